@@ -1,0 +1,45 @@
+# kiv_library(<folder> [EXCLUDE <regex>...])
+# Builds the static library kiv_<folder> from every .cpp/.h below the folder.
+# Files named *_main.cpp are program entry points and are never part of a library;
+# subfolders that build their own targets are left out with EXCLUDE.
+function(kiv_library folder)
+  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+  list(FILTER _src EXCLUDE REGEX "_main\\.cpp$")
+  foreach(rx IN LISTS ARG_EXCLUDE)
+    list(FILTER _src EXCLUDE REGEX "${rx}")
+  endforeach()
+  if(NOT _src)
+    set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
+  endif()
+  add_library(kiv_${folder} STATIC ${_src})
+  target_include_directories(kiv_${folder} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_link_libraries(kiv_${folder} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
+                        Qt6::Sql PkgConfig::SODIUM ${CMAKE_DL_LIBS})
+  target_compile_definitions(kiv_${folder} PUBLIC KIV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
+endfunction()
+
+# kiv_program(<name> <sources>...): a program built into build/bin.
+function(kiv_program name)
+  add_executable(${name} ${ARGN})
+  target_link_libraries(${name} PRIVATE kiv_all)
+endfunction()
+
+# kiv_test(<subsystem>): the test program test_<subsystem> from tests/<subsystem>/*.cpp.
+# Each GoogleTest case becomes one CTest test; windows run on the offscreen platform.
+include(GoogleTest)
+find_package(GTest REQUIRED)
+function(kiv_test sub)
+  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp
+       ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+  if(NOT _src)
+    return()
+  endif()
+  add_executable(test_${sub} ${_src} ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp)
+  target_link_libraries(test_${sub} PRIVATE kiv_testsupport kiv_sim kiv_all Qt6::Test GTest::gtest GTest::gmock)
+  set_target_properties(test_${sub} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
+  gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
+    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KIV_BIN_DIR=${KIV_BIN_DIR}" TIMEOUT 600)
+endfunction()
