@@ -50,6 +50,7 @@ public:
     int stopStatus() const;
     bool addressed() const { return m_addressed; }
     bool locked() const { return m_locked; }
+    bool eepromOpen() const { return m_openArea >= 0; }
     Generation generation() const { return m_config.generation; }
     Family family() const { return m_config.family; }
     const ModuleConfig& config() const { return m_config; }
