@@ -128,6 +128,14 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
             if (!num(0, 65535, n))
                 return false;
             base.blVersion = uint16_t(n);
+        } else if (a == "--hw-bl") {
+            if (!num(0, 255, n))
+                return false;
+            base.hwBootloaderPin = int(n);
+        } else if (a == "--canopen-node") {
+            if (!num(0, 127, n))
+                return false;
+            base.canOpenNode = int(n);
         } else if (a == "--no-program") {
             base.programPresent = false;
         } else if (a == "--locked") {
@@ -219,6 +227,10 @@ QString applyControl(Simulator& sim, const QString& line, uint64_t nowMs)
             f.remaining = int(c);
         }
         sim.module(index).addFault(f);
+        return "ok";
+    }
+    if (cmd == "remote" && w.size() == 2 && moduleAt(1, index)) {
+        sim.module(index).sendRemoteOnBase(nowMs);
         return "ok";
     }
     if (cmd == "clear" && w.size() == 2 && moduleAt(1, index)) {

@@ -26,6 +26,7 @@ struct ModuleConfig {
     bool programPresent = true;
     bool locked = false;
     int canOpenNode = 0;               // > 0: the application sends a boot-up on 700h + node
+    int hwBootloaderPin = 0;           // port * 16 + bit of the hardware-bootloader pin; 0 none
     QString description = "SIM MODULE";
     QString name = "Simulated module";
     QString swVersion = "SIM 1.0";

@@ -103,8 +103,8 @@ void SimModule::writeIdentityDefaults()
     e[79] = 1;
     putWord(e, 83, m_config.blVersion);
     putWord(e, 85, m_config.programPresent ? 1 : 0);
-    e[87] = char(0xFF);
-    e[88] = 0;
+    e[87] = char(255 - (m_config.hwBootloaderPin & 0xFF));
+    e[88] = char(m_config.hwBootloaderPin & 0xFF);
     e[91] = char(255 - m_config.blBaud);
     e[92] = char(m_config.blBaud);
     uint8_t block[6];
@@ -200,6 +200,19 @@ void SimModule::setHwBootloaderPin(bool held, uint64_t nowMs)
 }
 
 void SimModule::setLocked(bool locked) { m_locked = locked; }
+
+void SimModule::sendRemoteOnBase(uint64_t nowMs)
+{
+    if (!m_powered)
+        return;
+    Outgoing o;
+    o.frame.ID = idFor(int(IdRole::Base));
+    o.frame.MSGTYPE = uint8_t(frameType() | MSGTYPE_RTR);
+    o.frame.LEN = 0;
+    o.baud = m_baudNow;
+    o.due = nowMs;
+    m_out.push_back(o);
+}
 
 void SimModule::advance(uint64_t nowMs)
 {

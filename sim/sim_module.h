@@ -38,6 +38,8 @@ public:
     bool powered() const { return m_powered; }
     void setHwBootloaderPin(bool held, uint64_t nowMs);
     void setLocked(bool locked);
+    // Puts a remote frame on the base identifier.
+    void sendRemoteOnBase(uint64_t nowMs);
     void addFault(const Fault& fault) { m_faults.push_back(fault); }
     void clearFaults() { m_faults.clear(); }
     void setStopStatus(int s) { m_stopStatus = s; }

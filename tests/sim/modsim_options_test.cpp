@@ -13,7 +13,8 @@ TEST(ModsimOptions, ModulesFromTheCommandLine)
     ASSERT_TRUE(parseModsimOptions({"--count", "3", "--family", "hcs12", "--type", "7", "--serial", "100",
                                     "--bl-id", "600", "--bl-ext", "0", "--bl-nibble", "1", "--bl-baud", "3",
                                     "--app-baud", "4", "--stop-status", "2", "--generation", "new",
-                                    "--state", "/tmp/x", "--bus", "b1"},
+                                    "--state", "/tmp/x", "--bus", "b1", "--hw-bl", "37",
+                                    "--canopen-node", "5"},
                                    o, error))
         << error.toStdString();
     ASSERT_EQ(o.modules.size(), 3u);
@@ -27,6 +28,11 @@ TEST(ModsimOptions, ModulesFromTheCommandLine)
     EXPECT_EQ(o.modules[0].stopStatus, 2);
     EXPECT_EQ(o.stateDir, "/tmp/x");
     EXPECT_EQ(o.bus, "b1");
+    EXPECT_EQ(o.modules[0].hwBootloaderPin, 37);
+    EXPECT_EQ(o.modules[0].canOpenNode, 5);
+    SimModule m(o.modules[0]);
+    EXPECT_EQ(uint8_t(m.eeprom()[87]), 0xDA);
+    EXPECT_EQ(uint8_t(m.eeprom()[88]), 0x25);
 }
 
 TEST(ModsimOptions, BadInputIsNamed)
@@ -60,6 +66,12 @@ TEST(ModsimControl, Lines)
     EXPECT_EQ(sim.module(0).stopStatus(), 1);
     EXPECT_EQ(applyControl(sim, "fault 0 address dlc 0 7 1", 20), "ok");
     EXPECT_TRUE(applyControl(sim, "status 0", 20).startsWith("module 0 power on bootloader"));
+    sim.takeDue(20);
+    EXPECT_EQ(applyControl(sim, "remote 0", 30), "ok");
+    auto out = sim.takeDue(30);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].frame.ID, 0x1FFFFFF0);
+    EXPECT_EQ(out[0].frame.MSGTYPE, MSGTYPE_EXTENDED | MSGTYPE_RTR);
     for (const char* bad : {"power on 1", "fault 0 nowhere dlc", "fault 0 address dlc x 1 1", "jump", ""})
         EXPECT_TRUE(applyControl(sim, bad, 20).startsWith("error:")) << bad;
 }
