@@ -143,7 +143,7 @@ TEST(VirtualBusHubProgram, StartsWhenNoHubAnswersAndEndsWithItsLastParticipant)
     ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
     const std::string address = "127.0.0.1:" + std::to_string(probe.serverPort());
     probe.close();
-    VirtualBusClient::setHubProgram((kivtest::binDir() + "/kiv-canhub").toStdString());
+    VirtualBusClient::setHubProgram((kivtest::canBinDir() + "/kiv-canhub").toStdString());
 
     VirtualBusClient a, b;
     ASSERT_TRUE(a.open("main", 0x031C, {}, address)) << a.errorText();

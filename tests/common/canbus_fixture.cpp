@@ -4,13 +4,24 @@
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_services.h"
+#include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "tests/common/test_paths.h"
 
+#include <QCoreApplication>
+#include <QDir>
 #include <cstdlib>
 
 namespace kivtest {
+
+QString canBinDir()
+{
+    const QString dir = binDir();
+    if (!dir.isEmpty())
+        return dir;
+    return QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../bin")).absolutePath();
+}
 
 namespace {
 const char* kDrivers[] = {"libpcan_usb.so", "libpcan_pci.so", "libpcanbasic.so", "libsieca132.so"};
@@ -26,9 +37,10 @@ void CanBusFixture::SetUp()
     kiv::settings::resetSettings();
     kiv::can::resetCanGlobals();
     kiv::can::resetCanServices();
-    kiv::can::setDriverFolder(binDir());
+    kiv::can::setDriverFolder(canBinDir());
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));
+    kiv::can::VirtualBusClient::setHubProgram((canBinDir() + QStringLiteral("/kiv-canhub")).toStdString());
     kiv::prompt::clearHistory();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
 }

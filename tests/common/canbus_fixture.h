@@ -3,10 +3,14 @@
 #pragma once
 
 #include "can/transport/virtual_bus_hub.h"
+#include <QString>
 #include <gtest/gtest.h>
 #include <string>
 
 namespace kivtest {
+
+// build/bin: KIV_BIN_DIR, else the bin folder beside the test program's folder.
+QString canBinDir();
 
 class CanBusFixture : public ::testing::Test {
 protected:
