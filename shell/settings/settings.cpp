@@ -166,7 +166,7 @@ int16_t writeLastProjects()
     for (int k = n; k < kLastProjectsCleanUpTo; ++k) {
         const QString key = QStringLiteral("LastProjects") + QString::number(k);
         if (INI_Read_Key(kEagle, key, kSentinel) != kSentinel)
-            res = INI_Write_Key(kEagle, key, QString());
+            res = INI_Write_Key(kEagle, key, std::nullopt);
     }
     return res;
 }
@@ -530,10 +530,9 @@ QString INI_File_Path()
     return QDir(app).filePath(name);
 }
 
-int16_t INI_Write_Key(const QString& section, const QString& key, const QString& value)
+int16_t INI_Write_Key(const QString& section, const QString& key, const std::optional<QString>& value)
 {
-    const std::optional<QString> v = value.isNull() ? std::nullopt : std::optional<QString>(value);
-    return kiv::ini::writeKey(INI_File_Path(), section, key, v).ok ? 0 : 4;
+    return kiv::ini::writeKey(INI_File_Path(), section, key, value ? std::optional<QString>(nonNull(*value)) : std::nullopt).ok ? 0 : 4;
 }
 
 QString INI_Read_Key(const QString& section, const QString& key, const QString& defaultValue)
