@@ -9,6 +9,7 @@
 #include "shell/texts/lng.h"
 
 #include <QStringList>
+#include <memory>
 
 int16_t gApiInstance = 0;
 std::array<int16_t, kApiSlotCount> gApiExeActive{};
@@ -25,11 +26,13 @@ std::function<bool()>& otherTest()
 
 QString lockName() { return kiv::settings::links::exeName(); }
 
+int gGuardDepth = 0;
+std::unique_ptr<kiv::instance::StartLock> gGuardLock;
+
 bool otherInstance()
 {
     if (otherTest())
         return otherTest()();
-    kiv::instance::createMutex(lockName());
     return kiv::instance::otherInstanceRunning(lockName());
 }
 
@@ -52,6 +55,9 @@ QString flagsText(const std::array<int16_t, kApiSlotCount>& flags)
 
 int16_t exeReadLocked()
 {
+    // This instance counts as running from its first slot choice on, mutex or not.
+    if (!otherTest())
+        kiv::instance::createMutex(lockName());
     gApiExeActive.fill(0);
     const bool first = !gExeReadDone;
     if (first)
@@ -94,7 +100,7 @@ int16_t Manage_Api_Exe_Read()
 {
     int16_t result = 0;
     {
-        kiv::instance::StartLock lock(lockName());
+        kiv::apislots::StartGuard guard;
         result = exeReadLocked();
     }
     if (result == 5) {
@@ -107,7 +113,7 @@ int16_t Manage_Api_Exe_Read()
 
 int16_t Release_Api_Exe_Slot()
 {
-    kiv::instance::StartLock lock(lockName());
+    kiv::apislots::StartGuard guard;
     if (!gExeReadDone)
         return 0;
     exeReadLocked();
@@ -156,6 +162,18 @@ int16_t Api_Eagle_Other_Active()
 }
 
 namespace kiv::apislots {
+StartGuard::StartGuard()
+{
+    if (gGuardDepth++ == 0)
+        gGuardLock = std::make_unique<kiv::instance::StartLock>(lockName());
+}
+
+StartGuard::~StartGuard()
+{
+    if (--gGuardDepth == 0)
+        gGuardLock.reset();
+}
+
 void setOtherInstanceTest(std::function<bool()> test) { otherTest() = std::move(test); }
 void resetSlots()
 {

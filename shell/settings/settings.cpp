@@ -589,6 +589,9 @@ int16_t Save_Config_INI(const QString& key, int16_t silent)
 
 int16_t Read_Config_INI(const QString& path)
 {
+    // Instances starting together: only one of them may create the file and its slot list.
+    std::optional<kiv::apislots::StartGuard> guard;
+    guard.emplace();
     if (!QFileInfo::exists(path)) {
         gLngIdSetting = 1;
         gPeakBaudRate = baud125k();
@@ -606,6 +609,7 @@ int16_t Read_Config_INI(const QString& path)
             Manage_Api_Eagle_Write();
         return 4;
     }
+    guard.reset();
     readPath() = path;
     int16_t result = 0;
     try {
