@@ -634,14 +634,21 @@ void Read_Config()
     }
     QString& ini = links::iniFileName();
     INI_File_Path(); // fills in the program folder and file name when they are empty
-    if (QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().endsWith(QLatin1String(".upd"), Qt::CaseInsensitive))
-        ini.remove(QStringLiteral(".upd"));
+    ini = kiv::settings::mainIniFileName(ini, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     Read_Config_INI(INI_File_Path());
     if (links::kivMode() == 1)
         links::locateDatabases();
 }
 
 namespace kiv::settings {
+QString mainIniFileName(const QString& iniFileName, const QString& exeBaseName)
+{
+    if (!exeBaseName.endsWith(QLatin1String(".upd"), Qt::CaseInsensitive))
+        return iniFileName;
+    QString name = iniFileName;
+    return name.remove(QStringLiteral(".upd"));
+}
+
 void resetSettings()
 {
     gLngIdSetting = 0;
