@@ -36,6 +36,9 @@ class StartGuard {
 public:
     StartGuard();
     ~StartGuard();
+    // Runs show now, or once the outermost guard has released the lock, so that no box
+    // keeps other starting instances waiting.
+    static void deferBox(std::function<void()> show);
     StartGuard(const StartGuard&) = delete;
     StartGuard& operator=(const StartGuard&) = delete;
 };

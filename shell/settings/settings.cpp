@@ -583,7 +583,7 @@ int16_t Save_Config_INI(const QString& key, int16_t silent)
             if (all || key == r.key)
                 result = r.write();
     if (silent == 0 && result != 0)
-        kiv::prompt::msgBox(LNG_Get_Text(2581) + key, kiv::prompt::Critical, QStringLiteral("Save_Config_INI"));
+        kiv::settings::showWriteFailure(key);
     return result;
 }
 
@@ -603,7 +603,9 @@ int16_t Read_Config_INI(const QString& path)
         links::setSingleEmptyProduct();
         gLastProjects = QStringList{QString()};
         gMaxLastProjects = 10;
-        Save_Config_INI(kSetItAll, 0);
+        const int16_t written = Save_Config_INI(kSetItAll, -1);
+        if (written != 0)
+            kiv::apislots::StartGuard::deferBox([] { kiv::settings::showWriteFailure(kSetItAll); });
         // The new file must carry this instance's slot, or a second instance would take it too.
         if (Manage_Api_Exe_Read() == 0)
             Manage_Api_Eagle_Write();
@@ -641,6 +643,11 @@ void Read_Config()
 }
 
 namespace kiv::settings {
+void showWriteFailure(const QString& key)
+{
+    kiv::prompt::msgBox(LNG_Get_Text(2581) + key, kiv::prompt::Critical, QStringLiteral("Save_Config_INI"));
+}
+
 QString mainIniFileName(const QString& iniFileName, const QString& exeBaseName)
 {
     if (!exeBaseName.endsWith(QLatin1String(".upd"), Qt::CaseInsensitive))

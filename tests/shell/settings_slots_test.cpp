@@ -40,7 +40,14 @@ TEST_F(SettingsTest, AllSlotsTakenWarning)
 {
     otherRunning = true;
     writeIni("[Flasher]\r\nApiExeActive=0,1,2,3,4,5\r\n");
+    bool lockFreeWhileShown = false;
+    kiv::prompt::setScriptedHandler([&](const kiv::prompt::Request& r) {
+        kiv::instance::StartLock probe(kiv::settings::links::exeName(), 0);
+        lockFreeWhileShown = probe.locked();
+        return kiv::prompt::defaultAnswer(r);
+    });
     Manage_Api_Exe_Read();
+    EXPECT_TRUE(lockFreeWhileShown);
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes()[0].startsWith("Manage_Api_Exe_Read: Sind mehr als 5 "));
     EXPECT_TRUE(boxes()[0].endsWith(".exe Dateien parallel geöffnet? Es können maximal 5 geöffnet werden"));

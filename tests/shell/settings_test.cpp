@@ -409,3 +409,13 @@ TEST_F(SettingsTest, FirstStartInMakerModeWritesTheProductionSection)
     EXPECT_EQ(key("Production", "ProductionLoginUserPassword"), "");
     EXPECT_EQ(key("Production", "ProductionComScanner"), "0");
 }
+
+TEST_F(SettingsTest, FirstStartInAFolderThatCannotBeWritten)
+{
+    kiv::settings::links::appPath() = dir.file("no/such/folder");
+    Read_Config();
+    EXPECT_EQ(boxes(), (QStringList{"Save_Config_INI: Fehler beim Schreiben der ini-Einstellung SetItAll",
+                                    "Save_Config_INI: Fehler beim Schreiben der ini-Einstellung ApiExeActive"}));
+    EXPECT_EQ(gLngIdSetting, 1);
+    EXPECT_EQ(gPeakBaudRate, 0x031C);
+}
