@@ -24,7 +24,9 @@ protected:
 TEST_F(InstanceLockTest, OwnMutexIsNoOtherInstance)
 {
     EXPECT_FALSE(otherInstanceRunning("prog"));
-    ASSERT_TRUE(createMutex("prog"));
+    bool existed = true;
+    ASSERT_TRUE(createMutex("prog", &existed));
+    EXPECT_FALSE(existed);
     EXPECT_TRUE(createMutex("prog")); // idempotent
     EXPECT_TRUE(mutexOpen());
     EXPECT_FALSE(otherInstanceRunning("prog"));
@@ -41,7 +43,9 @@ TEST_F(InstanceLockTest, AnotherProcessIsSeenWhileItRuns)
                 {"slot", dir.file("app"), dir.path()});
     ASSERT_TRUE(other.waitForStarted(5000));
     ASSERT_TRUE(other.waitForReadyRead(5000)); // it holds its mutex once it reports its slot
-    ASSERT_TRUE(createMutex("kiv-settings-standin"));
+    bool existed = false;
+    ASSERT_TRUE(createMutex("kiv-settings-standin", &existed));
+    EXPECT_TRUE(existed);
     EXPECT_TRUE(otherInstanceRunning("kiv-settings-standin"));
     EXPECT_FALSE(otherInstanceRunning("another-program"));
     other.closeWriteChannel();
