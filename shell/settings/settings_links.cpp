@@ -1,6 +1,8 @@
 // Stand-ins for what other modules provide, until those modules are part of this build.
 #include "shell/settings/settings_links.h"
 
+#include "can/can_baud_table.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -21,11 +23,6 @@ Store& store()
     static Store s;
     return s;
 }
-struct BaudRow { const char* name; int32_t reg; };
-constexpr BaudRow kBaud[] = {
-    {"1000k", 0x0014}, {"800k", 0x0016}, {"500k", 0x001C}, {"250k", 0x011C},
-    {"125k", 0x031C}, {"100k", 0x432F}, {"83k", 0x4B14}, {"50k", 0x472F},
-    {"33k", 0x1D14}, {"20k", 0x532F}, {"10k", 0x672F}, {"user-def", -30584}};
 } // namespace
 
 int16_t& flashCmdMode() { return store().flashCmdMode; }
@@ -55,21 +52,22 @@ void setSingleEmptyProduct() { store().productIndex = 0; }
 
 int32_t baudNameToCode(const QString& name, bool& ok)
 {
-    for (const BaudRow& r : kBaud)
-        if (name.trimmed().compare(QLatin1String(r.name), Qt::CaseInsensitive) == 0) {
-            ok = true;
-            return r.reg;
-        }
-    ok = false;
-    return 0x031C;
+    QVariant value = name;
+    QString err;
+    int16_t user = 0;
+    const QVariant code = Combobox_CAN_Get(CAN_BAUD_TXT_TO_REG, value, err, user);
+    ok = err.isEmpty();
+    return code.toInt();
 }
 
 QString baudCodeToName(int32_t code)
 {
-    for (const BaudRow& r : kBaud)
-        if (r.reg == code)
-            return QString::fromLatin1(r.name);
-    return QStringLiteral("USER");
+    if (!CAN_Baud_Reg_Known(code))
+        return QStringLiteral("USER");
+    QVariant value = code;
+    QString err;
+    int16_t user = 1;
+    return Combobox_CAN_Get(CAN_BAUD_REG_TO_TXT, value, err, user).toString();
 }
 
 QString& apiNetName() { return store().apiNetName; }
