@@ -2,6 +2,7 @@
 #include "shell/settings/settings_links.h"
 
 #include "can/can_baud_table.h"
+#include "can/can_globals.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -14,9 +15,6 @@ struct Store {
     QString projectPath, projectFolder, eaglePath;
     int16_t eagleVersionSet = 0, eagleVersionLocked = 0;
     int16_t productIndex = 0;
-    QString apiNetName, apiDeviceName;
-    int16_t apiActive = 0, apiReconnect = 0;
-    uint8_t pcanBasicHandle = 0;
 };
 Store& store()
 {
@@ -70,11 +68,11 @@ QString baudCodeToName(int32_t code)
     return Combobox_CAN_Get(CAN_BAUD_REG_TO_TXT, value, err, user).toString();
 }
 
-QString& apiNetName() { return store().apiNetName; }
-QString& apiDeviceName() { return store().apiDeviceName; }
-int16_t& apiActive() { return store().apiActive; }
-int16_t& apiReconnect() { return store().apiReconnect; }
-uint8_t& pcanBasicHandle() { return store().pcanBasicHandle; }
+QString& apiNetName() { return gCanApiClients[0].NetName; }
+QString& apiDeviceName() { return gCanApiClients[0].DeviceName; }
+int16_t& apiActive() { return gCanApiClients[0].Active; }
+int16_t& apiReconnect() { return gCanApiClients[0].Reconnect; }
+uint8_t& pcanBasicHandle() { return gCanApiClients[0].BasicChannel; }
 
 void locateDatabases() {}
 
@@ -109,6 +107,10 @@ QString formatBlIdText(const QString& hexText, int16_t extended, int16_t nibble)
     return out;
 }
 
-void resetLinks() { store() = Store(); }
+void resetLinks()
+{
+    store() = Store();
+    gCanApiClients[0] = CAN_Api_Client();
+}
 
 } // namespace kiv::settings::links
