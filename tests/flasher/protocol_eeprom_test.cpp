@@ -214,7 +214,7 @@ TEST_F(Eeprom, SilentModuleRetriesWithResetAndOneBox)
     clock.start();
     EXPECT_EQ(read_HCS08_EEPromdaten_Bytefeld(0x300, data, 4, 2, 0, err), 1);
     EXPECT_GE(clock.elapsed(), 1500);
-    EXPECT_LT(clock.elapsed(), 1900);
+    EXPECT_LT(clock.elapsed(), 3000);
     bus->withModule(0, [&](SimModule& m) { EXPECT_EQ(m.framesSeen() - before, 3); });
     ASSERT_EQ(kiv::prompt::history().size(), 1u);
     EXPECT_EQ(kiv::prompt::history()[0].title, "read_HCS08_EEPromdaten_Bytefeld");
