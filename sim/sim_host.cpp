@@ -119,21 +119,29 @@ void SimHost::run()
             }
             // Answers leave at the rate they were made at, then the links follow the
             // modules to their new rates.
-            for (const Outgoing& o : m_sim.takeDue(nowMs())) {
+            for (const Outgoing& o : m_sim.takeDue(nowMs()))
+                m_backlog.push_back(o);
+            while (!m_backlog.empty()) {
+                const Outgoing o = m_backlog.front();
                 FrameLink* link = linkFor(o.baud);
                 if (!link) {
                     QString err;
                     std::unique_ptr<FrameLink> fresh = m_factory(codeOfBaudNumber(o.baud), err);
                     if (!fresh) {
                         m_error = err;
+                        m_backlog.pop_front();
                         continue;
                     }
                     link = fresh.get();
                     m_links.push_back({o.baud, std::move(fresh)});
                 }
-                if (link->send(o.frame))
-                    ++m_out;
+                // A full link takes the frame on a later pass, as a module retries
+                // a frame that lost arbitration.
+                if (!link->send(o.frame))
+                    break;
                 any = true;
+                ++m_out;
+                m_backlog.pop_front();
             }
             QString err;
             if (!syncLinks(err))

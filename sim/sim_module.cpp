@@ -249,6 +249,8 @@ void SimModule::enterBootloader(uint64_t now, bool announce)
         answer(FaultTarget::Restart, kOldReleaseRx, {0x00}, now);
     else
         scanAnswer(now, kStartupMessage);
+    if (m_config.startupRemote && m_config.generation == Generation::New)
+        sendRemoteOnBase(now);
 }
 
 void SimModule::startApplication(uint64_t now)
