@@ -479,3 +479,43 @@ TEST_F(ScanBusTest, AbortByTheCallerStopsTheScan)
 }
 
 #endif
+
+#if __has_include("can/transport/virtual_bus_hub.h")
+struct WrongAckCase {
+    bool old;
+    int index;
+};
+
+class WrongAddressAnswer : public ScanBusTest, public ::testing::WithParamInterface<WrongAckCase> {};
+
+// An address answer that does not repeat the address sent is no confirmation.
+TEST_P(WrongAddressAnswer, EndsInTheTimeOut)
+{
+    const WrongAckCase p = GetParam();
+    ModuleConfig c = p.old ? oldModule(3, 0x010203, "N") : newModule(3, 0x010203);
+    start({c});
+    bus->withModule(0, [&](SimModule& m) {
+        m.addFault({FaultTarget::Address, FaultKind::CorruptByte, p.index, 0x55, -1});
+    });
+    scan(c);
+    EXPECT_TRUE(log().contains("ERROR => SCAN-Timeout \n")) << log().toStdString();
+    EXPECT_EQ(gScanLine[0].contains(":"), false);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, WrongAddressAnswer,
+                         ::testing::Values(WrongAckCase{false, 2}, WrongAckCase{false, 5}, WrongAckCase{true, 0},
+                                           WrongAckCase{true, 3}));
+
+TEST_F(ScanBusTest, ReceivedMessagesGoToTheModuleTestAndTheTrace)
+{
+    ModuleConfig c = newModule(3, 1);
+    start({c});
+    int handedOver = 0;
+    kiv::automaton::automatonHooks().moduleTestReceive = [&](const CAN_Message&) { ++handedOver; };
+    scan(c);
+    EXPECT_EQ(handedOver, 0);
+    gModtestActive = 1;
+    scan(c);
+    EXPECT_GT(handedOver, 0);
+}
+#endif
