@@ -184,8 +184,12 @@ bool VirtualBusClient::open(const std::string& bus, uint16_t code, const std::st
             m_error = "virtual CAN bus: no hub answers at " + m_hub + " and the program kiv-canhub was not found";
             return false;
         }
-        if (!QProcess::startDetached(program, {QStringLiteral("--listen"), QString::fromStdString(m_hub),
-                                               QStringLiteral("--exit-when-idle")})) {
+        QProcess hubProcess;
+        hubProcess.setProgram(program);
+        hubProcess.setArguments({QStringLiteral("--listen"), QString::fromStdString(m_hub),
+                                 QStringLiteral("--exit-when-idle")});
+        hubProcess.setStandardOutputFile(QProcess::nullDevice());
+        if (!hubProcess.startDetached()) {
             m_error = "virtual CAN bus: no hub answers at " + m_hub + " and " + program.toStdString() +
                       " could not be started";
             return false;

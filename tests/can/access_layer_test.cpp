@@ -274,3 +274,33 @@ TEST(SocketCan, ReportsItselfUnavailableWithAClearText)
     EXPECT_NE(t.errorText().find("SocketCAN is not available"), std::string::npos);
     EXPECT_EQ(t.send(CanFrame{}), kiv::can::CanTransport::SendResult::NotOpen);
 }
+
+TEST(CanTransportNames, DefaultsPerChannelAndTheHubSetting)
+{
+    kiv::can::resetCanGlobals();
+    const QByteArray saved = qgetenv("KIV_CANHUB");
+    qunsetenv("KIV_CANHUB");
+    EXPECT_EQ(kiv::can::transportName(0, 0), QStringLiteral("vbus:main"));
+    EXPECT_EQ(kiv::can::transportName(5, 1), QStringLiteral("vbus:progbox"));
+    EXPECT_EQ(kiv::can::transportName(5, 7), QStringLiteral("vbus:can7"));
+    gCanHubAddress = QStringLiteral("127.0.0.1:5000");
+    EXPECT_EQ(kiv::can::transportName(2, 0), QStringLiteral("vbus:main@127.0.0.1:5000"));
+    qputenv("KIV_CANHUB", "127.0.0.1:6000");
+    EXPECT_EQ(kiv::can::transportName(2, 0), QStringLiteral("vbus:main")) << "the environment wins";
+    kiv::can::setTransportName(0, 0, QStringLiteral("socketcan:can0"));
+    EXPECT_EQ(kiv::can::transportName(0, 0), QStringLiteral("socketcan:can0"));
+    if (saved.isEmpty())
+        qunsetenv("KIV_CANHUB");
+    else
+        qputenv("KIV_CANHUB", saved);
+    kiv::can::resetCanGlobals();
+}
+
+TEST_F(AccessLayerTest, SocketCanTransportOnThisMachineFailsTheOpenWithItsText)
+{
+    if (kiv::can::SocketCanTransport::available(nullptr))
+        GTEST_SKIP() << "this kernel has SocketCAN";
+    kiv::can::setTransportName(0, 0, QStringLiteral("socketcan:can0"));
+    EXPECT_EQ(start(), 2);
+    EXPECT_EQ(err, LNG_Get_Text(61));
+}
