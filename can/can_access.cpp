@@ -14,6 +14,7 @@
 #include "shell/texts/lng.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QThread>
 
@@ -94,20 +95,22 @@ int32_t CAN_Interface_Write(CAN_Message& msg, int16_t& channel, int32_t& sendTim
 
 bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
 {
-    if (!validChannel(channel) || !gCanChannelOpen[size_t(channel)]) {
-        if (timeoutMs > 0)
-            QThread::msleep(ulong(timeoutMs));
-        return false;
+    QElapsedTimer t;
+    t.start();
+    bool ready = false;
+    if (validChannel(channel) && gCanChannelOpen[size_t(channel)]) {
+        if (isPcanLight(gCanInterface))
+            ready = pcanlight::wait(gCanInterface, timeoutMs);
+        else if (gCanInterface == kPcanBasic)
+            ready = pcanbasic::wait(channel, timeoutMs);
+        else if (gCanInterface == kSontheim)
+            ready = sontheim::wait(timeoutMs);
     }
-    if (isPcanLight(gCanInterface))
-        return pcanlight::wait(gCanInterface, timeoutMs);
-    if (gCanInterface == kPcanBasic)
-        return pcanbasic::wait(channel, timeoutMs);
-    if (gCanInterface == kSontheim)
-        return sontheim::wait(timeoutMs);
-    if (timeoutMs > 0)
-        QThread::msleep(ulong(timeoutMs));
-    return false;
+    // Without a device to wait on, wait as the blind sleep would.
+    const qint64 leftUs = qint64(timeoutMs) * 1000 - t.nsecsElapsed() / 1000;
+    if (!ready && leftUs > 100)
+        QThread::usleep(ulong(leftUs));
+    return ready;
 }
 
 int16_t CAN_Interface_Reset(int16_t& channel, QString& errText)

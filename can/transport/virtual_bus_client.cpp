@@ -350,6 +350,11 @@ bool VirtualBusClient::wait(int timeoutMs)
 {
     if (!m_rx.empty())
         return true;
+    if (m_fd < 0) {
+        if (timeoutMs > 0)   // nothing can arrive: wait as a blind sleep would
+            ::usleep(useconds_t(timeoutMs) * 1000);
+        return false;
+    }
     drain();
     const int64_t end = nowMs() + timeoutMs;
     while (m_rx.empty() && m_fd >= 0) {
