@@ -1,5 +1,6 @@
 // Shared state of the CAN adapter layer.
 #include "can/can_globals.h"
+#include "shell/shell_globals.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -37,6 +38,8 @@ QString driverFolder()
 {
     if (!gDriverFolder.isEmpty())
         return gDriverFolder;
+    if (!gAppPath.isEmpty())
+        return gAppPath;
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 

@@ -29,7 +29,7 @@ enum Adapter : int16_t {
 // The driver library file of an adapter number ("" for a number without a family).
 QString driverLibraryName(int16_t adapter);
 
-// Folder the driver libraries are loaded from (the program folder unless set).
+// Folder the driver libraries are loaded from (gAppPath, the program folder, unless set).
 QString driverFolder();
 void setDriverFolder(const QString& folder);
 

@@ -77,9 +77,8 @@ TEST_F(AccessLayerTest, MissingDriverLibraryIsNamedInTheMessage)
     QTemporaryDir empty;
     kiv::can::setDriverFolder(empty.path());
     EXPECT_EQ(start(), 2);
-    EXPECT_TRUE(err.startsWith(QStringLiteral("The libpcan_usb.so is currently in use or not available. If the process ")))
-        << err.toStdString();
-    EXPECT_TRUE(err.endsWith(QStringLiteral(" is still acctive close it.")));
+    EXPECT_EQ(err, QStringLiteral("The libpcan_usb.so is currently in use or not available. If the process "
+                                  "KIV_Tevarin.exe is still acctive close it."));
     int16_t ch = 0;
     EXPECT_EQ(CAN_Interface_Close(ch), 0) << "closing without a library is 0";
 }
