@@ -1,0 +1,38 @@
+// Program instance slots 0..5 shared by the instances running on one PC through the
+// settings keys ApiExeActive (slots taken) and ApiEagleActive (slots running EAGLE).
+#pragma once
+
+#include <QString>
+#include <array>
+#include <cstdint>
+#include <functional>
+
+constexpr int kApiSlotCount = 6;
+
+extern int16_t gApiInstance;                                  // this instance's slot
+extern std::array<int16_t, kApiSlotCount> gApiExeActive;      // -1 slot taken
+extern std::array<int16_t, kApiSlotCount> gApiEagleActive;    // -1 the slot's instance runs EAGLE
+
+// Reads ApiExeActive; the first call also chooses gApiInstance, marks it and saves the key.
+// 0, or 5 when all slots were taken (this instance then shares slot 5).
+int16_t Manage_Api_Exe_Read();
+// Settings texts of the two tables: the numbers of the set flags, ascending, comma-separated.
+QString Api_Exe_Active_Text();
+QString Api_Eagle_Active_Text();
+// Reads ApiEagleActive into gApiEagleActive; 0.
+int16_t Manage_Api_Eagle_Read();
+// Clears EAGLE flags of slots not taken and this instance's flag when it runs no EAGLE;
+// writes ApiEagleActive when it cleared anything. 0.
+int16_t Manage_Api_Eagle_Write();
+// -1 when a slot other than gApiInstance has its EAGLE flag set, else 0.
+int16_t Api_Eagle_Other_Active();
+// Frees this instance's slot at exit: refreshes the table, clears the own flag, saves the key.
+// Runs under the start lock, so instances that end or start at the same time keep the list whole.
+int16_t Release_Api_Exe_Slot();
+
+namespace kiv::apislots {
+// Whether another instance of the program runs (tests may replace the platform's answer).
+void setOtherInstanceTest(std::function<bool()> test);
+// Back to the start state (no slot chosen yet), tests.
+void resetSlots();
+}

@@ -1,0 +1,672 @@
+// Settings variables, the start-up read and the key writer.
+#include "shell/settings/settings.h"
+
+#include "can/instance_slots.h"
+#include "platform/ini/ini_file.h"
+#include "platform/protect/protect.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings_links.h"
+#include "shell/settings/settings_values.h"
+#include "shell/texts/lng.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <functional>
+#include <vector>
+
+namespace links = kiv::settings::links;
+using kiv::settings::val;
+using kiv::settings::valInt;
+
+int16_t gLngIdSetting = 0;
+QString gCheckUpdateSkip;
+QDate gCheckUpdateRecent = kZeroDate();
+int32_t gPeakBaudRate = 0;
+int32_t gPeakBaudRateUser = 0;
+int32_t gBootloaderID = 0;
+int16_t gBootloaderNibble = 0;
+int16_t gBlMsgType = 0;
+QString gScriptPath;
+QString gS19Path;
+int16_t gTraceActive = 0;
+int16_t gCanInterface = 0;
+int16_t gFlasherDefault = 0;
+int16_t gSontheimNetnumber = 0;
+int16_t gVectorChannelIndex = 0;
+QString gBurnInS19File;
+QString gLogDbReference;
+int16_t gBaudChangeWarningIgnore = 0;
+QString gTraPath;
+int16_t gFlasherActive = 0;
+int16_t gFlasherBaudrateFixed = 0;
+QString gZNR;
+int16_t gInitialStart = 0;
+QString gObjSrcPath;
+QString gLibmakerHcs08Path;
+QString gLibmakerHcs12xeqPath;
+int16_t gMaxLastProjects = 0;
+QStringList gLastProjects;
+QString gExportUserlibFolder;
+QString gWerksdatenbank_Path;
+QString gLogdatenbank_Path;
+QString gLogdatenbankOldPath;
+QString gWerksdatenTNR;
+QString gProductionVA;
+QString gProductionFA;
+QString gProductionEditor;
+int16_t gProductionVAIndex = 0;
+int16_t gProductionFAIndex = 0;
+int16_t gProductionType = 0;
+QString gProductionManualInputVA;
+QString gProductionManualInputFA;
+int16_t gProductionActive = 0;
+int16_t gProductionIgnoreActive = 0;
+int16_t gProductionProgBoxActive = 0;
+int16_t gProductionComScanner = 0;
+int16_t gProductionComDrucker = 0;
+QString gProductionTcpDruckerName;
+int16_t gProductionDruckerActive = 0;
+int16_t gProductionDruckerType = 0;
+QString gProductionLoginUserName;
+QString gProductionLoginUserPassword;
+int16_t gProductionLogoutLong = 0;
+QString gProductionAutoLoginUserId;
+QString gProductionAutoLoginAuftrag;
+int16_t gProductionLogOff = 0;
+
+namespace {
+
+const QString kLngPtnr = QStringLiteral("LngPtnr");
+const QString kGeneral = QStringLiteral("General");
+const QString kFlasher = QStringLiteral("Flasher");
+const QString kEagle = QStringLiteral("Eagle");
+const QString kProduction = QStringLiteral("Production");
+const QString kSetItAll = QStringLiteral("SetItAll");
+// Read default that tells an absent key from a present one.
+const QString kSentinel = QString::fromUtf8("§$%/$%&($/&%$&/$%&§(&%;M:-");
+
+constexpr int32_t kDefaultBlId = 0x1FFFFFF0;
+constexpr int kLastProjectsCleanUpTo = 10;
+
+QString nonNull(const QString& s) { return s.isNull() ? QString(QLatin1String("")) : s; }
+
+// The file that reads during Read_Config_INI use.
+QString& readPath()
+{
+    static QString p;
+    return p;
+}
+
+int16_t writeValue(const QString& section, const QString& key, const QString& value)
+{
+    return kiv::ini::writeKey(INI_File_Path(), section, key, nonNull(value)).ok ? 0 : 4;
+}
+
+QString readValue(const QString& section, const QString& key, const QString& def)
+{
+    return kiv::ini::readKey(readPath().isEmpty() ? INI_File_Path() : readPath(), section, key, def);
+}
+
+int16_t val16(const QString& text, int16_t onOverflow)
+{
+    const auto v = valInt(text, -32768, 32767);
+    return v ? int16_t(*v) : onOverflow;
+}
+
+int32_t baud125k()
+{
+    bool ok = false;
+    return links::baudNameToCode(QStringLiteral("125k"), ok);
+}
+
+QString hex32(int32_t v) { return QString::number(quint32(v), 16).toUpper(); }
+
+bool fileExists(const QString& path)
+{
+    const QFileInfo fi(path);
+    return !path.isEmpty() && fi.exists() && fi.isFile();
+}
+
+bool folderExists(const QString& path)
+{
+    const QFileInfo fi(path);
+    return !path.isEmpty() && fi.exists() && fi.isDir();
+}
+
+// ---- writing ---------------------------------------------------------------------------------
+
+struct Row {
+    QString section;
+    QString key;
+    std::function<int16_t()> write;
+};
+
+std::function<int16_t()> text(const QString& section, const QString& key, const QString* var)
+{
+    return [=] { return writeValue(section, key, *var); };
+}
+
+template <typename T>
+std::function<int16_t()> number(const QString& section, const QString& key, const T* var)
+{
+    return [=] { return writeValue(section, key, QString::number(*var)); };
+}
+
+int16_t writeLastProjects()
+{
+    int16_t res = 4;
+    int n = 0;
+    for (const QString& p : std::as_const(gLastProjects)) {
+        if (!fileExists(p))
+            continue;
+        res = writeValue(kEagle, QStringLiteral("LastProjects") + QString::number(n), p);
+        ++n;
+    }
+    for (int k = n; k < kLastProjectsCleanUpTo; ++k) {
+        const QString key = QStringLiteral("LastProjects") + QString::number(k);
+        if (INI_Read_Key(kEagle, key, kSentinel) != kSentinel)
+            res = INI_Write_Key(kEagle, key, QString());
+    }
+    return res;
+}
+
+int16_t writeProduct()
+{
+    const QStringList names = links::productNames();
+    int16_t& idx = links::productIndex();
+    if (!names.isEmpty() && idx > names.size() - 1)
+        idx = int16_t(names.size() - 1);
+    const QString name = (idx >= 0 && idx < names.size()) ? names[idx] : QString();
+    return writeValue(kEagle, QStringLiteral("Product"), name);
+}
+
+int16_t writePassword()
+{
+    const auto prot = kiv::protect::protectText(gProductionLoginUserPassword);
+    if (!prot)
+        return 4; // never written in clear
+    return writeValue(kProduction, QStringLiteral("ProductionLoginUserPassword"), *prot);
+}
+
+const std::vector<Row>& rows()
+{
+    static const std::vector<Row> r = [] {
+        const QString& L = kLngPtnr; const QString& G = kGeneral; const QString& F = kFlasher;
+        const QString& E = kEagle;
+        std::vector<Row> v;
+        auto add = [&](const QString& s, const char* k, std::function<int16_t()> w) {
+            v.push_back({s, QString::fromLatin1(k), std::move(w)});
+        };
+        add(L, "LngId", number(L, QStringLiteral("LngId"), &gLngIdSetting));
+        add(G, "CheckUpdateSkip", text(G, QStringLiteral("CheckUpdateSkip"), &gCheckUpdateSkip));
+        add(G, "CheckUpdateRecent", [] { return writeValue(kGeneral, QStringLiteral("CheckUpdateRecent"), kiv::settings::dateText(gCheckUpdateRecent)); });
+        add(F, "PeakBaudRate", [] { return writeValue(kFlasher, QStringLiteral("PeakBaudRate"), links::baudCodeToName(gPeakBaudRate)); });
+        add(F, "PeakBaudRateUser", [] { return writeValue(kFlasher, QStringLiteral("PeakBaudRateUser"), QStringLiteral("&H") + hex32(gPeakBaudRateUser)); });
+        add(F, "BootloaderID", [] {
+            return writeValue(kFlasher, QStringLiteral("BootloaderID"),
+                              links::formatBlIdText(hex32(gBootloaderID), gBlMsgType, gBootloaderNibble));
+        });
+        add(F, "BootloaderIDExt", [] { return writeValue(kFlasher, QStringLiteral("BootloaderIDExt"), gBlMsgType >= 1 ? QStringLiteral("1") : QStringLiteral("0")); });
+        add(F, "ScriptPath", text(F, QStringLiteral("ScriptPath"), &gScriptPath));
+        add(F, "S19Path", text(F, QStringLiteral("S19Path"), &gS19Path));
+        add(F, "TraceActive", number(F, QStringLiteral("TraceActive"), &gTraceActive));
+        for (const char* k : {"ApiNetName", "ApiDeviceName", "ApiActive", "ApiReconnect"}) {
+            const QString key = QString::fromLatin1(k);
+            add(F, k, [key] { return writeValue(kFlasher, key, Api_Array_To_INI_Text(key)); });
+        }
+        add(F, "ApiExeActive", [] { return writeValue(kFlasher, QStringLiteral("ApiExeActive"), Api_Exe_Active_Text()); });
+        add(F, "CanInterface", number(F, QStringLiteral("CanInterface"), &gCanInterface));
+        add(F, "FlasherDefault", number(F, QStringLiteral("FlasherDefault"), &gFlasherDefault));
+        add(F, "ApiEagleActive", [] { return writeValue(kFlasher, QStringLiteral("ApiEagleActive"), Api_Eagle_Active_Text()); });
+        add(F, "SontheimNetnumber", number(F, QStringLiteral("SontheimNetnumber"), &gSontheimNetnumber));
+        add(F, "PcanBasicHandle", [] { return writeValue(kFlasher, QStringLiteral("PcanBasicHandle"), QString::number(links::pcanBasicHandle())); });
+        add(F, "VectorChannelIndex", number(F, QStringLiteral("VectorChannelIndex"), &gVectorChannelIndex));
+        add(F, "BurnInS19File", text(F, QStringLiteral("BurnInS19File"), &gBurnInS19File));
+        add(F, "LogDbReference", text(F, QStringLiteral("LogDbReference"), &gLogDbReference));
+        add(F, "BaudChangeWarningIgnore", number(F, QStringLiteral("BaudChangeWarningIgnore"), &gBaudChangeWarningIgnore));
+        add(F, "TraPath", text(F, QStringLiteral("TraPath"), &gTraPath));
+        add(F, "FlasherActive", number(F, QStringLiteral("FlasherActive"), &gFlasherActive));
+        add(F, "FlasherBaudrateFixed", number(F, QStringLiteral("FlasherBaudrateFixed"), &gFlasherBaudrateFixed));
+        add(E, "Product", writeProduct);
+        add(E, "Znr", text(E, QStringLiteral("Znr"), &gZNR));
+        add(E, "EaglePath", [] { return writeValue(kEagle, QStringLiteral("EaglePath"), links::eaglePath()); });
+        add(E, "EagleVersionSet", [] { return writeValue(kEagle, QStringLiteral("EagleVersionSet"), QString::number(links::eagleVersionSet())); });
+        add(E, "EagleVersionLocked", [] { return writeValue(kEagle, QStringLiteral("EagleVersionLocked"), QString::number(links::eagleVersionLocked())); });
+        add(E, "ProjectPath", [] { return writeValue(kEagle, QStringLiteral("ProjectPath"), links::projectPath()); });
+        add(E, "InitialStart", [] { return writeValue(kEagle, QStringLiteral("InitialStart"), QStringLiteral("0")); });
+        add(E, "ObjSrcPath", text(E, QStringLiteral("ObjSrcPath"), &gObjSrcPath));
+        add(E, "LibmakerHcs08Path", text(E, QStringLiteral("LibmakerHcs08Path"), &gLibmakerHcs08Path));
+        add(E, "LibmakerHcs12xeqPath", text(E, QStringLiteral("LibmakerHcs12xeqPath"), &gLibmakerHcs12xeqPath));
+        add(E, "MaxLastProjects", number(E, QStringLiteral("MaxLastProjects"), &gMaxLastProjects));
+        add(E, "LastProjects", writeLastProjects);
+        add(E, "ExportUserlibFolder", text(E, QStringLiteral("ExportUserlibFolder"), &gExportUserlibFolder));
+        return v;
+    }();
+    return r;
+}
+
+const std::vector<Row>& productionRows()
+{
+    static const std::vector<Row> r = [] {
+        const QString& P = kProduction;
+        std::vector<Row> v;
+        auto t = [&](const char* k, const QString* var) {
+            v.push_back({P, QString::fromLatin1(k), text(P, QString::fromLatin1(k), var)});
+        };
+        auto n = [&](const char* k, const int16_t* var) {
+            v.push_back({P, QString::fromLatin1(k), number(P, QString::fromLatin1(k), var)});
+        };
+        t("Werksdatenbank", &gWerksdatenbank_Path);
+        t("Logdatenbank", &gLogdatenbank_Path);
+        t("LogdatenbankOldPath", &gLogdatenbankOldPath);
+        t("WerksdatenTNR", &gWerksdatenTNR);
+        t("ProductionVA", &gProductionVA);
+        t("ProductionFA", &gProductionFA);
+        t("ProductionEditor", &gProductionEditor);
+        n("ProductionVAIndex", &gProductionVAIndex);
+        n("ProductionFAIndex", &gProductionFAIndex);
+        n("ProductionType", &gProductionType);
+        t("ProductionManualInputVA", &gProductionManualInputVA);
+        t("ProductionManualInputFA", &gProductionManualInputFA);
+        n("ProductionActive", &gProductionActive);
+        n("ProductionIgnoreActive", &gProductionIgnoreActive);
+        n("ProductionProgBoxActive", &gProductionProgBoxActive);
+        n("ProductionComScanner", &gProductionComScanner);
+        n("ProductionComDrucker", &gProductionComDrucker);
+        t("ProductionTcpDruckerName", &gProductionTcpDruckerName);
+        n("ProductionDruckerActive", &gProductionDruckerActive);
+        n("ProductionDruckerType", &gProductionDruckerType);
+        t("ProductionLoginUserName", &gProductionLoginUserName);
+        v.push_back({P, QStringLiteral("ProductionLoginUserPassword"), writePassword});
+        n("ProductionLogoutLong", &gProductionLogoutLong);
+        t("ProductionAutoLoginUserId", &gProductionAutoLoginUserId);
+        t("ProductionAutoLoginAuftrag", &gProductionAutoLoginAuftrag);
+        n("ProductionLogOff", &gProductionLogOff);
+        return v;
+    }();
+    return r;
+}
+
+// ---- reading ---------------------------------------------------------------------------------
+
+// A strict-integer key whose text is not a number ends the read.
+struct ReadFailure {
+    QString key;
+    QString value;
+};
+
+int16_t strictKey(const QString& section, const QString& key, const QString& def)
+{
+    const QString v = readValue(section, key, def);
+    const auto n = kiv::settings::strictInt16(v);
+    if (!n)
+        throw ReadFailure{key, v};
+    return *n;
+}
+
+void readRecentProjects()
+{
+    QStringList kept;
+    bool rewrite = false;
+    for (int n = 0; n < gMaxLastProjects; ++n) {
+        const QString v = readValue(kEagle, QStringLiteral("LastProjects") + QString::number(n), QString());
+        if (v.isEmpty())
+            continue;
+        if (fileExists(v)) {
+            if (kept.isEmpty() && n > 0)
+                rewrite = true;
+            kept << v;
+        } else {
+            rewrite = true;
+        }
+    }
+    gLastProjects = kept.isEmpty() ? QStringList{QString()} : kept;
+    if (rewrite)
+        Save_Config_INI(QStringLiteral("LastProjects"), 0);
+}
+
+void readProduct()
+{
+    const QString value = readValue(kEagle, QStringLiteral("Product"), QStringLiteral("Noxil_V2"));
+    const bool selectDefault = gInitialStart == kInitialStartSelectProduct;
+    if (links::readProductList() == 0) {
+        const QString wanted = selectDefault ? QStringLiteral("Noxil_V2") : value;
+        const QStringList names = links::productNames();
+        for (int i = 0; i < names.size(); ++i)
+            if (names[i] == wanted)
+                links::productIndex() = int16_t(i);
+    }
+    if (selectDefault) {
+        gInitialStart = 0;
+        Save_Config_INI(QStringLiteral("InitialStart"), 0);
+    }
+}
+
+void readPassword()
+{
+    const QString v = readValue(kProduction, QStringLiteral("ProductionLoginUserPassword"), QString());
+    if (kiv::protect::isProtected(v))
+        gProductionLoginUserPassword = kiv::protect::unprotectText(v).value_or(QString());
+    else
+        gProductionLoginUserPassword = v; // protected at the next write
+}
+
+void readAll()
+{
+    const QString& F = kFlasher;
+    const QString& E = kEagle;
+    const QString& P = kProduction;
+
+    gLngIdSetting = val16(readValue(kLngPtnr, QStringLiteral("LngId"), QStringLiteral("1")), 0);
+    if (gLngIdSetting != 1 && gLngIdSetting != 2) {
+        gLngIdSetting = 1;
+        Save_Config_INI(QStringLiteral("LngId"), 0);
+    }
+    gCheckUpdateSkip = readValue(kGeneral, QStringLiteral("CheckUpdateSkip"), QStringLiteral("0"));
+    gCheckUpdateRecent = kiv::settings::parseDate(readValue(kGeneral, QStringLiteral("CheckUpdateRecent"), QStringLiteral("0")))
+                             .value_or(kZeroDate());
+
+    gPeakBaudRateUser = int32_t(valInt(readValue(F, QStringLiteral("PeakBaudRateUser"), QStringLiteral("0")),
+                                       INT32_MIN, INT32_MAX).value_or(0));
+    const QString baud = readValue(F, QStringLiteral("PeakBaudRate"), QStringLiteral("125k"));
+    if (baud.trimmed().toUpper() == QLatin1String("USER") && gPeakBaudRateUser != 0) {
+        if (gPeakBaudRateUser < -32768 || gPeakBaudRateUser > 32767)
+            throw ReadFailure{QStringLiteral("PeakBaudRateUser"), QString::number(gPeakBaudRateUser)};
+        gPeakBaudRate = gPeakBaudRateUser;
+    } else {
+        bool ok = false;
+        gPeakBaudRate = links::baudNameToCode(baud, ok);
+    }
+
+    QString blText = readValue(F, QStringLiteral("BootloaderID"), QStringLiteral("1FFFFFFX"));
+    QString blValue;
+    int32_t blExt = 0, blNibble = 0;
+    if (links::parseBlIdText(blText, blValue, blExt, blNibble) == 0) {
+        gBootloaderID = int32_t(blValue.toUInt(nullptr, 16));
+        gBootloaderNibble = int16_t(blNibble);
+        gBlMsgType = blExt ? 1 : 0;
+    } else {
+        gBootloaderID = kDefaultBlId;
+        gBlMsgType = 2;
+        gBootloaderNibble = 0;
+    }
+    {
+        const QString ext = readValue(F, QStringLiteral("BootloaderIDExt"), QStringLiteral("1"));
+        const auto n = kiv::settings::strictInt16(ext);
+        if (n && *n > 0)
+            gBlMsgType = 2;
+    }
+    gScriptPath = readValue(F, QStringLiteral("ScriptPath"), QString());
+    gS19Path = readValue(F, QStringLiteral("S19Path"), links::projectPath());
+    if (!folderExists(gS19Path))
+        gS19Path = links::projectPath();
+    gTraceActive = val16(readValue(F, QStringLiteral("TraceActive"), QStringLiteral("1")), 1);
+    if (gTraceActive != 0 && gTraceActive != 1)
+        gTraceActive = 1;
+    for (const char* k : {"ApiNetName", "ApiDeviceName", "ApiActive", "ApiReconnect"})
+        INI_Text_To_Api_Array(QString::fromLatin1(k), readValue(F, QString::fromLatin1(k), QString()));
+
+    if (Manage_Api_Exe_Read() == 0)
+        Manage_Api_Eagle_Write();
+
+    gCanInterface = val16(readValue(F, QStringLiteral("CanInterface"), QStringLiteral("5")), 5);
+    switch (gCanInterface) {
+    case 0: case 1: case 2: case 3: case 5: case 8: break;
+    default: gCanInterface = 5;
+    }
+    gFlasherDefault = val16(readValue(F, QStringLiteral("FlasherDefault"), QStringLiteral("0")), 0);
+    if (gFlasherDefault == 1) {
+        gBootloaderID = kDefaultBlId;
+        gBlMsgType = 2;
+        gBootloaderNibble = 0;
+        gPeakBaudRate = baud125k();
+    }
+    gSontheimNetnumber = val16(readValue(F, QStringLiteral("SontheimNetnumber"), QStringLiteral("21")), 21);
+    {
+        const auto h = valInt(readValue(F, QStringLiteral("PcanBasicHandle"), QStringLiteral("0")), INT32_MIN, INT32_MAX);
+        const int64_t handle = h.value_or(0);
+        if (gCanInterface == 5) {
+            if (!h || handle > 255)
+                throw ReadFailure{QStringLiteral("PcanBasicHandle"), QString::number(handle)};
+            if (handle >= 1)
+                links::pcanBasicHandle() = uint8_t(handle);
+        }
+    }
+    gVectorChannelIndex = val16(readValue(F, QStringLiteral("VectorChannelIndex"), QStringLiteral("0")), 0);
+    if (gVectorChannelIndex > 63)
+        gVectorChannelIndex = 0;
+    gBurnInS19File = readValue(F, QStringLiteral("BurnInS19File"), QString());
+    gLogDbReference = readValue(F, QStringLiteral("LogDbReference"), QString());
+    gBaudChangeWarningIgnore = strictKey(F, QStringLiteral("BaudChangeWarningIgnore"), QStringLiteral("0"));
+    gTraPath = readValue(F, QStringLiteral("TraPath"), QString());
+    gFlasherActive = strictKey(F, QStringLiteral("FlasherActive"), QStringLiteral("0"));
+    gFlasherBaudrateFixed = strictKey(F, QStringLiteral("FlasherBaudrateFixed"), QStringLiteral("0"));
+
+    gInitialStart = val16(readValue(E, QStringLiteral("InitialStart"), QStringLiteral("0")), 0);
+    if (gInitialStart == 1)
+        gInitialStart = kInitialStartSelectProduct;
+    else if (gInitialStart == 2)
+        gInitialStart = kInitialStartUpdateProjects;
+    gZNR = readValue(E, QStringLiteral("Znr"), QString());
+    readProduct();
+    links::eaglePath() = readValue(E, QStringLiteral("EaglePath"), QString());
+    links::eagleVersionSet() = strictKey(E, QStringLiteral("EagleVersionSet"), QStringLiteral("4"));
+    links::eagleVersionLocked() = val16(readValue(E, QStringLiteral("EagleVersionLocked"), QStringLiteral("0")), 0);
+    {
+        QString p = readValue(E, QStringLiteral("ProjectPath"), QString());
+        if (p.endsWith(QLatin1Char('\\')) || (p.size() > 1 && p.endsWith(QLatin1Char('/'))))
+            p.chop(1);
+        if (folderExists(p)) {
+            links::projectPath() = p;
+            links::projectFolder() = p;
+        }
+    }
+    gObjSrcPath = readValue(E, QStringLiteral("ObjSrcPath"), QString());
+    const QString programFiles = qEnvironmentVariable("ProgramFiles");
+    gLibmakerHcs08Path = readValue(E, QStringLiteral("LibmakerHcs08Path"),
+                                   programFiles + QStringLiteral("\\Freescale\\CodeWarrior for Microcontrollers V6.3\\prog\\"));
+    gLibmakerHcs12xeqPath = readValue(E, QStringLiteral("LibmakerHcs12xeqPath"),
+                                      programFiles + QStringLiteral("\\Freescale\\CodeWarrior for S12(X) V5.0\\Prog\\"));
+    gMaxLastProjects = strictKey(E, QStringLiteral("MaxLastProjects"), QStringLiteral("10"));
+    if (gMaxLastProjects < 0 || gMaxLastProjects > 50)
+        gMaxLastProjects = 10;
+    readRecentProjects();
+    gExportUserlibFolder = readValue(E, QStringLiteral("ExportUserlibFolder"), QString());
+
+    gWerksdatenbank_Path = readValue(P, QStringLiteral("Werksdatenbank"), QString());
+    gLogdatenbank_Path = readValue(P, QStringLiteral("Logdatenbank"), QString());
+    gLogdatenbankOldPath = readValue(P, QStringLiteral("LogdatenbankOldPath"), QString());
+    gWerksdatenTNR = readValue(P, QStringLiteral("WerksdatenTNR"), QStringLiteral("0"));
+    gProductionVA = readValue(P, QStringLiteral("ProductionVA"), QString());
+    gProductionFA = readValue(P, QStringLiteral("ProductionFA"), QString());
+    gProductionEditor = readValue(P, QStringLiteral("ProductionEditor"), QString());
+    gProductionVAIndex = val16(readValue(P, QStringLiteral("ProductionVAIndex"), QStringLiteral("0")), 0);
+    gProductionFAIndex = val16(readValue(P, QStringLiteral("ProductionFAIndex"), QStringLiteral("0")), 0);
+    gProductionType = val16(readValue(P, QStringLiteral("ProductionType"), QStringLiteral("0")), 0);
+    if (gProductionType != 0 && gProductionType != 1)
+        gProductionType = 0;
+    gProductionManualInputVA = readValue(P, QStringLiteral("ProductionManualInputVA"), QString());
+    gProductionManualInputFA = readValue(P, QStringLiteral("ProductionManualInputFA"), QString());
+    gProductionActive = val16(readValue(P, QStringLiteral("ProductionActive"), QStringLiteral("0")), 0);
+    if (gProductionActive != 0)
+        links::kivMode() = 1;
+    if (gProductionActive == 1)
+        links::startMode() = 2;
+    gProductionIgnoreActive = val16(readValue(P, QStringLiteral("ProductionIgnoreActive"), QStringLiteral("0")), 0);
+    gProductionProgBoxActive = val16(readValue(P, QStringLiteral("ProductionProgBoxActive"), QStringLiteral("0")), 0);
+    gProductionComScanner = val16(readValue(P, QStringLiteral("ProductionComScanner"), QStringLiteral("8")), 8);
+    if (gProductionComScanner < 1 || gProductionComScanner > 16)
+        gProductionComScanner = 8;
+    gProductionComDrucker = val16(readValue(P, QStringLiteral("ProductionComDrucker"), QStringLiteral("4")), 4);
+    if (gProductionComDrucker < 1 || gProductionComDrucker > 16)
+        gProductionComDrucker = 4;
+    gProductionTcpDruckerName = readValue(P, QStringLiteral("ProductionTcpDruckerName"), QString());
+    gProductionDruckerActive = val16(readValue(P, QStringLiteral("ProductionDruckerActive"), QStringLiteral("0")), 0);
+    gProductionDruckerType = val16(readValue(P, QStringLiteral("ProductionDruckerType"), QStringLiteral("0")), 0);
+    gProductionLoginUserName = readValue(P, QStringLiteral("ProductionLoginUserName"), QString());
+    readPassword();
+    gProductionLogoutLong = strictKey(P, QStringLiteral("ProductionLogoutLong"), QStringLiteral("0"));
+    gProductionAutoLoginUserId = readValue(P, QStringLiteral("ProductionAutoLoginUserId"), QString());
+    gProductionAutoLoginAuftrag = readValue(P, QStringLiteral("ProductionAutoLoginAuftrag"), QString());
+    gProductionLogOff = val16(readValue(P, QStringLiteral("ProductionLogOff"), QStringLiteral("0")), 0);
+}
+
+void reportError(const QString& title, const QString& description)
+{
+    kiv::prompt::msgBox(QStringLiteral("ERROR: ") + description, kiv::prompt::Critical, title);
+}
+
+} // namespace
+
+QString INI_File_Path()
+{
+    QString& app = links::appPath();
+    if (app.isEmpty())
+        app = QCoreApplication::applicationDirPath();
+    QString& name = links::iniFileName();
+    if (name.isEmpty())
+        name = links::exeName() + QStringLiteral(".ini");
+    return QDir(app).filePath(name);
+}
+
+int16_t INI_Write_Key(const QString& section, const QString& key, const QString& value)
+{
+    const std::optional<QString> v = value.isNull() ? std::nullopt : std::optional<QString>(value);
+    return kiv::ini::writeKey(INI_File_Path(), section, key, v).ok ? 0 : 4;
+}
+
+QString INI_Read_Key(const QString& section, const QString& key, const QString& defaultValue)
+{
+    return kiv::ini::readKey(INI_File_Path(), section, key, defaultValue);
+}
+
+QString Api_Array_To_INI_Text(const QString& key)
+{
+    if (key == QLatin1String("ApiNetName"))
+        return links::apiNetName();
+    if (key == QLatin1String("ApiDeviceName"))
+        return links::apiDeviceName();
+    if (key == QLatin1String("ApiActive"))
+        return QString::number(links::apiActive());
+    if (key == QLatin1String("ApiReconnect"))
+        return QString::number(links::apiReconnect());
+    return QString();
+}
+
+int16_t INI_Text_To_Api_Array(const QString& key, const QString& text)
+{
+    if (text.isEmpty())
+        return 6;
+    const QString first = text.section(QLatin1Char(','), 0, 0);
+    if (key == QLatin1String("ApiNetName"))
+        links::apiNetName() = first;
+    else if (key == QLatin1String("ApiDeviceName"))
+        links::apiDeviceName() = first;
+    else if (key == QLatin1String("ApiActive"))
+        links::apiActive() = val16(first, 0);
+    else if (key == QLatin1String("ApiReconnect"))
+        links::apiReconnect() = val16(first, 0);
+    return 0;
+}
+
+int16_t Save_Config_INI(const QString& key, int16_t silent)
+{
+    int16_t result = 4;
+    const bool all = key == kSetItAll;
+    for (const Row& r : rows())
+        if (all || key == r.key)
+            result = r.write();
+    if (links::kivMode() == 1)
+        for (const Row& r : productionRows())
+            if (all || key == r.key)
+                result = r.write();
+    if (silent == 0 && result != 0)
+        kiv::prompt::msgBox(LNG_Get_Text(2581) + key, kiv::prompt::Critical, QStringLiteral("Save_Config_INI"));
+    return result;
+}
+
+int16_t Read_Config_INI(const QString& path)
+{
+    if (!QFileInfo::exists(path)) {
+        gLngIdSetting = 1;
+        gPeakBaudRate = baud125k();
+        gBootloaderID = kDefaultBlId;
+        gBlMsgType = 2;
+        gBootloaderNibble = 0;
+        gS19Path = links::projectPath();
+        links::projectFolder() = links::projectPath();
+        links::setSingleEmptyProduct();
+        gLastProjects = QStringList{QString()};
+        gMaxLastProjects = 10;
+        Save_Config_INI(kSetItAll, 0);
+        // The new file must carry this instance's slot, or a second instance would take it too.
+        if (Manage_Api_Exe_Read() == 0)
+            Manage_Api_Eagle_Write();
+        return 4;
+    }
+    readPath() = path;
+    int16_t result = 0;
+    try {
+        readAll();
+    } catch (const ReadFailure& f) {
+        reportError(QStringLiteral("Read_Config_INI"),
+                    QStringLiteral("%1: \"%2\" is not a valid number").arg(f.key, f.value));
+        result = 4;
+    }
+    readPath().clear();
+    return result;
+}
+
+void Read_Config()
+{
+    if (links::flashCmdMode() == 1) {
+        gPeakBaudRate = links::cmdBaudCode();
+        gBootloaderID = links::cmdBlId();
+        gBlMsgType = links::cmdBlIdExt() < 1 ? 0 : 2;
+        gBootloaderNibble = int16_t(links::cmdBlIdNibble());
+        return;
+    }
+    QString& ini = links::iniFileName();
+    INI_File_Path(); // fills in the program folder and file name when they are empty
+    if (QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().endsWith(QLatin1String(".upd"), Qt::CaseInsensitive))
+        ini.remove(QStringLiteral(".upd"));
+    Read_Config_INI(INI_File_Path());
+    if (links::kivMode() == 1)
+        links::locateDatabases();
+}
+
+namespace kiv::settings {
+void resetSettings()
+{
+    gLngIdSetting = 0;
+    gCheckUpdateSkip.clear();
+    gCheckUpdateRecent = kZeroDate();
+    gPeakBaudRate = gPeakBaudRateUser = gBootloaderID = 0;
+    gBootloaderNibble = gBlMsgType = 0;
+    gScriptPath.clear(); gS19Path.clear();
+    gTraceActive = gCanInterface = gFlasherDefault = gSontheimNetnumber = gVectorChannelIndex = 0;
+    gBurnInS19File.clear(); gLogDbReference.clear(); gTraPath.clear();
+    gBaudChangeWarningIgnore = gFlasherActive = gFlasherBaudrateFixed = 0;
+    gZNR.clear();
+    gInitialStart = 0;
+    gObjSrcPath.clear(); gLibmakerHcs08Path.clear(); gLibmakerHcs12xeqPath.clear();
+    gMaxLastProjects = 0;
+    gLastProjects.clear();
+    gExportUserlibFolder.clear();
+    gWerksdatenbank_Path.clear(); gLogdatenbank_Path.clear(); gLogdatenbankOldPath.clear();
+    gWerksdatenTNR.clear(); gProductionVA.clear(); gProductionFA.clear(); gProductionEditor.clear();
+    gProductionVAIndex = gProductionFAIndex = gProductionType = 0;
+    gProductionManualInputVA.clear(); gProductionManualInputFA.clear();
+    gProductionActive = gProductionIgnoreActive = gProductionProgBoxActive = 0;
+    gProductionComScanner = gProductionComDrucker = 0;
+    gProductionTcpDruckerName.clear();
+    gProductionDruckerActive = gProductionDruckerType = 0;
+    gProductionLoginUserName.clear(); gProductionLoginUserPassword.clear();
+    gProductionLogoutLong = 0;
+    gProductionAutoLoginUserId.clear(); gProductionAutoLoginAuftrag.clear();
+    gProductionLogOff = 0;
+    links::resetLinks();
+    readPath().clear();
+}
+} // namespace kiv::settings

@@ -1,0 +1,116 @@
+// Stand-ins for what other modules provide, until those modules are part of this build.
+#include "shell/settings/settings_links.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+
+namespace kiv::settings::links {
+namespace {
+struct Store {
+    int16_t flashCmdMode = 0, startMode = 0, kivMode = 0;
+    QString appPath, iniFileName, defFileName;
+    QString projectPath, projectFolder, eaglePath;
+    int16_t eagleVersionSet = 0, eagleVersionLocked = 0;
+    int16_t productIndex = 0;
+    QString apiNetName, apiDeviceName;
+    int16_t apiActive = 0, apiReconnect = 0;
+    uint8_t pcanBasicHandle = 0;
+};
+Store& store()
+{
+    static Store s;
+    return s;
+}
+struct BaudRow { const char* name; int32_t reg; };
+constexpr BaudRow kBaud[] = {
+    {"1000k", 0x0014}, {"800k", 0x0016}, {"500k", 0x001C}, {"250k", 0x011C},
+    {"125k", 0x031C}, {"100k", 0x432F}, {"83k", 0x4B14}, {"50k", 0x472F},
+    {"33k", 0x1D14}, {"20k", 0x532F}, {"10k", 0x672F}, {"user-def", -30584}};
+} // namespace
+
+int16_t& flashCmdMode() { return store().flashCmdMode; }
+int16_t& startMode() { return store().startMode; }
+int16_t& kivMode() { return store().kivMode; }
+QString& appPath() { return store().appPath; }
+QString& iniFileName() { return store().iniFileName; }
+QString& defFileName() { return store().defFileName; }
+QString exeName() { return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName(); }
+
+int32_t cmdBaudCode() { return 796; }
+int32_t cmdBlId() { return 0x1FFFFFF0; }
+int32_t cmdBlIdExt() { return 1; }
+int32_t cmdBlIdNibble() { return 0; }
+
+QString& projectPath() { return store().projectPath; }
+QString& projectFolder() { return store().projectFolder; }
+QString& eaglePath() { return store().eaglePath; }
+int16_t& eagleVersionSet() { return store().eagleVersionSet; }
+int16_t& eagleVersionLocked() { return store().eagleVersionLocked; }
+bool eagleActive() { return false; }
+
+int16_t readProductList() { return 1; }
+QStringList productNames() { return {QString()}; }
+int16_t& productIndex() { return store().productIndex; }
+void setSingleEmptyProduct() { store().productIndex = 0; }
+
+int32_t baudNameToCode(const QString& name, bool& ok)
+{
+    for (const BaudRow& r : kBaud)
+        if (name.trimmed().compare(QLatin1String(r.name), Qt::CaseInsensitive) == 0) {
+            ok = true;
+            return r.reg;
+        }
+    ok = false;
+    return 0x031C;
+}
+
+QString baudCodeToName(int32_t code)
+{
+    for (const BaudRow& r : kBaud)
+        if (r.reg == code)
+            return QString::fromLatin1(r.name);
+    return QStringLiteral("USER");
+}
+
+QString& apiNetName() { return store().apiNetName; }
+QString& apiDeviceName() { return store().apiDeviceName; }
+int16_t& apiActive() { return store().apiActive; }
+int16_t& apiReconnect() { return store().apiReconnect; }
+uint8_t& pcanBasicHandle() { return store().pcanBasicHandle; }
+
+void locateDatabases() {}
+
+int32_t parseBlIdText(QString& text, QString& valueText, int32_t& extended, int32_t& nibble)
+{
+    text = text.toUpper();
+    const qsizetype first = text.indexOf(QLatin1Char('X'));
+    if (first < 0 || first != text.lastIndexOf(QLatin1Char('X')))
+        return 33;
+    nibble = int32_t(text.size() - (first + 1));
+    valueText = text.trimmed().replace(QLatin1Char('X'), QLatin1Char('0'));
+    bool ok = false;
+    const qulonglong v = valueText.toULongLong(&ok, 16);
+    if (!ok || valueText.isEmpty() || v > 0xFFFFFFFFull)
+        return 34;
+    extended = v >= 0x7FF ? 1 : 0;
+    return 0;
+}
+
+QString formatBlIdText(const QString& hexText, int16_t extended, int16_t nibble)
+{
+    const int digits = extended != 0 ? 8 : 3;
+    QString out;
+    for (int pos = 0; pos < digits; ++pos) {
+        QChar c = QLatin1Char('0');
+        if (pos == nibble)
+            c = QLatin1Char('X');
+        else if (pos < hexText.size())
+            c = hexText[hexText.size() - 1 - pos];
+        out.prepend(c);
+    }
+    return out;
+}
+
+void resetLinks() { store() = Store(); }
+
+} // namespace kiv::settings::links

@@ -1,0 +1,50 @@
+// A scratch program folder for settings tests: the settings file, lock files and the
+// password key live in it; every settings variable starts from its program default.
+#pragma once
+
+#include "can/instance_slots.h"
+#include "platform/instance_lock/instance_lock.h"
+#include "platform/protect/protect.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/settings/settings_links.h"
+#include "tests/common/test_paths.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+class SettingsTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kiv::settings::resetSettings();
+        kiv::apislots::resetSlots();
+        kiv::apislots::setOtherInstanceTest([this] { return otherRunning; });
+        kiv::instance::setLockFolder(dir.path());
+        kiv::protect::setKeyFilePath(dir.file("key/protect.key"));
+        kiv::settings::links::appPath() = dir.path();
+        kiv::settings::links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
+        kiv::prompt::clearHistory();
+        kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
+    }
+    void TearDown() override
+    {
+        kiv::prompt::clearScriptedHandler();
+        kiv::apislots::setOtherInstanceTest({});
+        kiv::instance::setLockFolder({});
+        kiv::protect::setKeyFilePath({});
+        kiv::settings::resetSettings();
+        kiv::apislots::resetSlots();
+    }
+    QString ini() const { return dir.file("KIV_Tevarin.ini"); }
+    void writeIni(const QByteArray& text)
+    {
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QString key(const QString& section, const QString& k) { return INI_Read_Key(section, k, QStringLiteral("<absent>")); }
+
+    kivtest::ScratchDir dir;
+    bool otherRunning = false;
+};
