@@ -1,6 +1,8 @@
 // Caption and menu state of the main window, and the recent-projects entries.
 #include "shell/menu/main_caption.h"
 
+#include "shell/menu/menu_handlers.h"
+
 #include <QAction>
 #include <QMenu>
 #include <QWidget>
@@ -157,6 +159,8 @@ void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& l
                 item = new QAction(menu);
                 item->setObjectName("mLastProjects");
                 item->setProperty("Index", int(i + 1));
+                QObject::connect(item, &QAction::triggered, item,
+                                 [i] { mLastProjects_Click(int16_t(i + 1)); });
                 QList<QAction*> all = menu->actions();
                 qsizetype at = all.indexOf(previous);
                 menu->insertAction(at + 1 < all.size() ? all[at + 1] : nullptr, item);

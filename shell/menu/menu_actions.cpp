@@ -2,6 +2,7 @@
 #include "shell/menu/menu_actions.h"
 
 #include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
 #include <QDateTime>
@@ -15,9 +16,16 @@ namespace kiv::menu {
 using kiv::prompt::msgBox;
 namespace P = kiv::prompt;
 
+ToolHost defaultToolHost()
+{
+    ToolHost h;
+    h.saveConfig = [](const QString& key) { return int(Save_Config_INI(key)); };
+    return h;
+}
+
 ToolHost& toolHost()
 {
-    static ToolHost host;
+    static ToolHost host = defaultToolHost();
     return host;
 }
 

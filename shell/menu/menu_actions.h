@@ -37,8 +37,10 @@ struct ToolHost {
     std::function<void()> refreshCaption;                                       // Refresh_Main_Caption
 };
 
-// The host the menu uses; tests replace its members.
+// The host the menu uses; tests replace its members. Settings are saved with
+// Save_Config_INI unless replaced.
 ToolHost& toolHost();
+ToolHost defaultToolHost();
 
 // Input loop with a plain input box: check returns "" when the entry is taken, else the
 // message asked with Retry and Cancel. nullopt when the box was cancelled or Cancel pressed.
