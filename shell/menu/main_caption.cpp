@@ -2,6 +2,10 @@
 #include "shell/menu/main_caption.h"
 
 #include "shell/menu/menu_handlers.h"
+#include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
+
+#include <QFileInfo>
 
 #include <QAction>
 #include <QMenu>
@@ -180,4 +184,52 @@ void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& l
 
 void resetMenuState() { remembered() = Remembered{}; }
 
+MenuInputs currentMenuInputs()
+{
+    MenuHost& h = menuHost();
+    auto var = [&h](const char* name) -> int { return h.var ? h.var(name) : 0; };
+    auto text = [&h](const char* name) -> QString { return h.text ? h.text(name) : QString(); };
+    MenuInputs in;
+    in.projectOpen = var("gProjectOpen") != 0;
+    QString folder = text("gProjectFolder");
+    in.projectDataFolderExists = !folder.isEmpty() && QFileInfo(folder + "/src/data").isDir();
+    in.flasherVisible = var("gFlasherVisible");
+    in.kivMode = var("gKivMode");
+    in.startMode = var("gStartMode");
+    in.flashCmdMode = var("gFlashCmdMode");
+    in.werksdatenbankOk = var("gWerksdatenbank_OK");
+    in.logdatenbankOk = var("gLogdatenbank_OK");
+    in.logdatenbankOldPathOk = var("gLogdatenbankOldPath_OK");
+    in.productCount = var("gProduct_Count");
+    in.canInterface = gCanInterface;
+    in.flasherOldOption = var("gFlasherOldOption");
+    in.lngIdSetting = gLngIdSetting;
+    in.eagleVersionLocked = var("gEagleVersionLocked");
+    in.captionPrefix = text("gMainCaptionPrefix");
+    in.noProductsText = LNG_Get_Text(35);
+    return in;
+}
+
 } // namespace kiv::menu
+
+void Refresh_Main_Caption()
+{
+    kiv::menu::MenuHost& h = kiv::menu::menuHost();
+    if (QWidget* w = h.mainWindow ? h.mainWindow() : nullptr)
+        kiv::menu::applyMenuState(w, kiv::menu::currentMenuInputs());
+}
+
+void Update_Last_Projects_Menu()
+{
+    kiv::menu::MenuHost& h = kiv::menu::menuHost();
+    QWidget* w = h.mainWindow ? h.mainWindow() : nullptr;
+    if (!w)
+        return;
+    for (QAction* a : w->findChildren<QAction*>("mLastProjects"))
+        if (a->property("Index").toInt() == 0 || a->isSeparator())
+            for (QObject* o : a->associatedObjects())
+                if (auto* menu = qobject_cast<QMenu*>(o)) {
+                    kiv::menu::updateLastProjectsMenu(menu, a, gLastProjects);
+                    return;
+                }
+}

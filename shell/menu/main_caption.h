@@ -69,4 +69,12 @@ QList<QAction*> lastProjectItems(QMenu* menu);
 // Forgets the remembered captions (tests).
 void resetMenuState();
 
+// The inputs as the shared variables hold them now.
+MenuInputs currentMenuInputs();
+
 } // namespace kiv::menu
+
+// Recomputes the main window's caption and menu state from the shared variables.
+void Refresh_Main_Caption();
+// Rebuilds the recent-projects entries of the main menu from gLastProjects.
+void Update_Last_Projects_Menu();

@@ -1,6 +1,7 @@
 // The tool actions behind the main menu.
 #include "shell/menu/menu_actions.h"
 
+#include "shell/menu/main_caption.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -20,6 +21,7 @@ ToolHost defaultToolHost()
 {
     ToolHost h;
     h.saveConfig = [](const QString& key) { return int(Save_Config_INI(key)); };
+    h.refreshCaption = [] { Refresh_Main_Caption(); };
     return h;
 }
 

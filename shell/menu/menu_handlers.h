@@ -18,6 +18,8 @@ namespace kiv::menu {
 // What the handlers read and call outside the shell. The wiring fills it with the real
 // variables and services; tests with recorders.
 struct MenuHost {
+    // The main window, whose caption and menu tree the refresh sets.
+    std::function<QWidget*()> mainWindow;
     // 16-bit shared variables by their names (gFlasherOld, gWerksdatenOpen, gProjectOpen ...).
     std::function<int16_t&(const char* name)> var;
     // Text variables and installation settings by name (gProjectPath, gProjectFolder,

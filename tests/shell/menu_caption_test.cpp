@@ -2,6 +2,10 @@
 #include "menu_tree.h"
 
 #include "shell/menu/main_caption.h"
+#include "shell/menu/menu_handlers.h"
+#include "shell/settings/settings.h"
+
+#include <map>
 
 #include <gtest/gtest.h>
 
@@ -157,4 +161,30 @@ TEST_F(MenuState, RecentProjectsGrowShrinkAndEmpty)
     updateLastProjectsMenu(menu, sep, {""});
     EXPECT_FALSE(sep->isVisible());
     EXPECT_TRUE(lastProjectItems(menu).isEmpty());
+}
+
+TEST_F(MenuState, RefreshReadsTheSharedVariables)
+{
+    auto w = kivtest::makeMenuWindow();
+    std::map<std::string, int16_t> vars = {{"gStartMode", 2}, {"gFlasherVisible", 1}};
+    std::map<std::string, QString> texts = {{"gMainCaptionPrefix", "KIV Tevarin "}};
+    MenuHost& h = menuHost();
+    h.mainWindow = [&] { return static_cast<QWidget*>(w.get()); };
+    h.var = [&](const char* n) -> int16_t& { return vars[n]; };
+    h.text = [&](const char* n) -> QString& { return texts[n]; };
+    kiv::settings::resetSettings();
+    gCanInterface = 8;
+    Refresh_Main_Caption();
+    EXPECT_EQ(w->windowTitle(), "KIV Tevarin Produktion V1.39.1");
+    EXPECT_TRUE(item(w.get(), "mSetVectorXL")->isVisible());
+    EXPECT_TRUE(item(w.get(), "mModuldaten")->isEnabled());
+    EXPECT_FALSE(item(w.get(), "mGrafischeProgrammierung")->isVisible());
+
+    gLastProjects = {"/p/a/a.sch", "/p/b/b.sch"};
+    Update_Last_Projects_Menu();
+    auto* menu = w->findChild<QMenu*>("mGrafischeProgrammierung");
+    ASSERT_EQ(lastProjectItems(menu).size(), 2);
+    EXPECT_EQ(lastProjectItems(menu)[1]->text(), "b.sch");
+    h = MenuHost{};
+    kiv::settings::resetSettings();
 }
