@@ -1,11 +1,13 @@
 // The tool actions behind the main menu.
 #include "shell/menu/menu_actions.h"
 
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/menu/main_caption.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
+#include <QApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -22,6 +24,13 @@ ToolHost defaultToolHost()
     ToolHost h;
     h.saveConfig = [](const QString& key) { return int(Save_Config_INI(key)); };
     h.refreshCaption = [] { Refresh_Main_Caption(); };
+    h.openFile = [](const FileChoice& c) {
+        return kiv::dialogs::chooseOpenFile(QApplication::activeWindow(), c.title, c.filter, c.defaultExt,
+                                            c.startFolder, c.fileName);
+    };
+    h.browseForFolder = [](const QString& title, const QString& start) {
+        return kiv::dialogs::browseForFolder(QApplication::activeWindow(), title, start);
+    };
     return h;
 }
 

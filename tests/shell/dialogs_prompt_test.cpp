@@ -1,6 +1,7 @@
 // The hidden-text prompt and the plain input and message boxes shown for real.
 #include "dialogs_driver.h"
 
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/dialogs/frm_password.h"
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/password_prompt.h"
@@ -150,4 +151,11 @@ TEST_F(PlainBoxes, MessageBoxButtonsDefaultAndTitle)
         QTest::keyClick(b, Qt::Key_Return);
     });
     EXPECT_EQ(msgBox("Nochmal?", RetryCancel | DefaultButton2), Cancel);
+}
+
+TEST(FileDialogs, VisualBasicFiltersBecomeQtFilters)
+{
+    EXPECT_EQ(kiv::dialogs::qtNameFilter("MDB-Datei (*.mdb) | *.mdb"), "MDB-Datei (*.mdb)");
+    EXPECT_EQ(kiv::dialogs::qtNameFilter("graph_code.c | *.c"), "graph_code.c (*.c)");
+    EXPECT_EQ(kiv::dialogs::qtNameFilter("A | *.a|B (*.b)|*.b"), "A (*.a);;B (*.b)");
 }
