@@ -1,21 +1,34 @@
 #include "shell/texts/lng.h"
 #include "shell/texts/text_table.h"
 
-#include <algorithm>
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings_links.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <cstdio>
+#include <unistd.h>
 
 int16_t gLngId = 0;
 
 namespace kiv::texts {
+namespace {
+std::function<void()>& fatalExit()
+{
+    static std::function<void()> f;
+    return f;
+}
+} // namespace
 
 QString textFor(int16_t id, int lngId)
 {
-    const TextEntry* end = kTextTable + kTextCount;
-    const TextEntry* e = std::lower_bound(kTextTable, end, int(id),
-                                          [](const TextEntry& t, int v) { return t.id < v; });
-    if (e == end || e->id != id)
+    if (id < 0 || id > kTextMaxId || kTextIndex[id] < 0)
         return {};
-    return QString::fromUtf8(lngId == 2 ? e->en : e->de);
+    const TextEntry& e = kTextTable[kTextIndex[id]];
+    return QString::fromUtf8(lngId == 2 ? e.en : e.de);
 }
+
+void setFatalExit(std::function<void()> exitFn) { fatalExit() = std::move(exitFn); }
 
 } // namespace kiv::texts
 
@@ -23,5 +36,15 @@ QString LNG_Get_Text(int16_t id)
 {
     if (gLngId == 0)
         LNG_Init();
+    if (gLngId != 1 && gLngId != 2) {
+        kiv::prompt::msgBox(QStringLiteral("Wrong LngId !?!"), kiv::prompt::OkOnly,
+                            kiv::settings::links::exeName());
+        if (kiv::texts::fatalExit()) {
+            kiv::texts::fatalExit()();
+            return {};
+        }
+        std::fflush(nullptr);
+        ::_exit(1);
+    }
     return kiv::texts::textFor(id, gLngId);
 }
