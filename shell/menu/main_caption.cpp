@@ -187,8 +187,8 @@ void resetMenuState() { remembered() = Remembered{}; }
 MenuInputs currentMenuInputs()
 {
     MenuHost& h = menuHost();
-    auto var = [&h](const char* name) -> int { return h.var ? h.var(name) : 0; };
-    auto text = [&h](const char* name) -> QString { return h.text ? h.text(name) : QString(); };
+    auto var = [&h](const char* name) -> int { return h.get ? h.get(name) : 0; };
+    auto text = [&h](const char* name) -> QString { return h.getText ? h.getText(name) : QString(); };
     MenuInputs in;
     in.projectOpen = var("gProjectOpen") != 0;
     QString folder = text("gProjectFolder");

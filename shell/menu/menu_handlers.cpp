@@ -21,24 +21,26 @@ namespace {
 
 namespace P = kiv::prompt;
 
-int16_t& var(const char* name)
+int var(const char* name)
 {
-    static int16_t none = 0;
-    MenuHost& h = menuHost();
-    if (h.var)
-        return h.var(name);
-    none = 0;
-    return none;
+    return menuHost().get ? menuHost().get(name) : 0;
 }
 
-QString& text(const char* name)
+void setVar(const char* name, int value)
 {
-    static QString none;
-    MenuHost& h = menuHost();
-    if (h.text)
-        return h.text(name);
-    none.clear();
-    return none;
+    if (menuHost().set)
+        menuHost().set(name, value);
+}
+
+QString text(const char* name)
+{
+    return menuHost().getText ? menuHost().getText(name) : QString();
+}
+
+void setText(const char* name, const QString& value)
+{
+    if (menuHost().setText)
+        menuHost().setText(name, value);
 }
 
 void show(const char* window)
@@ -168,7 +170,7 @@ const std::map<QString, Handler>& handlers()
             t[o.item] = [&o] { runOpener(o); };
         t["mFlasher"] = mFlasher_Click;
         t["mFlasher_Old"] = [] {
-            var("gFlasherOld") = 1;
+            setVar("gFlasherOld", 1);
             show("frmSystem");
         };
         t["mModultest"] = mModultest_Click;
@@ -190,7 +192,7 @@ const std::map<QString, Handler>& handlers()
         t["mUpdateAllProjects"] = [] {
             if (var("gProjectOpen") != 0 && var("gGrafikOpen") == 1)
                 call(menuHost().closeProject);
-            var("frmUpdateProjects.FirstStart") = 0;
+            setVar("frmUpdateProjects.FirstStart", 0);
             show("frmUpdateProjects");
         };
         t["mUsercodeOpen"] = [] { openUserCode(".c", "user_code.c"); };
@@ -223,7 +225,7 @@ const std::map<QString, Handler>& handlers()
                 stop(LNG_Get_Text(2398), "mCheckUpdate");
                 return;
             }
-            var("gUpdateCheckAsked") = 1;
+            setVar("gUpdateCheckAsked", 1);
             if (QTimer* timer = menuHost().downloadCheckTimer ? menuHost().downloadCheckTimer() : nullptr)
                 timer->stop();
             startVersionDownload();
@@ -238,26 +240,28 @@ const std::map<QString, Handler>& handlers()
         // Tool actions
         t["mCanSchnitstelleSelect"] = chooseAdapterItem;
         t["mPfad_Werksdatenbank_NEW"] = [] {
-            int16_t ok = var("gWerksdatenbank_OK");
+            int16_t ok = int16_t(var("gWerksdatenbank_OK"));
             chooseWerksdatenbank(gWerksdatenbank_Path, ok);
-            var("gWerksdatenbank_OK") = ok;
+            setVar("gWerksdatenbank_OK", ok);
         };
         t["mPfad_Logdatenbank_IDNr"] = [] {
-            int16_t ok = var("gLogdatenbank_OK");
+            int16_t ok = int16_t(var("gLogdatenbank_OK"));
             chooseLogdatenbank(gLogdatenbank_Path, ok);
-            var("gLogdatenbank_OK") = ok;
+            setVar("gLogdatenbank_OK", ok);
         };
         t["mPfadWerksdaten_Logdaten"] = [] {
-            int16_t ok = var("gLogdatenbankOldPath_OK");
+            int16_t ok = int16_t(var("gLogdatenbankOldPath_OK"));
             chooseLogdatenbankOldPath(gLogdatenbankOldPath, ok);
-            var("gLogdatenbankOldPath_OK") = ok;
+            setVar("gLogdatenbankOldPath_OK", ok);
         };
         t["mKW_Code"] = kwCodeDialog;
         t["mSpezifischerBaustein"] = [] { specificBlock(text("gProjectFolder")); };
         t["mExportUserlib"] = [] {
             static int16_t lastChoice = 0;
-            exportUserlib(var("gLibVersion"), lastChoice, var("gMcuFamilyIndex"), gExportUserlibFolder,
+            int16_t libVersion = int16_t(var("gLibVersion"));
+            exportUserlib(libVersion, lastChoice, var("gMcuFamilyIndex"), gExportUserlibFolder,
                           text("gProjectFolder"));
+            setVar("gLibVersion", libVersion);
         };
         t["mEEPROM_DB_to_script"] = [] {
             QString start = text("cdlEEPROM_DB.InitDir");
@@ -322,13 +326,13 @@ void connectMainMenu(QWidget* root)
         // The item keeps its own check mark; the choice is not saved.
         mssql->setCheckable(true);
         QObject::connect(mssql, &QAction::triggered, root,
-                         [mssql] { var("gLogDbMssql") = mssql->isChecked() ? 1 : 0; });
+                         [mssql] { setVar("gLogDbMssql", mssql->isChecked() ? 1 : 0); });
     }
 }
 
 void mFlasher_Click()
 {
-    var("gFlasherOld") = 0;
+    setVar("gFlasherOld", 0);
     show("frmSystem");
 }
 
@@ -355,7 +359,7 @@ void mLastProjects_Click(int16_t index)
     const QString entry = gLastProjects[index - 1];
     QString name = nameOf(entry);
     name.chop(4);
-    text("gProjectPath") = folderOf(folderOf(entry));
+    setText("gProjectPath", folderOf(folderOf(entry)));
     call(menuHost().openProject, name);
 }
 
@@ -408,7 +412,7 @@ void tiProductionUpdater_Timer(QTimer* timer)
 int16_t Select_Eagle_Exe()
 {
     MenuHost& h = menuHost();
-    QString& eaglePath = text("gEaglePath");
+    QString eaglePath = text("gEaglePath");
     FileChoice c;
     c.title = LNG_Get_Text(2361);
     c.filter = "Eagle Exe (eagle.exe) | eagle.exe";
@@ -420,22 +424,23 @@ int16_t Select_Eagle_Exe()
     if (!chosen)
         return 4;
     eaglePath = *chosen;
+    setText("gEaglePath", eaglePath);
     if (!h.findEagle || h.findEagle() != 0) {
         std::optional<int> version = askEagleVersion();
         if (!version)
             return 4;
-        var("gEagleVersionSet") = int16_t(*version);
+        setVar("gEagleVersionSet", int16_t(*version));
     }
     saveKey("EaglePath");
     saveKey("EagleVersionSet");
     call(h.findEagle);
     if (var("gEagleInstallCount") > 1) {
         int answer = P::msgBox(LNG_Get_Text(2366), P::YesNo | P::DefaultButton2, "Select_Eagle_Exe");
-        var("gEagleVersionLocked") = answer == P::Yes ? 1 : 0;
+        setVar("gEagleVersionLocked", answer == P::Yes ? 1 : 0);
         saveKey("EagleVersionLocked");
         if (var("gProjectOpen") != 0) {
             call(h.closeProject);
-            call(h.setEagleComboIndex, var("gEagleInstallIndex"));
+            call(h.setEagleComboIndex, int16_t(var("gEagleInstallIndex")));
         }
     }
     return 0;

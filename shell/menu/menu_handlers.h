@@ -20,12 +20,15 @@ namespace kiv::menu {
 struct MenuHost {
     // The main window, whose caption and menu tree the refresh sets.
     std::function<QWidget*()> mainWindow;
-    // 16-bit shared variables by their names (gFlasherOld, gWerksdatenOpen, gProjectOpen ...).
-    std::function<int16_t&(const char* name)> var;
+    // Shared numeric and Boolean variables by their names (gFlasherOld, gWerksdatenOpen,
+    // gProjectOpen ...); an unknown name reads 0.
+    std::function<int(const char* name)> get;
+    std::function<void(const char* name, int value)> set;
     // Text variables and installation settings by name (gProjectPath, gProjectFolder,
     // gManualPath, gAppPath, gEaglePath, ProductionManualFolder, RemoteSupportProgram,
     // UpdateDownloadFolder).
-    std::function<QString&(const char* name)> text;
+    std::function<QString(const char* name)> getText;
+    std::function<void(const char* name, const QString& value)> setText;
     // Shows a window modeless, creating it on first use (the subsystem's opener).
     std::function<void(const char* window)> show;
     // Unloads a window when it is loaded.

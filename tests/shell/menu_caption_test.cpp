@@ -170,8 +170,8 @@ TEST_F(MenuState, RefreshReadsTheSharedVariables)
     std::map<std::string, QString> texts = {{"gMainCaptionPrefix", "KIV Tevarin "}};
     MenuHost& h = menuHost();
     h.mainWindow = [&] { return static_cast<QWidget*>(w.get()); };
-    h.var = [&](const char* n) -> int16_t& { return vars[n]; };
-    h.text = [&](const char* n) -> QString& { return texts[n]; };
+    h.get = [&](const char* n) { return int(vars[n]); };
+    h.getText = [&](const char* n) { return texts[n]; };
     kiv::settings::resetSettings();
     gCanInterface = 8;
     Refresh_Main_Caption();

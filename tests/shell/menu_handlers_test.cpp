@@ -42,8 +42,10 @@ struct MenuHandlers : ::testing::Test {
         kiv::editors::resetMenuCalls();
         MenuHost& h = menuHost();
         h = MenuHost{};
-        h.var = [this](const char* n) -> int16_t& { return vars[n]; };
-        h.text = [this](const char* n) -> QString& { return texts[n]; };
+        h.get = [this](const char* n) { return int(vars[n]); };
+        h.set = [this](const char* n, int v) { vars[n] = int16_t(v); };
+        h.getText = [this](const char* n) { return texts[n]; };
+        h.setText = [this](const char* n, const QString& v) { texts[n] = v; };
         h.show = [this](const char* w) { shown << w; };
         h.unload = [this](const char* w) { unloaded << w; };
         h.delegate = [this](const char* i) { delegated << i; };
