@@ -12,6 +12,7 @@
 #include "tests/common/test_paths.h"
 
 #include <QFile>
+#include <QTest>
 #include <QTimer>
 #include <deque>
 #include <map>
@@ -378,4 +379,22 @@ TEST(MenuSideActions, AssociatedProgramAndPlatform)
     EXPECT_EQ(Get_Associated_Program(".zzqqxx", program), 4);
     EXPECT_EQ(program, "unchanged");
     EXPECT_FALSE(IsWinXP());
+}
+
+TEST_F(MenuHandlers, MenusOpenedFromTheMenuBarAndClicked)
+{
+    auto w = kivtest::makeMenuWindow();
+    connectMainMenu(w.get());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QMenu* menu = w->findChild<QMenu*>("mMCUFlasher");
+    QTest::qWaitForWindowActive(w.get());
+    w->menuBar()->setActiveAction(menu->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    vars["gModuldatenOpen"] = 1;
+    QAction* werksdaten = kivtest::item(w.get(), "mWerksdaten");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(werksdaten).center());
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(lastBox().text, LNG_Get_Text(2368));
 }
