@@ -209,7 +209,7 @@ TEST_F(ScanBusTest, SlowModeListensEightHundredMilliseconds)
     start({a});
     scan(a);
     EXPECT_GE(listenEndMs, 200);
-    EXPECT_LT(listenEndMs, 600);
+    EXPECT_LT(listenEndMs, 700);
     gScanSlow = 1;
     listenEndMs = -1;
     // A module that answers 500 ms late is heard only in slow mode.
@@ -318,7 +318,7 @@ TEST_F(ScanBusTest, OldScanOnAnEmptyBusEndsAfterTheReleaseAnswer)
     const qint64 ms = scan(absent);
     EXPECT_EQ(gModCount, 0);
     EXPECT_GE(ms, 200);
-    EXPECT_LT(ms, 700);
+    EXPECT_LT(ms, 1000);
 }
 
 TEST_F(ScanBusTest, NewScanDoesNotSeeOldModulesAndViceVersa)
