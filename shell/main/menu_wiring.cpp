@@ -14,6 +14,7 @@
 #include "projectdb/product_list.h"
 #include "projects/project_windows.h"
 #include "service/service_windows.h"
+#include "shell/helpers/db_locations.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
@@ -74,10 +75,19 @@ const std::map<std::string, QString*>& texts()
     return table;
 }
 
+const std::map<std::string, bool*>& flags()
+{
+    static const std::map<std::string, bool*> table = {
+        {"gProjectOpen", &gProjectOpen}, {"gWerksdatenbank_OK", &gWerksdatenbank_OK},
+        {"gLogdatenbank_OK", &gLogdatenbank_OK}, {"gLogdatenbankOldPath_OK", &gLogdatenbankOldPath_OK},
+    };
+    return table;
+}
+
 int getVar(const char* name)
 {
-    if (std::string(name) == "gProjectOpen")
-        return gProjectOpen ? 1 : 0;
+    if (auto f = flags().find(name); f != flags().end())
+        return *f->second ? -1 : 0;
     auto it = numbers().find(name);
     if (it != numbers().end())
         return *it->second;
@@ -86,8 +96,8 @@ int getVar(const char* name)
 
 void setVar(const char* name, int value)
 {
-    if (std::string(name) == "gProjectOpen") {
-        gProjectOpen = value != 0;
+    if (auto f = flags().find(name); f != flags().end()) {
+        *f->second = value != 0;
         return;
     }
     auto it = numbers().find(name);
@@ -158,6 +168,7 @@ void installProgramHosts()
             mainWindowRef()->close();
     };
     h.findEagle = [] { return Find_Eagle(); };
+    h.locateDatabases = [](QString& report) { return Locate_Databases(report); };
     h.openFileWithProgram = [](const QString& path) { open_file_with_program(path); };
     h.openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     h.startProgram = [](const QString& program) { QProcess::startDetached(program, {}); };
