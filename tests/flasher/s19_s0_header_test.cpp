@@ -19,7 +19,7 @@ protected:
         useGerman();
         kiv::s19::resetS0Results();
         kiv::prompt::clearHistory();
-        kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return kiv::prompt::Answer{1}; });
+        kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { kiv::prompt::Answer a; a.button = 1; return a; });
     }
     void TearDown() override { kiv::prompt::clearScriptedHandler(); }
 
@@ -236,8 +236,9 @@ TEST(HwRevisionList, Table)
         QStringList revs;
         QString err;
         EXPECT_EQ(HW_Revision_List_Parse(c.text, revs, err), c.result) << c.text.toStdString();
-        if (c.result == 0 || c.text.trimmed().isEmpty())
+        if (c.result == 0 || c.text.trimmed().isEmpty()) {
             EXPECT_EQ(revs, c.revs);
+        }
         EXPECT_EQ(err, c.err);
     }
 }
