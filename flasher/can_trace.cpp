@@ -1,12 +1,84 @@
 #include "flasher/can_trace.h"
 
-QString CAN_Msg_To_Text(const CAN_Message& msg)
+#include "flasher/protocol/protocol_globals.h"
+#include "flasher/protocol/tick.h"
+
+namespace {
+
+QString msgText(const CAN_Message& msg)
 {
-    QString t = QString("%1").arg(uint32_t(msg.ID), msg.MSGTYPE == MSGTYPE_EXTENDED ? 8 : 3, 16, QChar('0')).toUpper();
-    t += QString(" %1").arg(msg.LEN);
-    for (int i = 0; i < msg.LEN && i < 8; ++i)
+    const int digits = msg.MSGTYPE == MSGTYPE_EXTENDED ? 8 : 3;
+    QString t = QString("%1").arg(uint32_t(msg.ID), 8, 16, QChar('0')).toUpper().right(digits);
+    t += "h L:" + QString::number(msg.LEN) + "  ";
+    const int n = msg.LEN > 8 ? 8 : msg.LEN;
+    for (int i = 0; i < n; ++i)
         t += QString(" %1").arg(msg.DATA[i], 2, 16, QChar('0')).toUpper();
     return t;
 }
 
-void CAN_Trace_Msg(const CAN_Message&, uint8_t) {}
+} // namespace
+
+QString CAN_Msg_To_Text(const CAN_Message& msg)
+{
+    return msgText(msg);
+}
+
+QString CAN_Msg_To_Text(CAN_Message& msg)
+{
+    QString t = msgText(msg);
+    if (msg.LEN > 8)
+        msg.LEN = 8;
+    return t;
+}
+
+void CAN_Trace_Msg(const CAN_Message& msg, uint8_t direction)
+{
+    if (msg.MSGTYPE >= 3 || gCanTraceActive != 1)
+        return;
+    kiv::trace::TraceList& list = kiv::trace::traceList();
+    if (list.listActive) {
+        if (direction)
+            ++gTraceRxCount;
+        else
+            ++gTraceTxCount;
+    }
+    if (!list.listActive)
+        return;
+    list.lines.append((direction ? "Rx ID: " : "Tx ID: ") + CAN_Msg_To_Text(msg));
+    if (list.checkOverrun)
+        list.checkOverrun();
+    const uint32_t now = kiv::protocol::tickMs();
+    if (uint32_t(now - list.lastRefreshTick) <= 100)
+        return;
+    list.lastRefreshTick = now;
+    list.txCaption = QString::number(gTraceTxCount);
+    list.rxCaption = QString::number(gTraceRxCount);
+    ++list.refreshCount;
+    if (list.lines.size() >= 11 && gCanState != 1 && gCanState != 5)
+        list.currentLine = int(list.lines.size()) - 1;
+    if (list.refreshed)
+        list.refreshed();
+}
+
+namespace kiv::trace {
+
+TraceList& traceList()
+{
+    static TraceList list;
+    return list;
+}
+
+void resetTrace()
+{
+    TraceList& l = traceList();
+    l.lines.clear();
+    l.txCaption.clear();
+    l.rxCaption.clear();
+    l.currentLine = -1;
+    l.refreshCount = 0;
+    l.lastRefreshTick = 0;
+    gTraceTxCount = 0;
+    gTraceRxCount = 0;
+}
+
+} // namespace kiv::trace

@@ -3,9 +3,35 @@
 
 #include "can/can_message.h"
 #include <QString>
+#include <QStringList>
 #include <cstdint>
+#include <functional>
 
-// One-line trace text of a message.
+// One-line trace text of a message, e.g. "1FFFFFF1h L:6   20 10 01 02 03 04".
+// A LEN above 8 is shown as it is and lowered to 8 in the record.
+QString CAN_Msg_To_Text(CAN_Message& msg);
 QString CAN_Msg_To_Text(const CAN_Message& msg);
-// Adds the message to the trace lists when tracing is on (direction 0 sent, 1 received).
+// Adds the message to the trace list when the trace pane is shown (gCanTraceActive 1)
+// and the list is switched on; direction 0 sent, non-zero received.
 void CAN_Trace_Msg(const CAN_Message& msg, uint8_t direction);
+
+namespace kiv::trace {
+
+// The trace list of the system window as plain data; the window shows it.
+struct TraceList {
+    bool listActive = false;        // chList1Active
+    QStringList lines;              // List1
+    QString txCaption;              // lbMessageTX
+    QString rxCaption;              // lbMessageRX
+    int currentLine = -1;           // List1's current line
+    int refreshCount = 0;           // counter refreshes done
+    uint32_t lastRefreshTick = 0;
+    std::function<void()> checkOverrun;   // Check_List1_Overrun of the window
+    std::function<void()> refreshed;      // the window re-reads captions and line
+};
+
+TraceList& traceList();
+// Empties the list and the counters (the window's clear button, tests).
+void resetTrace();
+
+} // namespace kiv::trace

@@ -145,8 +145,8 @@ TEST_F(SettingsTest, BaudRateNamesAndUserCode)
         {"500k", "0", 0x001C, "500k", "&H0"},
         {" 125K ", "0", 0x031C, "125k", "&H0"},
         {"USER", "&H1234", 0x1234, "USER", "&H1234"},
-        {"user", "&H8888", -30584, "user-def", "&HFFFF8888"},
-        {"USER", "&HFFFF8888", -30584, "user-def", "&HFFFF8888"},
+        {"user", "&H8888", -30584, "USER", "&HFFFF8888"},
+        {"USER", "&HFFFF8888", -30584, "USER", "&HFFFF8888"},
         {"USER", "0", 0x031C, "125k", "&H0"},
     };
     for (const Case& c : cases) {

@@ -1,0 +1,95 @@
+// kiv-modsim: simulated control modules on the virtual CAN bus.
+// Prints "ready" once on the bus; reads control lines from standard input ("quit" ends);
+// SIGTERM ends it too. With --state the modules' flash and EEPROM are loaded from and
+// written to that folder.
+#include "sim/modsim_options.h"
+#include "sim/sim_host.h"
+#include "sim/sim_state.h"
+#include "sim/sim_vbus_link.h"
+
+#include <QCoreApplication>
+#include <QStringList>
+#include <atomic>
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <iostream>
+#include <string>
+#include <thread>
+
+namespace {
+
+std::atomic<bool> gQuit{false};
+
+void onSignal(int)
+{
+    gQuit = true;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QStringList args = app.arguments();
+    args.removeFirst();
+    kiv::sim::ModsimOptions options;
+    QString error;
+    if (!kiv::sim::parseModsimOptions(args, options, error)) {
+        std::fprintf(stderr, "kiv-modsim: %s\n", qPrintable(error));
+        return 2;
+    }
+    kiv::sim::SimHost host(kiv::sim::virtualBusLinks(options.bus.toStdString(), options.hub.toStdString()));
+    host.withSim([&](kiv::sim::Simulator& sim) {
+        for (const auto& c : options.modules)
+            sim.addModule(c);
+    });
+    if (!options.stateDir.isEmpty()) {
+        bool ok = true;
+        host.withSim([&](kiv::sim::Simulator& sim) { ok = kiv::sim::loadState(sim, options.stateDir, error); });
+        if (!ok) {
+            std::fprintf(stderr, "kiv-modsim: %s\n", qPrintable(error));
+            return 3;
+        }
+    }
+    if (!host.start(error)) {
+        std::fprintf(stderr, "kiv-modsim: cannot join the bus: %s\n", qPrintable(error));
+        return 4;
+    }
+    std::signal(SIGTERM, onSignal);
+    std::signal(SIGINT, onSignal);
+    std::printf("ready\n");
+    std::fflush(stdout);
+
+    std::thread input([&] {
+        std::string line;
+        while (!gQuit && std::getline(std::cin, line)) {
+            const QString l = QString::fromStdString(line).trimmed();
+            if (l.isEmpty())
+                continue;
+            if (l == "quit") {
+                gQuit = true;
+                break;
+            }
+            QString reply;
+            host.withSim([&](kiv::sim::Simulator& sim) { reply = kiv::sim::applyControl(sim, l, host.nowMs()); });
+            std::printf("%s\n", qPrintable(reply));
+            std::fflush(stdout);
+        }
+    });
+    input.detach();
+    while (!gQuit)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    host.stop();
+    int rc = 0;
+    if (!options.stateDir.isEmpty()) {
+        bool ok = true;
+        host.withSim([&](kiv::sim::Simulator& sim) { ok = kiv::sim::saveState(sim, options.stateDir, error); });
+        if (!ok) {
+            std::fprintf(stderr, "kiv-modsim: %s\n", qPrintable(error));
+            rc = 5;
+        }
+    }
+    std::fflush(stdout);
+    std::_Exit(rc);
+}

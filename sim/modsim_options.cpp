@@ -1,0 +1,254 @@
+#include "sim/modsim_options.h"
+
+#include "sim/simulator.h"
+
+#include <QFile>
+#include <map>
+
+namespace kiv::sim {
+
+namespace {
+
+bool number(const QString& text, qint64 min, qint64 max, qint64& out, int base = 10)
+{
+    bool ok = false;
+    out = text.toLongLong(&ok, base);
+    return ok && out >= min && out <= max;
+}
+
+const std::map<QString, Family>& families()
+{
+    static const std::map<QString, Family> f = {
+        {"HCS08", Family::HCS08}, {"HCS12", Family::HCS12}, {"HCS12XEQ", Family::HCS12XEQ},
+        {"HCS12XEG", Family::HCS12XEG}, {"HCS08DZ128", Family::HCS08DZ128}};
+    return f;
+}
+
+const std::map<QString, FaultTarget>& targets()
+{
+    static const std::map<QString, FaultTarget> t = {
+        {"any", FaultTarget::Any}, {"scan", FaultTarget::Scan}, {"address", FaultTarget::Address},
+        {"program", FaultTarget::Program}, {"restart", FaultTarget::Restart},
+        {"eeprom-open", FaultTarget::EepromOpen}, {"eeprom-data", FaultTarget::EepromData},
+        {"eeprom-lock", FaultTarget::EepromLock}, {"eeprom-read", FaultTarget::EepromRead},
+        {"release", FaultTarget::Release}};
+    return t;
+}
+
+const std::map<QString, FaultKind>& kinds()
+{
+    static const std::map<QString, FaultKind> k = {
+        {"no-answer", FaultKind::NoAnswer}, {"delay", FaultKind::Delay}, {"dlc", FaultKind::Dlc},
+        {"byte", FaultKind::CorruptByte}, {"refuse", FaultKind::Refuse},
+        {"other-type", FaultKind::OtherFrameType}, {"first-bytes", FaultKind::FirstBytes}};
+    return k;
+}
+
+} // namespace
+
+bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error)
+{
+    ModuleConfig base;
+    qint64 count = 1;
+    for (int i = 0; i < args.size(); ++i) {
+        const QString& a = args[i];
+        auto value = [&](QString& v) {
+            if (i + 1 >= args.size()) {
+                error = a + ": value missing";
+                return false;
+            }
+            v = args[++i];
+            return true;
+        };
+        auto num = [&](qint64 min, qint64 max, qint64& n, int b = 10) {
+            QString v;
+            if (!value(v))
+                return false;
+            if (!number(v, min, max, n, b)) {
+                error = a + ": " + v + " is not a number from " + QString::number(min) + " to "
+                        + QString::number(max);
+                return false;
+            }
+            return true;
+        };
+        qint64 n = 0;
+        QString v;
+        if (a == "--count") {
+            if (!num(1, 272, count))
+                return false;
+        } else if (a == "--family") {
+            if (!value(v))
+                return false;
+            auto it = families().find(v.toUpper());
+            if (it == families().end()) {
+                error = "--family: unknown family " + v;
+                return false;
+            }
+            base.family = it->second;
+        } else if (a == "--type") {
+            if (!num(0, 255, n))
+                return false;
+            base.deviceType = uint8_t(n);
+        } else if (a == "--serial") {
+            if (!num(0, 0xFFFFFF, n))
+                return false;
+            base.serial = uint32_t(n);
+        } else if (a == "--generation") {
+            if (!value(v))
+                return false;
+            if (v.toLower() == "new")
+                base.generation = Generation::New;
+            else if (v.toLower() == "old")
+                base.generation = Generation::Old;
+            else {
+                error = "--generation: new or old, not " + v;
+                return false;
+            }
+        } else if (a == "--bl-id") {
+            if (!num(0, 0x1FFFFFFF, n, 16))
+                return false;
+            base.blId = uint32_t(n);
+        } else if (a == "--bl-nibble") {
+            if (!num(0, 7, n))
+                return false;
+            base.blNibble = int(n);
+        } else if (a == "--bl-ext") {
+            if (!num(0, 1, n))
+                return false;
+            base.blExt = n == 1;
+        } else if (a == "--bl-baud" || a == "--app-baud") {
+            if (!num(1, 11, n))
+                return false;
+            (a == "--bl-baud" ? base.blBaud : base.appBaud) = int(n);
+        } else if (a == "--stop-status") {
+            if (!num(0, 4, n))
+                return false;
+            base.stopStatus = int(n);
+        } else if (a == "--bl-version") {
+            if (!num(0, 65535, n))
+                return false;
+            base.blVersion = uint16_t(n);
+        } else if (a == "--hw-bl") {
+            if (!num(0, 255, n))
+                return false;
+            base.hwBootloaderPin = int(n);
+        } else if (a == "--canopen-node") {
+            if (!num(0, 127, n))
+                return false;
+            base.canOpenNode = int(n);
+        } else if (a == "--no-program") {
+            base.programPresent = false;
+        } else if (a == "--locked") {
+            base.locked = true;
+        } else if (a == "--eeprom") {
+            if (!value(v))
+                return false;
+            QFile f(v);
+            if (!f.open(QIODevice::ReadOnly)) {
+                error = "--eeprom: cannot read " + v;
+                return false;
+            }
+            base.eeprom = f.readAll();
+        } else if (a == "--state") {
+            if (!value(out.stateDir))
+                return false;
+        } else if (a == "--bus") {
+            if (!value(out.bus))
+                return false;
+        } else if (a == "--hub") {
+            if (!value(out.hub))
+                return false;
+        } else {
+            error = "unknown option " + a;
+            return false;
+        }
+    }
+    if (base.serial + uint64_t(count) - 1 > 0xFFFFFF) {
+        error = "--serial: the serial numbers of all modules must fit in 24 bits";
+        return false;
+    }
+    out.modules.clear();
+    for (qint64 k = 0; k < count; ++k) {
+        ModuleConfig c = base;
+        c.serial = base.serial + uint32_t(k);
+        out.modules.push_back(c);
+    }
+    return true;
+}
+
+QString applyControl(Simulator& sim, const QString& line, uint64_t nowMs)
+{
+    const QStringList w = line.simplified().split(' ', Qt::SkipEmptyParts);
+    if (w.isEmpty())
+        return "error: empty command";
+    auto moduleAt = [&](int pos, int& index) {
+        qint64 n = 0;
+        if (pos >= w.size() || !number(w[pos], 0, sim.count() - 1, n))
+            return false;
+        index = int(n);
+        return true;
+    };
+    int index = 0;
+    const QString cmd = w[0].toLower();
+    if ((cmd == "power" || cmd == "pin" || cmd == "lock") && w.size() == 3) {
+        const QString onOff = w[1].toLower();
+        if ((onOff != "on" && onOff != "off") || !moduleAt(2, index))
+            return "error: " + cmd + " on|off MODULE";
+        SimModule& m = sim.module(index);
+        const bool on = onOff == "on";
+        if (cmd == "power") {
+            if (on)
+                m.powerOn(nowMs);
+            else
+                m.powerOff();
+        } else if (cmd == "pin") {
+            m.setHwBootloaderPin(on, nowMs);
+        } else {
+            m.setLocked(on);
+        }
+        return "ok";
+    }
+    if (cmd == "fault" && (w.size() == 4 || w.size() == 7)) {
+        if (!moduleAt(1, index))
+            return "error: fault MODULE TARGET KIND [INDEX VALUE COUNT]";
+        auto t = targets().find(w[2].toLower());
+        auto k = kinds().find(w[3].toLower());
+        if (t == targets().end() || k == kinds().end())
+            return "error: unknown fault target or kind";
+        Fault f;
+        f.target = t->second;
+        f.kind = k->second;
+        if (w.size() == 7) {
+            qint64 a = 0, b = 0, c = 0;
+            if (!number(w[4], 0, 255, a) || !number(w[5], 0, 100000, b) || !number(w[6], -1, 1000000, c))
+                return "error: fault INDEX VALUE COUNT must be numbers";
+            f.index = int(a);
+            f.value = int(b);
+            f.remaining = int(c);
+        }
+        sim.module(index).addFault(f);
+        return "ok";
+    }
+    if (cmd == "remote" && w.size() == 2 && moduleAt(1, index)) {
+        sim.module(index).sendRemoteOnBase(nowMs);
+        return "ok";
+    }
+    if (cmd == "clear" && w.size() == 2 && moduleAt(1, index)) {
+        sim.module(index).clearFaults();
+        return "ok";
+    }
+    if (cmd == "status" && w.size() == 2 && moduleAt(1, index)) {
+        const SimModule& m = sim.module(index);
+        return QString("module %1 power %2 %3 baud %4 stop %5 addressed %6 locked %7")
+            .arg(index)
+            .arg(m.powered() ? "on" : "off")
+            .arg(m.inBootloader() ? "bootloader" : "application")
+            .arg(m.currentBaud())
+            .arg(m.stopStatus())
+            .arg(m.addressed() ? 1 : 0)
+            .arg(m.locked() ? 1 : 0);
+    }
+    return "error: unknown command " + line.simplified();
+}
+
+} // namespace kiv::sim

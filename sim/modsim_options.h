@@ -1,0 +1,35 @@
+// Command line of kiv-modsim and the control commands it takes on standard input.
+#pragma once
+
+#include "sim/sim_config.h"
+
+#include <QString>
+#include <QStringList>
+#include <vector>
+
+namespace kiv::sim {
+
+struct ModsimOptions {
+    std::vector<ModuleConfig> modules;
+    QString stateDir;      // --state: flash and EEPROM kept here across runs
+    QString bus = "main";  // virtual bus name
+    QString hub;           // host:port of the hub; empty: KIV_CANHUB or the default
+};
+
+// Parses the arguments (without the program name). False with an error text.
+// --count N  --family HCS08|HCS12|HCS12XEQ|HCS12XEG|HCS08DZ128  --type N  --serial N
+// --generation new|old  --bl-id HEX  --bl-nibble N  --bl-ext 0|1  --bl-baud N
+// --app-baud N  --stop-status N  --bl-version N  --hw-bl PORT*16+BIT  --canopen-node N
+// --no-program  --locked
+// --eeprom FILE  --state DIR  --bus NAME  --hub HOST:PORT
+// Serial numbers of further modules count up from --serial.
+bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error);
+
+class Simulator;
+// Applies one control line to the simulator: "power on|off N", "pin on|off N",
+// "lock on|off N", "fault N TARGET KIND [INDEX VALUE COUNT]", "clear N", "remote N",
+// "status N".
+// Returns the reply line; error text starts with "error:".
+QString applyControl(Simulator& sim, const QString& line, uint64_t nowMs);
+
+} // namespace kiv::sim

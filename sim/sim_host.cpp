@@ -1,0 +1,158 @@
+#include "sim/sim_host.h"
+
+#include <algorithm>
+#include <chrono>
+
+namespace kiv::sim {
+
+uint16_t codeOfBaudNumber(int number)
+{
+    // Module baud numbers and the bit-timing codes of the adapters (8 MHz clock).
+    switch (number) {
+    case 1: return 0x0014;  // 1000k
+    case 2: return 0x0016;  // 800k
+    case 3: return 0x001C;  // 500k
+    case 4: return 0x011C;  // 250k
+    case 5: return 0x031C;  // 125k
+    case 6: return 0x472F;  // 50k
+    case 7: return 0x532F;  // 20k
+    case 8: return 0x672F;  // 10k
+    case 9: return 0x432F;  // 100k
+    case 10: return 0x852B; // 83.3k
+    case 11: return 0x8B2F; // 33.3k
+    default: return 0;
+    }
+}
+
+SimHost::SimHost(LinkFactory factory) : m_factory(std::move(factory)) {}
+
+SimHost::~SimHost()
+{
+    stop();
+}
+
+uint64_t SimHost::nowMs() const
+{
+    using namespace std::chrono;
+    return uint64_t(duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
+}
+
+bool SimHost::start(QString& error)
+{
+    if (m_running)
+        return true;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!syncLinks(error))
+            return false;
+    }
+    m_stop = false;
+    m_running = true;
+    m_thread = std::thread([this] { run(); });
+    return true;
+}
+
+void SimHost::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_running = false;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_links.clear();
+}
+
+void SimHost::withSim(const std::function<void(Simulator&)>& fn)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    fn(m_sim);
+}
+
+QString SimHost::lastError() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_error;
+}
+
+bool SimHost::syncLinks(QString& error)
+{
+    const std::vector<int> rates = m_sim.ratesInUse();
+    // A connection at a rate no module uses would acknowledge frames nobody hears.
+    m_links.erase(std::remove_if(m_links.begin(), m_links.end(),
+                                 [&](const RateLink& l) {
+                                     return std::find(rates.begin(), rates.end(), l.baud) == rates.end();
+                                 }),
+                  m_links.end());
+    for (int baud : rates) {
+        if (linkFor(baud))
+            continue;
+        std::unique_ptr<FrameLink> link = m_factory(codeOfBaudNumber(baud), error);
+        if (!link)
+            return false;
+        m_links.push_back({baud, std::move(link)});
+    }
+    return true;
+}
+
+FrameLink* SimHost::linkFor(int baud)
+{
+    for (RateLink& l : m_links)
+        if (l.baud == baud)
+            return l.link.get();
+    return nullptr;
+}
+
+void SimHost::run()
+{
+    while (!m_stop) {
+        bool any = false;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            const uint64_t now = nowMs();
+            for (size_t i = 0; i < m_links.size(); ++i) {
+                CAN_Message msg;
+                while (m_links[i].link->receive(msg, 0)) {
+                    ++m_in;
+                    any = true;
+                    m_sim.deliver(msg, m_links[i].baud, now);
+                }
+            }
+            // Answers leave at the rate they were made at, then the links follow the
+            // modules to their new rates.
+            for (const Outgoing& o : m_sim.takeDue(nowMs())) {
+                FrameLink* link = linkFor(o.baud);
+                if (!link) {
+                    QString err;
+                    std::unique_ptr<FrameLink> fresh = m_factory(codeOfBaudNumber(o.baud), err);
+                    if (!fresh) {
+                        m_error = err;
+                        continue;
+                    }
+                    link = fresh.get();
+                    m_links.push_back({o.baud, std::move(fresh)});
+                }
+                if (link->send(o.frame))
+                    ++m_out;
+                any = true;
+            }
+            QString err;
+            if (!syncLinks(err))
+                m_error = err;
+        }
+        if (!any && !m_links.empty()) {
+            // Wait on the first link; with several rates poll them in turn.
+            CAN_Message msg;
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (m_links.size() == 1 && m_links[0].link->receive(msg, 1)) {
+                ++m_in;
+                m_sim.deliver(msg, m_links[0].baud, nowMs());
+            } else if (m_links.size() != 1) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+            }
+        } else if (m_links.empty()) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        }
+    }
+}
+
+} // namespace kiv::sim

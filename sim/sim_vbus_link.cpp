@@ -1,0 +1,64 @@
+#include "sim/sim_vbus_link.h"
+
+#include "can/transport/virtual_bus_client.h"
+
+namespace kiv::sim {
+
+namespace {
+
+class VirtualBusLink : public FrameLink {
+public:
+    bool open(const std::string& bus, uint16_t code, const std::string& hub, QString& error)
+    {
+        if (!m_client.open(bus, code, {}, hub)) {
+            error = QString::fromStdString(m_client.errorText());
+            return false;
+        }
+        return true;
+    }
+
+    bool send(const CAN_Message& msg) override
+    {
+        kiv::can::CanFrame f;
+        f.id = uint32_t(msg.ID);
+        f.extended = msg.MSGTYPE & MSGTYPE_EXTENDED;
+        f.remote = msg.MSGTYPE & MSGTYPE_RTR;
+        f.dlc = msg.LEN > 8 ? 8 : msg.LEN;
+        for (int i = 0; i < f.dlc; ++i)
+            f.data[i] = msg.DATA[i];
+        return m_client.send(f) == kiv::can::VirtualBusClient::SendResult::Sent;
+    }
+
+    bool receive(CAN_Message& msg, int timeoutMs) override
+    {
+        kiv::can::CanFrame f;
+        if (!m_client.receive(f)) {
+            if (timeoutMs <= 0 || !m_client.wait(timeoutMs) || !m_client.receive(f))
+                return false;
+        }
+        msg = CAN_Message{};
+        msg.ID = int32_t(f.id);
+        msg.MSGTYPE = uint8_t((f.extended ? MSGTYPE_EXTENDED : 0) | (f.remote ? MSGTYPE_RTR : 0));
+        msg.LEN = f.dlc;
+        for (int i = 0; i < f.dlc && i < 8; ++i)
+            msg.DATA[i] = f.data[i];
+        return true;
+    }
+
+private:
+    kiv::can::VirtualBusClient m_client;
+};
+
+} // namespace
+
+LinkFactory virtualBusLinks(const std::string& bus, const std::string& hubAddress)
+{
+    return [bus, hubAddress](uint16_t code, QString& error) -> std::unique_ptr<FrameLink> {
+        auto link = std::make_unique<VirtualBusLink>();
+        if (!link->open(bus, code, hubAddress, error))
+            return nullptr;
+        return link;
+    };
+}
+
+} // namespace kiv::sim

@@ -1,0 +1,46 @@
+#include "sim/simulator.h"
+
+#include <algorithm>
+
+namespace kiv::sim {
+
+int Simulator::addModule(const ModuleConfig& config)
+{
+    m_modules.push_back(std::make_unique<SimModule>(config));
+    return int(m_modules.size()) - 1;
+}
+
+void Simulator::deliver(const CAN_Message& frame, int baud, uint64_t nowMs)
+{
+    for (auto& m : m_modules)
+        if (m->powered() && m->currentBaud() == baud)
+            m->receive(frame, nowMs);
+}
+
+std::vector<Outgoing> Simulator::takeDue(uint64_t nowMs)
+{
+    std::vector<Outgoing> all;
+    for (auto& m : m_modules) {
+        m->advance(nowMs);
+        std::vector<Outgoing> due = m->takeDue(nowMs);
+        all.insert(all.end(), due.begin(), due.end());
+    }
+    std::stable_sort(all.begin(), all.end(), [](const Outgoing& a, const Outgoing& b) { return a.due < b.due; });
+    return all;
+}
+
+bool Simulator::hasPending() const
+{
+    return std::any_of(m_modules.begin(), m_modules.end(), [](const auto& m) { return m->hasPending(); });
+}
+
+std::vector<int> Simulator::ratesInUse() const
+{
+    std::vector<int> rates;
+    for (const auto& m : m_modules)
+        if (m->powered() && std::find(rates.begin(), rates.end(), m->currentBaud()) == rates.end())
+            rates.push_back(m->currentBaud());
+    return rates;
+}
+
+} // namespace kiv::sim

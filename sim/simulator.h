@@ -1,0 +1,32 @@
+// A set of simulated modules on one bus: frames in at a rate, frames out when due.
+#pragma once
+
+#include "sim/sim_module.h"
+
+#include <memory>
+#include <vector>
+
+namespace kiv::sim {
+
+class Simulator {
+public:
+    int addModule(const ModuleConfig& config);
+    int count() const { return int(m_modules.size()); }
+    SimModule& module(int index) { return *m_modules.at(size_t(index)); }
+    const SimModule& module(int index) const { return *m_modules.at(size_t(index)); }
+
+    // A frame seen on the bus at the rate of module baud number baud: every powered
+    // module listening at that rate receives it.
+    void deliver(const CAN_Message& frame, int baud, uint64_t nowMs);
+    // Runs the modules' timers and returns every frame due by nowMs.
+    std::vector<Outgoing> takeDue(uint64_t nowMs);
+    // True while some module holds frames not yet due.
+    bool hasPending() const;
+    // The module baud numbers at which some powered module listens.
+    std::vector<int> ratesInUse() const;
+
+private:
+    std::vector<std::unique_ptr<SimModule>> m_modules;
+};
+
+} // namespace kiv::sim

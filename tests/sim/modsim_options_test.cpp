@@ -1,0 +1,77 @@
+// kiv-modsim's command line and control lines.
+#include "sim/modsim_options.h"
+#include "sim/simulator.h"
+
+#include <gtest/gtest.h>
+
+using namespace kiv::sim;
+
+TEST(ModsimOptions, ModulesFromTheCommandLine)
+{
+    ModsimOptions o;
+    QString error;
+    ASSERT_TRUE(parseModsimOptions({"--count", "3", "--family", "hcs12", "--type", "7", "--serial", "100",
+                                    "--bl-id", "600", "--bl-ext", "0", "--bl-nibble", "1", "--bl-baud", "3",
+                                    "--app-baud", "4", "--stop-status", "2", "--generation", "new",
+                                    "--state", "/tmp/x", "--bus", "b1", "--hw-bl", "37",
+                                    "--canopen-node", "5"},
+                                   o, error))
+        << error.toStdString();
+    ASSERT_EQ(o.modules.size(), 3u);
+    EXPECT_EQ(o.modules[2].serial, 102u);
+    EXPECT_EQ(o.modules[0].family, Family::HCS12);
+    EXPECT_EQ(o.modules[0].blId, 0x600u);
+    EXPECT_FALSE(o.modules[0].blExt);
+    EXPECT_EQ(o.modules[0].blNibble, 1);
+    EXPECT_EQ(o.modules[0].blBaud, 3);
+    EXPECT_EQ(o.modules[0].appBaud, 4);
+    EXPECT_EQ(o.modules[0].stopStatus, 2);
+    EXPECT_EQ(o.stateDir, "/tmp/x");
+    EXPECT_EQ(o.bus, "b1");
+    EXPECT_EQ(o.modules[0].hwBootloaderPin, 37);
+    EXPECT_EQ(o.modules[0].canOpenNode, 5);
+    SimModule m(o.modules[0]);
+    EXPECT_EQ(uint8_t(m.eeprom()[87]), 0xDA);
+    EXPECT_EQ(uint8_t(m.eeprom()[88]), 0x25);
+}
+
+TEST(ModsimOptions, BadInputIsNamed)
+{
+    struct Case { QStringList args; const char* part; };
+    const Case cases[] = {
+        {{"--count", "0"}, "--count"},   {{"--count", "273"}, "--count"},
+        {{"--family", "Z80"}, "Z80"},    {{"--bl-baud", "12"}, "--bl-baud"},
+        {{"--serial"}, "value missing"}, {{"--what"}, "unknown option"},
+        {{"--serial", "16777215", "--count", "2"}, "24 bits"},
+        {{"--eeprom", "/no/such/file"}, "cannot read"},
+        {{"--generation", "mid"}, "new or old"},
+    };
+    for (const Case& c : cases) {
+        ModsimOptions o;
+        QString error;
+        EXPECT_FALSE(parseModsimOptions(c.args, o, error)) << c.args.join(' ').toStdString();
+        EXPECT_TRUE(error.contains(c.part)) << error.toStdString();
+    }
+}
+
+TEST(ModsimControl, Lines)
+{
+    Simulator sim;
+    sim.addModule({});
+    EXPECT_EQ(applyControl(sim, "power off 0", 10), "ok");
+    EXPECT_FALSE(sim.module(0).powered());
+    EXPECT_EQ(applyControl(sim, "power on 0", 20), "ok");
+    EXPECT_TRUE(sim.module(0).inBootloader());
+    EXPECT_EQ(applyControl(sim, "lock on 0", 20), "ok");
+    EXPECT_EQ(sim.module(0).stopStatus(), 1);
+    EXPECT_EQ(applyControl(sim, "fault 0 address dlc 0 7 1", 20), "ok");
+    EXPECT_TRUE(applyControl(sim, "status 0", 20).startsWith("module 0 power on bootloader"));
+    sim.takeDue(20);
+    EXPECT_EQ(applyControl(sim, "remote 0", 30), "ok");
+    auto out = sim.takeDue(30);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].frame.ID, 0x1FFFFFF0);
+    EXPECT_EQ(out[0].frame.MSGTYPE, MSGTYPE_EXTENDED | MSGTYPE_RTR);
+    for (const char* bad : {"power on 1", "fault 0 nowhere dlc", "fault 0 address dlc x 1 1", "jump", ""})
+        EXPECT_TRUE(applyControl(sim, bad, 20).startsWith("error:")) << bad;
+}
