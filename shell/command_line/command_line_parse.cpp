@@ -5,6 +5,7 @@
 #include "can/can_baud_table.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/general_helpers.h"
+#include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -280,6 +281,8 @@ ParseOutcome parseArguments(const QStringList& args)
 int Parse_Command_Line(QStringList& args, QString& reportText)
 {
     const kiv::cmdline::ParseOutcome out = kiv::cmdline::parseArguments(args);
+    if (gFlashCmdMode == 1 || gGenerateS0Mode == 1)
+        kiv::prompt::setBatchPredicate([] { return gFlashCmdMode == 1 || gGenerateS0Mode == 1; });
     reportText = out.reportText;
     if (out.code == 0)
         return 0;
