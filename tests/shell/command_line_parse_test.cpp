@@ -216,3 +216,13 @@ TEST_F(CommandLineParse, TooManyArgumentsEndAFlashingRun)
     EXPECT_EQ(out.code, 52);
     EXPECT_EQ(out.reportText, "/S19_FILE");
 }
+
+TEST_F(CommandLineParse, HelpIsPrintedAndEndsWith144)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT({
+        QStringList args = splitCommandLine("/FLASH_CMD /?");
+        QString report;
+        Parse_Command_Line(args, report);
+    }, ::testing::ExitedWithCode(144), "");
+}
