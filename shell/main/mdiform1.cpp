@@ -1,8 +1,9 @@
 #include "shell/main/mdiform1.h"
 
 #include "shell/main/main_menu.h"
-#include "shell/menu/main_caption.h"
-#include "shell/menu/menu_handlers.h"
+#include "shell/main/main_caption.h"
+#include "shell/main/menu_handlers.h"
+#include "shell/main/menu_wiring.h"
 #include "shell/shell_globals.h"
 
 #include <QAction>
@@ -60,7 +61,6 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
             }
         });
     }
-    kiv::menu::connectMainMenu(this);
 }
 
 MDIForm1::~MDIForm1()
@@ -72,6 +72,7 @@ MDIForm1::~MDIForm1()
 void MDIForm1::load()
 {
     kiv::startup::setView(this);
+    Install_Main_Menu(this);
     kiv::startup::MDIForm_Load();
 }
 

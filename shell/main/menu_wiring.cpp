@@ -1,6 +1,9 @@
+// The menu's hosts filled with the program's variables, openers and services.
 #include "shell/main/menu_wiring.h"
 
+#include "can/batch_exit.h"
 #include "codegen/codegen_globals.h"
+#include "codegen/table_writers.h"
 #include "factorydb/factorydb_services.h"
 #include "flasher/system_window_services.h"
 #include "graph/eagle_module.h"
@@ -8,178 +11,207 @@
 #include "production/production_log.h"
 #include "production/production_windows.h"
 #include "projectdb/FKT_DB/fkt_db.h"
+#include "projectdb/product_list.h"
 #include "projects/project_windows.h"
 #include "service/service_windows.h"
 #include "shell/helpers/db_locations.h"
 #include "shell/helpers/file_helpers.h"
-#include "shell/menu/menu_handlers.h"
+#include "shell/main/main_caption.h"
+#include "shell/main/menu_handlers.h"
+#include "shell/prompt/dialog_handler.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 
 #include <QDesktopServices>
-#include <QHash>
+#include <QMainWindow>
 #include <QPointer>
 #include <QProcess>
 #include <QTimer>
 #include <QUrl>
-#include <QWidget>
 #include <functional>
+#include <map>
+#include <string>
 
-namespace kiv::startup {
+namespace kiv::menu {
 namespace {
 
-struct IntVar {
-    std::function<int()> get;
-    std::function<void(int)> set;
-};
-
-template <class T>
-IntVar bind(T& v)
+QPointer<QMainWindow>& mainWindowRef()
 {
-    return {[&v] { return int(v); }, [&v](int x) { v = T(x); }};
+    static QPointer<QMainWindow> w;
+    return w;
 }
 
-IntVar bindBool(bool& v)
+// Variables no subsystem holds yet live here until their owners take them over.
+std::map<std::string, int>& pending()
 {
-    return {[&v] { return v ? -1 : 0; }, [&v](int x) { v = x != 0; }};
+    static std::map<std::string, int> v;
+    return v;
 }
 
-const QHash<QString, IntVar>& intVars()
+const std::map<std::string, int16_t*>& numbers()
 {
-    static const QHash<QString, IntVar> vars = {
-        {"gEagleInstallCount", bind(gEagleInstallCount)},
-        {"gEagleInstallIndex", bind(gEagleInstallIndex)},
-        {"gEagleVersionLocked", bind(gEagleVersionLocked)},
-        {"gEagleVersionSet", bind(gEagleVersionSet)},
-        {"gFlashCmdMode", bind(gFlashCmdMode)},
-        {"gFlasherOldOption", bind(gFlasherOldOption)},
-        {"gFlasherVisible", bind(gFlasherVisible)},
-        {"gFlasherOld", bind(gFlasherOld)},
-        {"gGrafikOpen", bind(gGrafikOpen)},
-        {"gKivMode", bind(gKivMode)},
-        {"gLibVersion", bind(gLibVersion)},
-        {"gLogDbMssql", bind(gLogDbMssql)},
-        {"gWerksdatenbank_OK", bindBool(gWerksdatenbank_OK)},
-        {"gLogdatenbank_OK", bindBool(gLogdatenbank_OK)},
-        {"gLogdatenbankOldPath_OK", bindBool(gLogdatenbankOldPath_OK)},
-        {"gLoginOpen", bind(gLoginOpen)},
-        {"gMcuFamilyIndex", bind(gMcuFamilyIndex)},
-        {"gProduct_Count", bind(gProduct_Count)},
-        {"gProjectOpen", bindBool(gProjectOpen)},
-        {"gSilentMode", bind(gSilentMode)},
-        {"gStartMode", bind(gStartMode)},
-        {"gUpdateZNROpen", bind(gUpdateZNROpen)},
-        {"gUpdateCheckAsked", bind(gUpdateCheckAsked)},
-        {"gWerksdatenOpen", bind(gWerksdatenOpen)},
-        {"gModuldatenOpen", bind(gModuldatenOpen)},
-        {"gProjectNameOpen", bind(gProjectNameOpen)},
-    };
-    return vars;
-}
-
-QString* textVar(const QString& name)
-{
-    static const QHash<QString, QString*> vars = {
-        {"gEaglePath", &gEaglePath},       {"gProjectPath", &gProjectPath},
-        {"gProjectFolder", &gProjectFolder}, {"gAppPath", &gAppPath},
-        {"gMainCaptionPrefix", &gMainCaptionPrefix}, {"gManualPath", &gManualPath},
-    };
-    return vars.value(name);
-}
-
-// Windows of other subsystems by name; a window not built yet is not in the table.
-const QHash<QString, std::function<void()>>& openers()
-{
-    static const QHash<QString, std::function<void()>> table = {
-        {"frmSystem", [] { frmSystem_Show(); }},
-        {"frmModuldaten", [] { frmModuldaten_Show(); }},
-        {"frmModultestEdit", [] { frmModultestEdit_Show(); }},
-        {"frmEEPROMValues", [] { frmEEPROMValues_Show(); }},
-        {"frmAddOnVelk", [] { frmAddOnVelk_Show(); }},
-        {"frmAddOnORN", [] { frmAddOnORN_Show(); }},
-        {"frmAddOnBurnIn", [] { frmAddOnBurnIn_Show(); }},
-        {"frmModuldatenDB", [] { frmModuldatenDB_Show(); }},
-        {"frmUpdateZNR", [] { frmUpdateZNR_Show(); }},
-        {"frmProjectName", [] { frmProjectName_Show(); }},
-        {"frmSetupDB", [] { frmSetupDB_Show(); }},
-        {"Netz_Form", [] { Netz_Form_Show(); }},
-        {"frmLogin", [] { frmLogin_Show(); }},
+    static const std::map<std::string, int16_t*> table = {
+        {"gFlasherOld", &gFlasherOld}, {"gFlasherVisible", &gFlasherVisible},
+        {"gFlasherOldOption", &gFlasherOldOption}, {"gModuldatenOpen", &gModuldatenOpen},
+        {"gWerksdatenOpen", &gWerksdatenOpen}, {"gUpdateZNROpen", &gUpdateZNROpen},
+        {"gLogDbMssql", &gLogDbMssql}, {"gProjectNameOpen", &gProjectNameOpen},
+        {"gGrafikOpen", &gGrafikOpen}, {"gEagleInstallCount", &gEagleInstallCount},
+        {"gEagleInstallIndex", &gEagleInstallIndex}, {"gEagleVersionSet", &gEagleVersionSet},
+        {"gEagleVersionLocked", &gEagleVersionLocked}, {"gKivMode", &gKivMode},
+        {"gStartMode", &gStartMode}, {"gFlashCmdMode", &gFlashCmdMode},
+        {"gMcuFamilyIndex", &gMcuFamilyIndex}, {"gProduct_Count", &gProduct_Count},
+        {"gSilentMode", &gSilentMode}, {"gLoginOpen", &gLoginOpen}, {"gLibVersion", &gLibVersion},
     };
     return table;
 }
 
-int16_t& updateProjectsFlag()
+const std::map<std::string, QString*>& texts()
 {
-    static int16_t flag = 0;
-    return flag;
+    static const std::map<std::string, QString*> table = {
+        {"gProjectPath", &gProjectPath}, {"gProjectFolder", &gProjectFolder}, {"gEaglePath", &gEaglePath},
+        {"gManualPath", &gManualPath}, {"gAppPath", &gAppPath}, {"gMainCaptionPrefix", &gMainCaptionPrefix},
+    };
+    return table;
+}
+
+const std::map<std::string, bool*>& flags()
+{
+    static const std::map<std::string, bool*> table = {
+        {"gProjectOpen", &gProjectOpen}, {"gWerksdatenbank_OK", &gWerksdatenbank_OK},
+        {"gLogdatenbank_OK", &gLogdatenbank_OK}, {"gLogdatenbankOldPath_OK", &gLogdatenbankOldPath_OK},
+    };
+    return table;
+}
+
+int getVar(const char* name)
+{
+    if (auto f = flags().find(name); f != flags().end())
+        return *f->second ? -1 : 0;
+    auto it = numbers().find(name);
+    if (it != numbers().end())
+        return *it->second;
+    return pending()[name];
+}
+
+void setVar(const char* name, int value)
+{
+    if (auto f = flags().find(name); f != flags().end()) {
+        *f->second = value != 0;
+        return;
+    }
+    auto it = numbers().find(name);
+    if (it != numbers().end())
+        *it->second = int16_t(value);
+    else
+        pending()[name] = value;
+}
+
+QString getText(const char* name)
+{
+    auto it = texts().find(name);
+    if (it != texts().end())
+        return *it->second;
+    // Installation settings: where the manuals, the remote-support program and updates are.
+    return INI_Read_Key("General", name, QString());
+}
+
+void setText(const char* name, const QString& value)
+{
+    auto it = texts().find(name);
+    if (it != texts().end())
+        *it->second = value;
+}
+
+const std::map<std::string, std::function<void()>>& openers()
+{
+    static const std::map<std::string, std::function<void()>> table = {
+        {"frmSystem", frmSystem_Show}, {"frmModuldaten", frmModuldaten_Show},
+        {"frmModuldatenDB", frmModuldatenDB_Show}, {"frmModultestEdit", frmModultestEdit_Show},
+        {"frmEEPROMValues", frmEEPROMValues_Show}, {"frmAddOnVelk", frmAddOnVelk_Show},
+        {"frmAddOnORN", frmAddOnORN_Show}, {"frmAddOnBurnIn", frmAddOnBurnIn_Show},
+        {"frmUpdateZNR", frmUpdateZNR_Show}, {"frmProjectName", frmProjectName_Show},
+        {"frmSetupDB", frmSetupDB_Show}, {"Netz_Form", Netz_Form_Show}, {"frmLogin", frmLogin_Show},
+        {"frmUpdateProjects", [] { frmUpdateProjects_Show(int16_t(getVar("frmUpdateProjects.FirstStart"))); }},
+    };
+    return table;
 }
 
 } // namespace
 
-void wireMenuHost(QWidget* mainWindow)
+bool batchModeActive()
 {
-    kiv::menu::MenuHost& h = kiv::menu::menuHost();
-    QPointer<QWidget> window(mainWindow);
-    h.mainWindow = [window]() -> QWidget* { return window.data(); };
-    h.get = [](const char* name) {
-        if (QString(name) == QLatin1String("frmUpdateProjects.FirstStart"))
-            return int(updateProjectsFlag());
-        auto it = intVars().constFind(QString::fromLatin1(name));
-        return it == intVars().constEnd() ? 0 : it->get();
+    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1;
+}
+
+void installProgramHosts()
+{
+    MenuHost& h = menuHost();
+    h.mainWindow = [] { return static_cast<QWidget*>(mainWindowRef().data()); };
+    h.get = getVar;
+    h.set = setVar;
+    h.getText = getText;
+    h.setText = setText;
+    h.show = [](const char* window) {
+        auto it = openers().find(window);
+        if (it != openers().end())
+            it->second();
     };
-    h.set = [](const char* name, int value) {
-        if (QString(name) == QLatin1String("frmUpdateProjects.FirstStart")) {
-            updateProjectsFlag() = int16_t(value);
-            return;
-        }
-        auto it = intVars().constFind(QString::fromLatin1(name));
-        if (it != intVars().constEnd())
-            it->set(value);
-    };
-    h.getText = [](const char* name) {
-        const QString* v = textVar(QString::fromLatin1(name));
-        return v ? *v : QString();
-    };
-    h.setText = [](const char* name, const QString& value) {
-        if (QString* v = textVar(QString::fromLatin1(name)))
-            *v = value;
-    };
-    h.show = [](const char* name) {
-        const QString n = QString::fromLatin1(name);
-        if (n == QLatin1String("frmUpdateProjects")) {
-            frmUpdateProjects_Show(updateProjectsFlag());
-            return;
-        }
-        auto it = openers().constFind(n);
-        if (it != openers().constEnd())
-            (*it)();
-    };
-    h.unload = [](const char* name) {
-        if (QString(name) == QLatin1String("frmSystem"))
+    h.unload = [](const char* window) {
+        if (std::string(window) == "frmSystem")
             frmSystem_Unload();
-        else if (QString(name) == QLatin1String("frmProduktion"))
+        else if (std::string(window) == "frmProduktion")
             frmProduktion_Unload();
     };
-    h.unloadMain = [window] {
-        if (window)
-            window->close();
+    h.unloadMain = [] {
+        if (mainWindowRef())
+            mainWindowRef()->close();
     };
     h.findEagle = [] { return Find_Eagle(); };
-    h.locateDatabases = [](QString& message) { return Locate_Databases(message); };
+    h.locateDatabases = [](QString& report) { return Locate_Databases(report); };
     h.openFileWithProgram = [](const QString& path) { open_file_with_program(path); };
     h.openFolder = [](const QString& folder) { QDesktopServices::openUrl(QUrl::fromLocalFile(folder)); };
     h.startProgram = [](const QString& program) { QProcess::startDetached(program, {}); };
+    // The download runs on QtNetwork, which is always there.
     h.socketAvailable = [] { return true; };
-    h.downloadCheckTimer = [window]() -> QTimer* {
-        return window ? window->findChild<QTimer*>(QStringLiteral("tiDownloadCheckDelay")) : nullptr;
+    h.downloadCheckTimer = []() -> QTimer* {
+        return mainWindowRef() ? mainWindowRef()->findChild<QTimer*>("tiDownloadCheckDelay") : nullptr;
     };
-    h.productionLog = [](const QString& title, const QString& text, bool writeRow, bool suppressError) {
+    h.productionLog = [](const QString& title, const QString& text, bool writeRow, bool suppress) {
         PRODUCTION_LOG_STR rec;
         Production_Log_Fill(rec, 0, 1, 1, QString());
         rec.log_title = title;
         rec.log_text = text;
-        int16_t w = writeRow ? -1 : 0, s = suppressError ? -1 : 0;
-        Production_Log_DB_Status(rec, w, s);
+        int16_t row = writeRow ? 1 : 0;
+        int16_t quiet = suppress ? 1 : 0;
+        Production_Log_DB_Status(rec, row, quiet);
+    };
+
+    ToolHost& t = toolHost();
+    t = defaultToolHost();
+    t.checkDll = [](const QString& library) { return int(Check_Dll(library)); };
+    t.checkWerksdatenbank = [](const QString& path) { return DB_ADO_Check_Werksdatenbank(path).toInt(); };
+    t.checkIdnrVerwaltung = [](const QString& path) { return DB_ADO_Check_IDNrVerwaltung(path).toInt(); };
+    t.kwCodeConvert = [](QString& entry) { return KW_Code_Convert(entry); };
+    t.saveTableFile = [](const QString& file, const QString& path) {
+        static const std::map<QString, int16_t (*)(const QString&)> writers = {
+            {"can_db_tables.c", save_CAN_DB_TABLES_C_File}, {"can_db_tables.h", save_CAN_DB_TABLES_H_File},
+            {"os_io_tables.c", save_OS_IO_TABLES_C_File}, {"os_io_tables.h", save_OS_IO_TABLES_H_File},
+            {"modulhardwarecode.c", save_modulhardwarecode_C_File},
+        };
+        auto it = writers.find(file);
+        if (it != writers.end())
+            it->second(path);
     };
 }
 
-} // namespace kiv::startup
+} // namespace kiv::menu
+
+void Install_Main_Menu(QMainWindow* mainWindow)
+{
+    kiv::menu::mainWindowRef() = mainWindow;
+    kiv::menu::installProgramHosts();
+    kiv::prompt::installDialogs();
+    kiv::prompt::setBatchPredicate(kiv::menu::batchModeActive);
+    kiv::menu::connectMainMenu(mainWindow);
+}

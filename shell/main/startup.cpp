@@ -12,7 +12,7 @@
 #include "projects/zip.h"
 #include "service/service_windows.h"
 #include "shell/main/menu_wiring.h"
-#include "shell/menu/menu_handlers.h"
+#include "shell/main/menu_handlers.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -84,7 +84,7 @@ void MDIForm_Load()
 {
     MainWindowView* w = view();
     MainState& st = mainState();
-    wireMenuHost(w->widget());
+    kiv::menu::installProgramHosts();
 
     // 1-3: texts, menu captions, window size and place.
     LNG_Init_Module_Texts();
