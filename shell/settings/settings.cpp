@@ -548,8 +548,11 @@ void readAll()
     gProductionLogOff = val16(readValue(P, QStringLiteral("ProductionLogOff"), QStringLiteral("0")), 0);
 }
 
+// The common error report, while the error-report switch is on.
 void reportError(const QString& title, const QString& description)
 {
+    if (!gErrorHandlersOn)
+        return;
     kiv::prompt::msgBox(QStringLiteral("ERROR: ") + description, kiv::prompt::Critical, title);
 }
 

@@ -177,6 +177,7 @@ TEST_F(SettingsTest, BadNumbersEndTheReadWithAReport)
     };
     for (const Case& c : cases) {
         SetUp();
+        gErrorHandlersOn = true;
         gProductionLogOff = 3; // read after every culprit: keeps its value
         writeIni(c.lines);
         EXPECT_EQ(Read_Config_INI(ini()), 4) << c.culprit;
@@ -185,6 +186,10 @@ TEST_F(SettingsTest, BadNumbersEndTheReadWithAReport)
         EXPECT_TRUE(shown[0].startsWith("Read_Config_INI: ERROR: ")) << shown[0].toStdString();
         EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.culprit))) << shown[0].toStdString();
         EXPECT_EQ(gProductionLogOff, 3) << c.culprit;
+        gErrorHandlersOn = false;
+        kiv::prompt::clearHistory();
+        EXPECT_EQ(Read_Config_INI(ini()), 4);
+        EXPECT_TRUE(boxes().isEmpty());
         TearDown();
     }
 }
@@ -429,4 +434,35 @@ TEST_F(SettingsTest, FirstStartInAFolderThatCannotBeWritten)
                                     "Save_Config_INI: Fehler beim Schreiben der ini-Einstellung ApiExeActive"}));
     EXPECT_EQ(gLngIdSetting, 1);
     EXPECT_EQ(gPeakBaudRate, 0x031C);
+}
+
+TEST_F(SettingsTest, ProductChoiceAndTheDefaultProductMarker)
+{
+    struct Case { const char* initialStart; const char* product; int want; const char* written; };
+    // products in name order: Alpha 0, Noxil_V2 1, Zeta 2
+    const Case cases[] = {
+        {"0", "Zeta", 2, "0"},
+        {"0", "zeta", 0, "0"},           // exact match only: the index stays
+        {"0", "Missing", 0, "0"},
+        {"1", "Zeta", 1, "0"},           // the default product wins, the marker is consumed
+        {"2", "Zeta", 2, "2"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        gDataPath = dir.file("DATA");
+        ASSERT_TRUE(QDir().mkpath(gDataPath));
+        for (const char* p : {"Alpha", "Noxil_V2", "Zeta"}) {
+            QFile f(gDataPath + "/IO_DEF_" + p + ".MDB");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        writeIni(QByteArray("[Eagle]\r\nInitialStart=") + c.initialStart + "\r\nProduct=" + c.product + "\r\n");
+        Read_Config();
+        EXPECT_EQ(gProduct_Index, c.want) << c.initialStart << " " << c.product;
+        EXPECT_EQ(key("Eagle", "InitialStart"), c.written) << c.initialStart;
+        gProduct_Index = 7; // beyond the list: lowered to the last product when written
+        ASSERT_EQ(Save_Config_INI("Product", 0), 0);
+        EXPECT_EQ(key("Eagle", "Product"), "Zeta");
+        EXPECT_EQ(gProduct_Index, 2);
+        TearDown();
+    }
 }
