@@ -17,7 +17,6 @@
 #include "shell/settings/settings_values.h"
 #include "shell/texts/lng.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <functional>

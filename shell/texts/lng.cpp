@@ -4,8 +4,6 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
 
