@@ -31,6 +31,7 @@ QString gGenS0SwVersion;
 namespace kiv::cmdline {
 
 static const QString kCrLf = QStringLiteral("\r\n");
+static QStringList gDroppedArguments;
 
 void resetFlashValues()
 {
@@ -54,6 +55,7 @@ void resetFlashValues()
 void resetCommandLine()
 {
     resetFlashValues();
+    gDroppedArguments.clear();
     gGenS0S19File.clear();
     gGenS0IoDefFile.clear();
     gGenS0LibVersion.clear();
@@ -61,7 +63,7 @@ void resetCommandLine()
     gGenS0SwVersion.clear();
 }
 
-QStringList splitCommandLine(const QString& raw, int maximum, int* dropped)
+QStringList splitCommandLine(const QString& raw, int maximum, QStringList* dropped)
 {
     enum class State { Between, Unquoted, Quoted };
     QStringList args;
@@ -108,7 +110,7 @@ QStringList splitCommandLine(const QString& raw, int maximum, int* dropped)
         args.append(QString());
     const int room = maximum + 1;
     if (dropped)
-        *dropped = args.size() > room ? int(args.size()) - room : 0;
+        *dropped = args.mid(room);
     if (args.size() > room)
         args = args.mid(0, room);
     return args;
@@ -135,9 +137,8 @@ QString processCommandLine()
     return parts.join(u' ');
 }
 
-static int gDroppedArguments = 0;
-
-int droppedArguments() { return gDroppedArguments; }
+QStringList droppedArguments() { return gDroppedArguments; }
+void setDroppedArguments(const QStringList& dropped) { gDroppedArguments = dropped; }
 
 QString helpText()
 {

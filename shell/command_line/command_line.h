@@ -101,13 +101,14 @@ QString To_OEM_Text(const QString& text);
 namespace kiv::cmdline {
 
 // The splitter on a given raw command line (without the program name); dropped receives the
-// number of arguments beyond maximum + 1 that were left out.
+// arguments beyond maximum + 1 that were left out.
 QStringList splitCommandLine(const QString& raw, int maximum = 50);
-QStringList splitCommandLine(const QString& raw, int maximum, int* dropped);
+QStringList splitCommandLine(const QString& raw, int maximum, QStringList* dropped);
 // The process arguments as one command-line text (arguments with blanks quoted).
 QString processCommandLine();
-// Arguments that the last Split_Command_Line left out.
-int droppedArguments();
+// Arguments that the last Split_Command_Line left out (a flashing run refuses them).
+QStringList droppedArguments();
+void setDroppedArguments(const QStringList& dropped);
 
 // The help text of "/?" in the current language.
 QString helpText();
@@ -121,6 +122,13 @@ struct ParseOutcome {
 // Parses and sets the modes and values like Parse_Command_Line, but returns instead of
 // ending the process.
 ParseOutcome parseArguments(const QStringList& args);
+
+// The IO_DEF database path of a product name in the data folder (an existing file whose
+// name differs only in case is found); "" when the name holds a path separator or "..".
+QString ioDefPath(const QString& productName);
+
+// The S0 stamping run without ending the process: its exit code.
+int generateS0();
 
 // The values of the column "before parsing in flashing mode".
 void resetFlashValues();

@@ -31,13 +31,14 @@ TEST(CommandLineSplit, MoreThanTheMaximumIsCutAndCounted)
     QStringList words;
     for (int i = 0; i < 60; ++i)
         words.append(QString::number(i));
-    int dropped = -1;
+    QStringList dropped;
     const QStringList args = splitCommandLine(words.join(' '), 50, &dropped);
     ASSERT_EQ(args.size(), 51);
     EXPECT_EQ(args.last(), "50");
-    EXPECT_EQ(dropped, 9);
+    EXPECT_EQ(dropped.size(), 9);
+    EXPECT_EQ(dropped.first(), "51");
     splitCommandLine("a b", 50, &dropped);
-    EXPECT_EQ(dropped, 0);
+    EXPECT_TRUE(dropped.isEmpty());
 }
 
 TEST(CommandLineReport, TextsByCode)
