@@ -7,6 +7,10 @@ int main(int argc, char** argv)
 {
     if (!std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
+#ifdef KIV_TEST_BIN_DIR
+    if (!std::getenv("KIV_BIN_DIR"))
+        setenv("KIV_BIN_DIR", KIV_TEST_BIN_DIR, 1);
+#endif
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
