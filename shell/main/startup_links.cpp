@@ -4,6 +4,7 @@
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "graph/graph_globals.h"
+#include "shell/command_line/command_line.h"
 #include "shell/helpers/db_locations.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_links.h"
@@ -11,9 +12,17 @@
 
 namespace kiv::startup {
 
-void parseCommandLine() {}
+void parseCommandLine()
+{
+    QStringList args = Split_Command_Line();
+    QString report;
+    Parse_Command_Line(args, report);
+}
 
-void generateS0() {}
+void generateS0()
+{
+    Cmd_Generate_S0();
+}
 
 void closeMainChannel()
 {
