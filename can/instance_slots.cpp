@@ -5,7 +5,7 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
-#include "shell/settings/settings_links.h"
+#include "graph/graph_globals.h"
 #include "shell/texts/lng.h"
 
 #include <QStringList>
@@ -25,7 +25,7 @@ std::function<bool()>& otherTest()
     return t;
 }
 
-QString lockName() { return kiv::settings::links::exeName(); }
+QString lockName() { return kiv::settings::programName(); }
 
 int gGuardDepth = 0;
 std::unique_ptr<kiv::instance::StartLock> gGuardLock;
@@ -151,7 +151,7 @@ int16_t Manage_Api_Eagle_Write()
     bool changed = false;
     for (int i = 0; i < kApiSlotCount; ++i) {
         if ((!gApiExeActive[i] && gApiEagleActive[i])
-            || (i == gApiInstance && !kiv::settings::links::eagleActive())) {
+            || (i == gApiInstance && !(gEagleActive != 0))) {
             gApiEagleActive[i] = 0;
             changed = true;
         }

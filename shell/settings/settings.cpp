@@ -1,21 +1,27 @@
 // Settings variables, the start-up read and the key writer.
 #include "shell/settings/settings.h"
 
+#include "can/can_baud_table.h"
+#include "can/can_globals.h"
 #include "can/instance_slots.h"
+#include "graph/graph_globals.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "projectdb/product_list.h"
+#include "shell/command_line/command_line.h"
+#include "shell/helpers/general_helpers.h"
+#include "shell/shell_globals.h"
 #include "platform/ini/ini_file.h"
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings_links.h"
+#include "shell/helpers/db_locations.h"
 #include "shell/settings/settings_values.h"
 #include "shell/texts/lng.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <functional>
 #include <vector>
 
-namespace links = kiv::settings::links;
 using kiv::settings::val;
 using kiv::settings::valInt;
 
@@ -114,10 +120,39 @@ int16_t val16(const QString& text, int16_t onOverflow)
     return v ? int16_t(*v) : onOverflow;
 }
 
+int32_t baudNameToCode(const QString& name, bool& ok)
+{
+    QVariant value = name;
+    QString err;
+    int16_t user = 0;
+    const QVariant code = Combobox_CAN_Get(CAN_BAUD_TXT_TO_REG, value, err, user);
+    ok = err.isEmpty();
+    return code.toInt();
+}
+
+// The table name of a code; "USER" for a code that is not in the table.
+QString baudCodeToName(int32_t code)
+{
+    if (!CAN_Baud_Reg_Known(code))
+        return QStringLiteral("USER");
+    QVariant value = code;
+    QString err;
+    int16_t user = 1;
+    return Combobox_CAN_Get(CAN_BAUD_REG_TO_TXT, value, err, user).toString();
+}
+
 int32_t baud125k()
 {
     bool ok = false;
-    return links::baudNameToCode(QStringLiteral("125k"), ok);
+    return baudNameToCode(QStringLiteral("125k"), ok);
+}
+
+QStringList productNames()
+{
+    QStringList names;
+    for (const PRODUCT_STR& p : gProduct_List)
+        names << p.Product_Name;
+    return names;
 }
 
 QString hex32(int32_t v) { return QString::number(quint32(v), 16).toUpper(); }
@@ -173,8 +208,8 @@ int16_t writeLastProjects()
 
 int16_t writeProduct()
 {
-    const QStringList names = links::productNames();
-    int16_t& idx = links::productIndex();
+    const QStringList names = productNames();
+    int16_t& idx = gProduct_Index;
     if (!names.isEmpty() && idx > names.size() - 1)
         idx = int16_t(names.size() - 1);
     const QString name = (idx >= 0 && idx < names.size()) ? names[idx] : QString();
@@ -201,11 +236,11 @@ const std::vector<Row>& rows()
         add(L, "LngId", number(L, QStringLiteral("LngId"), &gLngIdSetting));
         add(G, "CheckUpdateSkip", text(G, QStringLiteral("CheckUpdateSkip"), &gCheckUpdateSkip));
         add(G, "CheckUpdateRecent", [] { return writeValue(kGeneral, QStringLiteral("CheckUpdateRecent"), kiv::settings::dateText(gCheckUpdateRecent)); });
-        add(F, "PeakBaudRate", [] { return writeValue(kFlasher, QStringLiteral("PeakBaudRate"), links::baudCodeToName(gPeakBaudRate)); });
+        add(F, "PeakBaudRate", [] { return writeValue(kFlasher, QStringLiteral("PeakBaudRate"), baudCodeToName(gPeakBaudRate)); });
         add(F, "PeakBaudRateUser", [] { return writeValue(kFlasher, QStringLiteral("PeakBaudRateUser"), QStringLiteral("&H") + hex32(gPeakBaudRateUser)); });
         add(F, "BootloaderID", [] {
             return writeValue(kFlasher, QStringLiteral("BootloaderID"),
-                              links::formatBlIdText(hex32(gBootloaderID), gBlMsgType, gBootloaderNibble));
+                              Format_BL_ID_Text(hex32(gBootloaderID), gBlMsgType, gBootloaderNibble));
         });
         add(F, "BootloaderIDExt", [] { return writeValue(kFlasher, QStringLiteral("BootloaderIDExt"), gBlMsgType >= 1 ? QStringLiteral("1") : QStringLiteral("0")); });
         add(F, "ScriptPath", text(F, QStringLiteral("ScriptPath"), &gScriptPath));
@@ -220,7 +255,7 @@ const std::vector<Row>& rows()
         add(F, "FlasherDefault", number(F, QStringLiteral("FlasherDefault"), &gFlasherDefault));
         add(F, "ApiEagleActive", [] { return writeValue(kFlasher, QStringLiteral("ApiEagleActive"), Api_Eagle_Active_Text()); });
         add(F, "SontheimNetnumber", number(F, QStringLiteral("SontheimNetnumber"), &gSontheimNetnumber));
-        add(F, "PcanBasicHandle", [] { return writeValue(kFlasher, QStringLiteral("PcanBasicHandle"), QString::number(links::pcanBasicHandle())); });
+        add(F, "PcanBasicHandle", [] { return writeValue(kFlasher, QStringLiteral("PcanBasicHandle"), QString::number(gCanApiClients[0].BasicChannel)); });
         add(F, "VectorChannelIndex", number(F, QStringLiteral("VectorChannelIndex"), &gVectorChannelIndex));
         add(F, "BurnInS19File", text(F, QStringLiteral("BurnInS19File"), &gBurnInS19File));
         add(F, "LogDbReference", text(F, QStringLiteral("LogDbReference"), &gLogDbReference));
@@ -230,10 +265,10 @@ const std::vector<Row>& rows()
         add(F, "FlasherBaudrateFixed", number(F, QStringLiteral("FlasherBaudrateFixed"), &gFlasherBaudrateFixed));
         add(E, "Product", writeProduct);
         add(E, "Znr", text(E, QStringLiteral("Znr"), &gZNR));
-        add(E, "EaglePath", [] { return writeValue(kEagle, QStringLiteral("EaglePath"), links::eaglePath()); });
-        add(E, "EagleVersionSet", [] { return writeValue(kEagle, QStringLiteral("EagleVersionSet"), QString::number(links::eagleVersionSet())); });
-        add(E, "EagleVersionLocked", [] { return writeValue(kEagle, QStringLiteral("EagleVersionLocked"), QString::number(links::eagleVersionLocked())); });
-        add(E, "ProjectPath", [] { return writeValue(kEagle, QStringLiteral("ProjectPath"), links::projectPath()); });
+        add(E, "EaglePath", [] { return writeValue(kEagle, QStringLiteral("EaglePath"), gEaglePath); });
+        add(E, "EagleVersionSet", [] { return writeValue(kEagle, QStringLiteral("EagleVersionSet"), QString::number(gEagleVersionSet)); });
+        add(E, "EagleVersionLocked", [] { return writeValue(kEagle, QStringLiteral("EagleVersionLocked"), QString::number(gEagleVersionLocked)); });
+        add(E, "ProjectPath", [] { return writeValue(kEagle, QStringLiteral("ProjectPath"), gProjectPath); });
         add(E, "InitialStart", [] { return writeValue(kEagle, QStringLiteral("InitialStart"), QStringLiteral("0")); });
         add(E, "ObjSrcPath", text(E, QStringLiteral("ObjSrcPath"), &gObjSrcPath));
         add(E, "LibmakerHcs08Path", text(E, QStringLiteral("LibmakerHcs08Path"), &gLibmakerHcs08Path));
@@ -330,12 +365,12 @@ void readProduct()
 {
     const QString value = readValue(kEagle, QStringLiteral("Product"), QStringLiteral("Noxil_V2"));
     const bool selectDefault = gInitialStart == kInitialStartSelectProduct;
-    if (links::readProductList() == 0) {
+    if (Read_Product_List(0) == 0) {
         const QString wanted = selectDefault ? QStringLiteral("Noxil_V2") : value;
-        const QStringList names = links::productNames();
+        const QStringList names = productNames();
         for (int i = 0; i < names.size(); ++i)
             if (names[i] == wanted)
-                links::productIndex() = int16_t(i);
+                gProduct_Index = int16_t(i);
     }
     if (selectDefault) {
         gInitialStart = 0;
@@ -376,13 +411,13 @@ void readAll()
         gPeakBaudRate = gPeakBaudRateUser;
     } else {
         bool ok = false;
-        gPeakBaudRate = links::baudNameToCode(baud, ok);
+        gPeakBaudRate = baudNameToCode(baud, ok);
     }
 
     QString blText = readValue(F, QStringLiteral("BootloaderID"), QStringLiteral("1FFFFFFX"));
     QString blValue;
     int32_t blExt = 0, blNibble = 0;
-    if (links::parseBlIdText(blText, blValue, blExt, blNibble) == 0) {
+    if (Parse_BL_ID_Text(blText, blValue, blExt, blNibble) == 0) {
         gBootloaderID = int32_t(blValue.toUInt(nullptr, 16));
         gBootloaderNibble = int16_t(blNibble);
         gBlMsgType = blExt ? 1 : 0;
@@ -398,9 +433,9 @@ void readAll()
             gBlMsgType = 2;
     }
     gScriptPath = readValue(F, QStringLiteral("ScriptPath"), QString());
-    gS19Path = readValue(F, QStringLiteral("S19Path"), links::projectPath());
+    gS19Path = readValue(F, QStringLiteral("S19Path"), gProjectPath);
     if (!folderExists(gS19Path))
-        gS19Path = links::projectPath();
+        gS19Path = gProjectPath;
     gTraceActive = val16(readValue(F, QStringLiteral("TraceActive"), QStringLiteral("1")), 1);
     if (gTraceActive != 0 && gTraceActive != 1)
         gTraceActive = 1;
@@ -430,7 +465,7 @@ void readAll()
             if (!h || handle > 255)
                 throw ReadFailure{QStringLiteral("PcanBasicHandle"), QString::number(handle)};
             if (handle >= 1)
-                links::pcanBasicHandle() = uint8_t(handle);
+                gCanApiClients[0].BasicChannel = uint8_t(handle);
         }
     }
     gVectorChannelIndex = val16(readValue(F, QStringLiteral("VectorChannelIndex"), QStringLiteral("0")), 0);
@@ -450,16 +485,16 @@ void readAll()
         gInitialStart = kInitialStartUpdateProjects;
     gZNR = readValue(E, QStringLiteral("Znr"), QString());
     readProduct();
-    links::eaglePath() = readValue(E, QStringLiteral("EaglePath"), QString());
-    links::eagleVersionSet() = strictKey(E, QStringLiteral("EagleVersionSet"), QStringLiteral("4"));
-    links::eagleVersionLocked() = val16(readValue(E, QStringLiteral("EagleVersionLocked"), QStringLiteral("0")), 0);
+    gEaglePath = readValue(E, QStringLiteral("EaglePath"), QString());
+    gEagleVersionSet = strictKey(E, QStringLiteral("EagleVersionSet"), QStringLiteral("4"));
+    gEagleVersionLocked = val16(readValue(E, QStringLiteral("EagleVersionLocked"), QStringLiteral("0")), 0);
     {
         QString p = readValue(E, QStringLiteral("ProjectPath"), QString());
         if (p.endsWith(QLatin1Char('\\')) || (p.size() > 1 && p.endsWith(QLatin1Char('/'))))
             p.chop(1);
         if (folderExists(p)) {
-            links::projectPath() = p;
-            links::projectFolder() = p;
+            gProjectPath = p;
+            gProjectFolder = p;
         }
     }
     gObjSrcPath = readValue(E, QStringLiteral("ObjSrcPath"), QString());
@@ -490,9 +525,9 @@ void readAll()
     gProductionManualInputFA = readValue(P, QStringLiteral("ProductionManualInputFA"), QString());
     gProductionActive = val16(readValue(P, QStringLiteral("ProductionActive"), QStringLiteral("0")), 0);
     if (gProductionActive != 0)
-        links::kivMode() = 1;
+        gKivMode = 1;
     if (gProductionActive == 1)
-        links::startMode() = 2;
+        gStartMode = 2;
     gProductionIgnoreActive = val16(readValue(P, QStringLiteral("ProductionIgnoreActive"), QStringLiteral("0")), 0);
     gProductionProgBoxActive = val16(readValue(P, QStringLiteral("ProductionProgBoxActive"), QStringLiteral("0")), 0);
     gProductionComScanner = val16(readValue(P, QStringLiteral("ProductionComScanner"), QStringLiteral("8")), 8);
@@ -512,8 +547,11 @@ void readAll()
     gProductionLogOff = val16(readValue(P, QStringLiteral("ProductionLogOff"), QStringLiteral("0")), 0);
 }
 
+// The common error report, while the error-report switch is on.
 void reportError(const QString& title, const QString& description)
 {
+    if (!gErrorHandlersOn)
+        return;
     kiv::prompt::msgBox(QStringLiteral("ERROR: ") + description, kiv::prompt::Critical, title);
 }
 
@@ -521,12 +559,12 @@ void reportError(const QString& title, const QString& description)
 
 QString INI_File_Path()
 {
-    QString& app = links::appPath();
+    QString& app = gAppPath;
     if (app.isEmpty())
-        app = QCoreApplication::applicationDirPath();
-    QString& name = links::iniFileName();
+        app = QFileInfo(kiv::shell::programFilePath()).absolutePath();
+    QString& name = gIniFileName;
     if (name.isEmpty())
-        name = links::exeName() + QStringLiteral(".ini");
+        name = kiv::settings::programName() + QStringLiteral(".ini");
     return QDir(app).filePath(name);
 }
 
@@ -543,13 +581,13 @@ QString INI_Read_Key(const QString& section, const QString& key, const QString& 
 QString Api_Array_To_INI_Text(const QString& key)
 {
     if (key == QLatin1String("ApiNetName"))
-        return links::apiNetName();
+        return gCanApiClients[0].NetName;
     if (key == QLatin1String("ApiDeviceName"))
-        return links::apiDeviceName();
+        return gCanApiClients[0].DeviceName;
     if (key == QLatin1String("ApiActive"))
-        return QString::number(links::apiActive());
+        return QString::number(gCanApiClients[0].Active);
     if (key == QLatin1String("ApiReconnect"))
-        return QString::number(links::apiReconnect());
+        return QString::number(gCanApiClients[0].Reconnect);
     return QString();
 }
 
@@ -559,13 +597,13 @@ int16_t INI_Text_To_Api_Array(const QString& key, const QString& text)
         return 6;
     const QString first = text.section(QLatin1Char(','), 0, 0);
     if (key == QLatin1String("ApiNetName"))
-        links::apiNetName() = first;
+        gCanApiClients[0].NetName = first;
     else if (key == QLatin1String("ApiDeviceName"))
-        links::apiDeviceName() = first;
+        gCanApiClients[0].DeviceName = first;
     else if (key == QLatin1String("ApiActive"))
-        links::apiActive() = val16(first, 0);
+        gCanApiClients[0].Active = val16(first, 0);
     else if (key == QLatin1String("ApiReconnect"))
-        links::apiReconnect() = val16(first, 0);
+        gCanApiClients[0].Reconnect = val16(first, 0);
     return 0;
 }
 
@@ -578,7 +616,7 @@ int16_t Save_Config_INI(const QString& key, int16_t silent)
     for (const Row& r : rows())
         if (all || key == r.key)
             result = r.write();
-    if (links::kivMode() == 1)
+    if (gKivMode == 1)
         for (const Row& r : productionRows())
             if (all || key == r.key)
                 result = r.write();
@@ -598,9 +636,11 @@ int16_t Read_Config_INI(const QString& path)
         gBootloaderID = kDefaultBlId;
         gBlMsgType = 2;
         gBootloaderNibble = 0;
-        gS19Path = links::projectPath();
-        links::projectFolder() = links::projectPath();
-        links::setSingleEmptyProduct();
+        gS19Path = gProjectPath;
+        gProjectFolder = gProjectPath;
+        gProduct_List = {PRODUCT_STR{}};
+        gProduct_Count = 0;
+        gProduct_Index = 0;
         gLastProjects = QStringList{QString()};
         gMaxLastProjects = 10;
         const int16_t written = Save_Config_INI(kSetItAll, -1);
@@ -627,22 +667,29 @@ int16_t Read_Config_INI(const QString& path)
 
 void Read_Config()
 {
-    if (links::flashCmdMode() == 1) {
-        gPeakBaudRate = links::cmdBaudCode();
-        gBootloaderID = links::cmdBlId();
-        gBlMsgType = links::cmdBlIdExt() < 1 ? 0 : 2;
-        gBootloaderNibble = int16_t(links::cmdBlIdNibble());
+    if (gFlashCmdMode == 1) {
+        gPeakBaudRate = gCmdBaudCode;
+        gBootloaderID = gCmdBlId;
+        gBlMsgType = gCmdBlIdExt < 1 ? 0 : 2;
+        gBootloaderNibble = int16_t(gCmdBlIdNibble);
         return;
     }
-    QString& ini = links::iniFileName();
+    QString& ini = gIniFileName;
     INI_File_Path(); // fills in the program folder and file name when they are empty
-    ini = kiv::settings::mainIniFileName(ini, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
+    ini = kiv::settings::mainIniFileName(ini, QFileInfo(kiv::shell::programFilePath()).completeBaseName());
     Read_Config_INI(INI_File_Path());
-    if (links::kivMode() == 1)
-        links::locateDatabases();
+    if (gKivMode == 1) {
+        QString report; // not shown here
+        Locate_Databases(report);
+    }
 }
 
 namespace kiv::settings {
+QString programName()
+{
+    return gExeName.isEmpty() ? QFileInfo(kiv::shell::programFilePath()).completeBaseName() : gExeName;
+}
+
 void showWriteFailure(const QString& key)
 {
     kiv::prompt::msgBox(LNG_Get_Text(2581) + key, kiv::prompt::Critical, QStringLiteral("Save_Config_INI"));
@@ -685,7 +732,6 @@ void resetSettings()
     gProductionLogoutLong = 0;
     gProductionAutoLoginUserId.clear(); gProductionAutoLoginAuftrag.clear();
     gProductionLogOff = 0;
-    links::resetLinks();
     readPath().clear();
 }
 } // namespace kiv::settings

@@ -108,6 +108,8 @@ QString Api_Array_To_INI_Text(const QString& key);
 int16_t INI_Text_To_Api_Array(const QString& key, const QString& text);
 
 namespace kiv::settings {
+// The program file name without extension (gExeName once it is set).
+QString programName();
 // The box of a failed write: text 2581 followed by the key name.
 void showWriteFailure(const QString& key);
 // The settings file name the program uses: the update copy (program name ending in ".upd")

@@ -2,10 +2,8 @@
 #include "shell/texts/text_table.h"
 
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings_links.h"
+#include "shell/settings/settings.h"
 
-#include <QCoreApplication>
-#include <QFileInfo>
 #include <cstdio>
 #include <unistd.h>
 
@@ -38,7 +36,7 @@ QString LNG_Get_Text(int16_t id)
         LNG_Init();
     if (gLngId != 1 && gLngId != 2) {
         kiv::prompt::msgBox(QStringLiteral("Wrong LngId !?!"), kiv::prompt::OkOnly,
-                            kiv::settings::links::exeName());
+                            kiv::settings::programName());
         if (kiv::texts::fatalExit()) {
             kiv::texts::fatalExit()();
             return {};

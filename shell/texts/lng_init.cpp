@@ -2,11 +2,13 @@
 #include "shell/texts/lng.h"
 
 #include "platform/ini/ini_file.h"
-#include "shell/settings/settings_links.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 #include "shell/settings/settings_values.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 
 namespace kiv::texts {
 namespace {
@@ -19,9 +21,8 @@ std::optional<QString>& commandLineOverride()
 // The settings file without filling in the shell's path variables.
 QString settingsFile()
 {
-    namespace links = kiv::settings::links;
-    const QString app = links::appPath().isEmpty() ? QCoreApplication::applicationDirPath() : links::appPath();
-    const QString name = links::iniFileName().isEmpty() ? links::exeName() + QStringLiteral(".ini") : links::iniFileName();
+    const QString app = gAppPath.isEmpty() ? QFileInfo(kiv::shell::programFilePath()).absolutePath() : gAppPath;
+    const QString name = gIniFileName.isEmpty() ? kiv::settings::programName() + QStringLiteral(".ini") : gIniFileName;
     return QDir(app).filePath(name);
 }
 } // namespace

@@ -7,7 +7,11 @@
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
-#include "shell/settings/settings_links.h"
+#include "can/can_globals.h"
+#include "graph/graph_globals.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "shell/command_line/command_line.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
 
@@ -19,13 +23,12 @@ class SettingsTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kiv::settings::resetSettings();
-        kiv::apislots::resetSlots();
+        resetAll();
         kiv::apislots::setOtherInstanceTest([this] { return otherRunning; });
         kiv::instance::setLockFolder(dir.path());
         kiv::protect::setKeyFilePath(dir.file("key/protect.key"));
-        kiv::settings::links::appPath() = dir.path();
-        kiv::settings::links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
+        gAppPath = dir.path();
+        gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         kiv::texts::resetLanguage();
         kiv::texts::setCommandLine(QString());
         kiv::prompt::clearHistory();
@@ -37,9 +40,18 @@ protected:
         kiv::apislots::setOtherInstanceTest({});
         kiv::instance::setLockFolder({});
         kiv::protect::setKeyFilePath({});
+        resetAll();
+        kiv::texts::resetLanguage();
+    }
+    static void resetAll()
+    {
         kiv::settings::resetSettings();
         kiv::apislots::resetSlots();
-        kiv::texts::resetLanguage();
+        kiv::shell::resetShellGlobals();
+        kiv::graph::resetGraphGlobals();
+        kiv::projectdb::resetProjectTables();
+        kiv::cmdline::resetCommandLine();
+        gCanApiClients[0] = CAN_Api_Client();
     }
     QString ini() const { return dir.file("KIV_Tevarin.ini"); }
     void writeIni(const QByteArray& text)

@@ -3,7 +3,7 @@
 
 TEST_F(SettingsTest, PasswordStoredProtectedAndReadBack)
 {
-    kiv::settings::links::kivMode() = 1;
+    gKivMode = 1;
     gProductionLoginUserPassword = "geheim123";
     ASSERT_EQ(Save_Config_INI("ProductionLoginUserPassword", 0), 0);
     EXPECT_FALSE(fileText().contains("geheim123"));
@@ -25,7 +25,7 @@ TEST_F(SettingsTest, ClearPasswordAcceptedAndProtectedAtTheNextWrite)
 
 TEST_F(SettingsTest, PasswordUnderAnotherKeyReadsEmpty)
 {
-    kiv::settings::links::kivMode() = 1;
+    gKivMode = 1;
     gProductionLoginUserPassword = "pw";
     ASSERT_EQ(Save_Config_INI("ProductionLoginUserPassword", 0), 0);
     kiv::protect::setKeyFilePath(dir.file("other.key"));
@@ -41,7 +41,7 @@ TEST_F(SettingsTest, NoKeyMeansNoWriteRatherThanClearText)
     bad.write("x");
     bad.close();
     kiv::protect::setKeyFilePath(dir.file("bad.key"));
-    kiv::settings::links::kivMode() = 1;
+    gKivMode = 1;
     gProductionLoginUserPassword = "pw-in-clear";
     EXPECT_EQ(Save_Config_INI("ProductionLoginUserPassword", 0), 4);
     EXPECT_FALSE(fileText().contains("pw-in-clear"));

@@ -42,7 +42,7 @@ TEST_F(SettingsTest, AllSlotsTakenWarning)
     writeIni("[Flasher]\r\nApiExeActive=0,1,2,3,4,5\r\n");
     bool lockFreeWhileShown = false;
     kiv::prompt::setScriptedHandler([&](const kiv::prompt::Request& r) {
-        kiv::instance::StartLock probe(kiv::settings::links::exeName(), 0);
+        kiv::instance::StartLock probe(kiv::settings::programName(), 0);
         lockFreeWhileShown = probe.locked();
         return kiv::prompt::defaultAnswer(r);
     });

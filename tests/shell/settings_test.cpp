@@ -74,7 +74,7 @@ TEST_F(SettingsTest, KeyDefaultsApplyOnlyToMissingKeys)
     EXPECT_EQ(gBlMsgType, 2);
     EXPECT_EQ(gSontheimNetnumber, 21);
     EXPECT_EQ(gProductionComScanner, 8);
-    EXPECT_EQ(kiv::settings::links::eagleVersionSet(), 4);
+    EXPECT_EQ(gEagleVersionSet, 4);
     EXPECT_TRUE(gLibmakerHcs08Path.endsWith("\\Freescale\\CodeWarrior for Microcontrollers V6.3\\prog\\"));
     EXPECT_EQ(gMaxLastProjects, 10);
     EXPECT_EQ(gLastProjects, QStringList{QString()});
@@ -177,6 +177,7 @@ TEST_F(SettingsTest, BadNumbersEndTheReadWithAReport)
     };
     for (const Case& c : cases) {
         SetUp();
+        gErrorHandlersOn = true;
         gProductionLogOff = 3; // read after every culprit: keeps its value
         writeIni(c.lines);
         EXPECT_EQ(Read_Config_INI(ini()), 4) << c.culprit;
@@ -185,6 +186,10 @@ TEST_F(SettingsTest, BadNumbersEndTheReadWithAReport)
         EXPECT_TRUE(shown[0].startsWith("Read_Config_INI: ERROR: ")) << shown[0].toStdString();
         EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.culprit))) << shown[0].toStdString();
         EXPECT_EQ(gProductionLogOff, 3) << c.culprit;
+        gErrorHandlersOn = false;
+        kiv::prompt::clearHistory();
+        EXPECT_EQ(Read_Config_INI(ini()), 4);
+        EXPECT_TRUE(boxes().isEmpty());
         TearDown();
     }
 }
@@ -193,11 +198,11 @@ TEST_F(SettingsTest, PcanBasicHandleOnlyForPcanBasic)
 {
     writeIni("[Flasher]\r\nCanInterface=0\r\nPcanBasicHandle=300\r\n");
     EXPECT_EQ(Read_Config_INI(ini()), 0);
-    EXPECT_EQ(kiv::settings::links::pcanBasicHandle(), 0);
+    EXPECT_EQ(gCanApiClients[0].BasicChannel, 0);
     SetUp();
     writeIni("[Flasher]\r\nCanInterface=5\r\nPcanBasicHandle=81\r\n");
     EXPECT_EQ(Read_Config_INI(ini()), 0);
-    EXPECT_EQ(kiv::settings::links::pcanBasicHandle(), 81);
+    EXPECT_EQ(gCanApiClients[0].BasicChannel, 81);
 }
 
 TEST_F(SettingsTest, SaveUnknownKeyOrProductionKeyOutsideMakerMode)
@@ -217,7 +222,7 @@ TEST_F(SettingsTest, SaveUnknownKeyOrProductionKeyOutsideMakerMode)
     Save_Config_INI("NoSuchKey", 0);
     EXPECT_EQ(boxes(), QStringList{"Save_Config_INI: Error while writing ini settingNoSuchKey"});
 
-    kiv::settings::links::kivMode() = 1;
+    gKivMode = 1;
     gProductionVA = "VA1";
     EXPECT_EQ(Save_Config_INI("ProductionVA", 0), 0);
     EXPECT_EQ(key("Production", "ProductionVA"), "VA1");
@@ -225,7 +230,7 @@ TEST_F(SettingsTest, SaveUnknownKeyOrProductionKeyOutsideMakerMode)
 
 TEST_F(SettingsTest, UnwritableFileFailsEveryWrite)
 {
-    kiv::settings::links::appPath() = dir.file("missing/folder");
+    gAppPath = dir.file("missing/folder");
     gCanInterface = 3;
     EXPECT_EQ(Save_Config_INI("CanInterface", 0), 4);
     EXPECT_EQ(Save_Config_INI("SetItAll", 0), 4);
@@ -285,8 +290,8 @@ TEST_F(SettingsTest, ProductionActiveSetsMakerAndProductionMode)
         SetUp();
         writeIni(QByteArray("[Production]\r\nProductionActive=") + c.value + "\r\n[Flasher]\r\nFlasherActive=1\r\n");
         Read_Config();
-        EXPECT_EQ(kiv::settings::links::kivMode(), c.kiv) << c.value;
-        EXPECT_EQ(kiv::settings::links::startMode(), c.start) << c.value;
+        EXPECT_EQ(gKivMode, c.kiv) << c.value;
+        EXPECT_EQ(gStartMode, c.start) << c.value;
         EXPECT_EQ(gFlasherActive, 1);
         TearDown();
     }
@@ -320,11 +325,22 @@ TEST_F(SettingsTest, CheckUpdateRecentDates)
 
 TEST_F(SettingsTest, CommandLineFlashingTouchesNoFile)
 {
-    kiv::settings::links::flashCmdMode() = 1;
+    gFlashCmdMode = 1;
+    gCmdBaudCode = 0x1C;
+    gCmdBlId = 0x7F0;
+    gCmdBlIdExt = 0;
+    gCmdBlIdNibble = 1;
     Read_Config();
     EXPECT_FALSE(QFile::exists(ini()));
-    EXPECT_EQ(gPeakBaudRate, kiv::settings::links::cmdBaudCode());
+    EXPECT_EQ(gPeakBaudRate, 0x1C);
+    EXPECT_EQ(gBootloaderID, 0x7F0);
+    EXPECT_EQ(gBlMsgType, 0);
+    EXPECT_EQ(gBootloaderNibble, 1);
+    gCmdBlIdExt = 1;
+    Read_Config();
     EXPECT_EQ(gBlMsgType, 2);
+    EXPECT_EQ(gApiInstance, 0);
+    EXPECT_EQ(gApiExeActive[0], 0); // no slot taken: the run touches no file
 }
 
 TEST_F(SettingsTest, SetItAllRoundTrip)
@@ -332,7 +348,7 @@ TEST_F(SettingsTest, SetItAllRoundTrip)
     gLngIdSetting = 2; gCheckUpdateSkip = "V1.40"; gPeakBaudRate = 0x1C; gScriptPath = dir.path();
     gCanInterface = 8; gSontheimNetnumber = 0; gVectorChannelIndex = 7; gTraPath = "t=r";
     gZNR = " Z 1 "; gMaxLastProjects = 20; gExportUserlibFolder = "\"quoted\"";
-    kiv::settings::links::kivMode() = 1;
+    gKivMode = 1;
     gProductionVA = "4711"; gProductionComScanner = 3; gProductionLoginUserName = "Müller";
     ASSERT_EQ(Save_Config_INI("SetItAll", 0), 0);
     EXPECT_EQ(gSontheimNetnumber, 21);
@@ -345,8 +361,8 @@ TEST_F(SettingsTest, SetItAllRoundTrip)
 
     kiv::settings::resetSettings();
     kiv::apislots::resetSlots();
-    kiv::settings::links::appPath() = dir.path();
-    kiv::settings::links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
+    gAppPath = dir.path();
+    gIniFileName = QStringLiteral("KIV_Tevarin.ini");
     Read_Config();
     EXPECT_EQ(gLngIdSetting, 2);
     EXPECT_EQ(gCheckUpdateSkip, "V1.40");
@@ -392,10 +408,10 @@ TEST_F(SettingsTest, ProjectPathTakenOnlyWhenTheFolderExists)
     };
     for (const Case& c : cases) {
         SetUp();
-        kiv::settings::links::projectPath() = builtIn;
+        gProjectPath = builtIn;
         writeIni("[Eagle]\r\nProjectPath=" + c.stored.toLocal8Bit() + "\r\n[Flasher]\r\nS19Path=" + dir.file("nope").toLocal8Bit() + "\r\n");
         Read_Config();
-        EXPECT_EQ(kiv::settings::links::projectPath(), c.want) << c.stored.toStdString();
+        EXPECT_EQ(gProjectPath, c.want) << c.stored.toStdString();
         EXPECT_EQ(gS19Path, builtIn) << "S19Path falls back to the folder before ProjectPath is read";
         TearDown();
     }
@@ -403,7 +419,7 @@ TEST_F(SettingsTest, ProjectPathTakenOnlyWhenTheFolderExists)
 
 TEST_F(SettingsTest, FirstStartInMakerModeWritesTheProductionSection)
 {
-    kiv::settings::links::kivMode() = 1;
+    gKivMode = 1;
     Read_Config();
     EXPECT_EQ(key("Production", "ProductionActive"), "0");
     EXPECT_EQ(key("Production", "ProductionLoginUserPassword"), "");
@@ -412,10 +428,41 @@ TEST_F(SettingsTest, FirstStartInMakerModeWritesTheProductionSection)
 
 TEST_F(SettingsTest, FirstStartInAFolderThatCannotBeWritten)
 {
-    kiv::settings::links::appPath() = dir.file("no/such/folder");
+    gAppPath = dir.file("no/such/folder");
     Read_Config();
     EXPECT_EQ(boxes(), (QStringList{"Save_Config_INI: Fehler beim Schreiben der ini-Einstellung SetItAll",
                                     "Save_Config_INI: Fehler beim Schreiben der ini-Einstellung ApiExeActive"}));
     EXPECT_EQ(gLngIdSetting, 1);
     EXPECT_EQ(gPeakBaudRate, 0x031C);
+}
+
+TEST_F(SettingsTest, ProductChoiceAndTheDefaultProductMarker)
+{
+    struct Case { const char* initialStart; const char* product; int want; const char* written; };
+    // products in name order: Alpha 0, Noxil_V2 1, Zeta 2
+    const Case cases[] = {
+        {"0", "Zeta", 2, "0"},
+        {"0", "zeta", 0, "0"},           // exact match only: the index stays
+        {"0", "Missing", 0, "0"},
+        {"1", "Zeta", 1, "0"},           // the default product wins, the marker is consumed
+        {"2", "Zeta", 2, "2"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        gDataPath = dir.file("DATA");
+        ASSERT_TRUE(QDir().mkpath(gDataPath));
+        for (const char* p : {"Alpha", "Noxil_V2", "Zeta"}) {
+            QFile f(gDataPath + "/IO_DEF_" + p + ".MDB");
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        }
+        writeIni(QByteArray("[Eagle]\r\nInitialStart=") + c.initialStart + "\r\nProduct=" + c.product + "\r\n");
+        Read_Config();
+        EXPECT_EQ(gProduct_Index, c.want) << c.initialStart << " " << c.product;
+        EXPECT_EQ(key("Eagle", "InitialStart"), c.written) << c.initialStart;
+        gProduct_Index = 7; // beyond the list: lowered to the last product when written
+        ASSERT_EQ(Save_Config_INI("Product", 0), 0);
+        EXPECT_EQ(key("Eagle", "Product"), "Zeta");
+        EXPECT_EQ(gProduct_Index, 2);
+        TearDown();
+    }
 }

@@ -1,6 +1,6 @@
 // Choice of the language: command line first, then LngId of the settings file.
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings_links.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/texts/module_texts.h"
 #include "tests/common/test_paths.h"
@@ -8,16 +8,15 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace links = kiv::settings::links;
 
 class LanguageTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         kiv::texts::resetLanguage();
-        links::resetLinks();
-        links::appPath() = dir.path();
-        links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
+        kiv::shell::resetShellGlobals();
+        gAppPath = dir.path();
+        gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         kiv::prompt::clearHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         kiv::texts::setFatalExit([this] { ++exits; });
@@ -27,7 +26,7 @@ protected:
         kiv::texts::setFatalExit({});
         kiv::prompt::clearScriptedHandler();
         kiv::texts::resetLanguage();
-        links::resetLinks();
+        kiv::shell::resetShellGlobals();
     }
     void storeLngId(const char* value)
     {

@@ -7,7 +7,7 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
-#include "shell/settings/settings_links.h"
+#include "shell/shell_globals.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -19,8 +19,8 @@ int main(int argc, char** argv)
     kiv::prompt::setBatchPredicate([] { return true; });
     kiv::prompt::setBatchSink([](const QString&) {});
     if (args.size() == 4 && args[1] == QLatin1String("slot")) {
-        kiv::settings::links::appPath() = args[2];
-        kiv::settings::links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
+        gAppPath = args[2];
+        gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         kiv::instance::setLockFolder(args[3]);
         Read_Config();
         std::printf("slot %d\n", int(gApiInstance));
