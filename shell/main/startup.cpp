@@ -109,7 +109,7 @@ void MDIForm_Load()
 
     // 12-13
     kiv::shell::fillMcuFamilyNames();
-    kiv::startup::readConfig();
+    Read_Config();
 
     // 14-16
     if (gKivMode == 1)
