@@ -157,7 +157,7 @@ using namespace kiv::can;
 int16_t PCAN_Basic_List_Channels(int16_t& count, QVector<CAN_Baud_Entry>& list, QString& errText)
 {
     count = 0;
-    if (!pcanbasic::lib()) {
+    if (Check_Dll(DriverLibrary::pathOf(driverLibraryName(kPcanBasic))) == 0 || !pcanbasic::lib()) {
         errText = driverLibraryName(kPcanBasic) + LNG_Get_Text(113);
         return 2;
     }

@@ -18,8 +18,8 @@ public:
     VirtualBusClient(const VirtualBusClient&) = delete;
     VirtualBusClient& operator=(const VirtualBusClient&) = delete;
 
-    // Joins the bus at the code. hubAddress "" takes hubAddress(). device names a piece
-    // of hardware only one participant may hold ("" for none). When no hub answers on
+    // Joins the bus at the code. hubAddress "" takes hubAddress(). device names hardware
+    // that only one participant may hold ("" for none). When no hub answers on
     // 127.0.0.1, the hub program is started and joined. false with errorText() set.
     bool open(const std::string& bus, uint16_t bitTimingCode, const std::string& device = {},
               const std::string& hubAddress = {});

@@ -199,7 +199,9 @@ struct VirtualBusHub::Impl {
             }
             std::string device(reinterpret_cast<const char*>(m + pos), devLen);
             if (!device.empty()) {
-                for (const Conn& o : conns) {
+                for (Conn& o : conns) {
+                    if (&o != &c && !o.dead && o.joined && o.device == device)
+                        readFrom(o);   // a holder that has just let go is seen as gone
                     if (!o.dead && o.joined && o.device == device) {
                         reply.push_back(char(wire::DeviceBusy));
                         queue(c, reply);
@@ -395,15 +397,6 @@ bool VirtualBusHub::start(const HubOptions& options, std::string* errorText)
     d->isRunning = true;
     d->thread = std::thread([this] { d->loop(); });
     return true;
-}
-
-int VirtualBusHub::run(const HubOptions& options, std::string* errorText)
-{
-    if (!d->bind(options, errorText))
-        return 1;
-    d->isRunning = true;
-    d->loop();
-    return 0;
 }
 
 void VirtualBusHub::stop()

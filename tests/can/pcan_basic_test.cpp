@@ -10,6 +10,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
 
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using kiv::can::CanFrame;
@@ -171,4 +172,15 @@ TEST_F(PcanBasicTest, StatusShowsBusHeavyWithoutReceiverAndErrorTextsHaveUndefin
     EXPECT_FALSE(text.isEmpty());
     EXPECT_EQ(CAN_Error_Text(0x123456, 0), QStringLiteral("Undefined error (0x123456)"));
     EXPECT_EQ(CAN_Interface_Read(m, ch), 0x20);
+}
+
+TEST_F(PcanBasicTest, MissingLibraryIsNamed)
+{
+    QTemporaryDir empty;
+    kiv::can::setDriverFolder(empty.path());
+    int16_t count = 5;
+    QVector<CAN_Baud_Entry> list;
+    EXPECT_EQ(PCAN_Basic_List_Channels(count, list, err), 2);
+    EXPECT_EQ(err, QStringLiteral("libpcanbasic.so not found!"));
+    EXPECT_EQ(count, 0);
 }
