@@ -70,7 +70,7 @@ int main(int argc, char** argv)
         t.restart();
         s19_Parse_S0_Info(path, err, baudErr);
         const double s0Ms = double(t.nsecsElapsed()) / 1e6;
-        std::printf("  of which: reading the lines %.1f ms, S0 parse %.1f ms\n", readMs, s0Ms);
+        std::printf("  same file: Read_Textfile %.1f ms, S0 parse alone %.1f ms\n", readMs, s0Ms);
         std::printf("s19 read: %.2f MB file, %lld blocks, result %d, %.1f ms (%.1f MB/s)\n",
                     double(QFileInfo(path).size()) / (1 << 20), static_cast<long long>(gS19Blocks.size()), result,
                     ms, double(QFileInfo(path).size()) / (1 << 20) / (ms / 1000.0));
