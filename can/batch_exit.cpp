@@ -25,7 +25,8 @@ bool writeS0Report(const QString& text)
         return true;
     const QString path = s0ReportPath(gGenS0S19File);
     const QStringList lines{text};
-    if (Save_Textfile(path, &lines, -1) == 0)
+    // Without an S19 file there is no folder for the report (never the file system root).
+    if (!Get_Path_Folder(gGenS0S19File).isEmpty() && Save_Textfile(path, &lines, -1) == 0)
         return true;
     // No box may wait in a batch run: the report goes to standard error instead.
     const QString report = LNG_Get_Text(145) + QStringLiteral("\r\n") + path + QStringLiteral("\r\n\r\n") + text;

@@ -109,7 +109,7 @@ void MDIForm_Load()
 
     // 12-13
     kiv::shell::fillMcuFamilyNames();
-    kiv::startup::readConfig();
+    Read_Config();
 
     // 14-16
     if (gKivMode == 1)
@@ -186,21 +186,14 @@ void MDIForm_Unload()
 
 void tiLogStartup_Timer()
 {
-    writeEventRow(1, 1, QStringLiteral("Programm geöffnet (kein Produktionsfenster)..."),
-                  QStringLiteral("KIV_Flasher_Version=") + QString::number(gStartMode));
+    kiv::menu::tiLogStartup_Timer(nullptr, gStartMode);
     mainState().timers.tiLogStartup = false;
     timersChanged();
 }
 
 void tiLogProductionStat_Timer()
 {
-    if (gSilentMode != 0 || gLoginOpen != 0)
-        return;
-    PRODUCTION_LOG_STR rec;
-    Production_Log_Fill(rec, 0, 1, 1, QString());
-    int16_t writeRow = 0;
-    int16_t suppress = 0;
-    Production_Log_DB_Status(rec, writeRow, suppress);
+    kiv::menu::tiLogProductionStat_Timer();
 }
 
 void timerStopped(const QString& name)

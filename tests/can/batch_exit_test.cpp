@@ -92,6 +92,17 @@ TEST(PreExitProcessDeath, NoReportOutsideS0RunsOrWithEmptyText)
     EXPECT_FALSE(QFile::exists(d.file("S0_Generate_Err.txt")));
 }
 
+TEST(PreExitProcessDeath, S0ReportWithoutS19FileIsNeverWrittenToTheRoot)
+{
+    EXPECT_EXIT(
+        {
+            gGenerateS0Mode = 1;
+            gGenS0S19File.clear();
+            PreExitProcess(118, "No root report");
+        },
+        ::testing::ExitedWithCode(118), "No root report");
+}
+
 TEST(PreExitProcessDeath, UnwritableReportGoesToStandardError)
 {
     EXPECT_EXIT(

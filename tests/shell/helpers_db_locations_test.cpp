@@ -18,7 +18,6 @@ protected:
     void SetUp() override
     {
         StartupTest::SetUp();
-        kiv::settings::links::kivMode() = 1;
         gKivMode = 1;
         base = dir.file("share");
         QDir().mkpath(base);

@@ -15,7 +15,6 @@
 #include "shell/main/startup.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
-#include "shell/settings/settings_links.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
@@ -38,9 +37,6 @@ protected:
     void resetAll()
     {
         kiv::settings::resetSettings();
-        // the language is read from the settings file before the program folder is known
-        kiv::settings::links::appPath() = dir.path();
-        kiv::settings::links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
         kiv::apislots::resetSlots();
         kiv::apislots::setOtherInstanceTest([] { return false; });
         kiv::instance::setLockFolder(dir.path());
@@ -49,6 +45,9 @@ protected:
         kiv::texts::setCommandLine(QString());
         kiv::shell::resetShellGlobals();
         kiv::shell::setProgramFilePath(dir.file("KIV_Tevarin"));
+        // the language is read from the settings file before the load sets the program folder
+        gAppPath = dir.path();
+        gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         kiv::startup::resetStartup();
         kiv::production::resetProductionLog();
         kiv::production::resetProductionWindows();

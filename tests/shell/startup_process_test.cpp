@@ -121,3 +121,85 @@ TEST_F(ProgramProcessTest, SevenInstancesStartedTogetherShareTheLastSlotAndFreeA
 }
 
 } // namespace
+
+namespace {
+
+struct ExitCase {
+    const char* name;
+    QStringList args;   // "@" stands for the scratch folder
+    int code;
+};
+
+TEST_F(ProgramProcessTest, CommandLineRunsEndWithTheirExitCodes)
+{
+    {
+        QFile f(dir.file("app.s19"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("S9030000FC\r\n");
+    }
+    const ExitCase cases[] = {
+        {"missing S19 file", {"/FLASH_CMD", "/S19_FILE", "@/missing.s19"}, 32},
+        {"identifier without X", {"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/BL_ID", "7FF"}, 33},
+        {"identifier not hex", {"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/BL_ID", "7GX"}, 34},
+        {"unknown switch", {"/FLASH_CMD", "/BOGUS"}, 52},
+        {"nothing to flash", {"/FLASH_CMD"}, 48},
+        {"adapter 4", {"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/INTERFACE", "4"}, 80},
+        {"S0 run without values", {"/GENERATE_S0"}, 118},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args;
+        for (QString a : c.args)
+            args << a.replace("@", dir.path());
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(program, args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), c.code);
+    }
+    // flashing runs do not read or create the settings file
+    EXPECT_FALSE(QFile::exists(dir.file("KIV_Tevarin.ini")));
+}
+
+TEST_F(ProgramProcessTest, S0ReportBesideTheS19FileOrOnStandardError)
+{
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, {"/GENERATE_S0", "/S19_FILE", dir.file("missing.s19")});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 32);
+    QFile report(dir.file("S0_Generate_Err.txt"));
+    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(report.readAll().contains("missing.s19"));
+
+    // no S19 file named: the report has no folder to go to
+    p.start(program, {"/GENERATE_S0", "/LIB_VERSION", "12"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_NE(p.exitCode(), 0);
+    EXPECT_TRUE(p.readAllStandardError().contains("S0_Generate_Err.txt"));
+}
+
+TEST_F(ProgramProcessTest, ClosingTheWindowOfAFlashingRunEndsWithCodeTwo)
+{
+    {
+        QFile f(dir.file("app.s19"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("S9030000FC\r\n");
+    }
+    QProcess* p = start();
+    p->kill();
+    p->waitForFinished(2000);
+    auto q = std::make_unique<QProcess>();
+    q->setProcessEnvironment(env);
+    q->start(program, {"/FLASH_CMD", "/S19_FILE", dir.file("app.s19")});
+    ASSERT_TRUE(q->waitForStarted(5000));
+    QThread::msleep(1500);
+    ASSERT_EQ(q->state(), QProcess::Running);
+    ::kill(pid_t(q->processId()), SIGTERM);
+    ASSERT_TRUE(q->waitForFinished(8000));
+    EXPECT_EQ(q->exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(q->exitCode(), 2);
+}
+
+} // namespace
