@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -178,6 +179,37 @@ TEST_F(ProgramProcessTest, S0ReportBesideTheS19FileOrOnStandardError)
     ASSERT_TRUE(p.waitForFinished(10000));
     EXPECT_NE(p.exitCode(), 0);
     EXPECT_TRUE(p.readAllStandardError().contains("S0_Generate_Err.txt"));
+}
+
+TEST_F(ProgramProcessTest, S0RunStampsTheFileAndEndsWithZero)
+{
+    QDir(dir.path()).mkpath("DATA");
+    QFile iodef(dir.file("DATA/IO_DEF_Modul.MDB"));
+    ASSERT_TRUE(iodef.open(QIODevice::WriteOnly));
+    iodef.close();
+    QString s19 = dir.file("prog.s19");
+    QFile f(s19);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("S00600004844521B\r\nS1131900000102030405060708090A0B0C0D0E0F5B\r\nS9030000FC\r\n");
+    f.close();
+
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, {"/GENERATE_S0", "/S19_FILE", s19, "/IO_DEF_NAME", "Modul", "/LIB_VERSION", "17",
+                      "/BAUDRATE", "250k", "/SW_VERSION", "2.1"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData();
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    QList<QByteArray> lines = f.readAll().split('\n');
+    ASSERT_GE(lines.size(), 4);
+    // the old header is replaced by the information records, the data stays behind them
+    EXPECT_FALSE(lines.contains("S00600004844521B\r"));
+    int data = lines.indexOf("S1131900000102030405060708090A0B0C0D0E0F5B\r");
+    ASSERT_GT(data, 0);
+    for (int i = 0; i < data; ++i)
+        EXPECT_TRUE(lines[i].startsWith("S0")) << lines[i].constData();
+    EXPECT_EQ(lines[data + 1], "S9030000FC\r");
+    EXPECT_FALSE(QFile::exists(dir.file("S0_Generate_Err.txt")));
 }
 
 TEST_F(ProgramProcessTest, ClosingTheWindowOfAFlashingRunEndsWithCodeTwo)
