@@ -574,6 +574,8 @@ int16_t Save_Config_INI(const QString& key, int16_t silent)
 {
     int16_t result = 4;
     const bool all = key == kSetItAll;
+    if (all && gSontheimNetnumber == 0)
+        gSontheimNetnumber = 21;
     for (const Row& r : rows())
         if (all || key == r.key)
             result = r.write();

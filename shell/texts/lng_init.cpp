@@ -1,8 +1,81 @@
+// The language of the run: from the command line, else from the settings file.
 #include "shell/texts/lng.h"
 
-// Placeholder until the command line and the settings are read.
+#include "platform/ini/ini_file.h"
+#include "shell/settings/settings_links.h"
+#include "shell/settings/settings_values.h"
+
+#include <QCoreApplication>
+#include <QDir>
+
+namespace kiv::texts {
+namespace {
+std::optional<QString>& commandLineOverride()
+{
+    static std::optional<QString> c;
+    return c;
+}
+
+// The settings file without filling in the shell's path variables.
+QString settingsFile()
+{
+    namespace links = kiv::settings::links;
+    const QString app = links::appPath().isEmpty() ? QCoreApplication::applicationDirPath() : links::appPath();
+    const QString name = links::iniFileName().isEmpty() ? links::exeName() + QStringLiteral(".ini") : links::iniFileName();
+    return QDir(app).filePath(name);
+}
+} // namespace
+
+void setCommandLine(const QString& line) { commandLineOverride() = line; }
+
+QString commandLine()
+{
+    if (commandLineOverride())
+        return *commandLineOverride();
+    return QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+}
+
+int16_t languageFromCommandLine(const QString& line)
+{
+    const QString sw = QStringLiteral("/LNGID ");
+    const qsizetype at = line.toUpper().indexOf(sw);
+    if (at < 0)
+        return 0;
+    const auto v = kiv::settings::valInt(line.mid(at + sw.size()), -32768, 32767);
+    if (!v || *v > 2)
+        return 0;
+    return int16_t(*v);
+}
+
+int16_t languageFromSetting(const QString& stored)
+{
+    // Digits up to the first other character; a sign or anything else reads as 0.
+    const QString t = stored.trimmed();
+    qsizetype n = 0;
+    while (n < t.size() && t[n].isDigit() && t[n].unicode() < 128)
+        ++n;
+    bool ok = false;
+    const uint v = t.left(n).toUInt(&ok);
+    if (!ok || v == 0)
+        return 1;
+    return v > 32767 ? int16_t(32767) : int16_t(v);
+}
+
+void resetLanguage()
+{
+    gLngId = 0;
+    commandLineOverride().reset();
+}
+
+} // namespace kiv::texts
+
 void LNG_Init()
 {
-    if (gLngId == 0)
-        gLngId = 1;
+    const int16_t fromLine = kiv::texts::languageFromCommandLine(kiv::texts::commandLine());
+    if (fromLine != 0) {
+        gLngId = fromLine;
+        return;
+    }
+    const auto stored = kiv::ini::readKey(kiv::texts::settingsFile(), QStringLiteral("LngPtnr"), QStringLiteral("LngId"));
+    gLngId = kiv::texts::languageFromSetting(stored.value_or(QString()));
 }

@@ -8,6 +8,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_links.h"
+#include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
 
 #include <QFile>
@@ -24,6 +25,8 @@ protected:
         kiv::protect::setKeyFilePath(dir.file("key/protect.key"));
         kiv::settings::links::appPath() = dir.path();
         kiv::settings::links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
+        kiv::texts::resetLanguage();
+        kiv::texts::setCommandLine(QString());
         kiv::prompt::clearHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
@@ -35,6 +38,7 @@ protected:
         kiv::protect::setKeyFilePath({});
         kiv::settings::resetSettings();
         kiv::apislots::resetSlots();
+        kiv::texts::resetLanguage();
     }
     QString ini() const { return dir.file("KIV_Tevarin.ini"); }
     void writeIni(const QByteArray& text)
@@ -45,6 +49,19 @@ protected:
     }
     QString key(const QString& section, const QString& k) { return INI_Read_Key(section, k, QStringLiteral("<absent>")); }
 
+    QByteArray fileText() const
+    {
+        QFile f(ini());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }
+    // Boxes shown so far, as "title: text".
+    QStringList boxes() const
+    {
+        QStringList out;
+        for (const auto& r : kiv::prompt::history())
+            out << r.title + QStringLiteral(": ") + r.text;
+        return out;
+    }
     kivtest::ScratchDir dir;
     bool otherRunning = false;
 };

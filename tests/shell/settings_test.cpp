@@ -1,5 +1,6 @@
 // Settings file: first start, read rules and write forms.
 #include "tests/shell/settings_fixture.h"
+#include "shell/settings/settings_values.h"
 
 TEST_F(SettingsTest, FirstStartWritesEveryKeyFromTheVariables)
 {
@@ -19,4 +20,347 @@ TEST_F(SettingsTest, FirstStartWritesEveryKeyFromTheVariables)
     EXPECT_EQ(key("Eagle", "LastProjects0"), "<absent>");
     EXPECT_EQ(key("Production", "ProductionActive"), "<absent>");
     EXPECT_TRUE(kiv::prompt::history().empty());
+}
+
+TEST_F(SettingsTest, ReadRulesCorrectValuesOutOfRange)
+{
+    struct Case { const char* section; const char* key; const char* stored; std::function<int()> var; int want; const char* fileAfter; };
+    const Case cases[] = {
+        {"LngPtnr", "LngId", "3", [] { return gLngIdSetting; }, 1, "1"},
+        {"LngPtnr", "LngId", "2", [] { return gLngIdSetting; }, 2, "2"},
+        {"Flasher", "CanInterface", "3", [] { return gCanInterface; }, 3, "3"},
+        {"Flasher", "CanInterface", "4", [] { return gCanInterface; }, 5, "4"},
+        {"Flasher", "CanInterface", "-1", [] { return gCanInterface; }, 5, "-1"},
+        {"Flasher", "CanInterface", "99999", [] { return gCanInterface; }, 5, "99999"},
+        {"Flasher", "CanInterface", "&H8", [] { return gCanInterface; }, 8, "&H8"},
+        {"Flasher", "CanInterface", "abc", [] { return gCanInterface; }, 0, "abc"},
+        {"Flasher", "VectorChannelIndex", "64", [] { return gVectorChannelIndex; }, 0, "64"},
+        {"Flasher", "VectorChannelIndex", "-1", [] { return gVectorChannelIndex; }, -1, "-1"},
+        {"Flasher", "TraceActive", "7", [] { return gTraceActive; }, 1, "7"},
+        {"Flasher", "TraceActive", "0", [] { return gTraceActive; }, 0, "0"},
+        {"Production", "ProductionComScanner", "0", [] { return gProductionComScanner; }, 8, "0"},
+        {"Production", "ProductionComScanner", "17", [] { return gProductionComScanner; }, 8, "17"},
+        {"Production", "ProductionComScanner", "16", [] { return gProductionComScanner; }, 16, "16"},
+        {"Production", "ProductionComDrucker", "0", [] { return gProductionComDrucker; }, 4, "0"},
+        {"Production", "ProductionType", "2", [] { return gProductionType; }, 0, "2"},
+        {"Eagle", "MaxLastProjects", "51", [] { return gMaxLastProjects; }, 10, "51"},
+        {"Eagle", "MaxLastProjects", "-1", [] { return gMaxLastProjects; }, 10, "-1"},
+        {"Eagle", "MaxLastProjects", "50", [] { return gMaxLastProjects; }, 50, "50"},
+        {"Eagle", "InitialStart", "2", [] { return gInitialStart; }, kInitialStartUpdateProjects, "2"},
+        {"Eagle", "InitialStart", "1331", [] { return gInitialStart; }, 1331, "1331"},
+        {"Eagle", "InitialStart", "1", [] { return gInitialStart; }, 0, "0"},
+        {"Flasher", "SontheimNetnumber", "1.5", [] { return gSontheimNetnumber; }, 2, "1.5"},
+        {"Flasher", "SontheimNetnumber", " 2 5 ", [] { return gSontheimNetnumber; }, 25, "2 5"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        writeIni(QByteArray("[") + c.section + "]\r\n" + c.key + "=" + c.stored + "\r\n");
+        Read_Config();
+        EXPECT_EQ(c.var(), c.want) << c.key << "=" << c.stored;
+        EXPECT_EQ(key(c.section, c.key), QString::fromLatin1(c.fileAfter)) << c.key << "=" << c.stored;
+        EXPECT_TRUE(boxes().isEmpty()) << c.key << "=" << c.stored << ": " << boxes().join("|").toStdString();
+        TearDown();
+    }
+}
+
+TEST_F(SettingsTest, KeyDefaultsApplyOnlyToMissingKeys)
+{
+    writeIni("[Flasher]\r\nTraceActive=\r\n");
+    Read_Config();
+    EXPECT_EQ(gTraceActive, 0);   // present but empty reads as 0
+    EXPECT_EQ(gCanInterface, 5);  // missing: the read default
+    EXPECT_EQ(gPeakBaudRate, 0x031C);
+    EXPECT_EQ(gBootloaderID, 0x1FFFFFF0);
+    EXPECT_EQ(gBlMsgType, 2);
+    EXPECT_EQ(gSontheimNetnumber, 21);
+    EXPECT_EQ(gProductionComScanner, 8);
+    EXPECT_EQ(kiv::settings::links::eagleVersionSet(), 4);
+    EXPECT_TRUE(gLibmakerHcs08Path.endsWith("\\Freescale\\CodeWarrior for Microcontrollers V6.3\\prog\\"));
+    EXPECT_EQ(gMaxLastProjects, 10);
+    EXPECT_EQ(gLastProjects, QStringList{QString()});
+}
+
+TEST_F(SettingsTest, MixedCaseSectionsAndQuotedValues)
+{
+    writeIni("[lngptnr]\r\nlngid = \"2\"\r\n[FLASHER]\r\ncaninterface='3'\r\n\"ScriptPath\"=x\r\n");
+    Read_Config();
+    EXPECT_EQ(gLngIdSetting, 2);
+    EXPECT_EQ(gCanInterface, 3);
+    EXPECT_EQ(gScriptPath, "");   // a quoted key is another key
+    gCanInterface = 8;
+    EXPECT_EQ(Save_Config_INI("CanInterface", 0), 0);
+    EXPECT_TRUE(fileText().contains("caninterface=8\r\n"));
+}
+
+TEST_F(SettingsTest, LongValuesReadCut)
+{
+    writeIni("[Flasher]\r\nScriptPath=" + QByteArray(1500, 'p') + "\r\n");
+    Read_Config();
+    EXPECT_EQ(gScriptPath.size(), 1023);
+}
+
+TEST_F(SettingsTest, BootloaderIdTexts)
+{
+    struct Case { const char* id; const char* ext; int32_t wantId; int wantType; int wantNibble; const char* writtenId; };
+    const Case cases[] = {
+        {"1FFFFFFX", "1", 0x1FFFFFF0, 2, 0, "1FFFFFFX"},
+        {"1FFXFFFF", "1", 0x1FF0FFFF, 2, 4, "1FFXFFFF"},
+        {"1XFFFFFX", "1", 0x1FFFFFF0, 2, 0, "1FFFFFFX"},
+        {"7FF", "0", 0x1FFFFFF0, 2, 0, "1FFFFFFX"},
+        {"80X", "0", 0x800, 1, 0, "0000080X"},
+        {"7FX", "0", 0x7F0, 0, 0, "7FX"},
+        {"7fx", "", 0x7F0, 0, 0, "7FX"},
+        {"7FX", "1", 0x7F0, 2, 0, "000007FX"},
+        {"GFX", "0", 0x1FFFFFF0, 2, 0, "1FFFFFFX"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        writeIni(QByteArray("[Flasher]\r\nBootloaderID=") + c.id + "\r\nBootloaderIDExt=" + c.ext + "\r\n");
+        Read_Config();
+        EXPECT_EQ(gBootloaderID, c.wantId) << c.id;
+        EXPECT_EQ(gBlMsgType, c.wantType) << c.id;
+        EXPECT_EQ(gBootloaderNibble, c.wantNibble) << c.id;
+        ASSERT_EQ(Save_Config_INI("BootloaderID", 0), 0);
+        EXPECT_EQ(key("Flasher", "BootloaderID"), QString::fromLatin1(c.writtenId)) << c.id;
+        ASSERT_EQ(Save_Config_INI("BootloaderIDExt", 0), 0);
+        EXPECT_EQ(key("Flasher", "BootloaderIDExt"), c.wantType >= 1 ? "1" : "0") << c.id;
+        TearDown();
+    }
+}
+
+TEST_F(SettingsTest, FlasherDefaultOverridesIdAndBaud)
+{
+    writeIni("[Flasher]\r\nPeakBaudRate=500k\r\nBootloaderID=7FX\r\nBootloaderIDExt=0\r\nFlasherDefault=1\r\n");
+    Read_Config();
+    EXPECT_EQ(gBootloaderID, 0x1FFFFFF0);
+    EXPECT_EQ(gBlMsgType, 2);
+    EXPECT_EQ(gBootloaderNibble, 0);
+    EXPECT_EQ(gPeakBaudRate, 0x031C);
+}
+
+TEST_F(SettingsTest, BaudRateNamesAndUserCode)
+{
+    struct Case { const char* baud; const char* user; int32_t want; const char* writtenBaud; const char* writtenUser; };
+    const Case cases[] = {
+        {"500k", "0", 0x001C, "500k", "&H0"},
+        {" 125K ", "0", 0x031C, "125k", "&H0"},
+        {"USER", "&H1234", 0x1234, "USER", "&H1234"},
+        {"user", "&H8888", -30584, "user-def", "&HFFFF8888"},
+        {"USER", "&HFFFF8888", -30584, "user-def", "&HFFFF8888"},
+        {"USER", "0", 0x031C, "125k", "&H0"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        writeIni(QByteArray("[Flasher]\r\nPeakBaudRate=") + c.baud + "\r\nPeakBaudRateUser=" + c.user + "\r\n");
+        Read_Config();
+        EXPECT_EQ(gPeakBaudRate, c.want) << c.baud << " " << c.user;
+        Save_Config_INI("PeakBaudRate", 0);
+        Save_Config_INI("PeakBaudRateUser", 0);
+        EXPECT_EQ(key("Flasher", "PeakBaudRate"), QString::fromLatin1(c.writtenBaud)) << c.baud;
+        EXPECT_EQ(key("Flasher", "PeakBaudRateUser"), QString::fromLatin1(c.writtenUser)) << c.user;
+        TearDown();
+    }
+}
+
+TEST_F(SettingsTest, BadNumbersEndTheReadWithAReport)
+{
+    struct Case { const char* lines; const char* culprit; };
+    const Case cases[] = {
+        {"[Flasher]\r\nFlasherActive=yes\r\n", "FlasherActive"},
+        {"[Flasher]\r\nBaudChangeWarningIgnore=\r\n", "BaudChangeWarningIgnore"},
+        {"[Flasher]\r\nFlasherBaudrateFixed=1x\r\n", "FlasherBaudrateFixed"},
+        {"[Eagle]\r\nEagleVersionSet=four\r\n", "EagleVersionSet"},
+        {"[Eagle]\r\nMaxLastProjects=ten\r\n", "MaxLastProjects"},
+        {"[Production]\r\nProductionLogoutLong=-\r\n", "ProductionLogoutLong"},
+        {"[Flasher]\r\nCanInterface=5\r\nPcanBasicHandle=300\r\n", "PcanBasicHandle"},
+        {"[Flasher]\r\nPeakBaudRate=USER\r\nPeakBaudRateUser=40000\r\n", "PeakBaudRateUser"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        gProductionLogOff = 3; // read after every culprit: keeps its value
+        writeIni(c.lines);
+        EXPECT_EQ(Read_Config_INI(ini()), 4) << c.culprit;
+        const QStringList shown = boxes();
+        ASSERT_EQ(shown.size(), 1) << c.culprit;
+        EXPECT_TRUE(shown[0].startsWith("Read_Config_INI: ERROR: ")) << shown[0].toStdString();
+        EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.culprit))) << shown[0].toStdString();
+        EXPECT_EQ(gProductionLogOff, 3) << c.culprit;
+        TearDown();
+    }
+}
+
+TEST_F(SettingsTest, PcanBasicHandleOnlyForPcanBasic)
+{
+    writeIni("[Flasher]\r\nCanInterface=0\r\nPcanBasicHandle=300\r\n");
+    EXPECT_EQ(Read_Config_INI(ini()), 0);
+    EXPECT_EQ(kiv::settings::links::pcanBasicHandle(), 0);
+    SetUp();
+    writeIni("[Flasher]\r\nCanInterface=5\r\nPcanBasicHandle=81\r\n");
+    EXPECT_EQ(Read_Config_INI(ini()), 0);
+    EXPECT_EQ(kiv::settings::links::pcanBasicHandle(), 81);
+}
+
+TEST_F(SettingsTest, SaveUnknownKeyOrProductionKeyOutsideMakerMode)
+{
+    writeIni("[Flasher]\r\nCanInterface=5\r\n");
+    const QByteArray before = fileText();
+    EXPECT_EQ(Save_Config_INI("NoSuchKey", -1), 4);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_EQ(Save_Config_INI("caninterface", 0), 4); // names are exact
+    EXPECT_EQ(Save_Config_INI("ProductionVA", 0), 4);
+    EXPECT_EQ(fileText(), before);
+    EXPECT_EQ(boxes(), (QStringList{"Save_Config_INI: Fehler beim Schreiben der ini-Einstellung caninterface",
+                                    "Save_Config_INI: Fehler beim Schreiben der ini-Einstellung ProductionVA"}));
+    kiv::texts::resetLanguage();
+    kiv::texts::setCommandLine("/LNGID 2");
+    kiv::prompt::clearHistory();
+    Save_Config_INI("NoSuchKey", 0);
+    EXPECT_EQ(boxes(), QStringList{"Save_Config_INI: Error while writing ini settingNoSuchKey"});
+
+    kiv::settings::links::kivMode() = 1;
+    gProductionVA = "VA1";
+    EXPECT_EQ(Save_Config_INI("ProductionVA", 0), 0);
+    EXPECT_EQ(key("Production", "ProductionVA"), "VA1");
+}
+
+TEST_F(SettingsTest, UnwritableFileFailsEveryWrite)
+{
+    kiv::settings::links::appPath() = dir.file("missing/folder");
+    gCanInterface = 3;
+    EXPECT_EQ(Save_Config_INI("CanInterface", 0), 4);
+    EXPECT_EQ(Save_Config_INI("SetItAll", 0), 4);
+    EXPECT_EQ(boxes(), (QStringList{"Save_Config_INI: Fehler beim Schreiben der ini-Einstellung CanInterface",
+                                    "Save_Config_INI: Fehler beim Schreiben der ini-Einstellung SetItAll"}));
+    EXPECT_EQ(gCanInterface, 3);
+}
+
+TEST_F(SettingsTest, RecentProjectsCompactedAndRewritten)
+{
+    const QString a = dir.file("a.kiv"), b = dir.file("b.kiv");
+    for (const QString& f : {a, b}) {
+        QFile file(f);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    }
+    struct Case { QByteArray lines; QStringList want; QStringList keysAfter; };
+    const Case cases[] = {
+        {"LastProjects0=" + dir.file("gone.kiv").toLocal8Bit() + "\r\nLastProjects1=" + a.toLocal8Bit() + "\r\n",
+         {a}, {a, "<absent>", "<absent>"}},
+        {"LastProjects1=" + a.toLocal8Bit() + "\r\nLastProjects3=" + b.toLocal8Bit() + "\r\n",
+         {a, b}, {a, b, "<absent>", "<absent>"}},
+        {"LastProjects0=" + a.toLocal8Bit() + "\r\nLastProjects1=" + b.toLocal8Bit() + "\r\n",
+         {a, b}, {a, b, "<absent>"}},
+        {"MaxLastProjects=1\r\nLastProjects0=\r\nLastProjects1=" + a.toLocal8Bit() + "\r\n",
+         {QString()}, {"", a}},
+        {"MaxLastProjects=0\r\nLastProjects0=" + a.toLocal8Bit() + "\r\n", {QString()}, {a}},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        writeIni("[Eagle]\r\n" + c.lines);
+        Read_Config();
+        EXPECT_EQ(gLastProjects, c.want) << c.lines.constData();
+        for (int i = 0; i < c.keysAfter.size(); ++i)
+            EXPECT_EQ(key("Eagle", QStringLiteral("LastProjects%1").arg(i)), c.keysAfter[i]) << c.lines.constData() << " key " << i;
+        TearDown();
+    }
+}
+
+TEST_F(SettingsTest, RecentProjectWriteDeletesStaleKeysBelowTen)
+{
+    const QString a = dir.file("a.kiv");
+    QFile file(a);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    writeIni("[Eagle]\r\nLastProjects0=x\r\nLastProjects5=y\r\nLastProjects10=z\r\n");
+    gLastProjects = {dir.file("gone.kiv"), a};
+    EXPECT_EQ(Save_Config_INI("LastProjects", 0), 0);
+    EXPECT_EQ(key("Eagle", "LastProjects0"), a);
+    EXPECT_EQ(key("Eagle", "LastProjects5"), "<absent>");
+    EXPECT_EQ(key("Eagle", "LastProjects10"), "z");
+}
+
+TEST_F(SettingsTest, ProductionActiveSetsMakerAndProductionMode)
+{
+    struct Case { const char* value; int kiv; int start; };
+    const Case cases[] = {{"0", 0, 0}, {"1", 1, 2}, {"2", 1, 0}};
+    for (const Case& c : cases) {
+        SetUp();
+        writeIni(QByteArray("[Production]\r\nProductionActive=") + c.value + "\r\n[Flasher]\r\nFlasherActive=1\r\n");
+        Read_Config();
+        EXPECT_EQ(kiv::settings::links::kivMode(), c.kiv) << c.value;
+        EXPECT_EQ(kiv::settings::links::startMode(), c.start) << c.value;
+        EXPECT_EQ(gFlasherActive, 1);
+        TearDown();
+    }
+}
+
+TEST_F(SettingsTest, CheckUpdateRecentDates)
+{
+    const QDate today = QDate::currentDate();
+    struct Case { QString stored; QDate want; };
+    const Case cases[] = {
+        {kiv::settings::dateText(today), today},
+        {kiv::settings::dateText(today.addDays(-1)), today.addDays(-1)},
+        {QString(), kZeroDate()},
+        {"0", kZeroDate()},
+        {"31.02.2020x", kZeroDate()},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        writeIni("[General]\r\nCheckUpdateRecent=" + c.stored.toLocal8Bit() + "\r\n");
+        Read_Config();
+        EXPECT_EQ(gCheckUpdateRecent, c.want) << c.stored.toStdString();
+        TearDown();
+    }
+    gCheckUpdateRecent = today;
+    ASSERT_EQ(Save_Config_INI("CheckUpdateRecent", 0), 0);
+    gCheckUpdateRecent = kZeroDate();
+    writeIni(fileText()); // same text
+    Read_Config();
+    EXPECT_EQ(gCheckUpdateRecent, today);
+}
+
+TEST_F(SettingsTest, CommandLineFlashingTouchesNoFile)
+{
+    kiv::settings::links::flashCmdMode() = 1;
+    Read_Config();
+    EXPECT_FALSE(QFile::exists(ini()));
+    EXPECT_EQ(gPeakBaudRate, kiv::settings::links::cmdBaudCode());
+    EXPECT_EQ(gBlMsgType, 2);
+}
+
+TEST_F(SettingsTest, SetItAllRoundTrip)
+{
+    gLngIdSetting = 2; gCheckUpdateSkip = "V1.40"; gPeakBaudRate = 0x1C; gScriptPath = dir.path();
+    gCanInterface = 8; gSontheimNetnumber = 0; gVectorChannelIndex = 7; gTraPath = "t=r";
+    gZNR = " Z 1 "; gMaxLastProjects = 20; gExportUserlibFolder = "\"quoted\"";
+    kiv::settings::links::kivMode() = 1;
+    gProductionVA = "4711"; gProductionComScanner = 3; gProductionLoginUserName = "Müller";
+    ASSERT_EQ(Save_Config_INI("SetItAll", 0), 0);
+    EXPECT_EQ(gSontheimNetnumber, 21);
+    EXPECT_TRUE(fileText().contains("M\xFCller"));  // Windows-1252 on disk
+    const QByteArray text = fileText();
+    EXPECT_LT(text.indexOf("[LngPtnr]"), text.indexOf("[General]"));
+    EXPECT_LT(text.indexOf("[General]"), text.indexOf("[Flasher]"));
+    EXPECT_LT(text.indexOf("[Flasher]"), text.indexOf("[Eagle]"));
+    EXPECT_LT(text.indexOf("[Eagle]"), text.indexOf("[Production]"));
+
+    kiv::settings::resetSettings();
+    kiv::apislots::resetSlots();
+    kiv::settings::links::appPath() = dir.path();
+    kiv::settings::links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
+    Read_Config();
+    EXPECT_EQ(gLngIdSetting, 2);
+    EXPECT_EQ(gCheckUpdateSkip, "V1.40");
+    EXPECT_EQ(gPeakBaudRate, 0x1C);
+    EXPECT_EQ(gScriptPath, dir.path());
+    EXPECT_EQ(gCanInterface, 8);
+    EXPECT_EQ(gSontheimNetnumber, 21);
+    EXPECT_EQ(gVectorChannelIndex, 7);
+    EXPECT_EQ(gTraPath, "t=r");
+    EXPECT_EQ(gZNR, "Z 1");          // values are trimmed on read
+    EXPECT_EQ(gMaxLastProjects, 20);
+    EXPECT_EQ(gExportUserlibFolder, "quoted");
+    EXPECT_EQ(gProductionVA, "4711");
+    EXPECT_EQ(gProductionComScanner, 3);
+    EXPECT_EQ(gProductionLoginUserName, QString::fromUtf8("Müller"));
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("|").toStdString();
 }

@@ -1,0 +1,73 @@
+// Shared state of the CAN adapter layer.
+#include "can/can_globals.h"
+
+#include <QCoreApplication>
+#include <QMap>
+#include <QPair>
+
+std::array<int16_t, kCanChannelCount> gCanChannelOpen{};
+std::array<CAN_Api_Client, kCanChannelCount> gCanApiClients{};
+int32_t gCanBaudCode = 0;
+int32_t gSontheimHandle = 0;
+int32_t gXlPortHandle = 0;
+int32_t gXlAccessMask = 0;
+
+namespace kiv::can {
+
+namespace {
+QString gDriverFolder;
+QMap<QPair<int16_t, int16_t>, QString> gTransports;
+}
+
+QString driverLibraryName(int16_t adapter)
+{
+    switch (adapter) {
+    case kPcanUsb: return QStringLiteral("libpcan_usb.so");
+    case kCanApi2: return QStringLiteral("libcanapi2.so");
+    case kSontheim: return QStringLiteral("libsieca132.so");
+    case kPcanPci: return QStringLiteral("libpcan_pci.so");
+    case kPcanBasic: return QStringLiteral("libpcanbasic.so");
+    case kVectorXl: return QStringLiteral("libvxlapi.so");
+    default: return {};
+    }
+}
+
+QString driverFolder()
+{
+    if (!gDriverFolder.isEmpty())
+        return gDriverFolder;
+    return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
+}
+
+void setDriverFolder(const QString& folder) { gDriverFolder = folder; }
+
+QString transportName(int16_t adapter, int16_t channel)
+{
+    const auto it = gTransports.constFind({adapter, channel});
+    if (it != gTransports.constEnd())
+        return it.value();
+    if (channel == 0)
+        return QStringLiteral("vbus:main");
+    if (channel == 1)
+        return QStringLiteral("vbus:progbox");
+    return QStringLiteral("vbus:can%1").arg(channel);
+}
+
+void setTransportName(int16_t adapter, int16_t channel, const QString& name)
+{
+    gTransports[{adapter, channel}] = name;
+}
+
+void resetCanGlobals()
+{
+    gCanChannelOpen.fill(0);
+    gCanApiClients.fill(CAN_Api_Client{});
+    gCanBaudCode = 0;
+    gSontheimHandle = 0;
+    gXlPortHandle = 0;
+    gXlAccessMask = 0;
+    gTransports.clear();
+    gDriverFolder.clear();
+}
+
+} // namespace kiv::can

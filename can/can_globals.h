@@ -1,0 +1,41 @@
+// Shared state of the CAN adapter layer: per-channel open flags and slots, the code of
+// the last open, the driver handles, and where the drivers and transports are found.
+#pragma once
+
+#include "can/can_api_client.h"
+#include <QString>
+#include <array>
+#include <cstdint>
+
+constexpr int kCanChannelCount = 33;   // channel index 0..32: 0 main CAN, 1 programming box
+
+extern std::array<int16_t, kCanChannelCount> gCanChannelOpen;   // -1 open
+extern std::array<CAN_Api_Client, kCanChannelCount> gCanApiClients;
+extern int32_t gCanBaudCode;       // code of the last open or baud change
+extern int32_t gSontheimHandle;    // Sontheim driver handle
+extern int32_t gXlPortHandle;
+extern int32_t gXlAccessMask;
+
+namespace kiv::can {
+
+// Adapter numbers.
+enum Adapter : int16_t {
+    kPcanUsb = 0, kCanApi2 = 1, kSontheim = 2, kPcanPci = 3, kPcanBasic = 5, kVectorXl = 8,
+};
+
+// The driver library file of an adapter number ("" for a number without a family).
+QString driverLibraryName(int16_t adapter);
+
+// Folder the driver libraries are loaded from (the program folder unless set).
+QString driverFolder();
+void setDriverFolder(const QString& folder);
+
+// The transport a family's channel uses: "vbus:main" for channel 0, "vbus:progbox" for
+// channel 1, "vbus:can<N>" for the others, unless set.
+QString transportName(int16_t adapter, int16_t channel);
+void setTransportName(int16_t adapter, int16_t channel, const QString& name);
+
+// Every variable above back to its start value; open channels are forgotten, not closed (tests).
+void resetCanGlobals();
+
+} // namespace kiv::can

@@ -1,0 +1,72 @@
+// Control entry point of the driver libraries.
+#include "can/drivers/driver_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace kiv::drv {
+
+int32_t DriverControl::command(const char* text)
+{
+    if (!text)
+        return -1;
+    std::lock_guard lock(m_mutex);
+    std::istringstream in(text);
+    std::string verb;
+    in >> verb;
+    if (verb == "clear") {
+        m_faults.clear();
+        m_transports.clear();
+        m_hardware = m_defaultHardware;
+        return 0;
+    }
+    if (verb == "transport") {
+        std::string dev, name;
+        in >> dev >> name;
+        if (dev.empty() || name.empty())
+            return -1;
+        m_transports[int32_t(std::strtol(dev.c_str(), nullptr, 0))] = name;
+        return 0;
+    }
+    if (verb == "fault") {
+        std::string fn, code;
+        in >> fn >> code;
+        if (fn.empty() || code.empty())
+            return -1;
+        m_faults[fn].push_back(int32_t(std::strtoll(code.c_str(), nullptr, 0)));
+        return 0;
+    }
+    if (verb == "hardware") {
+        std::string list;
+        in >> list;
+        m_hardware = list;
+        return 0;
+    }
+    return -1;
+}
+
+bool DriverControl::fault(const char* function, int32_t& code)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_faults.find(function);
+    if (it == m_faults.end() || it->second.empty())
+        return false;
+    code = it->second.front();
+    it->second.pop_front();
+    return true;
+}
+
+std::string DriverControl::transportOf(int32_t device)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_transports.find(device);
+    return it == m_transports.end() ? m_default : it->second;
+}
+
+void reportTransportError(const char* driver, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", driver, text.c_str());
+}
+
+} // namespace kiv::drv

@@ -1,0 +1,45 @@
+// What every driver library of the project shares: the control entry point that sets
+// a device's transport and queues return codes (the fault mode), and message-record
+// conversions. Compiled into each driver library on its own.
+#pragma once
+
+#include "can/transport/can_transport.h"
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <string>
+
+#define KIV_DRIVER_EXPORT extern "C" __attribute__((visibility("default")))
+
+namespace kiv::drv {
+
+// Commands of KIV_Driver_Control, one per call:
+//   "transport <device> <name>"  transport of a device (handle, net number; 0 for the one device)
+//   "fault <function> <code>"    the next call of <function> returns <code> and does nothing
+//   "hardware <h>,<h>..."        the channel handles present (PCAN-Basic)
+//   "clear"                      faults dropped, transports and hardware back to the defaults
+class DriverControl {
+public:
+    explicit DriverControl(std::string defaultTransport) : m_default(std::move(defaultTransport)) {}
+    // 0 done, -1 command not understood.
+    int32_t command(const char* text);
+    // Takes the next queued code of the function; false when none is queued.
+    bool fault(const char* function, int32_t& code);
+    std::string transportOf(int32_t device);
+    const std::string& hardware() const { return m_hardware; }
+    void setDefaultHardware(const std::string& h) { m_defaultHardware = m_hardware = h; }
+    std::mutex& mutex() { return m_mutex; }
+
+private:
+    std::mutex m_mutex;
+    std::string m_default;
+    std::map<int32_t, std::string> m_transports;
+    std::map<std::string, std::deque<int32_t>> m_faults;
+    std::string m_hardware, m_defaultHardware;
+};
+
+// Reports a transport failure once on standard error (the driver's codes carry no text).
+void reportTransportError(const char* driver, const std::string& text);
+
+} // namespace kiv::drv

@@ -1,0 +1,37 @@
+// The one small interface every driver library talks to: a CAN channel on the virtual
+// bus or on a SocketCAN interface, chosen by a transport name.
+//   "vbus:<bus>"              the virtual bus <bus> on the default hub
+//   "vbus:<bus>@<host:port>"  the virtual bus <bus> on that hub
+//   "socketcan:<interface>"   a Linux SocketCAN interface (can0 ...)
+#pragma once
+
+#include "can/transport/can_frame.h"
+#include <memory>
+#include <string>
+
+namespace kiv::can {
+
+class CanTransport {
+public:
+    enum class SendResult { Sent, QueueFull, NotOpen, Lost };
+    virtual ~CanTransport() = default;
+    // Opens at the bit-timing code; device names the hardware only one user may hold.
+    virtual bool open(uint16_t bitTimingCode, const std::string& device) = 0;
+    virtual void close() = 0;
+    virtual bool isOpen() const = 0;
+    virtual bool lost() const = 0;
+    virtual SendResult send(const CanFrame& frame) = 0;
+    virtual bool receive(CanFrame& frame) = 0;
+    virtual bool wait(int timeoutMs) = 0;
+    virtual void clearReceived() = 0;
+    // The last frame sent was not acknowledged (no receiver at the bit rate).
+    virtual bool busError() = 0;
+    // Whether a device is held by another user: 1 held, 0 free, -1 unknown.
+    virtual int deviceHeld(const std::string& device) = 0;
+    virtual const std::string& errorText() const = 0;
+};
+
+// The transport for a name; nullptr with errorText for a name that is not understood.
+std::unique_ptr<CanTransport> makeTransport(const std::string& name, std::string* errorText);
+
+} // namespace kiv::can

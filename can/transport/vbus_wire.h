@@ -1,0 +1,96 @@
+// Messages between the virtual CAN bus hub and its participants over a TCP stream:
+// each message is a 16-bit little-endian length, then that many bytes starting with
+// the message type.
+#pragma once
+
+#include "can/transport/can_frame.h"
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace kiv::can::wire {
+
+enum Type : uint8_t {
+    Hello = 1,      // participant -> hub: join  u16 code, u32 bitRate, str bus, str device
+    Welcome = 2,    // hub -> participant: u8 result (WelcomeResult)
+    Frame = 3,      // both ways: u32 id, u8 flags, u8 dlc, 8 data bytes
+    TxDone = 4,     // hub -> sender: u8 acknowledged (1) or not (0)
+    Query = 5,      // participant -> hub: str device
+    QueryReply = 6, // hub -> participant: u8 held by a participant
+};
+
+enum WelcomeResult : uint8_t { Joined = 0, DeviceBusy = 1, BadHello = 2 };
+
+enum FrameFlags : uint8_t { FlagExtended = 1, FlagRemote = 2 };
+
+constexpr size_t kFrameBody = 1 + 4 + 1 + 1 + 8;
+
+inline void putU16(std::string& out, uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); }
+inline void putU32(std::string& out, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+}
+inline void putStr(std::string& out, const std::string& s)
+{
+    out.push_back(char(uint8_t(s.size() > 255 ? 255 : s.size())));
+    out.append(s.data(), s.size() > 255 ? 255 : s.size());
+}
+inline uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
+inline uint32_t getU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+
+// Appends one message (length prefix included) to out.
+inline void appendMessage(std::string& out, const std::string& body)
+{
+    putU16(out, uint16_t(body.size()));
+    out += body;
+}
+
+inline std::string frameBody(Type type, const CanFrame& f)
+{
+    std::string b;
+    b.reserve(kFrameBody);
+    b.push_back(char(type));
+    putU32(b, f.id);
+    b.push_back(char((f.extended ? FlagExtended : 0) | (f.remote ? FlagRemote : 0)));
+    b.push_back(char(f.dlc));
+    b.append(reinterpret_cast<const char*>(f.data), 8);
+    return b;
+}
+
+// Parses the body of a Frame message (type byte included); false when malformed.
+inline bool parseFrame(const uint8_t* p, size_t n, CanFrame& f)
+{
+    if (n != kFrameBody)
+        return false;
+    f.id = getU32(p + 1);
+    f.extended = (p[5] & FlagExtended) != 0;
+    f.remote = (p[5] & FlagRemote) != 0;
+    f.dlc = p[6];
+    if (f.dlc > 8 || f.id > 0x1FFFFFFFu || (!f.extended && f.id > 0x7FFu))
+        return false;
+    std::memcpy(f.data, p + 7, 8);
+    return true;
+}
+
+// Takes complete messages from the front of buf; calls onMessage(body, size) for each.
+template <typename F>
+void takeMessages(std::string& buf, F&& onMessage)
+{
+    size_t pos = 0;
+    while (buf.size() - pos >= 2) {
+        const uint16_t len = getU16(reinterpret_cast<const uint8_t*>(buf.data() + pos));
+        if (buf.size() - pos - 2 < len)
+            break;
+        if (len > 0)
+            onMessage(reinterpret_cast<const uint8_t*>(buf.data() + pos + 2), size_t(len));
+        pos += 2 + len;
+    }
+    buf.erase(0, pos);
+}
+
+} // namespace kiv::can::wire

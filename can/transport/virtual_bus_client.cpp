@@ -1,0 +1,405 @@
+// Participant side of the virtual CAN bus, and the start of the hub program when none runs.
+#include "can/transport/virtual_bus_client.h"
+#include "can/transport/vbus_wire.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringList>
+
+#include <arpa/inet.h>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace kiv::can {
+
+namespace {
+
+std::mutex gDefaultMutex;
+std::string gDefaultHub = "127.0.0.1:47101";
+std::string gHubProgram;
+
+int64_t nowMs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+bool splitAddress(const std::string& address, sockaddr_in& out)
+{
+    const auto colon = address.rfind(':');
+    if (colon == std::string::npos)
+        return false;
+    const std::string host = address.substr(0, colon);
+    char* end = nullptr;
+    const long port = std::strtol(address.c_str() + colon + 1, &end, 10);
+    if (!end || *end || port <= 0 || port > 65535)
+        return false;
+    out = sockaddr_in{};
+    out.sin_family = AF_INET;
+    out.sin_port = htons(uint16_t(port));
+    return inet_pton(AF_INET, host.c_str(), &out.sin_addr) == 1;
+}
+
+// Connects within timeoutMs; the socket is non-blocking afterwards. -1 with errno set.
+int connectTo(const sockaddr_in& a, int timeoutMs)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return -1;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0) {
+        if (errno != EINPROGRESS) {
+            const int e = errno;
+            ::close(fd);
+            errno = e;
+            return -1;
+        }
+        pollfd p{fd, POLLOUT, 0};
+        if (::poll(&p, 1, timeoutMs) != 1) {
+            ::close(fd);
+            errno = ETIMEDOUT;
+            return -1;
+        }
+        int err = 0;
+        socklen_t len = sizeof err;
+        getsockopt(fd, SOL_SOCKET, SO_ERROR, &err, &len);
+        if (err != 0) {
+            ::close(fd);
+            errno = err;
+            return -1;
+        }
+    }
+    int one = 1;
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    return fd;
+}
+
+// The hub program beside this code's module, else beside the running program.
+QString hubProgram()
+{
+    {
+        std::lock_guard lock(gDefaultMutex);
+        if (!gHubProgram.empty())
+            return QString::fromStdString(gHubProgram);
+    }
+    QStringList dirs;
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<void*>(&hubProgram), &info) && info.dli_fname)
+        dirs << QFileInfo(QString::fromLocal8Bit(info.dli_fname)).absolutePath();
+    if (QCoreApplication::instance())
+        dirs << QCoreApplication::applicationDirPath();
+    dirs << QFileInfo(QStringLiteral("/proc/self/exe")).canonicalPath();
+    for (const QString& dir : dirs) {
+        const QString p = dir + QStringLiteral("/kiv-canhub");
+        if (QFileInfo(p).isExecutable())
+            return p;
+    }
+    return {};
+}
+
+bool isLoopback(const sockaddr_in& a) { return (ntohl(a.sin_addr.s_addr) >> 24) == 127; }
+
+// Reads one message within timeoutMs into body; false on time-out or a closed socket.
+bool readMessage(int fd, std::string& buf, std::string& body, int timeoutMs)
+{
+    const int64_t end = nowMs() + timeoutMs;
+    for (;;) {
+        if (buf.size() >= 2) {
+            const uint16_t len = wire::getU16(reinterpret_cast<const uint8_t*>(buf.data()));
+            if (buf.size() >= size_t(2 + len)) {
+                body = buf.substr(2, len);
+                buf.erase(0, 2 + size_t(len));
+                return true;
+            }
+        }
+        const int64_t left = end - nowMs();
+        if (left <= 0)
+            return false;
+        pollfd p{fd, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0)
+            continue;
+        char tmp[4096];
+        const ssize_t r = ::recv(fd, tmp, sizeof tmp, 0);
+        if (r == 0 || (r < 0 && errno != EAGAIN && errno != EINTR))
+            return false;
+        if (r > 0)
+            buf.append(tmp, size_t(r));
+    }
+}
+
+} // namespace
+
+VirtualBusClient::~VirtualBusClient() { close(); }
+
+std::string VirtualBusClient::hubAddress()
+{
+    if (const char* env = std::getenv("KIV_CANHUB"); env && *env)
+        return env;
+    std::lock_guard lock(gDefaultMutex);
+    return gDefaultHub;
+}
+
+void VirtualBusClient::setDefaultHubAddress(const std::string& address)
+{
+    std::lock_guard lock(gDefaultMutex);
+    gDefaultHub = address;
+}
+
+void VirtualBusClient::setHubProgram(const std::string& path)
+{
+    std::lock_guard lock(gDefaultMutex);
+    gHubProgram = path;
+}
+
+bool VirtualBusClient::open(const std::string& bus, uint16_t code, const std::string& device,
+                            const std::string& hubAddressIn)
+{
+    close();
+    m_lost = false;
+    m_unacked = false;
+    m_inFlight = 0;
+    m_error.clear();
+    m_hub = hubAddressIn.empty() ? hubAddress() : hubAddressIn;
+    sockaddr_in a{};
+    if (!splitAddress(m_hub, a)) {
+        m_error = "virtual CAN bus: hub address \"" + m_hub + "\" is not host:port";
+        return false;
+    }
+    int fd = connectTo(a, 1000);
+    if (fd < 0 && errno == ECONNREFUSED && isLoopback(a)) {
+        const QString program = hubProgram();
+        if (program.isEmpty()) {
+            m_error = "virtual CAN bus: no hub answers at " + m_hub + " and the program kiv-canhub was not found";
+            return false;
+        }
+        if (!QProcess::startDetached(program, {QStringLiteral("--listen"), QString::fromStdString(m_hub),
+                                               QStringLiteral("--exit-when-idle")})) {
+            m_error = "virtual CAN bus: no hub answers at " + m_hub + " and " + program.toStdString() +
+                      " could not be started";
+            return false;
+        }
+        const int64_t end = nowMs() + 3000;
+        while (fd < 0 && nowMs() < end) {
+            ::usleep(10000);
+            fd = connectTo(a, 500);
+        }
+    }
+    if (fd < 0) {
+        m_error = "virtual CAN bus: no hub answers at " + m_hub + " (" + std::strerror(errno) + ")";
+        return false;
+    }
+    std::string hello(1, char(wire::Hello));
+    wire::putU16(hello, code);
+    wire::putU32(hello, bitRateOfCode(code));
+    wire::putStr(hello, bus);
+    wire::putStr(hello, device);
+    std::string msg;
+    wire::appendMessage(msg, hello);
+    m_fd = fd;
+    std::string body;
+    std::string buf;
+    if (!sendAll(msg) || !readMessage(fd, buf, body, 2000) || body.size() != 2 || uint8_t(body[0]) != wire::Welcome) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = -1;
+        m_error = "virtual CAN bus: the hub at " + m_hub + " did not accept the participant";
+        return false;
+    }
+    if (uint8_t(body[1]) != wire::Joined) {
+        ::close(m_fd);
+        m_fd = -1;
+        m_error = uint8_t(body[1]) == wire::DeviceBusy
+                      ? "virtual CAN bus: device " + device + " is held by another participant"
+                      : "virtual CAN bus: the hub refused to join bus " + bus;
+        return false;
+    }
+    m_in = buf;
+    m_code = code;
+    m_bus = bus;
+    return true;
+}
+
+void VirtualBusClient::close()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_in.clear();
+    m_rx.clear();
+    m_inFlight = 0;
+}
+
+void VirtualBusClient::markLost()
+{
+    m_lost = true;
+    m_error = "virtual CAN bus: connection to the hub at " + m_hub + " lost";
+    if (m_fd >= 0)
+        ::close(m_fd);
+    m_fd = -1;
+    m_inFlight = 0;
+}
+
+bool VirtualBusClient::sendAll(const std::string& bytes)
+{
+    size_t done = 0;
+    const int64_t end = nowMs() + 1000;
+    while (done < bytes.size()) {
+        const ssize_t w = ::send(m_fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (w > 0) {
+            done += size_t(w);
+            continue;
+        }
+        if (w < 0 && errno == EINTR)
+            continue;
+        if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK) && nowMs() < end) {
+            pollfd p{m_fd, POLLOUT, 0};
+            ::poll(&p, 1, 10);
+            continue;
+        }
+        return false;
+    }
+    return true;
+}
+
+void VirtualBusClient::drain()
+{
+    if (m_fd < 0)
+        return;
+    char buf[65536];
+    for (;;) {
+        const ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
+        if (r > 0) {
+            m_in.append(buf, size_t(r));
+            if (size_t(r) < sizeof buf)
+                break;
+            continue;
+        }
+        if (r < 0 && errno == EINTR)
+            continue;
+        if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
+            wire::takeMessages(m_in, [&](const uint8_t* m, size_t n) {
+                CanFrame f;
+                if (m[0] == wire::Frame && wire::parseFrame(m, n, f))
+                    m_rx.push_back(f);
+            });
+            markLost();
+            return;
+        }
+        break;
+    }
+    wire::takeMessages(m_in, [&](const uint8_t* m, size_t n) {
+        if (m[0] == wire::Frame) {
+            CanFrame f;
+            if (wire::parseFrame(m, n, f))
+                m_rx.push_back(f);
+        } else if (m[0] == wire::TxDone && n == 2) {
+            if (m_inFlight > 0)
+                --m_inFlight;
+            m_unacked = m[1] == 0;
+        }
+    });
+}
+
+VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
+{
+    if (m_fd < 0)
+        return m_lost ? SendResult::Lost : SendResult::NotOpen;
+    drain();
+    if (m_fd < 0)
+        return SendResult::Lost;
+    if (m_inFlight >= kTxWindow)
+        return SendResult::QueueFull;
+    std::string msg;
+    wire::appendMessage(msg, wire::frameBody(wire::Frame, frame));
+    if (!sendAll(msg)) {
+        markLost();
+        return SendResult::Lost;
+    }
+    ++m_inFlight;
+    return SendResult::Sent;
+}
+
+bool VirtualBusClient::receive(CanFrame& frame)
+{
+    if (m_rx.empty())
+        drain();
+    if (m_rx.empty())
+        return false;
+    frame = m_rx.front();
+    m_rx.pop_front();
+    return true;
+}
+
+bool VirtualBusClient::wait(int timeoutMs)
+{
+    if (!m_rx.empty())
+        return true;
+    drain();
+    const int64_t end = nowMs() + timeoutMs;
+    while (m_rx.empty() && m_fd >= 0) {
+        const int64_t left = end - nowMs();
+        if (left < 0)
+            break;
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, int(left)) <= 0 && left == 0)
+            break;
+        drain();
+        if (left == 0)
+            break;
+    }
+    return !m_rx.empty();
+}
+
+void VirtualBusClient::clearReceived()
+{
+    drain();
+    m_rx.clear();
+}
+
+bool VirtualBusClient::unacknowledged(int settleMs)
+{
+    drain();
+    const int64_t end = nowMs() + settleMs;
+    while (m_inFlight > 0 && m_fd >= 0 && nowMs() < end) {
+        pollfd p{m_fd, POLLIN, 0};
+        ::poll(&p, 1, int(end - nowMs()));
+        drain();
+    }
+    return m_unacked;
+}
+
+int VirtualBusClient::deviceHeld(const std::string& device, const std::string& hubAddressIn)
+{
+    sockaddr_in a{};
+    if (!splitAddress(hubAddressIn.empty() ? hubAddress() : hubAddressIn, a))
+        return -1;
+    const int fd = connectTo(a, 500);
+    if (fd < 0)
+        return -1;
+    std::string q(1, char(wire::Query));
+    wire::putStr(q, device);
+    std::string msg;
+    wire::appendMessage(msg, q);
+    int result = -1;
+    if (::send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) == ssize_t(msg.size())) {
+        std::string buf, body;
+        if (readMessage(fd, buf, body, 1000) && body.size() == 2 && uint8_t(body[0]) == wire::QueryReply)
+            result = body[1] ? 1 : 0;
+    }
+    ::close(fd);
+    return result;
+}
+
+} // namespace kiv::can

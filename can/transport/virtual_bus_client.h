@@ -1,0 +1,75 @@
+// One participant of the virtual CAN bus: joins a named bus at a bit-timing code and
+// sends and receives frames. Reads never block; wait() blocks up to a time-out.
+#pragma once
+
+#include "can/transport/can_frame.h"
+#include <cstdint>
+#include <deque>
+#include <string>
+
+namespace kiv::can {
+
+class VirtualBusClient {
+public:
+    enum class SendResult { Sent, QueueFull, NotOpen, Lost };
+
+    VirtualBusClient() = default;
+    ~VirtualBusClient();
+    VirtualBusClient(const VirtualBusClient&) = delete;
+    VirtualBusClient& operator=(const VirtualBusClient&) = delete;
+
+    // Joins the bus at the code. hubAddress "" takes hubAddress(). device names a piece
+    // of hardware only one participant may hold ("" for none). When no hub answers on
+    // 127.0.0.1, the hub program is started and joined. false with errorText() set.
+    bool open(const std::string& bus, uint16_t bitTimingCode, const std::string& device = {},
+              const std::string& hubAddress = {});
+    void close();
+    bool isOpen() const { return m_fd >= 0; }
+    // The hub went away while open (the participant is then closed).
+    bool lost() const { return m_lost; }
+    const std::string& errorText() const { return m_error; }
+
+    SendResult send(const CanFrame& frame);
+    // Takes the next received frame; false when none is there.
+    bool receive(CanFrame& frame);
+    // Waits up to timeoutMs until a frame can be received; true when one is there.
+    bool wait(int timeoutMs);
+    // Drops every received frame not yet taken.
+    void clearReceived();
+
+    // The last sent frame found no receiver at the sender's bit rate; cleared by the next
+    // acknowledged one. Waits up to settleMs for the hub's answers to frames in flight.
+    bool unacknowledged(int settleMs = 20);
+    int framesInFlight() const { return m_inFlight; }
+
+    uint16_t bitTimingCode() const { return m_code; }
+    const std::string& bus() const { return m_bus; }
+    const std::string& hub() const { return m_hub; }
+
+    // KIV_CANHUB when set, else the configured default ("127.0.0.1:47101").
+    static std::string hubAddress();
+    static void setDefaultHubAddress(const std::string& address);
+    // The hub program started when no hub answers; by default kiv-canhub beside this
+    // code's library or beside the running program.
+    static void setHubProgram(const std::string& path);
+    // Whether a participant holds the device: 1 held, 0 free, -1 no hub answers.
+    static int deviceHeld(const std::string& device, const std::string& hubAddress = {});
+
+    // Frames one participant may have sent and the hub not yet answered.
+    static constexpr int kTxWindow = 64;
+
+private:
+    void drain();
+    void markLost();
+    bool sendAll(const std::string& bytes);
+
+    int m_fd = -1;
+    bool m_lost = false;
+    bool m_unacked = false;
+    int m_inFlight = 0;
+    uint16_t m_code = 0;
+    std::string m_bus, m_hub, m_error, m_in;
+    std::deque<CanFrame> m_rx;
+};
+
+} // namespace kiv::can

@@ -1,0 +1,428 @@
+// The virtual CAN bus hub: one poll loop over the listener and every participant.
+#include "can/transport/virtual_bus_hub.h"
+#include "can/transport/vbus_wire.h"
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <deque>
+#include <map>
+#include <mutex>
+#include <thread>
+#include <time.h>
+#include <vector>
+
+namespace kiv::can {
+
+namespace {
+
+constexpr size_t kMaxQueuedOut = 8u * 1024u * 1024u;   // a participant that reads nothing loses frames
+
+int64_t nowNs()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_MONOTONIC, &ts);
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+void setNonBlocking(int fd)
+{
+    fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) | O_NONBLOCK);
+    fcntl(fd, F_SETFD, FD_CLOEXEC);
+}
+
+struct Conn {
+    int fd = -1;
+    uint64_t serial = 0;
+    std::string in, out;
+    bool joined = false;
+    bool queried = false;   // a device query, not a participant
+    bool dead = false;
+    std::string bus, device;
+    uint32_t bitRate = 0;
+};
+
+struct Pending {
+    int64_t deliverAt = 0;
+    uint64_t sender = 0;
+    uint32_t bitRate = 0;
+    CanFrame frame;
+};
+
+struct Bus {
+    std::deque<Pending> pending;
+    int64_t freeAt = 0;
+};
+
+} // namespace
+
+struct VirtualBusHub::Impl {
+    HubOptions opt;
+    int listenFd = -1;
+    int wakeRead = -1, wakeWrite = -1;
+    uint16_t boundPort = 0;
+    std::thread thread;
+    std::atomic<bool> isRunning{false};
+    std::atomic<int> participants{0};
+    std::vector<Conn> conns;
+    std::map<std::string, Bus> buses;
+    uint64_t nextSerial = 1;
+
+    bool bind(const HubOptions& o, std::string* err)
+    {
+        opt = o;
+        listenFd = ::socket(AF_INET, SOCK_STREAM, 0);
+        if (listenFd < 0) {
+            if (err) *err = std::string("socket: ") + std::strerror(errno);
+            return false;
+        }
+        int one = 1;
+        setsockopt(listenFd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(o.port);
+        if (inet_pton(AF_INET, o.host.c_str(), &a.sin_addr) != 1) {
+            if (err) *err = "not an IPv4 address: " + o.host;
+            ::close(listenFd);
+            listenFd = -1;
+            return false;
+        }
+        if (::bind(listenFd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || ::listen(listenFd, 64) != 0) {
+            if (err) *err = o.host + ":" + std::to_string(o.port) + ": " + std::strerror(errno);
+            ::close(listenFd);
+            listenFd = -1;
+            return false;
+        }
+        socklen_t len = sizeof a;
+        getsockname(listenFd, reinterpret_cast<sockaddr*>(&a), &len);
+        boundPort = ntohs(a.sin_port);
+        setNonBlocking(listenFd);
+        int p[2];
+        if (pipe2(p, O_CLOEXEC | O_NONBLOCK) != 0) {
+            if (err) *err = std::string("pipe: ") + std::strerror(errno);
+            ::close(listenFd);
+            listenFd = -1;
+            return false;
+        }
+        wakeRead = p[0];
+        wakeWrite = p[1];
+        return true;
+    }
+
+    Conn* bySerial(uint64_t s)
+    {
+        for (Conn& c : conns)
+            if (c.serial == s && !c.dead)
+                return &c;
+        return nullptr;
+    }
+
+    void queue(Conn& c, const std::string& body)
+    {
+        if (c.dead)
+            return;
+        if (c.out.size() > kMaxQueuedOut && body[0] == wire::Frame)
+            return;   // receive overrun: the frame is lost for this participant
+        wire::appendMessage(c.out, body);
+    }
+
+    void deliver(const Pending& p, const std::string& busName)
+    {
+        const std::string body = wire::frameBody(wire::Frame, p.frame);
+        int receivers = 0;
+        for (Conn& c : conns) {
+            if (c.dead || !c.joined || c.serial == p.sender || c.bus != busName || c.bitRate != p.bitRate)
+                continue;
+            queue(c, body);
+            ++receivers;
+        }
+        if (Conn* s = bySerial(p.sender)) {
+            std::string done;
+            done.push_back(char(wire::TxDone));
+            done.push_back(char(receivers > 0 ? 1 : 0));
+            queue(*s, done);
+        }
+    }
+
+    void onFrame(Conn& c, const CanFrame& f)
+    {
+        Pending p;
+        p.sender = c.serial;
+        p.bitRate = c.bitRate;
+        p.frame = f;
+        if (!opt.pace || c.bitRate == 0) {
+            deliver(p, c.bus);
+            return;
+        }
+        Bus& bus = buses[c.bus];
+        const int64_t now = nowNs();
+        const int64_t start = bus.freeAt > now ? bus.freeAt : now;
+        const int64_t duration = int64_t(frameBits(f)) * 1000000000 / int64_t(c.bitRate);
+        bus.freeAt = start + duration;
+        p.deliverAt = bus.freeAt;
+        bus.pending.push_back(p);
+    }
+
+    void onMessage(Conn& c, const uint8_t* m, size_t n)
+    {
+        switch (m[0]) {
+        case wire::Hello: {
+            std::string reply(1, char(wire::Welcome));
+            if (c.joined || n < 8) {
+                reply.push_back(char(wire::BadHello));
+                queue(c, reply);
+                return;
+            }
+            const uint32_t rate = wire::getU32(m + 3);
+            size_t pos = 7;
+            const size_t busLen = m[pos++];
+            if (pos + busLen + 1 > n) {
+                reply.push_back(char(wire::BadHello));
+                queue(c, reply);
+                return;
+            }
+            std::string bus(reinterpret_cast<const char*>(m + pos), busLen);
+            pos += busLen;
+            const size_t devLen = m[pos++];
+            if (pos + devLen > n) {
+                reply.push_back(char(wire::BadHello));
+                queue(c, reply);
+                return;
+            }
+            std::string device(reinterpret_cast<const char*>(m + pos), devLen);
+            if (!device.empty()) {
+                for (const Conn& o : conns) {
+                    if (!o.dead && o.joined && o.device == device) {
+                        reply.push_back(char(wire::DeviceBusy));
+                        queue(c, reply);
+                        return;
+                    }
+                }
+            }
+            c.joined = true;
+            c.bus = bus;
+            c.device = device;
+            c.bitRate = rate;
+            reply.push_back(char(wire::Joined));
+            queue(c, reply);
+            return;
+        }
+        case wire::Frame: {
+            CanFrame f;
+            if (c.joined && wire::parseFrame(m, n, f))
+                onFrame(c, f);
+            else
+                c.dead = true;   // a participant that breaks the protocol is dropped
+            return;
+        }
+        case wire::Query: {
+            bool held = false;
+            if (n >= 2 && size_t(m[1]) + 2 <= n) {
+                const std::string device(reinterpret_cast<const char*>(m + 2), m[1]);
+                for (const Conn& o : conns)
+                    if (!o.dead && o.joined && o.device == device)
+                        held = true;
+            }
+            c.queried = true;
+            std::string reply(1, char(wire::QueryReply));
+            reply.push_back(char(held ? 1 : 0));
+            queue(c, reply);
+            return;
+        }
+        default:
+            c.dead = true;
+        }
+    }
+
+    void readFrom(Conn& c)
+    {
+        char buf[65536];
+        for (;;) {
+            const ssize_t r = ::recv(c.fd, buf, sizeof buf, 0);
+            if (r > 0) {
+                c.in.append(buf, size_t(r));
+                if (size_t(r) < sizeof buf)
+                    break;
+                continue;
+            }
+            if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR))
+                c.dead = true;
+            break;
+        }
+        wire::takeMessages(c.in, [&](const uint8_t* m, size_t n) {
+            if (!c.dead)
+                onMessage(c, m, n);
+        });
+    }
+
+    void flush(Conn& c)
+    {
+        while (!c.out.empty() && !c.dead) {
+            const ssize_t w = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
+            if (w > 0) {
+                c.out.erase(0, size_t(w));
+                continue;
+            }
+            if (w < 0 && (errno == EAGAIN || errno == EWOULDBLOCK))
+                break;
+            if (w < 0 && errno == EINTR)
+                continue;
+            c.dead = true;
+        }
+    }
+
+    void acceptAll()
+    {
+        for (;;) {
+            const int fd = ::accept(listenFd, nullptr, nullptr);
+            if (fd < 0)
+                return;
+            setNonBlocking(fd);
+            int one = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+            Conn c;
+            c.fd = fd;
+            c.serial = nextSerial++;
+            conns.push_back(std::move(c));
+        }
+    }
+
+    void deliverDue(int64_t now)
+    {
+        for (auto& [name, bus] : buses) {
+            while (!bus.pending.empty() && bus.pending.front().deliverAt <= now) {
+                const Pending p = bus.pending.front();
+                bus.pending.pop_front();
+                deliver(p, name);
+            }
+        }
+    }
+
+    int64_t nextDue() const
+    {
+        int64_t due = -1;
+        for (const auto& [name, bus] : buses)
+            if (!bus.pending.empty() && (due < 0 || bus.pending.front().deliverAt < due))
+                due = bus.pending.front().deliverAt;
+        return due;
+    }
+
+    void loop()
+    {
+        const int64_t started = nowNs();
+        int64_t emptySince = started;
+        bool everJoined = false;
+        std::vector<pollfd> fds;
+        for (;;) {
+            fds.clear();
+            fds.push_back({wakeRead, POLLIN, 0});
+            fds.push_back({listenFd, POLLIN, 0});
+            for (const Conn& c : conns)
+                fds.push_back({c.fd, short(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
+
+            int64_t waitNs = 200000000;   // wake now and then for the idle check
+            const int64_t due = nextDue();
+            const int64_t now = nowNs();
+            if (due >= 0)
+                waitNs = due > now ? std::min<int64_t>(waitNs, due - now) : 0;
+            timespec ts{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
+            const int n = ppoll(fds.data(), fds.size(), &ts, nullptr);
+            if (n < 0 && errno != EINTR)
+                break;
+            if (fds[0].revents & POLLIN)
+                break;   // stop requested
+            if (fds[1].revents & POLLIN)
+                acceptAll();
+            for (size_t i = 2; i < fds.size(); ++i) {
+                Conn& c = conns[i - 2];
+                if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
+                    readFrom(c);
+            }
+            deliverDue(nowNs());
+            for (Conn& c : conns)
+                flush(c);
+            for (auto it = conns.begin(); it != conns.end();) {
+                if (it->dead) {
+                    ::close(it->fd);
+                    it = conns.erase(it);
+                } else {
+                    everJoined = everJoined || it->joined;
+                    ++it;
+                }
+            }
+            int joined = 0, joining = 0;
+            for (const Conn& c : conns) {
+                joined += c.joined ? 1 : 0;
+                joining += (!c.joined && !c.queried) ? 1 : 0;
+            }
+            participants = joined;
+            if (joined > 0) {
+                emptySince = nowNs();
+            } else if (opt.exitWhenIdle && joining == 0) {
+                const int64_t grace = int64_t(everJoined ? opt.idleGraceMs : opt.startupGraceMs) * 1000000;
+                if (nowNs() - emptySince > grace)
+                    break;
+            }
+        }
+        for (Conn& c : conns)
+            ::close(c.fd);
+        conns.clear();
+        buses.clear();
+        participants = 0;
+        ::close(listenFd);
+        listenFd = -1;
+        isRunning = false;
+    }
+};
+
+VirtualBusHub::VirtualBusHub() : d(std::make_unique<Impl>()) {}
+
+VirtualBusHub::~VirtualBusHub() { stop(); }
+
+bool VirtualBusHub::start(const HubOptions& options, std::string* errorText)
+{
+    stop();
+    if (!d->bind(options, errorText))
+        return false;
+    d->isRunning = true;
+    d->thread = std::thread([this] { d->loop(); });
+    return true;
+}
+
+int VirtualBusHub::run(const HubOptions& options, std::string* errorText)
+{
+    if (!d->bind(options, errorText))
+        return 1;
+    d->isRunning = true;
+    d->loop();
+    return 0;
+}
+
+void VirtualBusHub::stop()
+{
+    if (d->thread.joinable()) {
+        const char x = 1;
+        [[maybe_unused]] ssize_t w = ::write(d->wakeWrite, &x, 1);
+        d->thread.join();
+    }
+    if (d->wakeRead >= 0) {
+        ::close(d->wakeRead);
+        ::close(d->wakeWrite);
+        d->wakeRead = d->wakeWrite = -1;
+    }
+}
+
+bool VirtualBusHub::running() const { return d->isRunning; }
+uint16_t VirtualBusHub::port() const { return d->boundPort; }
+std::string VirtualBusHub::address() const { return d->opt.host + ":" + std::to_string(d->boundPort); }
+int VirtualBusHub::participantCount() const { return d->participants; }
+
+} // namespace kiv::can
