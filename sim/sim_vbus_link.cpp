@@ -1,13 +1,9 @@
 #include "sim/sim_vbus_link.h"
 
-#if __has_include("can/transport/virtual_bus_client.h")
 #include "can/transport/virtual_bus_client.h"
-#define KIV_HAVE_VBUS 1
-#endif
 
 namespace kiv::sim {
 
-#ifdef KIV_HAVE_VBUS
 namespace {
 
 class VirtualBusLink : public FrameLink {
@@ -55,23 +51,14 @@ private:
 
 } // namespace
 
-#endif
-
 LinkFactory virtualBusLinks(const std::string& bus, const std::string& hubAddress)
 {
-#ifndef KIV_HAVE_VBUS
-    return [](uint16_t, QString& error) -> std::unique_ptr<FrameLink> {
-        error = "this build has no virtual bus client";
-        return nullptr;
-    };
-#else
     return [bus, hubAddress](uint16_t code, QString& error) -> std::unique_ptr<FrameLink> {
         auto link = std::make_unique<VirtualBusLink>();
         if (!link->open(bus, code, hubAddress, error))
             return nullptr;
         return link;
     };
-#endif
 }
 
 } // namespace kiv::sim

@@ -1,6 +1,5 @@
 // Module protocol figures on the virtual bus against the simulator: addressing round trip
 // and EEPROM read/write throughput for a 2 KB area, unpaced and paced at 125 kbit/s.
-#if __has_include("can/transport/virtual_bus_hub.h")
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/eeprom_access.h"
 #include "flasher/protocol/module_commands.h"
@@ -8,10 +7,7 @@
 #include "shell/prompt/prompt.h"
 #include "tests/common/modsim_bus.h"
 
-#endif
 #include <QCoreApplication>
-#include <cstdio>
-#if __has_include("can/transport/virtual_bus_hub.h")
 #include <QElapsedTimer>
 #include <algorithm>
 #include <cstdio>
@@ -102,21 +98,14 @@ int runBench(bool pace)
 
 } // namespace
 
-#endif
-
 int main(int argc, char** argv)
 {
-#if !__has_include("can/transport/virtual_bus_hub.h")
-    (void)argc;
-    (void)argv;
-    std::fprintf(stderr, "protocol_bench: this build has no virtual bus\n");
-    return 1;
-#else
     QCoreApplication app(argc, argv);
+    if (qEnvironmentVariableIsEmpty("KIV_BIN_DIR"))
+        qputenv("KIV_BIN_DIR", (QCoreApplication::applicationDirPath() + "/../bin").toLocal8Bit());
     kiv::prompt::setBatchPredicate([] { return true; });
     int rc = runBench(false);
     if (rc == 0)
         rc = runBench(true);
     return rc;
-#endif
 }

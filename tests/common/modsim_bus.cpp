@@ -1,16 +1,28 @@
 #include "tests/common/modsim_bus.h"
 
-#if __has_include("can/transport/virtual_bus_hub.h")
 
+#include "can/backend/driver_library.h"
 #include "can/can_access.h"
+#include "can/can_globals.h"
+#include "can/can_services.h"
+#include "tests/common/test_paths.h"
 #include "can/transport/virtual_bus_hub.h"
 #include "shell/settings/settings.h"
 #include "sim/sim_vbus_link.h"
 
-#include <QThread>
+#include <QCoreApplication>
+#include <QDir>
 #include <cstdlib>
 
 namespace kivtest {
+
+QString modsimBinDir()
+{
+    const QString dir = binDir();
+    if (!dir.isEmpty())
+        return dir;
+    return QDir(QCoreApplication::applicationDirPath() + "/../bin").absolutePath();
+}
 
 ModsimBus::ModsimBus(const std::vector<kiv::sim::ModuleConfig>& modules, int pcBaud, bool pace)
 {
@@ -24,6 +36,10 @@ ModsimBus::ModsimBus(const std::vector<kiv::sim::ModuleConfig>& modules, int pcB
     }
     const std::string address = m_hub->address();
     setenv("KIV_CANHUB", address.c_str(), 1);
+    kiv::can::resetCanGlobals();
+    kiv::can::resetCanServices();
+    kiv::can::setDriverFolder(modsimBinDir());
+    kiv::can::driverControl(QStringLiteral("libpcan_usb.so"), QStringLiteral("clear"));
     m_host = std::make_unique<kiv::sim::SimHost>(kiv::sim::virtualBusLinks("main", address));
     m_host->withSim([&](kiv::sim::Simulator& sim) {
         for (const auto& c : modules)
@@ -46,6 +62,8 @@ ModsimBus::~ModsimBus()
         m_host->stop();
     if (m_hub)
         m_hub->stop();
+    kiv::can::resetCanServices();
+    unsetenv("KIV_CANHUB");
 }
 
 QString ModsimBus::hubAddress() const
@@ -87,5 +105,3 @@ kiv::sim::ModuleConfig modsimModule(uint32_t serial, uint32_t blId, bool ext, in
 }
 
 } // namespace kivtest
-
-#endif

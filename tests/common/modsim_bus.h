@@ -42,6 +42,9 @@ private:
     QString m_error;
 };
 
+// The program folder of the build under test (KIV_BIN_DIR, else ../bin beside the test).
+QString modsimBinDir();
+
 // The NEW module most tests use: type 3, the given serial, bootloader id as given.
 kiv::sim::ModuleConfig modsimModule(uint32_t serial, uint32_t blId = 0x1FFFFFF0, bool ext = true,
                                     int nibble = 0);

@@ -1,5 +1,4 @@
 // Addressing, program commands and restart against simulated modules on the virtual bus.
-#if __has_include("can/transport/virtual_bus_hub.h")
 #include "tests/flasher/protocol_test_support.h"
 
 using namespace kiv::sim;
@@ -138,8 +137,9 @@ TEST_F(ProtocolBusTest, RestartAnswers)
         });
         QString err;
         EXPECT_EQ(Modul_Cmd_Restart(1, err), c.result) << c.b0 << " " << c.b1;
-        if (c.result)
+        if (c.result) {
             EXPECT_TRUE(err.startsWith("Antwort Modul Neustart ung")) << err.toStdString();
+        }
         // Drop the start-up message before the next round.
         QThread::msleep(20);
     }
@@ -179,5 +179,3 @@ TEST_F(ProtocolBusTest, WaitScanFinishedGivesUpAfterFiveSeconds)
     EXPECT_GE(clock.elapsed(), 5000);
     EXPECT_LT(clock.elapsed(), 7000);
 }
-
-#endif

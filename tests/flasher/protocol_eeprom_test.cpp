@@ -1,5 +1,4 @@
 // EEPROM bytes, texts and typed values against simulated modules on the virtual bus.
-#if __has_include("can/transport/virtual_bus_hub.h")
 #include "flasher/protocol/eeprom_access.h"
 #include "tests/flasher/protocol_test_support.h"
 
@@ -247,5 +246,3 @@ TEST_F(Eeprom, OldGenerationReadsAndWrites)
     ASSERT_EQ(read_HCS08_EEPromdaten(127, text, 9, 1, 1, err), 0);
     EXPECT_EQ(text, "Simulated");
 }
-
-#endif

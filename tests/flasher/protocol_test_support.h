@@ -11,6 +11,7 @@
 #include "tests/common/modsim_bus.h"
 
 #include <QElapsedTimer>
+#include <QThread>
 #include <gtest/gtest.h>
 
 class ProtocolBusTest : public ::testing::Test {
@@ -20,7 +21,10 @@ protected:
         kiv::protocol::resetProtocolGlobals();
         gLngId = 1;
         kiv::prompt::clearHistory();
-        kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return kiv::prompt::Answer{1}; });
+        kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { kiv::prompt::Answer a;
+            a.button = 1;
+            return a;
+        });
     }
     void TearDown() override
     {

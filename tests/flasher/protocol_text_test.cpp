@@ -158,7 +158,11 @@ TEST(UnsignedConv, Shifts)
 TEST(UnsignedConv, OutOfRangeReportsToCallerAndAsksOnlyOutsideBatch)
 {
     kiv::prompt::clearHistory();
-    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return kiv::prompt::Answer{1}; });
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) {
+        kiv::prompt::Answer a;
+        a.button = 1;
+        return a;
+    });
     for (double d : {-1.0, 4294967296.0}) {
         bool ok = true;
         EXPECT_EQ(MsUnsignedToLong(d, &ok), 0);

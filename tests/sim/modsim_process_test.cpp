@@ -1,6 +1,7 @@
 // kiv-modsim as a process: joins the bus, answers, and keeps flash and EEPROM in --state.
-#if __has_include("can/transport/virtual_bus_hub.h")
 #include "can/can_access.h"
+#include "can/can_globals.h"
+#include "can/can_services.h"
 #include "can/transport/virtual_bus_hub.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/eeprom_access.h"
@@ -9,6 +10,7 @@
 #include "shell/settings/settings.h"
 #include "sim/sim_host.h"
 #include "sim/sim_state.h"
+#include "tests/common/modsim_bus.h"
 #include "tests/common/test_paths.h"
 
 #include <QDir>
@@ -27,6 +29,9 @@ protected:
         std::string err;
         ASSERT_TRUE(hub.start({}, &err)) << err;
         setenv("KIV_CANHUB", hub.address().c_str(), 1);
+        kiv::can::resetCanGlobals();
+        kiv::can::resetCanServices();
+        kiv::can::setDriverFolder(kivtest::modsimBinDir());
     }
     void TearDown() override
     {
@@ -38,11 +43,13 @@ protected:
                 p->waitForFinished(2000);
             }
         hub.stop();
+        kiv::can::resetCanServices();
+        unsetenv("KIV_CANHUB");
         kiv::protocol::resetProtocolGlobals();
     }
     bool startSim(QProcess& p)
     {
-        p.setProgram(kivtest::binDir() + "/kiv-modsim");
+        p.setProgram(kivtest::modsimBinDir() + "/kiv-modsim");
         p.setArguments({"--serial", "4660", "--bl-id", "1FFFFFF0", "--state", state.path(), "--hub",
                         QString::fromStdString(hub.address())});
         p.start();
@@ -122,12 +129,10 @@ TEST_F(ModsimProcess, StateFolderRoundTripsFlashAndEeprom)
 
 TEST_F(ModsimProcess, BadOptionEndsWithAMessage)
 {
-    first.setProgram(kivtest::binDir() + "/kiv-modsim");
+    first.setProgram(kivtest::modsimBinDir() + "/kiv-modsim");
     first.setArguments({"--count", "0"});
     first.start();
     ASSERT_TRUE(first.waitForFinished(5000));
     EXPECT_EQ(first.exitCode(), 2);
     EXPECT_TRUE(first.readAllStandardError().contains("--count"));
 }
-
-#endif
