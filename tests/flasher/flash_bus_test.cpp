@@ -1,6 +1,6 @@
 // Flashing simulated modules on the virtual bus: both generations, the three bootloader
 // families, the module checks and every fault the download must report as a failure.
-#include "tests/flasher/flash_test_support.h"
+#include "tests/common/flash_bus.h"
 
 #include "can/can_access.h"
 #include "flasher/automaton/automaton_globals.h"

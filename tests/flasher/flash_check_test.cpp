@@ -1,6 +1,6 @@
 // The checks before flashing: bootloader version, baud rates, drawing and part numbers with
 // their questions, the flashing password, and command-line runs that cannot ask.
-#include "tests/flasher/flash_test_support.h"
+#include "tests/common/flash_bus.h"
 
 #include "flasher/automaton/automaton_hooks.h"
 #include "flasher/download/download_globals.h"

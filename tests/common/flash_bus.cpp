@@ -1,4 +1,4 @@
-#include "tests/flasher/flash_test_support.h"
+#include "tests/common/flash_bus.h"
 
 #include "can/can_access.h"
 #include "flasher/automaton/automaton_globals.h"
