@@ -78,9 +78,11 @@ int main(int argc, char** argv)
     const struct { Family family; int size; } jobs[] = {
         {Family::HCS08, 32 * 1024}, {Family::HCS08, 0xBE00 - 0x1900},
         {Family::HCS12, 32 * 1024}, {Family::HCS12, 100 * 1024}};
+    // FLASH_BENCH_ONLY=<rate name> runs one rate.
+    const QString only = qEnvironmentVariable("FLASH_BENCH_ONLY");
     for (const Rate& r : rates)
         for (const auto& j : jobs)
-            if (runOne(j.family, j.size, r) != 0)
+            if ((only.isEmpty() || only == QLatin1String(r.name)) && runOne(j.family, j.size, r) != 0)
                 return 1;
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
