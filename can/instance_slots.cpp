@@ -9,6 +9,8 @@
 #include "shell/texts/lng.h"
 
 #include <QStringList>
+#include <memory>
+#include <vector>
 
 int16_t gApiInstance = 0;
 std::array<int16_t, kApiSlotCount> gApiExeActive{};
@@ -25,11 +27,14 @@ std::function<bool()>& otherTest()
 
 QString lockName() { return kiv::settings::links::exeName(); }
 
+int gGuardDepth = 0;
+std::unique_ptr<kiv::instance::StartLock> gGuardLock;
+std::vector<std::function<void()>> gDeferredBoxes;
+
 bool otherInstance()
 {
     if (otherTest())
         return otherTest()();
-    kiv::instance::createMutex(lockName());
     return kiv::instance::otherInstanceRunning(lockName());
 }
 
@@ -50,8 +55,19 @@ QString flagsText(const std::array<int16_t, kApiSlotCount>& flags)
     return parts.join(QLatin1Char(','));
 }
 
+int16_t saveExeList()
+{
+    const int16_t rc = Save_Config_INI(QStringLiteral("ApiExeActive"), -1);
+    if (rc != 0)
+        kiv::apislots::StartGuard::deferBox([] { kiv::settings::showWriteFailure(QStringLiteral("ApiExeActive")); });
+    return rc;
+}
+
 int16_t exeReadLocked()
 {
+    // This instance counts as running from its first slot choice on, mutex or not.
+    if (!otherTest())
+        kiv::instance::createMutex(lockName());
     gApiExeActive.fill(0);
     const bool first = !gExeReadDone;
     if (first)
@@ -82,7 +98,7 @@ int16_t exeReadLocked()
     }
     if (first) {
         gApiExeActive[gApiInstance] = -1;
-        Save_Config_INI(QStringLiteral("ApiExeActive"), 0);
+        saveExeList();
     }
     gExeReadDone = true;
     return result;
@@ -92,27 +108,25 @@ int16_t exeReadLocked()
 
 int16_t Manage_Api_Exe_Read()
 {
-    int16_t result = 0;
-    {
-        kiv::instance::StartLock lock(lockName());
-        result = exeReadLocked();
-    }
-    if (result == 5) {
-        const QString text = LNG_Get_Text(2726) + QStringLiteral("5 ") + lockName() + LNG_Get_Text(2727)
-                             + QStringLiteral("5") + LNG_Get_Text(2728);
-        kiv::prompt::msgBox(text, kiv::prompt::Critical, QStringLiteral("Manage_Api_Exe_Read"));
-    }
+    kiv::apislots::StartGuard guard;
+    const int16_t result = exeReadLocked();
+    if (result == 5)
+        kiv::apislots::StartGuard::deferBox([] {
+            const QString text = LNG_Get_Text(2726) + QStringLiteral("5 ") + lockName() + LNG_Get_Text(2727)
+                                 + QStringLiteral("5") + LNG_Get_Text(2728);
+            kiv::prompt::msgBox(text, kiv::prompt::Critical, QStringLiteral("Manage_Api_Exe_Read"));
+        });
     return result;
 }
 
 int16_t Release_Api_Exe_Slot()
 {
-    kiv::instance::StartLock lock(lockName());
+    kiv::apislots::StartGuard guard;
     if (!gExeReadDone)
         return 0;
     exeReadLocked();
     gApiExeActive[gApiInstance] = 0;
-    return Save_Config_INI(QStringLiteral("ApiExeActive"), 0);
+    return saveExeList();
 }
 
 QString Api_Exe_Active_Text() { return flagsText(gApiExeActive); }
@@ -156,6 +170,31 @@ int16_t Api_Eagle_Other_Active()
 }
 
 namespace kiv::apislots {
+StartGuard::StartGuard()
+{
+    if (gGuardDepth++ == 0)
+        gGuardLock = std::make_unique<kiv::instance::StartLock>(lockName());
+}
+
+StartGuard::~StartGuard()
+{
+    if (--gGuardDepth != 0)
+        return;
+    gGuardLock.reset();
+    auto boxes = std::move(gDeferredBoxes);
+    gDeferredBoxes.clear();
+    for (auto& show : boxes)
+        show();
+}
+
+void StartGuard::deferBox(std::function<void()> show)
+{
+    if (gGuardDepth > 0)
+        gDeferredBoxes.push_back(std::move(show));
+    else
+        show();
+}
+
 void setOtherInstanceTest(std::function<bool()> test) { otherTest() = std::move(test); }
 void resetSlots()
 {

@@ -31,6 +31,17 @@ int16_t Api_Eagle_Other_Active();
 int16_t Release_Api_Exe_Slot();
 
 namespace kiv::apislots {
+// Holds the program's start lock while it lives; nests within one process.
+class StartGuard {
+public:
+    StartGuard();
+    ~StartGuard();
+    // Runs show now, or once the outermost guard has released the lock, so that no box
+    // keeps other starting instances waiting.
+    static void deferBox(std::function<void()> show);
+    StartGuard(const StartGuard&) = delete;
+    StartGuard& operator=(const StartGuard&) = delete;
+};
 // Whether another instance of the program runs (tests may replace the platform's answer).
 void setOtherInstanceTest(std::function<bool()> test);
 // Back to the start state (no slot chosen yet), tests.

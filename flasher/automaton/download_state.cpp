@@ -15,7 +15,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/tick.h"
 #include "flasher/selection/module_selection.h"
-#include "graph/s0_check.h"
+#include "graph/s0_check_update.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

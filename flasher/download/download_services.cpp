@@ -1,5 +1,10 @@
 #include "flasher/download/download_services.h"
 
+#include "flasher/download/download_globals.h"
+#include "flasher/download/flasher_window.h"
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_readers.h"
+#include "flasher/selection/module_selection.h"
 #include "shell/settings/settings.h"
 
 namespace kiv::download {
@@ -9,16 +14,22 @@ namespace {
 DownloadServices defaults()
 {
     DownloadServices s;
-    s.openS19File = [](QString&, int16_t&, QString& errText, int16_t, QString&) {
-        errText = QStringLiteral("Open_s19_File: no S19 reader in this build");
-        return int16_t(4);
+    s.openS19File = [](QString& path, int16_t& scriptFlag, QString& errText, int16_t silent, QString& baudErr) {
+        if (path.isEmpty())
+            path = S19_File_Choose();
+        int flag = scriptFlag;
+        const int r = kiv::s19::openS19File(gModController, gFlashSector, path, flag, errText, silent, baudErr);
+        scriptFlag = int16_t(flag);
+        if (r == 0)
+            takeReaderResults();
+        return int16_t(r);
     };
     s.scriptStart = [] {};
     s.scriptSetDownloadResult = [](int16_t) {};
-    s.hwRevisionCheckS0 = [](const QStringList&, const QString&, const QString&, const QStringList&,
-                             const QString&, QString& errText, QString&, QString&) {
-        errText = QStringLiteral("HW_Revision_Check_S0: not in this build");
-        return 6;
+    s.hwRevisionCheckS0 = [](const QStringList& list, const QString& value, const QString& label,
+                             const QStringList& revisions, const QString& moduleRevisions, QString& errText,
+                             QString& infoText, QString& missing) {
+        return HW_Revision_Check_S0(list, value, label, revisions, moduleRevisions, errText, infoText, missing);
     };
     s.playSound = [](int16_t) {};
     s.productionLog = [](const QString&, const QString&) {};
@@ -36,6 +47,19 @@ DownloadServices& storage()
 }
 
 } // namespace
+
+void takeReaderResults()
+{
+    DownloadFile& f = downloadFile();
+    f.blocks.assign(gS19Blocks.begin(), gS19Blocks.end());
+    f.blockCount = gS19BlockCount;
+    f.fileName = gS19FileName;
+    f.lowFlash = gS19LowFlash;
+    f.s0Znr = gS0Znr;
+    f.s0Tnr = gS0Tnr;
+    f.s0HwRev = gS0HwRev;
+    f.s0ProgBaud = gS0ProgBaud;
+}
 
 DownloadServices& downloadServices() { return storage(); }
 

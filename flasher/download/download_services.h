@@ -37,6 +37,9 @@ struct DownloadServices {
 };
 
 DownloadServices& downloadServices();
+// Copies what the S19 reader left (blocks, file name, low-flash mark, S0 lists and program
+// baud) into downloadFile().
+void takeReaderResults();
 void resetDownloadServices();
 
 // Setting FlashPassword of section Flasher, "7418" when absent.

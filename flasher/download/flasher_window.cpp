@@ -7,10 +7,8 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
-#if __has_include("graph/graph_globals.h")
 #include "graph/graph_globals.h"
-#define KIV_HAVE_GRAPH_GLOBALS 1
-#endif
+#include "graph/s0_check_update.h"
 
 using kiv::download::flasherWindowPort;
 
@@ -156,13 +154,11 @@ QString S19_File_Choose()
     auto& p = flasherWindowPort();
     const QString title = LNG_Get_Text(2524);
     const QString filter = LNG_Get_Text(gModController == 1 ? 2525 : 2526);
-#ifdef KIV_HAVE_GRAPH_GLOBALS
     if (gProjectOpenedForS19) {
         gProjectOpenedForS19 = 0;
         gS19Path = gProjectFolder;
         Save_Config_INI(QStringLiteral("S19Path"));
     }
-#endif
     QString path;
     if (!p.openFileDialog(title, filter, gS19Path, path) || path.isEmpty())
         return {};

@@ -64,14 +64,22 @@ QString lockFolder()
 
 void setLockFolder(const QString& folder) { folderOverride() = folder; }
 
-bool createMutex(const QString& name)
+bool createMutex(const QString& name, bool* otherRunning)
 {
     Mutex& m = mutex();
-    if (m.fd >= 0)
+    if (m.fd >= 0) {
+        if (otherRunning)
+            *otherRunning = otherInstanceRunning(name);
         return true;
+    }
     const int fd = openLockFile(name, ".mutex");
     if (fd < 0)
         return false;
+    if (otherRunning) {
+        *otherRunning = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+        if (!*otherRunning)
+            ::flock(fd, LOCK_UN);
+    }
     if (::flock(fd, LOCK_SH) != 0) {
         ::close(fd);
         return false;

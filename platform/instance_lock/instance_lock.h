@@ -11,9 +11,10 @@ namespace kiv::instance {
 QString lockFolder();
 void setLockFolder(const QString& folder);
 
-// Marks this process as a running instance of the program name (the named mutex).
-// Idempotent; false when the lock file cannot be made.
-bool createMutex(const QString& name);
+// Marks this process as a running instance of the program name (the named mutex). Every
+// running instance holds the mark, so it stays while any instance runs. otherRunning tells
+// whether another instance held it already. Idempotent; false when the lock file cannot be made.
+bool createMutex(const QString& name, bool* otherRunning = nullptr);
 // Ends the mark; nothing when none is held.
 void closeMutex();
 bool mutexOpen();

@@ -10,6 +10,7 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     MDIForm1 w;
+    w.load();
     w.show();
     return app.exec();
 }

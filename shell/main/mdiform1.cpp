@@ -1,11 +1,155 @@
 #include "shell/main/mdiform1.h"
 
+#include "shell/main/main_menu.h"
+#include "shell/shell_globals.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
 #include <QMdiArea>
+#include <QMenu>
+#include <QMenuBar>
+#include <QScreen>
+#include <QStatusBar>
+#include <QTimer>
+
+namespace {
+// 1440 twips per inch; the design assumes 96 pixels per inch.
+int twipsToPixels(int twips)
+{
+    return twips * 96 / 1440;
+}
+
+QTimer* makeTimer(QObject* parent, const char* name, int interval)
+{
+    auto* t = new QTimer(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    t->setInterval(interval);
+    return t;
+}
+} // namespace
 
 MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
 {
-    setObjectName("MDIForm1");
+    setObjectName(QStringLiteral("MDIForm1"));
     m_mdi = new QMdiArea(this);
+    m_mdi->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_mdi);
-    setWindowTitle("KIV Tevarin");
+    m_status = new QStatusBar(this);
+    m_status->setObjectName(QStringLiteral("StatusBar1"));
+    setStatusBar(m_status);
+    kiv::mainmenu::buildMainMenu(menuBar());
+
+    m_tiLogStartup = makeTimer(this, "tiLogStartup", 10);
+    m_tiLogProductionStat = makeTimer(this, "tiLogProductionStat", 30000);
+    m_tiDownloadCheckDelay = makeTimer(this, "tiDownloadCheckDelay", 3000);
+    m_tiProductionUpdater = makeTimer(this, "tiProductionUpdater", 0);
+    connect(m_tiLogStartup, &QTimer::timeout, this, [] { kiv::startup::tiLogStartup_Timer(); });
+    connect(m_tiLogProductionStat, &QTimer::timeout, this, [] { kiv::startup::tiLogProductionStat_Timer(); });
+    connect(m_tiDownloadCheckDelay, &QTimer::timeout, this, [] { kiv::startup::tiDownloadCheckDelay_Timer(); });
+    connect(m_tiProductionUpdater, &QTimer::timeout, this, [] { kiv::startup::tiProductionUpdater_Timer(); });
+
+    if (QAction* end = kiv::mainmenu::findItem(this, QStringLiteral("mEnde")))
+        connect(end, &QAction::triggered, this, &QWidget::close);
+}
+
+MDIForm1::~MDIForm1()
+{
+    if (kiv::startup::view() == this)
+        kiv::startup::setView(nullptr);
+}
+
+void MDIForm1::load()
+{
+    kiv::startup::setView(this);
+    kiv::startup::MDIForm_Load();
+}
+
+QTimer* MDIForm1::timer(const QString& name) const
+{
+    return findChild<QTimer*>(name);
+}
+
+void MDIForm1::setMenuCaptions()
+{
+    kiv::startup::mainState().captionsSet = kiv::mainmenu::setMenuCaptions(this);
+}
+
+void MDIForm1::setGeometryTwips(int left, int top, int width, int height)
+{
+    setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+}
+
+void MDIForm1::setProgramIcon()
+{
+    setWindowIcon(QApplication::windowIcon());
+}
+
+void MDIForm1::setAboutCaption(const QString& caption)
+{
+    if (QAction* a = kiv::mainmenu::findItem(this, QStringLiteral("mUeber")))
+        a->setText(caption);
+}
+
+void MDIForm1::maximize()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void MDIForm1::refreshMainCaption()
+{
+    setWindowTitle(gMainCaptionPrefix + QString::fromLatin1(kProgramVersion));
+}
+
+void MDIForm1::updateLastProjectsMenu() {}
+
+void MDIForm1::timersChanged(const kiv::startup::MainTimers& t)
+{
+    const auto sync = [](QTimer* timer, bool on) {
+        if (on && !timer->isActive())
+            timer->start();
+        else if (!on && timer->isActive())
+            timer->stop();
+    };
+    m_tiProductionUpdater->setInterval(t.tiProductionUpdaterInterval);
+    sync(m_tiLogStartup, t.tiLogStartup);
+    sync(m_tiLogProductionStat, t.tiLogProductionStat);
+    sync(m_tiDownloadCheckDelay, t.tiDownloadCheckDelay);
+    sync(m_tiProductionUpdater, t.tiProductionUpdater);
+}
+
+void MDIForm1::setMenuItemVisible(const QString& item, bool visible)
+{
+    if (QAction* a = kiv::mainmenu::findItem(this, item))
+        a->setVisible(visible);
+}
+
+void MDIForm1::unloadOtherWindows()
+{
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (w == this || qobject_cast<QMenu*>(w) || !w->isWindow())
+            continue;
+        if (w->windowType() != Qt::Window && w->windowType() != Qt::Dialog)
+            continue;
+        w->close();
+    }
+}
+
+bool MDIForm1::event(QEvent* e)
+{
+    if (e->type() == QEvent::WindowActivate)
+        kiv::startup::MDIForm_Activate();
+    return QMainWindow::event(e);
+}
+
+void MDIForm1::closeEvent(QCloseEvent* e)
+{
+    if (!m_unloaded) {
+        m_unloaded = true;
+        for (QTimer* t : {m_tiLogStartup, m_tiLogProductionStat, m_tiDownloadCheckDelay, m_tiProductionUpdater})
+            t->stop();
+        kiv::startup::MDIForm_Unload();
+    }
+    e->accept();
 }

@@ -166,7 +166,7 @@ int16_t writeLastProjects()
     for (int k = n; k < kLastProjectsCleanUpTo; ++k) {
         const QString key = QStringLiteral("LastProjects") + QString::number(k);
         if (INI_Read_Key(kEagle, key, kSentinel) != kSentinel)
-            res = INI_Write_Key(kEagle, key, QString());
+            res = INI_Write_Key(kEagle, key, std::nullopt);
     }
     return res;
 }
@@ -530,10 +530,9 @@ QString INI_File_Path()
     return QDir(app).filePath(name);
 }
 
-int16_t INI_Write_Key(const QString& section, const QString& key, const QString& value)
+int16_t INI_Write_Key(const QString& section, const QString& key, const std::optional<QString>& value)
 {
-    const std::optional<QString> v = value.isNull() ? std::nullopt : std::optional<QString>(value);
-    return kiv::ini::writeKey(INI_File_Path(), section, key, v).ok ? 0 : 4;
+    return kiv::ini::writeKey(INI_File_Path(), section, key, value ? std::optional<QString>(nonNull(*value)) : std::nullopt).ok ? 0 : 4;
 }
 
 QString INI_Read_Key(const QString& section, const QString& key, const QString& defaultValue)
@@ -584,12 +583,15 @@ int16_t Save_Config_INI(const QString& key, int16_t silent)
             if (all || key == r.key)
                 result = r.write();
     if (silent == 0 && result != 0)
-        kiv::prompt::msgBox(LNG_Get_Text(2581) + key, kiv::prompt::Critical, QStringLiteral("Save_Config_INI"));
+        kiv::settings::showWriteFailure(key);
     return result;
 }
 
 int16_t Read_Config_INI(const QString& path)
 {
+    // Instances starting together: only one of them may create the file and its slot list.
+    std::optional<kiv::apislots::StartGuard> guard;
+    guard.emplace();
     if (!QFileInfo::exists(path)) {
         gLngIdSetting = 1;
         gPeakBaudRate = baud125k();
@@ -601,12 +603,15 @@ int16_t Read_Config_INI(const QString& path)
         links::setSingleEmptyProduct();
         gLastProjects = QStringList{QString()};
         gMaxLastProjects = 10;
-        Save_Config_INI(kSetItAll, 0);
+        const int16_t written = Save_Config_INI(kSetItAll, -1);
+        if (written != 0)
+            kiv::apislots::StartGuard::deferBox([] { kiv::settings::showWriteFailure(kSetItAll); });
         // The new file must carry this instance's slot, or a second instance would take it too.
         if (Manage_Api_Exe_Read() == 0)
             Manage_Api_Eagle_Write();
         return 4;
     }
+    guard.reset();
     readPath() = path;
     int16_t result = 0;
     try {
@@ -631,14 +636,26 @@ void Read_Config()
     }
     QString& ini = links::iniFileName();
     INI_File_Path(); // fills in the program folder and file name when they are empty
-    if (QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName().endsWith(QLatin1String(".upd"), Qt::CaseInsensitive))
-        ini.remove(QStringLiteral(".upd"));
+    ini = kiv::settings::mainIniFileName(ini, QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName());
     Read_Config_INI(INI_File_Path());
     if (links::kivMode() == 1)
         links::locateDatabases();
 }
 
 namespace kiv::settings {
+void showWriteFailure(const QString& key)
+{
+    kiv::prompt::msgBox(LNG_Get_Text(2581) + key, kiv::prompt::Critical, QStringLiteral("Save_Config_INI"));
+}
+
+QString mainIniFileName(const QString& iniFileName, const QString& exeBaseName)
+{
+    if (!exeBaseName.endsWith(QLatin1String(".upd"), Qt::CaseInsensitive))
+        return iniFileName;
+    QString name = iniFileName;
+    return name.remove(QStringLiteral(".upd"));
+}
+
 void resetSettings()
 {
     gLngIdSetting = 0;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <QStringList>
 #include <cstdint>
+#include <optional>
 
 // Section LngPtnr
 extern int16_t gLngIdSetting;              // LngId: 1 German, 2 English
@@ -92,8 +93,9 @@ int16_t Read_Config_INI(const QString& path);
 // Unless silent is non-zero a failure is shown as text 2581 followed by the key name.
 int16_t Save_Config_INI(const QString& key, int16_t silent = 0);
 
-// One value of the settings file: 0 written, 4 failed. A null value deletes the key.
-int16_t INI_Write_Key(const QString& section, const QString& key, const QString& value);
+// One value of the settings file: 0 written, 4 failed. std::nullopt deletes the key (any
+// QString, also a null one, is written as text).
+int16_t INI_Write_Key(const QString& section, const QString& key, const std::optional<QString>& value);
 // The value of the key, or defaultValue when the key or the file is absent.
 QString INI_Read_Key(const QString& section, const QString& key, const QString& defaultValue);
 
@@ -106,6 +108,11 @@ QString Api_Array_To_INI_Text(const QString& key);
 int16_t INI_Text_To_Api_Array(const QString& key, const QString& text);
 
 namespace kiv::settings {
+// The box of a failed write: text 2581 followed by the key name.
+void showWriteFailure(const QString& key);
+// The settings file name the program uses: the update copy (program name ending in ".upd")
+// shares the main program's file.
+QString mainIniFileName(const QString& iniFileName, const QString& exeBaseName);
 // Every settings variable back to its program default (tests).
 void resetSettings();
 }

@@ -1,6 +1,9 @@
 // Stand-ins for what other modules provide, until those modules are part of this build.
 #include "shell/settings/settings_links.h"
 
+#include "can/can_baud_table.h"
+#include "can/can_globals.h"
+
 #include <QCoreApplication>
 #include <QFileInfo>
 
@@ -12,20 +15,12 @@ struct Store {
     QString projectPath, projectFolder, eaglePath;
     int16_t eagleVersionSet = 0, eagleVersionLocked = 0;
     int16_t productIndex = 0;
-    QString apiNetName, apiDeviceName;
-    int16_t apiActive = 0, apiReconnect = 0;
-    uint8_t pcanBasicHandle = 0;
 };
 Store& store()
 {
     static Store s;
     return s;
 }
-struct BaudRow { const char* name; int32_t reg; };
-constexpr BaudRow kBaud[] = {
-    {"1000k", 0x0014}, {"800k", 0x0016}, {"500k", 0x001C}, {"250k", 0x011C},
-    {"125k", 0x031C}, {"100k", 0x432F}, {"83k", 0x4B14}, {"50k", 0x472F},
-    {"33k", 0x1D14}, {"20k", 0x532F}, {"10k", 0x672F}, {"user-def", -30584}};
 } // namespace
 
 int16_t& flashCmdMode() { return store().flashCmdMode; }
@@ -55,28 +50,29 @@ void setSingleEmptyProduct() { store().productIndex = 0; }
 
 int32_t baudNameToCode(const QString& name, bool& ok)
 {
-    for (const BaudRow& r : kBaud)
-        if (name.trimmed().compare(QLatin1String(r.name), Qt::CaseInsensitive) == 0) {
-            ok = true;
-            return r.reg;
-        }
-    ok = false;
-    return 0x031C;
+    QVariant value = name;
+    QString err;
+    int16_t user = 0;
+    const QVariant code = Combobox_CAN_Get(CAN_BAUD_TXT_TO_REG, value, err, user);
+    ok = err.isEmpty();
+    return code.toInt();
 }
 
 QString baudCodeToName(int32_t code)
 {
-    for (const BaudRow& r : kBaud)
-        if (r.reg == code)
-            return QString::fromLatin1(r.name);
-    return QStringLiteral("USER");
+    if (!CAN_Baud_Reg_Known(code))
+        return QStringLiteral("USER");
+    QVariant value = code;
+    QString err;
+    int16_t user = 1;
+    return Combobox_CAN_Get(CAN_BAUD_REG_TO_TXT, value, err, user).toString();
 }
 
-QString& apiNetName() { return store().apiNetName; }
-QString& apiDeviceName() { return store().apiDeviceName; }
-int16_t& apiActive() { return store().apiActive; }
-int16_t& apiReconnect() { return store().apiReconnect; }
-uint8_t& pcanBasicHandle() { return store().pcanBasicHandle; }
+QString& apiNetName() { return gCanApiClients[0].NetName; }
+QString& apiDeviceName() { return gCanApiClients[0].DeviceName; }
+int16_t& apiActive() { return gCanApiClients[0].Active; }
+int16_t& apiReconnect() { return gCanApiClients[0].Reconnect; }
+uint8_t& pcanBasicHandle() { return gCanApiClients[0].BasicChannel; }
 
 void locateDatabases() {}
 
@@ -111,6 +107,10 @@ QString formatBlIdText(const QString& hexText, int16_t extended, int16_t nibble)
     return out;
 }
 
-void resetLinks() { store() = Store(); }
+void resetLinks()
+{
+    store() = Store();
+    gCanApiClients[0] = CAN_Api_Client();
+}
 
 } // namespace kiv::settings::links

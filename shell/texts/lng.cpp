@@ -6,7 +6,6 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
-#include <algorithm>
 #include <cstdio>
 #include <unistd.h>
 
@@ -23,12 +22,10 @@ std::function<void()>& fatalExit()
 
 QString textFor(int16_t id, int lngId)
 {
-    const TextEntry* end = kTextTable + kTextCount;
-    const TextEntry* e = std::lower_bound(kTextTable, end, int(id),
-                                          [](const TextEntry& t, int v) { return t.id < v; });
-    if (e == end || e->id != id)
+    if (id < 0 || id > kTextMaxId || kTextIndex[id] < 0)
         return {};
-    return QString::fromUtf8(lngId == 2 ? e->en : e->de);
+    const TextEntry& e = kTextTable[kTextIndex[id]];
+    return QString::fromUtf8(lngId == 2 ? e.en : e.de);
 }
 
 void setFatalExit(std::function<void()> exitFn) { fatalExit() = std::move(exitFn); }

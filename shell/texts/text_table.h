@@ -1,6 +1,8 @@
 // The compiled text table: one entry per text id, sorted by id.
 #pragma once
 
+#include <cstdint>
+
 namespace kiv::texts {
 
 struct TextEntry {
@@ -11,5 +13,8 @@ struct TextEntry {
 
 extern const TextEntry kTextTable[];
 extern const int kTextCount;
+// kTextIndex[id] is the entry's position in kTextTable, -1 without a text; ids 0..kTextMaxId.
+extern const int kTextMaxId;
+extern const int16_t kTextIndex[];
 
 } // namespace kiv::texts

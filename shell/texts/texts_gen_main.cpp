@@ -87,6 +87,7 @@ int main(int argc, char** argv)
         if (!in)
             continue; // a block without texts yet
         int lineNo = 0;
+        int previousId = -1;
         std::string t;
         while (std::getline(in, t)) {
             ++lineNo;
@@ -120,6 +121,9 @@ int main(int argc, char** argv)
                 ok = fail(where, "id " + std::to_string(e.id) + " outside block " + name);
             if (all.count(e.id))
                 ok = fail(where, "id " + std::to_string(e.id) + " given twice");
+            else if (e.id < previousId)
+                ok = fail(where, "id " + std::to_string(e.id) + " out of order (keep the file sorted by id)");
+            previousId = e.id;
             all[e.id] = e;
         }
     }
@@ -136,7 +140,21 @@ int main(int argc, char** argv)
     if (all.empty())
         out << "    {0, \"\", \"\"},\n";
     out << "};\n"
-        << "const int kTextCount = " << (all.empty() ? 0 : all.size()) << ";\n"
+        << "const int kTextCount = " << (all.empty() ? 0 : all.size()) << ";\n";
+    // Direct index by id: the position in kTextTable, -1 for an id without a text.
+    const int maxId = all.empty() ? 0 : all.rbegin()->first;
+    out << "const int kTextMaxId = " << maxId << ";\n"
+        << "const int16_t kTextIndex[] = {";
+    int pos = 0;
+    for (int id = 0; id <= maxId; ++id) {
+        if (id % 32 == 0)
+            out << "\n   ";
+        auto it = all.find(id);
+        out << " " << (it == all.end() ? -1 : pos) << ",";
+        if (it != all.end())
+            ++pos;
+    }
+    out << "\n};\n"
         << "} // namespace kiv::texts\n";
 
     // Rewrite only when the content changed, so nothing rebuilds needlessly.

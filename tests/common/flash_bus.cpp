@@ -10,7 +10,7 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "graph/s0_check.h"
+#include "graph/s0_check_update.h"
 #include "service/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

@@ -10,7 +10,7 @@
 #include "flasher/download/download_services.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "graph/s0_check.h"
+#include "graph/s0_check_update.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "sim/sim_host.h"

@@ -7,7 +7,7 @@
 #include "flasher/download/download_services.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "graph/s0_check.h"
+#include "graph/s0_check_update.h"
 #include "shell/prompt/prompt.h"
 #include "sim/sim_host.h"
 
@@ -145,6 +145,7 @@ TEST_F(FlashCheck, PartNumberNeedsThePassword)
         a.password = c.password;
         a.checked = c.checked;
         begin({}, a);
+        kiv::graph::updateS0CheckImpl() = [](const QString&, const QString&, const QString&) { return int16_t(0); };
         fb->s0Tnr = {"T200", "T300"};
         run();
         EXPECT_EQ(gDownloadResult, c.flashes ? 1 : 0) << fb->log().toStdString();

@@ -11,6 +11,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
 
+#include <QDir>
 #include <QFile>
 #include <gtest/gtest.h>
 

@@ -145,8 +145,8 @@ TEST_F(SettingsTest, BaudRateNamesAndUserCode)
         {"500k", "0", 0x001C, "500k", "&H0"},
         {" 125K ", "0", 0x031C, "125k", "&H0"},
         {"USER", "&H1234", 0x1234, "USER", "&H1234"},
-        {"user", "&H8888", -30584, "user-def", "&HFFFF8888"},
-        {"USER", "&HFFFF8888", -30584, "user-def", "&HFFFF8888"},
+        {"user", "&H8888", -30584, "USER", "&HFFFF8888"},
+        {"USER", "&HFFFF8888", -30584, "USER", "&HFFFF8888"},
         {"USER", "0", 0x031C, "125k", "&H0"},
     };
     for (const Case& c : cases) {
@@ -363,4 +363,59 @@ TEST_F(SettingsTest, SetItAllRoundTrip)
     EXPECT_EQ(gProductionComScanner, 3);
     EXPECT_EQ(gProductionLoginUserName, QString::fromUtf8("Müller"));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join("|").toStdString();
+}
+
+TEST(SettingsFileName, UpdateCopyUsesTheMainFile)
+{
+    using kiv::settings::mainIniFileName;
+    EXPECT_EQ(mainIniFileName("KIV_Tevarin.ini", "KIV_Tevarin"), "KIV_Tevarin.ini");
+    EXPECT_EQ(mainIniFileName("KIV_Tevarin.upd.ini", "KIV_Tevarin.upd"), "KIV_Tevarin.ini");
+    EXPECT_EQ(mainIniFileName("KIV_Tevarin.upd.ini", "KIV_Tevarin.UPD"), "KIV_Tevarin.ini");
+    EXPECT_EQ(mainIniFileName("KIV_Tevarin.UPD.ini", "KIV_Tevarin.UPD"), "KIV_Tevarin.UPD.ini"); // only lower case is removed
+    EXPECT_EQ(mainIniFileName("KIV_Tevarin.upd.ini", "KIV_Tevarin"), "KIV_Tevarin.upd.ini");
+}
+
+TEST_F(SettingsTest, ProjectPathTakenOnlyWhenTheFolderExists)
+{
+    ASSERT_TRUE(QDir().mkpath(dir.file("projects")));
+    struct Case { QString stored; QString want; };
+    const QString builtIn = dir.file("builtin");
+    const Case cases[] = {
+        {dir.file("projects"), dir.file("projects")},
+        {dir.file("projects") + "/", dir.file("projects")},
+        {dir.file("projects") + "\\", dir.file("projects")},
+        {dir.file("missing"), builtIn},
+        {"C:\\", builtIn},
+        {"a/b\\c", builtIn},
+        {"", builtIn},
+        {"/", "/"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        kiv::settings::links::projectPath() = builtIn;
+        writeIni("[Eagle]\r\nProjectPath=" + c.stored.toLocal8Bit() + "\r\n[Flasher]\r\nS19Path=" + dir.file("nope").toLocal8Bit() + "\r\n");
+        Read_Config();
+        EXPECT_EQ(kiv::settings::links::projectPath(), c.want) << c.stored.toStdString();
+        EXPECT_EQ(gS19Path, builtIn) << "S19Path falls back to the folder before ProjectPath is read";
+        TearDown();
+    }
+}
+
+TEST_F(SettingsTest, FirstStartInMakerModeWritesTheProductionSection)
+{
+    kiv::settings::links::kivMode() = 1;
+    Read_Config();
+    EXPECT_EQ(key("Production", "ProductionActive"), "0");
+    EXPECT_EQ(key("Production", "ProductionLoginUserPassword"), "");
+    EXPECT_EQ(key("Production", "ProductionComScanner"), "0");
+}
+
+TEST_F(SettingsTest, FirstStartInAFolderThatCannotBeWritten)
+{
+    kiv::settings::links::appPath() = dir.file("no/such/folder");
+    Read_Config();
+    EXPECT_EQ(boxes(), (QStringList{"Save_Config_INI: Fehler beim Schreiben der ini-Einstellung SetItAll",
+                                    "Save_Config_INI: Fehler beim Schreiben der ini-Einstellung ApiExeActive"}));
+    EXPECT_EQ(gLngIdSetting, 1);
+    EXPECT_EQ(gPeakBaudRate, 0x031C);
 }

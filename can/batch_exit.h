@@ -1,0 +1,32 @@
+// The end of a command-line run with its exit code, the driver library load test and
+// three small text functions used across the program.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+// Ends the process with exitCode after the exit cleanup. In an S0 stamping run a non-empty
+// text is first written as the report file "S0_Generate_Err.txt" beside the run's S19 file;
+// when that file cannot be written the report goes to standard error.
+[[noreturn]] void PreExitProcess(int16_t exitCode, const QString& text);
+
+// 0 the library cannot be loaded, 1 it can, 2 it can and exports "DllRegisterServer".
+// A bare file name is looked for in the program folder first.
+int32_t Check_Dll(const QString& libraryFileName);
+
+// The last width characters of "00000000" followed by text.
+QString Hex8(const QString& text, int16_t width);
+// The text without characters of code 32 or less at its start and end.
+QString Trim_Ctrl(const QString& text);
+// The text before its first NUL character.
+QString Trim_Nul(const QString& text);
+
+namespace kiv::batch {
+// Name of the report file of a failed S0 stamping run.
+inline constexpr const char* kS0ReportFileName = "S0_Generate_Err.txt";
+// The report file path for the run's S19 file.
+QString s0ReportPath(const QString& s19File);
+// Writes the report of an S0 stamping run (step one of PreExitProcess): true when nothing
+// had to be written or the file was written; otherwise the report went to standard error.
+bool writeS0Report(const QString& text);
+}

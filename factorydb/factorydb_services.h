@@ -1,0 +1,31 @@
+// What the shell uses of the factory database: two database checks, the window flags,
+// the log-database switch and the self-update record.
+#pragma once
+
+#include "production/production_log.h"
+
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+
+// 1 while the factory data window is loaded.
+extern int16_t gWerksdatenOpen;
+// 1 while the drawing-number update window is loaded.
+extern int16_t gUpdateZNROpen;
+// 1: the log-database writers use the SQL Server log database; 0 at every start.
+extern int16_t gLogDbMssql;
+
+// 0 when the file is a factory database with the expected tables.
+QVariant DB_ADO_Check_Werksdatenbank(const QString& path);
+// 0 when the file is an identity-number log database with the expected tables.
+QVariant DB_ADO_Check_IDNrVerwaltung(const QString& path);
+// Mode 0 stores the station's update entry; 0 on success.
+QVariant DB_ADO_Save_Produktion_Auto_Updater(int16_t mode, PRODUCTION_LOG_STR& rec);
+
+void frmModuldatenDB_Show();
+void frmUpdateZNR_Show();
+
+namespace kiv::factorydb {
+int showCount(const QString& window);
+void resetFactorydbServices();
+}

@@ -1,0 +1,116 @@
+// One S-record line: checksum and check.
+#include "flasher/s19/s19_line.h"
+
+#include "platform/codepage/codepage.h"
+#include "shell/texts/lng.h"
+
+namespace kiv::s19 {
+
+static int hexDigit(QChar c)
+{
+    const ushort u = c.unicode();
+    if (u >= '0' && u <= '9') return u - '0';
+    if (u >= 'A' && u <= 'F') return u - 'A' + 10;
+    if (u >= 'a' && u <= 'f') return u - 'a' + 10;
+    return -1;
+}
+
+int hexByteAt(const QString& text, int pos)
+{
+    if (pos < 0 || pos + 1 >= text.size())
+        return -1;
+    const int hi = hexDigit(text[pos]);
+    const int lo = hexDigit(text[pos + 1]);
+    if (hi < 0 || lo < 0)
+        return -1;
+    return hi * 16 + lo;
+}
+
+static QString hex2(int value)
+{
+    return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
+}
+
+} // namespace kiv::s19
+
+using kiv::s19::hexByteAt;
+
+QString s19_Checksum(const QString& hex)
+{
+    uint32_t sum = 0;
+    for (int i = 0; i + 1 < hex.size(); i += 2) {
+        const int b = hexByteAt(hex, i);
+        if (b > 0)
+            sum += uint32_t(b);
+    }
+    return kiv::s19::hex2(int(~sum & 0xFF));
+}
+
+int s19_Check_Line(QString& line, QString& outText, const QString& recordType, int repair)
+{
+    const int len = int(line.size());
+    if (len < 6) {
+        outText = LNG_Get_Text(2646);
+        return 6;
+    }
+    const int countByte = hexByteAt(line, 2);
+    int stated = countByte < 0 ? 0 : countByte;
+    const bool even = len % 2 == 0;
+    int actual = len / 2 - 2;
+    bool marked = false;
+    if (repair == 1 && even && actual == stated - 1) {
+        actual = stated;
+        marked = true;
+    }
+    const QString type = line.left(2);
+    if ((!recordType.isEmpty() && type != recordType) || !line[1].isDigit() || line[1].unicode() > '9') {
+        outText = QStringLiteral("Record_Type ") + type + LNG_Get_Text(2644);
+        return 6;
+    }
+    if (!even) {
+        outText = LNG_Get_Text(2645);
+        return 6;
+    }
+    if (countByte < 0) {
+        outText = LNG_Get_Text(2533) + QStringLiteral("&H") + line.mid(2, 2);
+        return 6;
+    }
+    if (actual != stated) {
+        outText = LNG_Get_Text(2534) + QString::number(stated) + QStringLiteral(", Ist=")
+            + QString::number(actual);
+        return 6;
+    }
+    for (int i = 0; i < stated - 1; ++i) {
+        if (hexByteAt(line, 4 + 2 * i) < 0) {
+            outText = LNG_Get_Text(2536) + QStringLiteral("&H") + line.mid(4 + 2 * i, 2)
+                + QStringLiteral(", i=") + QString::number(i);
+            return 6;
+        }
+    }
+    const QString computed = s19_Checksum(line.mid(2, stated * 2));
+    if (repair == 1) {
+        if (!marked && line.right(2) != computed) {
+            line.chop(2);
+            marked = true;
+        }
+        if (marked)
+            line += computed;
+    }
+    if (line.right(2) != computed) {
+        outText = LNG_Get_Text(2535) + computed + QStringLiteral(", Ist=") + line.right(2);
+        return 6;
+    }
+    if (repair == 1) {
+        outText = line;
+        return marked ? 7 : 0;
+    }
+    QByteArray bytes;
+    bytes.reserve(stated);
+    for (int i = 0; i < stated - 1; ++i) {
+        const int b = hexByteAt(line, 4 + 2 * i);
+        if (b > 0)
+            bytes.append(char(b));
+    }
+    outText = kiv::codepage::fromCp1252(bytes);
+    return 0;
+}

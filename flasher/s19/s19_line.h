@@ -1,0 +1,20 @@
+// One S-record line: its checksum and its check, which also decodes the record's bytes.
+#pragma once
+
+#include <QString>
+
+// Checksum of the hex text of count, address and data (no type, no checksum): the ones'
+// complement of the low byte of the byte sum, as two upper-case hex digits. An odd last
+// character is ignored.
+QString s19_Checksum(const QString& hex);
+
+// Checks a record line against the record type ("S0", "S1", ... or "" for any).
+// Not repairing (repair 0): 0 with outText = the characters of the non-zero address and data
+// bytes, or 6 with outText = the message. Repairing (repair 1): a missing or wrong checksum
+// is put right in line; outText = the line; 7 when repaired, 0 when already valid, 6 invalid.
+int s19_Check_Line(QString& line, QString& outText, const QString& recordType, int repair);
+
+namespace kiv::s19 {
+// Value of two hex digits (either case) at pos, or -1.
+int hexByteAt(const QString& text, int pos);
+}

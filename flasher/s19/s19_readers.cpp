@@ -1,0 +1,454 @@
+// S19 readers of the controller families and the opening of a file for a download.
+#include "flasher/s19/s19_readers.h"
+
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_line.h"
+#include "graph/textfile.h"
+#include "shell/prompt/prompt.h"
+#include "shell/texts/lng.h"
+
+#include <QFileInfo>
+
+QList<QByteArray> gS19Blocks;
+int gS19BlockCount = 0;
+int gS19LowFlash = 0;
+QString gS19FileName;
+
+namespace kiv::s19 {
+
+namespace {
+
+std::function<void(const QString&)> gStatusSink;
+QStringList gStatusHistory;
+std::function<QString()> gFileChooser;
+std::function<int(const QString&, QString&)> gScriptReader;
+std::function<void(const QString&)> gScriptLog;
+
+void status(const QString& text)
+{
+    gStatusHistory.append(text);
+    if (gStatusSink)
+        gStatusSink(text);
+}
+
+QString hexText(uint32_t value)
+{
+    return QString::number(value, 16).toUpper();
+}
+
+// One record line: type, address and data length, and its bytes from the count on.
+struct Record {
+    QString type;
+    uint32_t address = 0;
+    int dataLength = 0;
+    QByteArray bytes; // count, address, data, checksum
+
+    uint32_t last() const { return address + uint32_t(dataLength) - 1; }
+};
+
+int addressDigits(const QString& type)
+{
+    if (type == QLatin1String("S1") || type == QLatin1String("S9") || type == QLatin1String("S5"))
+        return 4;
+    if (type == QLatin1String("S2") || type == QLatin1String("S8") || type == QLatin1String("S6"))
+        return 6;
+    if (type == QLatin1String("S3") || type == QLatin1String("S7"))
+        return 8;
+    return 4;
+}
+
+Record parseRecord(const QString& rawLine)
+{
+    const QString line = rawLine.trimmed();
+    Record r;
+    r.type = line.left(2).toUpper();
+    r.bytes.reserve(line.size() / 2);
+    for (int i = 2; i + 1 < line.size(); i += 2) {
+        const int b = hexByteAt(line, i);
+        r.bytes.append(char(b < 0 ? 0 : b));
+    }
+    const int digits = addressDigits(r.type);
+    bool ok = false;
+    r.address = line.mid(4, digits).toUInt(&ok, 16);
+    if (!ok)
+        r.address = 0;
+    const int count = hexByteAt(line, 2);
+    r.dataLength = (count < 0 ? 0 : count) - digits / 2 - 1;
+    return r;
+}
+
+QByteArray block(const QString& type, const QByteArray& bytes)
+{
+    return type.toLatin1() + bytes;
+}
+
+// The ignored range of one reader run: consecutive ignored records are merged, a range
+// that starts at address 0 is never reported.
+class IgnoredRange {
+public:
+    explicit IgnoredRange(QString allowed) : m_allowed(std::move(allowed)) {}
+    void kept() { flush(); }
+    void ignored(const Record& r)
+    {
+        if (m_have && r.address == m_end + 1) {
+            m_end = r.last();
+            return;
+        }
+        flush();
+        m_have = true;
+        m_start = r.address;
+        m_end = r.last();
+    }
+    void flush()
+    {
+        if (m_have && m_start != 0)
+            status(S19_Ignored_Range_Text(m_start, m_end - m_start, m_allowed));
+        m_have = false;
+    }
+
+private:
+    QString m_allowed;
+    bool m_have = false;
+    uint32_t m_start = 0;
+    uint32_t m_end = 0;
+};
+
+void startReader()
+{
+    gS19Blocks.clear();
+    gS19Blocks.reserve(1001);
+    gS19BlockCount = 0;
+    status(QString());
+}
+
+bool readLines(const QString& path, QStringList& lines)
+{
+    if (!QFileInfo(path).isFile())
+        return false;
+    if (Read_Textfile(path, lines) != 0)
+        lines.clear();
+    return true;
+}
+
+bool inWindow(uint32_t first, uint32_t last, uint32_t lo, uint32_t hi)
+{
+    return first >= lo && first <= hi && last >= lo && last <= hi;
+}
+
+} // namespace
+
+void setStatusSink(std::function<void(const QString&)> sink) { gStatusSink = std::move(sink); }
+const QStringList& statusHistory() { return gStatusHistory; }
+void clearStatusHistory() { gStatusHistory.clear(); }
+void setFileChooser(std::function<QString()> chooser) { gFileChooser = std::move(chooser); }
+void setScriptReader(std::function<int(const QString&, QString&)> reader) { gScriptReader = std::move(reader); }
+void setScriptLog(std::function<void(const QString&)> log) { gScriptLog = std::move(log); }
+
+void resetS19Readers()
+{
+    gS19Blocks.clear();
+    gS19BlockCount = 0;
+    gS19LowFlash = 0;
+    gS19FileName.clear();
+    gStatusSink = nullptr;
+    gStatusHistory.clear();
+    gFileChooser = nullptr;
+    gScriptReader = nullptr;
+    gScriptLog = nullptr;
+}
+
+int embeddedScriptFound(const QString& path, QString& errText)
+{
+    errText.clear();
+    QStringList records;
+    if (s19_Read_S0(path, records) != 0)
+        return 7;
+    for (QString record : records) {
+        QString text;
+        if (s19_Check_Line(record, text, QStringLiteral("S0"), 0) == 0
+            && text.startsWith(QLatin1String(kS0MarkerScript)))
+            return 0;
+    }
+    return 7;
+}
+
+int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QString& errText,
+                int silent, QString& baudErrText)
+{
+    int result = 4;
+    if (path.isEmpty()) {
+        if (gFileChooser)
+            path = gFileChooser();
+        if (path.isEmpty())
+            return 4;
+    }
+    if (!QFileInfo(path).isFile()) {
+        errText = LNG_Get_Text(2572) + path;
+    } else if (s19_Parse_S0_Info(path, errText, baudErrText) != 0) {
+        result = 6;
+    } else {
+        result = 0;
+        if (scriptFlag == 1) {
+            QString scriptErr;
+            const int scriptResult = gScriptReader ? gScriptReader(path, scriptErr)
+                                                   : embeddedScriptFound(path, scriptErr);
+            if (scriptResult == 0) {
+                if (gScriptLog) {
+                    gScriptLog(QString());
+                    gScriptLog(LNG_Get_Text(2585) + QStringLiteral("\r\n"));
+                }
+                gS19FileName = path;
+                return 0;
+            }
+            if (scriptResult == 7) {
+                scriptFlag = 0;
+            } else {
+                errText = LNG_Get_Text(2643) + QStringLiteral("\r\n") + scriptErr;
+                result = scriptResult;
+            }
+        }
+        if (result == 0) {
+            gS19LowFlash = 0;
+            switch (family) {
+            case S19_FAMILY_HCS08: result = Read_S19_File_HCS08(path, flashSector, errText); break;
+            case S19_FAMILY_HCS08DZ128: result = Read_S19_File_HCS08DZ128(path, flashSector, errText); break;
+            case S19_FAMILY_HCS12: result = Read_S19_File_HCS12x(path, flashSector, errText); break;
+            case S19_FAMILY_ARM: result = Read_Hex_File_ARM(path, flashSector); break;
+            default: result = Read_S19_File_VANTO(path, flashSector); break;
+            }
+        }
+    }
+    if (result != 0 && silent == 0)
+        kiv::prompt::msgBox(errText, kiv::prompt::Critical, QStringLiteral("Open_s19_File"));
+    if (result == 0)
+        gS19FileName = path;
+    return result;
+}
+
+} // namespace kiv::s19
+
+using namespace kiv::s19;
+
+QString S19_Ignored_Range_Text(uint32_t start, uint32_t length, const QString& allowedText)
+{
+    return LNG_Get_Text(2619) + hexText(start) + QStringLiteral("-") + hexText(start + length)
+        + QStringLiteral(" ") + allowedText;
+}
+
+int Read_S19_File_HCS08(const QString& path, int /*downloadKind*/, QString& errText)
+{
+    startReader();
+    QStringList lines;
+    if (!readLines(path, lines)) {
+        errText = LNG_Get_Text(2465) + path + LNG_Get_Text(2466);
+        return 4;
+    }
+    IgnoredRange range(LNG_Get_Text(2621));
+    bool incompatible = false, ended = false;
+    for (const QString& line : lines) {
+        const QString type = line.left(2).toUpper();
+        if (type == QLatin1String("S2") || type == QLatin1String("S3")) {
+            incompatible = true;
+            break;
+        }
+        if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
+            gS19Blocks.append(QByteArrayLiteral("S900"));
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            ended = true;
+            break;
+        }
+        if (type != QLatin1String("S1"))
+            continue;
+        const Record r = parseRecord(line);
+        const uint32_t last = r.last();
+        if (inWindow(r.address, last, 0x1080, 0x13FF) || inWindow(r.address, last, 0x1900, 0xBDFF)) {
+            range.kept();
+            gS19Blocks.append(block(type, r.bytes));
+            if (last <= 0x13FF && r.address >= 0x1080)
+                gS19LowFlash = 1;
+        } else {
+            range.ignored(r);
+        }
+    }
+    range.flush();
+    if (incompatible) {
+        errText = LNG_Get_Text(2552) + path + LNG_Get_Text(2553);
+        return 4;
+    }
+    if (!ended) {
+        errText = LNG_Get_Text(2554) + path + LNG_Get_Text(2555);
+        return 4;
+    }
+    return 0;
+}
+
+int Read_S19_File_HCS08DZ128(const QString& path, int /*downloadKind*/, QString& errText)
+{
+    startReader();
+    QStringList lines;
+    if (!readLines(path, lines)) {
+        errText = LNG_Get_Text(2703) + path + LNG_Get_Text(2675);
+        return 4;
+    }
+    IgnoredRange range(LNG_Get_Text(2676));
+    bool incompatible = false, ended = false, anyS2 = false;
+    for (const QString& line : lines) {
+        const QString type = line.left(2).toUpper();
+        if (type == QLatin1String("S0"))
+            continue;
+        if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
+            gS19Blocks.append(QByteArrayLiteral("S900"));
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            ended = true;
+            break;
+        }
+        bool keep = false;
+        if (type == QLatin1String("S1")) {
+            const Record r = parseRecord(line);
+            keep = (r.address >= 0x2180 && r.address <= 0x3BFF) || (r.address >= 0x4000 && r.address <= 0xA17F)
+                || (r.address >= 0xBC00 && r.address <= 0xBFFF);
+            if (keep) {
+                range.kept();
+                gS19Blocks.append(block(type, r.bytes));
+            } else {
+                range.ignored(r);
+            }
+        } else if (type == QLatin1String("S2")) {
+            anyS2 = true;
+            const Record r = parseRecord(line);
+            const uint32_t page = r.address / 0x10000, offset = r.address % 0x10000;
+            keep = (page == 0 || (page >= 4 && page <= 7)) && offset >= 0x8000 && offset <= 0xBFFF;
+            if (keep) {
+                range.kept();
+                gS19Blocks.append(block(type, r.bytes));
+            } else {
+                range.ignored(r);
+            }
+        } else {
+            incompatible = true;
+            break;
+        }
+    }
+    range.flush();
+    if (incompatible) {
+        errText = LNG_Get_Text(2679) + path + LNG_Get_Text(2680);
+        return 4;
+    }
+    if (!ended) {
+        errText = LNG_Get_Text(2681) + path + LNG_Get_Text(2682);
+        return 4;
+    }
+    if (!anyS2) {
+        errText = LNG_Get_Text(2683);
+        return 4;
+    }
+    return 0;
+}
+
+int Read_S19_File_HCS12x(const QString& path, int /*downloadKind*/, QString& errText)
+{
+    startReader();
+    QStringList lines;
+    if (!readLines(path, lines)) {
+        errText = LNG_Get_Text(2465) + path + LNG_Get_Text(2466);
+        return 4;
+    }
+    IgnoredRange range(LNG_Get_Text(2624));
+    bool ended = false, anyS2 = false;
+    for (const QString& line : lines) {
+        const QString type = line.left(2).toUpper();
+        if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
+            const Record r = parseRecord(line);
+            const int total = int(gS19Blocks.size()) + 2;
+            QByteArray count;
+            count.append(char(0x09)).append(char(0x40)).append(char(0x00));
+            count.append(char((total >> 8) & 0xFF)).append(char(total & 0xFF));
+            count.append(4, char(0));
+            unsigned sum = 0;
+            for (char c : count)
+                sum += uchar(c);
+            count.append(char(~sum & 0xFF));
+            gS19Blocks.append(block(QStringLiteral("S1"), count));
+            gS19Blocks.append(block(type, r.bytes));
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            ended = true;
+            break;
+        }
+        if (type != QLatin1String("S1") && type != QLatin1String("S2") && type != QLatin1String("S3"))
+            continue;
+        if (type == QLatin1String("S2"))
+            anyS2 = true;
+        const Record r = parseRecord(line);
+        if (inWindow(r.address, r.last(), 0x4020, 0x7FFF) || inWindow(r.address, r.last(), 0xC08000, 0xFCBFFF)) {
+            range.kept();
+            gS19Blocks.append(block(type, r.bytes));
+        } else {
+            range.ignored(r);
+        }
+    }
+    range.flush();
+    if (!anyS2) {
+        errText = LNG_Get_Text(2575) + path + LNG_Get_Text(2586);
+        return 4;
+    }
+    if (!ended) {
+        errText = LNG_Get_Text(2576) + path + LNG_Get_Text(2577);
+        return 4;
+    }
+    return 0;
+}
+
+int Read_S19_File_VANTO(const QString& path, int downloadKind)
+{
+    startReader();
+    QStringList lines;
+    readLines(path, lines);
+    const uint32_t lo = downloadKind == 2 ? 0x1000 : 0xE000;
+    const uint32_t hi = downloadKind == 2 ? 0xDFFF : 0xEFFF;
+    for (const QString& line : lines) {
+        const QString type = line.left(2).toUpper();
+        if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
+            gS19Blocks.append(QByteArrayLiteral("0326"));
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            break;
+        }
+        if (type != QLatin1String("S1"))
+            continue;
+        const Record r = parseRecord(line);
+        if (r.address < lo || r.address > hi) {
+            status(LNG_Get_Text(2467) + hexText(r.address) + LNG_Get_Text(2468) + hexText(lo)
+                   + QStringLiteral("....") + hexText(hi) + QStringLiteral(") "));
+            continue;
+        }
+        const QByteArray data = r.bytes.mid(3, std::max(0, r.dataLength));
+        for (int off = 0; off < data.size(); off += 5) {
+            const QByteArray piece = data.mid(off, 5);
+            const QString address = QStringLiteral("%1").arg(r.address + uint32_t(off), 4, 16, QLatin1Char('0')).toUpper();
+            gS19Blocks.append(QByteArrayLiteral("03") + address.toLatin1() + piece.toHex().toUpper());
+        }
+    }
+    return 0;
+}
+
+int Read_Hex_File_ARM(const QString& path, int /*downloadKind*/)
+{
+    startReader();
+    QStringList lines;
+    readLines(path, lines);
+    for (const QString& raw : lines) {
+        const QString line = raw.trimmed();
+        if (!line.startsWith(u':'))
+            continue;
+        QByteArray b(":");
+        for (int i = 1; i + 1 < line.size(); i += 2) {
+            const int v = hexByteAt(line, i);
+            b.append(char(v < 0 ? 0 : v));
+        }
+        gS19Blocks.append(b);
+        if (line.mid(7, 2) == QLatin1String("01")) {
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            break;
+        }
+    }
+    return 0;
+}

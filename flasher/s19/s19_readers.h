@@ -1,0 +1,68 @@
+// S19 (and ARM Intel-HEX) files cut into the download blocks of each controller family.
+#pragma once
+
+#include <QByteArray>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+// Download blocks: one per kept record, then the end block. Each block holds one byte per
+// value (record type letters, then the record's bytes); VANTO blocks are hex text.
+extern QList<QByteArray> gS19Blocks;
+extern int gS19BlockCount;   // index of the end block
+extern int gS19LowFlash;     // 1 when the HCS08 reader kept data in 0x1080-0x13FF
+extern QString gS19FileName; // path of the last file opened successfully
+
+// Controller families as numbered by the family list.
+enum S19Family : int {
+    S19_FAMILY_ST7521 = 0,
+    S19_FAMILY_ARM = 1,
+    S19_FAMILY_HCS08 = 2,
+    S19_FAMILY_HCS12 = 3,
+    S19_FAMILY_HCS12XEQ = 4,
+    S19_FAMILY_HCS12XEG = 5,
+    S19_FAMILY_HCS08DZ128 = 6,
+};
+
+// The readers: 0, or 4 with errText. Each fills gS19Blocks and gS19BlockCount.
+int Read_S19_File_HCS08(const QString& path, int downloadKind, QString& errText);
+int Read_S19_File_HCS08DZ128(const QString& path, int downloadKind, QString& errText);
+int Read_S19_File_HCS12x(const QString& path, int downloadKind, QString& errText);
+int Read_S19_File_VANTO(const QString& path, int downloadKind);
+int Read_Hex_File_ARM(const QString& path, int downloadKind);
+
+// "Adresse in S19-Datei ignoriert: " + start-(start + length) in hex + " " + allowed text.
+QString S19_Ignored_Range_Text(uint32_t start, uint32_t length, const QString& allowedText);
+
+namespace kiv::s19 {
+
+// Opens the file for a download into the family's blocks: 0 ready, 4 or 6 refused (errText).
+// A script flag of 1 asks whether the file carries a script: it stays 1 when it does (the
+// caller then starts the script) and becomes 0 when not. A refusal shows an error box unless
+// silent. baudErrText receives a program baud rate problem of the S0 records.
+int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QString& errText,
+                int silent, QString& baudErrText);
+
+// Where the readers put their status line (ignored ranges); "" clears it. Without a sink
+// the texts are only kept in statusHistory().
+void setStatusSink(std::function<void(const QString&)> sink);
+const QStringList& statusHistory();
+void clearStatusHistory();
+
+// The file dialog used for an empty path; returns "" when cancelled.
+void setFileChooser(std::function<QString()> chooser);
+// The script reader of a file: 0 the file carries a script, 7 no script lines, other values
+// a script error with its text. By default a "KIV-Script>>>" S0 record counts as a script.
+void setScriptReader(std::function<int(const QString& path, QString& errText)> reader);
+// The log of the flasher window: clear, then a line, when a script was found.
+void setScriptLog(std::function<void(const QString& line)> log);
+
+// The default script test: 0 with a "KIV-Script>>>" S0 record, else 7.
+int embeddedScriptFound(const QString& path, QString& errText);
+
+// Every block, flag and hook back to the start (tests).
+void resetS19Readers();
+
+} // namespace kiv::s19

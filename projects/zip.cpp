@@ -1,0 +1,3 @@
+#include "projects/zip.h"
+
+#include "moc_zip.cpp"

@@ -1,0 +1,135 @@
+// The program's command line: splitting, the parse into modes and values, the exit codes
+// with their report texts, and the S0 stamping run.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+
+// Values of the command-line flashing run.
+extern QString gCmdS19File;        // /S19_FILE
+extern QString gCmdModule;         // /MODULE ("ALL")
+extern int32_t gCmdBlId;           // /BL_ID, -1 not given
+extern int32_t gCmdBlIdExt;        // /BL_ID_EXT, /BL_ID; -1 not given
+extern int32_t gCmdBlIdNibble;     // /BL_ID; -1 not given
+extern int32_t gCmdBaudCode;       // /BAUDRATE as bit-timing code
+extern QString gCmdScriptFile;     // /SCRIPT
+extern QString gCmdLogFile;        // /LOG, /NOLOG ("NO")
+extern int16_t gCmdInterface;      // /INTERFACE
+extern QString gCmdDeviceName;     // /DEVICENAME
+extern QString gCmdNetName;        // /NETNAME
+extern int16_t gCmdSontheimNet;    // /SH_NETNUMBER
+extern int16_t gCmdNetHandle;      // /NETHANDLE
+extern int16_t gCmdChannelIndex;   // /CHANNELINDEX
+extern bool gIgnoreModuleCheck;    // /IGNORE_MODULE_CHECK
+
+// Values of the S0 stamping run.
+extern QString gGenS0S19File;      // /S19_FILE
+extern QString gGenS0IoDefFile;    // full path of the IO_DEF database from /IO_DEF_NAME
+extern QString gGenS0LibVersion;   // /LIB_VERSION
+extern QString gGenS0BaudName;     // /BAUDRATE as written
+extern QString gGenS0SwVersion;    // /SW_VERSION
+
+// Exit codes of the command-line runs.
+enum CmdExitCode : int16_t {
+    CMD_EXIT_OK = 0,
+    CMD_EXIT_FLASH_FAILED = 1,
+    CMD_EXIT_ABORTED = 2,
+    CMD_EXIT_SCAN_NO_MODULE = 16,
+    CMD_EXIT_SCAN_TIMEOUT = 17,
+    CMD_EXIT_SCAN_MORE_MODULES = 18,
+    CMD_EXIT_CAN_INIT = 21,
+    CMD_EXIT_CAN_SEND = 22,
+    CMD_EXIT_S19_READ = 26,
+    CMD_EXIT_S19_NOT_FOUND = 32,
+    CMD_EXIT_BL_ID_X = 33,
+    CMD_EXIT_BL_ID_FORMAT = 34,
+    CMD_EXIT_BAUDRATE_INVALID = 36,
+    CMD_EXIT_MODULE_INVALID = 38,
+    CMD_EXIT_S19_MISSING = 48,
+    CMD_EXIT_BL_ID_MISSING = 49,
+    CMD_EXIT_BL_ID_NIBBLE_MISSING = 50,
+    CMD_EXIT_BAUDRATE_MISSING = 51,
+    CMD_EXIT_UNKNOWN_COMMAND = 52,
+    CMD_EXIT_UNKNOWN_NEXT = 53,
+    CMD_EXIT_SCRIPT_NOT_FOUND = 64,
+    CMD_EXIT_SCRIPT_READ = 65,
+    CMD_EXIT_SCRIPT_LOG_INVALID = 69,
+    CMD_EXIT_LOG_WRITE = 70,
+    CMD_EXIT_SCRIPT_FAILED = 71,
+    CMD_EXIT_INTERFACE_INVALID = 80,
+    CMD_EXIT_NETNAME_NOT_FOUND = 81,
+    CMD_EXIT_NETHANDLE_INVALID = 82,
+    CMD_EXIT_SONTHEIM_NET_INVALID = 85,
+    CMD_EXIT_VECTOR_INDEX_INVALID = 88,
+    CMD_EXIT_VECTOR_CONFIG = 89,
+    CMD_EXIT_VECTOR_NONE = 90,
+    CMD_EXIT_VECTOR_INDEX_NOT_FOUND = 91,
+    CMD_EXIT_VECTOR_NO_CAN_CAP = 92,
+    CMD_EXIT_IO_DEF_NOT_FOUND = 112,
+    CMD_EXIT_IO_DEF_MISSING = 117,
+    CMD_EXIT_LIB_VERSION_MISSING = 118,
+    CMD_EXIT_LIB_VERSION_NOT_NUMERIC = 119,
+    CMD_EXIT_S0_WRITE = 122,
+    CMD_EXIT_USER_ABORT = 128,
+    CMD_EXIT_HELP = 144,
+};
+
+// The arguments of the program's command line (at most maximum + 1; an empty command line
+// gives one empty argument).
+QStringList Split_Command_Line(int maximum = 50);
+
+// Sets the mode flags and the command-line values; returns 0. An error in flashing or S0
+// stamping mode ends the process with its exit code. reportText receives the argument or
+// path of an error, or the help text for "/?".
+int Parse_Command_Line(QStringList& args, QString& reportText);
+
+// The S0 stamping run after the parse; ends the process.
+[[noreturn]] void Cmd_Generate_S0();
+
+// The report text of an exit code.
+QString Cmd_Exit_Report(int code, const QString& text, const QString& extra);
+
+// The text followed by blanks up to width; a longer text whole.
+QString Pad_Right(const QString& text, int width);
+
+// The text converted from the ANSI to the OEM code page character for character: each
+// character of the result has the code of the OEM byte (so writing the result as ANSI
+// gives the OEM bytes).
+QString To_OEM_Text(const QString& text);
+
+namespace kiv::cmdline {
+
+// The splitter on a given raw command line (without the program name); dropped receives the
+// arguments beyond maximum + 1 that were left out.
+QStringList splitCommandLine(const QString& raw, int maximum = 50);
+QStringList splitCommandLine(const QString& raw, int maximum, QStringList* dropped);
+// The process arguments as one command-line text (arguments with blanks quoted).
+QString processCommandLine();
+// Arguments that the last Split_Command_Line left out (a flashing run refuses them).
+QStringList droppedArguments();
+void setDroppedArguments(const QStringList& dropped);
+
+// The help text of "/?" in the current language.
+QString helpText();
+
+// Outcome of a parse without ending the process: the exit code (0 none) and report text.
+struct ParseOutcome {
+    int code = 0;
+    QString reportText;
+};
+
+// Parses and sets the modes and values like Parse_Command_Line, but returns instead of
+// ending the process.
+ParseOutcome parseArguments(const QStringList& args);
+
+// The IO_DEF database path of a product name in the data folder (an existing file whose
+// name differs only in case is found); "" when the name holds a path separator or "..".
+QString ioDefPath(const QString& productName);
+
+// The values of the column "before parsing in flashing mode".
+void resetFlashValues();
+// Every command-line value back to its program-start value (tests).
+void resetCommandLine();
+
+} // namespace kiv::cmdline

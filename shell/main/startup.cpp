@@ -1,0 +1,241 @@
+#include "shell/main/startup.h"
+
+#include "can/batch_exit.h"
+#include "can/instance_slots.h"
+#include "codegen/name_check.h"
+#include "flasher/system_window_services.h"
+#include "graph/eagle_module.h"
+#include "platform/instance_lock/instance_lock.h"
+#include "production/production_log.h"
+#include "production/production_windows.h"
+#include "projects/project_windows.h"
+#include "projects/zip.h"
+#include "service/service_windows.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "shell/texts/module_texts.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <memory>
+
+namespace kiv::startup {
+namespace {
+MainWindowView g_noView;
+MainWindowView* g_view = nullptr;
+
+MainState& stateStore()
+{
+    static MainState s;
+    return s;
+}
+
+struct ZipObjects {
+    std::unique_ptr<cUnzip> unzip;
+    std::unique_ptr<cZip> zip;
+};
+ZipObjects& zipObjects()
+{
+    static ZipObjects z;
+    return z;
+}
+
+void timersChanged()
+{
+    view()->timersChanged(mainState().timers);
+}
+
+void writeEventRow(int16_t state, int16_t type, const QString& title, const QString& text)
+{
+    PRODUCTION_LOG_STR rec;
+    Production_Log_Fill(rec, 0, state, type, QString());
+    rec.log_title = title;
+    rec.log_text = text;
+    int16_t writeRow = -1;
+    int16_t suppress = -1;
+    Production_Log_DB_Status(rec, writeRow, suppress);
+}
+} // namespace
+
+MainState& mainState() { return stateStore(); }
+void setView(MainWindowView* v) { g_view = v; }
+MainWindowView* view() { return g_view ? g_view : &g_noView; }
+
+int64_t dayBoundariesSince(const QDate& recent, const QDate& today)
+{
+    if (!recent.isValid())
+        return 1;
+    return recent.daysTo(today);
+}
+
+QString shutdownTitle()
+{
+    if (mainState().timers.tiLogProductionStat)
+        return QStringLiteral("Programm ordnungsgemäß geschlossen...");
+    if (gStartMode == 2)
+        return QStringLiteral("Programm geschlossen, aber Login-Fenster war davor schon zu");
+    return QStringLiteral("Programm geschlossen, Produktionsfenster nicht aktiv");
+}
+
+void MDIForm_Load()
+{
+    MainWindowView* w = view();
+    MainState& st = mainState();
+
+    // 1-3: texts, menu captions, window size and place.
+    LNG_Init_Module_Texts();
+    w->setMenuCaptions();
+    w->setGeometryTwips(200, 200, 10100, 9800);
+
+    // 4-7: program name strings and icon.
+    kiv::shell::setProgramNames(QFileInfo(kiv::shell::programFilePath()).completeBaseName());
+    w->setProgramIcon();
+    w->setAboutCaption(LNG_Get_Text(2343) + gProgramTitle + QStringLiteral("..."));
+
+    // 8: the instance mark; a second instance starts all the same.
+    kiv::instance::createMutex(gExeName);
+
+    // 9-10
+    gErrorHandlersOn = true;
+    Init_Eagle_Module();
+    Init_Name_Check_Tables();
+
+    // 11: command line (a bad one ends the process).
+    kiv::startup::parseCommandLine();
+
+    // 12-13
+    kiv::shell::fillMcuFamilyNames();
+    Read_Config();
+
+    // 14-16
+    if (gKivMode == 1)
+        w->maximize();
+    if (gFlasherActive == 1)
+        gStartMode = 1;
+    w->refreshMainCaption();
+    w->updateLastProjectsMenu();
+
+    // 17: mode dispatch.
+    if (gGenerateS0Mode == 1) {
+        kiv::startup::generateS0();
+    } else if (gStartMode == 1 || gFlashCmdMode == 1) {
+        gFlasherOld = 0;
+        frmSystem_Show();
+        gInitialStart = 0;
+    } else if (gStartMode == 2) {
+        st.timers.tiProductionUpdaterInterval = 10;
+        st.timers.tiProductionUpdater = true;
+        gInitialStart = 0;
+        if (gProductionProgBoxActive == 1 && gCanInterface != 5) {
+            gCanInterface = 5;
+            Save_Config_INI(QStringLiteral("CanInterface"), 0);
+        }
+        st.timers.tiLogProductionStat = true;
+    } else if (gProductionActive == 2) {
+        frmAddOnBurnIn_Show();
+    }
+
+    // 18
+    if (!st.timers.tiProductionUpdater)
+        st.timers.tiLogStartup = true;
+
+    // 19: zip objects.
+    zipObjects().unzip = std::make_unique<cUnzip>();
+    zipObjects().zip = std::make_unique<cZip>();
+    st.zipObjectsCreated = true;
+
+    // 20: add-ons menu.
+    w->setMenuItemVisible(QStringLiteral("mAddOns"), true);
+    w->setMenuItemVisible(QStringLiteral("mAddOnKestCanVelk"), true);
+    w->setMenuItemVisible(QStringLiteral("mAddOnBurnIn"), true);
+    w->setMenuItemVisible(QStringLiteral("mAddOnORN"), true);
+    w->setMenuItemVisible(QStringLiteral("mAddOnBrussoVarskRIru"), false);
+
+    // 21: daily version check.
+    if (gStartMode != 0) {
+        w->setMenuItemVisible(QStringLiteral("mCheckUpdate"), false);
+    } else if (dayBoundariesSince(gCheckUpdateRecent, QDate::currentDate()) >= 1) {
+        st.timers.tiDownloadCheckDelay = true;
+        gCheckUpdateRecent = QDate::currentDate();
+        Save_Config_INI(QStringLiteral("CheckUpdateRecent"), 0);
+    }
+    timersChanged();
+
+    // 22
+    gStartupDone = true;
+}
+
+void MDIForm_Activate()
+{
+    if (gInitialStart != kInitialStartUpdateProjects)
+        return;
+    frmUpdateProjects_Show(1);
+    gInitialStart = 0;
+    Save_Config_INI(QStringLiteral("InitialStart"), 0);
+}
+
+void MDIForm_Unload()
+{
+    Pre_Exit_Commands();
+    if (gFlashCmdMode == 1)
+        PreExitProcess(2, QString());
+}
+
+void tiLogStartup_Timer()
+{
+    writeEventRow(1, 1, QStringLiteral("Programm geöffnet (kein Produktionsfenster)..."),
+                  QStringLiteral("KIV_Flasher_Version=") + QString::number(gStartMode));
+    mainState().timers.tiLogStartup = false;
+    timersChanged();
+}
+
+void tiLogProductionStat_Timer()
+{
+    if (gSilentMode != 0 || gLoginOpen != 0)
+        return;
+    PRODUCTION_LOG_STR rec;
+    Production_Log_Fill(rec, 0, 1, 1, QString());
+    int16_t writeRow = 0;
+    int16_t suppress = 0;
+    Production_Log_DB_Status(rec, writeRow, suppress);
+}
+
+void tiDownloadCheckDelay_Timer()
+{
+    mainState().timers.tiDownloadCheckDelay = false;
+    timersChanged();
+}
+
+void tiProductionUpdater_Timer()
+{
+    mainState().timers.tiProductionUpdater = false;
+    mainState().timers.tiProductionUpdaterInterval = 0;
+    timersChanged();
+}
+
+void resetStartup()
+{
+    stateStore() = MainState();
+    zipObjects() = ZipObjects();
+    g_view = nullptr;
+}
+
+} // namespace kiv::startup
+
+void Pre_Exit_Commands()
+{
+    using namespace kiv::startup;
+    // 1: free this instance's slot.
+    Release_Api_Exe_Slot();
+    // 2: the instance mark.
+    if (kiv::instance::mutexOpen())
+        kiv::instance::closeMutex();
+    // 3: the other windows.
+    if (gFlashCmdMode != 1)
+        view()->unloadOtherWindows();
+    // 4: the main CAN channel.
+    kiv::startup::closeMainChannel();
+    // 5: shutdown row.
+    writeEventRow(0, 2, shutdownTitle(), QStringLiteral("Programm wurde ganz normal beendet."));
+}
