@@ -249,3 +249,22 @@ TEST(FlashBus, SilentModuleAfterRestartTimesOutAfter20s)
     EXPECT_GE(t.elapsed(), 19900);
     expectFailed(fb, "ERROR => MCU : Download / TIMEOUT");
 }
+
+TEST(FlashBus, OldGenerationErrorsFailTheDownload)
+{
+    const auto good = dataRecords(Family::HCS08, 0x1900, 64);
+    for (bool eraseError : {false, true}) {
+        SCOPED_TRACE(eraseError);
+        FlashBus fb({moduleOf(Family::HCS08, Generation::Old)});
+        ASSERT_TRUE(fb.ok()) << fb.error().toStdString();
+        auto blocks = blocksFor(Family::HCS08, good);
+        if (eraseError)
+            fb.bus().withModule(0, [](SimModule& m) { m.bootloader().options().eraseStatus = 0x29; });
+        else
+            blocks[2] = blockOf(good[2], true);
+        ASSERT_TRUE(fb.start(blocks));
+        ASSERT_TRUE(fb.runToEnd());
+        expectFailed(fb, eraseError ? "ERROR => ERASE-MCU :& ERR_HCS08(FLASH_ERROR) " : "ERROR => MCU :  CRC-Fehler ");
+        EXPECT_TRUE(fb.log().contains(QStringLiteral(" [01:08/0] ")));
+    }
+}
