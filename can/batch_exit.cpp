@@ -1,5 +1,7 @@
 #include "can/batch_exit.h"
 
+#include "graph/textfile.h"
+#include "shell/command_line/command_line.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/main/startup.h"
 #include "shell/shell_globals.h"
@@ -21,8 +23,11 @@ bool writeS0Report(const QString& text)
 {
     if (text.isEmpty() || gGenerateS0Mode != 1)
         return true;
-    // The S19 file of the run is not known here yet, so the report cannot be placed beside it.
-    const QString path = s0ReportPath(QString());
+    const QString path = s0ReportPath(gGenS0S19File);
+    const QStringList lines{text};
+    if (Save_Textfile(path, &lines, -1) == 0)
+        return true;
+    // No box may wait in a batch run: the report goes to standard error instead.
     const QString report = LNG_Get_Text(145) + QStringLiteral("\r\n") + path + QStringLiteral("\r\n\r\n") + text;
     std::fprintf(stderr, "%s\n", report.toLocal8Bit().constData());
     std::fflush(stderr);

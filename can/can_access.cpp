@@ -1,6 +1,7 @@
 // The CAN access layer: each operation dispatches on gCanInterface to the family's back-end.
 #include "can/can_access.h"
 #include "can/backend/driver_library.h"
+#include "can/batch_exit.h"
 #include "can/backend/pcan_basic_backend.h"
 #include "can/backend/pcan_light_backend.h"
 #include "can/backend/sontheim_backend.h"
@@ -11,10 +12,11 @@
 #include "flasher/can_trace.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QElapsedTimer>
 #include <QThread>
 
 using namespace kiv::can;
@@ -24,12 +26,6 @@ namespace {
 bool validChannel(int16_t channel) { return channel >= 0 && channel < kCanChannelCount; }
 
 bool isPcanLight(int16_t a) { return a == kPcanUsb || a == kPcanPci; }
-
-QString exeFileName()
-{
-    return QCoreApplication::instance() ? QFileInfo(QCoreApplication::applicationFilePath()).fileName()
-                                        : QStringLiteral("KIV_Tevarin");
-}
 
 void processEvents()
 {
@@ -46,8 +42,8 @@ int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText
     const QString library = driverLibraryName(gCanInterface);
     if (library.isEmpty() || !validChannel(channel))
         return 2;
-    if (!DriverLibrary::get(library)) {
-        errText = LNG_Get_Text(71) + library + LNG_Get_Text(72) + exeFileName() + LNG_Get_Text(60);
+    if (Check_Dll(DriverLibrary::pathOf(library)) == 0 || !DriverLibrary::get(library)) {
+        errText = LNG_Get_Text(71) + library + LNG_Get_Text(72) + gExeFileName + LNG_Get_Text(60);
         return 2;
     }
     switch (gCanInterface) {
@@ -94,20 +90,22 @@ int32_t CAN_Interface_Write(CAN_Message& msg, int16_t& channel, int32_t& sendTim
 
 bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
 {
-    if (!validChannel(channel) || !gCanChannelOpen[size_t(channel)]) {
-        if (timeoutMs > 0)
-            QThread::msleep(ulong(timeoutMs));
-        return false;
+    QElapsedTimer t;
+    t.start();
+    bool ready = false;
+    if (validChannel(channel) && gCanChannelOpen[size_t(channel)]) {
+        if (isPcanLight(gCanInterface))
+            ready = pcanlight::wait(gCanInterface, timeoutMs);
+        else if (gCanInterface == kPcanBasic)
+            ready = pcanbasic::wait(channel, timeoutMs);
+        else if (gCanInterface == kSontheim)
+            ready = sontheim::wait(timeoutMs);
     }
-    if (isPcanLight(gCanInterface))
-        return pcanlight::wait(gCanInterface, timeoutMs);
-    if (gCanInterface == kPcanBasic)
-        return pcanbasic::wait(channel, timeoutMs);
-    if (gCanInterface == kSontheim)
-        return sontheim::wait(timeoutMs);
-    if (timeoutMs > 0)
-        QThread::msleep(ulong(timeoutMs));
-    return false;
+    // Without a device to wait on, wait as the blind sleep would.
+    const qint64 leftUs = qint64(timeoutMs) * 1000 - t.nsecsElapsed() / 1000;
+    if (!ready && leftUs > 100)
+        QThread::usleep(ulong(leftUs));
+    return ready;
 }
 
 int16_t CAN_Interface_Reset(int16_t& channel, QString& errText)
@@ -218,7 +216,7 @@ int32_t CAN_Send_Error(CAN_Message& msg, int32_t& code)
         return 0;
     }
     if (s.silentMode()) {
-        s.productionRichText(LNG_Get_Text(109) + QString::number(uint32_t(code), 16).toUpper().right(4).rightJustified(4, QLatin1Char('0')) +
+        s.productionRichText(LNG_Get_Text(109) + Hex8(QString::number(uint32_t(code), 16).toUpper(), 4) +
                              QLatin1Char(' ') + CAN_Msg_To_Text(msg) + QStringLiteral("\r\n"));
     } else if (s.moduleSearchActive() && s.flasherVisible()) {
         s.systemLog(LNG_Get_Text(133) + QStringLiteral("\r\n") + CAN_Error_Text(code, 0) + QStringLiteral("\r\n"));

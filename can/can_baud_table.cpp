@@ -45,17 +45,40 @@ QString leadingNumber(const QString& text)
     return m.hasMatch() ? m.captured(0).trimmed() : QString();
 }
 
+// A hexadecimal literal "&H1C2F" as a number (16-bit words sign-extended, as the callers hold them).
+bool hexLiteral(const QString& text, double& out)
+{
+    const QString t = text.trimmed();
+    if (!t.startsWith(QLatin1String("&H"), Qt::CaseInsensitive))
+        return false;
+    bool ok = false;
+    const qlonglong n = t.mid(2).toLongLong(&ok, 16);
+    if (ok)
+        out = double(n >= 0x8000 && n <= 0xFFFF ? n - 0x10000 : n);
+    return ok;
+}
+
 double leadingValue(const QVariant& v)
 {
     if (v.typeId() != QMetaType::QString)
         return v.toDouble();
+    double hex = 0;
+    if (hexLiteral(v.toString(), hex))
+        return hex;
     return leadingNumber(v.toString()).toDouble();
 }
 
 bool numberEquals(const QVariant& v, int32_t x)
 {
     bool ok = false;
-    const double d = v.typeId() == QMetaType::QString ? v.toString().trimmed().toDouble(&ok) : v.toDouble(&ok);
+    double d = 0;
+    if (v.typeId() == QMetaType::QString) {
+        ok = hexLiteral(v.toString(), d);
+        if (!ok)
+            d = v.toString().trimmed().toDouble(&ok);
+    } else {
+        d = v.toDouble(&ok);
+    }
     return ok && d == double(x);
 }
 

@@ -1,5 +1,6 @@
 // Shared state of the CAN adapter layer.
 #include "can/can_globals.h"
+#include "shell/shell_globals.h"
 
 #include <QCoreApplication>
 #include <QMap>
@@ -11,6 +12,7 @@ int32_t gCanBaudCode = 0;
 int32_t gSontheimHandle = 0;
 int32_t gXlPortHandle = 0;
 int32_t gXlAccessMask = 0;
+QString gCanHubAddress;
 
 namespace kiv::can {
 
@@ -36,6 +38,8 @@ QString driverFolder()
 {
     if (!gDriverFolder.isEmpty())
         return gDriverFolder;
+    if (!gAppPath.isEmpty())
+        return gAppPath;
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 
@@ -46,11 +50,12 @@ QString transportName(int16_t adapter, int16_t channel)
     const auto it = gTransports.constFind({adapter, channel});
     if (it != gTransports.constEnd())
         return it.value();
-    if (channel == 0)
-        return QStringLiteral("vbus:main");
-    if (channel == 1)
-        return QStringLiteral("vbus:progbox");
-    return QStringLiteral("vbus:can%1").arg(channel);
+    QString name = channel == 0 ? QStringLiteral("vbus:main")
+                 : channel == 1 ? QStringLiteral("vbus:progbox")
+                                : QStringLiteral("vbus:can%1").arg(channel);
+    if (!gCanHubAddress.isEmpty() && qEnvironmentVariableIsEmpty("KIV_CANHUB"))
+        name += QLatin1Char('@') + gCanHubAddress;
+    return name;
 }
 
 void setTransportName(int16_t adapter, int16_t channel, const QString& name)
@@ -66,6 +71,7 @@ void resetCanGlobals()
     gSontheimHandle = 0;
     gXlPortHandle = 0;
     gXlAccessMask = 0;
+    gCanHubAddress.clear();
     gTransports.clear();
     gDriverFolder.clear();
 }

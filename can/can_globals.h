@@ -15,6 +15,9 @@ extern int32_t gCanBaudCode;       // code of the last open or baud change
 extern int32_t gSontheimHandle;    // Sontheim driver handle
 extern int32_t gXlPortHandle;
 extern int32_t gXlAccessMask;
+// Address (host:port) of the virtual CAN bus hub; "" for the default 127.0.0.1:47101.
+// The environment variable KIV_CANHUB overrides it.
+extern QString gCanHubAddress;
 
 namespace kiv::can {
 
@@ -26,12 +29,12 @@ enum Adapter : int16_t {
 // The driver library file of an adapter number ("" for a number without a family).
 QString driverLibraryName(int16_t adapter);
 
-// Folder the driver libraries are loaded from (the program folder unless set).
+// Folder the driver libraries are loaded from (gAppPath, the program folder, unless set).
 QString driverFolder();
 void setDriverFolder(const QString& folder);
 
 // The transport a family's channel uses: "vbus:main" for channel 0, "vbus:progbox" for
-// channel 1, "vbus:can<N>" for the others, unless set.
+// channel 1, "vbus:can<N>" for the others, unless set; on the hub of gCanHubAddress.
 QString transportName(int16_t adapter, int16_t channel);
 void setTransportName(int16_t adapter, int16_t channel, const QString& name);
 

@@ -19,7 +19,8 @@ struct CanServices {
     std::function<void(const QString&)> systemLog;          // system window's log box
 };
 
-// The services in use; tests may replace members and call resetCanServices() after.
+// The services in use (bound to the shell's flags and functions); tests may replace
+// members and call resetCanServices() after.
 CanServices& canServices();
 void resetCanServices();
 

@@ -1,5 +1,6 @@
 #include "sim/modsim_options.h"
 
+#include "shell/helpers/general_helpers.h"
 #include "sim/simulator.h"
 
 #include <QFile>
@@ -106,9 +107,25 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
                 return false;
             }
         } else if (a == "--bl-id") {
-            if (!num(0, 0x1FFFFFFF, n, 16))
+            // "1FFFFFFX" (the counting digit marked) or the hex identifier.
+            if (!value(v))
                 return false;
-            base.blId = uint32_t(n);
+            if (v.contains('X', Qt::CaseInsensitive)) {
+                QString text = v, hex;
+                int32_t ext = 0, nibble = 0;
+                if (Parse_BL_ID_Text(text, hex, ext, nibble) != 0 || !number(hex, 0, 0x1FFFFFFF, n, 16)) {
+                    error = "--bl-id: " + v + " is no identifier with one X";
+                    return false;
+                }
+                base.blId = uint32_t(n);
+                base.blNibble = int(nibble);
+                base.blExt = ext > 0;
+            } else if (!number(v, 0, 0x1FFFFFFF, n, 16)) {
+                error = "--bl-id: " + v + " is not a hexadecimal identifier";
+                return false;
+            } else {
+                base.blId = uint32_t(n);
+            }
         } else if (a == "--bl-nibble") {
             if (!num(0, 7, n))
                 return false;

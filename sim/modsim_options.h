@@ -18,7 +18,8 @@ struct ModsimOptions {
 
 // Parses the arguments (without the program name). False with an error text.
 // --count N  --family HCS08|HCS12|HCS12XEQ|HCS12XEG|HCS08DZ128  --type N  --serial N
-// --generation new|old  --bl-id HEX  --bl-nibble N  --bl-ext 0|1  --bl-baud N
+// --generation new|old  --bl-id TEXT ("1FFFFFFX", "6X0" or hex)  --bl-nibble N  --bl-ext 0|1
+// --bl-baud N
 // --app-baud N  --stop-status N  --bl-version N  --hw-bl PORT*16+BIT  --canopen-node N
 // --no-program  --locked
 // --eeprom FILE  --state DIR  --bus NAME  --hub HOST:PORT

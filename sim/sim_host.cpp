@@ -1,5 +1,7 @@
 #include "sim/sim_host.h"
 
+#include "can/can_baud_table.h"
+
 #include <algorithm>
 #include <chrono>
 
@@ -7,21 +9,12 @@ namespace kiv::sim {
 
 uint16_t codeOfBaudNumber(int number)
 {
-    // Module baud numbers and the bit-timing codes of the adapters (8 MHz clock).
-    switch (number) {
-    case 1: return 0x0014;  // 1000k
-    case 2: return 0x0016;  // 800k
-    case 3: return 0x001C;  // 500k
-    case 4: return 0x011C;  // 250k
-    case 5: return 0x031C;  // 125k
-    case 6: return 0x472F;  // 50k
-    case 7: return 0x532F;  // 20k
-    case 8: return 0x672F;  // 10k
-    case 9: return 0x432F;  // 100k
-    case 10: return 0x852B; // 83.3k
-    case 11: return 0x8B2F; // 33.3k
-    default: return 0;
-    }
+    QVariant nr = QVariant::fromValue(number);
+    QString err = " ";
+    int16_t user = 0;
+    if (kiv::can::baudRowOfNr(number) < 0)
+        return 0;
+    return uint16_t(Combobox_CAN_Get(CAN_BAUD_NR_TO_REG, nr, err, user).toInt());
 }
 
 SimHost::SimHost(LinkFactory factory) : m_factory(std::move(factory)) {}
@@ -119,21 +112,29 @@ void SimHost::run()
             }
             // Answers leave at the rate they were made at, then the links follow the
             // modules to their new rates.
-            for (const Outgoing& o : m_sim.takeDue(nowMs())) {
+            for (const Outgoing& o : m_sim.takeDue(nowMs()))
+                m_backlog.push_back(o);
+            while (!m_backlog.empty()) {
+                const Outgoing o = m_backlog.front();
                 FrameLink* link = linkFor(o.baud);
                 if (!link) {
                     QString err;
                     std::unique_ptr<FrameLink> fresh = m_factory(codeOfBaudNumber(o.baud), err);
                     if (!fresh) {
                         m_error = err;
+                        m_backlog.pop_front();
                         continue;
                     }
                     link = fresh.get();
                     m_links.push_back({o.baud, std::move(fresh)});
                 }
-                if (link->send(o.frame))
-                    ++m_out;
+                // A full link takes the frame on a later pass, as a module retries
+                // a frame that lost arbitration.
+                if (!link->send(o.frame))
+                    break;
                 any = true;
+                ++m_out;
+                m_backlog.pop_front();
             }
             QString err;
             if (!syncLinks(err))

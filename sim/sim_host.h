@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <atomic>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -70,6 +71,8 @@ private:
     std::atomic<uint64_t> m_in{0};
     std::atomic<uint64_t> m_out{0};
     QString m_error;
+    // Frames a full link could not take yet; they leave first, in order.
+    std::deque<Outgoing> m_backlog;
 };
 
 } // namespace kiv::sim

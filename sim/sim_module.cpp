@@ -2,8 +2,10 @@
 
 #include "flasher/protocol/module_wire.h"
 #include "platform/codepage/codepage.h"
+#include "shell/helpers/general_helpers.h"
 
 #include <algorithm>
+#include <array>
 
 using namespace kiv::wire;
 
@@ -107,18 +109,10 @@ void SimModule::writeIdentityDefaults()
     e[88] = char(m_config.hwBootloaderPin & 0xFF);
     e[91] = char(255 - m_config.blBaud);
     e[92] = char(m_config.blBaud);
-    uint8_t block[6];
-    block[0] = uint8_t(16 * m_config.blNibble + (m_config.blExt ? 1 : 0));
-    block[1] = uint8_t(m_config.blId >> 24);
-    block[2] = uint8_t(m_config.blId >> 16);
-    block[3] = uint8_t(m_config.blId >> 8);
-    block[4] = uint8_t(m_config.blId);
-    int sum = 0;
-    for (int i = 0; i < 5; ++i)
-        sum += block[i];
-    block[5] = uint8_t(255 - (sum % 256));
+    std::array<uint8_t, 6> block{};
+    Build_Module_Address_Bytes(int32_t(m_config.blId), m_config.blExt ? 1 : 0, m_config.blNibble, block);
     for (int i = 0; i < 6; ++i)
-        e[95 + i] = char(block[i]);
+        e[95 + i] = char(block[size_t(i)]);
     putText(e, 107, 20, m_config.swVersion);
     putText(e, 127, 30, m_config.name);
 }
@@ -250,6 +244,8 @@ void SimModule::enterBootloader(uint64_t now, bool announce)
         answer(FaultTarget::Restart, kOldReleaseRx, {0x00}, now);
     else
         scanAnswer(now, kStartupMessage);
+    if (m_config.startupRemote && m_config.generation == Generation::New)
+        sendRemoteOnBase(now);
 }
 
 void SimModule::startApplication(uint64_t now)

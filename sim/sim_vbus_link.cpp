@@ -26,7 +26,15 @@ public:
         f.dlc = msg.LEN > 8 ? 8 : msg.LEN;
         for (int i = 0; i < f.dlc; ++i)
             f.data[i] = msg.DATA[i];
-        return m_client.send(f) == kiv::can::VirtualBusClient::SendResult::Sent;
+        using R = kiv::can::VirtualBusClient::SendResult;
+        // A full send window empties as the hub answers the frames in flight.
+        for (int tries = 0; tries < 500; ++tries) {
+            const R r = m_client.send(f);
+            if (r != R::QueueFull)
+                return r == R::Sent;
+            m_client.unacknowledged(1);
+        }
+        return false;
     }
 
     bool receive(CAN_Message& msg, int timeoutMs) override

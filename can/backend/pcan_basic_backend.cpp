@@ -1,6 +1,7 @@
 // PCAN-Basic back-end.
 #include "can/backend/pcan_basic_backend.h"
 #include "can/backend/driver_library.h"
+#include "can/batch_exit.h"
 #include "can/can_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -65,11 +66,7 @@ QString errorText(int32_t code, int16_t slot)
     if (auto f = fn<ErrorTextFn>("CAN_GetErrorText"))
         f(code, slot >= 0 && slot < kCanChannelCount ? gCanApiClients[size_t(slot)].BasicErrLanguage : 9, buf);
     buf[255] = 0;
-    QString text = QString::fromUtf8(buf);
-    int a = 0, b = int(text.size());
-    while (a < b && text.at(a).unicode() <= 32) ++a;
-    while (b > a && text.at(b - 1).unicode() <= 32) --b;
-    return text.mid(a, b - a);
+    return Trim_Ctrl(QString::fromUtf8(buf));
 }
 
 int16_t start(int32_t code, int16_t channel, QString& errText)

@@ -46,7 +46,6 @@ int main(int argc, char** argv)
     }
     kiv::can::VirtualBusHub hub;
     std::string err;
-    // The listener is bound inside run(); report the address from a started hub instead.
     if (!hub.start(opt, &err)) {
         std::fprintf(stderr, "kiv-canhub: cannot listen on %s:%u: %s\n", opt.host.c_str(), unsigned(opt.port),
                      err.c_str());

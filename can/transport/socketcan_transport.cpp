@@ -109,8 +109,11 @@ bool SocketCanTransport::receive(CanFrame& f)
 
 bool SocketCanTransport::wait(int timeoutMs)
 {
-    if (m_fd < 0)
+    if (m_fd < 0) {
+        if (timeoutMs > 0)
+            ::usleep(useconds_t(timeoutMs) * 1000);
         return false;
+    }
     pollfd p{m_fd, POLLIN, 0};
     return ::poll(&p, 1, timeoutMs) == 1;
 }

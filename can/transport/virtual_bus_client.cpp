@@ -184,8 +184,12 @@ bool VirtualBusClient::open(const std::string& bus, uint16_t code, const std::st
             m_error = "virtual CAN bus: no hub answers at " + m_hub + " and the program kiv-canhub was not found";
             return false;
         }
-        if (!QProcess::startDetached(program, {QStringLiteral("--listen"), QString::fromStdString(m_hub),
-                                               QStringLiteral("--exit-when-idle")})) {
+        QProcess hubProcess;
+        hubProcess.setProgram(program);
+        hubProcess.setArguments({QStringLiteral("--listen"), QString::fromStdString(m_hub),
+                                 QStringLiteral("--exit-when-idle")});
+        hubProcess.setStandardOutputFile(QProcess::nullDevice());
+        if (!hubProcess.startDetached()) {
             m_error = "virtual CAN bus: no hub answers at " + m_hub + " and " + program.toStdString() +
                       " could not be started";
             return false;
@@ -346,6 +350,11 @@ bool VirtualBusClient::wait(int timeoutMs)
 {
     if (!m_rx.empty())
         return true;
+    if (m_fd < 0) {
+        if (timeoutMs > 0)   // nothing can arrive: wait as a blind sleep would
+            ::usleep(useconds_t(timeoutMs) * 1000);
+        return false;
+    }
     drain();
     const int64_t end = nowMs() + timeoutMs;
     while (m_rx.empty() && m_fd >= 0) {

@@ -56,7 +56,7 @@ public:
     static int deviceHeld(const std::string& device, const std::string& hubAddress = {});
 
     // Frames one participant may have sent and the hub not yet answered.
-    static constexpr int kTxWindow = 64;
+    static constexpr int kTxWindow = 256;
 
 private:
     void drain();

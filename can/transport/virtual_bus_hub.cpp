@@ -397,15 +397,6 @@ bool VirtualBusHub::start(const HubOptions& options, std::string* errorText)
     return true;
 }
 
-int VirtualBusHub::run(const HubOptions& options, std::string* errorText)
-{
-    if (!d->bind(options, errorText))
-        return 1;
-    d->isRunning = true;
-    d->loop();
-    return 0;
-}
-
 void VirtualBusHub::stop()
 {
     if (d->thread.joinable()) {

@@ -28,9 +28,6 @@ public:
 
     // Binds and starts the hub thread; false with errorText when the address is taken.
     bool start(const HubOptions& options, std::string* errorText = nullptr);
-    // Runs the hub on the calling thread until it ends (the program); returns 0, or 1
-    // when the listener could not be bound.
-    int run(const HubOptions& options, std::string* errorText = nullptr);
     // Stops the thread and drops every participant.
     void stop();
     bool running() const;

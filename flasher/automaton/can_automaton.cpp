@@ -13,6 +13,7 @@
 #include "flasher/selection/module_selection.h"
 #include "service/service_window_flags.h"
 #include "shell/prompt/prompt.h"
+#include "shell/command_line/command_line.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
@@ -436,7 +437,7 @@ void CanAutomaton::scanTimeoutCheck()
     AutomatonHooks& hooks = automatonHooks();
     if (hooks.flashCmdMode()) {
         flushLog();
-        hooks.preExitProcess(17, LNG_Get_Text(2598));
+        hooks.preExitProcess(CMD_EXIT_SCAN_TIMEOUT, QString());
         return;
     }
     gModCount = m_mem.scanFound;
@@ -546,7 +547,7 @@ void CanAutomaton::scanFinish()
         hooks.resetComplete(channel);
         if (hooks.flashCmdMode() && !hooks.cmdScriptGiven()) {
             flushLog();
-            hooks.preExitProcess(16, LNG_Get_Text(2597));
+            hooks.preExitProcess(CMD_EXIT_SCAN_NO_MODULE, QString());
             return;
         }
     }

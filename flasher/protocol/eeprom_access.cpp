@@ -40,7 +40,7 @@ int32_t readId()
 }
 
 // One frame's request and its wait, with a re-send counter the caller keeps.
-enum class Wait { Answered, Retry, TimedOut };
+enum class Wait { Answered, TimedOut };
 
 struct FrameWait {
     int tries;       // re-sends allowed in this counter

@@ -1,5 +1,6 @@
 // Program entry: the Qt application and the main window.
 #include "shell/main/mdiform1.h"
+#include "shell/main/terminate_signal.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -10,7 +11,10 @@ int main(int argc, char** argv)
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
     MDIForm1 w;
+    kiv::startup::closeOnTerminateSignal(&w);
     w.load();
     w.show();
-    return app.exec();
+    w.activateWindow();
+    const int rc = app.exec();
+    return rc;
 }

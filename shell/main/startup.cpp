@@ -106,7 +106,7 @@ void MDIForm_Load()
 
     // 12-13
     kiv::shell::fillMcuFamilyNames();
-    Read_Config();
+    kiv::startup::readConfig();
 
     // 14-16
     if (gKivMode == 1)

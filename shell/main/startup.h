@@ -73,6 +73,8 @@ QString shutdownTitle();
 void parseCommandLine();
 void generateS0();
 void closeMainChannel();
+// The settings read with its hand-over of shared variables.
+void readConfig();
 
 // Everything back to the state before the load (tests).
 void resetStartup();

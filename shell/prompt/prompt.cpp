@@ -99,6 +99,7 @@ void setBatchPredicate(std::function<bool()> predicate) { state().batch = std::m
 bool isBatch() { return state().batch && state().batch(); }
 void setBatchSink(std::function<void(const QString&)> sink) { state().sink = std::move(sink); }
 void setInteractiveHandler(Handler handler) { state().interactive = std::move(handler); }
+QString programTitle() { return QStringLiteral("KIV_Tevarin"); }
 void setScriptedHandler(Handler handler) { state().scripted = std::move(handler); }
 void clearScriptedHandler() { state().scripted = nullptr; }
 const std::vector<Request>& history() { return state().history; }

@@ -37,6 +37,7 @@ struct Request {
     int icon = 0;                  // Custom: 0 none, 1 exclamation, 2 asterisk, 3 error, 4 question
     int defaultButton = 0;         // Custom: 1-based default button
     bool hasCheckBox = false;      // Custom: the "don't ask again" box
+    bool sameButtonWidth = false;  // Custom: every button as wide as the widest caption
     bool checkBoxValue = false;
     QString checkBoxCaption;
     QString defaultText;           // Input: preset text
@@ -63,8 +64,10 @@ void setBatchPredicate(std::function<bool()> predicate);
 bool isBatch();
 void setBatchSink(std::function<void(const QString&)> sink);
 
-// The window layer installs the handler that shows real dialogs.
+// The window layer installs the handler that shows real dialogs (see dialog_handler.h).
 void setInteractiveHandler(Handler handler);
+// Title of a box whose caller gave none.
+QString programTitle();
 
 // Tests: a scripted handler answers instead of any window; every request is recorded.
 void setScriptedHandler(Handler handler);

@@ -10,6 +10,7 @@
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
 
@@ -77,9 +78,8 @@ TEST_F(AccessLayerTest, MissingDriverLibraryIsNamedInTheMessage)
     QTemporaryDir empty;
     kiv::can::setDriverFolder(empty.path());
     EXPECT_EQ(start(), 2);
-    EXPECT_TRUE(err.startsWith(QStringLiteral("The libpcan_usb.so is currently in use or not available. If the process ")))
-        << err.toStdString();
-    EXPECT_TRUE(err.endsWith(QStringLiteral(" is still acctive close it.")));
+    EXPECT_EQ(err, QStringLiteral("The libpcan_usb.so is currently in use or not available. If the process "
+                                  "KIV_Tevarin.exe is still acctive close it."));
     int16_t ch = 0;
     EXPECT_EQ(CAN_Interface_Close(ch), 0) << "closing without a library is 0";
 }
@@ -254,7 +254,7 @@ TEST_F(AccessLayerTest, FailedSendInCommandLineFlashingEndsWithCode22)
     EXPECT_EXIT(
         {
             kiv::can::resetCanServices();
-            kiv::can::canServices().flashCmdMode = [] { return true; };
+            gFlashCmdMode = 1;
             CAN_Message m = kiv::can::makeMessage(0x100, 0, {1});
             int32_t code = 0x80;
             CAN_Send_Error(m, code);
@@ -273,4 +273,77 @@ TEST(SocketCan, ReportsItselfUnavailableWithAClearText)
     EXPECT_FALSE(t.open(0x031C, {}));
     EXPECT_NE(t.errorText().find("SocketCAN is not available"), std::string::npos);
     EXPECT_EQ(t.send(CanFrame{}), kiv::can::CanTransport::SendResult::NotOpen);
+}
+
+TEST(CanTransportNames, DefaultsPerChannelAndTheHubSetting)
+{
+    kiv::can::resetCanGlobals();
+    const QByteArray saved = qgetenv("KIV_CANHUB");
+    qunsetenv("KIV_CANHUB");
+    EXPECT_EQ(kiv::can::transportName(0, 0), QStringLiteral("vbus:main"));
+    EXPECT_EQ(kiv::can::transportName(5, 1), QStringLiteral("vbus:progbox"));
+    EXPECT_EQ(kiv::can::transportName(5, 7), QStringLiteral("vbus:can7"));
+    gCanHubAddress = QStringLiteral("127.0.0.1:5000");
+    EXPECT_EQ(kiv::can::transportName(2, 0), QStringLiteral("vbus:main@127.0.0.1:5000"));
+    qputenv("KIV_CANHUB", "127.0.0.1:6000");
+    EXPECT_EQ(kiv::can::transportName(2, 0), QStringLiteral("vbus:main")) << "the environment wins";
+    kiv::can::setTransportName(0, 0, QStringLiteral("socketcan:can0"));
+    EXPECT_EQ(kiv::can::transportName(0, 0), QStringLiteral("socketcan:can0"));
+    if (saved.isEmpty())
+        qunsetenv("KIV_CANHUB");
+    else
+        qputenv("KIV_CANHUB", saved);
+    kiv::can::resetCanGlobals();
+}
+
+TEST_F(AccessLayerTest, SocketCanTransportOnThisMachineFailsTheOpenWithItsText)
+{
+    if (kiv::can::SocketCanTransport::available(nullptr))
+        GTEST_SKIP() << "this kernel has SocketCAN";
+    kiv::can::setTransportName(0, 0, QStringLiteral("socketcan:can0"));
+    EXPECT_EQ(start(), 2);
+    EXPECT_EQ(err, LNG_Get_Text(61));
+}
+
+TEST_F(AccessLayerTest, EveryFamilyRefusesLongAndOutOfRangeMessages)
+{
+    struct Case { int16_t adapter; int32_t refused; };
+    for (const Case c : {Case{0, 0x8000}, {3, 0x8000}, {5, 0x8000}, {2, -7}}) {
+        gCanInterface = c.adapter;
+        ASSERT_EQ(start(0x031C), 0) << c.adapter << " " << err.toStdString();
+        int16_t ch = 0;
+        int32_t t = 0;
+        CAN_Message longMsg = kiv::can::makeMessage(0x100, MSGTYPE_STANDARD, {1});
+        longMsg.LEN = 9;
+        EXPECT_EQ(CAN_Interface_Write(longMsg, ch, t), c.refused) << c.adapter;
+        CAN_Message bigId = kiv::can::makeMessage(0x20000000, MSGTYPE_EXTENDED, {1});
+        EXPECT_EQ(CAN_Interface_Write(bigId, ch, t), c.refused) << c.adapter;
+        CAN_Interface_Close(ch);
+    }
+}
+
+TEST_F(AccessLayerTest, HubKilledUnderPcanBasicAndSontheimGivesErrorsAndReopenWorks)
+{
+    struct Case { int16_t adapter; int32_t lost; };
+    for (const Case c : {Case{5, 0x10}, {2, -17}}) {
+        gCanInterface = c.adapter;
+        ASSERT_EQ(start(0x031C), 0) << err.toStdString();
+        stopHub();
+        int16_t ch = 0;
+        int32_t t = 0;
+        CAN_Message m = kiv::can::makeMessage(0x100, MSGTYPE_STANDARD, {1});
+        int32_t r = CAN_Interface_Write(m, ch, t);
+        if (r == 0)
+            r = (CAN_Interface_Wait(0, 100), CAN_Interface_Write(m, ch, t));
+        EXPECT_EQ(r, c.lost) << c.adapter;
+        restartHub();
+        VirtualBusClient peer;
+        ASSERT_TRUE(peer.open("main", 0x031C));
+        QString text;
+        EXPECT_EQ(CAN_Interface_Reset_Complete(ch, text), 0) << text.toStdString();
+        ASSERT_EQ(CAN_Interface_Write(m, ch, t), 0) << c.adapter;
+        CanFrame f;
+        EXPECT_TRUE(peer.wait(1000) && peer.receive(f)) << c.adapter;
+        CAN_Interface_Close(ch);
+    }
 }

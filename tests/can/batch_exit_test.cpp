@@ -1,11 +1,13 @@
 // The batch exit, the library load test and the small text functions.
 #include "can/batch_exit.h"
 #include "production/production_log.h"
+#include "shell/command_line/command_line.h"
 #include "shell/shell_globals.h"
 #include "tests/common/test_paths.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
 #include <gtest/gtest.h>
 
 namespace {
@@ -54,14 +56,51 @@ TEST(PreExitProcessDeath, EndsWithTheCodeAfterTheCleanup)
         ::testing::ExitedWithCode(17), "");
 }
 
-TEST(PreExitProcessDeath, S0ReportWithoutFileGoesToStandardError)
+TEST(PreExitProcessDeath, S0ReportLandsBesideTheS19File)
+{
+    kivtest::ScratchDir d;
+    const QString report = d.file("S0_Generate_Err.txt");
+    EXPECT_EXIT(
+        {
+            gGenerateS0Mode = 1;
+            gGenS0S19File = d.file("app.s19");
+            PreExitProcess(122, "Report text");
+        },
+        ::testing::ExitedWithCode(122), "");
+    QFile f(report);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("Report text\r\n"));
+}
+
+TEST(PreExitProcessDeath, NoReportOutsideS0RunsOrWithEmptyText)
+{
+    kivtest::ScratchDir d;
+    EXPECT_EXIT(
+        {
+            gGenerateS0Mode = 0;
+            gGenS0S19File = d.file("app.s19");
+            PreExitProcess(3, "Report text");
+        },
+        ::testing::ExitedWithCode(3), "");
+    EXPECT_EXIT(
+        {
+            gGenerateS0Mode = 1;
+            gGenS0S19File = d.file("app.s19");
+            PreExitProcess(4, QString());
+        },
+        ::testing::ExitedWithCode(4), "");
+    EXPECT_FALSE(QFile::exists(d.file("S0_Generate_Err.txt")));
+}
+
+TEST(PreExitProcessDeath, UnwritableReportGoesToStandardError)
 {
     EXPECT_EXIT(
         {
             gGenerateS0Mode = 1;
+            gGenS0S19File = "/nonexistent-folder-kiv/app.s19";
             PreExitProcess(122, "Report text");
         },
-        ::testing::ExitedWithCode(122), "Report text");
+        ::testing::ExitedWithCode(122), "nonexistent-folder-kiv/S0_Generate_Err.txt(.|\n)*Report text");
 }
 
 } // namespace

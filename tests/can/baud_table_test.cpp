@@ -52,7 +52,8 @@ TEST_F(BaudTableTest, HitsInEveryMode)
         {3, 10, 0x4B14}, {3, 5, 0x031C},
         {4, QStringLiteral("10k"), 8}, {4, QStringLiteral("83,3k"), 10},
         {5, -30584, QStringLiteral("user-def")}, {5, 0x001C, QStringLiteral("500k")},
-        {6, 0x672F, 8}, {6, 0x432F, 9},
+        {6, 0x672F, 8}, {6, 0x432F, 9}, {5, QStringLiteral("&H31C"), QStringLiteral("125k")},
+        {5, QStringLiteral("&H8888"), QStringLiteral("user-def")}, {0, QStringLiteral(" 4 "), QStringLiteral("250k")},
     };
     for (const Hit& h : hits) {
         const QVariant r = get(h.mode, h.in);

@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QTcpServer>
+#include <QTcpSocket>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -167,4 +168,47 @@ TEST(VirtualBusHubProgram, NoHubAndNoProgramIsAClearError)
     VirtualBusClient a;
     EXPECT_FALSE(a.open("main", 0x031C, {}, "not-an-address"));
     EXPECT_NE(a.errorText().find("host:port"), std::string::npos);
+}
+
+TEST_F(VirtualBusTest, AParticipantThatBreaksTheProtocolIsDroppedAndTheBusGoesOn)
+{
+    VirtualBusClient a, b;
+    ASSERT_TRUE(a.open("main", 0x001C));
+    ASSERT_TRUE(b.open("main", 0x001C));
+    QTcpSocket rogue;
+    rogue.connectToHost(QHostAddress::LocalHost, hub.port());
+    ASSERT_TRUE(rogue.waitForConnected(1000));
+    rogue.write(QByteArray("\x03\x00\x63\x01\x02", 5));   // an unknown message type
+    rogue.flush();
+    EXPECT_TRUE(rogue.waitForDisconnected(2000));
+    ASSERT_EQ(a.send(frame(0x10, {1})), VirtualBusClient::SendResult::Sent);
+    CanFrame f;
+    EXPECT_TRUE(receiveWithin(b, f));
+}
+
+TEST(VirtualBusPacing, FramesOfTwoSendersShareTheBusInOrder)
+{
+    kiv::can::VirtualBusHub hub;
+    kiv::can::HubOptions o;
+    o.pace = true;
+    ASSERT_TRUE(hub.start(o));
+    VirtualBusClient a, b, r;
+    ASSERT_TRUE(a.open("main", 0x0014, {}, hub.address()));
+    ASSERT_TRUE(b.open("main", 0x0014, {}, hub.address()));
+    ASSERT_TRUE(r.open("main", 0x0014, {}, hub.address()));
+    for (uint8_t i = 0; i < 20; ++i) {
+        ASSERT_EQ(a.send(frame(0x100 + i, {i})), VirtualBusClient::SendResult::Sent);
+        ASSERT_EQ(b.send(frame(0x200 + i, {i})), VirtualBusClient::SendResult::Sent);
+    }
+    int fromA = 0, fromB = 0;
+    CanFrame f;
+    while (fromA + fromB < 40 && receiveWithin(r, f)) {
+        if (f.id < 0x200)
+            EXPECT_EQ(f.id, 0x100u + fromA++);
+        else
+            EXPECT_EQ(f.id, 0x200u + fromB++);
+    }
+    EXPECT_EQ(fromA, 20);
+    EXPECT_EQ(fromB, 20);
+    EXPECT_FALSE(a.unacknowledged(1000));
 }

@@ -6,7 +6,10 @@
 #include "can/can_services.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
+#include "flasher/system_window_services.h"
+#include "production/production_log.h"
 #include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 #include "tests/common/test_paths.h"
 
 #include <QCoreApplication>
@@ -35,6 +38,10 @@ void CanBusFixture::SetUp()
     m_address = hub.address();
     setenv("KIV_CANHUB", m_address.c_str(), 1);
     kiv::settings::resetSettings();
+    kiv::shell::resetShellGlobals();
+    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
+    kiv::production::resetProductionLog();
+    kiv::flasher::resetSystemWindowServices();
     kiv::can::resetCanGlobals();
     kiv::can::resetCanServices();
     kiv::can::setDriverFolder(canBinDir());

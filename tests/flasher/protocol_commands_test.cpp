@@ -1,4 +1,5 @@
 // Addressing, program commands and restart against simulated modules on the virtual bus.
+#include "flasher/can_trace.h"
 #include "tests/flasher/protocol_test_support.h"
 
 using namespace kiv::sim;
@@ -39,6 +40,35 @@ INSTANTIATE_TEST_SUITE_P(Ids, AddressEveryId,
                          ::testing::Values(IdCase{0x1FFFFFF0, true, 0, "ext_1FFFFFFX"},
                                            IdCase{0x600, false, 1, "std_6X0"}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ProtocolBusTest, AcceptedAnswersAreTraced)
+{
+    start({modsimModule(0x0000AB)});
+    gCanTraceActive = 1;
+    kiv::trace::resetTrace();
+    kiv::trace::traceList().listActive = true;
+    ASSERT_EQ(address(), 0);
+    QString err;
+    ASSERT_EQ(Modul_Cmd_User_Stop(1, err), 0);
+    kiv::trace::traceList().listActive = false;
+    const QStringList lines = kiv::trace::traceList().lines;
+    EXPECT_TRUE(lines.contains("Rx ID: 1FFFFFF2h L:8   21 10 03 00 00 AB 00 00")) << lines.join('|').toStdString();
+    EXPECT_TRUE(lines.contains("Rx ID: 1FFFFFF2h L:8   41 22 00 00 00 00 00 00")) << lines.join('|').toStdString();
+    kiv::trace::resetTrace();
+}
+
+TEST_F(ProtocolBusTest, LateProgramAnswerIsATimeout)
+{
+    start({modsimModule(0x0000AC)});
+    ASSERT_EQ(address(), 0);
+    bus->withModule(0, [](SimModule& m) { m.addFault({FaultTarget::Program, FaultKind::Delay, 0, 700, 1}); });
+    QString err;
+    EXPECT_EQ(Modul_Cmd_User_Start(1, err), 2);
+    EXPECT_TRUE(err.startsWith("Timeout bei USER_START_PROG (")) << err.toStdString();
+    QThread::msleep(300);
+    // The late answer is not taken for the next command's.
+    EXPECT_EQ(address(), 0);
+}
 
 TEST_F(ProtocolBusTest, WrongAddressByteNamesIndexAndBothValues)
 {

@@ -4,7 +4,9 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/unsigned_conv.h"
+#include "production/production_log.h"
 #include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
 
 #include <QThread>
 #include <gtest/gtest.h>
@@ -171,6 +173,15 @@ TEST(UnsignedConv, OutOfRangeReportsToCallerAndAsksOnlyOutsideBatch)
     ASSERT_EQ(kiv::prompt::history().size(), 2u);
     EXPECT_EQ(kiv::prompt::history()[0].title, "MsUnsignedToLong");
     EXPECT_TRUE(kiv::prompt::history()[1].text.contains("4294967296"));
+    // Silent (production) and command-line flashing: the caller alone hears of it.
+    for (int16_t* flag : {&gSilentMode, &gFlashCmdMode}) {
+        *flag = 1;
+        bool ok = true;
+        EXPECT_EQ(MsUnsignedToLong(-0.5 - 1, &ok), 0);
+        EXPECT_FALSE(ok);
+        *flag = 0;
+    }
+    EXPECT_EQ(kiv::prompt::history().size(), 2u);
     kiv::prompt::clearScriptedHandler();
     kiv::prompt::clearHistory();
 }

@@ -35,6 +35,20 @@ TEST(ModsimOptions, ModulesFromTheCommandLine)
     EXPECT_EQ(uint8_t(m.eeprom()[88]), 0x25);
 }
 
+TEST(ModsimOptions, IdentifierTextsWithTheCountingDigit)
+{
+    struct Case { const char* text; uint32_t id; int nibble; bool ext; };
+    for (const Case& c : {Case{"1FFFFFFX", 0x1FFFFFF0, 0, true}, Case{"6X0", 0x600, 1, false},
+                          Case{"7fX", 0x7F0, 0, false}}) {
+        ModsimOptions o;
+        QString error;
+        ASSERT_TRUE(parseModsimOptions({"--bl-id", c.text}, o, error)) << error.toStdString();
+        EXPECT_EQ(o.modules[0].blId, c.id) << c.text;
+        EXPECT_EQ(o.modules[0].blNibble, c.nibble) << c.text;
+        EXPECT_EQ(o.modules[0].blExt, c.ext) << c.text;
+    }
+}
+
 TEST(ModsimOptions, BadInputIsNamed)
 {
     struct Case { QStringList args; const char* part; };
@@ -45,6 +59,7 @@ TEST(ModsimOptions, BadInputIsNamed)
         {{"--serial", "16777215", "--count", "2"}, "24 bits"},
         {{"--eeprom", "/no/such/file"}, "cannot read"},
         {{"--generation", "mid"}, "new or old"},
+        {{"--bl-id", "6XX"}, "one X"},           {{"--bl-id", "GG0"}, "hexadecimal"},
     };
     for (const Case& c : cases) {
         ModsimOptions o;

@@ -201,6 +201,31 @@ TEST(SimModule, EepromAreasAndRefusals)
     EXPECT_EQ(out[0].frame.ID, p.id(IdRole::Answer));
 }
 
+TEST(SimModule, LockBlocksWritesUntilTheUnlockCommand)
+{
+    ModuleConfig c = config(3, 12);
+    c.locked = true;
+    c.family = Family::HCS12;
+    Peer p(c);
+    p.address();
+    EXPECT_EQ(p.sim.module(0).eeprom().size(), 3072);
+    EXPECT_EQ(p.cmd({0, 0})[0].frame.DATA[5], 1);   // stop status NOT_STOP
+    const uint8_t* g = kGuardOpen100;
+    p.cmd({0x20, 0x11, g[0], g[1], g[2]});
+    auto data = [&](uint16_t at) {
+        CAN_Message m = frame(p.id(IdRole::EepromData), 2, {uint8_t(at >> 8), uint8_t(at), 0x5A});
+        p.sim.deliver(m, 5, p.now);
+        return p.sim.takeDue(p.now)[0].frame;
+    };
+    EXPECT_EQ(data(0x300).DATA[4], 22);
+    const uint8_t* u = kGuardUnlock;
+    EXPECT_TRUE(p.cmd({0x55, 0x33, u[0], u[1], u[2], u[3], u[4], u[5]}).empty());
+    EXPECT_FALSE(p.sim.module(0).locked());
+    EXPECT_EQ(data(0x300).DATA[2], 0);
+    EXPECT_EQ(data(3071).DATA[2], 0);      // the last byte of the larger EEPROM
+    EXPECT_EQ(data(3072).DATA[4], 2);
+}
+
 TEST(SimModule, FaultsShapeTheAnswers)
 {
     Peer p(config(3, 10));

@@ -1,0 +1,96 @@
+#include "shell/helpers/db_locations.h"
+
+#include "shell/helpers/file_helpers.h"
+#include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
+
+#include <QDir>
+
+bool gWerksdatenbank_OK = false;
+bool gLogdatenbank_OK = false;
+bool gLogdatenbankOldPath_OK = false;
+
+namespace kiv::helpers {
+namespace {
+QString& shareFolder()
+{
+    static QString f = QStringLiteral("P:/Duzozeza/Serienverwaltung");
+    return f;
+}
+
+bool holdsOldLogFiles(const QString& folder)
+{
+    return Folder_Exists(folder) &&
+           !QDir(folder).entryList({QStringLiteral("*_Logdaten.mdb")}, QDir::Files).isEmpty();
+}
+} // namespace
+
+QString productionBaseFolder()
+{
+    if (Folder_Exists(shareFolder()))
+        return shareFolder();
+    QString home = qEnvironmentVariable("USERPROFILE");
+    if (home.isEmpty())
+        home = QDir::homePath();
+    return home + QStringLiteral("/Desktop/Serienverwaltung");
+}
+
+void setProductionShareFolder(const QString& folder)
+{
+    shareFolder() = folder.isEmpty() ? QStringLiteral("P:/Duzozeza/Serienverwaltung") : folder;
+}
+
+void resetDbLocations()
+{
+    gWerksdatenbank_OK = gLogdatenbank_OK = gLogdatenbankOldPath_OK = false;
+    setProductionShareFolder({});
+}
+
+} // namespace kiv::helpers
+
+int16_t Locate_Databases(QString& report)
+{
+    report.clear();
+    const QString base = kiv::helpers::productionBaseFolder();
+
+    const QString factory = base + QStringLiteral("/Werksdaten/Werksdaten_CAN_Baugruppen/KIV_Moduldaten.mdb");
+    if (File_Exists(gWerksdatenbank_Path)) {
+        gWerksdatenbank_OK = true;
+    } else if (File_Exists(factory)) {
+        gWerksdatenbank_Path = factory;
+        Save_Config_INI(QStringLiteral("Werksdatenbank"), 0);
+        gWerksdatenbank_OK = true;
+    } else {
+        report = QStringLiteral("Werksdatenbank nicht gefunden: '") + gWerksdatenbank_Path + LNG_Get_Text(2530);
+        gWerksdatenbank_OK = false;
+    }
+
+    const QString logDb = base + QStringLiteral("/IDNr_TraceVerwaltung.mdb");
+    if (File_Exists(logDb)) {
+        if (logDb != gLogdatenbank_Path) {
+            gLogdatenbank_Path = logDb;
+            Save_Config_INI(QStringLiteral("Logdatenbank"), 0);
+        }
+        gLogdatenbank_OK = true;
+    } else if (File_Exists(gLogdatenbank_Path)) {
+        gLogdatenbank_OK = true;
+    } else {
+        report = QStringLiteral("Logdatenbank IDNr nicht gefunden: '") + gLogdatenbank_Path + LNG_Get_Text(2531);
+        gLogdatenbank_OK = false;
+    }
+
+    const QString oldLogs = base + QStringLiteral("/Werksdaten/LogDaten");
+    if (kiv::helpers::holdsOldLogFiles(gLogdatenbankOldPath)) {
+        gLogdatenbankOldPath_OK = true;
+    } else if (kiv::helpers::holdsOldLogFiles(oldLogs)) {
+        gLogdatenbankOldPath = oldLogs;
+        Save_Config_INI(QStringLiteral("LogdatenbankOldPath"), 0);
+        gLogdatenbankOldPath_OK = true;
+    } else {
+        gLogdatenbankOldPath_OK = false;
+        report = LNG_Get_Text(2302) + QStringLiteral(" '") + gLogdatenbankOldPath +
+                 QStringLiteral("' -> 'Extras' -> 'Pfad Logdatenbanken Alt'");
+    }
+
+    return gWerksdatenbank_OK && gLogdatenbank_OK && gLogdatenbankOldPath_OK ? 0 : 3;
+}

@@ -1,0 +1,235 @@
+// Caption and menu state of the main window, and the recent-projects entries.
+#include "shell/menu/main_caption.h"
+
+#include "shell/menu/menu_handlers.h"
+#include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
+
+#include <QFileInfo>
+
+#include <QAction>
+#include <QMenu>
+#include <QWidget>
+
+namespace kiv::menu {
+namespace {
+
+const char* const kPathItems[3] = {"mPfad_Werksdatenbank_NEW", "mPfad_Logdatenbank_IDNr",
+                                   "mPfadWerksdaten_Logdaten"};
+
+struct Remembered {
+    bool done = false;
+    QStringList captions;
+};
+
+Remembered& remembered()
+{
+    static Remembered r;
+    return r;
+}
+
+QString lastPathComponent(const QString& path)
+{
+    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(cut + 1);
+}
+
+} // namespace
+
+QString mainCaption(const MenuInputs& in)
+{
+    QString edition;
+    if (in.startMode == 1)
+        edition = "Flasher Edition ";
+    else if (in.startMode == 2)
+        edition = "Produktion ";
+    else if (in.flashCmdMode == 1)
+        edition = "Command line flasher ";
+    if (!edition.isEmpty())
+        return in.captionPrefix + edition + in.version;
+    QString note = in.productCount == 0 && in.startMode == 0 ? in.noProductsText : QString();
+    return in.captionPrefix + in.version + note;
+}
+
+std::vector<MenuChange> menuChanges(const MenuInputs& in, const QStringList& rememberedCaptions)
+{
+    using P = MenuChange::Property;
+    std::vector<MenuChange> c;
+    auto set = [&c](const char* item, P p, QVariant v) { c.push_back({item, p, std::move(v)}); };
+
+    for (const char* item : {"mUsercodeOpen", "mUsercodehOpen", "mOpenProjectExplorer", "mExportUserlib"})
+        set(item, P::Enabled, in.projectOpen);
+    set("mXorProjektDecode", P::Visible, in.projectOpen && in.projectDataFolderExists);
+    set("mModuldaten", P::Enabled, in.flasherVisible == 1);
+    set("mWerksdaten", P::Enabled, true);
+    set("mModultest", P::Enabled, in.flasherVisible == 1);
+    if (in.kivMode == 1) {
+        for (const char* item : {"mExtras", "mProduktion", "mWerksdaten"})
+            set(item, P::Visible, true);
+        const int ok[3] = {in.werksdatenbankOk, in.logdatenbankOk, in.logdatenbankOldPathOk};
+        for (int i = 0; i < 3; ++i)
+            set(kPathItems[i], P::Caption,
+                rememberedCaptions.value(i) + "\t" + (ok[i] != 0 ? " [OK]" : " [n/a]"));
+        set("mPfadWerksdaten_Logdaten", P::Visible, false);
+        set("mProduktionsfensterHilfe", P::Visible, true);
+    } else {
+        for (const char* item : {"mExtras", "mProduktion", "mWerksdaten", "mDebugKnopf", "mProduktionsfensterHilfe"})
+            set(item, P::Visible, false);
+    }
+    if (in.startMode > 0 || in.flashCmdMode == 1)
+        set("mGrafischeProgrammierung", P::Visible, false);
+    if (in.flashCmdMode == 1) {
+        set("mEnde", P::Enabled, false);
+        set("mMCUFlasher", P::Enabled, false);
+    }
+    set("mEEPROM_Features", P::Visible, false);
+    set("mCANApiEinstellen", P::Visible, in.canInterface == 1);
+    set("mSetCanBasic", P::Visible, in.canInterface == 5);
+    set("mSetVectorXL", P::Visible, in.canInterface == 8);
+    set("mCanSchnitstelleSelect", P::Visible, true);
+    set("mFlasher_Old", P::Visible, in.flasherOldOption == 1);
+    set("mEnglish", P::Checked, in.lngIdSetting == 2);
+    set("mDeutsch", P::Checked, in.lngIdSetting == 1);
+    set("mSetEagleExe", P::Checked, in.eagleVersionLocked == 1);
+    return c;
+}
+
+QAction* menuItem(QObject* root, const QString& name)
+{
+    if (!root)
+        return nullptr;
+    if (auto* a = root->findChild<QAction*>(name))
+        return a;
+    if (auto* m = root->findChild<QMenu*>(name))
+        return m->menuAction();
+    return nullptr;
+}
+
+void applyMenuState(QWidget* window, const MenuInputs& in)
+{
+    Remembered& r = remembered();
+    if (in.kivMode == 1 && !r.done) {
+        r.captions.clear();
+        for (const char* item : kPathItems) {
+            QAction* a = menuItem(window, item);
+            r.captions << (a ? a->text() : QString());
+        }
+        r.done = true;
+    }
+    for (const MenuChange& change : menuChanges(in, r.captions)) {
+        QAction* a = menuItem(window, change.item);
+        if (!a)
+            continue;
+        switch (change.property) {
+        case MenuChange::Enabled: a->setEnabled(change.value.toBool()); break;
+        case MenuChange::Visible: a->setVisible(change.value.toBool()); break;
+        case MenuChange::Checked:
+            a->setCheckable(true);
+            a->setChecked(change.value.toBool());
+            break;
+        case MenuChange::Caption: a->setText(change.value.toString()); break;
+        }
+    }
+    if (window)
+        window->setWindowTitle(mainCaption(in));
+}
+
+QList<QAction*> lastProjectItems(QMenu* menu)
+{
+    QList<QAction*> items;
+    if (!menu)
+        return items;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == "mLastProjects" && a->property("Index").toInt() > 0)
+            items << a;
+    return items;
+}
+
+void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& lastProjects)
+{
+    if (!menu || !element0)
+        return;
+    QList<QAction*> loaded = lastProjectItems(menu);
+    qsizetype keep = 0;
+    if (lastProjects.isEmpty() || lastProjects.first().isEmpty()) {
+        element0->setVisible(false);
+    } else {
+        element0->setVisible(true);
+        keep = lastProjects.size();
+        QAction* previous = element0;
+        for (qsizetype i = 0; i < lastProjects.size(); ++i) {
+            QAction* item = i < loaded.size() ? loaded[i] : nullptr;
+            if (!item) {
+                item = new QAction(menu);
+                item->setObjectName("mLastProjects");
+                item->setProperty("Index", int(i + 1));
+                QObject::connect(item, &QAction::triggered, item,
+                                 [i] { mLastProjects_Click(int16_t(i + 1)); });
+                QList<QAction*> all = menu->actions();
+                qsizetype at = all.indexOf(previous);
+                menu->insertAction(at + 1 < all.size() ? all[at + 1] : nullptr, item);
+                loaded << item;
+            }
+            item->setText(lastPathComponent(lastProjects[i]));
+            item->setVisible(true);
+            previous = item;
+        }
+    }
+    // A shrunk or emptied list leaves no stale entries behind.
+    for (qsizetype i = keep; i < loaded.size(); ++i) {
+        menu->removeAction(loaded[i]);
+        delete loaded[i];
+    }
+}
+
+void resetMenuState() { remembered() = Remembered{}; }
+
+MenuInputs currentMenuInputs()
+{
+    MenuHost& h = menuHost();
+    auto var = [&h](const char* name) -> int { return h.get ? h.get(name) : 0; };
+    auto text = [&h](const char* name) -> QString { return h.getText ? h.getText(name) : QString(); };
+    MenuInputs in;
+    in.projectOpen = var("gProjectOpen") != 0;
+    QString folder = text("gProjectFolder");
+    in.projectDataFolderExists = !folder.isEmpty() && QFileInfo(folder + "/src/data").isDir();
+    in.flasherVisible = var("gFlasherVisible");
+    in.kivMode = var("gKivMode");
+    in.startMode = var("gStartMode");
+    in.flashCmdMode = var("gFlashCmdMode");
+    in.werksdatenbankOk = var("gWerksdatenbank_OK");
+    in.logdatenbankOk = var("gLogdatenbank_OK");
+    in.logdatenbankOldPathOk = var("gLogdatenbankOldPath_OK");
+    in.productCount = var("gProduct_Count");
+    in.canInterface = gCanInterface;
+    in.flasherOldOption = var("gFlasherOldOption");
+    in.lngIdSetting = gLngIdSetting;
+    in.eagleVersionLocked = var("gEagleVersionLocked");
+    in.captionPrefix = text("gMainCaptionPrefix");
+    in.noProductsText = LNG_Get_Text(35);
+    return in;
+}
+
+} // namespace kiv::menu
+
+void Refresh_Main_Caption()
+{
+    kiv::menu::MenuHost& h = kiv::menu::menuHost();
+    if (QWidget* w = h.mainWindow ? h.mainWindow() : nullptr)
+        kiv::menu::applyMenuState(w, kiv::menu::currentMenuInputs());
+}
+
+void Update_Last_Projects_Menu()
+{
+    kiv::menu::MenuHost& h = kiv::menu::menuHost();
+    QWidget* w = h.mainWindow ? h.mainWindow() : nullptr;
+    if (!w)
+        return;
+    for (QAction* a : w->findChildren<QAction*>("mLastProjects"))
+        if (a->property("Index").toInt() == 0 || a->isSeparator())
+            for (QObject* o : a->associatedObjects())
+                if (auto* menu = qobject_cast<QMenu*>(o)) {
+                    kiv::menu::updateLastProjectsMenu(menu, a, gLastProjects);
+                    return;
+                }
+}

@@ -1,0 +1,470 @@
+// The main menu's click handlers, the main window's timer steps and side actions.
+#include "shell/menu/menu_handlers.h"
+
+#include "editors/editor_menu.h"
+#include "shell/menu/main_caption.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+
+namespace kiv::menu {
+namespace {
+
+namespace P = kiv::prompt;
+
+int var(const char* name)
+{
+    return menuHost().get ? menuHost().get(name) : 0;
+}
+
+void setVar(const char* name, int value)
+{
+    if (menuHost().set)
+        menuHost().set(name, value);
+}
+
+QString text(const char* name)
+{
+    return menuHost().getText ? menuHost().getText(name) : QString();
+}
+
+void setText(const char* name, const QString& value)
+{
+    if (menuHost().setText)
+        menuHost().setText(name, value);
+}
+
+void show(const char* window)
+{
+    if (menuHost().show)
+        menuHost().show(window);
+}
+
+template <class F, class... A>
+void call(const F& f, A&&... args)
+{
+    if (f)
+        f(std::forward<A>(args)...);
+}
+
+void saveKey(const char* key)
+{
+    if (toolHost().saveConfig)
+        toolHost().saveConfig(key);
+}
+
+void stop(const QString& message, const QString& title = {})
+{
+    P::msgBox(message, P::OkOnly | P::Critical, title);
+}
+
+// Folder part of a path, either separator; "" when there is none.
+QString folderOf(const QString& path)
+{
+    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return cut < 0 ? QString() : path.left(cut);
+}
+
+QString nameOf(const QString& path)
+{
+    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
+    return path.mid(cut + 1);
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    if (folder.endsWith('/') || folder.endsWith('\\'))
+        return folder + name;
+    return folder + "/" + name;
+}
+
+void openUserCode(const QString& extension, const QString& file)
+{
+    QString program;
+    if (Get_Associated_Program(extension, program) == 0 && program.toLower() == "notepad.exe")
+        P::msgBox(LNG_Get_Text(2403), P::OkOnly | P::Information);
+    call(menuHost().openFileWithProgram, joinPath(text("gProjectFolder"), file));
+}
+
+void chooseLanguage(int16_t id)
+{
+    gLngIdSetting = id;
+    saveKey("LngId");
+    call(toolHost().refreshCaption);
+    if (id == 1)
+        P::msgBox(LNG_Get_Text(2303), P::OkOnly | P::Information, "mDeutsch");
+    else
+        P::msgBox(LNG_Get_Text(2304), P::OkOnly | P::Information, "mEnglisch");
+}
+
+void chooseAdapterItem()
+{
+    if (var("gFlasherVisible") == 1)
+        call(menuHost().unload, "frmSystem");
+    if (var("gCanClientConfigOpen") == 1)
+        call(menuHost().unload, "frmCanClientConfig");
+    std::optional<int> chosen = chooseAdapter(gCanInterface, testAdapterLibraries());
+    if (!chosen)
+        return;
+    gCanInterface = int16_t(*chosen);
+    saveKey("CanInterface");
+    call(toolHost().refreshCaption);
+}
+
+using Handler = std::function<void()>;
+
+// Window openers: item, window, and the guard (flag that must be 0, message, title).
+struct Opener {
+    const char* item;
+    const char* window;
+    const char* guardFlag = nullptr;
+    int16_t guardText = 0;
+    const char* guardMessage = nullptr;
+    const char* guardTitle = nullptr;
+};
+
+const Opener kOpeners[] = {
+    {"mModuldaten", "frmModuldaten", "gWerksdatenOpen", 2367},
+    {"mWerksdaten", "frmModuldatenDB", "gModuldatenOpen", 2368},
+    {"mModultest", "frmModultestEdit"},
+    {"mEEPROM_Features", "frmEEPROMValues"},
+    {"mCANApiEinstellen", "frmCanClientConfig"},
+    {"mSetCanBasic", "frmCanBasic"},
+    {"mSetVectorXL", "frmCanVector"},
+    {"mGenerateLib", "frmGenerateLib"},
+    {"mManageS19", "frmS19Manage"},
+    {"mSetupDB", "frmSetupDB"},
+    {"mPfadWerksdaten", "Netz_Form"},
+    {"mZNR", "frmUpdateZNR", "gProjectNameOpen", 0,
+     "Schließen Sie zuerst das Fenster der Modulauswahl des grafischen Projektes!", "mZNR_Click"},
+    {"mAddOnKestCanVelk", "frmAddOnVelk"},
+    {"mAddOnBurnIn", "frmAddOnBurnIn"},
+    {"mAddOnORN", "frmAddOnORN"},
+    {"mUeber", "frmImpressum"},
+};
+
+void runOpener(const Opener& o)
+{
+    if (o.guardFlag && var(o.guardFlag) != 0) {
+        stop(o.guardMessage ? QString::fromUtf8(o.guardMessage) : LNG_Get_Text(o.guardText),
+             o.guardTitle ? QString(o.guardTitle) : QString());
+        return;
+    }
+    show(o.window);
+}
+
+const std::map<QString, Handler>& handlers()
+{
+    static const std::map<QString, Handler> table = [] {
+        std::map<QString, Handler> t;
+        for (const Opener& o : kOpeners)
+            t[o.item] = [&o] { runOpener(o); };
+        t["mFlasher"] = mFlasher_Click;
+        t["mFlasher_Old"] = [] {
+            setVar("gFlasherOld", 1);
+            show("frmSystem");
+        };
+        t["mModultest"] = mModultest_Click;
+        t["mProduktion"] = mProduktion_Click;
+        t["mAddOnBurnIn"] = mAddOnBurnIn_Click;
+        t["mEnde"] = [] { call(menuHost().unloadMain); };
+        t["mStarten"] = [] {
+            show("frmGrafikprogrammierung");
+            call(menuHost().openProject, QString());
+        };
+        t["mProjectNew"] = [] {
+            if (var("gUpdateZNROpen") != 0) {
+                stop(QString::fromUtf8("Schließen Sie zuerst das Fenster ZNR_Aktualisieren!"), "cb_Save_Project");
+                return;
+            }
+            show("frmGrafikprogrammierung");
+            show("frmProjectName");
+        };
+        t["mUpdateAllProjects"] = [] {
+            if (var("gProjectOpen") != 0 && var("gGrafikOpen") == 1)
+                call(menuHost().closeProject);
+            setVar("frmUpdateProjects.FirstStart", 0);
+            show("frmUpdateProjects");
+        };
+        t["mUsercodeOpen"] = [] { openUserCode(".c", "user_code.c"); };
+        t["mUsercodehOpen"] = [] { openUserCode(".h", "user_code.h"); };
+        t["mOpenProjectExplorer"] = [] {
+            QString folder = text("gProjectFolder");
+            if (!folder.isEmpty() && QFileInfo(folder).isDir())
+                call(menuHost().openFolder, folder);
+            else
+                stop(LNG_Get_Text(2268) + folder + LNG_Get_Text(2269), "mUsercodeOpen");
+        };
+        t["mHandbuch"] = [] { call(menuHost().openFileWithProgram, joinPath(text("gManualPath"), "Manual.pdf")); };
+        t["mProduktionsfensterHilfe"] = [] {
+            call(menuHost().openFileWithProgram,
+                 joinPath(text("ProductionManualFolder"), "KIV_Tevarin_Produktionsfenster.pdf"));
+        };
+        t["mTeamviewer"] = [] {
+            QString program = text("RemoteSupportProgram");
+            if (program.isEmpty())
+                program = joinPath(text("gManualPath"), "KIVQS.exe");
+            if (QFileInfo(program).isFile())
+                call(menuHost().startProgram, program);
+            else
+                stop(LNG_Get_Text(2305) + program, "mTeamviewer_Click");
+        };
+        t["mDeutsch"] = [] { chooseLanguage(1); };
+        t["mEnglish"] = [] { chooseLanguage(2); };
+        t["mCheckUpdate"] = [] {
+            if (!menuHost().socketAvailable || !menuHost().socketAvailable()) {
+                stop(LNG_Get_Text(2398), "mCheckUpdate");
+                return;
+            }
+            setVar("gUpdateCheckAsked", 1);
+            if (QTimer* timer = menuHost().downloadCheckTimer ? menuHost().downloadCheckTimer() : nullptr)
+                timer->stop();
+            startVersionDownload();
+        };
+        t["mSetEagleExe"] = [] { Select_Eagle_Exe(); };
+        t["mAddOnBrussoVarskRIru"] = [] {
+            if (var("gFlasherVisible") == 0)
+                stop(QString::fromUtf8("Öffnen Sie zuerst den RUZ_Uvidiro und führen Sie einen Scanvorgang aus !"),
+                     "mAddOnBrussoVarskRIru_Click");
+        };
+        t["mDebugKnopf"] = [] {};
+        // Tool actions
+        t["mCanSchnitstelleSelect"] = chooseAdapterItem;
+        t["mPfad_Werksdatenbank_NEW"] = [] {
+            int16_t ok = int16_t(var("gWerksdatenbank_OK"));
+            chooseWerksdatenbank(gWerksdatenbank_Path, ok);
+            setVar("gWerksdatenbank_OK", ok);
+        };
+        t["mPfad_Logdatenbank_IDNr"] = [] {
+            int16_t ok = int16_t(var("gLogdatenbank_OK"));
+            chooseLogdatenbank(gLogdatenbank_Path, ok);
+            setVar("gLogdatenbank_OK", ok);
+        };
+        t["mPfadWerksdaten_Logdaten"] = [] {
+            int16_t ok = int16_t(var("gLogdatenbankOldPath_OK"));
+            chooseLogdatenbankOldPath(gLogdatenbankOldPath, ok);
+            setVar("gLogdatenbankOldPath_OK", ok);
+        };
+        t["mKW_Code"] = kwCodeDialog;
+        t["mSpezifischerBaustein"] = [] { specificBlock(text("gProjectFolder")); };
+        t["mExportUserlib"] = [] {
+            static int16_t lastChoice = 0;
+            int16_t libVersion = int16_t(var("gLibVersion"));
+            exportUserlib(libVersion, lastChoice, var("gMcuFamilyIndex"), gExportUserlibFolder,
+                          text("gProjectFolder"));
+            setVar("gLibVersion", libVersion);
+        };
+        t["mEEPROM_DB_to_script"] = [] {
+            QString start = text("cdlEEPROM_DB.InitDir");
+            if (start.isEmpty() || !QFileInfo(start).isDir())
+                start = text("gAppPath");
+            eepromDbToScript(start);
+        };
+        t["mSymbolconvert"] = mSymbolconvert_Click;
+        t["mSymbolconvertPCAN"] = mSymbolconvertPCAN_Click;
+        t["mEnumConvert"] = mEnumConvert_Click;
+        t["mIO_DEF_updaten"] = mIO_DEF_updaten_Click;
+        t["mIO_DEF_updaten_ALL"] = mIO_DEF_updaten_ALL_Click;
+        for (const QString& item : delegatedItems())
+            t[item] = [item] {
+                if (menuHost().delegate)
+                    menuHost().delegate(item.toUtf8().constData());
+            };
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+MenuHost& menuHost()
+{
+    static MenuHost host;
+    return host;
+}
+
+const QStringList& delegatedItems()
+{
+    static const QStringList items = {
+        "mProjektexportieren", "mProjekimportieren", "mEncode", "mDecode", "mXorEncode", "mXorDecode",
+        "mXorProjektDecode", "mS19ReadS0", "mS19WriteS0", "mMergeS19"};
+    return items;
+}
+
+bool runMenuItem(const QString& item, int index)
+{
+    if (item == "mLastProjects") {
+        mLastProjects_Click(int16_t(index));
+        return true;
+    }
+    if (item == "mLogDB_MSSQL")
+        return false;   // needs its action: see connectMainMenu
+    auto it = handlers().find(item);
+    if (it == handlers().end())
+        return false;
+    it->second();
+    return true;
+}
+
+void connectMainMenu(QWidget* root)
+{
+    if (!root)
+        return;
+    for (const auto& [name, handler] : handlers())
+        if (QAction* a = menuItem(root, name))
+            QObject::connect(a, &QAction::triggered, root, [name = name] { runMenuItem(name); });
+    if (QAction* mssql = menuItem(root, "mLogDB_MSSQL")) {
+        // The item keeps its own check mark; the choice is not saved.
+        mssql->setCheckable(true);
+        QObject::connect(mssql, &QAction::triggered, root,
+                         [mssql] { setVar("gLogDbMssql", mssql->isChecked() ? 1 : 0); });
+    }
+}
+
+void mFlasher_Click()
+{
+    setVar("gFlasherOld", 0);
+    show("frmSystem");
+}
+
+void mModultest_Click() { show("frmModultestEdit"); }
+
+void mAddOnBurnIn_Click() { show("frmAddOnBurnIn"); }
+
+void mProduktion_Click()
+{
+    QString message;
+    int16_t status = menuHost().locateDatabases ? menuHost().locateDatabases(message) : 0;
+    if (status != 0) {
+        stop(message, "mProduktion");
+        return;
+    }
+    if (var("gSilentMode") != 1)
+        show("frmLogin");
+}
+
+void mLastProjects_Click(int16_t index)
+{
+    if (index < 1 || index > gLastProjects.size())
+        return;
+    const QString entry = gLastProjects[index - 1];
+    QString name = nameOf(entry);
+    name.chop(4);
+    setText("gProjectPath", folderOf(folderOf(entry)));
+    call(menuHost().openProject, name);
+}
+
+void startVersionDownload()
+{
+    QString folder = text("UpdateDownloadFolder");
+    call(menuHost().downloadFile, joinPath(folder, "KIV_Tevarin_Version.txt"),
+         joinPath(text("gAppPath"), "KIV_Tevarin_Version.txt"), int16_t(0));
+}
+
+void tiLogStartup_Timer(QTimer* timer, int16_t startMode)
+{
+    call(menuHost().productionLog, QString::fromUtf8("Programm geöffnet (kein Produktionsfenster)..."),
+         "KIV_Flasher_Version=" + QString::number(startMode), true, true);
+    if (timer)
+        timer->stop();
+}
+
+void tiLogProductionStat_Timer()
+{
+    if (var("gSilentMode") == 0 && var("gLoginOpen") == 0)
+        call(menuHost().productionLog, QString(), QString(), false, false);
+}
+
+void tiDownloadCheckDelay_Timer(QTimer* timer)
+{
+    if (timer)
+        timer->stop();
+    if (var("gGrafikOpen") == 1 && menuHost().openProjectDialogMarker
+        && menuHost().openProjectDialogMarker() == "1") {
+        if (timer)
+            timer->start();
+        return;
+    }
+    if (menuHost().socketAvailable && menuHost().socketAvailable())
+        startVersionDownload();
+}
+
+void tiProductionUpdater_Timer(QTimer* timer)
+{
+    if (timer) {
+        timer->stop();
+        timer->setInterval(0);
+    }
+    if (var("gSilentMode") == 1)
+        call(menuHost().unload, "frmProduktion");
+    call(menuHost().productionUpdater);
+}
+
+int16_t Select_Eagle_Exe()
+{
+    MenuHost& h = menuHost();
+    QString eaglePath = text("gEaglePath");
+    FileChoice c;
+    c.title = LNG_Get_Text(2361);
+    c.filter = "Eagle Exe (eagle.exe) | eagle.exe";
+    c.defaultExt = "exe";
+    c.startFolder = !eaglePath.isEmpty() && QFileInfo(eaglePath).isFile()
+        ? QFileInfo(eaglePath).absolutePath()
+        : QProcessEnvironment::systemEnvironment().value("ProgramFiles");
+    std::optional<QString> chosen = toolHost().openFile ? toolHost().openFile(c) : std::nullopt;
+    if (!chosen)
+        return 4;
+    eaglePath = *chosen;
+    setText("gEaglePath", eaglePath);
+    if (!h.findEagle || h.findEagle() != 0) {
+        std::optional<int> version = askEagleVersion();
+        if (!version)
+            return 4;
+        setVar("gEagleVersionSet", int16_t(*version));
+    }
+    saveKey("EaglePath");
+    saveKey("EagleVersionSet");
+    call(h.findEagle);
+    if (var("gEagleInstallCount") > 1) {
+        int answer = P::msgBox(LNG_Get_Text(2366), P::YesNo | P::DefaultButton2, "Select_Eagle_Exe");
+        setVar("gEagleVersionLocked", answer == P::Yes ? 1 : 0);
+        saveKey("EagleVersionLocked");
+        if (var("gProjectOpen") != 0) {
+            call(h.closeProject);
+            call(h.setEagleComboIndex, int16_t(var("gEagleInstallIndex")));
+        }
+    }
+    return 0;
+}
+
+int16_t Get_Associated_Program(const QString& extension, QString& program)
+{
+    QMimeType mime = QMimeDatabase().mimeTypeForFile("file" + extension, QMimeDatabase::MatchExtension);
+    if (!mime.isValid() || mime.isDefault())
+        return 4;
+    QProcess p;
+    p.start("xdg-mime", {"query", "default", mime.name()});
+    if (!p.waitForStarted(2000) || !p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(500);
+        return 4;
+    }
+    QString reported = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    if (p.exitCode() != 0 || reported.isEmpty())
+        return 4;
+    program = nameOf(reported);
+    return 0;
+}
+
+bool IsWinXP() { return false; }
+
+} // namespace kiv::menu

@@ -1,0 +1,400 @@
+// Main menu handlers, guards, openers, recent projects, language switch, version check,
+// timers and the EAGLE program choice, against a recording host.
+#include "menu_tree.h"
+
+#include "editors/editor_menu.h"
+#include "shell/menu/main_caption.h"
+#include "shell/menu/menu_handlers.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
+
+#include "tests/common/test_paths.h"
+
+#include <QFile>
+#include <QTest>
+#include <QTimer>
+#include <deque>
+#include <map>
+#include <gtest/gtest.h>
+
+using namespace kiv::menu;
+namespace P = kiv::prompt;
+
+namespace {
+
+struct MenuHandlers : ::testing::Test {
+    std::map<std::string, int16_t> vars;
+    std::map<std::string, QString> texts;
+    QStringList shown, unloaded, delegated, opened, started, projects;
+    std::vector<QStringList> downloads, logs;
+    std::vector<QString> saved;
+    std::deque<int> buttons;
+    std::deque<std::optional<QString>> inputs;
+    std::vector<P::Request> asked;
+    std::optional<QString> chosenFile;
+    int refreshed = 0;
+    QTimer downloadTimer;
+    kivtest::ScratchDir dir;
+
+    void SetUp() override
+    {
+        kiv::settings::resetSettings();
+        kiv::editors::resetMenuCalls();
+        MenuHost& h = menuHost();
+        h = MenuHost{};
+        h.get = [this](const char* n) { return int(vars[n]); };
+        h.set = [this](const char* n, int v) { vars[n] = int16_t(v); };
+        h.getText = [this](const char* n) { return texts[n]; };
+        h.setText = [this](const char* n, const QString& v) { texts[n] = v; };
+        h.show = [this](const char* w) { shown << w; };
+        h.unload = [this](const char* w) { unloaded << w; };
+        h.delegate = [this](const char* i) { delegated << i; };
+        h.openProject = [this](const QString& p) { projects << p; };
+        h.closeProject = [this] { projects << "<closed>"; };
+        h.openFileWithProgram = [this](const QString& p) { opened << p; };
+        h.openFolder = [this](const QString& p) { opened << p; };
+        h.startProgram = [this](const QString& p) { started << p; };
+        h.socketAvailable = [] { return true; };
+        h.downloadFile = [this](const QString& u, const QString& l, int16_t m) {
+            downloads.push_back({u, l, QString::number(m)});
+        };
+        h.downloadCheckTimer = [this] { return &downloadTimer; };
+        h.productionLog = [this](const QString& t, const QString& x, bool row, bool quiet) {
+            logs.push_back({t, x, row ? "row" : "state", quiet ? "quiet" : "loud"});
+        };
+        toolHost() = ToolHost{};
+        toolHost().saveConfig = [this](const QString& k) { saved.push_back(k); return 0; };
+        toolHost().refreshCaption = [this] { ++refreshed; };
+        toolHost().openFile = [this](const FileChoice&) { return chosenFile; };
+        P::setScriptedHandler([this](const P::Request& r) {
+            asked.push_back(r);
+            P::Answer a;
+            if (r.kind == P::Request::Kind::Input) {
+                if (!inputs.empty()) {
+                    a.text = inputs.front();
+                    inputs.pop_front();
+                }
+            } else if (!buttons.empty()) {
+                a.button = buttons.front();
+                buttons.pop_front();
+            } else {
+                a = P::defaultAnswer(r);
+            }
+            return a;
+        });
+    }
+    void TearDown() override
+    {
+        P::clearScriptedHandler();
+        menuHost() = MenuHost{};
+        toolHost() = defaultToolHost();
+        kiv::settings::resetSettings();
+    }
+    const P::Request& lastBox() const { return asked.back(); }
+};
+
+} // namespace
+
+TEST_F(MenuHandlers, GuardsBetweenModuleDataAndFactoryData)
+{
+    struct Case { const char* flag; const char* item; int16_t text; const char* window; } cases[] = {
+        {"gModuldatenOpen", "mWerksdaten", 2368, "frmModuldatenDB"},
+        {"gWerksdatenOpen", "mModuldaten", 2367, "frmModuldaten"},
+    };
+    for (const Case& c : cases) {
+        vars = {{c.flag, 1}};
+        shown.clear();
+        asked.clear();
+        ASSERT_TRUE(runMenuItem(c.item));
+        EXPECT_TRUE(shown.isEmpty());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(lastBox().text, LNG_Get_Text(c.text));
+        EXPECT_EQ(lastBox().style & 0x70, P::Critical);
+        EXPECT_TRUE(lastBox().title.isEmpty());
+        vars[c.flag] = 0;
+        runMenuItem(c.item);
+        EXPECT_EQ(shown, QStringList{c.window});
+    }
+}
+
+TEST_F(MenuHandlers, OpenersAndTheirOtherGuards)
+{
+    struct Case { const char* item; std::map<std::string, int16_t> vars; QStringList shown; QString title; } cases[] = {
+        {"mFlasher", {}, {"frmSystem"}, ""},
+        {"mFlasher_Old", {}, {"frmSystem"}, ""},
+        {"mModultest", {}, {"frmModultestEdit"}, ""},
+        {"mUeber", {}, {"frmImpressum"}, ""},
+        {"mZNR", {{"gProjectNameOpen", 1}}, {}, "mZNR_Click"},
+        {"mZNR", {}, {"frmUpdateZNR"}, ""},
+        {"mProjectNew", {{"gUpdateZNROpen", 1}}, {}, "cb_Save_Project"},
+        {"mProjectNew", {}, {"frmGrafikprogrammierung", "frmProjectName"}, ""},
+        {"mAddOnBrussoVarskRIru", {}, {}, "mAddOnBrussoVarskRIru_Click"},
+        {"mAddOnBrussoVarskRIru", {{"gFlasherVisible", 1}}, {}, ""},
+        {"mStarten", {}, {"frmGrafikprogrammierung"}, ""},
+    };
+    for (const Case& c : cases) {
+        vars = c.vars;
+        shown.clear();
+        asked.clear();
+        ASSERT_TRUE(runMenuItem(c.item)) << c.item;
+        EXPECT_EQ(shown, c.shown) << c.item;
+        EXPECT_EQ(asked.empty() ? QString() : lastBox().title, c.title) << c.item;
+        if (QString(c.item).startsWith("mFlasher"))
+            EXPECT_EQ(vars["gFlasherOld"], QString(c.item) == "mFlasher_Old" ? 1 : 0);
+    }
+    EXPECT_EQ(projects, QStringList{""});
+}
+
+TEST_F(MenuHandlers, ProductionLocatesTheDatabasesFirst)
+{
+    int16_t status = 5;
+    menuHost().locateDatabases = [&](QString& m) { m = "keine Datenbank"; return status; };
+    mProduktion_Click();
+    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_EQ(lastBox().title, "mProduktion");
+    EXPECT_EQ(lastBox().text, "keine Datenbank");
+    status = 0;
+    vars["gSilentMode"] = 1;
+    mProduktion_Click();
+    EXPECT_TRUE(shown.isEmpty());
+    vars["gSilentMode"] = 0;
+    mProduktion_Click();
+    EXPECT_EQ(shown, QStringList{"frmLogin"});
+}
+
+TEST_F(MenuHandlers, RecentProjectOpensByNameBelowItsRoot)
+{
+    gLastProjects = {"/daten/projekte/Anlage1/Anlage1.sch", "C:\\proj\\Kran\\Kran", ""};
+    mLastProjects_Click(1);
+    EXPECT_EQ(texts["gProjectPath"], "/daten/projekte");
+    mLastProjects_Click(2);
+    EXPECT_EQ(texts["gProjectPath"], "C:\\proj");
+    mLastProjects_Click(0);
+    mLastProjects_Click(9);
+    EXPECT_EQ(projects, (QStringList{"Anlage1", ""}));
+
+    // The menu entries run the same handler.
+    auto w = kivtest::makeMenuWindow();
+    auto* menu = w->findChild<QMenu*>("mGrafischeProgrammierung");
+    updateLastProjectsMenu(menu, w->findChild<QAction*>("mLastProjects"), gLastProjects);
+    lastProjectItems(menu)[0]->trigger();
+    EXPECT_EQ(projects.back(), "Anlage1");
+}
+
+TEST_F(MenuHandlers, LanguageSwitchMovesTheMarkAndKeepsTheRunningLanguage)
+{
+    auto w = kivtest::makeMenuWindow();
+    MenuInputs in;
+    toolHost().refreshCaption = [&] {
+        in.lngIdSetting = gLngIdSetting;
+        applyMenuState(w.get(), in);
+    };
+    connectMainMenu(w.get());
+    LNG_Get_Text(2303);
+    int16_t runLanguage = gLngId;
+    gLngIdSetting = 1;
+    kivtest::item(w.get(), "mEnglish")->trigger();
+    EXPECT_EQ(gLngIdSetting, 2);
+    EXPECT_EQ(saved, (std::vector<QString>{"LngId"}));
+    EXPECT_TRUE(kivtest::item(w.get(), "mEnglish")->isChecked());
+    EXPECT_FALSE(kivtest::item(w.get(), "mDeutsch")->isChecked());
+    EXPECT_EQ(lastBox().text, "Restart the Program to change the language.");
+    EXPECT_EQ(lastBox().title, "mEnglisch");
+    EXPECT_EQ(gLngId, runLanguage);
+    kivtest::item(w.get(), "mDeutsch")->trigger();
+    EXPECT_EQ(lastBox().text, QString::fromUtf8("Starten Sie das Programm neu, um die Sprache zu ändern."));
+    EXPECT_TRUE(kivtest::item(w.get(), "mDeutsch")->isChecked());
+}
+
+TEST_F(MenuHandlers, CheckForUpdatesReplacesThePendingAutomaticCheck)
+{
+    texts["UpdateDownloadFolder"] = "https://updates.example/kiv/";
+    texts["gAppPath"] = "/opt/kiv";
+    downloadTimer.setInterval(3000);
+    downloadTimer.start();
+    runMenuItem("mCheckUpdate");
+    EXPECT_FALSE(downloadTimer.isActive());
+    EXPECT_EQ(vars["gUpdateCheckAsked"], 1);
+    ASSERT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(downloads[0], (QStringList{"https://updates.example/kiv/KIV_Tevarin_Version.txt",
+                                         "/opt/kiv/KIV_Tevarin_Version.txt", "0"}));
+
+    menuHost().socketAvailable = [] { return false; };
+    runMenuItem("mCheckUpdate");
+    EXPECT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(lastBox().text, LNG_Get_Text(2398));
+    EXPECT_EQ(lastBox().title, "mCheckUpdate");
+}
+
+TEST_F(MenuHandlers, FilesAndProgramsTheHelpAndProjectItemsOpen)
+{
+    texts["gManualPath"] = dir.path();
+    texts["gProjectFolder"] = dir.file("fehlt");
+    runMenuItem("mTeamviewer");
+    EXPECT_TRUE(started.isEmpty());
+    EXPECT_EQ(lastBox().text, LNG_Get_Text(2305) + dir.file("KIVQS.exe"));
+    QFile f(dir.file("KIVQS.exe"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.close();
+    runMenuItem("mTeamviewer");
+    EXPECT_EQ(started, QStringList{dir.file("KIVQS.exe")});
+
+    runMenuItem("mOpenProjectExplorer");
+    EXPECT_EQ(lastBox().text, LNG_Get_Text(2268) + dir.file("fehlt") + LNG_Get_Text(2269));
+    EXPECT_EQ(lastBox().title, "mUsercodeOpen");
+    texts["gProjectFolder"] = dir.path();
+    runMenuItem("mOpenProjectExplorer");
+    runMenuItem("mUsercodehOpen");
+    runMenuItem("mHandbuch");
+    EXPECT_EQ(opened, (QStringList{dir.path(), dir.file("user_code.h"), dir.file("Manual.pdf")}));
+}
+
+TEST_F(MenuHandlers, OtherSubsystemsItemsAndTheLogDatabaseSwitch)
+{
+    auto w = kivtest::makeMenuWindow();
+    connectMainMenu(w.get());
+    kivtest::item(w.get(), "mMergeS19")->trigger();
+    kivtest::item(w.get(), "mProjektexportieren")->trigger();
+    kivtest::item(w.get(), "mSymbolconvertPCAN")->trigger();
+    EXPECT_EQ(delegated, (QStringList{"mMergeS19", "mProjektexportieren"}));
+    EXPECT_EQ(kiv::editors::menuCalls(), QStringList{"mSymbolconvertPCAN"});
+    QAction* mssql = kivtest::item(w.get(), "mLogDB_MSSQL");
+    EXPECT_EQ(vars["gLogDbMssql"], 0);
+    mssql->trigger();
+    EXPECT_TRUE(mssql->isChecked());
+    EXPECT_EQ(vars["gLogDbMssql"], 1);
+    mssql->trigger();
+    EXPECT_EQ(vars["gLogDbMssql"], 0);
+}
+
+TEST_F(MenuHandlers, AdapterChoiceClosesTheSystemWindowEvenWhenCancelled)
+{
+    vars["gFlasherVisible"] = 1;
+    inputs = {std::nullopt};
+    runMenuItem("mCanSchnitstelleSelect");
+    EXPECT_EQ(unloaded, QStringList{"frmSystem"});
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(refreshed, 0);
+
+    toolHost().checkDll = [](const QString& lib) { return lib == "sieca132.dll" ? 0 : 2; };
+    gCanInterface = 0;
+    inputs = {"2", "5"};
+    buttons = {P::Retry};
+    runMenuItem("mCanSchnitstelleSelect");
+    EXPECT_EQ(gCanInterface, 5);
+    EXPECT_EQ(saved, (std::vector<QString>{"CanInterface"}));
+    EXPECT_EQ(refreshed, 1);
+    EXPECT_TRUE(asked[0].text.contains("sieca132.dll - not found"));
+}
+
+TEST_F(MenuHandlers, TimerSteps)
+{
+    QTimer t;
+    t.start(10);
+    tiLogStartup_Timer(&t, 1);
+    EXPECT_FALSE(t.isActive());
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0], (QStringList{QString::fromUtf8("Programm geöffnet (kein Produktionsfenster)..."),
+                                    "KIV_Flasher_Version=1", "row", "quiet"}));
+
+    vars["gLoginOpen"] = 1;
+    tiLogProductionStat_Timer();
+    EXPECT_EQ(logs.size(), 1u);
+    vars["gLoginOpen"] = 0;
+    tiLogProductionStat_Timer();
+    EXPECT_EQ(logs.back(), (QStringList{"", "", "state", "loud"}));
+
+    QString marker = "1";
+    menuHost().openProjectDialogMarker = [&] { return marker; };
+    vars["gGrafikOpen"] = 1;
+    downloadTimer.setInterval(3000);
+    downloadTimer.start();
+    tiDownloadCheckDelay_Timer(&downloadTimer);
+    EXPECT_TRUE(downloadTimer.isActive());
+    EXPECT_TRUE(downloads.empty());
+    marker = "";
+    tiDownloadCheckDelay_Timer(&downloadTimer);
+    EXPECT_FALSE(downloadTimer.isActive());
+    EXPECT_EQ(downloads.size(), 1u);
+    EXPECT_EQ(vars["gUpdateCheckAsked"], 0);
+
+    int updates = 0;
+    menuHost().productionUpdater = [&] { ++updates; };
+    vars["gSilentMode"] = 1;
+    t.start(10);
+    tiProductionUpdater_Timer(&t);
+    EXPECT_FALSE(t.isActive());
+    EXPECT_EQ(t.interval(), 0);
+    EXPECT_EQ(unloaded, QStringList{"frmProduktion"});
+    EXPECT_EQ(updates, 1);
+}
+
+TEST_F(MenuHandlers, EagleProgramChoice)
+{
+    // Cancelled dialog.
+    chosenFile = std::nullopt;
+    EXPECT_EQ(Select_Eagle_Exe(), 4);
+
+    // No registered installation: the version is asked; cancelling keeps the path in memory only.
+    chosenFile = "/opt/eagle/eagle";
+    menuHost().findEagle = [] { return int16_t(4); };
+    inputs = {"8", std::nullopt};
+    buttons = {P::Retry};
+    EXPECT_EQ(Select_Eagle_Exe(), 4);
+    EXPECT_EQ(texts["gEaglePath"], "/opt/eagle/eagle");
+    EXPECT_TRUE(saved.empty());
+    EXPECT_EQ(asked[1].text, LNG_Get_Text(2405));
+
+    inputs = {"6"};
+    EXPECT_EQ(Select_Eagle_Exe(), 0);
+    EXPECT_EQ(vars["gEagleVersionSet"], 6);
+    EXPECT_EQ(saved, (std::vector<QString>{"EaglePath", "EagleVersionSet"}));
+
+    // One registered installation: no lock question, the project stays open.
+    saved.clear();
+    asked.clear();
+    menuHost().findEagle = [this] { vars["gEagleInstallCount"] = 1; return int16_t(0); };
+    vars["gProjectOpen"] = 1;
+    EXPECT_EQ(Select_Eagle_Exe(), 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(projects.isEmpty());
+
+    // Several: the lock question, No by default; the open project closes.
+    menuHost().findEagle = [this] { vars["gEagleInstallCount"] = 2; vars["gEagleInstallIndex"] = 1; return int16_t(0); };
+    int16_t combo = -1;
+    menuHost().setEagleComboIndex = [&](int16_t i) { combo = i; };
+    EXPECT_EQ(Select_Eagle_Exe(), 0);
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].style & 0x30F, P::YesNo | P::DefaultButton2);
+    EXPECT_EQ(vars["gEagleVersionLocked"], 0);
+    EXPECT_EQ(saved.back(), "EagleVersionLocked");
+    EXPECT_EQ(projects, QStringList{"<closed>"});
+    EXPECT_EQ(combo, 1);
+}
+
+TEST(MenuSideActions, AssociatedProgramAndPlatform)
+{
+    QString program = "unchanged";
+    EXPECT_EQ(Get_Associated_Program(".zzqqxx", program), 4);
+    EXPECT_EQ(program, "unchanged");
+    EXPECT_FALSE(IsWinXP());
+}
+
+TEST_F(MenuHandlers, MenusOpenedFromTheMenuBarAndClicked)
+{
+    auto w = kivtest::makeMenuWindow();
+    connectMainMenu(w.get());
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w.get()));
+    QMenu* menu = w->findChild<QMenu*>("mMCUFlasher");
+    QTest::qWaitForWindowActive(w.get());
+    w->menuBar()->setActiveAction(menu->menuAction());
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(menu));
+    vars["gModuldatenOpen"] = 1;
+    QAction* werksdaten = kivtest::item(w.get(), "mWerksdaten");
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(werksdaten).center());
+    EXPECT_TRUE(shown.isEmpty());
+    ASSERT_FALSE(asked.empty());
+    EXPECT_EQ(lastBox().text, LNG_Get_Text(2368));
+}

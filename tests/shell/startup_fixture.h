@@ -1,0 +1,80 @@
+// A scratch program folder for start-up tests: the program file name, the settings file,
+// lock files and the password key live in it; every shared variable starts fresh.
+#pragma once
+
+#include "can/instance_slots.h"
+#include "flasher/system_window_services.h"
+#include "graph/graph_globals.h"
+#include "platform/instance_lock/instance_lock.h"
+#include "platform/protect/protect.h"
+#include "production/production_log.h"
+#include "production/production_windows.h"
+#include "projects/project_windows.h"
+#include "service/service_windows.h"
+#include "shell/helpers/db_locations.h"
+#include "shell/main/startup.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/settings/settings_links.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "tests/common/test_paths.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+class StartupTest : public ::testing::Test {
+protected:
+    void SetUp() override { resetAll(); }
+    void TearDown() override
+    {
+        kiv::instance::closeMutex();
+        resetAll();
+        kiv::prompt::clearScriptedHandler();
+        kiv::apislots::setOtherInstanceTest({});
+        kiv::instance::setLockFolder({});
+        kiv::protect::setKeyFilePath({});
+    }
+    void resetAll()
+    {
+        kiv::settings::resetSettings();
+        // the language is read from the settings file before the program folder is known
+        kiv::settings::links::appPath() = dir.path();
+        kiv::settings::links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
+        kiv::apislots::resetSlots();
+        kiv::apislots::setOtherInstanceTest([] { return false; });
+        kiv::instance::setLockFolder(dir.path());
+        kiv::protect::setKeyFilePath(dir.file("key/protect.key"));
+        kiv::texts::resetLanguage();
+        kiv::texts::setCommandLine(QString());
+        kiv::shell::resetShellGlobals();
+        kiv::shell::setProgramFilePath(dir.file("KIV_Tevarin"));
+        kiv::startup::resetStartup();
+        kiv::production::resetProductionLog();
+        kiv::production::resetProductionWindows();
+        kiv::flasher::resetSystemWindowServices();
+        gFlasherOld = -1;
+        gFlasherVisible = 0;
+        kiv::service::resetServiceWindows();
+        kiv::projects::resetProjectWindows();
+        kiv::graph::resetGraphGlobals();
+        kiv::helpers::resetDbLocations();
+        kiv::helpers::setProductionShareFolder(dir.file("share"));
+        kiv::prompt::clearHistory();
+        kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
+    }
+    QString ini() const { return dir.file("KIV_Tevarin.ini"); }
+    void writeIni(const QByteArray& text)
+    {
+        QFile f(ini());
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text);
+    }
+    QString key(const QString& section, const QString& k) { return INI_Read_Key(section, k, QStringLiteral("<absent>")); }
+    QString lastTitle() const
+    {
+        const auto& rows = kiv::production::loggedStatusRows();
+        return rows.empty() ? QString() : rows.back().rec.log_title;
+    }
+    kivtest::ScratchDir dir;
+};
