@@ -219,6 +219,19 @@ TEST_F(Eeprom, SilentModuleRetriesWithResetAndOneBox)
     EXPECT_EQ(kiv::prompt::history()[0].title, "read_HCS08_EEPromdaten_Bytefeld");
 }
 
+TEST_F(Eeprom, RetriesZeroSendsOnceAndElevenCountsAsOne)
+{
+    startAddressed();
+    fault({FaultTarget::Any, FaultKind::NoAnswer, 0, 0, -1});
+    for (auto [retries, sends] : {std::pair<int16_t, int>{0, 1}, {11, 2}}) {
+        int before = 0;
+        bus->withModule(0, [&](SimModule& m) { before = m.framesSeen(); });
+        QString text;
+        EXPECT_EQ(read_HCS08_EEPromdaten(0x300, text, 2, retries, 1, err), 1);
+        bus->withModule(0, [&](SimModule& m) { EXPECT_EQ(m.framesSeen() - before, sends) << retries; });
+    }
+}
+
 TEST_F(Eeprom, TimeoutInTheDataPhaseStillLocks)
 {
     startAddressed();

@@ -64,6 +64,16 @@ protected:
         }
         return out.contains("ready\n");
     }
+    // Sends one control line and returns the reply line.
+    QString control(QProcess& p, const QByteArray& line)
+    {
+        p.write(line + "\n");
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000 && !p.canReadLine())
+            p.waitForReadyRead(50);
+        return QString::fromUtf8(p.readLine()).trimmed();
+    }
     bool openAndAddress()
     {
         gCanInterface = 0;
@@ -99,6 +109,12 @@ TEST_F(ModsimProcess, StateFolderRoundTripsFlashAndEeprom)
     QString err;
     std::vector<uint8_t> w{0xDE, 0xAD, 0xBE, 0xEF};
     ASSERT_EQ(save_HCS08_EEPromdaten_Bytefeld(0x300, w, 4, 3, 1, 1, err), 0) << err.toStdString();
+    // Control lines: a silenced module no longer answers its address.
+    EXPECT_EQ(control(first, "fault 0 address no-answer"), "ok");
+    EXPECT_EQ(Modul_adressieren(gMsgAddress, 0, 1, err), 1);
+    EXPECT_EQ(control(first, "clear 0"), "ok");
+    EXPECT_TRUE(control(first, "status 0").startsWith("module 0 power on application"));
+    EXPECT_TRUE(control(first, "power sideways 0").startsWith("error:"));
     first.write("quit\n");
     ASSERT_TRUE(first.waitForFinished(5000));
     EXPECT_EQ(first.exitCode(), 0);
