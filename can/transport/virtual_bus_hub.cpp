@@ -199,7 +199,9 @@ struct VirtualBusHub::Impl {
             }
             std::string device(reinterpret_cast<const char*>(m + pos), devLen);
             if (!device.empty()) {
-                for (const Conn& o : conns) {
+                for (Conn& o : conns) {
+                    if (&o != &c && !o.dead && o.joined && o.device == device)
+                        readFrom(o);   // a holder that has just let go is seen as gone
                     if (!o.dead && o.joined && o.device == device) {
                         reply.push_back(char(wire::DeviceBusy));
                         queue(c, reply);
