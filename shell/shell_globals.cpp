@@ -25,6 +25,8 @@ int16_t gMcuFamilyIndex = 0;
 
 bool gStartupDone = false;
 
+int16_t gUpdateCheckAsked = 0;
+
 namespace kiv::shell {
 namespace {
 QString& programFileOverride()
@@ -79,6 +81,7 @@ void resetShellGlobals()
     gMcuFamilyNames = {};
     gMcuFamilyIndex = 0;
     gStartupDone = false;
+    gUpdateCheckAsked = 0;
     programFileOverride().clear();
 }
 

@@ -39,6 +39,9 @@ extern int16_t gMcuFamilyIndex;
 // True once the main window's start-up has finished.
 extern bool gStartupDone;
 
+// 1 while a version check asked from the menu runs (it also reports "no newer version").
+extern int16_t gUpdateCheckAsked;
+
 namespace kiv::shell {
 // The name strings derived from the program file name (without extension).
 void setProgramNames(const QString& exeName);

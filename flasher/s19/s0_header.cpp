@@ -98,12 +98,23 @@ int s19_Read_S0(const QString& path, QStringList& s0Lines)
         s0Lines.append(LNG_Get_Text(2537) + path);
         return 4;
     }
-    QStringList lines;
-    if (Read_Textfile(path, lines) != 0)
-        lines.clear();
-    for (const QString& line : lines)
-        if (line.startsWith(QStringLiteral("S0")))
-            s0Lines.append(line);
+    // Only the S0 lines are decoded; the data lines of a large file are just scanned.
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        const QByteArray all = file.readAll();
+        const char* d = all.constData();
+        const qsizetype n = all.size();
+        qsizetype start = 0;
+        for (qsizetype i = 0; i <= n; ++i) {
+            if (i < n && d[i] != '\r' && d[i] != '\n')
+                continue;
+            if (i - start >= 2 && d[start] == 'S' && d[start + 1] == '0')
+                s0Lines.append(kiv::codepage::fromCp1252(QByteArray(d + start, i - start)));
+            if (i < n && d[i] == '\r' && i + 1 < n && d[i + 1] == '\n')
+                ++i;
+            start = i + 1;
+        }
+    }
     if (s0Lines.isEmpty()) {
         s0Lines.append(LNG_Get_Text(2582) + path);
         return 4;

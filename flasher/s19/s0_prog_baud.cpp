@@ -3,6 +3,8 @@
 #include "flasher/s19/s0_header.h"
 #include "shell/texts/lng.h"
 
+#include <cctype>
+
 namespace kiv::s19 {
 
 // "<hex>h": the register word as a 16-bit signed value; false when the hex part is not hex.
@@ -11,6 +13,9 @@ static bool registerFromText(const QString& item, int32_t& code)
     const QString hex = item.left(item.size() - 1).trimmed();
     if (hex.isEmpty() || hex.size() > 8)
         return false;
+    for (QChar c : hex)
+        if (c.unicode() > 127 || !isxdigit(c.toLatin1()))
+            return false;
     bool ok = false;
     const uint value = hex.toUInt(&ok, 16);
     if (!ok)

@@ -7,6 +7,8 @@
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 
 QList<QByteArray> gS19Blocks;
@@ -57,22 +59,49 @@ int addressDigits(const QString& type)
     return 4;
 }
 
-Record parseRecord(const QString& rawLine)
+int hexNibble(char c)
 {
-    const QString line = rawLine.trimmed();
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    return -1;
+}
+
+int hexByte(const QByteArray& line, int pos)
+{
+    if (pos < 0 || pos + 1 >= line.size())
+        return -1;
+    const int hi = hexNibble(line[pos]), lo = hexNibble(line[pos + 1]);
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+// The record type of a line (first two characters, upper case).
+QString typeOf(const QByteArray& line)
+{
+    return QString::fromLatin1(line.left(2)).toUpper();
+}
+
+Record parseRecord(const QByteArray& rawLine)
+{
+    const QByteArray line = rawLine.trimmed();
     Record r;
-    r.type = line.left(2).toUpper();
-    r.bytes.reserve(line.size() / 2);
-    for (int i = 2; i + 1 < line.size(); i += 2) {
-        const int b = hexByteAt(line, i);
-        r.bytes.append(char(b < 0 ? 0 : b));
+    r.type = typeOf(line);
+    r.bytes.resize((line.size() - 2) / 2);
+    char* out = r.bytes.data();
+    for (int i = 2, k = 0; i + 1 < line.size(); i += 2, ++k) {
+        const int b = hexByte(line, i);
+        out[k] = char(b < 0 ? 0 : b);
     }
     const int digits = addressDigits(r.type);
-    bool ok = false;
-    r.address = line.mid(4, digits).toUInt(&ok, 16);
-    if (!ok)
-        r.address = 0;
-    const int count = hexByteAt(line, 2);
+    bool ok = digits / 2 + 1 <= r.bytes.size();
+    uint32_t address = 0;
+    for (int i = 0; ok && i < digits / 2; ++i) {
+        const int b = hexByte(line, 4 + 2 * i);
+        ok = b >= 0;
+        address = (address << 8) | uint32_t(b);
+    }
+    r.address = ok ? address : 0;
+    const int count = hexByte(line, 2);
     r.dataLength = (count < 0 ? 0 : count) - digits / 2 - 1;
     return r;
 }
@@ -121,13 +150,66 @@ void startReader()
     status(QString());
 }
 
-bool readLines(const QString& path, QStringList& lines)
+// The file's lines as bytes (line ends CR LF, LF or a lone CR); false when it is missing.
+bool readLines(const QString& path, QList<QByteArray>& lines)
 {
-    if (!QFileInfo(path).isFile())
+    QFile file(path);
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    if (Read_Textfile(path, lines) != 0)
-        lines.clear();
+    const QByteArray all = file.readAll();
+    lines.clear();
+    lines.reserve(all.size() / 40 + 1);
+    const char* d = all.constData();
+    const qsizetype n = all.size();
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < n; ++i) {
+        if (d[i] != '\r' && d[i] != '\n')
+            continue;
+        lines.append(QByteArray(d + start, i - start));
+        if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    if (start < n)
+        lines.append(QByteArray(d + start, n - start));
     return true;
+}
+
+// A stored path as this file system has it: exact first, then with "\\" read as "/" and each
+// component matched without regard to case. The path itself when nothing matches.
+QString resolveStoredPath(const QString& path)
+{
+    if (QFileInfo(path).isFile())
+        return path;
+    QString p = path;
+    p.replace(u'\\', u'/');
+    if (QFileInfo(p).isFile())
+        return p;
+    const QStringList parts = p.split(u'/');
+    QString current = p.startsWith(u'/') ? QStringLiteral("/") : QStringLiteral(".");
+    for (int i = 0; i < parts.size(); ++i) {
+        const QString& part = parts[i];
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        const QString exact = current == QLatin1String("/") ? u'/' + part : current + u'/' + part;
+        if (QFileInfo::exists(exact)) {
+            current = exact;
+            continue;
+        }
+        const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QString found;
+        for (const QString& e : entries)
+            if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                found = e;
+                break;
+            }
+        if (found.isEmpty())
+            return path;
+        current = current == QLatin1String("/") ? u'/' + found : current + u'/' + found;
+    }
+    if (!p.startsWith(u'/') && current.startsWith(QLatin1String("./")))
+        current = current.mid(2);
+    return QFileInfo(current).isFile() ? current : path;
 }
 
 bool inWindow(uint32_t first, uint32_t last, uint32_t lo, uint32_t hi)
@@ -182,6 +264,7 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
         if (path.isEmpty())
             return 4;
     }
+    path = resolveStoredPath(path);
     if (!QFileInfo(path).isFile()) {
         errText = LNG_Get_Text(2572) + path;
     } else if (s19_Parse_S0_Info(path, errText, baudErrText) != 0) {
@@ -238,15 +321,15 @@ QString S19_Ignored_Range_Text(uint32_t start, uint32_t length, const QString& a
 int Read_S19_File_HCS08(const QString& path, int /*downloadKind*/, QString& errText)
 {
     startReader();
-    QStringList lines;
+    QList<QByteArray> lines;
     if (!readLines(path, lines)) {
         errText = LNG_Get_Text(2465) + path + LNG_Get_Text(2466);
         return 4;
     }
     IgnoredRange range(LNG_Get_Text(2621));
     bool incompatible = false, ended = false;
-    for (const QString& line : lines) {
-        const QString type = line.left(2).toUpper();
+    for (const QByteArray& line : lines) {
+        const QString type = typeOf(line);
         if (type == QLatin1String("S2") || type == QLatin1String("S3")) {
             incompatible = true;
             break;
@@ -285,15 +368,15 @@ int Read_S19_File_HCS08(const QString& path, int /*downloadKind*/, QString& errT
 int Read_S19_File_HCS08DZ128(const QString& path, int /*downloadKind*/, QString& errText)
 {
     startReader();
-    QStringList lines;
+    QList<QByteArray> lines;
     if (!readLines(path, lines)) {
         errText = LNG_Get_Text(2703) + path + LNG_Get_Text(2675);
         return 4;
     }
     IgnoredRange range(LNG_Get_Text(2676));
     bool incompatible = false, ended = false, anyS2 = false;
-    for (const QString& line : lines) {
-        const QString type = line.left(2).toUpper();
+    for (const QByteArray& line : lines) {
+        const QString type = typeOf(line);
         if (type == QLatin1String("S0"))
             continue;
         if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
@@ -348,15 +431,15 @@ int Read_S19_File_HCS08DZ128(const QString& path, int /*downloadKind*/, QString&
 int Read_S19_File_HCS12x(const QString& path, int /*downloadKind*/, QString& errText)
 {
     startReader();
-    QStringList lines;
+    QList<QByteArray> lines;
     if (!readLines(path, lines)) {
         errText = LNG_Get_Text(2465) + path + LNG_Get_Text(2466);
         return 4;
     }
     IgnoredRange range(LNG_Get_Text(2624));
     bool ended = false, anyS2 = false;
-    for (const QString& line : lines) {
-        const QString type = line.left(2).toUpper();
+    for (const QByteArray& line : lines) {
+        const QString type = typeOf(line);
         if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
             const Record r = parseRecord(line);
             const int total = int(gS19Blocks.size()) + 2;
@@ -401,12 +484,12 @@ int Read_S19_File_HCS12x(const QString& path, int /*downloadKind*/, QString& err
 int Read_S19_File_VANTO(const QString& path, int downloadKind)
 {
     startReader();
-    QStringList lines;
+    QList<QByteArray> lines;
     readLines(path, lines);
     const uint32_t lo = downloadKind == 2 ? 0x1000 : 0xE000;
     const uint32_t hi = downloadKind == 2 ? 0xDFFF : 0xEFFF;
-    for (const QString& line : lines) {
-        const QString type = line.left(2).toUpper();
+    for (const QByteArray& line : lines) {
+        const QString type = typeOf(line);
         if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
             gS19Blocks.append(QByteArrayLiteral("0326"));
             gS19BlockCount = int(gS19Blocks.size()) - 1;
@@ -433,19 +516,19 @@ int Read_S19_File_VANTO(const QString& path, int downloadKind)
 int Read_Hex_File_ARM(const QString& path, int /*downloadKind*/)
 {
     startReader();
-    QStringList lines;
+    QList<QByteArray> lines;
     readLines(path, lines);
-    for (const QString& raw : lines) {
-        const QString line = raw.trimmed();
-        if (!line.startsWith(u':'))
+    for (const QByteArray& raw : lines) {
+        const QByteArray line = raw.trimmed();
+        if (!line.startsWith(':'))
             continue;
         QByteArray b(":");
         for (int i = 1; i + 1 < line.size(); i += 2) {
-            const int v = hexByteAt(line, i);
+            const int v = hexByte(line, i);
             b.append(char(v < 0 ? 0 : v));
         }
         gS19Blocks.append(b);
-        if (line.mid(7, 2) == QLatin1String("01")) {
+        if (line.mid(7, 2) == "01") {
             gS19BlockCount = int(gS19Blocks.size()) - 1;
             break;
         }

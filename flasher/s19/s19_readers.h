@@ -39,6 +39,8 @@ QString S19_Ignored_Range_Text(uint32_t start, uint32_t length, const QString& a
 namespace kiv::s19 {
 
 // Opens the file for a download into the family's blocks: 0 ready, 4 or 6 refused (errText).
+// A stored path is looked up exactly, then with "\" as "/" and each component without regard
+// to case; path is set to the file found.
 // A script flag of 1 asks whether the file carries a script: it stays 1 when it does (the
 // caller then starts the script) and becomes 0 when not. A refusal shows an error box unless
 // silent. baudErrText receives a program baud rate problem of the S0 records.

@@ -127,6 +127,9 @@ ParseOutcome parseArguments(const QStringList& args);
 // name differs only in case is found); "" when the name holds a path separator or "..".
 QString ioDefPath(const QString& productName);
 
+// The S0 stamping run without ending the process: its exit code.
+int generateS0();
+
 // The values of the column "before parsing in flashing mode".
 void resetFlashValues();
 // Every command-line value back to its program-start value (tests).

@@ -5,12 +5,14 @@
 #include "can/can_baud_table.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/general_helpers.h"
+#include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <cctype>
 #include <cstdio>
 
 namespace kiv::cmdline {
@@ -26,6 +28,17 @@ bool wholeNumber(const QString& text, int& value)
     if (!ok || t.isEmpty() || d != double(qint64(d)) || d < -2147483648.0 || d > 2147483647.0)
         return false;
     value = int(d);
+    return true;
+}
+
+// A text of hex digits only (no sign, no "0x").
+bool plainHex(const QString& text)
+{
+    if (text.isEmpty())
+        return false;
+    for (QChar c : text)
+        if (!isxdigit(c.toLatin1()) || c.unicode() > 127)
+            return false;
     return true;
 }
 
@@ -94,7 +107,7 @@ ParseOutcome parseFlashing(const QStringList& args)
             if (r != 0)
                 return fail(int(r));
             bool ok = false;
-            gCmdBlId = int32_t(valueText.toUInt(&ok, 16));
+            gCmdBlId = plainHex(valueText) ? int32_t(valueText.toUInt(&ok, 16)) : 0;
             if (!ok)
                 return fail(34);
             gCmdBlIdNibble = nibble;
@@ -142,8 +155,8 @@ ParseOutcome parseFlashing(const QStringList& args)
             if (!wholeNumber(v, n)) {
                 v.remove(QStringLiteral("0x"));
                 bool ok = false;
-                const uint h = v.toUInt(&ok, 16);
-                n = ok && !v.isEmpty() && h <= 0x7FFFFFFF ? int(h) : -1;
+                const uint h = plainHex(v) ? v.toUInt(&ok, 16) : 0;
+                n = ok && h <= 0x7FFFFFFF ? int(h) : -1;
             }
             if (n < 0 || n > 98)
                 return fail(82);
@@ -268,6 +281,8 @@ ParseOutcome parseArguments(const QStringList& args)
 int Parse_Command_Line(QStringList& args, QString& reportText)
 {
     const kiv::cmdline::ParseOutcome out = kiv::cmdline::parseArguments(args);
+    if (gFlashCmdMode == 1 || gGenerateS0Mode == 1)
+        kiv::prompt::setBatchPredicate([] { return gFlashCmdMode == 1 || gGenerateS0Mode == 1; });
     reportText = out.reportText;
     if (out.code == 0)
         return 0;

@@ -13,6 +13,10 @@ int main(int argc, char** argv)
     MDIForm1 w;
     kiv::startup::closeOnTerminateSignal(&w);
     w.load();
+    if (kiv::startup::terminateRequested()) {
+        w.close();
+        return 0;
+    }
     w.show();
     w.activateWindow();
     const int rc = app.exec();

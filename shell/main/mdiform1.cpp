@@ -1,6 +1,9 @@
 #include "shell/main/mdiform1.h"
 
 #include "shell/main/main_menu.h"
+#include "shell/main/main_caption.h"
+#include "shell/main/menu_handlers.h"
+#include "shell/main/menu_wiring.h"
 #include "shell/shell_globals.h"
 
 #include <QAction>
@@ -46,11 +49,18 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
     m_tiProductionUpdater = makeTimer(this, "tiProductionUpdater", 0);
     connect(m_tiLogStartup, &QTimer::timeout, this, [] { kiv::startup::tiLogStartup_Timer(); });
     connect(m_tiLogProductionStat, &QTimer::timeout, this, [] { kiv::startup::tiLogProductionStat_Timer(); });
-    connect(m_tiDownloadCheckDelay, &QTimer::timeout, this, [] { kiv::startup::tiDownloadCheckDelay_Timer(); });
-    connect(m_tiProductionUpdater, &QTimer::timeout, this, [] { kiv::startup::tiProductionUpdater_Timer(); });
-
-    if (QAction* end = kiv::mainmenu::findItem(this, QStringLiteral("mEnde")))
-        connect(end, &QAction::triggered, this, &QWidget::close);
+    for (QTimer* t : {m_tiDownloadCheckDelay, m_tiProductionUpdater}) {
+        connect(t, &QTimer::timeout, this, [this, t] {
+            if (t == m_tiDownloadCheckDelay)
+                kiv::menu::tiDownloadCheckDelay_Timer(t);
+            else
+                kiv::menu::tiProductionUpdater_Timer(t);
+            if (!t->isActive()) {
+                kiv::startup::timerStopped(t->objectName());
+                m_applied = kiv::startup::mainState().timers;
+            }
+        });
+    }
 }
 
 MDIForm1::~MDIForm1()
@@ -62,6 +72,7 @@ MDIForm1::~MDIForm1()
 void MDIForm1::load()
 {
     kiv::startup::setView(this);
+    Install_Main_Menu(this);
     kiv::startup::MDIForm_Load();
 }
 
@@ -98,24 +109,31 @@ void MDIForm1::maximize()
 
 void MDIForm1::refreshMainCaption()
 {
-    setWindowTitle(gMainCaptionPrefix + QString::fromLatin1(kProgramVersion));
+    Refresh_Main_Caption();
 }
 
-void MDIForm1::updateLastProjectsMenu() {}
+void MDIForm1::updateLastProjectsMenu()
+{
+    Update_Last_Projects_Menu();
+}
 
 void MDIForm1::timersChanged(const kiv::startup::MainTimers& t)
 {
-    const auto sync = [](QTimer* timer, bool on) {
-        if (on && !timer->isActive())
+    // Only what changed is applied, so a timer that a handler stopped stays stopped.
+    const auto sync = [](QTimer* timer, bool was, bool on) {
+        if (on == was)
+            return;
+        if (on)
             timer->start();
-        else if (!on && timer->isActive())
+        else
             timer->stop();
     };
     m_tiProductionUpdater->setInterval(t.tiProductionUpdaterInterval);
-    sync(m_tiLogStartup, t.tiLogStartup);
-    sync(m_tiLogProductionStat, t.tiLogProductionStat);
-    sync(m_tiDownloadCheckDelay, t.tiDownloadCheckDelay);
-    sync(m_tiProductionUpdater, t.tiProductionUpdater);
+    sync(m_tiLogStartup, m_applied.tiLogStartup, t.tiLogStartup);
+    sync(m_tiLogProductionStat, m_applied.tiLogProductionStat, t.tiLogProductionStat);
+    sync(m_tiDownloadCheckDelay, m_applied.tiDownloadCheckDelay, t.tiDownloadCheckDelay);
+    sync(m_tiProductionUpdater, m_applied.tiProductionUpdater, t.tiProductionUpdater);
+    m_applied = t;
 }
 
 void MDIForm1::setMenuItemVisible(const QString& item, bool visible)

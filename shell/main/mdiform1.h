@@ -23,6 +23,7 @@ public:
     QTimer* timer(const QString& name) const;
 
     // MainWindowView
+    QWidget* widget() override { return this; }
     void setMenuCaptions() override;
     void setGeometryTwips(int left, int top, int width, int height) override;
     void setProgramIcon() override;
@@ -45,5 +46,6 @@ private:
     QTimer* m_tiLogProductionStat = nullptr;
     QTimer* m_tiDownloadCheckDelay = nullptr;
     QTimer* m_tiProductionUpdater = nullptr;
+    kiv::startup::MainTimers m_applied;
     bool m_unloaded = false;
 };

@@ -11,6 +11,8 @@
 #include "projects/project_windows.h"
 #include "projects/zip.h"
 #include "service/service_windows.h"
+#include "shell/main/menu_wiring.h"
+#include "shell/main/menu_handlers.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -82,6 +84,7 @@ void MDIForm_Load()
 {
     MainWindowView* w = view();
     MainState& st = mainState();
+    kiv::menu::installProgramHosts();
 
     // 1-3: texts, menu captions, window size and place.
     LNG_Init_Module_Texts();
@@ -120,8 +123,7 @@ void MDIForm_Load()
     if (gGenerateS0Mode == 1) {
         kiv::startup::generateS0();
     } else if (gStartMode == 1 || gFlashCmdMode == 1) {
-        gFlasherOld = 0;
-        frmSystem_Show();
+        kiv::menu::mFlasher_Click();
         gInitialStart = 0;
     } else if (gStartMode == 2) {
         st.timers.tiProductionUpdaterInterval = 10;
@@ -133,7 +135,7 @@ void MDIForm_Load()
         }
         st.timers.tiLogProductionStat = true;
     } else if (gProductionActive == 2) {
-        frmAddOnBurnIn_Show();
+        kiv::menu::mAddOnBurnIn_Click();
     }
 
     // 18
@@ -201,17 +203,15 @@ void tiLogProductionStat_Timer()
     Production_Log_DB_Status(rec, writeRow, suppress);
 }
 
-void tiDownloadCheckDelay_Timer()
+void timerStopped(const QString& name)
 {
-    mainState().timers.tiDownloadCheckDelay = false;
-    timersChanged();
-}
-
-void tiProductionUpdater_Timer()
-{
-    mainState().timers.tiProductionUpdater = false;
-    mainState().timers.tiProductionUpdaterInterval = 0;
-    timersChanged();
+    MainTimers& t = mainState().timers;
+    if (name == QLatin1String("tiDownloadCheckDelay"))
+        t.tiDownloadCheckDelay = false;
+    else if (name == QLatin1String("tiProductionUpdater")) {
+        t.tiProductionUpdater = false;
+        t.tiProductionUpdaterInterval = 0;
+    }
 }
 
 void resetStartup()

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QDate>
+
+class QWidget;
 #include <QString>
 #include <cstdint>
 
@@ -25,6 +27,7 @@ struct MainTimers {
 class MainWindowView {
 public:
     virtual ~MainWindowView() = default;
+    virtual QWidget* widget() { return nullptr; }
     virtual void setMenuCaptions() {}
     virtual void setGeometryTwips(int left, int top, int width, int height) {}
     virtual void setProgramIcon() {}
@@ -58,8 +61,9 @@ void MDIForm_Unload();
 // Timer steps.
 void tiLogStartup_Timer();
 void tiLogProductionStat_Timer();
-void tiDownloadCheckDelay_Timer();
-void tiProductionUpdater_Timer();
+// The version check and the production self-update run their own timer steps; the window
+// reports here when they stopped their timer.
+void timerStopped(const QString& name);
 
 // The number of calendar-day boundaries from the day of recent to today (negative when
 // recent lies in the future).

@@ -1,5 +1,8 @@
 #include "shell/main/terminate_signal.h"
 
+#include "shell/shell_globals.h"
+
+#include <QApplication>
 #include <QPointer>
 #include <QSocketNotifier>
 #include <QWidget>
@@ -11,6 +14,7 @@
 namespace kiv::startup {
 namespace {
 int g_pipe[2] = {-1, -1};
+bool g_requested = false;
 
 void onSignal(int)
 {
@@ -29,15 +33,27 @@ void closeOnTerminateSignal(QWidget* window)
         char buf[16];
         while (::read(g_pipe[0], buf, sizeof buf) > 0) {
         }
-        if (target)
+        g_requested = true;
+        while (QWidget* box = QApplication::activeModalWidget()) {
+            box->close();
+            if (QApplication::activeModalWidget() == box)
+                break;
+        }
+        if (target && gStartupDone)
             target->close();
     });
+    g_requested = false;
     struct sigaction sa = {};
     sa.sa_handler = onSignal;
     sigemptyset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
     for (int sig : {SIGTERM, SIGINT, SIGHUP})
         sigaction(sig, &sa, nullptr);
+}
+
+bool terminateRequested()
+{
+    return g_requested;
 }
 
 } // namespace kiv::startup

@@ -5,6 +5,9 @@
 class QWidget;
 
 namespace kiv::startup {
-// Installs the signal handlers; each signal closes window on the event loop.
+// Installs the signal handlers. A signal closes any open box and then window; during the
+// load it is only noted (see terminateRequested).
 void closeOnTerminateSignal(QWidget* window);
+// Whether a terminate signal arrived.
+bool terminateRequested();
 }

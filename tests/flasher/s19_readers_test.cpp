@@ -5,6 +5,7 @@
 #include "shell/prompt/prompt.h"
 #include "tests/common/test_paths.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace s19test;
@@ -270,4 +271,17 @@ TEST_F(S19Readers, OpenNoticesEmbeddedScript)
     kiv::s19::setScriptReader([](const QString&, QString& e) { e = "Zeile 1"; return 6; });
     EXPECT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, path, script, err, 1, baudErr), 6);
     EXPECT_EQ(err, "Fehler im Script der s19-Datei:\r\nZeile 1");
+}
+
+TEST_F(S19Readers, OpenFindsStoredPathsWithOtherCaseAndBackslashes)
+{
+    QDir(dir.path()).mkpath("Programme/Modul");
+    const QString real = dir.file("Programme/Modul/Prog.S19");
+    writeBytes(real, crlf({s0Record("HDR"), record("S1", 0x1900, data(4)), "S9030000FC"}));
+    QString stored = dir.path() + "\\programme\\MODUL\\prog.s19";
+    int script = 0;
+    QString err, baudErr;
+    ASSERT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, stored, script, err, 1, baudErr), 0) << err.toStdString();
+    EXPECT_EQ(stored, real);
+    EXPECT_EQ(gS19FileName, real);
 }

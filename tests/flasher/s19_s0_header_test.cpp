@@ -148,6 +148,7 @@ TEST_F(S0Header, ParseProgramBaud)
         {";1.2;X", -1, ""},
         {"31Ch;;M", 0x031C, ""},
         {"8888h", -30584, ""},
+        {"0x31Ch", 796, "Angegebene Registereinstellung 0x31Ch in S0-Zeile der s19-Datei ist ungültig!"},
         {"xyzh", 796, "Angegebene Registereinstellung xyzh in S0-Zeile der s19-Datei ist ungültig!"},
         {"def-user;1", -1, "Benutzerdefinierte Baudrate in s19-Datei a.s19 nicht erkannt (def-user). Kompilieren Sie mindestens mit Version v1.39."},
         {"DEF-USER", -1, "Benutzerdefinierte Baudrate in s19-Datei a.s19 nicht erkannt (DEF-USER). Kompilieren Sie mindestens mit Version v1.39."},

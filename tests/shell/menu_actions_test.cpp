@@ -1,5 +1,5 @@
 // Tool actions of the main menu driven through scripted prompt answers.
-#include "shell/menu/menu_actions.h"
+#include "shell/main/menu_actions.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 

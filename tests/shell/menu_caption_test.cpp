@@ -1,8 +1,8 @@
 // Caption and menu state of the main window per start mode; the recent-projects entries.
 #include "menu_tree.h"
 
-#include "shell/menu/main_caption.h"
-#include "shell/menu/menu_handlers.h"
+#include "shell/main/main_caption.h"
+#include "shell/main/menu_handlers.h"
 #include "shell/settings/settings.h"
 
 #include <map>

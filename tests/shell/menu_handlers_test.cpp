@@ -3,8 +3,8 @@
 #include "menu_tree.h"
 
 #include "editors/editor_menu.h"
-#include "shell/menu/main_caption.h"
-#include "shell/menu/menu_handlers.h"
+#include "shell/main/main_caption.h"
+#include "shell/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

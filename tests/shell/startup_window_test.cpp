@@ -4,6 +4,7 @@
 
 #include "shell/main/main_menu.h"
 #include "shell/main/mdiform1.h"
+#include "factorydb/factorydb_services.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -152,6 +153,42 @@ TEST_F(StartupTest, ActivationConsumesTheFirstStartMarker)
     w.activateWindow();
     QTRY_COMPARE_WITH_TIMEOUT(kiv::projects::showCount("frmUpdateProjects"), 1, 2000);
     EXPECT_EQ(key("Eagle", "InitialStart"), "0");
+    w.close();
+}
+
+TEST_F(StartupTest, MenuItemsReachTheRealVariablesAndWindows)
+{
+    MDIForm1 w;
+    w.load();
+    EXPECT_TRUE(w.windowTitle().startsWith("KIV Tevarin ")) << w.windowTitle().toStdString();
+    EXPECT_TRUE(w.windowTitle().contains("V1.39.1"));
+
+    gFlasherOld = 1;
+    item(&w, "mFlasher")->trigger();
+    EXPECT_EQ(gFlasherOld, 0);
+    EXPECT_EQ(kiv::flasher::systemWindowShowCount(), 1);
+    item(&w, "mFlasher_Old")->trigger();
+    EXPECT_EQ(gFlasherOld, 1);
+    EXPECT_FALSE(item(&w, "mModuldaten")->isEnabled());
+    w.refreshMainCaption(); // as the system window's load does
+    EXPECT_TRUE(item(&w, "mModuldaten")->isEnabled());
+
+    gWerksdatenOpen = 1;
+    item(&w, "mModuldaten")->trigger();
+    EXPECT_EQ(kiv::service::showCount("frmModuldaten"), 0);
+    ASSERT_FALSE(kiv::prompt::history().empty());
+    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2367));
+    gWerksdatenOpen = 0;
+    item(&w, "mModuldaten")->trigger();
+    EXPECT_EQ(kiv::service::showCount("frmModuldaten"), 1);
+
+    item(&w, "mLogDB_MSSQL")->trigger();
+    EXPECT_EQ(gLogDbMssql, 1);
+    item(&w, "mLogDB_MSSQL")->trigger();
+    EXPECT_EQ(gLogDbMssql, 0);
+
+    item(&w, "mAddOnBurnIn")->trigger();
+    EXPECT_EQ(kiv::service::showCount("frmAddOnBurnIn"), 1);
     w.close();
 }
 

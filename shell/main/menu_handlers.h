@@ -2,7 +2,7 @@
 // its side actions (EAGLE program choice, associated program, platform test).
 #pragma once
 
-#include "shell/menu/menu_actions.h"
+#include "shell/main/menu_actions.h"
 
 #include <QString>
 #include <QStringList>

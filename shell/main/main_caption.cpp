@@ -1,7 +1,8 @@
 // Caption and menu state of the main window, and the recent-projects entries.
-#include "shell/menu/main_caption.h"
+#include "shell/main/main_caption.h"
 
-#include "shell/menu/menu_handlers.h"
+#include "shell/helpers/path_helpers.h"
+#include "shell/main/menu_handlers.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
@@ -26,12 +27,6 @@ Remembered& remembered()
 {
     static Remembered r;
     return r;
-}
-
-QString lastPathComponent(const QString& path)
-{
-    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
 }
 
 } // namespace
@@ -170,7 +165,7 @@ void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& l
                 menu->insertAction(at + 1 < all.size() ? all[at + 1] : nullptr, item);
                 loaded << item;
             }
-            item->setText(lastPathComponent(lastProjects[i]));
+            item->setText(Get_Path_Name(lastProjects[i]));
             item->setVisible(true);
             previous = item;
         }

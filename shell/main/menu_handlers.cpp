@@ -1,8 +1,9 @@
 // The main menu's click handlers, the main window's timer steps and side actions.
-#include "shell/menu/menu_handlers.h"
+#include "shell/main/menu_handlers.h"
 
 #include "editors/editor_menu.h"
-#include "shell/menu/main_caption.h"
+#include "shell/helpers/path_helpers.h"
+#include "shell/main/main_caption.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -65,19 +66,6 @@ void saveKey(const char* key)
 void stop(const QString& message, const QString& title = {})
 {
     P::msgBox(message, P::OkOnly | P::Critical, title);
-}
-
-// Folder part of a path, either separator; "" when there is none.
-QString folderOf(const QString& path)
-{
-    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return cut < 0 ? QString() : path.left(cut);
-}
-
-QString nameOf(const QString& path)
-{
-    qsizetype cut = std::max(path.lastIndexOf('/'), path.lastIndexOf('\\'));
-    return path.mid(cut + 1);
 }
 
 QString joinPath(const QString& folder, const QString& name)
@@ -357,9 +345,9 @@ void mLastProjects_Click(int16_t index)
     if (index < 1 || index > gLastProjects.size())
         return;
     const QString entry = gLastProjects[index - 1];
-    QString name = nameOf(entry);
+    QString name = Get_Path_Name(entry);
     name.chop(4);
-    setText("gProjectPath", folderOf(folderOf(entry)));
+    setText("gProjectPath", Get_Path_Folder(Get_Path_Folder(entry)));
     call(menuHost().openProject, name);
 }
 
@@ -461,7 +449,7 @@ int16_t Get_Associated_Program(const QString& extension, QString& program)
     QString reported = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
     if (p.exitCode() != 0 || reported.isEmpty())
         return 4;
-    program = nameOf(reported);
+    program = Get_Path_Name(reported);
     return 0;
 }
 

@@ -1,8 +1,8 @@
 // The tool actions behind the main menu.
-#include "shell/menu/menu_actions.h"
+#include "shell/main/menu_actions.h"
 
 #include "shell/dialogs/file_dialogs.h"
-#include "shell/menu/main_caption.h"
+#include "shell/main/main_caption.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
