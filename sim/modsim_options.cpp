@@ -32,7 +32,8 @@ const std::map<QString, FaultTarget>& targets()
         {"program", FaultTarget::Program}, {"restart", FaultTarget::Restart},
         {"eeprom-open", FaultTarget::EepromOpen}, {"eeprom-data", FaultTarget::EepromData},
         {"eeprom-lock", FaultTarget::EepromLock}, {"eeprom-read", FaultTarget::EepromRead},
-        {"release", FaultTarget::Release}};
+        {"release", FaultTarget::Release}, {"erase", FaultTarget::Erase},
+        {"flash-data", FaultTarget::FlashData}};
     return t;
 }
 

@@ -38,7 +38,8 @@ struct ModuleConfig {
 
 // Which answers a fault acts on.
 enum class FaultTarget {
-    Any, Scan, Address, Program, Restart, EepromOpen, EepromData, EepromLock, EepromRead, Release
+    Any, Scan, Address, Program, Restart, EepromOpen, EepromData, EepromLock, EepromRead, Release,
+    Erase, FlashData
 };
 
 enum class FaultKind {

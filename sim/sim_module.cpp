@@ -174,6 +174,7 @@ void SimModule::powerOff()
     m_addressed = false;
     m_openArea = -1;
     m_windowEnd = 0;
+    m_bl.powerLost();
 }
 
 void SimModule::powerOn(uint64_t nowMs)
@@ -385,7 +386,8 @@ void SimModule::receiveNew(const CAN_Message& f, uint64_t now)
         commandNew(f, now);
     else if (f.ID == idFor(int(IdRole::EepromData)))
         eepromDataNew(f, now);
-    // Flash data (base + 3 steps) belong to the bootloader's flashing, not built here.
+    else if (f.ID == idFor(int(IdRole::FlashData)))
+        bootloaderData(f, now, idFor(int(IdRole::Answer)), frameType());
 }
 
 void SimModule::commandNew(const CAN_Message& f, uint64_t now)
@@ -413,6 +415,10 @@ void SimModule::commandNew(const CAN_Message& f, uint64_t now)
     }
     if (!m_addressed)
         return;
+    if (cmd == kCmdErase && sub == kSubEraseProgram && f.LEN == 2) {
+        bootloaderErase(now, answerId, frameType());
+        return;
+    }
     if (cmd == kCmdBoot) {
         switch (sub) {
         case kSubRestart:
@@ -588,6 +594,9 @@ void SimModule::receiveOld(const CAN_Message& f, uint64_t now)
         ack(FaultTarget::EepromData, kAckSubData, code, now);
         return;
     }
+    case kOldFlashDataTx:
+        bootloaderData(f, now, kOldFlashAnswerRx, MSGTYPE_STANDARD);
+        return;
     case kOldCmdTx:
         break;
     default:
@@ -605,6 +614,10 @@ void SimModule::receiveOld(const CAN_Message& f, uint64_t now)
                 b[2] = 0xFF;
             answerBytes(FaultTarget::Scan, kOldAnswerRx, MSGTYPE_STANDARD, b, 6, now);
         }
+        return;
+    }
+    if (f.LEN == 2 && f.DATA[0] == kCmdErase && f.DATA[1] == kSubEraseProgram) {
+        bootloaderErase(now, kOldAnswerRx, MSGTYPE_STANDARD);
         return;
     }
     if (f.DATA[0] != kCmdBoot || f.LEN < 2)

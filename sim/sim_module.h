@@ -3,6 +3,7 @@
 #pragma once
 
 #include "can/can_message.h"
+#include "sim/sim_bootloader.h"
 #include "sim/sim_config.h"
 
 #include <QByteArray>
@@ -71,6 +72,10 @@ public:
     std::map<uint32_t, uint8_t>& flash() { return m_flash; }
     const std::map<uint32_t, uint8_t>& flash() const { return m_flash; }
 
+    // The bootloader's flashing (erase, blocks) and its options.
+    SimBootloader& bootloader() { return m_bl; }
+    const SimBootloader& bootloader() const { return m_bl; }
+
     // Counters tests read.
     int eepromWrites() const { return m_eepromWrites; }
     int framesSeen() const { return m_framesSeen; }
@@ -82,6 +87,9 @@ private:
     void eepromDataNew(const CAN_Message& f, uint64_t now);
     // OLD generation
     void receiveOld(const CAN_Message& f, uint64_t now);
+    // Bootloader flashing, both generations
+    void bootloaderErase(uint64_t now, int32_t answerId, uint8_t type);
+    void bootloaderData(const CAN_Message& f, uint64_t now, int32_t answerId, uint8_t type);
 
     int32_t idFor(int role) const;
     uint8_t frameType() const;
@@ -113,6 +121,7 @@ private:
     uint64_t m_windowEnd = 0;         // bootloader window after power-on; 0 none
     int m_eepromWrites = 0;
     int m_framesSeen = 0;
+    SimBootloader m_bl{m_config.family, m_flash};
 };
 
 } // namespace kiv::sim

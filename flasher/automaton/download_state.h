@@ -5,6 +5,9 @@
 
 #include "can/can_message.h"
 
+#include <QByteArray>
+#include <cstdint>
+
 namespace kiv::automaton {
 
 class CanAutomaton;
@@ -16,3 +19,10 @@ void downloadReceive(CanAutomaton& automaton, const CAN_Message& msg);
 void downloadStep(CanAutomaton& automaton);
 
 } // namespace kiv::automaton
+
+// Sends one block in frames of 8 bytes (the last 1..8), each waiting for its answer; the
+// whole block has 1000 ms. 0 all frames answered (or an error answer was recorded in
+// flashErrKind/flashErrCode: 2 status code, 3 module error code), 1 a send failed or the
+// time passed.
+int16_t Flash_Send_Block(int32_t id, int16_t msgType, const QByteArray& block, int32_t& flashErrKind,
+                         int32_t& flashErrCode);

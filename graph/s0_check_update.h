@@ -1,0 +1,29 @@
+// Recording a module's part number (and hardware revision) as accepted in the check text
+// of an S19 file's S0 header, and the mark that a project was opened since the last S19
+// file dialog.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// 1 when a project was opened since the last S19 file dialog (which then starts in the
+// project folder once).
+extern int16_t gProjectOpenedForS19;
+
+// 0 done; else the code of the S0 tool that failed.
+int16_t Update_S0_Check_Teilenummer(const QString& s19Path, const QString& partNumber,
+                                    const QString& hwVersion);
+
+namespace kiv::graph {
+// What Update_S0_Check_Teilenummer runs; by default s19_Add_S0_Check on the file.
+using UpdateS0Check = std::function<int16_t(const QString&, const QString&, const QString&)>;
+UpdateS0Check& updateS0CheckImpl();
+// Tests: every call recorded.
+struct S0CheckCall {
+    QString path, partNumber, hwVersion;
+};
+const std::vector<S0CheckCall>& s0CheckCalls();
+void resetS0Check();
+}

@@ -1,0 +1,39 @@
+// The module's side of flashing: erase and block frames handed to its bootloader, the
+// answers sent back, and the application start after the end block.
+#include "sim/sim_module.h"
+
+namespace kiv::sim {
+
+void SimModule::bootloaderErase(uint64_t now, int32_t answerId, uint8_t type)
+{
+    if (!m_bootloader)
+        return;
+    m_config.programPresent = false;
+    if (m_eeprom.size() > 86) {
+        m_eeprom[85] = 0;
+        m_eeprom[86] = 0;
+    }
+    for (const BootloaderAnswer& a : m_bl.erase(now))
+        answerBytes(FaultTarget::Erase, answerId, type, a.bytes, a.len, now + a.delayMs);
+}
+
+void SimModule::bootloaderData(const CAN_Message& f, uint64_t now, int32_t answerId, uint8_t type)
+{
+    if (!m_bootloader || !m_addressed || f.LEN < 1)
+        return;
+    const uint16_t version = m_eeprom.size() > 84 ? uint16_t((uint8_t(m_eeprom[83]) << 8) | uint8_t(m_eeprom[84])) : 0;
+    for (const BootloaderAnswer& a : m_bl.dataFrame(f.DATA, f.LEN, version, now))
+        answerBytes(FaultTarget::FlashData, answerId, type, a.bytes, a.len, now + a.delayMs);
+    if (!m_bl.takeFinished())
+        return;
+    m_config.programPresent = true;
+    if (m_eeprom.size() > 86) {
+        m_eeprom[85] = 0;
+        m_eeprom[86] = 1;
+    }
+    m_stopStatus = 0;
+    m_windowEnd = 0;
+    startApplication(now);
+}
+
+} // namespace kiv::sim
