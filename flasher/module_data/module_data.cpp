@@ -1,5 +1,7 @@
 #include "flasher/module_data/module_data.h"
 
+#include "flasher/download/flasher_window.h"
+
 #include "flasher/protocol/eeprom_access.h"
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
@@ -30,6 +32,8 @@ void progress(int16_t value)
 {
     if (auto& sink = kiv::module_data::progressSink())
         sink(value);
+    else
+        Werksdaten_Set_Progress(value);
 }
 
 QString fixed(const QString& text, int width)

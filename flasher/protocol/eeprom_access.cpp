@@ -183,7 +183,7 @@ CAN_Message& openFrame(int16_t area)
     return gMsgEepromOpen;
 }
 
-// Open, data frames, lock. checkRefusal: the byte-array write's refusal rule (NEW).
+// Open, data frames, lock. checkRefusal: a refusing acknowledgement ends the write (NEW).
 int16_t writeBlock(int32_t start, const QByteArray& bytes, int32_t count, int16_t area,
                    int16_t retries, int16_t silent, QString& errText, const WriteTexts& t,
                    bool checkRefusal)
@@ -338,7 +338,7 @@ int16_t save_HCS08_EEPromdaten(int32_t start, const QString& text, int32_t count
     QByteArray bytes = kiv::codepage::toCp1252(text.left(std::max<int32_t>(count, 0)));
     const int32_t n = std::max<int32_t>(0, std::min<int32_t>(count, int32_t(bytes.size())));
     return writeBlock(start, bytes, n, area, retries, silent, errText,
-                      {2649, 2650, 2651, 2512, 2510, 2511}, false);
+                      {2649, 2650, 2651, 2512, 2510, 2511}, true);
 }
 
 int16_t read_Modul_Value(int32_t address, int32_t& value, const QString& typeName,

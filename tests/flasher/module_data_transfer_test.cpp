@@ -263,16 +263,16 @@ TEST_F(ModuleData, NoAnswerToTheAddressingSendsNoEepromFrame)
     EXPECT_EQ(eeprom(), before);
 }
 
-TEST_F(ModuleData, RefusedTextIsCaughtByTheReadBackCompare)
+TEST_F(ModuleData, RefusedTextWriteEndsTheTransferAsFailed)
 {
-    // The text write does not look at acknowledgements; the read-back shows the loss.
     WERKSDATEN_STR rec = sampleRecord();
     rec.Seriennummer = 0x123456;
     fault({FaultTarget::EepromData, FaultKind::Refuse, 0, 22, 1});
-    ASSERT_EQ(Modul_Daten_Write(rec, 1, 1, err), 0) << err.toStdString();
+    EXPECT_EQ(Modul_Daten_Write(rec, 1, 1, err), 5);
+    EXPECT_EQ(err, "ERR_PROTECT - Protection error is detected.");
     WERKSDATEN_STR back;
     ASSERT_EQ(Modul_Daten_Read(back, 1, 1, err), 0) << err.toStdString();
     QString names;
     EXPECT_EQ(Modul_Daten_Compare(back, rec, names), 6);
-    EXPECT_EQ(names, "Bezeichnung ");
+    EXPECT_TRUE(names.startsWith("Bezeichnung ")) << names.toStdString();
 }

@@ -169,9 +169,11 @@ TEST_F(Eeprom, RefusedWriteGivesTheModuleErrorAndStillLocks)
         m.clearFaults();
     });
     EXPECT_EQ(save_HCS08_EEPromdaten_Bytefeld(0x300, d, 8, 3, 1, 0, err), 0);
-    // The text write does not look at the acknowledgements.
+    // A refused text write is a failure too, never reported as written.
     fault({FaultTarget::EepromData, FaultKind::Refuse, 0, 22, -1});
-    EXPECT_EQ(save_HCS08_EEPromdaten(0x300, "abc", 3, 3, 1, 1, err), 0);
+    EXPECT_EQ(save_HCS08_EEPromdaten(0x300, "abc", 3, 3, 1, 1, err), 5);
+    EXPECT_EQ(err, "ERR_PROTECT - Protection error is detected.");
+    bus->withModule(0, [](SimModule& m) { EXPECT_FALSE(m.eepromOpen()); });
 }
 
 TEST_F(Eeprom, AddressBeyondTheEepromIsRefused)
