@@ -30,11 +30,26 @@ std::mutex gDefaultMutex;
 std::string gDefaultHub = "127.0.0.1:47101";
 std::string gHubProgram;
 
-int64_t nowMs()
+int64_t nowNs()
 {
     timespec ts{};
     clock_gettime(CLOCK_MONOTONIC, &ts);
-    return int64_t(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+    return int64_t(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
+
+int64_t nowMs() { return nowNs() / 1000000; }
+
+constexpr int64_t msToNs(int ms) { return int64_t(ms) * 1000000; }
+
+// Waits for events on fd until the monotonic deadline; 0 when it has passed.
+int pollUntil(int fd, short events, int64_t deadlineNs)
+{
+    const int64_t left = deadlineNs - nowNs();
+    if (left <= 0)
+        return 0;
+    pollfd p{fd, events, 0};
+    const timespec ts{time_t(left / 1000000000), long(left % 1000000000)};
+    return ::ppoll(&p, 1, &ts, nullptr);
 }
 
 bool splitAddress(const std::string& address, sockaddr_in& out)
@@ -114,7 +129,7 @@ bool isLoopback(const sockaddr_in& a) { return (ntohl(a.sin_addr.s_addr) >> 24) 
 // Reads one message within timeoutMs into body; false on time-out or a closed socket.
 bool readMessage(int fd, std::string& buf, std::string& body, int timeoutMs)
 {
-    const int64_t end = nowMs() + timeoutMs;
+    const int64_t end = nowNs() + msToNs(timeoutMs);
     for (;;) {
         if (buf.size() >= 2) {
             const uint16_t len = wire::getU16(reinterpret_cast<const uint8_t*>(buf.data()));
@@ -124,11 +139,9 @@ bool readMessage(int fd, std::string& buf, std::string& body, int timeoutMs)
                 return true;
             }
         }
-        const int64_t left = end - nowMs();
-        if (left <= 0)
+        if (nowNs() >= end)
             return false;
-        pollfd p{fd, POLLIN, 0};
-        if (::poll(&p, 1, int(left)) <= 0)
+        if (pollUntil(fd, POLLIN, end) <= 0)
             continue;
         char tmp[4096];
         const ssize_t r = ::recv(fd, tmp, sizeof tmp, 0);
@@ -355,18 +368,15 @@ bool VirtualBusClient::wait(int timeoutMs)
             ::usleep(useconds_t(timeoutMs) * 1000);
         return false;
     }
+    // The whole time-out from now, to the nanosecond: a deadline on a millisecond
+    // boundary would end the wait early and leave the caller sleeping blind.
+    const int64_t end = nowNs() + msToNs(timeoutMs);
     drain();
-    const int64_t end = nowMs() + timeoutMs;
     while (m_rx.empty() && m_fd >= 0) {
-        const int64_t left = end - nowMs();
-        if (left < 0)
-            break;
-        pollfd p{m_fd, POLLIN, 0};
-        if (::poll(&p, 1, int(left)) <= 0 && left == 0)
+        const int r = pollUntil(m_fd, POLLIN, end);
+        if (r == 0 || (r < 0 && errno != EINTR))
             break;
         drain();
-        if (left == 0)
-            break;
     }
     return !m_rx.empty();
 }
@@ -379,11 +389,10 @@ void VirtualBusClient::clearReceived()
 
 bool VirtualBusClient::unacknowledged(int settleMs)
 {
+    const int64_t end = nowNs() + msToNs(settleMs);
     drain();
-    const int64_t end = nowMs() + settleMs;
-    while (m_inFlight > 0 && m_fd >= 0 && nowMs() < end) {
-        pollfd p{m_fd, POLLIN, 0};
-        ::poll(&p, 1, int(end - nowMs()));
+    while (m_inFlight > 0 && m_fd >= 0 && nowNs() < end) {
+        pollUntil(m_fd, POLLIN, end);
         drain();
     }
     return m_unacked;

@@ -7,6 +7,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +25,7 @@ namespace kiv::can {
 
 namespace {
 
+constexpr int64_t kSpinNs = 100000;
 constexpr size_t kMaxQueuedOut = 8u * 1024u * 1024u;   // a participant that reads nothing loses frames
 
 int64_t nowNs()
@@ -319,6 +321,8 @@ struct VirtualBusHub::Impl {
 
     void loop()
     {
+        // Frame ends are deadlines of a few ten microseconds: no timer slack on this thread.
+        prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
         const int64_t started = nowNs();
         int64_t emptySince = started;
         bool everJoined = false;
@@ -333,8 +337,10 @@ struct VirtualBusHub::Impl {
             int64_t waitNs = 200000000;   // wake now and then for the idle check
             const int64_t due = nextDue();
             const int64_t now = nowNs();
+            // A timed wake-up comes late by up to a few ten microseconds: sleep until
+            // shortly before the frame's end, then watch the sockets without sleeping.
             if (due >= 0)
-                waitNs = due > now ? std::min<int64_t>(waitNs, due - now) : 0;
+                waitNs = due - now > kSpinNs ? std::min<int64_t>(waitNs, due - now - kSpinNs) : 0;
             timespec ts{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
             const int n = ppoll(fds.data(), fds.size(), &ts, nullptr);
             if (n < 0 && errno != EINTR)

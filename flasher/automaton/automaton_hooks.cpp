@@ -4,6 +4,7 @@
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_status.h"
+#include "flasher/download/flasher_window.h"
 #include "production/production_log.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/path_helpers.h"
@@ -27,11 +28,11 @@ AutomatonHooks defaults()
     };
     h.preExitProcess = [](int16_t code, const QString& text) { PreExitProcess(code, text); };
     h.stopStatusText = [](uint8_t s) { return Stop_Status_Text(s); };
-    h.scanListUpdate = [](int16_t) {};
-    h.writeLog = [](const QString&) {};
-    h.statusText = [](const QString&) {};
-    h.scanStatusText = [] { return QString(); };
-    h.listScroll = [] {};
+    h.scanListUpdate = [](int16_t n) { Scan_List_Update(n); };
+    h.writeLog = [](const QString& t) { Flasher_Write_Log(t); };
+    h.statusText = [](const QString& t) { Flasher_Status_Text(t); };
+    h.scanStatusText = [] { return Scan_Status_Text(); };
+    h.listScroll = [] { Flasher_List_Scroll(); };
     h.selectFirstListLine = [] { return false; };
     h.moduleTestReceive = [](const CAN_Message&) {};
     return h;

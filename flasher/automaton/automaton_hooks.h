@@ -1,6 +1,7 @@
 // What the CAN automaton and the module selection use of the windows, the shell and the
-// adapter layer, in one place. The window routines default to doing nothing (no window
-// loaded); the system window, the production window and tests replace members.
+// adapter layer, in one place. The flasher window routines default to the download ones,
+// which act only while the system window is loaded; the production window and tests
+// replace members.
 #pragma once
 
 #include "can/can_message.h"
