@@ -69,4 +69,27 @@ void reportTransportError(const char* driver, const std::string& text)
     std::fprintf(stderr, "%s: %s\n", driver, text.c_str());
 }
 
+bool peakMessageToFrame(const CAN_Message& m, kiv::can::CanFrame& f)
+{
+    const bool ext = (m.MSGTYPE & MSGTYPE_EXTENDED) != 0;
+    if (m.LEN > 8 || (m.MSGTYPE & MSGTYPE_STATUS) || m.ID < 0 || uint32_t(m.ID) > (ext ? 0x1FFFFFFFu : 0x7FFu))
+        return false;
+    f.id = uint32_t(m.ID);
+    f.extended = ext;
+    f.remote = (m.MSGTYPE & MSGTYPE_RTR) != 0;
+    f.dlc = m.LEN;
+    for (int i = 0; i < 8; ++i)
+        f.data[i] = m.DATA[i];
+    return true;
+}
+
+void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m)
+{
+    m.ID = int32_t(f.id);
+    m.MSGTYPE = uint8_t((f.extended ? MSGTYPE_EXTENDED : 0) | (f.remote ? MSGTYPE_RTR : 0));
+    m.LEN = f.dlc;
+    for (int i = 0; i < 8; ++i)
+        m.DATA[i] = f.data[i];
+}
+
 } // namespace kiv::drv

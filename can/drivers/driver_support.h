@@ -3,6 +3,7 @@
 // conversions. Compiled into each driver library on its own.
 #pragma once
 
+#include "can/can_message.h"
 #include "can/transport/can_transport.h"
 #include <cstdint>
 #include <deque>
@@ -38,6 +39,12 @@ private:
     std::map<std::string, std::deque<int32_t>> m_faults;
     std::string m_hardware, m_defaultHardware;
 };
+
+// The PEAK message record to a transport frame; false for a record no bus can carry
+// (length above 8, status type, identifier out of range).
+bool peakMessageToFrame(const CAN_Message& m, kiv::can::CanFrame& f);
+// A received frame into the PEAK message record (bytes beyond the length keep the frame's).
+void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m);
 
 // Reports a transport failure once on standard error (the driver's codes carry no text).
 void reportTransportError(const char* driver, const std::string& text);

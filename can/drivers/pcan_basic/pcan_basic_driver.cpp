@@ -110,18 +110,6 @@ constexpr ErrorText kTexts[] = {
     {ERR_ILLOPERATION, "Ungültige Operation", "Invalid operation"},
 };
 
-bool toFrame(const CAN_Message& m, kiv::can::CanFrame& f)
-{
-    const bool ext = (m.MSGTYPE & MSGTYPE_EXTENDED) != 0;
-    if (m.LEN > 8 || (m.MSGTYPE & MSGTYPE_STATUS) || m.ID < 0 || uint32_t(m.ID) > (ext ? 0x1FFFFFFFu : 0x7FFu))
-        return false;
-    f.id = uint32_t(m.ID);
-    f.extended = ext;
-    f.remote = (m.MSGTYPE & MSGTYPE_RTR) != 0;
-    f.dlc = m.LEN;
-    std::memcpy(f.data, m.DATA, 8);
-    return true;
-}
 
 Channel* initialized(uint16_t handle)
 {
@@ -233,10 +221,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Read(uint16_t channel, CAN_Message* msg, TPCANTime
     kiv::can::CanFrame f;
     if (!c->transport->receive(f))
         return c->transport->isOpen() ? ERR_QRCVEMPTY : ERR_BUSOFF;
-    msg->ID = int32_t(f.id);
-    msg->MSGTYPE = uint8_t((f.extended ? MSGTYPE_EXTENDED : 0) | (f.remote ? MSGTYPE_RTR : 0));
-    msg->LEN = f.dlc;
-    std::memcpy(msg->DATA, f.data, 8);
+    kiv::drv::peakFrameToMessage(f, *msg);
     if (timestamp)
         *timestamp = TPCANTimestamp{};
     return ERR_OK;
@@ -249,7 +234,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(uint16_t channel, CAN_Message* msg)
     if (d.control.fault("CAN_Write", code))
         return code;
     kiv::can::CanFrame f;
-    if (!msg || !toFrame(*msg, f))
+    if (!msg || !kiv::drv::peakMessageToFrame(*msg, f))
         return ERR_ILLPARAMVAL;
     std::lock_guard lock(d.mutex);
     Channel* c = initialized(channel);

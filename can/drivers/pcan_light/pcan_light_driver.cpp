@@ -33,29 +33,6 @@ Device& device()
     return d;
 }
 
-bool toFrame(const CAN_Message& m, kiv::can::CanFrame& f)
-{
-    const bool ext = (m.MSGTYPE & MSGTYPE_EXTENDED) != 0;
-    if (m.LEN > 8 || (m.MSGTYPE & MSGTYPE_STATUS) || m.ID < 0 || uint32_t(m.ID) > (ext ? 0x1FFFFFFFu : 0x7FFu))
-        return false;
-    f.id = uint32_t(m.ID);
-    f.extended = ext;
-    f.remote = (m.MSGTYPE & MSGTYPE_RTR) != 0;
-    f.dlc = m.LEN;
-    for (int i = 0; i < 8; ++i)
-        f.data[i] = m.DATA[i];
-    return true;
-}
-
-void toMessage(const kiv::can::CanFrame& f, CAN_Message& m)
-{
-    m.ID = int32_t(f.id);
-    m.MSGTYPE = uint8_t((f.extended ? MSGTYPE_EXTENDED : 0) | (f.remote ? MSGTYPE_RTR : 0));
-    m.LEN = f.dlc;
-    for (int i = 0; i < 8; ++i)
-        m.DATA[i] = f.data[i];
-}
-
 } // namespace kiv::drv::pcanlight
 
 using namespace kiv::drv::pcanlight;
@@ -114,7 +91,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(CAN_Message* msg)
     if (d.control.fault("CAN_Write", code))
         return code;
     kiv::can::CanFrame f;
-    if (!msg || !toFrame(*msg, f))
+    if (!msg || !kiv::drv::peakMessageToFrame(*msg, f))
         return ERR_ILLPARAMVAL;
     std::lock_guard lock(d.mutex);
     if (!d.transport)
@@ -142,7 +119,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Read(CAN_Message* msg)
     kiv::can::CanFrame f;
     if (!d.transport->receive(f))
         return d.transport->isOpen() ? ERR_QRCVEMPTY : ERR_UNKNOWN;
-    toMessage(f, *msg);
+    kiv::drv::peakFrameToMessage(f, *msg);
     return ERR_OK;
 }
 
