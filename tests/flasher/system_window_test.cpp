@@ -13,6 +13,7 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
+#include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -26,6 +27,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
+#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -111,6 +113,49 @@ TEST(SystemWindow, UnloadInCommandLineFlashingEndsWithExitCode2)
     w.Form_Unload();
     EXPECT_EQ(exitCode, 2);
     gFlashCmdMode = 0;
+}
+
+// The adapter cannot be opened: its driver library is missing from the driver folder.
+TEST(SystemWindow, AdapterThatCannotBeOpenedGivesAMessageOrExitCode21)
+{
+    struct Case {
+        int16_t flashCmd;
+        int exitCode;
+        int boxes;
+    };
+    for (const Case& c : {Case{0, -1, 1}, Case{1, 21, 0}}) {
+        resetState();
+        QTemporaryDir empty;
+        const QString folder = kiv::can::driverFolder();
+        kiv::can::setDriverFolder(empty.path());
+        int exitCode = -1;
+        kiv::automaton::automatonHooks().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
+        std::vector<kiv::prompt::Request> boxes;
+        kiv::prompt::setScriptedHandler([&](const kiv::prompt::Request& r) {
+            boxes.push_back(r);
+            return kiv::prompt::Answer{kiv::prompt::Ok};
+        });
+        gFlashCmdMode = c.flashCmd;
+        ASSERT_EQ(gCanChannelOpen[0], 0);
+        {
+            frmSystem w;
+            w.Form_Load();
+            EXPECT_EQ(exitCode, c.exitCode) << c.flashCmd;
+            ASSERT_EQ(int(boxes.size()), c.boxes) << c.flashCmd;
+            if (c.boxes) {
+                EXPECT_EQ(boxes[0].title, QStringLiteral("CAN_Interface_Start"));
+                EXPECT_EQ(boxes[0].style & kiv::prompt::Critical, int(kiv::prompt::Critical));
+                EXPECT_FALSE(boxes[0].text.isEmpty());
+                EXPECT_EQ(gFlasherVisible, 1);
+                EXPECT_TRUE(w.tiCanPoll->isActive());
+            }
+            gFlashCmdMode = 0;
+            w.Form_Unload();
+        }
+        EXPECT_EQ(gCanChannelOpen[0], 0);
+        kiv::prompt::clearScriptedHandler();
+        kiv::can::setDriverFolder(folder);
+    }
 }
 
 } // namespace
