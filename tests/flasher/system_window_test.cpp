@@ -115,6 +115,29 @@ TEST(SystemWindow, UnloadInCommandLineFlashingEndsWithExitCode2)
     gFlashCmdMode = 0;
 }
 
+TEST(SystemWindow, ScanWithoutTheCountingDigitReportsAndStartsNothing)
+{
+    resetState();
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    int boxes = 0;
+    kiv::prompt::setScriptedHandler([&](const kiv::prompt::Request&) {
+        ++boxes;
+        return kiv::prompt::Answer{kiv::prompt::Ok};
+    });
+    frmSystem w;
+    w.Form_Load();
+    w.lbTeilnehmer->addItem(QStringLiteral("earlier line"));
+    w.tbCanID[0]->setText(QStringLiteral("0"));
+    QTest::mouseClick(w.cbScan, Qt::LeftButton);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(gCanState, 0);
+    EXPECT_EQ(w.lbTeilnehmer->count(), 1);
+    EXPECT_EQ(gBootloaderID, 0x1FFFFFF0);
+    w.Form_Unload();
+    kiv::prompt::clearScriptedHandler();
+}
+
 // The adapter cannot be opened: its driver library is missing from the driver folder.
 TEST(SystemWindow, AdapterThatCannotBeOpenedGivesAMessageOrExitCode21)
 {
