@@ -62,7 +62,7 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmSystem"));
     setWindowTitle(QStringLiteral("CAN Flasher"));
 
-    auto* frBootloaderID = named(new QGroupBox(QStringLiteral("Bootloader_CAN_ID"), this), "frBootloaderID");
+    frBootloaderID = named(new QGroupBox(QStringLiteral("Bootloader_CAN_ID"), this), "frBootloaderID");
     auto* idRow = new QHBoxLayout;
     for (int i = 7; i >= 0; --i) {
         auto* box = new QLineEdit(frBootloaderID);
@@ -81,7 +81,7 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     extRow->addWidget(obCanEXT[1]);
     idLayout->addLayout(extRow);
 
-    auto* frScanButtons = named(new QGroupBox(this), "frScanButtons");
+    frScanButtons = named(new QGroupBox(this), "frScanButtons");
     cbScan = named(new QPushButton(QStringLiteral("&Scan"), frScanButtons), "cbScan");
     cbDownload = named(new QPushButton(QStringLiteral("&Download"), frScanButtons), "cbDownload");
     cdCancel = named(new QPushButton(QStringLiteral("&Abbrechen"), frScanButtons), "cdCancel");
@@ -90,14 +90,14 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     buttons->addWidget(cbDownload);
     buttons->addWidget(cdCancel);
 
-    auto* frModuleSelect = named(new QGroupBox(QStringLiteral("Select Modul :"), this), "frModuleSelect");
+    frModuleSelect = named(new QGroupBox(QStringLiteral("Select Modul :"), this), "frModuleSelect");
     lbTeilnehmer = named(new QListWidget(frModuleSelect), "lbTeilnehmer");
     labTeilnehmer = named(new QLabel(frModuleSelect), "labTeilnehmer");
     auto* sel = new QVBoxLayout(frModuleSelect);
     sel->addWidget(lbTeilnehmer);
     sel->addWidget(labTeilnehmer);
 
-    auto* frLog = named(new QGroupBox(QStringLiteral("Log"), this), "frLog");
+    frLog = named(new QGroupBox(QStringLiteral("Log"), this), "frLog");
     tbLog = named(new QPlainTextEdit(frLog), "tbLog");
     auto* logLayout = new QVBoxLayout(frLog);
     logLayout->addWidget(tbLog);
@@ -159,7 +159,7 @@ void frmSystem::Form_Load()
         if (result != 0)
             kiv::automaton::automatonHooks().preExitProcess(21, QString());
         else
-            setEnabled(false);
+            Disable_All_Elements(false);
     } else if (result != 0) {
         kiv::prompt::msgBox(errText, kiv::prompt::Critical, QStringLiteral("CAN_Interface_Start"));
     }
@@ -206,6 +206,13 @@ void frmSystem::closeEvent(QCloseEvent* event)
 {
     Form_Unload();
     event->accept();
+}
+
+void frmSystem::Disable_All_Elements(bool enable)
+{
+    for (QGroupBox* frame : {frBootloaderID, frScanButtons, frModuleSelect, frLog})
+        for (QWidget* w : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+            w->setEnabled(enable);
 }
 
 void frmSystem::cbScan_Click()

@@ -14,6 +14,7 @@ class QPlainTextEdit;
 class QProgressBar;
 class QStatusBar;
 class QTimer;
+class QGroupBox;
 
 class frmSystem : public QWidget {
     Q_OBJECT
@@ -26,11 +27,17 @@ public:
     // Unloading: closes channel 0 (not in automatic mode) and clears gFlasherVisible.
     void Form_Unload();
 
+    // Enables or disables every control directly inside the four frames.
+    void Disable_All_Elements(bool enable);
     void cbScan_Click();
     void TiCanPoll_Timer();
     // Inserts text at the log pane's caret; at 65,536 characters or more the pane is cleared.
     void Write_Log_Local(const QString& text);
 
+    QGroupBox* frBootloaderID = nullptr;
+    QGroupBox* frScanButtons = nullptr;
+    QGroupBox* frModuleSelect = nullptr;
+    QGroupBox* frLog = nullptr;
     std::array<QLineEdit*, 8> tbCanID{};
     std::array<QRadioButton*, 2> obCanEXT{};
     QPushButton* cbScan = nullptr;

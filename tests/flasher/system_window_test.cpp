@@ -108,7 +108,9 @@ TEST(SystemWindow, UnloadInCommandLineFlashingEndsWithExitCode2)
     gFlashCmdMode = 1;
     frmSystem w;
     w.Form_Load();
-    EXPECT_FALSE(w.isEnabled());
+    EXPECT_FALSE(w.cbScan->isEnabled());
+    EXPECT_FALSE(w.tbCanID[3]->isEnabled());
+    EXPECT_FALSE(w.tbLog->isEnabled());
     EXPECT_EQ(exitCode, -1);
     w.Form_Unload();
     EXPECT_EQ(exitCode, 2);
