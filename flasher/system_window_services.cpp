@@ -1,5 +1,9 @@
 #include "flasher/system_window_services.h"
 
+#include "flasher/system_window/frm_system.h"
+
+#include <QPointer>
+
 int16_t gFlasherOldOption = 0;
 int16_t gModuleSearchActive = 0;
 
@@ -9,6 +13,8 @@ struct Store {
     SystemWindowOps ops;
     int shown = 0;
     QString log;
+    QPointer<frmSystem> window;
+    bool realWindow = false;
 };
 Store& store()
 {
@@ -21,8 +27,12 @@ void setSystemWindowOps(SystemWindowOps ops) { store().ops = std::move(ops); }
 int systemWindowShowCount() { return store().shown; }
 QString systemWindowLogText() { return store().log; }
 
+frmSystem* systemWindow() { return store().window; }
+void installSystemWindow() { store().realWindow = true; }
+
 void resetSystemWindowServices()
 {
+    delete store().window.data();
     store() = Store();
     gFlasherOldOption = 0;
     gModuleSearchActive = 0;
@@ -38,7 +48,17 @@ void frmSystem_Show()
         return;
     }
     ++s.shown;
-    gFlasherVisible = 1;
+    if (!s.realWindow) {
+        gFlasherVisible = 1;
+        return;
+    }
+    if (!s.window) {
+        s.window = new frmSystem;
+        s.window->setAttribute(Qt::WA_DeleteOnClose);
+        s.window->Form_Load();
+    }
+    s.window->show();
+    s.window->raise();
 }
 
 void frmSystem_Unload()
@@ -48,6 +68,8 @@ void frmSystem_Unload()
         s.ops.unload();
         return;
     }
+    if (s.window)
+        s.window->close();
     gFlasherVisible = 0;
 }
 
@@ -56,6 +78,10 @@ void frmSystem_tbLog_Append(const QString& text)
     auto& s = kiv::flasher::store();
     if (s.ops.appendLog) {
         s.ops.appendLog(text);
+        return;
+    }
+    if (s.window) {
+        s.window->Write_Log_Local(text);
         return;
     }
     s.log += text;

@@ -19,8 +19,10 @@ extern int16_t gModuleSearchActive;
 void frmSystem_Show();
 // Unloads the system window when it is loaded.
 void frmSystem_Unload();
-// Inserts text at the caret of the log box tbLog (creating the window first if needed).
+// Inserts text at the caret of the log box tbLog (recorded while the window is not loaded).
 void frmSystem_tbLog_Append(const QString& text);
+
+class frmSystem;
 
 namespace kiv::flasher {
 
@@ -35,6 +37,11 @@ void setSystemWindowOps(SystemWindowOps ops);
 // Recorded while no window is registered: how often it was shown, and the log text.
 int systemWindowShowCount();
 QString systemWindowLogText();
+
+// From now on frmSystem_Show creates and loads the real window (until then it is recorded).
+void installSystemWindow();
+// The loaded system window, or null.
+frmSystem* systemWindow();
 
 // Flags and records back to the start state (tests).
 void resetSystemWindowServices();

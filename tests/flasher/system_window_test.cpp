@@ -1,0 +1,187 @@
+// The system window offscreen on a private virtual bus with a simulated module: load,
+// scan, the module list and the log pane.
+#if __has_include("can/transport/virtual_bus_hub.h")
+#include "flasher/system_window/frm_system.h"
+#include "flasher/system_window_services.h"
+
+#include "can/can_globals.h"
+#include "flasher/automaton/automaton_globals.h"
+#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/can_automaton.h"
+#include "flasher/download/download_globals.h"
+#include "flasher/download/download_services.h"
+#include "flasher/download/flasher_window.h"
+#include "flasher/protocol/protocol_globals.h"
+#include "flasher/selection/module_selection.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "sim/sim_bootloader.h"
+#include "tests/common/modsim_bus.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+void resetState()
+{
+    kiv::protocol::resetProtocolGlobals();
+    kiv::automaton::resetAutomatonGlobals();
+    kiv::automaton::resetAutomatonHooks();
+    kiv::automaton::canAutomaton().reset();
+    kiv::selection::resetSelectionGlobals();
+    kiv::download::resetDownloadGlobals();
+    kiv::download::resetDownloadServices();
+    kiv::download::resetFlasherWindowPort();
+    kiv::flasher::resetSystemWindowServices();
+    gLngId = 1;
+    gFlashCmdMode = 0;
+    gFlasherOld = 0;
+    gPeakBaudRate = kiv::sim::codeOfBaudNumber(5);
+    gBootloaderID = 0x1FFFFFF0;
+    gBlMsgType = 2;
+    gBootloaderNibble = 0;
+}
+
+TEST(SystemWindow, ScanFillsTheModuleListAndTheLogPaneTakesFlasherLines)
+{
+    resetState();
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+
+    kiv::flasher::installSystemWindow();
+    frmSystem_Show();
+    frmSystem* w = kiv::flasher::systemWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(gFlasherVisible, 1);
+    EXPECT_EQ(w->windowTitle(), QStringLiteral("CAN Flasher"));
+    EXPECT_TRUE(w->tiCanPoll->isActive());
+    EXPECT_TRUE(w->obCanEXT[1]->isChecked());
+    EXPECT_EQ(w->tbCanID[0]->text(), QStringLiteral("X"));
+
+    QTest::mouseClick(w->cbScan, Qt::LeftButton);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w->lbTeilnehmer->count() >= 1 && gCanState == 0; }, 5000));
+    ASSERT_EQ(w->lbTeilnehmer->count(), 1);
+    EXPECT_EQ(gModCount, 1);
+    EXPECT_FALSE(w->lbTeilnehmer->item(0)->text().isEmpty());
+
+    w->tbLog->clear();
+    Flasher_Write_Log(QStringLiteral("line one\r\n"));
+    frmSystem_tbLog_Append(QStringLiteral("two"));
+    EXPECT_TRUE(w->tbLog->toPlainText().contains(QStringLiteral("line one")));
+    EXPECT_TRUE(w->tbLog->toPlainText().endsWith(QStringLiteral("two")));
+
+    frmSystem_Unload();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(gFlasherVisible, 0);
+    EXPECT_EQ(kiv::flasher::systemWindow(), nullptr);
+    EXPECT_EQ(gCanChannelOpen[0], 0);
+}
+
+TEST(SystemWindow, LogPaneIsClearedWhenItReaches65536Characters)
+{
+    resetState();
+    frmSystem w;
+    w.Write_Log_Local(QString(65535, QLatin1Char('a')));
+    EXPECT_EQ(w.tbLog->toPlainText().size(), 65535);
+    w.Write_Log_Local(QStringLiteral("b"));
+    EXPECT_TRUE(w.tbLog->toPlainText().isEmpty());
+}
+
+TEST(SystemWindow, UnloadInCommandLineFlashingEndsWithExitCode2)
+{
+    resetState();
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    int exitCode = -1;
+    kiv::automaton::automatonHooks().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
+    gFlashCmdMode = 1;
+    frmSystem w;
+    w.Form_Load();
+    EXPECT_FALSE(w.cbScan->isEnabled());
+    EXPECT_FALSE(w.tbCanID[3]->isEnabled());
+    EXPECT_FALSE(w.tbLog->isEnabled());
+    EXPECT_EQ(exitCode, -1);
+    w.Form_Unload();
+    EXPECT_EQ(exitCode, 2);
+    gFlashCmdMode = 0;
+}
+
+TEST(SystemWindow, ScanWithoutTheCountingDigitReportsAndStartsNothing)
+{
+    resetState();
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    int boxes = 0;
+    kiv::prompt::setScriptedHandler([&](const kiv::prompt::Request&) {
+        ++boxes;
+        return kiv::prompt::Answer{kiv::prompt::Ok};
+    });
+    frmSystem w;
+    w.Form_Load();
+    w.lbTeilnehmer->addItem(QStringLiteral("earlier line"));
+    w.tbCanID[0]->setText(QStringLiteral("0"));
+    QTest::mouseClick(w.cbScan, Qt::LeftButton);
+    EXPECT_EQ(boxes, 1);
+    EXPECT_EQ(gCanState, 0);
+    EXPECT_EQ(w.lbTeilnehmer->count(), 1);
+    EXPECT_EQ(gBootloaderID, 0x1FFFFFF0);
+    w.Form_Unload();
+    kiv::prompt::clearScriptedHandler();
+}
+
+// The adapter cannot be opened: its driver library is missing from the driver folder.
+TEST(SystemWindow, AdapterThatCannotBeOpenedGivesAMessageOrExitCode21)
+{
+    struct Case {
+        int16_t flashCmd;
+        int exitCode;
+        int boxes;
+    };
+    for (const Case& c : {Case{0, -1, 1}, Case{1, 21, 0}}) {
+        resetState();
+        QTemporaryDir empty;
+        const QString folder = kiv::can::driverFolder();
+        kiv::can::setDriverFolder(empty.path());
+        int exitCode = -1;
+        kiv::automaton::automatonHooks().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
+        std::vector<kiv::prompt::Request> boxes;
+        kiv::prompt::setScriptedHandler([&](const kiv::prompt::Request& r) {
+            boxes.push_back(r);
+            return kiv::prompt::Answer{kiv::prompt::Ok};
+        });
+        gFlashCmdMode = c.flashCmd;
+        ASSERT_EQ(gCanChannelOpen[0], 0);
+        {
+            frmSystem w;
+            w.Form_Load();
+            EXPECT_EQ(exitCode, c.exitCode) << c.flashCmd;
+            ASSERT_EQ(int(boxes.size()), c.boxes) << c.flashCmd;
+            if (c.boxes) {
+                EXPECT_EQ(boxes[0].title, QStringLiteral("CAN_Interface_Start"));
+                EXPECT_EQ(boxes[0].style & kiv::prompt::Critical, int(kiv::prompt::Critical));
+                EXPECT_FALSE(boxes[0].text.isEmpty());
+                EXPECT_EQ(gFlasherVisible, 1);
+                EXPECT_TRUE(w.tiCanPoll->isActive());
+            }
+            gFlashCmdMode = 0;
+            w.Form_Unload();
+        }
+        EXPECT_EQ(gCanChannelOpen[0], 0);
+        kiv::prompt::clearScriptedHandler();
+        kiv::can::setDriverFolder(folder);
+    }
+}
+
+} // namespace
+#endif
