@@ -166,13 +166,9 @@ KIV_DRIVER_EXPORT int32_t CAN_Uninitialize(uint16_t channel)
     if (d.control.fault("CAN_Uninitialize", code))
         return code;
     std::lock_guard lock(d.mutex);
-    Channel* c = initialized(channel);
-    if (!c) {
-        d.channels.erase(channel);
-        return ERR_INITIALIZE;
-    }
+    const bool wasInitialized = initialized(channel) != nullptr;
     d.channels.erase(channel);
-    return ERR_OK;
+    return wasInitialized ? ERR_OK : ERR_INITIALIZE;
 }
 
 KIV_DRIVER_EXPORT int32_t CAN_Reset(uint16_t channel)
