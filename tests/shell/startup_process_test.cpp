@@ -91,8 +91,11 @@ TEST_F(ProgramProcessTest, FirstStartCreatesTheSettingsFileAndASecondInstanceGet
 {
     QProcess* first = start();
     ASSERT_TRUE(waitFor([&] { return takenSlots() == "0"; })) << takenSlots().toStdString();
+    // The slot is taken before the settings are read and written back.
     for (const char* k : {"CanInterface", "PeakBaudRate", "BootloaderID", "TraceActive"})
-        EXPECT_TRUE(kiv::ini::readKey(dir.file("KIV_Tevarin.ini"), "Flasher", k).has_value()) << k;
+        EXPECT_TRUE(waitFor([&] {
+            return kiv::ini::readKey(dir.file("KIV_Tevarin.ini"), "Flasher", k).has_value();
+        })) << k;
     EXPECT_TRUE(kiv::ini::readKey(dir.file("KIV_Tevarin.ini"), "LngPtnr", "LngId").has_value());
 
     QProcess* second = start();
