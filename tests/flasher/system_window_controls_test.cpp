@@ -24,6 +24,7 @@
 #include "platform/ini/ini_file.h"
 #include "scripts/script_window_services.h"
 #include "service/service_windows.h"
+#include "shell/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -547,6 +548,136 @@ TEST_F(SystemWindowControls, ActivityBarFadesFromRedToDarkAndBack)
     EXPECT_TRUE(reds.contains(246));
     EXPECT_TRUE(reds.contains(254));
     EXPECT_TRUE(reds.contains(6));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemWindowControls, TracePaneWidensTheMainWindowOnlyOutsideMakerMode)
+{
+    QWidget mainWin;
+    mainWin.resize(300, 400);
+    auto& host = kiv::menu::menuHost();
+    const auto saved = host.mainWindow;
+    host.mainWindow = [&] { return &mainWin; };
+    struct Case {
+        int16_t kivMode;
+        int wide, narrow;
+    };
+    for (const Case& c : {Case{0, frmSystemTwips(14600), frmSystemTwips(10100)}, Case{1, 300, 300}}) {
+        SCOPED_TRACE(c.kivMode);
+        gKivMode = c.kivMode;
+        mainWin.resize(300, 400);
+        w->cbCanTrace_Click();
+        EXPECT_EQ(mainWin.width(), c.wide);
+        EXPECT_EQ(w->width(), frmSystemTwips(frmSystem::kWideTwips));
+        w->cbCanTrace_Click();
+        EXPECT_EQ(mainWin.width(), c.narrow);
+        EXPECT_EQ(w->width(), frmSystemTwips(frmSystem::kNarrowTwips));
+        EXPECT_EQ(mainWin.height(), 400);
+    }
+    gKivMode = 0;
+    host.mainWindow = saved;
+}
+
+TEST_F(SystemWindowControls, StatusButtonShowsTheAdapterStatusAndDebugReportsTheMissingClient)
+{
+    QTest::mouseClick(w->cbCAN_Status, Qt::LeftButton);
+    EXPECT_TRUE(w->lbStatustext->text().startsWith(QStringLiteral("0x"))) << w->lbStatustext->text().toStdString();
+    EXPECT_TRUE(w->lbStatustext->text().contains(QStringLiteral(": ")));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].style & kiv::prompt::Critical, int(kiv::prompt::Critical));
+    EXPECT_EQ(gCanChannelOpen[0], -1) << "the main channel stays open";
+}
+
+TEST_F(SystemWindowControls, ParticipantTooltipShowsOnlyRowsTooWideForTheList)
+{
+    w->lbTeilnehmer->addItem(QStringLiteral("short"));
+    w->lbTeilnehmer->addItem(QString(400, QLatin1Char('W')));
+    const int h = QFontMetrics(w->lbTeilnehmer->font()).height();
+    w->lbTeilnehmer_MouseMove(h / 2);
+    EXPECT_EQ(w->lbTeilnehmer->toolTip(), QString());
+    w->lbTeilnehmer_MouseMove(h + h / 2);
+    EXPECT_EQ(w->lbTeilnehmer->toolTip(), QString(400, QLatin1Char('W')));
+    w->lbTeilnehmer_MouseMove(h * 10);
+    EXPECT_EQ(w->lbTeilnehmer->toolTip(), QString()) << "below the last row";
+}
+
+TEST_F(SystemWindowControls, FlasherOldBoxSetsTheMenuOptionAndSlowBoxTheScanWindow)
+{
+    w->chFlasherOld->click();
+    EXPECT_EQ(gFlasherOldOption, 1);
+    w->chFlasherOld->click();
+    EXPECT_EQ(gFlasherOldOption, 0);
+    w->chSlow->click();
+    EXPECT_EQ(gScanSlow, 1);
+    w->cbBootup_Start->click();
+    EXPECT_EQ(gBootupStartMode, 1);
+    // boot-up start mode lets the download button go on without a selection
+    EXPECT_EQ(gModSelectFlag, 0);
+}
+
+// Windows loaded in other modes than the fixture's.
+TEST(SystemWindowModes, OldGenerationShowsItsInstructionsAndHidesWhatItCannotDo)
+{
+    kivtest::ScratchDir dir;
+    kiv::settings::resetSettings();
+    kiv::shell::resetShellGlobals();
+    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
+    kiv::shell::setProgramFolders(dir.path());
+    resetAll();
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    gFlasherOld = 1;
+    gKivMode = 1;
+    {
+        frmSystem w;
+        w.Form_Load();
+        w.show();
+        EXPECT_EQ(gModController, 2);
+        EXPECT_TRUE(w.tbHCS08_INFO->isVisible());
+        EXPECT_TRUE(w.tbHCS08_INFO->toPlainText().contains(QStringLiteral("*  HCS08_FLASHER    *")));
+        EXPECT_TRUE(w.tbHCS08_INFO->toPlainText().contains(LNG_Get_Text(1797)));
+        EXPECT_FALSE(w.cdStartScripts->isVisible());
+        EXPECT_FALSE(w.cbBootup_Start->isVisible());
+        EXPECT_FALSE(w.chSkipScripts->isVisible());
+        EXPECT_FALSE(w.cdModuldaten->isEnabled());
+        EXPECT_FALSE(w.cdWerksdaten->isEnabled());
+        EXPECT_TRUE(w.cdWerksdaten->isVisible()) << "maker mode";
+        EXPECT_FALSE(w.cbModultest->isEnabled());
+        w.Form_Unload();
+    }
+    gFlasherOld = 0;
+    gKivMode = 0;
+}
+
+TEST(SystemWindowModes, FamilyOfTheProjectGivesTheControllerAndAutomaticModeKeepsTheAdapter)
+{
+    kivtest::ScratchDir dir;
+    kiv::settings::resetSettings();
+    kiv::shell::resetShellGlobals();
+    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
+    kiv::shell::setProgramFolders(dir.path());
+    resetAll();
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    struct Case {
+        int16_t family, controller;
+    };
+    for (const Case& c : {Case{2, 2}, Case{6, 6}, Case{3, 3}, Case{4, 3}, Case{0, 3}}) {
+        SCOPED_TRACE(c.family);
+        gMcuFamilyIndex = c.family;
+        gSilentMode = 1;
+        frmSystem w;
+        w.Form_Load();
+        EXPECT_EQ(gModController, c.controller);
+        w.Form_Unload();
+        EXPECT_EQ(gCanChannelOpen[0], -1) << "automatic mode leaves the adapter open";
+    }
+    gSilentMode = 0;
+    gMcuFamilyIndex = 0;
 }
 
 } // namespace
