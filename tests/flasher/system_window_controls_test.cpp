@@ -47,6 +47,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSlider>
 #include <QTest>
@@ -171,6 +172,19 @@ QByteArray lineOf(const flashtest::Record& r)
 {
     const QByteArray b = flashtest::blockOf(r);
     return b.left(2) + b.mid(2).toHex().toUpper() + "\r\n";
+}
+
+bool writeS19(const QString& path, const std::vector<flashtest::Record>& records)
+{
+    QByteArray text;
+    QString s0;
+    s19_Generate_S0(QStringLiteral("KIV-ProgData>>>Testprogramm"), s0);
+    text += s0.toLatin1() + "\r\n";
+    for (const auto& r : records)
+        text += lineOf(r);
+    text += "S9030000FC\r\n";
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
 TEST_F(SystemWindowControls, LoadsWithItsTextsTimersAndTheBaudOfTheSettings)
@@ -678,6 +692,101 @@ TEST(SystemWindowModes, FamilyOfTheProjectGivesTheControllerAndAutomaticModeKeep
     }
     gSilentMode = 0;
     gMcuFamilyIndex = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemWindowControls, ClickOnAParticipantOfTwoSelectsIt)
+{
+    bus.reset();
+    bus = std::make_unique<kivtest::ModsimBus>(
+        std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x111111), kivtest::modsimModule(0x222222)});
+    ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
+    int16_t channel = 0;
+    CAN_Interface_Close(channel);
+    QString err;
+    int32_t actual = 0;
+    ASSERT_EQ(CAN_Interface_Start(gPeakBaudRate, channel, err, actual), 0) << err.toStdString();
+    QTest::mouseClick(w->cbScan, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && w->lbTeilnehmer->count() == 2; }, 5000));
+    EXPECT_EQ(gModSelectFlag, 0) << "two modules: none selected by itself";
+    const QRect second = w->lbTeilnehmer->visualItemRect(w->lbTeilnehmer->item(1));
+    QTest::mouseClick(w->lbTeilnehmer->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(gModSelected, 1);
+    EXPECT_EQ(gModSelectFlag, 1);
+    EXPECT_EQ(w->labTeilnehmer->text(), w->lbTeilnehmer->item(1)->text());
+}
+
+struct CancelCase {
+    const char* name;
+    bool duringTheSend;   // else while the module checks run (no send loop)
+};
+
+TEST_F(SystemWindowControls, CancelDuringADownloadEndsItAsFailed)
+{
+    ASSERT_TRUE(scan());
+    const QString path = dir.file(QStringLiteral("big.s19"));
+    ASSERT_TRUE(writeS19(path, flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 16384)));
+    kiv::download::flasherWindowPort().openFileDialog = [&](const QString&, const QString&, const QString&, QString& p) {
+        p = path;
+        return true;
+    };
+    for (const CancelCase& c : {CancelCase{"during the send", true}, CancelCase{"right after the start", false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<int16_t> scriptResults;
+        kiv::download::downloadServices().scriptSetDownloadResult = [&](int16_t r) { scriptResults.push_back(r); };
+        bool clicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const int v = w->ProgressBar1->value();
+            if (!clicked && c.duringTheSend && v > 5 && v < 90 && w->cdCancel->isEnabled()) {
+                clicked = true;
+                QTest::mouseClick(w->cdCancel, Qt::LeftButton);
+            }
+        });
+        watch.start(2);
+        QTest::mouseClick(w->cbDownload, Qt::LeftButton);
+        ASSERT_EQ(gCanState, 5);
+        if (!c.duringTheSend) {
+            clicked = true;
+            QTest::mouseClick(w->cdCancel, Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && gDownloadResult != -1; }, 10000));
+        watch.stop();
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(gDownloadResult, 0) << w->tbLog->toPlainText().toStdString();
+        EXPECT_EQ(scriptResults, std::vector<int16_t>{0});
+        EXPECT_TRUE(w->cbScan->isEnabled());
+        EXPECT_FALSE(w->cdCancel->isEnabled());
+        QTest::qWait(150);
+        EXPECT_EQ(gCanState, 0) << "nothing picks the download up again";
+        EXPECT_EQ(scriptResults.size(), 1u);
+    }
+}
+
+TEST_F(SystemWindowControls, TraceListDoesNotScrollWhileAScanRuns)
+{
+    w->chList1Active->click();
+    w->cbCanTrace_Click();
+    w->tiCanPoll->stop();   // the automaton stays out: the scan state alone counts
+    CAN_Message m{};
+    m.LEN = 1;
+    gCanState = 1;
+    for (int i = 0; i < 200; ++i) {
+        CAN_Trace_Msg(m, 0);
+        if (i % 20 == 0)
+            QTest::qWait(110);
+    }
+    w->refreshTrace();
+    EXPECT_EQ(w->List1->count(), 200);
+    EXPECT_EQ(w->List1->verticalScrollBar()->value(), 0);
+    gCanState = 0;
+    QTest::qWait(110);
+    CAN_Trace_Msg(m, 1);
+    EXPECT_EQ(w->List1->currentRow(), 200) << "idle: the list follows its last row";
+    EXPECT_GT(w->List1->verticalScrollBar()->value(), 0);
 }
 
 } // namespace
