@@ -21,6 +21,7 @@
 #include "flasher/selection/module_selection.h"
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
+#include "flasher/system_window/frm_system_rules.h"
 #include "flasher/system_window_services.h"
 #include "production/manual_baudrate.h"
 #include "production/production_log.h"
@@ -80,25 +81,6 @@ T* named(T* w, const char* name)
 
 QString tx(int id) { return LNG_Get_Text(int16_t(id)); }
 
-QString userRowText(int32_t code)
-{
-    CAN_Baud_Table_Init();
-    return gCanBaudTable[size_t(kCanBaudUserRow)].Name + QStringLiteral(" [")
-           + QString::number(uint32_t(code) & 0xFFFFu, 16).toUpper().rightJustified(4, QLatin1Char('0'))
-           + QStringLiteral("h]");
-}
-
-// Row of a register code in the baud list; the user-defined row for a code the table lacks.
-int rowOfCode(int32_t code)
-{
-    if (!CAN_Baud_Reg_Known(code))
-        return kCanBaudUserRow;
-    QVariant v = QVariant(int(code));
-    QString err = QStringLiteral(" ");
-    int16_t user = 0;
-    return Combobox_CAN_Get(CAN_BAUD_REG_TO_NR_INTERN, v, err, user).toInt();
-}
-
 BlIdControls idControlsOf(const frmSystem& f)
 {
     BlIdControls c;
@@ -134,22 +116,6 @@ QWidget* mainWindow()
     return h.mainWindow ? h.mainWindow() : nullptr;
 }
 
-// The instruction text of the old generation.
-QString oldGenerationText()
-{
-    const QString crlf = QStringLiteral("\r\n");
-    const QString dashes = QStringLiteral("   --------------------------------------------------------------------");
-    QStringList lines{QString(),
-                      QStringLiteral("       *****************************"),
-                      QStringLiteral("       *  HCS08_FLASHER    *"),
-                      QStringLiteral("       *****************************"),
-                      dashes, QString(), tx(1796), QString(), dashes, QString(),
-                      tx(1797), tx(1798), tx(1794), tx(1795), QString(), dashes};
-    QString t;
-    for (const QString& l : lines)
-        t += l + crlf;
-    return t;
-}
 // Drops the automaton's action. An aborted download counts as failed, so that whoever
 // waits for its end stops waiting; a send loop that is running ends it itself, otherwise
 // nothing would.
@@ -676,7 +642,7 @@ void frmSystem::Form_Load()
         if (gFlasherOld == 1)
             gModController = 2;
         if (gModController == 2 && gFlasherOld == 1) {
-            tbHCS08_INFO->setPlainText(oldGenerationText());
+            tbHCS08_INFO->setPlainText(kiv::flasher::oldGenerationInstructions());
             tbHCS08_INFO->setVisible(true);
             cdModuldaten->setEnabled(false);
             cdWerksdaten->setEnabled(false);
@@ -723,7 +689,7 @@ void frmSystem::fillBaudList()
     int32_t userReg = gPeakBaudRateUser;
     // a user-defined code is carried in the tag: the handler takes it as the user code
     Combobox_CAN_Select(cbBaudrate, nr, selectMode, userReg);
-    cbBaudrate->setItemText(kCanBaudUserRow, userRowText(gPeakBaudRateUser));
+    cbBaudrate->setItemText(kCanBaudUserRow, kiv::flasher::userBaudRowText(gPeakBaudRateUser));
     cbBaudrate->setProperty("Tag", QString());
 }
 
@@ -817,7 +783,7 @@ void frmSystem::Enable_Buttons(bool enable)
     cbScan->setEnabled(enable);
     cbDownload->setEnabled(enable);
     cdCancel->setEnabled(!enable);
-    const bool reflashGroup = !tbReFlash->text().isEmpty() && gFlasherOld != 1 && enable;
+    const bool reflashGroup = kiv::flasher::reflashGroupEnabled(enable, tbReFlash->text(), gFlasherOld);
     for (QWidget* w : {static_cast<QWidget*>(cbReFlash), static_cast<QWidget*>(lbReFlash),
                        static_cast<QWidget*>(tbReFlash), static_cast<QWidget*>(ChReflash)})
         w->setEnabled(reflashGroup);
@@ -854,11 +820,11 @@ void frmSystem::lbTeilnehmer_MouseMove(int y)
     const int height = std::max(1, QFontMetrics(lbTeilnehmer->font()).height());
     const QListWidgetItem* top = lbTeilnehmer->itemAt(2, 2);
     const int topIndex = top ? lbTeilnehmer->row(top) : 0;
-    const int row = topIndex + y / height;
+    const int row = kiv::flasher::rowUnderMouse(topIndex, y, height);
     QString tip;
     if (row >= 0 && row < lbTeilnehmer->count()) {
         const QString text = lbTeilnehmer->item(row)->text();
-        if (fontMetrics().horizontalAdvance(text) * 0.83 > lbTeilnehmer->width())
+        if (kiv::flasher::rowNeedsToolTip(fontMetrics().horizontalAdvance(text), lbTeilnehmer->width()))
             tip = text;
     }
     lbTeilnehmer->setToolTip(tip);
@@ -1016,12 +982,10 @@ void frmSystem::TiReFlash_Timer()
 
 void frmSystem::Timer1_Timer()
 {
-    m_blinkLevel += 10;
-    if (m_blinkLevel > 510)
-        m_blinkLevel = 10;
+    m_blinkLevel = kiv::flasher::nextBlinkLevel(m_blinkLevel);
     if (lbBlink->isVisible()) {
         QPalette pal = lbBlink->palette();
-        pal.setColor(QPalette::Window, QColor(std::min(255, std::abs(m_blinkLevel - 256)), 0, 0));
+        pal.setColor(QPalette::Window, QColor(kiv::flasher::blinkRed(m_blinkLevel), 0, 0));
         lbBlink->setPalette(pal);
     }
     // lines the trace writer added since its last refresh
@@ -1051,47 +1015,23 @@ void frmSystem::selectBaudRowQuietly(int row)
 
 void frmSystem::cbBaudrate_Click()
 {
-    const QString tag = cbBaudrate->property("Tag").toString();
-    if (tag == QStringLiteral("X") || cbBaudrate->currentIndex() < 0)
+    if (cbBaudrate->currentIndex() < 0)
         return;
-    const int32_t old = gPeakBaudRate;
-    const int32_t oldUser = gPeakBaudRateUser;
-    int32_t code = cbBaudrate->currentData().toInt();
-    const bool userRow = code == kCanBaudUserMarker;
-    if (userRow) {
-        bool isNumber = false;
-        const int32_t tagged = int32_t(tag.toLongLong(&isNumber));
-        if (isNumber) {
-            code = tagged;
-        } else if (Get_Manual_Baudrate(code, gPeakBaudRateUser) != 0) {
-            // cancelled: the former row and code stay in force
-            selectBaudRowQuietly(rowOfCode(old));
-            gPeakBaudRate = old;
-            return;
-        }
-        gPeakBaudRateUser = code;
-        cbBaudrate->setItemText(kCanBaudUserRow, userRowText(code));
-        cbBaudrate->setToolTip(QString::number(kiv::can::bitRateOfCode(uint16_t(code)) / 1000) + QStringLiteral("k"));
-    } else {
-        cbBaudrate->setToolTip(QString());
-    }
-    gPeakBaudRate = code;
-    if (adapterOpen()) {
+    kiv::flasher::BaudClickPort p;
+    p.tag = [this] { return cbBaudrate->property("Tag").toString(); };
+    p.selectedCode = [this] { return int32_t(cbBaudrate->currentData().toInt()); };
+    p.askManualCode = [](int32_t& code) { return Get_Manual_Baudrate(code, gPeakBaudRateUser) == 0; };
+    p.selectRowQuietly = [this](int row) { selectBaudRowQuietly(row); };
+    p.setUserRowText = [this](const QString& t) { cbBaudrate->setItemText(kCanBaudUserRow, t); };
+    p.setToolTip = [this](const QString& t) { cbBaudrate->setToolTip(t); };
+    p.adapterOpen = [] { return adapterOpen(); };
+    p.changeBaud = [](int32_t code, QString& errText) {
         int16_t onlyIfDifferent = 0;
-        QString errText;
-        if (CAN_Interface_Baudrate_Change(gPeakBaudRate, onlyIfDifferent, int16_t(channelInUse()), errText) != 0) {
-            kiv::prompt::msgBox(errText, kiv::prompt::Critical, QStringLiteral("cbBaudrate_Click"));
-            gPeakBaudRateUser = oldUser;
-            cbBaudrate->setItemText(kCanBaudUserRow, userRowText(oldUser));
-            selectBaudRowQuietly(rowOfCode(old));
-            cbBaudrate->setToolTip(QString());
-            gPeakBaudRate = old;
-            return;
-        }
-    }
-    if (userRow)
-        Save_Config_INI(QStringLiteral("PeakBaudRateUser"));
-    Save_Config_INI(QStringLiteral("PeakBaudRate"));
+        return CAN_Interface_Baudrate_Change(code, onlyIfDifferent, int16_t(channelInUse()), errText);
+    };
+    p.showError = [](const QString& t) { kiv::prompt::msgBox(t, kiv::prompt::Critical, QStringLiteral("cbBaudrate_Click")); };
+    p.save = [](const QString& key) { Save_Config_INI(key); };
+    kiv::flasher::baudListClick(p);
 }
 
 void frmSystem::cdCanReset_Click()
@@ -1191,30 +1131,17 @@ void frmSystem::obCanEXT_Click(int index)
 void frmSystem::tbCanID_LostFocus(int index)
 {
     QLineEdit* box = tbCanID[size_t(index)];
-    QString t = box->text().toUpper();
-    if (t != QStringLiteral("X")) {
-        bool ok = false;
-        const uint32_t v = t.toUInt(&ok, 16);
-        t = QString::number(ok ? v : 0u, 16).toUpper();
-    }
-    if (obCanEXT[0]->isChecked() && index == 2 && t != QStringLiteral("X") && t.toUInt(nullptr, 16) > 7)
-        t = QStringLiteral("7");
-    if (obCanEXT[1]->isChecked() && index == 7 && t != QStringLiteral("X") && t.toUInt(nullptr, 16) > 1)
-        t = QStringLiteral("1");
-    box->setText(t);
+    box->setText(kiv::flasher::digitBoxText(box->text(), index, obCanEXT[1]->isChecked()));
     gBlIdChanged = 1;
 }
 
 bool frmSystem::tbCanID_KeyDown(int index, int key, const QString& text)
 {
     Q_UNUSED(key);
-    if (text.size() != 1)
+    const std::optional<QChar> c = kiv::flasher::digitBoxKey(text);
+    if (!c)
         return false;
-    const QChar c = text.at(0).toUpper();
-    const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-    if (!hex && c != QLatin1Char('X'))
-        return false;
-    tbCanID[size_t(index)]->setText(QString(c));
+    tbCanID[size_t(index)]->setText(QString(*c));
     return true;
 }
 
