@@ -50,6 +50,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -822,6 +823,41 @@ TEST_F(SystemWindowControls, ClosingTheWindowInTheMiddleOfADownloadLeavesNothing
     Flasher_Write_Log(QStringLiteral("nobody listens"));
     Flasher_Enable_Buttons(-1);
     w = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemWindowControls, AutomatonRoutinesReachTheControlsThroughTheWindowPort)
+{
+    auto& port = kiv::download::flasherWindowPort();
+    port.selectBaudNumber(4);   // the module now runs at 250k: the adapter follows
+    EXPECT_EQ(w->cbBaudrate->currentIndex(), rowOf(4));
+    EXPECT_EQ(gCanBaudCode, kiv::sim::codeOfBaudNumber(4));
+    EXPECT_EQ(ini("PeakBaudRate"), QStringLiteral("250k"));
+    port.selectBaudNumber(4);   // the same row again still acts
+    EXPECT_EQ(gCanBaudCode, kiv::sim::codeOfBaudNumber(4));
+
+    Flasher_Set_Progress(42);
+    EXPECT_EQ(w->ProgressBar1->value(), 42);
+    Flasher_Status_Text(QStringLiteral("status"));
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("status"));
+    gCanState = 1;
+    Flasher_Enable_Buttons(0);
+    EXPECT_TRUE(w->cdCancel->isEnabled());
+    EXPECT_FALSE(w->cbScan->isEnabled());
+    Flasher_Enable_Buttons(-1);
+    EXPECT_TRUE(w->cbScan->isEnabled());
+    gCanState = 0;
+    port.setReFlashText(QStringLiteral("/a/b.s19"));
+    EXPECT_EQ(w->tbReFlash->text(), QStringLiteral("/a/b.s19"));
+
+    EXPECT_FALSE(kiv::automaton::automatonHooks().selectFirstListLine()) << "empty list";
+    w->lbTeilnehmer->addItem(QStringLiteral("row 0"));
+    EXPECT_TRUE(kiv::automaton::automatonHooks().selectFirstListLine());
+    EXPECT_EQ(w->labTeilnehmer->text(), QStringLiteral("row 0"));
+    EXPECT_EQ(gModSelected, 0);
 }
 
 } // namespace
