@@ -278,7 +278,7 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     leftLayout->addLayout(top);
     leftLayout->addWidget(frScanButtons);
     leftLayout->addWidget(tbHCS08_INFO, 2);
-    leftLayout->addWidget(frModuleSelect, 2);
+    leftLayout->addWidget(frModuleSelect, 3);
     leftLayout->addWidget(frLog, 3);
 
     // Trace pane, shown while the window is wide.
