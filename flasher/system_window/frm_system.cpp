@@ -559,13 +559,13 @@ void frmSystem::resetPorts()
 
 void frmSystem::Form_Load()
 {
-    // 1
+    // texts
     setCaptions();
     LngPtrn_NewConst_frmSystem();
     m_loaded = true;
     installPorts();
     try {
-        // 3
+        // place in the main window, reports go here from now on
         if (QWidget* m = mainWindow()) {
             auto* mdi = qobject_cast<QMainWindow*>(m);
             QWidget* client = mdi && mdi->centralWidget() ? mdi->centralWidget() : m;
@@ -573,11 +573,11 @@ void frmSystem::Form_Load()
         }
         gFlasherVisible = 1;
 
-        // 4-5
+        // controller family of the open project
         gModController = gMcuFamilyIndex == 2 ? 2 : gMcuFamilyIndex == 6 ? 6 : 3;
         gBootupStartMode = 0;
 
-        // 6
+        // the configured bootloader identifier
         BlIdControls ids;
         int32_t msgType = gBlMsgType;
         int32_t nibble = gBootloaderNibble;
@@ -585,19 +585,19 @@ void frmSystem::Form_Load()
         idControlsTo(*this, ids);
         SetBootloaderIDs(gBootloaderID, gBlMsgType, gBootloaderNibble);
 
-        // 7
+        // old generation: its instructions, no boot-up wait, no script skipping
         tbHCS08_INFO->setVisible(gFlasherOld == 1);
         cbBootup_Start->setEnabled(gFlasherOld != 1);
         chSkipScripts->setEnabled(gFlasherOld != 1);
 
-        // 8
+        // command-line flashing takes the adapter from the command line
         if (gFlashCmdMode == 1) {
             gCanInterface = gCmdInterface;
             gSontheimNetnumber = gCmdSontheimNet;
             gCanApiClients[0].BasicChannel = uint8_t(gCmdNetHandle & 0xFF);
         }
 
-        // 9: the adapter. CAN-API 2 opens through its client window, which is not built here.
+        // the adapter (CAN-API 2 opens through its client window, which is not part of this build)
         int16_t result = 0;
         QString errText;
         if (gCanInterface != kiv::can::kCanApi2 && gCanChannelOpen[0] == 0) {
@@ -620,10 +620,10 @@ void frmSystem::Form_Load()
             kiv::prompt::msgBox(errText, kiv::prompt::Critical, QStringLiteral("CAN_Interface_Start"));
         }
 
-        // 10
+        // baud list
         fillBaudList();
 
-        // 11-12
+        // the CAN automaton runs from now on
         tiCanPoll->start();
         StatusBar1->showMessage(Scan_Status_Text());
         Flasher_Enable_Buttons(1);
@@ -631,14 +631,13 @@ void frmSystem::Form_Load()
         if (gFlashCmdMode == 1 && result == 0)
             Disable_All_Elements(false);
 
-        // 13: the activity bar sits under the selected-row label (layout).
-        // 14
+        // reflash group until a file was chosen
         for (QWidget* w : {static_cast<QWidget*>(cbReFlash), static_cast<QWidget*>(lbReFlash),
                            static_cast<QWidget*>(tbReFlash), static_cast<QWidget*>(ChReflash)})
             w->setEnabled(false);
-        // 15
+        // factory data only in maker mode
         cdWerksdaten->setVisible(gKivMode == 1);
-        // 16
+        // old generation with an HCS08 project
         if (gFlasherOld == 1)
             gModController = 2;
         if (gModController == 2 && gFlasherOld == 1) {
@@ -653,9 +652,9 @@ void frmSystem::Form_Load()
         } else {
             tbHCS08_INFO->setVisible(false);
         }
-        // 17
+        // trace pane closed
         setTraceWidth(false);
-        // 18
+        // check boxes from the shared values
         if (chFlasherOld->isChecked() != (gFlasherOldOption == 1)) {
             chFlasherOld->setChecked(gFlasherOldOption == 1);
             chFlasherOld_Click();
@@ -665,9 +664,7 @@ void frmSystem::Form_Load()
             chList1Active_Click();
         }
         kiv::trace::traceList().listActive = chList1Active->isChecked();
-        // 19
         Refresh_Main_Caption();
-        // 20: the search order is kiv::flasher::kBaudSearchOrder.
     } catch (const std::exception& e) {
         if (!gErrorHandlersOn)
             throw;
@@ -705,12 +702,12 @@ void frmSystem::Form_Unload()
     // outside production nothing ticks the automaton once the window is gone: its action ends here
     if (gCanState != 0 && !gSilentMode)
         abortAutomatonAction();
-    // 1
+    // the adapter stays open in automatic mode
     if (!gSilentMode) {
         int16_t channel = 0;
         CAN_Interface_Close(channel);
     }
-    // 2: an edit the scan never took is taken from the editor when it holds a valid id
+    // an edited identifier: an edit the scan never took is taken from the editor when it holds a valid id
     if (gBlIdChanged == 1) {
         gBlIdChanged = 0;
         BlIdControls ids = idControlsOf(*this);
@@ -729,20 +726,18 @@ void frmSystem::Form_Unload()
         Save_Config_INI(QStringLiteral("BootloaderID"));
         Save_Config_INI(QStringLiteral("BootloaderIDExt"));
     }
-    // 3
+    // no reports into the window from here on
     kiv::flasher::moduleSearch().reset();
     kiv::flasher::reflash().reset();
     resetPorts();
     gFlasherVisible = 0;
     Refresh_Main_Caption();
     gCanTraceActive = 0;
-    // 4
     if (gScriptsVisible == 1)
         frmScripts_Unload();
-    // 5
+    // command-line flashing ends here
     if (gFlashCmdMode == 1)
         kiv::automaton::automatonHooks().preExitProcess(2, QString());
-    // 6
     gModSelectFlag = 0;
 }
 
