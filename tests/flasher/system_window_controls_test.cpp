@@ -24,6 +24,7 @@
 #include "platform/ini/ini_file.h"
 #include "scripts/script_window_services.h"
 #include "service/service_windows.h"
+#include "shell/command_line/command_line.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -858,6 +859,65 @@ TEST_F(SystemWindowControls, AutomatonRoutinesReachTheControlsThroughTheWindowPo
     EXPECT_TRUE(kiv::automaton::automatonHooks().selectFirstListLine());
     EXPECT_EQ(w->labTeilnehmer->text(), QStringLiteral("row 0"));
     EXPECT_EQ(gModSelected, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SystemWindowModes, CanApi2OpensNothingAtLoadAndCommandLineFlashingTakesItsAdapter)
+{
+    kivtest::ScratchDir dir;
+    kiv::settings::resetSettings();
+    kiv::shell::resetShellGlobals();
+    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
+    kiv::shell::setProgramFolders(dir.path());
+    resetAll();
+    std::vector<Request> boxes;
+    kiv::prompt::setScriptedHandler([&](const Request& r) {
+        boxes.push_back(r);
+        return kiv::prompt::Answer{kiv::prompt::Ok};
+    });
+    gCanInterface = kiv::can::kCanApi2;
+    {
+        frmSystem w;
+        w.Form_Load();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(gCanChannelOpen[0], 0);
+        EXPECT_TRUE(w.tiCanPoll->isActive());
+        w.Form_Unload();
+    }
+
+    // command-line flashing: /INTERFACE, /SH_NETNUMBER and /NETHANDLE take over
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    int16_t channel = 0;
+    CAN_Interface_Close(channel);
+    int exitCode = -1;
+    kiv::automaton::automatonHooks().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
+    gFlashCmdMode = 1;
+    gCanInterface = 0;
+    gCmdInterface = kiv::can::kPcanBasic;
+    gCmdSontheimNet = 7;
+    gCmdNetHandle = 0x0152;
+    {
+        frmSystem w;
+        w.Form_Load();
+        EXPECT_EQ(gCanInterface, kiv::can::kPcanBasic);
+        EXPECT_EQ(gSontheimNetnumber, 7);
+        EXPECT_EQ(exitCode, -1) << "the adapter opened";
+        EXPECT_EQ(gCanChannelOpen[0], -1);
+        EXPECT_FALSE(w.cbScan->isEnabled()) << "user controls locked";
+        EXPECT_FALSE(w.cbBaudrate->isEnabled());
+        EXPECT_TRUE(boxes.empty());
+        w.Form_Unload();
+        EXPECT_EQ(exitCode, 2);
+    }
+    gFlashCmdMode = 0;
+    gCmdNetHandle = 0;
+    gCmdSontheimNet = 21;
+    gCanInterface = 0;
+    kiv::prompt::clearScriptedHandler();
 }
 
 } // namespace
