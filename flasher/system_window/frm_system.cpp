@@ -605,6 +605,13 @@ void frmSystem::Form_Load()
             int32_t actual = 0;
             result = CAN_Interface_Start(gPeakBaudRate, channel, errText, actual);
             if (result == 0) {
+                // a free PCAN-Basic channel was chosen: kept for the next start (a flashing
+                // run leaves the settings file alone)
+                if (gCanApiClients[0].BasicChannelChosen == -1) {
+                    gCanApiClients[0].BasicChannelChosen = 0;
+                    if (gFlashCmdMode != 1)
+                        Save_Config_INI(QStringLiteral("PcanBasicHandle"));
+                }
                 if (actual > 0 && actual != gPeakBaudRate)
                     gPeakBaudRate = actual;
                 if (!errText.isEmpty())

@@ -214,6 +214,10 @@ TEST_F(SystemWindowControls, LoadsWithItsTextsTimersAndTheBaudOfTheSettings)
     EXPECT_EQ(w->height(), frmSystemTwips(frmSystem::kHeightTwips));
     EXPECT_EQ(w->List1->font().styleHint() == QFont::Monospace || QFontInfo(w->List1->font()).fixedPitch(), true);
     EXPECT_TRUE(boxes.empty());
+    // the PCAN-Basic channel the adapter layer chose is kept
+    EXPECT_EQ(gCanApiClients[0].BasicChannelChosen, 0);
+    EXPECT_EQ(ini("PcanBasicHandle"), QString::number(gCanApiClients[0].BasicChannel));
+    EXPECT_NE(gCanApiClients[0].BasicChannel, 0);
 }
 
 TEST_F(SystemWindowControls, ScanSelectsTheOnlyModuleAndADownloadShowsProgressAndLog)
