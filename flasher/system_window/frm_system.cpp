@@ -155,6 +155,8 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     // Bootloader identifier editor: digit 7 left, digit 0 right.
     frBootloaderID = named(new QGroupBox(this), "frBootloaderID");
     auto* idGrid = new QGridLayout(frBootloaderID);
+    idGrid->setVerticalSpacing(2);
+    idGrid->setContentsMargins(6, 2, 6, 4);
     const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     for (int i = 0; i < 3; ++i)
         Label9[size_t(i)] = new QLabel(frBootloaderID);
@@ -205,7 +207,10 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     tbReFlash = named(new QLineEdit(frScanButtons), "tbReFlash");
     ChReflash = named(new QCheckBox(frScanButtons), "ChReflash");
     ChReflash->setChecked(true);
+    lbStatustext->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     auto* scan = new QGridLayout(frScanButtons);
+    scan->setVerticalSpacing(2);
+    scan->setContentsMargins(6, 2, 6, 4);
     scan->addWidget(cbScan, 0, 0);
     scan->addWidget(cbDownload, 0, 1);
     scan->addWidget(cdCancel, 0, 2);
@@ -218,12 +223,12 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     scan->addWidget(Command3, 1, 4);
     scan->addWidget(lbStatustext, 2, 0, 1, 5);
     scan->addWidget(cbBootup_Start, 3, 0, 1, 2);
-    scan->addWidget(chSkipScripts, 3, 2, 1, 2);
-    scan->addWidget(chFlasherOld, 3, 4);
+    scan->addWidget(chSkipScripts, 3, 2, 1, 3);
     scan->addWidget(cbReFlash, 4, 0, 1, 2);
     scan->addWidget(lbReFlash, 4, 2, Qt::AlignRight);
     scan->addWidget(tbReFlash, 4, 3, 1, 2);
     scan->addWidget(ChReflash, 5, 0, 1, 2);
+    scan->addWidget(chFlasherOld, 5, 2, 1, 3);
 
     // Participants.
     frModuleSelect = named(new QGroupBox(this), "frModuleSelect");
@@ -233,11 +238,14 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     lbTeilnehmer->viewport()->installEventFilter(this);
     labTeilnehmer = named(new QLabel(frModuleSelect), "labTeilnehmer");
     labTeilnehmer->setFrameShape(QFrame::StyledPanel);
+    labTeilnehmer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     lbBlink = named(new QLabel(frModuleSelect), "lbBlink");
     lbBlink->setAutoFillBackground(true);
     lbBlink->setFixedHeight(std::max(2, px(30)));
     lbBlink->hide();
     auto* sel = new QVBoxLayout(frModuleSelect);
+    sel->setContentsMargins(4, 2, 4, 4);
+    lbTeilnehmer->setMinimumHeight(40);
     sel->addWidget(lbTeilnehmer, 1);
     sel->addWidget(labTeilnehmer);
     auto* blinkRow = new QHBoxLayout;
@@ -255,32 +263,38 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     tbLog = named(new QPlainTextEdit(frLog), "tbLog");
     tbLog->setFont(fixed);
     auto* logLayout = new QVBoxLayout(frLog);
+    logLayout->setContentsMargins(4, 2, 4, 4);
+    tbLog->setMinimumHeight(40);
     logLayout->addWidget(tbLog);
 
-    auto* windowsRow = new QHBoxLayout;
     cdModuldaten = named(new QPushButton(this), "cdModuldaten");
     cdWerksdaten = named(new QPushButton(this), "cdWerksdaten");
     cbModultest = named(new QPushButton(this), "cbModultest");
     cdStartScripts = named(new QPushButton(this), "cdStartScripts");
     cbCanTrace = named(new QPushButton(QStringLiteral("CanTrace>>"), this), "cbCanTrace");
-    for (QWidget* b : {static_cast<QWidget*>(cdModuldaten), static_cast<QWidget*>(cdWerksdaten),
-                       static_cast<QWidget*>(cbModultest), static_cast<QWidget*>(cdStartScripts)})
-        windowsRow->addWidget(b);
-    windowsRow->addStretch(1);
-    windowsRow->addWidget(cbCanTrace);
+    auto* windows = new QGridLayout;
+    windows->setVerticalSpacing(2);
+    windows->addWidget(cdModuldaten, 0, 0);
+    windows->addWidget(cdWerksdaten, 0, 1);
+    windows->addWidget(cbModultest, 1, 0);
+    windows->addWidget(cdStartScripts, 1, 1);
+    windows->addWidget(cbCanTrace, 2, 1);
+    windows->setRowStretch(3, 1);
 
     auto* left = new QWidget(this);
     left->setObjectName(QStringLiteral("leftPane"));
     auto* leftLayout = new QVBoxLayout(left);
     leftLayout->setContentsMargins(0, 0, 0, 0);
+    leftLayout->setSpacing(3);
     auto* top = new QHBoxLayout;
     top->addWidget(frBootloaderID);
-    top->addWidget(frScanButtons, 1);
+    top->addStretch(1);
+    top->addLayout(windows);
     leftLayout->addLayout(top);
+    leftLayout->addWidget(frScanButtons);
     leftLayout->addWidget(tbHCS08_INFO, 2);
     leftLayout->addWidget(frModuleSelect, 2);
     leftLayout->addWidget(frLog, 3);
-    leftLayout->addLayout(windowsRow);
 
     // Trace pane, shown while the window is wide.
     frTrace = new QWidget(this);
@@ -329,7 +343,8 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     panes->addWidget(left, 1);
     panes->addWidget(frTrace);
     auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(6, 6, 6, 0);
+    main->setContentsMargins(6, 4, 6, 0);
+    main->setSpacing(3);
     main->addLayout(panes, 1);
     main->addWidget(ProgressBar1);
     main->addWidget(StatusBar1);
@@ -508,6 +523,14 @@ void frmSystem::installPorts()
     };
     kiv::flasher::reflash().setPort(std::move(r));
 
+    kiv::automaton::automatonHooks().selectFirstListLine = [this] {
+        if (lbTeilnehmer->count() == 0)
+            return false;
+        lbTeilnehmer->setCurrentRow(0);
+        Teilnehmer_Select_Module();
+        return true;
+    };
+
     kiv::trace::TraceList& t = kiv::trace::traceList();
     t.listActive = chList1Active->isChecked();
     t.checkOverrun = [this] { Check_List1_Overrun(); };
@@ -519,6 +542,7 @@ void frmSystem::resetPorts()
     kiv::download::resetFlasherWindowPort();
     kiv::flasher::moduleSearch().resetPort();
     kiv::flasher::reflash().resetPort();
+    kiv::automaton::automatonHooks().selectFirstListLine = [] { return false; };
     kiv::trace::TraceList& t = kiv::trace::traceList();
     t.checkOverrun = nullptr;
     t.refreshed = nullptr;
@@ -1052,6 +1076,7 @@ void frmSystem::setTraceWidth(bool open)
 {
     m_traceOpen = open;
     frTrace->setVisible(open);
+    layout()->activate();
     resize(px(open ? kWideTwips : kNarrowTwips), px(kHeightTwips));
     cbCanTrace->setText(open ? QStringLiteral("<<CanTrace") : QStringLiteral("CanTrace>>"));
 }
