@@ -88,9 +88,9 @@ int connectTo(const QString& address)
 
 } // namespace
 
-QByteArray s1File(uint32_t start, int size, uint8_t seed)
+QByteArray s1File(uint32_t start, int size, uint8_t seed, const QByteArray& s0Text)
 {
-    QByteArray out = record('0', 0, 2, "KIV");
+    QByteArray out = record('0', 0, 2, s0Text);
     for (int off = 0; off < size; off += 16) {
         const int n = std::min(16, size - off);
         out += record('1', start + uint32_t(off), 2, dataOf(start + uint32_t(off), n, seed, start));

@@ -19,8 +19,9 @@
 
 namespace flashcmd {
 
-// S1 records of 16 bytes from start (HCS08 windows), then S9.
-QByteArray s1File(uint32_t start, int size, uint8_t seed = 7);
+// S1 records of 16 bytes from start (HCS08 windows), then S9; s0Text the data of the
+// leading S0 record.
+QByteArray s1File(uint32_t start, int size, uint8_t seed = 7, const QByteArray& s0Text = "KIV");
 // The same bytes as the flash image a module keeps.
 std::map<uint32_t, uint8_t> s1Image(uint32_t start, int size, uint8_t seed = 7);
 // S2 records of 16 bytes from start (an HCS12X file), then S8.

@@ -40,6 +40,12 @@ TEST_F(FlashCmdProcess, SingleModuleIsFlashedAndTheRunEndsWithZero)
     EXPECT_EQ(rig.simFlash(), flashcmd::s1Image(kStart, size));
 }
 
+const QByteArray kGood = flashcmd::s1File(kStart, 512);
+// A file for part number T200 only (the simulated module has none).
+const QByteArray kForT200 = flashcmd::s1File(kStart, 512, 7, "KIV-Check>>>T200");
+// A file that also writes the low flash 1080h-13FFh.
+const QByteArray kLowFlash = flashcmd::s1File(0x1080, 256);
+
 struct EndCase {
     const char* name;
     bool withSim;
@@ -77,13 +83,11 @@ TEST_P(FlashCmdEnds, RunEndsWithTheCodeOfItsCase)
             EXPECT_FALSE(r.standardError.contains(QLatin1String(end))) << report(r);
     if (c.stderrHas)
         EXPECT_TRUE(r.standardError.contains(QLatin1String(c.stderrHas))) << report(r);
-    if (c.exitCode == 0) {
+    if (c.exitCode == 0 && c.file == kGood) {
         ASSERT_TRUE(rig.stopSim());
         EXPECT_EQ(rig.simFlash(), flashcmd::s1Image(kStart, 512));
     }
 }
-
-const QByteArray kGood = flashcmd::s1File(kStart, 512);
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlashCmdEnds,
@@ -95,6 +99,10 @@ INSTANTIATE_TEST_SUITE_P(
                 {"/BAUDRATE", "250k"}, {}, 0, nullptr},
         EndCase{"FileOfAnotherFamily", true, {}, {}, flashcmd::s2File(0xC08000, 256), {}, {}, 1, "Open_s19_File: "},
         EndCase{"LockedModule", true, {"--locked"}, {}, kGood, {}, {}, 0, nullptr},
+        EndCase{"ModuleCheckFails", true, {}, {}, kForT200, {}, {}, 1, nullptr},
+        EndCase{"ModuleCheckIgnored", true, {}, {}, kForT200, {"/IGNORE_MODULE_CHECK"}, {}, 0, nullptr},
+        EndCase{"LowFlashWithAnOldBootloader", true, {"--bl-version", "61"}, {}, kLowFlash, {}, {}, 1, nullptr},
+        EndCase{"LowFlashWithANewBootloader", true, {"--bl-version", "62"}, {}, kLowFlash, {}, {}, 0, nullptr},
         EndCase{"BlocksUnanswered", true, {}, {"fault 0 flash-data no-answer"}, kGood, {}, {}, 1, nullptr},
         EndCase{"SilentAfterTheScanWatchdog", true, {}, {"fault 0 restart no-answer"}, kGood, {},
                 "[Flasher]\r\nFlashCmdWatchdog=3\r\n", 1, "FlashCmdWatchdog 3 s"}),
