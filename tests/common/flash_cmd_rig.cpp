@@ -162,8 +162,8 @@ void HubRelay::run()
 {
     struct Pair {
         int client = -1, hub = -1;
-        std::string pending;   // hub -> program bytes not yet counted
-        int frames = 0;
+        std::string in[2];   // bytes read per side (0 program, 1 hub) not yet forwarded
+        int frames = 0;      // frames the program sent
     };
     std::vector<Pair> pairs;
     auto closePair = [](Pair& p) {
@@ -190,7 +190,10 @@ void HubRelay::run()
                 } else {
                     int one = 1;
                     setsockopt(c, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
-                    pairs.push_back({c, h, {}, 0});
+                    Pair p;
+                    p.client = c;
+                    p.hub = h;
+                    pairs.push_back(std::move(p));
                 }
             }
         }
@@ -207,22 +210,28 @@ void HubRelay::run()
                     closePair(p);
                     break;
                 }
-                ::send(to, buf, size_t(n), MSG_NOSIGNAL);
-                if (side != 1 || m_dropAfter <= 0)
-                    continue;
-                p.pending.append(buf, size_t(n));
-                while (p.pending.size() >= 3) {
-                    const size_t len = uint8_t(p.pending[0]) | (size_t(uint8_t(p.pending[1])) << 8);
-                    if (p.pending.size() < 2 + len)
+                std::string& in = p.in[side];
+                in.append(buf, size_t(n));
+                std::string out;
+                // whole messages: a 16-bit little-endian length, then the body (type first)
+                while (in.size() >= 2) {
+                    const size_t len = uint8_t(in[0]) | (size_t(uint8_t(in[1])) << 8);
+                    if (in.size() < 2 + len)
                         break;
-                    if (len > 0 && p.pending[2] == 3)   // a frame
+                    const char type = len > 0 ? in[2] : 0;
+                    bool pass = true;
+                    if (side == 0 && type == 3)
                         ++p.frames;
-                    p.pending.erase(0, 2 + len);
+                    if (side == 1 && type == 4 && m_dropAfter > 0 && p.frames >= m_dropAfter) {
+                        pass = false;
+                        ++m_dropped;
+                    }
+                    if (pass)
+                        out.append(in, 0, 2 + len);
+                    in.erase(0, 2 + len);
                 }
-                if (p.frames >= m_dropAfter) {
-                    ++m_dropped;
-                    closePair(p);
-                }
+                if (!out.empty())
+                    ::send(to, out.data(), out.size(), MSG_NOSIGNAL);
             }
         }
         std::erase_if(pairs, [](const Pair& p) { return p.client < 0; });

@@ -27,16 +27,18 @@ std::map<uint32_t, uint8_t> s1Image(uint32_t start, int size, uint8_t seed = 7);
 // S2 records of 16 bytes from start (an HCS12X file), then S8.
 QByteArray s2File(uint32_t start, int size);
 
-// A relay between the program and the hub: forwards both ways, and closes a program
-// connection once it has handed the program dropAfterFrames frames (0 never): the
-// program's next write then fails.
+// A relay between the program and the hub: forwards both ways, but once a program
+// connection has sent stallAfterFrames frames (0 never) the hub's transmit confirmations
+// no longer reach the program, so that its transmit queue fills and its writes are
+// refused.
 class HubRelay {
 public:
-    HubRelay(QString hubAddress, int dropAfterFrames);
+    HubRelay(QString hubAddress, int stallAfterFrames);
     ~HubRelay();
     bool ok() const { return m_listen >= 0; }
     QString address() const;
-    int dropped() const { return m_dropped; }
+    // Transmit confirmations held back.
+    int heldBack() const { return m_dropped; }
 
 private:
     void run();

@@ -127,13 +127,13 @@ TEST_F(FlashCmdProcess, AdapterWhoseWritesFailEndsWithTwentyTwo)
 {
     rig.writeFile("app.s19", flashcmd::s1File(kStart, 4096));
     ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
-    // the program's connection drops in the middle of the blocks
-    flashcmd::HubRelay relay(rig.hubAddress(), 120);
+    // in the middle of the blocks the adapter's transmit queue fills up
+    flashcmd::HubRelay relay(rig.hubAddress(), 100);
     ASSERT_TRUE(relay.ok());
     const RunResult r = rig.run(flashArgs("app.s19"), 10000, relay.address());
     EXPECT_TRUE(r.finished) << report(r);
     EXPECT_EQ(r.exitCode, 22) << report(r);
-    EXPECT_GE(relay.dropped(), 1);
+    EXPECT_GE(relay.heldBack(), 1);
 }
 
 TEST_F(FlashCmdProcess, ClosingTheProgramDuringTheDownloadEndsWithTwo)
