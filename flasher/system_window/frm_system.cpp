@@ -13,6 +13,7 @@
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/can_trace.h"
 #include "flasher/download/download_globals.h"
+#include "flasher/download/download_services.h"
 #include "flasher/download/flash_start.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/command_table.h"
@@ -65,6 +66,7 @@
 
 namespace {
 constexpr int kLogMax = 65536;
+constexpr int kAbortSettleMs = 100;
 constexpr int px(int twips) { return frmSystemTwips(twips); }
 
 template <typename T>
@@ -940,7 +942,17 @@ void frmSystem::cdStartScripts_Click()
 
 void frmSystem::cdCancel_Click()
 {
+    const bool downloading = gCanState == 5;
     gCanState = 0;
+    // An aborted download counts as failed, so that whoever waits for its end stops waiting.
+    // A send loop that is running ends it itself; otherwise nothing would.
+    if (downloading)
+        QTimer::singleShot(kAbortSettleMs, this, [] {
+            if (gCanState == 0 && gDownloadResult == -1) {
+                gDownloadResult = 0;
+                kiv::download::downloadServices().scriptSetDownloadResult(0);
+            }
+        });
     kiv::flasher::moduleSearch().cancel();
     Flasher_Enable_Buttons(1);
 }

@@ -24,6 +24,7 @@
 #include "platform/ini/ini_file.h"
 #include "scripts/script_window_services.h"
 #include "service/service_windows.h"
+#include "shell/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -46,6 +47,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QSet>
 #include <QSlider>
 #include <QTest>
@@ -170,6 +172,19 @@ QByteArray lineOf(const flashtest::Record& r)
 {
     const QByteArray b = flashtest::blockOf(r);
     return b.left(2) + b.mid(2).toHex().toUpper() + "\r\n";
+}
+
+bool writeS19(const QString& path, const std::vector<flashtest::Record>& records)
+{
+    QByteArray text;
+    QString s0;
+    s19_Generate_S0(QStringLiteral("KIV-ProgData>>>Testprogramm"), s0);
+    text += s0.toLatin1() + "\r\n";
+    for (const auto& r : records)
+        text += lineOf(r);
+    text += "S9030000FC\r\n";
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
 }
 
 TEST_F(SystemWindowControls, LoadsWithItsTextsTimersAndTheBaudOfTheSettings)
@@ -547,6 +562,231 @@ TEST_F(SystemWindowControls, ActivityBarFadesFromRedToDarkAndBack)
     EXPECT_TRUE(reds.contains(246));
     EXPECT_TRUE(reds.contains(254));
     EXPECT_TRUE(reds.contains(6));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemWindowControls, TracePaneWidensTheMainWindowOnlyOutsideMakerMode)
+{
+    QWidget mainWin;
+    mainWin.resize(300, 400);
+    auto& host = kiv::menu::menuHost();
+    const auto saved = host.mainWindow;
+    host.mainWindow = [&] { return &mainWin; };
+    struct Case {
+        int16_t kivMode;
+        int wide, narrow;
+    };
+    for (const Case& c : {Case{0, frmSystemTwips(14600), frmSystemTwips(10100)}, Case{1, 300, 300}}) {
+        SCOPED_TRACE(c.kivMode);
+        gKivMode = c.kivMode;
+        mainWin.resize(300, 400);
+        w->cbCanTrace_Click();
+        EXPECT_EQ(mainWin.width(), c.wide);
+        EXPECT_EQ(w->width(), frmSystemTwips(frmSystem::kWideTwips));
+        w->cbCanTrace_Click();
+        EXPECT_EQ(mainWin.width(), c.narrow);
+        EXPECT_EQ(w->width(), frmSystemTwips(frmSystem::kNarrowTwips));
+        EXPECT_EQ(mainWin.height(), 400);
+    }
+    gKivMode = 0;
+    host.mainWindow = saved;
+}
+
+TEST_F(SystemWindowControls, StatusButtonShowsTheAdapterStatusAndDebugReportsTheMissingClient)
+{
+    QTest::mouseClick(w->cbCAN_Status, Qt::LeftButton);
+    EXPECT_TRUE(w->lbStatustext->text().startsWith(QStringLiteral("0x"))) << w->lbStatustext->text().toStdString();
+    EXPECT_TRUE(w->lbStatustext->text().contains(QStringLiteral(": ")));
+    QTest::mouseClick(w->Command3, Qt::LeftButton);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].style & kiv::prompt::Critical, int(kiv::prompt::Critical));
+    EXPECT_EQ(gCanChannelOpen[0], -1) << "the main channel stays open";
+}
+
+TEST_F(SystemWindowControls, ParticipantTooltipShowsOnlyRowsTooWideForTheList)
+{
+    w->lbTeilnehmer->addItem(QStringLiteral("short"));
+    w->lbTeilnehmer->addItem(QString(400, QLatin1Char('W')));
+    const int h = QFontMetrics(w->lbTeilnehmer->font()).height();
+    w->lbTeilnehmer_MouseMove(h / 2);
+    EXPECT_EQ(w->lbTeilnehmer->toolTip(), QString());
+    w->lbTeilnehmer_MouseMove(h + h / 2);
+    EXPECT_EQ(w->lbTeilnehmer->toolTip(), QString(400, QLatin1Char('W')));
+    w->lbTeilnehmer_MouseMove(h * 10);
+    EXPECT_EQ(w->lbTeilnehmer->toolTip(), QString()) << "below the last row";
+}
+
+TEST_F(SystemWindowControls, FlasherOldBoxSetsTheMenuOptionAndSlowBoxTheScanWindow)
+{
+    w->chFlasherOld->click();
+    EXPECT_EQ(gFlasherOldOption, 1);
+    w->chFlasherOld->click();
+    EXPECT_EQ(gFlasherOldOption, 0);
+    w->chSlow->click();
+    EXPECT_EQ(gScanSlow, 1);
+    w->cbBootup_Start->click();
+    EXPECT_EQ(gBootupStartMode, 1);
+    // boot-up start mode lets the download button go on without a selection
+    EXPECT_EQ(gModSelectFlag, 0);
+}
+
+// Windows loaded in other modes than the fixture's.
+TEST(SystemWindowModes, OldGenerationShowsItsInstructionsAndHidesWhatItCannotDo)
+{
+    kivtest::ScratchDir dir;
+    kiv::settings::resetSettings();
+    kiv::shell::resetShellGlobals();
+    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
+    kiv::shell::setProgramFolders(dir.path());
+    resetAll();
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    gFlasherOld = 1;
+    gKivMode = 1;
+    {
+        frmSystem w;
+        w.Form_Load();
+        w.show();
+        EXPECT_EQ(gModController, 2);
+        EXPECT_TRUE(w.tbHCS08_INFO->isVisible());
+        EXPECT_TRUE(w.tbHCS08_INFO->toPlainText().contains(QStringLiteral("*  HCS08_FLASHER    *")));
+        EXPECT_TRUE(w.tbHCS08_INFO->toPlainText().contains(LNG_Get_Text(1797)));
+        EXPECT_FALSE(w.cdStartScripts->isVisible());
+        EXPECT_FALSE(w.cbBootup_Start->isVisible());
+        EXPECT_FALSE(w.chSkipScripts->isVisible());
+        EXPECT_FALSE(w.cdModuldaten->isEnabled());
+        EXPECT_FALSE(w.cdWerksdaten->isEnabled());
+        EXPECT_TRUE(w.cdWerksdaten->isVisible()) << "maker mode";
+        EXPECT_FALSE(w.cbModultest->isEnabled());
+        w.Form_Unload();
+    }
+    gFlasherOld = 0;
+    gKivMode = 0;
+}
+
+TEST(SystemWindowModes, FamilyOfTheProjectGivesTheControllerAndAutomaticModeKeepsTheAdapter)
+{
+    kivtest::ScratchDir dir;
+    kiv::settings::resetSettings();
+    kiv::shell::resetShellGlobals();
+    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
+    kiv::shell::setProgramFolders(dir.path());
+    resetAll();
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    struct Case {
+        int16_t family, controller;
+    };
+    for (const Case& c : {Case{2, 2}, Case{6, 6}, Case{3, 3}, Case{4, 3}, Case{0, 3}}) {
+        SCOPED_TRACE(c.family);
+        gMcuFamilyIndex = c.family;
+        gSilentMode = 1;
+        frmSystem w;
+        w.Form_Load();
+        EXPECT_EQ(gModController, c.controller);
+        w.Form_Unload();
+        EXPECT_EQ(gCanChannelOpen[0], -1) << "automatic mode leaves the adapter open";
+    }
+    gSilentMode = 0;
+    gMcuFamilyIndex = 0;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemWindowControls, ClickOnAParticipantOfTwoSelectsIt)
+{
+    bus.reset();
+    bus = std::make_unique<kivtest::ModsimBus>(
+        std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x111111), kivtest::modsimModule(0x222222)});
+    ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
+    int16_t channel = 0;
+    CAN_Interface_Close(channel);
+    QString err;
+    int32_t actual = 0;
+    ASSERT_EQ(CAN_Interface_Start(gPeakBaudRate, channel, err, actual), 0) << err.toStdString();
+    QTest::mouseClick(w->cbScan, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && w->lbTeilnehmer->count() == 2; }, 5000));
+    EXPECT_EQ(gModSelectFlag, 0) << "two modules: none selected by itself";
+    const QRect second = w->lbTeilnehmer->visualItemRect(w->lbTeilnehmer->item(1));
+    QTest::mouseClick(w->lbTeilnehmer->viewport(), Qt::LeftButton, {}, second.center());
+    EXPECT_EQ(gModSelected, 1);
+    EXPECT_EQ(gModSelectFlag, 1);
+    EXPECT_EQ(w->labTeilnehmer->text(), w->lbTeilnehmer->item(1)->text());
+}
+
+struct CancelCase {
+    const char* name;
+    bool duringTheSend;   // else while the module checks run (no send loop)
+};
+
+TEST_F(SystemWindowControls, CancelDuringADownloadEndsItAsFailed)
+{
+    ASSERT_TRUE(scan());
+    const QString path = dir.file(QStringLiteral("big.s19"));
+    ASSERT_TRUE(writeS19(path, flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 16384)));
+    kiv::download::flasherWindowPort().openFileDialog = [&](const QString&, const QString&, const QString&, QString& p) {
+        p = path;
+        return true;
+    };
+    for (const CancelCase& c : {CancelCase{"during the send", true}, CancelCase{"right after the start", false}}) {
+        SCOPED_TRACE(c.name);
+        std::vector<int16_t> scriptResults;
+        kiv::download::downloadServices().scriptSetDownloadResult = [&](int16_t r) { scriptResults.push_back(r); };
+        bool clicked = false;
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            const int v = w->ProgressBar1->value();
+            if (!clicked && c.duringTheSend && v > 5 && v < 90 && w->cdCancel->isEnabled()) {
+                clicked = true;
+                QTest::mouseClick(w->cdCancel, Qt::LeftButton);
+            }
+        });
+        watch.start(2);
+        QTest::mouseClick(w->cbDownload, Qt::LeftButton);
+        ASSERT_EQ(gCanState, 5);
+        if (!c.duringTheSend) {
+            clicked = true;
+            QTest::mouseClick(w->cdCancel, Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && gDownloadResult != -1; }, 10000));
+        watch.stop();
+        EXPECT_TRUE(clicked);
+        EXPECT_EQ(gDownloadResult, 0) << w->tbLog->toPlainText().toStdString();
+        EXPECT_EQ(scriptResults, std::vector<int16_t>{0});
+        EXPECT_TRUE(w->cbScan->isEnabled());
+        EXPECT_FALSE(w->cdCancel->isEnabled());
+        QTest::qWait(150);
+        EXPECT_EQ(gCanState, 0) << "nothing picks the download up again";
+        EXPECT_EQ(scriptResults.size(), 1u);
+    }
+}
+
+TEST_F(SystemWindowControls, TraceListDoesNotScrollWhileAScanRuns)
+{
+    w->chList1Active->click();
+    w->cbCanTrace_Click();
+    w->tiCanPoll->stop();   // the automaton stays out: the scan state alone counts
+    CAN_Message m{};
+    m.LEN = 1;
+    gCanState = 1;
+    for (int i = 0; i < 200; ++i) {
+        CAN_Trace_Msg(m, 0);
+        if (i % 20 == 0)
+            QTest::qWait(110);
+    }
+    w->refreshTrace();
+    EXPECT_EQ(w->List1->count(), 200);
+    EXPECT_EQ(w->List1->verticalScrollBar()->value(), 0);
+    gCanState = 0;
+    QTest::qWait(110);
+    CAN_Trace_Msg(m, 1);
+    EXPECT_EQ(w->List1->currentRow(), 200) << "idle: the list follows its last row";
+    EXPECT_GT(w->List1->verticalScrollBar()->value(), 0);
 }
 
 } // namespace
