@@ -5,6 +5,7 @@
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
 #include "flasher/selection/module_selection.h"
+#include "shell/command_line/command_line.h"
 #include "shell/settings/settings.h"
 
 namespace kiv::download {
@@ -34,7 +35,7 @@ DownloadServices defaults()
     s.playSound = [](int16_t) {};
     s.productionLog = [](const QString&, const QString&) {};
     s.screenshot = [] {};
-    s.ignoreModuleCheck = [] { return false; };
+    s.ignoreModuleCheck = [] { return gIgnoreModuleCheck; };
     s.messageBoxBusy = [] { return false; };
     s.flashPassword = [] { return flashPasswordSetting(); };
     return s;

@@ -6,6 +6,7 @@
 #include <QString>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace kiv::flasher {
 
@@ -25,6 +26,8 @@ struct ReflashWindowPort {
 
 class Reflash {
 public:
+    Reflash();
+
     void setPort(ReflashWindowPort port);
     void resetPort();
 
@@ -32,20 +35,42 @@ public:
     void cbReFlash_Click();
     // reflash_automatic_machine: one tick of TiReFlash.
     void reflash_automatic_machine();
-    // Form_Activate: in command-line flashing, once, starts the script or the reflash.
+    // Form_Activate: in command-line flashing, once, starts the script or the reflash and
+    // arms the watchdog of the run.
     void Form_Activate();
 
     // 0 off, 1 scan requested, 2 without scan, 3 the scan of a reflash runs.
     int16_t mode() const { return m_mode; }
+    // Mode, the once-flag and the watchdog back to the start state.
     void reset();
 
+    // The watchdog of a command-line flashing run: armed by Form_Activate for
+    // gFlashCmdWatchdog seconds; on expiry the run ends with exit code 1 and a log line.
+    bool watchdogArmed() const { return m_watchdog != nullptr; }
+    void watchdogExpired();
+
 private:
+    // In command-line flashing nobody reads a box: the text becomes a log line (also on
+    // standard error) and the run ends with the exit code.
+    void endCommandLineRun(int16_t code, const QString& line);
+    // A message box outside command-line flashing; there the run ends with code instead.
+    void refuse(const QString& text, const QString& title, int16_t code);
+    void stopTimer();
+    void armWatchdog();
+
     ReflashWindowPort m_port;
     int16_t m_mode = 0;
     int16_t m_activatedOnce = 0;
+    std::shared_ptr<int> m_watchdog;   // alive while armed; its timer holds a weak reference
 };
 
 // The one reflash of the system window.
 Reflash& reflash();
+
+// Command-line script runs (/SCRIPT, or a script carried in the S19 file) need the
+// script run of the script subsystem; it reports here once it provides one. Until then
+// such a run ends with exit code 1 and a log line.
+void setCommandLineScriptRunAvailable(bool available);
+bool commandLineScriptRunAvailable();
 
 } // namespace kiv::flasher

@@ -46,6 +46,7 @@ int16_t gBaudChangeWarningIgnore = 0;
 QString gTraPath;
 int16_t gFlasherActive = 0;
 int16_t gFlasherBaudrateFixed = 0;
+int32_t gFlashCmdWatchdog = kFlashCmdWatchdogDefault;
 QString gZNR;
 int16_t gInitialStart = 0;
 QString gObjSrcPath;
@@ -665,6 +666,13 @@ int16_t Read_Config_INI(const QString& path)
     return result;
 }
 
+int32_t Read_Flash_Cmd_Watchdog()
+{
+    bool ok = false;
+    const int value = INI_Read_Key(kFlasher, QStringLiteral("FlashCmdWatchdog"), QString()).trimmed().toInt(&ok);
+    return ok && value >= 1 && value <= 86400 ? value : kFlashCmdWatchdogDefault;
+}
+
 void Read_Config()
 {
     if (gFlashCmdMode == 1) {
@@ -672,6 +680,7 @@ void Read_Config()
         gBootloaderID = gCmdBlId;
         gBlMsgType = gCmdBlIdExt < 1 ? 0 : 2;
         gBootloaderNibble = int16_t(gCmdBlIdNibble);
+        gFlashCmdWatchdog = Read_Flash_Cmd_Watchdog();
         return;
     }
     QString& ini = gIniFileName;
@@ -714,6 +723,7 @@ void resetSettings()
     gTraceActive = gCanInterface = gFlasherDefault = gSontheimNetnumber = gVectorChannelIndex = 0;
     gBurnInS19File.clear(); gLogDbReference.clear(); gTraPath.clear();
     gBaudChangeWarningIgnore = gFlasherActive = gFlasherBaudrateFixed = 0;
+    gFlashCmdWatchdog = kFlashCmdWatchdogDefault;
     gZNR.clear();
     gInitialStart = 0;
     gObjSrcPath.clear(); gLibmakerHcs08Path.clear(); gLibmakerHcs12xeqPath.clear();

@@ -34,6 +34,10 @@ extern int16_t gBaudChangeWarningIgnore;   // BaudChangeWarningIgnore
 extern QString gTraPath;                   // TraPath
 extern int16_t gFlasherActive;             // FlasherActive
 extern int16_t gFlasherBaudrateFixed;      // FlasherBaudrateFixed
+// FlashCmdWatchdog: seconds a command-line flashing run may take before it ends with
+// exit code 1 (1..86400, default 900; read, never written).
+extern int32_t gFlashCmdWatchdog;
+constexpr int32_t kFlashCmdWatchdogDefault = 900;
 
 // Section Eagle (Product, EaglePath, EagleVersionSet, EagleVersionLocked and ProjectPath
 // are variables of the project database and graphical programming modules)
@@ -84,6 +88,9 @@ inline QDate kZeroDate() { return QDate(1899, 12, 30); }
 // Reads every setting at start-up (takes the program instance slot as well); a missing
 // settings file is created with every key.
 void Read_Config();
+
+// The value of FlashCmdWatchdog in the settings file; the default when absent or invalid.
+int32_t Read_Flash_Cmd_Watchdog();
 
 // Reads every key from the file at path: 0 all read; 4 the file was missing (then created)
 // or a read failed.
