@@ -158,6 +158,10 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
             base.programPresent = false;
         } else if (a == "--locked") {
             base.locked = true;
+        } else if (a == "--silent-start") {
+            base.startupMessage = false;
+        } else if (a == "--answer-id0") {
+            base.answersIdZero = true;
         } else if (a == "--eeprom") {
             if (!value(v))
                 return false;

@@ -182,7 +182,7 @@ void SimModule::powerOn(uint64_t nowMs)
     m_powered = true;
     m_addressed = false;
     m_openArea = -1;
-    enterBootloader(nowMs, true);
+    enterBootloader(nowMs, m_config.startupMessage);
     m_windowEnd = m_config.programPresent ? nowMs + kBootWindowMs : 0;
 }
 
@@ -380,6 +380,10 @@ void SimModule::receive(const CAN_Message& frame, uint64_t nowMs)
 
 void SimModule::receiveNew(const CAN_Message& f, uint64_t now)
 {
+    if (m_config.answersIdZero && f.ID == 0 && f.MSGTYPE == MSGTYPE_STANDARD) {
+        scanAnswer(now, kStartupMessage);
+        return;
+    }
     if (f.MSGTYPE != frameType() || f.LEN > 8)
         return;
     if (f.ID == idFor(int(IdRole::Cmd)))
