@@ -30,6 +30,7 @@ struct ModuleConfig {
     bool startupRemote = false;        // NEW: a remote frame on the base identifier follows each start-up message
     bool startupMessage = true;        // NEW: the bootloader sends its start-up message after power-on
     bool answersIdZero = false;        // NEW: a standard frame on identifier 0 is answered by the start-up message
+    int bootWindowMs = 1000;           // how long the bootloader waits after power-on before the application starts
     QString description = "SIM MODULE";
     QString name = "Simulated module";
     QString swVersion = "SIM 1.0";

@@ -44,8 +44,6 @@ bool validBaudNumber(int number)
 
 namespace {
 
-constexpr uint64_t kBootWindowMs = 1000;
-
 void putText(QByteArray& e, int at, int width, const QString& text)
 {
     QByteArray b = kiv::codepage::toCp1252(text.left(width));
@@ -183,7 +181,7 @@ void SimModule::powerOn(uint64_t nowMs)
     m_addressed = false;
     m_openArea = -1;
     enterBootloader(nowMs, m_config.startupMessage);
-    m_windowEnd = m_config.programPresent ? nowMs + kBootWindowMs : 0;
+    m_windowEnd = m_config.programPresent ? nowMs + uint64_t(std::max(0, m_config.bootWindowMs)) : 0;
 }
 
 void SimModule::setHwBootloaderPin(bool held, uint64_t nowMs)
@@ -191,7 +189,7 @@ void SimModule::setHwBootloaderPin(bool held, uint64_t nowMs)
     const bool wasHeld = m_hwPin;
     m_hwPin = held;
     if (wasHeld && !held && m_bootloader && m_windowEnd != 0)
-        m_windowEnd = nowMs + kBootWindowMs;
+        m_windowEnd = nowMs + uint64_t(std::max(0, m_config.bootWindowMs));
 }
 
 void SimModule::setLocked(bool locked) { m_locked = locked; }
