@@ -78,7 +78,8 @@ private:
     // stopped meanwhile.
     bool pollWait(int ms);
     int scaled(int ms) const;
-    bool stopped() const { return m_state == 0; }
+    // The running search was stopped (cancel, second click).
+    bool stopped() const { return m_active && m_state == 0; }
     void setHint();
 
     SearchWindowPort m_port;

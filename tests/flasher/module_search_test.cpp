@@ -13,6 +13,7 @@
 #include "flasher/download/download_globals.h"
 #include "flasher/download/download_services.h"
 #include "flasher/download/flasher_window.h"
+#include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
 #include "flasher/system_window_services.h"
@@ -227,12 +228,23 @@ protected:
     // Scripted answers: power prompts switch module 0 when there is one; questions as set.
     Answer answer(const Request& r)
     {
+        if (onPrompt)
+            onPrompt(r);
         Answer a;
         const bool hasModule = moduleCount > 0;
         if (r.text == text(1835)) {
             ++powerOffPrompts;
             if (cancelAtPowerOff == powerOffPrompts) {
                 a.button = kiv::prompt::Cancel;
+                return a;
+            }
+            if (hasModule && stillSendingOnce && powerOffPrompts == 1) {
+                // The module is not switched off and announces itself again meanwhile.
+                QTimer::singleShot(100, [this] {
+                    power(false);
+                    power(true);
+                });
+                a.button = kiv::prompt::Ok;
                 return a;
             }
             if (hasModule)
@@ -268,6 +280,10 @@ protected:
             a.button = extendedSearch ? kiv::prompt::Yes : kiv::prompt::No;
             return a;
         }
+        if (r.text.startsWith(text(1805))) {
+            a.button = statusRetries-- > 0 ? kiv::prompt::Yes : kiv::prompt::No;
+            return a;
+        }
         if (r.text.startsWith(text(1832))) {
             a.button = kiv::prompt::No;
             return a;
@@ -283,6 +299,9 @@ protected:
     bool unlock = true;
     bool extendedSearch = true;
     bool powerOnInStep3a = true;
+    bool stillSendingOnce = false;      // the first power-off prompt leaves the module running
+    int statusRetries = 0;              // Yes answers to the adapter-status question
+    std::function<void(const Request&)> onPrompt;
 };
 
 kiv::sim::ModuleConfig moduleAt(int baudNr, uint32_t blId = 0x1FFFFFF0, bool ext = true, int nibble = 0)
@@ -469,5 +488,174 @@ TEST_P(ModuleSearchUnknown, ModuleAtAnUnknownRateAndIdentifierIsFoundThroughPowe
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleSearchUnknown,
                          ::testing::Values(UnknownCase{"StartUpMessage", false}, UnknownCase{"AnswersIdZero", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+enum class Stopper { SecondClick, Cancel };
+enum class StopPoint { FirstSweep, WaitAfterPowerOn };
+
+struct StopCase {
+    const char* name;
+    Stopper stopper;
+    StopPoint point;
+};
+
+class ModuleSearchStop : public ModuleSearchTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ModuleSearchStop, StoppedSearchEndsThroughItsFinishingStep)
+{
+    const StopCase& c = GetParam();
+    moduleCount = 0;
+    start({}, kRow500k);
+    auto stop = [&c] {
+        if (c.stopper == Stopper::SecondClick)
+            moduleSearch().cdSearchModule_Click();
+        else
+            moduleSearch().cancel();
+    };
+    int promptsAtStop = -1;
+    if (c.point == StopPoint::FirstSweep) {
+        QTimer::singleShot(150, [&] {
+            promptsAtStop = int(kiv::prompt::history().size());
+            stop();
+        });
+    } else {
+        onPrompt = [&](const Request& r) {
+            if (r.text == text(1836))
+                QTimer::singleShot(50, [&] {
+                    promptsAtStop = int(kiv::prompt::history().size());
+                    stop();
+                });
+        };
+    }
+    ASSERT_TRUE(run());
+
+    ASSERT_GE(promptsAtStop, 0);
+    EXPECT_EQ(int(kiv::prompt::history().size()), promptsAtStop) << "nothing is asked after the stop";
+    const QString& log = window->log;
+    if (c.point == StopPoint::FirstSweep) {
+        EXPECT_FALSE(log.contains(text(1804) + "10k")) << "the sweep ends at the stop";
+        EXPECT_FALSE(log.contains(text(1817)));
+    } else {
+        EXPECT_TRUE(log.contains(text(1817)));
+        EXPECT_FALSE(log.contains(text(1807) + "250k")) << "no listen sweep after the stop";
+    }
+    EXPECT_TRUE(log.endsWith(text(1814) + "\r\n"));
+    EXPECT_EQ(moduleSearch().state(), 0);
+    EXPECT_EQ(gModuleSearchActive, 0);
+    EXPECT_TRUE(window->poll.isActive());
+    EXPECT_FALSE(window->searchTimer.isActive());
+    EXPECT_EQ(window->buttons.back(), -1);
+    EXPECT_EQ(window->row, kRow500k);
+    EXPECT_EQ(gPeakBaudRate, codeOfRow(kRow500k));
+    EXPECT_EQ(window->idText(), "6X0");
+
+    // The search can be started again.
+    window->log.clear();
+    kiv::prompt::clearHistory();
+    extendedSearch = false;
+    onPrompt = nullptr;
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(window->log.startsWith(headingOf(1815)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModuleSearchStop,
+    ::testing::Values(StopCase{"SecondClickInFirstSweep", Stopper::SecondClick, StopPoint::FirstSweep},
+                      StopCase{"CancelInFirstSweep", Stopper::Cancel, StopPoint::FirstSweep},
+                      StopCase{"SecondClickAfterPowerOn", Stopper::SecondClick, StopPoint::WaitAfterPowerOn},
+                      StopCase{"CancelAfterPowerOn", Stopper::Cancel, StopPoint::WaitAfterPowerOn}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleSearchTest, SearchButtonDoesNothingWithTheAdapterClosed)
+{
+    start({});
+    int16_t channel = 0;
+    CAN_Interface_Close(channel);
+    moduleSearch().cdSearchModule_Click();
+    EXPECT_EQ(moduleSearch().state(), 0);
+    EXPECT_FALSE(moduleSearch().active());
+    EXPECT_FALSE(window->searchTimer.isActive());
+    EXPECT_TRUE(window->buttons.empty());
+}
+
+struct StatusCase {
+    const char* name;
+    int yesAnswers;
+    int16_t result;
+};
+
+class ModuleSearchRestartStatus : public ModuleSearchTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ModuleSearchRestartStatus, TrafficAfterPowerOffAsksWhetherTheModuleIsReallyOff)
+{
+    stillSendingOnce = true;
+    statusRetries = GetParam().yesAnswers;
+    start({moduleAt(4)});   // at 250k while the adapter listens at 125k
+    EXPECT_EQ(moduleSearch().Module_Search_Restart(kRow125k, QString()), GetParam().result);
+
+    const Request* q = promptWith(text(1805));
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->text.startsWith(text(1805) + "8" + text(1806))) << q->text.toStdString();
+    EXPECT_TRUE(q->text.endsWith("\r\n" + text(1813)));
+    EXPECT_EQ(q->title, "Module_Search_Restart");
+    EXPECT_EQ(q->style, kiv::prompt::YesNoCancel | kiv::prompt::Critical);
+    EXPECT_EQ(countContaining(promptTexts(), text(1805)), 1);
+    EXPECT_EQ(countContaining(promptTexts(), text(1836)), GetParam().result == 0 ? 1 : 0);
+    EXPECT_TRUE(window->log.contains(text(1812) + "125k\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleSearchRestartStatus,
+                         ::testing::Values(StatusCase{"YesChecksAgain", 1, 0}, StatusCase{"NoEnds", 0, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleSearchTest, ProbeWaitsLongerInSlowMode)
+{
+    kiv::sim::ModuleConfig m = moduleAt(5);
+    start({m});
+    moduleSearch().setTimeScale(100);
+    bus->withModule(0, [](kiv::sim::SimModule& s) {
+        s.addFault(kiv::sim::Fault{kiv::sim::FaultTarget::Scan, kiv::sim::FaultKind::Delay, 0, 450, -1});
+    });
+    CAN_Message frame{};
+    CAN_Msg_Build(frame, 0x1FFFFFF1, 2, 0, 0);
+    for (int16_t slow : {1, 0}) {
+        gScanSlow = slow;
+        CAN_Message answer{};
+        int16_t timedOut = -1;
+        QElapsedTimer t;
+        t.start();
+        moduleSearch().Search_Probe_Scan(frame, answer, timedOut);
+        const qint64 ms = t.elapsed();
+        if (slow == 0) {
+            EXPECT_EQ(timedOut, 1);
+            EXPECT_GE(ms, 200);
+        } else {
+            EXPECT_EQ(timedOut, 0);
+            EXPECT_EQ(answer.ID, 0x1FFFFFF0);
+            EXPECT_EQ(answer.LEN, 8);
+            EXPECT_GE(ms, 440);
+        }
+    }
+}
+
+TEST_F(ModuleSearchTest, WaitRunsOneSliceMoreThanItsHundreds)
+{
+    moduleSearch().setTimeScale(100);
+    QElapsedTimer t;
+    t.start();
+    moduleSearch().Wait_Events_ms(250);
+    EXPECT_GE(t.elapsed(), 350);
+}
+
+TEST_F(ModuleSearchTest, SendErrorsDuringTheSearchGoIntoTheLogPane)
+{
+    moduleCount = 0;
+    start({});
+    kiv::can::driverControl(QStringLiteral("libpcan_usb.so"), QStringLiteral("fault CAN_Write 128"));
+    QTimer::singleShot(150, [] { moduleSearch().cdSearchModule_Click(); });
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(kiv::flasher::systemWindowLogText().startsWith(LNG_Get_Text(133) + "\r\n"))
+        << kiv::flasher::systemWindowLogText().toStdString();
+    EXPECT_EQ(promptWith(LNG_Get_Text(132)), nullptr) << "no message box while the search runs";
+}
 
 } // namespace
