@@ -6,6 +6,7 @@
 
 int16_t gFlasherOldOption = 0;
 int16_t gModuleSearchActive = 0;
+int16_t gBlIdChanged = 0;
 
 namespace kiv::flasher {
 namespace {
@@ -36,6 +37,7 @@ void resetSystemWindowServices()
     store() = Store();
     gFlasherOldOption = 0;
     gModuleSearchActive = 0;
+    gBlIdChanged = 0;
 }
 
 } // namespace kiv::flasher

@@ -14,6 +14,8 @@
 extern int16_t gFlasherOldOption;
 // 1 while the system window's module search runs.
 extern int16_t gModuleSearchActive;
+// 1 after an edit of the system window's bootloader id editor (saved at unload).
+extern int16_t gBlIdChanged;
 
 // Creates the system window on first use and shows it modeless for generation gFlasherOld.
 void frmSystem_Show();

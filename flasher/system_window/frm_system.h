@@ -1,20 +1,31 @@
 // The system window frmSystem: the adapter opened at load, the bootloader id editor, the
-// scan button, the module list, the log pane and the timer that ticks the CAN automaton.
+// baud list, the scan and download buttons, the module list, the log pane, the CAN trace
+// pane and the timers that drive the CAN automaton, the script automaton, the module
+// search, the reflash and the activity bar. The logic lives in the automaton, the search,
+// the reflash and the small handlers here; the window keeps its controls.
 #pragma once
 
+#include <QString>
 #include <QWidget>
 #include <array>
+#include <cstdint>
 
-class QLineEdit;
-class QRadioButton;
-class QPushButton;
-class QListWidget;
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
 class QLabel;
+class QLineEdit;
+class QListWidget;
 class QPlainTextEdit;
 class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
 class QStatusBar;
 class QTimer;
-class QGroupBox;
+
+// Pixels of a twip figure at 96 dpi.
+constexpr int frmSystemTwips(int twips) { return (twips + 7) / 15; }
 
 class frmSystem : public QWidget {
     Q_OBJECT
@@ -22,37 +33,138 @@ public:
     explicit frmSystem(QWidget* parent = nullptr);
     ~frmSystem() override;
 
-    // Loading: opens channel 0 unless it is open, installs the window port, starts tiCanPoll.
-    void Form_Load();
-    // Unloading: closes channel 0 (not in automatic mode) and clears gFlasherVisible.
-    void Form_Unload();
+    // Window widths and height in twips, trace pane closed and open.
+    static constexpr int kNarrowTwips = 9744;
+    static constexpr int kWideTwips = 14220;
+    static constexpr int kHeightTwips = 8430;
 
-    // Enables or disables every control directly inside the four frames.
+    void Form_Load();
+    void Form_Unload();
+    bool loaded() const { return m_loaded; }
+
+    // Public procedures other parts call.
+    void LngPtrn_NewConst_frmSystem();
     void Disable_All_Elements(bool enable);
+    void Enable_Buttons(bool enable);
+    void Teilnehmer_Select_Module();
+    void Check_List1_Overrun();
+    void Write_Log_Local(const QString& text);
     void cbScan_Click();
     void TiCanPoll_Timer();
-    // Inserts text at the log pane's caret; at 65,536 characters or more the pane is cleared.
-    void Write_Log_Local(const QString& text);
 
+    // Event handlers.
+    void cbDownload_Click();
+    void cdModuldaten_Click();
+    void cdWerksdaten_Click();
+    void cbModultest_Click();
+    void cdStartScripts_Click();
+    void cdCancel_Click();
+    void lbTeilnehmer_Click();
+    void lbTeilnehmer_MouseMove(int y);
+    void cbBootup_Start_Click();
+    void tiScript_Timer();
+    void tiSearchModule_Timer();
+    void TiReFlash_Timer();
+    void Timer1_Timer();
+    void Form_Activate();
+
+    // Baud, adapter, identifier editor and trace controls.
+    void cbBaudrate_Click();
+    void cdCanReset_Click();
+    void cbCAN_Status_Click();
+    void Command3_Click();
+    void cbCanTrace_Click();
+    void cbClear_Click();
+    void chList1Active_Click();
+    void chFlasherOld_Click();
+    void chSlow_Click();
+    void obCanEXT_Click(int index);
+    void tbCanID_LostFocus(int index);
+    // True when the key was taken (a hex digit or X replaced the box's text).
+    bool tbCanID_KeyDown(int index, int key, const QString& text);
+
+    // Selects a baud row by program so that cbBaudrate_Click acts on it.
+    void selectBaudRow(int row);
+    // Selects a baud row by program with the tag "X": no adapter change, nothing saved.
+    void selectBaudRowQuietly(int row);
+    // Shows the lines the trace writer collected (at most every 100 ms, and on the timer).
+    void refreshTrace();
+    bool traceOpen() const { return m_traceOpen; }
+
+    // The window's hints (loaded at load).
+    QString corruptApplicationHint() const { return m_hintCorrupt; }
+    QString canOpenHint() const { return m_hintCanOpen; }
+    int blinkLevel() const { return m_blinkLevel; }
+
+    // Controls, named as other parts expect them.
     QGroupBox* frBootloaderID = nullptr;
-    QGroupBox* frScanButtons = nullptr;
-    QGroupBox* frModuleSelect = nullptr;
-    QGroupBox* frLog = nullptr;
     std::array<QLineEdit*, 8> tbCanID{};
     std::array<QRadioButton*, 2> obCanEXT{};
+    std::array<QLabel*, 3> Label9{};
+    QGroupBox* frScanButtons = nullptr;
     QPushButton* cbScan = nullptr;
     QPushButton* cbDownload = nullptr;
     QPushButton* cdCancel = nullptr;
+    QPushButton* cdSearchModule = nullptr;
+    QCheckBox* chSlow = nullptr;
+    QPushButton* cbReFlash = nullptr;
+    QLineEdit* tbReFlash = nullptr;
+    QLabel* lbReFlash = nullptr;
+    QCheckBox* ChReflash = nullptr;
+    QCheckBox* cbBootup_Start = nullptr;
+    QCheckBox* chSkipScripts = nullptr;
+    QLabel* lbBaudrate = nullptr;
+    QComboBox* cbBaudrate = nullptr;
+    QGroupBox* frModuleSelect = nullptr;
     QListWidget* lbTeilnehmer = nullptr;
     QLabel* labTeilnehmer = nullptr;
+    QLabel* lbBlink = nullptr;
+    QGroupBox* frLog = nullptr;
     QPlainTextEdit* tbLog = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
+    QPlainTextEdit* tbHCS08_INFO = nullptr;
+    QPushButton* cdModuldaten = nullptr;
+    QPushButton* cdWerksdaten = nullptr;
+    QPushButton* cbModultest = nullptr;
+    QPushButton* cdStartScripts = nullptr;
+    QPushButton* cbCanTrace = nullptr;
+    QWidget* frTrace = nullptr;
+    QListWidget* List1 = nullptr;
+    QLabel* lbMessageTX = nullptr;
+    QLabel* lbMessageRX = nullptr;
+    QPushButton* cbClear = nullptr;
+    QCheckBox* chList1Active = nullptr;
+    QSlider* Slider1 = nullptr;
+    QLabel* Label2 = nullptr;
+    QCheckBox* chFlasherOld = nullptr;
+    QPushButton* cbCAN_Status = nullptr;
+    QLabel* lbStatustext = nullptr;
+    QPushButton* cdCanReset = nullptr;
+    QPushButton* Command3 = nullptr;
     QStatusBar* StatusBar1 = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
     QTimer* tiCanPoll = nullptr;
+    QTimer* tiScript = nullptr;
+    QTimer* tiSearchModule = nullptr;
+    QTimer* TiReFlash = nullptr;
+    QTimer* Timer1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void setCaptions();
+    void installPorts();
+    void resetPorts();
+    void setTraceWidth(bool open);
+    void fillBaudList();
+
     bool m_loaded = false;
+    bool m_activated = false;
+    bool m_traceOpen = false;
+    int m_blinkLevel = 0;
+    int m_traceShown = 0;
+    QString m_hintCorrupt;
+    QString m_hintCanOpen;
 };

@@ -1,4 +1,5 @@
 // Program entry: the Qt application and the main window.
+#include "flasher/system_window_services.h"
 #include "shell/main/mdiform1.h"
 #include "shell/main/terminate_signal.h"
 
@@ -10,6 +11,8 @@ int main(int argc, char** argv)
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    // the flasher menu and the flashing start modes open the real system window
+    kiv::flasher::installSystemWindow();
     MDIForm1 w;
     kiv::startup::closeOnTerminateSignal(&w);
     w.load();

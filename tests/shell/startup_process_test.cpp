@@ -1,5 +1,6 @@
 // The built program as a process: first start creates the settings file, instances started
 // together take distinct slots, and a terminate signal ends each through its orderly exit.
+#include "can/transport/virtual_bus_hub.h"
 #include "platform/ini/ini_file.h"
 #include "tests/common/test_paths.h"
 
@@ -7,6 +8,7 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QThread>
@@ -219,15 +221,22 @@ TEST_F(ProgramProcessTest, ClosingTheWindowOfAFlashingRunEndsWithCodeTwo)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("S9030000FC\r\n");
     }
-    QProcess* p = start();
-    p->kill();
-    p->waitForFinished(2000);
+    // the window opens its adapter at load: the driver libraries beside the program, a bus of its own
+    for (const char* lib : {"libpcan_usb.so", "libpcan_pci.so", "libpcanbasic.so", "libsieca132.so"})
+        ASSERT_TRUE(QFile::copy(QFileInfo(builtProgram()).absolutePath() + "/" + lib, dir.file(lib))) << lib;
+    kiv::can::VirtualBusHub hub;
+    std::string err;
+    ASSERT_TRUE(hub.start(kiv::can::HubOptions{}, &err)) << err;
+    QProcessEnvironment flashEnv = env;
+    flashEnv.insert("KIV_CANHUB", QString::fromStdString(hub.address()));
     auto q = std::make_unique<QProcess>();
-    q->setProcessEnvironment(env);
+    q->setProcessEnvironment(flashEnv);
     q->start(program, {"/FLASH_CMD", "/S19_FILE", dir.file("app.s19")});
     ASSERT_TRUE(q->waitForStarted(5000));
-    QThread::msleep(1500);
-    ASSERT_EQ(q->state(), QProcess::Running);
+    // the window has loaded once its adapter joined the bus
+    ASSERT_TRUE(waitFor([&] { return hub.participantCount() >= 1 || q->state() != QProcess::Running; }, 15000));
+    QThread::msleep(300);
+    ASSERT_EQ(q->state(), QProcess::Running) << q->readAllStandardError().constData();
     ::kill(pid_t(q->processId()), SIGTERM);
     ASSERT_TRUE(q->waitForFinished(8000));
     EXPECT_EQ(q->exitStatus(), QProcess::NormalExit);
