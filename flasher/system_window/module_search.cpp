@@ -508,7 +508,6 @@ void ModuleSearch::reset()
     m_state = 0;
     m_lastFound = CAN_Message{};
     m_active = false;
-    m_inTick = false;
     m_savedRow = -1;
     m_savedControls = BlIdControls();
     m_savedIdValid = false;

@@ -78,8 +78,8 @@ private:
     // stopped meanwhile.
     bool pollWait(int ms);
     int scaled(int ms) const;
-    // The running search was stopped (cancel, second click).
-    bool stopped() const { return m_active && m_state == 0; }
+    // The tick in progress was stopped (cancel, second click, reset by the window).
+    bool stopped() const { return m_inTick && m_state == 0; }
     void setHint();
 
     SearchWindowPort m_port;

@@ -161,4 +161,17 @@ TEST_F(ModuleSearchWindow, CancelButtonEndsTheSearchAndRestoresRateAndIdentifier
     EXPECT_TRUE(w->cbScan->isEnabled());
 }
 
+TEST_F(ModuleSearchWindow, ClosingTheWindowStopsTheSearch)
+{
+    start({});
+    QTest::mouseClick(w->cdSearchModule, Qt::LeftButton);
+    ASSERT_TRUE(moduleSearch().active());
+    QTimer::singleShot(200, [] { frmSystem_Unload(); });
+    EXPECT_TRUE(QTest::qWaitFor([] { return kiv::flasher::systemWindow() == nullptr; }, 3000));
+    QTest::qWait(1000);   // the first sweep would be over and the power-cycle prompt up
+    EXPECT_FALSE(moduleSearch().active());
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(" | ").toStdString();
+    EXPECT_EQ(gModuleSearchActive, 0);
+}
+
 } // namespace
