@@ -399,20 +399,35 @@ INSTANTIATE_TEST_SUITE_P(Cases, ModuleSearchLock,
                                            LockCase{"CountingDigitOneYes", 0x600, false, 1, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(ModuleSearchTest, CanOpenBootUpIsMarkedAndAFailedScanEndsInTheReport)
+class ModuleSearchCanOpen : public ModuleSearchTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ModuleSearchCanOpen, BootUpIsMarkedAndAFailedScanEndsInTheReport)
 {
-    // Bootloader at 250k, application at 125k with a CANopen boot-up on 705h.
+    // Bootloader at 250k, application at 125k with a CANopen boot-up on 705h. With the
+    // module switched on in STEP3a its boot-up comes again and is scanned once more.
+    const bool onInStep3a = GetParam();
     kiv::sim::ModuleConfig m = moduleAt(4, 0x600, false, 1);
     m.appBaud = 5;
     m.canOpenNode = 5;
-    powerOnInStep3a = false;
+    powerOnInStep3a = onInStep3a;
     start({m});
     ASSERT_TRUE(run(12000));
 
     const QString& log = window->log;
     EXPECT_TRUE(log.contains(text(1829) + "705h, CANopen?)\r\n" + QString(41, '-') + "\r\n")) << log.toStdString();
     EXPECT_TRUE(log.contains(headingOf(1821)));
-    EXPECT_TRUE(log.contains(text(1831) + "32\r\n\r\n"));
+    if (onInStep3a) {
+        EXPECT_TRUE(log.contains(text(1830) + "705h\r\n\r\n"));
+        const Request* q = promptWith(text(1832));
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->text, text(1832) + "705" + text(1833));
+        EXPECT_EQ(q->style, kiv::prompt::YesNoCancel | kiv::prompt::Critical);
+        EXPECT_EQ(window->scans, 2);
+    } else {
+        EXPECT_TRUE(log.contains(text(1831) + "32\r\n\r\n"));
+        EXPECT_EQ(promptWith(text(1832)), nullptr);
+        EXPECT_EQ(window->scans, 1);
+    }
     EXPECT_EQ(moduleSearch().lastFound().ID, 0x705);
     const QString report = text(1810) + "\r\n" + text(1824) + "705" + text(1825) + "\r\n\r\n" + text(1834);
     EXPECT_EQ(promptTexts().last(), report);
@@ -420,6 +435,9 @@ TEST_F(ModuleSearchTest, CanOpenBootUpIsMarkedAndAFailedScanEndsInTheReport)
     EXPECT_EQ(window->idText(), "6X0");
     EXPECT_EQ(window->row, kRow125k);
 }
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleSearchCanOpen, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "OnInStep3a" : "OffInStep3a"); });
 
 TEST_F(ModuleSearchTest, NoActivityAndNoToTheExtendedSearchEndsWithTheCablingHintAndRestores)
 {
