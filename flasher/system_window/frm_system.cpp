@@ -35,6 +35,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -48,6 +49,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMainWindow>
 #include <QMouseEvent>
 #include <QPlainTextEdit>
 #include <QProgressBar>
@@ -147,6 +149,21 @@ QString oldGenerationText()
     for (const QString& l : lines)
         t += l + crlf;
     return t;
+}
+// Drops the automaton's action. An aborted download counts as failed, so that whoever
+// waits for its end stops waiting; a send loop that is running ends it itself, otherwise
+// nothing would.
+void abortAutomatonAction()
+{
+    const bool downloading = gCanState == 5;
+    gCanState = 0;
+    if (downloading)
+        QTimer::singleShot(kAbortSettleMs, qApp, [] {
+            if (gCanState == 0 && gDownloadResult == -1) {
+                gDownloadResult = 0;
+                kiv::download::downloadServices().scriptSetDownloadResult(0);
+            }
+        });
 }
 } // namespace
 
@@ -388,8 +405,9 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     connect(chFlasherOld, &QCheckBox::clicked, this, &frmSystem::chFlasherOld_Click);
     connect(chSlow, &QCheckBox::clicked, this, &frmSystem::chSlow_Click);
     connect(cbBootup_Start, &QCheckBox::clicked, this, &frmSystem::cbBootup_Start_Click);
-    connect(obCanEXT[0], &QRadioButton::clicked, this, [this] { obCanEXT_Click(0); });
-    connect(obCanEXT[1], &QRadioButton::clicked, this, [this] { obCanEXT_Click(1); });
+    // a change of the format (a click on the option already set keeps the typed id)
+    connect(obCanEXT[0], &QRadioButton::toggled, this, [this](bool on) { if (on) obCanEXT_Click(0); });
+    connect(obCanEXT[1], &QRadioButton::toggled, this, [this](bool on) { if (on) obCanEXT_Click(1); });
     connect(lbTeilnehmer, &QListWidget::itemClicked, this, [this] { lbTeilnehmer_Click(); });
     connect(cbBaudrate, &QComboBox::currentIndexChanged, this, [this] { cbBaudrate_Click(); });
 
@@ -541,9 +559,32 @@ void frmSystem::installPorts()
 
 void frmSystem::resetPorts()
 {
+    // Ports that do nothing: a search or reflash step still running inside a timer tick
+    // may call them on its way out after the window is gone.
     kiv::download::resetFlasherWindowPort();
-    kiv::flasher::moduleSearch().resetPort();
-    kiv::flasher::reflash().resetPort();
+    kiv::flasher::SearchWindowPort s;
+    s.baudRow = [] { return -1; };
+    s.selectBaudRow = [](int) {};
+    s.writeLog = [](const QString&) {};
+    s.clearLog = [] {};
+    s.idEditor = [] { return BlIdControls(); };
+    s.setIdEditor = [](const BlIdControls&) {};
+    s.setCanPollEnabled = [](bool) {};
+    s.setSearchTimerEnabled = [](bool) {};
+    s.scanClick = [] {};
+    kiv::flasher::moduleSearch().setPort(std::move(s));
+    kiv::flasher::ReflashWindowPort r;
+    r.reFlashText = [] { return QString(); };
+    r.setReFlashText = [](const QString&) {};
+    r.scanFirst = [] { return false; };
+    r.skipScripts = [] { return false; };
+    r.selectedModuleRow = [] { return -1; };
+    r.clearLog = [] {};
+    r.downloadClick = [] {};
+    r.scanClick = [] {};
+    r.startScriptsClick = [] {};
+    r.setTimerInterval = [](int) {};
+    kiv::flasher::reflash().setPort(std::move(r));
     kiv::automaton::automatonHooks().selectFirstListLine = [] { return false; };
     kiv::trace::TraceList& t = kiv::trace::traceList();
     t.checkOverrun = nullptr;
@@ -559,8 +600,11 @@ void frmSystem::Form_Load()
     installPorts();
     try {
         // 3
-        if (QWidget* m = mainWindow())
-            move(m->mapToGlobal(QPoint(0, 0)));
+        if (QWidget* m = mainWindow()) {
+            auto* mdi = qobject_cast<QMainWindow*>(m);
+            QWidget* client = mdi && mdi->centralWidget() ? mdi->centralWidget() : m;
+            move(client->mapToGlobal(QPoint(0, 0)));
+        }
         gFlasherVisible = 1;
 
         // 4-5
@@ -692,6 +736,9 @@ void frmSystem::Form_Unload()
     tiSearchModule->stop();
     TiReFlash->stop();
     tiScript->stop();
+    // outside production nothing ticks the automaton once the window is gone: its action ends here
+    if (gCanState != 0 && !gSilentMode)
+        abortAutomatonAction();
     // 1
     if (!gSilentMode) {
         int16_t channel = 0;
@@ -717,9 +764,9 @@ void frmSystem::Form_Unload()
         Save_Config_INI(QStringLiteral("BootloaderIDExt"));
     }
     // 3
-    resetPorts();
     kiv::flasher::moduleSearch().reset();
     kiv::flasher::reflash().reset();
+    resetPorts();
     gFlasherVisible = 0;
     Refresh_Main_Caption();
     gCanTraceActive = 0;
@@ -942,17 +989,7 @@ void frmSystem::cdStartScripts_Click()
 
 void frmSystem::cdCancel_Click()
 {
-    const bool downloading = gCanState == 5;
-    gCanState = 0;
-    // An aborted download counts as failed, so that whoever waits for its end stops waiting.
-    // A send loop that is running ends it itself; otherwise nothing would.
-    if (downloading)
-        QTimer::singleShot(kAbortSettleMs, this, [] {
-            if (gCanState == 0 && gDownloadResult == -1) {
-                gDownloadResult = 0;
-                kiv::download::downloadServices().scriptSetDownloadResult(0);
-            }
-        });
+    abortAutomatonAction();
     kiv::flasher::moduleSearch().cancel();
     Flasher_Enable_Buttons(1);
 }

@@ -143,7 +143,8 @@ protected:
     }
     void TearDown() override
     {
-        frmSystem_Unload();
+        if (kiv::flasher::systemWindow())
+            frmSystem_Unload();
         QCoreApplication::processEvents();
         kiv::prompt::clearScriptedHandler();
         kiv::can::driverControl(QStringLiteral("libpcanbasic.so"), QStringLiteral("clear"));
@@ -787,6 +788,40 @@ TEST_F(SystemWindowControls, TraceListDoesNotScrollWhileAScanRuns)
     CAN_Trace_Msg(m, 1);
     EXPECT_EQ(w->List1->currentRow(), 200) << "idle: the list follows its last row";
     EXPECT_GT(w->List1->verticalScrollBar()->value(), 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemWindowControls, ClosingTheWindowInTheMiddleOfADownloadLeavesNothingBehind)
+{
+    ASSERT_TRUE(scan());
+    const QString path = dir.file(QStringLiteral("big.s19"));
+    ASSERT_TRUE(writeS19(path, flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 16384)));
+    kiv::download::flasherWindowPort().openFileDialog = [&](const QString&, const QString&, const QString&, QString& p) {
+        p = path;
+        return true;
+    };
+    bool closed = false;
+    QTimer watch;
+    QObject::connect(&watch, &QTimer::timeout, [&] {
+        if (!closed && kiv::flasher::systemWindow() && w->ProgressBar1->value() > 5) {
+            closed = true;
+            frmSystem_Unload();
+        }
+    });
+    watch.start(2);
+    QTest::mouseClick(w->cbDownload, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return closed && gCanState == 0 && !kiv::flasher::systemWindow(); }, 15000));
+    watch.stop();
+    EXPECT_EQ(gFlasherVisible, 0);
+    EXPECT_EQ(gCanChannelOpen[0], 0);
+    EXPECT_TRUE(QTest::qWaitFor([] { return gDownloadResult != -1; }, 2000));
+    EXPECT_EQ(gDownloadResult, 0) << "the download ended with the window, as failed";
+    Flasher_Write_Log(QStringLiteral("nobody listens"));
+    Flasher_Enable_Buttons(-1);
+    w = nullptr;
 }
 
 } // namespace
