@@ -19,6 +19,8 @@
 #include <QElapsedTimer>
 #include <QThread>
 
+#include <algorithm>
+
 namespace kiv::flasher {
 
 namespace {
@@ -145,24 +147,24 @@ void ModuleSearch::setHint()
 void ModuleSearch::Wait_Events_ms(int ms)
 {
     const int slices = ms / 100 + 1;
-    for (int i = 0; i < slices; ++i) {
+    for (int i = 0; i < slices && !stopped(); ++i) {
         pollWait(scaled(100));
         events();
     }
-    pollWait(scaled(ms % 100));
+    if (!stopped())
+        pollWait(scaled(ms % 100));
 }
 
-bool ModuleSearch::pollWait(int ms)
+void ModuleSearch::pollWait(int ms)
 {
     QElapsedTimer t;
     t.start();
-    while (t.elapsed() < ms) {
+    while (t.elapsed() < ms && !stopped()) {
         events();
         const qint64 left = ms - t.elapsed();
         if (left > 0)
             QThread::msleep(ulong(std::min<qint64>(left, 5)));
     }
-    return !stopped();
 }
 
 void ModuleSearch::Search_Probe_Scan(CAN_Message& frame, CAN_Message& answer, int16_t& timedOut)

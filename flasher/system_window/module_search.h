@@ -51,7 +51,8 @@ public:
     void Search_Probe_Scan(CAN_Message& frame, CAN_Message& answer, int16_t& timedOut);
     // Takes a received message as bootloader identifier and starts a scan with it.
     void Search_Take_Found_ID(const CAN_Message& msg);
-    // Waits ms \ 100 + 1 slices of 100 ms, then ms mod 100 ms, letting window events run.
+    // Waits ms \ 100 + 1 slices of 100 ms, then ms mod 100 ms, letting window events run;
+    // a stop of the running search ends it early.
     void Wait_Events_ms(int ms);
 
     int16_t state() const { return m_state; }
@@ -74,9 +75,8 @@ private:
     void heading(int textId);
     void log(const QString& text);
     void selectRow(int row);
-    // Waits ms (scaled) in steps that let window events run; false when the search was
-    // stopped meanwhile.
-    bool pollWait(int ms);
+    // Waits ms in steps of at most 5 ms that let window events run; ends early on a stop.
+    void pollWait(int ms);
     int scaled(int ms) const;
     // The tick in progress was stopped (cancel, second click, reset by the window).
     bool stopped() const { return m_inTick && m_state == 0; }
