@@ -3,6 +3,7 @@
 // or answer the identifier-0 frame, and the bootloader window after power-on.
 #include "can/can_access.h"
 #include "can/can_status.h"
+#include "sim/modsim_options.h"
 #include "sim/sim_host.h"
 #include "sim/sim_module.h"
 #include "tests/common/modsim_bus.h"
@@ -143,6 +144,19 @@ TEST(SearchSim, ApplicationStartsAfterTheBootWindow)
     m.advance(100);
     EXPECT_FALSE(m.inBootloader());
     EXPECT_EQ(m.currentBaud(), 5);
+}
+
+TEST(SearchSim, CommandLineSetsTheStartBehaviour)
+{
+    kiv::sim::ModsimOptions o;
+    QString error;
+    ASSERT_TRUE(kiv::sim::parseModsimOptions({"--silent-start", "--answer-id0", "--boot-window", "300"}, o, error))
+        << error.toStdString();
+    ASSERT_EQ(o.modules.size(), 1u);
+    EXPECT_FALSE(o.modules[0].startupMessage);
+    EXPECT_TRUE(o.modules[0].answersIdZero);
+    EXPECT_EQ(o.modules[0].bootWindowMs, 300);
+    EXPECT_FALSE(kiv::sim::parseModsimOptions({"--boot-window", "-1"}, o, error));
 }
 
 } // namespace
