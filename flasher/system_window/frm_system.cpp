@@ -21,6 +21,7 @@
 #include "flasher/selection/module_selection.h"
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
+#include "flasher/system_window/frm_system_rules.h"
 #include "flasher/system_window_services.h"
 #include "production/manual_baudrate.h"
 #include "production/production_log.h"
@@ -80,25 +81,6 @@ T* named(T* w, const char* name)
 
 QString tx(int id) { return LNG_Get_Text(int16_t(id)); }
 
-QString userRowText(int32_t code)
-{
-    CAN_Baud_Table_Init();
-    return gCanBaudTable[size_t(kCanBaudUserRow)].Name + QStringLiteral(" [")
-           + QString::number(uint32_t(code) & 0xFFFFu, 16).toUpper().rightJustified(4, QLatin1Char('0'))
-           + QStringLiteral("h]");
-}
-
-// Row of a register code in the baud list; the user-defined row for a code the table lacks.
-int rowOfCode(int32_t code)
-{
-    if (!CAN_Baud_Reg_Known(code))
-        return kCanBaudUserRow;
-    QVariant v = QVariant(int(code));
-    QString err = QStringLiteral(" ");
-    int16_t user = 0;
-    return Combobox_CAN_Get(CAN_BAUD_REG_TO_NR_INTERN, v, err, user).toInt();
-}
-
 BlIdControls idControlsOf(const frmSystem& f)
 {
     BlIdControls c;
@@ -134,22 +116,6 @@ QWidget* mainWindow()
     return h.mainWindow ? h.mainWindow() : nullptr;
 }
 
-// The instruction text of the old generation.
-QString oldGenerationText()
-{
-    const QString crlf = QStringLiteral("\r\n");
-    const QString dashes = QStringLiteral("   --------------------------------------------------------------------");
-    QStringList lines{QString(),
-                      QStringLiteral("       *****************************"),
-                      QStringLiteral("       *  HCS08_FLASHER    *"),
-                      QStringLiteral("       *****************************"),
-                      dashes, QString(), tx(1796), QString(), dashes, QString(),
-                      tx(1797), tx(1798), tx(1794), tx(1795), QString(), dashes};
-    QString t;
-    for (const QString& l : lines)
-        t += l + crlf;
-    return t;
-}
 // Drops the automaton's action. An aborted download counts as failed, so that whoever
 // waits for its end stops waiting; a send loop that is running ends it itself, otherwise
 // nothing would.
@@ -312,7 +278,7 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     leftLayout->addLayout(top);
     leftLayout->addWidget(frScanButtons);
     leftLayout->addWidget(tbHCS08_INFO, 2);
-    leftLayout->addWidget(frModuleSelect, 2);
+    leftLayout->addWidget(frModuleSelect, 3);
     leftLayout->addWidget(frLog, 3);
 
     // Trace pane, shown while the window is wide.
@@ -593,13 +559,13 @@ void frmSystem::resetPorts()
 
 void frmSystem::Form_Load()
 {
-    // 1
+    // texts
     setCaptions();
     LngPtrn_NewConst_frmSystem();
     m_loaded = true;
     installPorts();
     try {
-        // 3
+        // place in the main window, reports go here from now on
         if (QWidget* m = mainWindow()) {
             auto* mdi = qobject_cast<QMainWindow*>(m);
             QWidget* client = mdi && mdi->centralWidget() ? mdi->centralWidget() : m;
@@ -607,11 +573,11 @@ void frmSystem::Form_Load()
         }
         gFlasherVisible = 1;
 
-        // 4-5
+        // controller family of the open project
         gModController = gMcuFamilyIndex == 2 ? 2 : gMcuFamilyIndex == 6 ? 6 : 3;
         gBootupStartMode = 0;
 
-        // 6
+        // the configured bootloader identifier
         BlIdControls ids;
         int32_t msgType = gBlMsgType;
         int32_t nibble = gBootloaderNibble;
@@ -619,19 +585,19 @@ void frmSystem::Form_Load()
         idControlsTo(*this, ids);
         SetBootloaderIDs(gBootloaderID, gBlMsgType, gBootloaderNibble);
 
-        // 7
+        // old generation: its instructions, no boot-up wait, no script skipping
         tbHCS08_INFO->setVisible(gFlasherOld == 1);
         cbBootup_Start->setEnabled(gFlasherOld != 1);
         chSkipScripts->setEnabled(gFlasherOld != 1);
 
-        // 8
+        // command-line flashing takes the adapter from the command line
         if (gFlashCmdMode == 1) {
             gCanInterface = gCmdInterface;
             gSontheimNetnumber = gCmdSontheimNet;
             gCanApiClients[0].BasicChannel = uint8_t(gCmdNetHandle & 0xFF);
         }
 
-        // 9: the adapter. CAN-API 2 opens through its client window, which is not built here.
+        // the adapter (CAN-API 2 opens through its client window, which is not part of this build)
         int16_t result = 0;
         QString errText;
         if (gCanInterface != kiv::can::kCanApi2 && gCanChannelOpen[0] == 0) {
@@ -639,6 +605,13 @@ void frmSystem::Form_Load()
             int32_t actual = 0;
             result = CAN_Interface_Start(gPeakBaudRate, channel, errText, actual);
             if (result == 0) {
+                // a free PCAN-Basic channel was chosen: kept for the next start (a flashing
+                // run leaves the settings file alone)
+                if (gCanApiClients[0].BasicChannelChosen == -1) {
+                    gCanApiClients[0].BasicChannelChosen = 0;
+                    if (gFlashCmdMode != 1)
+                        Save_Config_INI(QStringLiteral("PcanBasicHandle"));
+                }
                 if (actual > 0 && actual != gPeakBaudRate)
                     gPeakBaudRate = actual;
                 if (!errText.isEmpty())
@@ -654,10 +627,10 @@ void frmSystem::Form_Load()
             kiv::prompt::msgBox(errText, kiv::prompt::Critical, QStringLiteral("CAN_Interface_Start"));
         }
 
-        // 10
+        // baud list
         fillBaudList();
 
-        // 11-12
+        // the CAN automaton runs from now on
         tiCanPoll->start();
         StatusBar1->showMessage(Scan_Status_Text());
         Flasher_Enable_Buttons(1);
@@ -665,18 +638,17 @@ void frmSystem::Form_Load()
         if (gFlashCmdMode == 1 && result == 0)
             Disable_All_Elements(false);
 
-        // 13: the activity bar sits under the selected-row label (layout).
-        // 14
+        // reflash group until a file was chosen
         for (QWidget* w : {static_cast<QWidget*>(cbReFlash), static_cast<QWidget*>(lbReFlash),
                            static_cast<QWidget*>(tbReFlash), static_cast<QWidget*>(ChReflash)})
             w->setEnabled(false);
-        // 15
+        // factory data only in maker mode
         cdWerksdaten->setVisible(gKivMode == 1);
-        // 16
+        // old generation with an HCS08 project
         if (gFlasherOld == 1)
             gModController = 2;
         if (gModController == 2 && gFlasherOld == 1) {
-            tbHCS08_INFO->setPlainText(oldGenerationText());
+            tbHCS08_INFO->setPlainText(kiv::flasher::oldGenerationInstructions());
             tbHCS08_INFO->setVisible(true);
             cdModuldaten->setEnabled(false);
             cdWerksdaten->setEnabled(false);
@@ -687,9 +659,9 @@ void frmSystem::Form_Load()
         } else {
             tbHCS08_INFO->setVisible(false);
         }
-        // 17
+        // trace pane closed
         setTraceWidth(false);
-        // 18
+        // check boxes from the shared values
         if (chFlasherOld->isChecked() != (gFlasherOldOption == 1)) {
             chFlasherOld->setChecked(gFlasherOldOption == 1);
             chFlasherOld_Click();
@@ -699,9 +671,7 @@ void frmSystem::Form_Load()
             chList1Active_Click();
         }
         kiv::trace::traceList().listActive = chList1Active->isChecked();
-        // 19
         Refresh_Main_Caption();
-        // 20: the search order is kiv::flasher::kBaudSearchOrder.
     } catch (const std::exception& e) {
         if (!gErrorHandlersOn)
             throw;
@@ -723,7 +693,7 @@ void frmSystem::fillBaudList()
     int32_t userReg = gPeakBaudRateUser;
     // a user-defined code is carried in the tag: the handler takes it as the user code
     Combobox_CAN_Select(cbBaudrate, nr, selectMode, userReg);
-    cbBaudrate->setItemText(kCanBaudUserRow, userRowText(gPeakBaudRateUser));
+    cbBaudrate->setItemText(kCanBaudUserRow, kiv::flasher::userBaudRowText(gPeakBaudRateUser));
     cbBaudrate->setProperty("Tag", QString());
 }
 
@@ -739,12 +709,12 @@ void frmSystem::Form_Unload()
     // outside production nothing ticks the automaton once the window is gone: its action ends here
     if (gCanState != 0 && !gSilentMode)
         abortAutomatonAction();
-    // 1
+    // the adapter stays open in automatic mode
     if (!gSilentMode) {
         int16_t channel = 0;
         CAN_Interface_Close(channel);
     }
-    // 2: an edit the scan never took is taken from the editor when it holds a valid id
+    // an edited identifier: an edit the scan never took is taken from the editor when it holds a valid id
     if (gBlIdChanged == 1) {
         gBlIdChanged = 0;
         BlIdControls ids = idControlsOf(*this);
@@ -763,20 +733,18 @@ void frmSystem::Form_Unload()
         Save_Config_INI(QStringLiteral("BootloaderID"));
         Save_Config_INI(QStringLiteral("BootloaderIDExt"));
     }
-    // 3
+    // no reports into the window from here on
     kiv::flasher::moduleSearch().reset();
     kiv::flasher::reflash().reset();
     resetPorts();
     gFlasherVisible = 0;
     Refresh_Main_Caption();
     gCanTraceActive = 0;
-    // 4
     if (gScriptsVisible == 1)
         frmScripts_Unload();
-    // 5
+    // command-line flashing ends here
     if (gFlashCmdMode == 1)
         kiv::automaton::automatonHooks().preExitProcess(2, QString());
-    // 6
     gModSelectFlag = 0;
 }
 
@@ -817,7 +785,7 @@ void frmSystem::Enable_Buttons(bool enable)
     cbScan->setEnabled(enable);
     cbDownload->setEnabled(enable);
     cdCancel->setEnabled(!enable);
-    const bool reflashGroup = !tbReFlash->text().isEmpty() && gFlasherOld != 1 && enable;
+    const bool reflashGroup = kiv::flasher::reflashGroupEnabled(enable, tbReFlash->text(), gFlasherOld);
     for (QWidget* w : {static_cast<QWidget*>(cbReFlash), static_cast<QWidget*>(lbReFlash),
                        static_cast<QWidget*>(tbReFlash), static_cast<QWidget*>(ChReflash)})
         w->setEnabled(reflashGroup);
@@ -854,11 +822,11 @@ void frmSystem::lbTeilnehmer_MouseMove(int y)
     const int height = std::max(1, QFontMetrics(lbTeilnehmer->font()).height());
     const QListWidgetItem* top = lbTeilnehmer->itemAt(2, 2);
     const int topIndex = top ? lbTeilnehmer->row(top) : 0;
-    const int row = topIndex + y / height;
+    const int row = kiv::flasher::rowUnderMouse(topIndex, y, height);
     QString tip;
     if (row >= 0 && row < lbTeilnehmer->count()) {
         const QString text = lbTeilnehmer->item(row)->text();
-        if (fontMetrics().horizontalAdvance(text) * 0.83 > lbTeilnehmer->width())
+        if (kiv::flasher::rowNeedsToolTip(fontMetrics().horizontalAdvance(text), lbTeilnehmer->width()))
             tip = text;
     }
     lbTeilnehmer->setToolTip(tip);
@@ -1016,12 +984,10 @@ void frmSystem::TiReFlash_Timer()
 
 void frmSystem::Timer1_Timer()
 {
-    m_blinkLevel += 10;
-    if (m_blinkLevel > 510)
-        m_blinkLevel = 10;
+    m_blinkLevel = kiv::flasher::nextBlinkLevel(m_blinkLevel);
     if (lbBlink->isVisible()) {
         QPalette pal = lbBlink->palette();
-        pal.setColor(QPalette::Window, QColor(std::min(255, std::abs(m_blinkLevel - 256)), 0, 0));
+        pal.setColor(QPalette::Window, QColor(kiv::flasher::blinkRed(m_blinkLevel), 0, 0));
         lbBlink->setPalette(pal);
     }
     // lines the trace writer added since its last refresh
@@ -1051,47 +1017,23 @@ void frmSystem::selectBaudRowQuietly(int row)
 
 void frmSystem::cbBaudrate_Click()
 {
-    const QString tag = cbBaudrate->property("Tag").toString();
-    if (tag == QStringLiteral("X") || cbBaudrate->currentIndex() < 0)
+    if (cbBaudrate->currentIndex() < 0)
         return;
-    const int32_t old = gPeakBaudRate;
-    const int32_t oldUser = gPeakBaudRateUser;
-    int32_t code = cbBaudrate->currentData().toInt();
-    const bool userRow = code == kCanBaudUserMarker;
-    if (userRow) {
-        bool isNumber = false;
-        const int32_t tagged = int32_t(tag.toLongLong(&isNumber));
-        if (isNumber) {
-            code = tagged;
-        } else if (Get_Manual_Baudrate(code, gPeakBaudRateUser) != 0) {
-            // cancelled: the former row and code stay in force
-            selectBaudRowQuietly(rowOfCode(old));
-            gPeakBaudRate = old;
-            return;
-        }
-        gPeakBaudRateUser = code;
-        cbBaudrate->setItemText(kCanBaudUserRow, userRowText(code));
-        cbBaudrate->setToolTip(QString::number(kiv::can::bitRateOfCode(uint16_t(code)) / 1000) + QStringLiteral("k"));
-    } else {
-        cbBaudrate->setToolTip(QString());
-    }
-    gPeakBaudRate = code;
-    if (adapterOpen()) {
+    kiv::flasher::BaudClickPort p;
+    p.tag = [this] { return cbBaudrate->property("Tag").toString(); };
+    p.selectedCode = [this] { return int32_t(cbBaudrate->currentData().toInt()); };
+    p.askManualCode = [](int32_t& code) { return Get_Manual_Baudrate(code, gPeakBaudRateUser) == 0; };
+    p.selectRowQuietly = [this](int row) { selectBaudRowQuietly(row); };
+    p.setUserRowText = [this](const QString& t) { cbBaudrate->setItemText(kCanBaudUserRow, t); };
+    p.setToolTip = [this](const QString& t) { cbBaudrate->setToolTip(t); };
+    p.adapterOpen = [] { return adapterOpen(); };
+    p.changeBaud = [](int32_t code, QString& errText) {
         int16_t onlyIfDifferent = 0;
-        QString errText;
-        if (CAN_Interface_Baudrate_Change(gPeakBaudRate, onlyIfDifferent, int16_t(channelInUse()), errText) != 0) {
-            kiv::prompt::msgBox(errText, kiv::prompt::Critical, QStringLiteral("cbBaudrate_Click"));
-            gPeakBaudRateUser = oldUser;
-            cbBaudrate->setItemText(kCanBaudUserRow, userRowText(oldUser));
-            selectBaudRowQuietly(rowOfCode(old));
-            cbBaudrate->setToolTip(QString());
-            gPeakBaudRate = old;
-            return;
-        }
-    }
-    if (userRow)
-        Save_Config_INI(QStringLiteral("PeakBaudRateUser"));
-    Save_Config_INI(QStringLiteral("PeakBaudRate"));
+        return CAN_Interface_Baudrate_Change(code, onlyIfDifferent, int16_t(channelInUse()), errText);
+    };
+    p.showError = [](const QString& t) { kiv::prompt::msgBox(t, kiv::prompt::Critical, QStringLiteral("cbBaudrate_Click")); };
+    p.save = [](const QString& key) { Save_Config_INI(key); };
+    kiv::flasher::baudListClick(p);
 }
 
 void frmSystem::cdCanReset_Click()
@@ -1191,30 +1133,17 @@ void frmSystem::obCanEXT_Click(int index)
 void frmSystem::tbCanID_LostFocus(int index)
 {
     QLineEdit* box = tbCanID[size_t(index)];
-    QString t = box->text().toUpper();
-    if (t != QStringLiteral("X")) {
-        bool ok = false;
-        const uint32_t v = t.toUInt(&ok, 16);
-        t = QString::number(ok ? v : 0u, 16).toUpper();
-    }
-    if (obCanEXT[0]->isChecked() && index == 2 && t != QStringLiteral("X") && t.toUInt(nullptr, 16) > 7)
-        t = QStringLiteral("7");
-    if (obCanEXT[1]->isChecked() && index == 7 && t != QStringLiteral("X") && t.toUInt(nullptr, 16) > 1)
-        t = QStringLiteral("1");
-    box->setText(t);
+    box->setText(kiv::flasher::digitBoxText(box->text(), index, obCanEXT[1]->isChecked()));
     gBlIdChanged = 1;
 }
 
 bool frmSystem::tbCanID_KeyDown(int index, int key, const QString& text)
 {
     Q_UNUSED(key);
-    if (text.size() != 1)
+    const std::optional<QChar> c = kiv::flasher::digitBoxKey(text);
+    if (!c)
         return false;
-    const QChar c = text.at(0).toUpper();
-    const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
-    if (!hex && c != QLatin1Char('X'))
-        return false;
-    tbCanID[size_t(index)]->setText(QString(c));
+    tbCanID[size_t(index)]->setText(QString(*c));
     return true;
 }
 

@@ -24,6 +24,7 @@
 #include "platform/ini/ini_file.h"
 #include "scripts/script_window_services.h"
 #include "service/service_windows.h"
+#include "shell/command_line/command_line.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -50,6 +51,7 @@
 #include <QScrollBar>
 #include <QSet>
 #include <QSlider>
+#include <QStatusBar>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -212,6 +214,10 @@ TEST_F(SystemWindowControls, LoadsWithItsTextsTimersAndTheBaudOfTheSettings)
     EXPECT_EQ(w->height(), frmSystemTwips(frmSystem::kHeightTwips));
     EXPECT_EQ(w->List1->font().styleHint() == QFont::Monospace || QFontInfo(w->List1->font()).fixedPitch(), true);
     EXPECT_TRUE(boxes.empty());
+    // the PCAN-Basic channel the adapter layer chose is kept
+    EXPECT_EQ(gCanApiClients[0].BasicChannelChosen, 0);
+    EXPECT_EQ(ini("PcanBasicHandle"), QString::number(gCanApiClients[0].BasicChannel));
+    EXPECT_NE(gCanApiClients[0].BasicChannel, 0);
 }
 
 TEST_F(SystemWindowControls, ScanSelectsTheOnlyModuleAndADownloadShowsProgressAndLog)
@@ -822,6 +828,100 @@ TEST_F(SystemWindowControls, ClosingTheWindowInTheMiddleOfADownloadLeavesNothing
     Flasher_Write_Log(QStringLiteral("nobody listens"));
     Flasher_Enable_Buttons(-1);
     w = nullptr;
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(SystemWindowControls, AutomatonRoutinesReachTheControlsThroughTheWindowPort)
+{
+    auto& port = kiv::download::flasherWindowPort();
+    port.selectBaudNumber(4);   // the module now runs at 250k: the adapter follows
+    EXPECT_EQ(w->cbBaudrate->currentIndex(), rowOf(4));
+    EXPECT_EQ(gCanBaudCode, kiv::sim::codeOfBaudNumber(4));
+    EXPECT_EQ(ini("PeakBaudRate"), QStringLiteral("250k"));
+    port.selectBaudNumber(4);   // the same row again still acts
+    EXPECT_EQ(gCanBaudCode, kiv::sim::codeOfBaudNumber(4));
+
+    Flasher_Set_Progress(42);
+    EXPECT_EQ(w->ProgressBar1->value(), 42);
+    Flasher_Status_Text(QStringLiteral("status"));
+    EXPECT_EQ(w->StatusBar1->currentMessage(), QStringLiteral("status"));
+    gCanState = 1;
+    Flasher_Enable_Buttons(0);
+    EXPECT_TRUE(w->cdCancel->isEnabled());
+    EXPECT_FALSE(w->cbScan->isEnabled());
+    Flasher_Enable_Buttons(-1);
+    EXPECT_TRUE(w->cbScan->isEnabled());
+    gCanState = 0;
+    port.setReFlashText(QStringLiteral("/a/b.s19"));
+    EXPECT_EQ(w->tbReFlash->text(), QStringLiteral("/a/b.s19"));
+
+    EXPECT_FALSE(kiv::automaton::automatonHooks().selectFirstListLine()) << "empty list";
+    w->lbTeilnehmer->addItem(QStringLiteral("row 0"));
+    EXPECT_TRUE(kiv::automaton::automatonHooks().selectFirstListLine());
+    EXPECT_EQ(w->labTeilnehmer->text(), QStringLiteral("row 0"));
+    EXPECT_EQ(gModSelected, 0);
+}
+
+} // namespace
+
+namespace {
+
+TEST(SystemWindowModes, CanApi2OpensNothingAtLoadAndCommandLineFlashingTakesItsAdapter)
+{
+    kivtest::ScratchDir dir;
+    kiv::settings::resetSettings();
+    kiv::shell::resetShellGlobals();
+    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
+    kiv::shell::setProgramFolders(dir.path());
+    resetAll();
+    std::vector<Request> boxes;
+    kiv::prompt::setScriptedHandler([&](const Request& r) {
+        boxes.push_back(r);
+        return kiv::prompt::Answer{kiv::prompt::Ok};
+    });
+    gCanInterface = kiv::can::kCanApi2;
+    {
+        frmSystem w;
+        w.Form_Load();
+        EXPECT_TRUE(boxes.empty());
+        EXPECT_EQ(gCanChannelOpen[0], 0);
+        EXPECT_TRUE(w.tiCanPoll->isActive());
+        w.Form_Unload();
+    }
+
+    // command-line flashing: /INTERFACE, /SH_NETNUMBER and /NETHANDLE take over
+    kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
+    ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
+    int16_t channel = 0;
+    CAN_Interface_Close(channel);
+    int exitCode = -1;
+    kiv::automaton::automatonHooks().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
+    gFlashCmdMode = 1;
+    gCanInterface = 0;
+    gCmdInterface = kiv::can::kPcanBasic;
+    gCmdSontheimNet = 7;
+    gCmdNetHandle = 0x0152;
+    {
+        frmSystem w;
+        w.Form_Load();
+        EXPECT_EQ(gCanInterface, kiv::can::kPcanBasic);
+        EXPECT_EQ(gSontheimNetnumber, 7);
+        EXPECT_EQ(exitCode, -1) << "the adapter opened";
+        EXPECT_EQ(gCanChannelOpen[0], -1);
+        EXPECT_FALSE(w.cbScan->isEnabled()) << "user controls locked";
+        EXPECT_FALSE(w.cbBaudrate->isEnabled());
+        EXPECT_TRUE(boxes.empty());
+        w.Form_Unload();
+        EXPECT_EQ(exitCode, 2);
+    }
+    gFlashCmdMode = 0;
+    gCmdNetHandle = 0;
+    gCmdSontheimNet = 21;
+    gCanInterface = 0;
+    kiv::prompt::clearScriptedHandler();
 }
 
 } // namespace
