@@ -158,6 +158,14 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
             base.programPresent = false;
         } else if (a == "--locked") {
             base.locked = true;
+        } else if (a == "--boot-window") {
+            if (!num(0, 60000, n))
+                return false;
+            base.bootWindowMs = int(n);
+        } else if (a == "--silent-start") {
+            base.startupMessage = false;
+        } else if (a == "--answer-id0") {
+            base.answersIdZero = true;
         } else if (a == "--eeprom") {
             if (!value(v))
                 return false;

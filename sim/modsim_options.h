@@ -21,7 +21,7 @@ struct ModsimOptions {
 // --generation new|old  --bl-id TEXT ("1FFFFFFX", "6X0" or hex)  --bl-nibble N  --bl-ext 0|1
 // --bl-baud N
 // --app-baud N  --stop-status N  --bl-version N  --hw-bl PORT*16+BIT  --canopen-node N
-// --no-program  --locked
+// --no-program  --locked  --silent-start  --answer-id0  --boot-window MS
 // --eeprom FILE  --state DIR  --bus NAME  --hub HOST:PORT
 // Serial numbers of further modules count up from --serial.
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error);

@@ -28,6 +28,9 @@ struct ModuleConfig {
     int canOpenNode = 0;               // > 0: the application sends a boot-up on 700h + node
     int hwBootloaderPin = 0;           // port * 16 + bit of the hardware-bootloader pin; 0 none
     bool startupRemote = false;        // NEW: a remote frame on the base identifier follows each start-up message
+    bool startupMessage = true;        // NEW: the bootloader sends its start-up message after power-on
+    bool answersIdZero = false;        // NEW: a standard frame on identifier 0 is answered by the start-up message
+    int bootWindowMs = 1000;           // how long the bootloader waits after power-on before the application starts
     QString description = "SIM MODULE";
     QString name = "Simulated module";
     QString swVersion = "SIM 1.0";

@@ -44,8 +44,6 @@ bool validBaudNumber(int number)
 
 namespace {
 
-constexpr uint64_t kBootWindowMs = 1000;
-
 void putText(QByteArray& e, int at, int width, const QString& text)
 {
     QByteArray b = kiv::codepage::toCp1252(text.left(width));
@@ -182,8 +180,8 @@ void SimModule::powerOn(uint64_t nowMs)
     m_powered = true;
     m_addressed = false;
     m_openArea = -1;
-    enterBootloader(nowMs, true);
-    m_windowEnd = m_config.programPresent ? nowMs + kBootWindowMs : 0;
+    enterBootloader(nowMs, m_config.startupMessage);
+    m_windowEnd = m_config.programPresent ? nowMs + uint64_t(std::max(0, m_config.bootWindowMs)) : 0;
 }
 
 void SimModule::setHwBootloaderPin(bool held, uint64_t nowMs)
@@ -191,7 +189,7 @@ void SimModule::setHwBootloaderPin(bool held, uint64_t nowMs)
     const bool wasHeld = m_hwPin;
     m_hwPin = held;
     if (wasHeld && !held && m_bootloader && m_windowEnd != 0)
-        m_windowEnd = nowMs + kBootWindowMs;
+        m_windowEnd = nowMs + uint64_t(std::max(0, m_config.bootWindowMs));
 }
 
 void SimModule::setLocked(bool locked) { m_locked = locked; }
@@ -380,6 +378,10 @@ void SimModule::receive(const CAN_Message& frame, uint64_t nowMs)
 
 void SimModule::receiveNew(const CAN_Message& f, uint64_t now)
 {
+    if (m_config.answersIdZero && f.ID == 0 && f.MSGTYPE == MSGTYPE_STANDARD) {
+        scanAnswer(now, kStartupMessage);
+        return;
+    }
     if (f.MSGTYPE != frameType() || f.LEN > 8)
         return;
     if (f.ID == idFor(int(IdRole::Cmd)))

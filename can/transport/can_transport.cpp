@@ -27,7 +27,10 @@ public:
     bool receive(CanFrame& f) override { return m_client.receive(f); }
     bool wait(int timeoutMs) override { return m_client.wait(timeoutMs); }
     void clearReceived() override { m_client.clearReceived(); }
-    bool busError() override { return m_client.isOpen() && m_client.unacknowledged(); }
+    bool busError() override
+    {
+        return m_client.isOpen() && (m_client.unacknowledged() || m_client.otherRateTraffic());
+    }
     int deviceHeld(const std::string& device) override { return VirtualBusClient::deviceHeld(device, m_hub); }
     const std::string& errorText() const override { return m_client.errorText(); }
 

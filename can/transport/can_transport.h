@@ -24,7 +24,8 @@ public:
     virtual bool receive(CanFrame& frame) = 0;
     virtual bool wait(int timeoutMs) = 0;
     virtual void clearReceived() = 0;
-    // The last frame sent was not acknowledged (no receiver at the bit rate).
+    // The last frame sent was not acknowledged (no receiver at the bit rate), or frames at
+    // another bit rate went over the bus since the open or the last clearReceived.
     virtual bool busError() = 0;
     // Whether a device is held by another user: 1 held, 0 free, -1 unknown.
     virtual int deviceHeld(const std::string& device) = 0;

@@ -18,6 +18,7 @@ enum Type : uint8_t {
     TxDone = 4,     // hub -> sender: u8 acknowledged (1) or not (0)
     Query = 5,      // participant -> hub: str device
     QueryReply = 6, // hub -> participant: u8 held by a participant
+    OtherRate = 7,  // hub -> participant: a frame went over the bus at another bit rate
 };
 
 enum WelcomeResult : uint8_t { Joined = 0, DeviceBusy = 1, BadHello = 2 };

@@ -182,6 +182,7 @@ bool VirtualBusClient::open(const std::string& bus, uint16_t code, const std::st
     close();
     m_lost = false;
     m_unacked = false;
+    m_otherRate = false;
     m_inFlight = 0;
     m_error.clear();
     m_hub = hubAddressIn.empty() ? hubAddress() : hubAddressIn;
@@ -325,6 +326,8 @@ void VirtualBusClient::drain()
             if (m_inFlight > 0)
                 --m_inFlight;
             m_unacked = m[1] == 0;
+        } else if (m[0] == wire::OtherRate) {
+            m_otherRate = true;
         }
     });
 }
@@ -385,6 +388,13 @@ void VirtualBusClient::clearReceived()
 {
     drain();
     m_rx.clear();
+    m_otherRate = false;
+}
+
+bool VirtualBusClient::otherRateTraffic()
+{
+    drain();
+    return m_otherRate;
 }
 
 bool VirtualBusClient::unacknowledged(int settleMs)

@@ -41,6 +41,9 @@ public:
     // acknowledged one. Waits up to settleMs for the hub's answers to frames in flight.
     bool unacknowledged(int settleMs = 20);
     int framesInFlight() const { return m_inFlight; }
+    // A frame went over the bus at another bit rate since the open or the last
+    // clearReceived (what a controller at the wrong rate sees as bus errors).
+    bool otherRateTraffic();
 
     uint16_t bitTimingCode() const { return m_code; }
     const std::string& bus() const { return m_bus; }
@@ -66,6 +69,7 @@ private:
     int m_fd = -1;
     bool m_lost = false;
     bool m_unacked = false;
+    bool m_otherRate = false;
     int m_inFlight = 0;
     uint16_t m_code = 0;
     std::string m_bus, m_hub, m_error, m_in;

@@ -146,6 +146,14 @@ struct VirtualBusHub::Impl {
             queue(c, body);
             ++receivers;
         }
+        // Participants at another bit rate see the frame as bus errors.
+        if (p.bitRate != 0) {
+            const std::string notice(1, char(wire::OtherRate));
+            for (Conn& c : conns)
+                if (!c.dead && c.joined && c.serial != p.sender && c.bus == busName && c.bitRate != 0
+                    && c.bitRate != p.bitRate)
+                    queue(c, notice);
+        }
         if (Conn* s = bySerial(p.sender)) {
             std::string done;
             done.push_back(char(wire::TxDone));

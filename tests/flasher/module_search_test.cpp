@@ -1,0 +1,692 @@
+// The module search on a private virtual bus with simulated modules, through a small
+// stand-in for the system window: baud rows switch the adapter, the identifier editor is
+// data, the scan button starts the real scan and the poll timer ticks the automaton.
+#include "flasher/system_window/module_search.h"
+
+#include "can/backend/driver_library.h"
+#include "can/can_access.h"
+#include "can/can_baud_table.h"
+#include "can/can_globals.h"
+#include "flasher/automaton/automaton_globals.h"
+#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/can_automaton.h"
+#include "flasher/download/download_globals.h"
+#include "flasher/download/download_services.h"
+#include "flasher/download/flasher_window.h"
+#include "flasher/protocol/command_table.h"
+#include "flasher/protocol/protocol_globals.h"
+#include "flasher/selection/module_selection.h"
+#include "flasher/system_window_services.h"
+#include "production/production_log.h"
+#include "shell/helpers/general_helpers.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "sim/sim_host.h"
+#include "tests/common/modsim_bus.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+#include <QThread>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <iostream>
+#include <ostream>
+
+inline void PrintTo(const QString& s, std::ostream* os) { *os << '"' << s.toStdString() << '"'; }
+
+using kiv::flasher::moduleSearch;
+using kiv::prompt::Answer;
+using kiv::prompt::Request;
+
+namespace {
+
+// Rows of the baud list.
+constexpr int kRow500k = 2;
+constexpr int kRow250k = 3;
+constexpr int kRow125k = 4;
+
+int32_t codeOfRow(int row)
+{
+    CAN_Baud_Table_Init();
+    return gCanBaudTable[size_t(row)].Reg;
+}
+
+// The window as the search sees it.
+class FakeWindow {
+public:
+    FakeWindow()
+    {
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [] { kiv::automaton::canAutomaton().tick(); });
+        searchTimer.setInterval(100);
+        QObject::connect(&searchTimer, &QTimer::timeout, [] { moduleSearch().Search_Modul_Routine(); });
+        kiv::flasher::SearchWindowPort p;
+        p.baudRow = [this] { return row; };
+        p.selectBaudRow = [this](int r) {
+            row = r;
+            const int32_t old = gPeakBaudRate;
+            gPeakBaudRate = codeOfRow(r);
+            if (gCanChannelOpen[0] == -1) {
+                int16_t only = 0;
+                QString err;
+                if (CAN_Interface_Baudrate_Change(gPeakBaudRate, only, 0, err) != 0)
+                    gPeakBaudRate = old;
+            }
+        };
+        p.writeLog = [this](const QString& t) { log += t; };
+        p.clearLog = [this] { log.clear(); };
+        p.idEditor = [this] { return ids; };
+        p.setIdEditor = [this](const BlIdControls& c) { ids = c; };
+        p.setCanPollEnabled = [this](bool on) { on ? poll.start() : poll.stop(); };
+        p.setSearchTimerEnabled = [this](bool on) { on ? searchTimer.start() : searchTimer.stop(); };
+        p.scanClick = [this] {
+            ++scans;
+            BlIdControls c = ids;
+            QString text;
+            int32_t msgType = gBlMsgType;
+            int32_t nibble = gBootloaderNibble;
+            if (BL_ID_From_Controls(c, text, msgType, nibble) != 0)
+                return;
+            gBlMsgType = int16_t(msgType);
+            gBootloaderNibble = int16_t(nibble);
+            gBootloaderID = int32_t(text.toUInt(nullptr, 16));
+            SetBootloaderIDs_Scan(gBootloaderID, gBlMsgType, gBootloaderNibble);
+        };
+        moduleSearch().setPort(p);
+        auto& fw = kiv::download::flasherWindowPort();
+        fw.enableButtons = [this](int16_t mode) { buttons.push_back(mode); };
+        fw.writeLogLocal = [this](const QString& t) { log += t; };
+        poll.start();
+    }
+    ~FakeWindow() { moduleSearch().resetPort(); }
+
+    void setId(const QString& text, bool ext, int nibble)
+    {
+        int32_t t = ext ? 2 : 0;
+        int32_t n = nibble;
+        BL_ID_To_Controls(ids, text, t, n);
+    }
+    QString idText()
+    {
+        BlIdControls c = ids;
+        QString text;
+        int32_t t = 0, n = 0;
+        if (BL_ID_From_Controls(c, text, t, n) != 0)
+            return QString();
+        return Format_BL_ID_Text(text, int16_t(t > 0), int16_t(n));
+    }
+
+    int row = kRow125k;
+    BlIdControls ids;
+    QString log;
+    int scans = 0;
+    std::vector<int16_t> buttons;
+    QTimer poll;
+    QTimer searchTimer;
+};
+
+QString text(int id) { return LNG_Get_Text(int16_t(id)); }
+
+// Prompts in the order they came.
+QStringList promptTexts()
+{
+    QStringList out;
+    for (const Request& r : kiv::prompt::history())
+        out << r.text;
+    return out;
+}
+
+int countContaining(const QStringList& list, const QString& part)
+{
+    int n = 0;
+    for (const QString& s : list)
+        n += s.contains(part) ? 1 : 0;
+    return n;
+}
+
+const Request* promptWith(const QString& part)
+{
+    for (const Request& r : kiv::prompt::history())
+        if (r.text.contains(part))
+            return &r;
+    return nullptr;
+}
+
+class ModuleSearchTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kiv::protocol::resetProtocolGlobals();
+        kiv::automaton::resetAutomatonGlobals();
+        kiv::automaton::resetAutomatonHooks();
+        kiv::automaton::canAutomaton().reset();
+        kiv::selection::resetSelectionGlobals();
+        kiv::download::resetDownloadGlobals();
+        kiv::download::resetDownloadServices();
+        kiv::download::resetFlasherWindowPort();
+        kiv::flasher::resetSystemWindowServices();
+        moduleSearch().reset();
+        moduleSearch().setTimeScale(25);
+        gLngId = 1;
+        gFlashCmdMode = 0;
+        gSilentMode = 0;
+        gFlasherOld = 0;
+        gScanSlow = 0;
+        gBootloaderID = 0x600;
+        gBlMsgType = 0;
+        gBootloaderNibble = 1;
+        kiv::prompt::clearHistory();
+        kiv::prompt::setScriptedHandler([this](const Request& r) { return answer(r); });
+    }
+    void TearDown() override
+    {
+        window.reset();
+        moduleSearch().reset();
+        moduleSearch().setTimeScale(100);
+        kiv::prompt::clearScriptedHandler();
+        gFlasherVisible = 0;
+        bus.reset();
+    }
+
+    // A bus with the modules; the program's channel at row pcRow, the window showing the
+    // identifier 6X0 (standard).
+    void start(const std::vector<kiv::sim::ModuleConfig>& modules, int pcRow = kRow125k)
+    {
+        CAN_Baud_Table_Init();
+        bus = std::make_unique<kivtest::ModsimBus>(modules, gCanBaudTable[size_t(pcRow)].Nr);
+        ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
+        gPeakBaudRate = codeOfRow(pcRow);
+        gFlasherVisible = 1;
+        window = std::make_unique<FakeWindow>();
+        window->row = pcRow;
+        window->setId(QStringLiteral("600"), false, 1);
+    }
+
+    // Clicks the search button and lets the event loop run until the search has finished.
+    bool run(int maxMs = 8000)
+    {
+        moduleSearch().cdSearchModule_Click();
+        return QTest::qWaitFor([] { return !moduleSearch().active(); }, maxMs);
+    }
+
+    void power(bool on)
+    {
+        bus->withModule(0, [&](kiv::sim::SimModule& m) {
+            if (on)
+                m.powerOn(bus->host().nowMs());
+            else
+                m.powerOff();
+        });
+        if (on)
+            QThread::msleep(50);   // the user's hand on the OK button: the module is on the bus
+    }
+
+    // Scripted answers: power prompts switch module 0 when there is one; questions as set.
+    Answer answer(const Request& r)
+    {
+        if (onPrompt)
+            onPrompt(r);
+        Answer a;
+        const bool hasModule = moduleCount > 0;
+        if (r.text == text(1835)) {
+            ++powerOffPrompts;
+            if (cancelAtPowerOff == powerOffPrompts) {
+                a.button = kiv::prompt::Cancel;
+                return a;
+            }
+            if (hasModule && stillSendingOnce && powerOffPrompts == 1) {
+                // The module is not switched off and announces itself again meanwhile.
+                QTimer::singleShot(100, [this] {
+                    power(false);
+                    power(true);
+                });
+                a.button = kiv::prompt::Ok;
+                return a;
+            }
+            if (hasModule)
+                power(false);
+            a.button = kiv::prompt::Ok;
+            return a;
+        }
+        if (r.text == text(1836)) {
+            if (hasModule)
+                power(true);
+            a.button = kiv::prompt::Ok;
+            return a;
+        }
+        if (r.text.startsWith(text(1840))) {
+            if (hasModule && powerOnInStep3a)
+                power(true);
+            a.button = kiv::prompt::Ok;
+            return a;
+        }
+        if (r.text.startsWith(text(1837))) {
+            if (hasModule) {
+                power(false);
+                power(true);
+            }
+            a.button = kiv::prompt::Ok;
+            return a;
+        }
+        if (r.text == text(1803)) {
+            a.button = unlock ? kiv::prompt::Yes : kiv::prompt::No;
+            return a;
+        }
+        if (r.text == text(1828)) {
+            a.button = extendedSearch ? kiv::prompt::Yes : kiv::prompt::No;
+            return a;
+        }
+        if (r.text.startsWith(text(1805))) {
+            a.button = statusRetries-- > 0 ? kiv::prompt::Yes : kiv::prompt::No;
+            return a;
+        }
+        if (r.text.startsWith(text(1832))) {
+            a.button = kiv::prompt::No;
+            return a;
+        }
+        return kiv::prompt::defaultAnswer(r);
+    }
+
+    std::unique_ptr<kivtest::ModsimBus> bus;
+    std::unique_ptr<FakeWindow> window;
+    int moduleCount = 1;
+    int powerOffPrompts = 0;
+    int cancelAtPowerOff = -1;
+    bool unlock = true;
+    bool extendedSearch = true;
+    bool powerOnInStep3a = true;
+    bool stillSendingOnce = false;      // the first power-off prompt leaves the module running
+    int statusRetries = 0;              // Yes answers to the adapter-status question
+    std::function<void(const Request&)> onPrompt;
+};
+
+kiv::sim::ModuleConfig moduleAt(int baudNr, uint32_t blId = 0x1FFFFFF0, bool ext = true, int nibble = 0)
+{
+    kiv::sim::ModuleConfig c = kivtest::modsimModule(0x4711, blId, ext, nibble);
+    c.blBaud = baudNr;
+    c.appBaud = baudNr;
+    c.bootWindowMs = 250;
+    return c;
+}
+
+QString foundReport(const QString& baud, const QString& id, const QString& hint = {})
+{
+    return text(1809) + "\r\nBaudrate: " + baud + "\r\nBootloader-ID: " + id + hint;
+}
+
+#define ADD_FAILURE_IF_LOG_WANTED(log) \
+    if (::testing::Test::HasFailure()) \
+        std::cerr << (log).toStdString() << "\n" << promptTexts().join("\n| ").toStdString() << std::endl
+
+QString headingOf(int id) { return text(id) + "\r\n" + QString(41, '-') + "\r\n"; }
+
+TEST_F(ModuleSearchTest, ModuleOnTheCommonIdentifierIsFoundInTheFirstSweepAtItsRate)
+{
+    start({moduleAt(4)});   // 250k, 1FFFFFF0h
+    ASSERT_TRUE(run());
+
+    const QStringList prompts = promptTexts();
+    ASSERT_EQ(prompts.size(), 1) << prompts.join(" | ").toStdString();
+    EXPECT_EQ(prompts[0], foundReport("250k", "1FFFFFFX"));
+    EXPECT_EQ(kiv::prompt::history()[0].style, kiv::prompt::Information);
+    EXPECT_EQ(kiv::prompt::history()[0].title, "Search_Modul_Routine");
+
+    const QString& log = window->log;
+    EXPECT_TRUE(log.startsWith(headingOf(1815) + text(1804) + "125k\r\n" + text(1804) + "250k\r\n" + headingOf(1816)))
+        << log.toStdString();
+    EXPECT_FALSE(log.contains(text(1804) + "500k"));
+    EXPECT_TRUE(log.endsWith(text(1814) + "\r\n"));
+    EXPECT_EQ(window->scans, 1);
+
+    // The found rate and identifier stay.
+    EXPECT_EQ(window->row, kRow250k);
+    EXPECT_EQ(gPeakBaudRate, codeOfRow(kRow250k));
+    EXPECT_EQ(window->idText(), "1FFFFFFX");
+    EXPECT_EQ(moduleSearch().foundFlag(), 1);
+    EXPECT_EQ(gModuleSearchActive, 0);
+    EXPECT_TRUE(window->poll.isActive());
+    EXPECT_FALSE(window->searchTimer.isActive());
+    EXPECT_EQ(window->buttons, (std::vector<int16_t>{0, -1}));
+}
+
+struct LockCase {
+    const char* name;
+    uint32_t blId;
+    bool ext;
+    int nibble;
+    bool unlock;
+};
+
+class ModuleSearchLock : public ModuleSearchTest, public ::testing::WithParamInterface<LockCase> {};
+
+TEST_P(ModuleSearchLock, LockedModuleIsAskedForBeforeItsScan)
+{
+    const LockCase& c = GetParam();
+    kiv::sim::ModuleConfig m = moduleAt(5, c.blId, c.ext, c.nibble);
+    m.locked = true;
+    unlock = c.unlock;
+    start({m});
+    ASSERT_TRUE(run());
+
+    const Request* q = promptWith(text(1803));
+    ASSERT_NE(q, nullptr);
+    EXPECT_EQ(q->title, "tiSearchModule");
+    EXPECT_EQ(q->style & 0xF, kiv::prompt::YesNo);
+    bool locked = true;
+    bus->withModule(0, [&](kiv::sim::SimModule& s) { locked = s.locked(); });
+    const QString id = Format_BL_ID_Text(QString::number(c.blId, 16).toUpper(), c.ext ? 1 : 0, int16_t(c.nibble));
+    if (c.unlock) {
+        EXPECT_FALSE(locked) << "the release goes to the module's command identifier";
+        EXPECT_EQ(promptTexts().last().left(text(1809).size()), text(1809));
+        EXPECT_TRUE(promptTexts().last().contains("Bootloader-ID: " + id));
+        EXPECT_EQ(window->idText(), id);
+    } else {
+        EXPECT_TRUE(locked);
+        EXPECT_EQ(window->scans, 0);
+        EXPECT_EQ(countContaining(promptTexts(), text(1809)), 0);
+        EXPECT_EQ(window->idText(), "6X0") << "nothing found: the identifier comes back";
+        EXPECT_EQ(window->row, kRow125k);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleSearchLock,
+                         ::testing::Values(LockCase{"CommonIdYes", 0x1FFFFFF0, true, 0, true},
+                                           LockCase{"CommonIdNo", 0x1FFFFFF0, true, 0, false},
+                                           LockCase{"CountingDigitOneYes", 0x600, false, 1, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+class ModuleSearchCanOpen : public ModuleSearchTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(ModuleSearchCanOpen, BootUpIsMarkedAndAFailedScanEndsInTheReport)
+{
+    // Bootloader at 250k, application at 125k with a CANopen boot-up on 705h. With the
+    // module switched on in STEP3a its boot-up comes again and is scanned once more.
+    const bool onInStep3a = GetParam();
+    kiv::sim::ModuleConfig m = moduleAt(4, 0x600, false, 1);
+    m.appBaud = 5;
+    m.canOpenNode = 5;
+    powerOnInStep3a = onInStep3a;
+    start({m});
+    ASSERT_TRUE(run(12000));
+
+    const QString& log = window->log;
+    EXPECT_TRUE(log.contains(text(1829) + "705h, CANopen?)\r\n" + QString(41, '-') + "\r\n")) << log.toStdString();
+    EXPECT_TRUE(log.contains(headingOf(1821)));
+    if (onInStep3a) {
+        EXPECT_TRUE(log.contains(text(1830) + "705h\r\n\r\n"));
+        const Request* q = promptWith(text(1832));
+        ASSERT_NE(q, nullptr);
+        EXPECT_EQ(q->text, text(1832) + "705" + text(1833));
+        EXPECT_EQ(q->style, kiv::prompt::YesNoCancel | kiv::prompt::Critical);
+        EXPECT_EQ(window->scans, 2);
+    } else {
+        EXPECT_TRUE(log.contains(text(1831) + "32\r\n\r\n"));
+        EXPECT_EQ(promptWith(text(1832)), nullptr);
+        EXPECT_EQ(window->scans, 1);
+    }
+    EXPECT_EQ(moduleSearch().lastFound().ID, 0x705);
+    const QString report = text(1810) + "\r\n" + text(1824) + "705" + text(1825) + "\r\n\r\n" + text(1834);
+    EXPECT_EQ(promptTexts().last(), report);
+    EXPECT_EQ(kiv::prompt::history().back().style, kiv::prompt::Critical);
+    EXPECT_EQ(window->idText(), "6X0");
+    EXPECT_EQ(window->row, kRow125k);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleSearchCanOpen, ::testing::Values(false, true),
+                         [](const auto& info) { return std::string(info.param ? "OnInStep3a" : "OffInStep3a"); });
+
+TEST_F(ModuleSearchTest, NoActivityAndNoToTheExtendedSearchEndsWithTheCablingHintAndRestores)
+{
+    moduleCount = 0;
+    extendedSearch = false;
+    start({}, kRow500k);
+    ASSERT_TRUE(run());
+
+    const QStringList prompts = promptTexts();
+    EXPECT_EQ(prompts.filter(text(1828)).size(), 1);
+    EXPECT_EQ(prompts.last(), text(1820));
+    EXPECT_EQ(kiv::prompt::history().back().style, kiv::prompt::Critical);
+    EXPECT_FALSE(window->log.contains(text(1818)));
+    // The power cycle at 125k, then the listen sweep over every further rate.
+    EXPECT_EQ(window->log.count(text(1807)), 11);
+    EXPECT_TRUE(window->log.contains(text(1807) + "10k\r\n"));
+    EXPECT_EQ(window->row, kRow500k);
+    EXPECT_EQ(gPeakBaudRate, codeOfRow(kRow500k));
+    EXPECT_EQ(window->idText(), "6X0");
+    EXPECT_EQ(gModuleSearchActive, 0);
+    EXPECT_TRUE(window->poll.isActive());
+}
+
+TEST_F(ModuleSearchTest, BusErrorsAfterPowerOnSkipTheQuestionAndCancelRestores)
+{
+    cancelAtPowerOff = 2;   // the first power cycle of STEP2b
+    start({moduleAt(4, 0x600, false, 1)});
+    ASSERT_TRUE(run());
+
+    EXPECT_EQ(promptWith(text(1828)), nullptr);
+    EXPECT_TRUE(window->log.contains(headingOf(1818)));
+    EXPECT_EQ(powerOffPrompts, 2);
+    EXPECT_TRUE(window->log.endsWith(text(1814) + "\r\n"));
+    EXPECT_EQ(window->row, kRow125k);
+    EXPECT_EQ(window->idText(), "6X0");
+}
+
+struct UnknownCase {
+    const char* name;
+    bool silentStart;   // no start-up message; answers the identifier-0 frame instead
+};
+
+class ModuleSearchUnknown : public ModuleSearchTest, public ::testing::WithParamInterface<UnknownCase> {};
+
+TEST_P(ModuleSearchUnknown, ModuleAtAnUnknownRateAndIdentifierIsFoundThroughPowerCycles)
+{
+    kiv::sim::ModuleConfig m = moduleAt(4, 0x654300, true, 1);
+    m.startupMessage = !GetParam().silentStart;
+    m.answersIdZero = GetParam().silentStart;
+    start({m});
+    ASSERT_TRUE(run(12000));
+
+    EXPECT_EQ(promptWith(text(1828)) != nullptr, GetParam().silentStart);
+    const QString& log = window->log;
+    EXPECT_TRUE(log.contains(headingOf(1818)));
+    EXPECT_TRUE(log.contains(headingOf(1819)));
+    const QString step2b = log.mid(log.indexOf(headingOf(1818)));
+    EXPECT_TRUE(step2b.contains(text(1812) + "125k"));
+    EXPECT_FALSE(step2b.contains(text(1812) + "500k")) << "the search stops at the rate that answered";
+    ADD_FAILURE_IF_LOG_WANTED(log);
+    EXPECT_EQ(promptTexts().last(), foundReport("250k", "006543X0", "\r\n\r\n" + text(1811)));
+    EXPECT_EQ(window->row, kRow250k);
+    EXPECT_EQ(moduleSearch().foundFlag(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleSearchUnknown,
+                         ::testing::Values(UnknownCase{"StartUpMessage", false}, UnknownCase{"AnswersIdZero", true}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+enum class Stopper { SecondClick, Cancel };
+enum class StopPoint { FirstSweep, WaitAfterPowerOn };
+
+struct StopCase {
+    const char* name;
+    Stopper stopper;
+    StopPoint point;
+};
+
+class ModuleSearchStop : public ModuleSearchTest, public ::testing::WithParamInterface<StopCase> {};
+
+TEST_P(ModuleSearchStop, StoppedSearchEndsThroughItsFinishingStep)
+{
+    const StopCase& c = GetParam();
+    moduleCount = 0;
+    start({}, kRow500k);
+    auto stop = [&c] {
+        if (c.stopper == Stopper::SecondClick)
+            moduleSearch().cdSearchModule_Click();
+        else
+            moduleSearch().cancel();
+    };
+    int promptsAtStop = -1;
+    if (c.point == StopPoint::FirstSweep) {
+        QTimer::singleShot(150, [&] {
+            promptsAtStop = int(kiv::prompt::history().size());
+            stop();
+        });
+    } else {
+        onPrompt = [&](const Request& r) {
+            if (r.text == text(1836))
+                QTimer::singleShot(50, [&] {
+                    promptsAtStop = int(kiv::prompt::history().size());
+                    stop();
+                });
+        };
+    }
+    ASSERT_TRUE(run());
+
+    ASSERT_GE(promptsAtStop, 0);
+    EXPECT_EQ(int(kiv::prompt::history().size()), promptsAtStop) << "nothing is asked after the stop";
+    const QString& log = window->log;
+    if (c.point == StopPoint::FirstSweep) {
+        EXPECT_FALSE(log.contains(text(1804) + "10k")) << "the sweep ends at the stop";
+        EXPECT_FALSE(log.contains(text(1817)));
+    } else {
+        EXPECT_TRUE(log.contains(text(1817)));
+        EXPECT_FALSE(log.contains(text(1807) + "250k")) << "no listen sweep after the stop";
+    }
+    EXPECT_TRUE(log.endsWith(text(1814) + "\r\n"));
+    EXPECT_EQ(moduleSearch().state(), 0);
+    EXPECT_EQ(gModuleSearchActive, 0);
+    EXPECT_TRUE(window->poll.isActive());
+    EXPECT_FALSE(window->searchTimer.isActive());
+    EXPECT_EQ(window->buttons.back(), -1);
+    EXPECT_EQ(window->row, kRow500k);
+    EXPECT_EQ(gPeakBaudRate, codeOfRow(kRow500k));
+    EXPECT_EQ(window->idText(), "6X0");
+
+    // The search can be started again.
+    window->log.clear();
+    kiv::prompt::clearHistory();
+    extendedSearch = false;
+    onPrompt = nullptr;
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(window->log.startsWith(headingOf(1815)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ModuleSearchStop,
+    ::testing::Values(StopCase{"SecondClickInFirstSweep", Stopper::SecondClick, StopPoint::FirstSweep},
+                      StopCase{"CancelInFirstSweep", Stopper::Cancel, StopPoint::FirstSweep},
+                      StopCase{"SecondClickAfterPowerOn", Stopper::SecondClick, StopPoint::WaitAfterPowerOn},
+                      StopCase{"CancelAfterPowerOn", Stopper::Cancel, StopPoint::WaitAfterPowerOn}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleSearchTest, SearchButtonDoesNothingWithTheAdapterClosed)
+{
+    start({});
+    int16_t channel = 0;
+    CAN_Interface_Close(channel);
+    moduleSearch().cdSearchModule_Click();
+    EXPECT_EQ(moduleSearch().state(), 0);
+    EXPECT_FALSE(moduleSearch().active());
+    EXPECT_FALSE(window->searchTimer.isActive());
+    EXPECT_TRUE(window->buttons.empty());
+}
+
+struct StatusCase {
+    const char* name;
+    int yesAnswers;
+    int16_t result;
+};
+
+class ModuleSearchRestartStatus : public ModuleSearchTest, public ::testing::WithParamInterface<StatusCase> {};
+
+TEST_P(ModuleSearchRestartStatus, TrafficAfterPowerOffAsksWhetherTheModuleIsReallyOff)
+{
+    stillSendingOnce = true;
+    statusRetries = GetParam().yesAnswers;
+    start({moduleAt(4)});   // at 250k while the adapter listens at 125k
+    EXPECT_EQ(moduleSearch().Module_Search_Restart(kRow125k, QString()), GetParam().result);
+
+    const Request* q = promptWith(text(1805));
+    ASSERT_NE(q, nullptr);
+    EXPECT_TRUE(q->text.startsWith(text(1805) + "8" + text(1806))) << q->text.toStdString();
+    EXPECT_TRUE(q->text.endsWith("\r\n" + text(1813)));
+    EXPECT_EQ(q->title, "Module_Search_Restart");
+    EXPECT_EQ(q->style, kiv::prompt::YesNoCancel | kiv::prompt::Critical);
+    EXPECT_EQ(countContaining(promptTexts(), text(1805)), 1);
+    EXPECT_EQ(countContaining(promptTexts(), text(1836)), GetParam().result == 0 ? 1 : 0);
+    EXPECT_TRUE(window->log.contains(text(1812) + "125k\r\n"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ModuleSearchRestartStatus,
+                         ::testing::Values(StatusCase{"YesChecksAgain", 1, 0}, StatusCase{"NoEnds", 0, 2}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ModuleSearchTest, ProbeWaitsLongerInSlowMode)
+{
+    kiv::sim::ModuleConfig m = moduleAt(5);
+    start({m});
+    moduleSearch().setTimeScale(100);
+    CAN_Message frame{};
+    CAN_Msg_Build(frame, 0x1FFFFFF1, 2, 0, 0);
+    // Probes the slow or normal window; a loaded machine may hold an answer back longer
+    // than the window, so an answered probe is tried a few times.
+    auto probe = [&](int16_t slow, CAN_Message& answer, qint64& ms) {
+        gScanSlow = slow;
+        int16_t timedOut = -1;
+        QElapsedTimer t;
+        t.start();
+        moduleSearch().Search_Probe_Scan(frame, answer, timedOut);
+        ms = t.elapsed();
+        return timedOut;
+    };
+    CAN_Message answer{};
+    qint64 ms = 0;
+    bool ready = false;
+    for (int i = 0; i < 10 && !ready; ++i)
+        ready = probe(1, answer, ms) == 0;
+    ASSERT_TRUE(ready) << "the module answers at once";
+
+    bus->withModule(0, [](kiv::sim::SimModule& s) {
+        s.addFault(kiv::sim::Fault{kiv::sim::FaultTarget::Scan, kiv::sim::FaultKind::Delay, 0, 300, -1});
+    });
+    bool answered = false;
+    for (int i = 0; i < 3 && !answered; ++i) {
+        answer = CAN_Message{};
+        answered = probe(1, answer, ms) == 0;
+    }
+    EXPECT_TRUE(answered) << "an answer 300 ms late is taken in slow mode";
+    EXPECT_EQ(answer.ID, 0x1FFFFFF0);
+    EXPECT_EQ(answer.LEN, 8);
+    EXPECT_GE(ms, 290);
+
+    QThread::msleep(400);   // answers still on their way
+    EXPECT_EQ(probe(0, answer, ms), 1) << "not within the normal 200 ms";
+    EXPECT_GE(ms, 200);
+}
+
+TEST_F(ModuleSearchTest, WaitRunsOneSliceMoreThanItsHundreds)
+{
+    moduleSearch().setTimeScale(100);
+    QElapsedTimer t;
+    t.start();
+    moduleSearch().Wait_Events_ms(250);
+    EXPECT_GE(t.elapsed(), 350);
+}
+
+TEST_F(ModuleSearchTest, SendErrorsDuringTheSearchGoIntoTheLogPane)
+{
+    moduleCount = 0;
+    start({});
+    kiv::can::driverControl(QStringLiteral("libpcan_usb.so"), QStringLiteral("fault CAN_Write 128"));
+    QTimer::singleShot(150, [] { moduleSearch().cdSearchModule_Click(); });
+    ASSERT_TRUE(run());
+    EXPECT_TRUE(kiv::flasher::systemWindowLogText().startsWith(LNG_Get_Text(133) + "\r\n"))
+        << kiv::flasher::systemWindowLogText().toStdString();
+    EXPECT_EQ(promptWith(LNG_Get_Text(132)), nullptr) << "no message box while the search runs";
+}
+
+} // namespace
