@@ -1001,10 +1001,15 @@ void frmSystem::selectBaudRow(int row)
 {
     if (row < 0 || row >= cbBaudrate->count())
         return;
+    // A program choosing the user-defined row passes the user code, so nobody is asked.
+    const QVariant tag = cbBaudrate->property("Tag");
+    if (row == kCanBaudUserRow)
+        cbBaudrate->setProperty("Tag", QString::number(gPeakBaudRateUser));
     if (row == cbBaudrate->currentIndex())
         cbBaudrate_Click();
     else
         cbBaudrate->setCurrentIndex(row);
+    cbBaudrate->setProperty("Tag", tag);
 }
 
 void frmSystem::selectBaudRowQuietly(int row)

@@ -66,7 +66,8 @@ protected:
         gFlasherOld = 0;
         gSilentMode = 0;
         gScanSlow = 0;
-        gPeakBaudRate = kiv::sim::codeOfBaudNumber(5);
+        gPeakBaudRate = startCode;
+        gPeakBaudRateUser = startCode == kiv::sim::codeOfBaudNumber(5) ? 0 : startCode;
         gBootloaderID = 0x600;   // shown as 6X0 at load
         gBlMsgType = 0;
         gBootloaderNibble = 1;
@@ -109,6 +110,7 @@ protected:
         return QTest::qWaitFor([] { return !moduleSearch().active(); }, maxMs);
     }
 
+    int32_t startCode = kiv::sim::codeOfBaudNumber(5);
     kivtest::ScratchDir dir;
     std::unique_ptr<kivtest::ModsimBus> bus;
     frmSystem* w = nullptr;
@@ -159,6 +161,19 @@ TEST_F(ModuleSearchWindow, CancelButtonEndsTheSearchAndRestoresRateAndIdentifier
     EXPECT_FALSE(w->tiSearchModule->isActive());
     EXPECT_TRUE(w->tiCanPoll->isActive());
     EXPECT_TRUE(w->cbScan->isEnabled());
+}
+
+TEST_F(ModuleSearchWindow, FailedSearchFromTheUserDefinedRowRestoresItWithoutAsking)
+{
+    startCode = 0x0116;   // 400k, not a table rate: the user-defined row
+    start({});
+    ASSERT_EQ(w->cbBaudrate->currentIndex(), kCanBaudUserRow);
+    QTimer::singleShot(200, [this] { QTest::mouseClick(w->cdCancel, Qt::LeftButton); });
+    ASSERT_TRUE(clickAndWait());
+    EXPECT_TRUE(prompts.isEmpty()) << prompts.join(" | ").toStdString();
+    EXPECT_EQ(w->cbBaudrate->currentIndex(), kCanBaudUserRow);
+    EXPECT_EQ(gPeakBaudRate, 0x0116);
+    EXPECT_EQ(gPeakBaudRateUser, 0x0116);
 }
 
 TEST_F(ModuleSearchWindow, ClosingTheWindowStopsTheSearch)
