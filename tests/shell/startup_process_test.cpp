@@ -236,9 +236,9 @@ TEST_F(ProgramProcessTest, ClosingTheWindowOfAFlashingRunEndsWithCodeTwo)
     q->setProcessEnvironment(flashEnv);
     q->start(program, {"/FLASH_CMD", "/S19_FILE", dir.file("app.s19")});
     ASSERT_TRUE(q->waitForStarted(5000));
-    // the window has loaded once its adapter joined the bus
+    // the window has loaded once its adapter joined the bus; the scan of the empty bus that
+    // follows ends the run with 16 after its listening time, so the close comes at once
     ASSERT_TRUE(waitFor([&] { return hub.participantCount() >= 1 || q->state() != QProcess::Running; }, 15000));
-    QThread::msleep(300);
     ASSERT_EQ(q->state(), QProcess::Running) << q->readAllStandardError().constData();
     ::kill(pid_t(q->processId()), SIGTERM);
     ASSERT_TRUE(q->waitForFinished(8000));
