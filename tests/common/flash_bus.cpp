@@ -17,6 +17,7 @@
 #include "shell/texts/lng.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_host.h"
+#include "tests/common/flasher_state.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -89,14 +90,7 @@ std::vector<Record> dataRecords(Family family, uint32_t start, int size, uint8_t
 
 FlashBus::FlashBus(const std::vector<ModuleConfig>& modules, int pcBaud, bool pace)
 {
-    kiv::protocol::resetProtocolGlobals();
-    kiv::automaton::resetAutomatonGlobals();
-    kiv::automaton::resetAutomatonHooks();
-    kiv::automaton::canAutomaton().reset();
-    kiv::selection::resetSelectionGlobals();
-    kiv::download::resetDownloadGlobals();
-    kiv::download::resetDownloadServices();
-    kiv::download::resetFlasherWindowPort();
+    kivtest::resetFlasherState();
     kiv::graph::resetS0Check();
     kiv::service::resetServiceWindowFlags();
     gLngId = 1;

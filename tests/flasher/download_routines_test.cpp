@@ -13,6 +13,7 @@
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_links.h"
 #include "shell/texts/lng.h"
+#include "tests/common/flasher_state.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -24,14 +25,7 @@ class DownloadRoutines : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kiv::protocol::resetProtocolGlobals();
-        kiv::automaton::resetAutomatonGlobals();
-        kiv::automaton::resetAutomatonHooks();
-        kiv::automaton::canAutomaton().reset();
-        kiv::selection::resetSelectionGlobals();
-        kiv::download::resetDownloadGlobals();
-        kiv::download::resetDownloadServices();
-        kiv::download::resetFlasherWindowPort();
+        kivtest::resetFlasherState();
         gLngId = 1;
         savedAppPath = kiv::settings::links::appPath();
         kiv::settings::links::appPath() = dir.path();

@@ -25,6 +25,7 @@
 #include "shell/texts/lng.h"
 #include "sim/sim_host.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/flasher_state.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -160,14 +161,7 @@ class ModuleSearchTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kiv::protocol::resetProtocolGlobals();
-        kiv::automaton::resetAutomatonGlobals();
-        kiv::automaton::resetAutomatonHooks();
-        kiv::automaton::canAutomaton().reset();
-        kiv::selection::resetSelectionGlobals();
-        kiv::download::resetDownloadGlobals();
-        kiv::download::resetDownloadServices();
-        kiv::download::resetFlasherWindowPort();
+        kivtest::resetFlasherState();
         kiv::flasher::resetSystemWindowServices();
         moduleSearch().reset();
         moduleSearch().setTimeScale(25);

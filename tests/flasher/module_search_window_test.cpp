@@ -22,6 +22,7 @@
 #include "sim/sim_host.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/flasher_state.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -50,14 +51,7 @@ protected:
         kiv::shell::resetShellGlobals();
         kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
         kiv::shell::setProgramFolders(dir.path());
-        kiv::protocol::resetProtocolGlobals();
-        kiv::automaton::resetAutomatonGlobals();
-        kiv::automaton::resetAutomatonHooks();
-        kiv::automaton::canAutomaton().reset();
-        kiv::selection::resetSelectionGlobals();
-        kiv::download::resetDownloadGlobals();
-        kiv::download::resetDownloadServices();
-        kiv::download::resetFlasherWindowPort();
+        kivtest::resetFlasherState();
         kiv::flasher::resetSystemWindowServices();
         moduleSearch().reset();
         moduleSearch().setTimeScale(25);

@@ -16,6 +16,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/flasher_state.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -31,14 +32,7 @@ class ReflashTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kiv::protocol::resetProtocolGlobals();
-        kiv::automaton::resetAutomatonGlobals();
-        kiv::automaton::resetAutomatonHooks();
-        kiv::automaton::canAutomaton().reset();
-        kiv::selection::resetSelectionGlobals();
-        kiv::download::resetDownloadGlobals();
-        kiv::download::resetDownloadServices();
-        kiv::download::resetFlasherWindowPort();
+        kivtest::resetFlasherState();
         kiv::cmdline::resetCommandLine();
         kiv::settings::resetSettings();
         kiv::flasher::setCommandLineScriptRunAvailable(false);

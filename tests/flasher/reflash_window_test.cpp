@@ -28,6 +28,7 @@
 #include "tests/common/flash_cmd_rig.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/flasher_state.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -64,14 +65,7 @@ protected:
         kiv::shell::resetShellGlobals();
         kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
         kiv::shell::setProgramFolders(dir.path());
-        kiv::protocol::resetProtocolGlobals();
-        kiv::automaton::resetAutomatonGlobals();
-        kiv::automaton::resetAutomatonHooks();
-        kiv::automaton::canAutomaton().reset();
-        kiv::selection::resetSelectionGlobals();
-        kiv::download::resetDownloadGlobals();
-        kiv::download::resetDownloadServices();
-        kiv::download::resetFlasherWindowPort();
+        kivtest::resetFlasherState();
         kiv::flasher::resetSystemWindowServices();
         kiv::scripts::resetScriptWindowServices();
         kiv::service::resetServiceWindows();

@@ -34,6 +34,7 @@
 #include "tests/common/flash_bus.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/flasher_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -77,14 +78,7 @@ QString testOutputFolder()
 
 void resetAll()
 {
-    kiv::protocol::resetProtocolGlobals();
-    kiv::automaton::resetAutomatonGlobals();
-    kiv::automaton::resetAutomatonHooks();
-    kiv::automaton::canAutomaton().reset();
-    kiv::selection::resetSelectionGlobals();
-    kiv::download::resetDownloadGlobals();
-    kiv::download::resetDownloadServices();
-    kiv::download::resetFlasherWindowPort();
+    kivtest::resetFlasherState();
     kiv::flasher::resetSystemWindowServices();
     kiv::scripts::resetScriptWindowServices();
     kiv::service::resetServiceWindows();

@@ -19,6 +19,7 @@
 #include "shell/texts/lng.h"
 #include "sim/sim_bootloader.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/flasher_state.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -35,14 +36,7 @@ namespace {
 
 void resetState()
 {
-    kiv::protocol::resetProtocolGlobals();
-    kiv::automaton::resetAutomatonGlobals();
-    kiv::automaton::resetAutomatonHooks();
-    kiv::automaton::canAutomaton().reset();
-    kiv::selection::resetSelectionGlobals();
-    kiv::download::resetDownloadGlobals();
-    kiv::download::resetDownloadServices();
-    kiv::download::resetFlasherWindowPort();
+    kivtest::resetFlasherState();
     kiv::flasher::resetSystemWindowServices();
     gLngId = 1;
     gFlashCmdMode = 0;
