@@ -352,8 +352,23 @@ TEST_F(SystemWindowControls, SelectionByProgramWithTheTagChangesNeitherAdapterNo
 
 TEST_F(SystemWindowControls, UserDefinedRowTakesTheEnteredCodeOrFallsBackWhenCancelled)
 {
-    inputAnswers = {QStringLiteral("011C")};   // 250k at 8 MHz
+    // 250 kbit/s asked for, the proposed word refused, the table's 250k word typed instead
+    inputAnswers = {QStringLiteral("250"), QStringLiteral("011C")};
+    kiv::prompt::setScriptedHandler([this](const Request& r) {
+        boxes.push_back(r);
+        kiv::prompt::Answer a;
+        a.button = kiv::prompt::No;
+        if (r.kind == Request::Kind::Input && !inputAnswers.empty()) {
+            a.button = 1;
+            a.text = inputAnswers.front();
+            inputAnswers.erase(inputAnswers.begin());
+        }
+        return a;
+    });
     w->cbBaudrate->setCurrentIndex(kCanBaudUserRow);
+    EXPECT_TRUE(inputAnswers.empty());
+    ASSERT_EQ(boxes.size(), 3u);
+    EXPECT_EQ(boxes[1].text, QStringLiteral("Soll die PCAN-Einstellung 411Ch für BTR0/1 verwendet werden?"));
     EXPECT_EQ(gPeakBaudRate, 0x011C);
     EXPECT_EQ(gPeakBaudRateUser, 0x011C);
     EXPECT_EQ(gCanBaudCode, 0x011C);
