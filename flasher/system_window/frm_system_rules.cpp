@@ -1,5 +1,6 @@
 #include "flasher/system_window/frm_system_rules.h"
 
+#include "can/can_bittiming.h"
 #include "can/can_baud_table.h"
 #include "can/transport/can_frame.h"
 #include "shell/settings/settings.h"
@@ -69,7 +70,7 @@ int baudRowOfCode(int32_t code)
 
 QString userBaudToolTip(int32_t code)
 {
-    return QString::number(kiv::can::bitRateOfCode(uint16_t(code)) / 1000) + QStringLiteral("k");
+    return kiv::can::kBaudText(CAN_Reg_To_kBaud(int16_t(code))) + QStringLiteral("k");
 }
 
 int rowUnderMouse(int topIndex, int y, int rowHeight)

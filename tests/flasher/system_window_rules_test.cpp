@@ -2,6 +2,8 @@
 // activity bar, the baud list's user row and its click handler against a recording port.
 #include "flasher/system_window/frm_system_rules.h"
 
+#include "can/can_bittiming.h"
+
 #include "can/can_baud_table.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -61,6 +63,7 @@ TEST(SystemWindowRules, UserRowShowsItsCodeAndUnknownCodesLandOnIt)
     EXPECT_EQ(userBaudRowText(0x011C), QStringLiteral("user-def [011Ch]"));
     EXPECT_EQ(userBaudRowText(-30584), QStringLiteral("user-def [8888h]"));
     EXPECT_EQ(userBaudToolTip(0x011C), QStringLiteral("250k"));
+    EXPECT_EQ(userBaudToolTip(0x4B14), kiv::can::kBaudText(83.33) + QStringLiteral("k"));
     CAN_Baud_Table_Init();
     for (int row = 0; row < kCanBaudUserRow; ++row)
         EXPECT_EQ(baudRowOfCode(gCanBaudTable[size_t(row)].Reg), row);
