@@ -103,7 +103,7 @@ int16_t Get_Manual_Baudrate(int32_t& code, int32_t currentCode)
     for (;;) {
         const auto answer = kiv::prompt::inputBox(
             QStringLiteral("Geben Sie die gewünschte Registereinstellung für BTR0/1 in hex ein.\n"
-                           "(siehe Bit-Timing-Werkzeug des Adapterherstellers)"),
+                           "(siehe Bit-Timing-Werkzeug 'BaudTool' auf der Webseite des Adapterherstellers)"),
             kTitle, hexWord(word));
         if (!answer)
             return 6;

@@ -23,7 +23,7 @@ Step press(int button) { return {std::nullopt, button}; }
 
 const QString kRateQuestion = QStringLiteral("Geben Sie die gewünschte Baudrate in kBit/s ein:");
 const QString kRegisterQuestion = QStringLiteral("Geben Sie die gewünschte Registereinstellung für BTR0/1 in hex ein.\n"
-                                                 "(siehe Bit-Timing-Werkzeug des Adapterherstellers)");
+                                                 "(siehe Bit-Timing-Werkzeug 'BaudTool' auf der Webseite des Adapterherstellers)");
 const QString kInputTitle = QStringLiteral("Benutzerdefinierte Baudrateneinstellung");
 const QString kNothing = QStringLiteral("Sie haben nichts eingegeben, nochmals versuchen?");
 
