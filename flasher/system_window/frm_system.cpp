@@ -221,6 +221,7 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     lbTeilnehmer->setFont(fixed);
     lbTeilnehmer->setMouseTracking(true);
     lbTeilnehmer->viewport()->installEventFilter(this);
+    lbTeilnehmer->installEventFilter(this);
     labTeilnehmer = named(new QLabel(frModuleSelect), "labTeilnehmer");
     labTeilnehmer->setFrameShape(QFrame::StyledPanel);
     labTeilnehmer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -1156,6 +1157,18 @@ bool frmSystem::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lbTeilnehmer->viewport() && event->type() == QEvent::MouseMove) {
         lbTeilnehmer_MouseMove(int(static_cast<QMouseEvent*>(event)->position().y()));
+        return false;
+    }
+    // a row chosen with the keyboard counts as a click on it
+    if (watched == lbTeilnehmer) {
+        if (event->type() == QEvent::KeyPress) {
+            m_rowBeforeKey = lbTeilnehmer->currentRow();
+        } else if (event->type() == QEvent::KeyRelease && m_rowBeforeKey != -2) {
+            const bool moved = lbTeilnehmer->currentRow() != m_rowBeforeKey;
+            m_rowBeforeKey = -2;
+            if (moved)
+                lbTeilnehmer_Click();
+        }
         return false;
     }
     for (int i = 0; i < 8; ++i) {

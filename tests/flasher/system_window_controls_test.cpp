@@ -733,6 +733,16 @@ TEST_F(SystemWindowControls, ClickOnAParticipantOfTwoSelectsIt)
     EXPECT_EQ(gModSelected, 1);
     EXPECT_EQ(gModSelectFlag, 1);
     EXPECT_EQ(w->labTeilnehmer->text(), w->lbTeilnehmer->item(1)->text());
+    // an arrow key moves the selection like a click: the highlighted row is the module
+    w->lbTeilnehmer->setFocus();
+    QTest::keyClick(w->lbTeilnehmer, Qt::Key_Up);
+    ASSERT_EQ(w->lbTeilnehmer->currentRow(), 0);
+    EXPECT_EQ(gModSelected, 0);
+    EXPECT_EQ(w->labTeilnehmer->text(), w->lbTeilnehmer->item(0)->text());
+    // a key that moves nothing selects nothing again
+    gModSelected = 7;
+    QTest::keyClick(w->lbTeilnehmer, Qt::Key_Up);
+    EXPECT_EQ(gModSelected, 7);
 }
 
 struct CancelCase {
