@@ -376,7 +376,16 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     connect(obCanEXT[0], &QRadioButton::toggled, this, [this](bool on) { if (on) obCanEXT_Click(0); });
     connect(obCanEXT[1], &QRadioButton::toggled, this, [this](bool on) { if (on) obCanEXT_Click(1); });
     connect(lbTeilnehmer, &QListWidget::itemClicked, this, [this] { lbTeilnehmer_Click(); });
-    connect(cbBaudrate, &QComboBox::currentIndexChanged, this, [this] { cbBaudrate_Click(); });
+    connect(cbBaudrate, &QComboBox::currentIndexChanged, this, [this] {
+        m_baudIndexChanged = true;
+        QTimer::singleShot(0, this, [this] { m_baudIndexChanged = false; });
+        cbBaudrate_Click();
+    });
+    // the user-defined row picked again while shown: a new rate is asked for
+    connect(cbBaudrate, &QComboBox::activated, this, [this](int row) {
+        if (row == kCanBaudUserRow && !m_baudIndexChanged)
+            cbBaudrate_Click();
+    });
 
     setCaptions();
 }

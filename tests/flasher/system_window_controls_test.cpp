@@ -3,6 +3,7 @@
 // baud changes accepted and refused, the user-defined rate, the trace pane, the digit
 // boxes, the button enabling and what unloading saves.
 #include "flasher/system_window/frm_system.h"
+#include "flasher/system_window/frm_system_rules.h"
 #include "flasher/system_window_services.h"
 
 #include "can/backend/driver_library.h"
@@ -38,6 +39,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QDir>
 #include <QFile>
@@ -387,6 +389,48 @@ TEST_F(SystemWindowControls, UserDefinedRowTakesTheEnteredCodeOrFallsBackWhenCan
     EXPECT_EQ(gPeakBaudRate, kiv::sim::codeOfBaudNumber(5));
     EXPECT_EQ(gCanBaudCode, kiv::sim::codeOfBaudNumber(5));
     EXPECT_EQ(gPeakBaudRateUser, 0x011C);
+}
+
+// Picking the user-defined row while it is already shown changes no index: the list
+// reports only the activation, and the user is asked for a new rate all the same.
+TEST_F(SystemWindowControls, UserDefinedRowPickedAgainAsksForANewRate)
+{
+    inputAnswers = {QStringLiteral("250"), QStringLiteral("011C")};
+    bool acceptProposal = false;
+    kiv::prompt::setScriptedHandler([&](const Request& r) {
+        boxes.push_back(r);
+        kiv::prompt::Answer a;
+        a.button = acceptProposal ? kiv::prompt::Yes : kiv::prompt::No;
+        if (r.kind == Request::Kind::Input && !inputAnswers.empty()) {
+            a.button = 1;
+            a.text = inputAnswers.front();
+            inputAnswers.erase(inputAnswers.begin());
+        }
+        return a;
+    });
+    w->cbBaudrate->setCurrentIndex(kCanBaudUserRow);
+    ASSERT_EQ(gPeakBaudRateUser, 0x011C);
+    QCoreApplication::processEvents();
+
+    boxes.clear();
+    inputAnswers = {QStringLiteral("500")};
+    acceptProposal = true;
+    emit w->cbBaudrate->activated(kCanBaudUserRow);
+    EXPECT_TRUE(inputAnswers.empty()) << "asked for the rate";
+    EXPECT_NE(gPeakBaudRateUser, 0x011C);
+    EXPECT_EQ(gPeakBaudRate, gPeakBaudRateUser);
+    EXPECT_EQ(gCanBaudCode, gPeakBaudRateUser);
+    EXPECT_EQ(w->cbBaudrate->itemText(kCanBaudUserRow), kiv::flasher::userBaudRowText(gPeakBaudRateUser));
+    EXPECT_EQ(w->cbBaudrate->toolTip(), QStringLiteral("500k"));
+
+    // a change of row reports its activation too: the rate is asked for once
+    w->cbBaudrate->setCurrentIndex(rowOf(5));
+    QCoreApplication::processEvents();
+    boxes.clear();
+    inputAnswers = {QStringLiteral("250"), QStringLiteral("250")};
+    w->cbBaudrate->setCurrentIndex(kCanBaudUserRow);
+    emit w->cbBaudrate->activated(kCanBaudUserRow);
+    EXPECT_EQ(inputAnswers.size(), 1u);
 }
 
 TEST_F(SystemWindowControls, SelectingARowWithTheAdapterClosedOnlySavesTheSetting)
