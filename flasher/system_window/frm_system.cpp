@@ -823,7 +823,8 @@ void frmSystem::Teilnehmer_Select_Module()
 
 void frmSystem::lbTeilnehmer_Click()
 {
-    if (gCanState != 1)
+    // a scan fills the list, a download runs on the selected module's address and family
+    if (gCanState == 0)
         Teilnehmer_Select_Module();
 }
 

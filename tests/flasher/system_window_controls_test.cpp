@@ -789,6 +789,50 @@ TEST_F(SystemWindowControls, ClickOnAParticipantOfTwoSelectsIt)
     EXPECT_EQ(gModSelected, 7);
 }
 
+// The download runs on the selected module's address and family: a click or an arrow key
+// in the list while it runs must not point it at another module.
+TEST_F(SystemWindowControls, ParticipantListKeepsTheSelectionWhileADownloadRuns)
+{
+    bus.reset();
+    bus = std::make_unique<kivtest::ModsimBus>(
+        std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x111111), kivtest::modsimModule(0x222222)});
+    ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
+    int16_t channel = 0;
+    CAN_Interface_Close(channel);
+    QString err;
+    int32_t actual = 0;
+    ASSERT_EQ(CAN_Interface_Start(gPeakBaudRate, channel, err, actual), 0) << err.toStdString();
+    QTest::mouseClick(w->cbScan, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && w->lbTeilnehmer->count() == 2; }, 5000));
+    QTest::mouseClick(w->lbTeilnehmer->viewport(), Qt::LeftButton, {},
+                      w->lbTeilnehmer->visualItemRect(w->lbTeilnehmer->item(1)).center());
+    ASSERT_EQ(gModSelected, 1);
+    const QString selectedLine = gModSelectedLine;
+
+    const QString path = dir.file(QStringLiteral("app.s19"));
+    ASSERT_TRUE(writeS19(path, flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 4096)));
+    kiv::download::flasherWindowPort().openFileDialog = [&](const QString&, const QString&, const QString&, QString& p) {
+        p = path;
+        return true;
+    };
+    QTest::mouseClick(w->cbDownload, Qt::LeftButton);
+    ASSERT_EQ(gCanState, 5);
+    QTest::mouseClick(w->lbTeilnehmer->viewport(), Qt::LeftButton, {},
+                      w->lbTeilnehmer->visualItemRect(w->lbTeilnehmer->item(0)).center());
+    w->lbTeilnehmer->setCurrentRow(1);
+    w->lbTeilnehmer->setFocus();
+    QTest::keyClick(w->lbTeilnehmer, Qt::Key_Up);
+    EXPECT_EQ(gModSelected, 1);
+    EXPECT_EQ(gModSelectedLine, selectedLine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0; }, 20000));
+    EXPECT_EQ(gDownloadResult, 1) << w->tbLog->toPlainText().toStdString();
+    std::map<uint32_t, uint8_t> first, second;
+    bus->withModule(0, [&](kiv::sim::SimModule& m) { first = m.flash(); });
+    bus->withModule(1, [&](kiv::sim::SimModule& m) { second = m.flash(); });
+    EXPECT_EQ(second, flashtest::imageOf(kiv::sim::Family::HCS08, flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 4096)));
+    EXPECT_NE(first, second);
+}
+
 struct CancelCase {
     const char* name;
     bool duringTheSend;   // else while the module checks run (no send loop)
