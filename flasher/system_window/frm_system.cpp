@@ -221,6 +221,7 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     lbTeilnehmer->setFont(fixed);
     lbTeilnehmer->setMouseTracking(true);
     lbTeilnehmer->viewport()->installEventFilter(this);
+    lbTeilnehmer->installEventFilter(this);
     labTeilnehmer = named(new QLabel(frModuleSelect), "labTeilnehmer");
     labTeilnehmer->setFrameShape(QFrame::StyledPanel);
     labTeilnehmer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
@@ -375,7 +376,16 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     connect(obCanEXT[0], &QRadioButton::toggled, this, [this](bool on) { if (on) obCanEXT_Click(0); });
     connect(obCanEXT[1], &QRadioButton::toggled, this, [this](bool on) { if (on) obCanEXT_Click(1); });
     connect(lbTeilnehmer, &QListWidget::itemClicked, this, [this] { lbTeilnehmer_Click(); });
-    connect(cbBaudrate, &QComboBox::currentIndexChanged, this, [this] { cbBaudrate_Click(); });
+    connect(cbBaudrate, &QComboBox::currentIndexChanged, this, [this] {
+        m_baudIndexChanged = true;
+        QTimer::singleShot(0, this, [this] { m_baudIndexChanged = false; });
+        cbBaudrate_Click();
+    });
+    // the user-defined row picked again while shown: a new rate is asked for
+    connect(cbBaudrate, &QComboBox::activated, this, [this](int row) {
+        if (row == kCanBaudUserRow && !m_baudIndexChanged)
+            cbBaudrate_Click();
+    });
 
     setCaptions();
 }
@@ -813,7 +823,8 @@ void frmSystem::Teilnehmer_Select_Module()
 
 void frmSystem::lbTeilnehmer_Click()
 {
-    if (gCanState != 1)
+    // a scan fills the list, a download runs on the selected module's address and family
+    if (gCanState == 0)
         Teilnehmer_Select_Module();
 }
 
@@ -1156,6 +1167,18 @@ bool frmSystem::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == lbTeilnehmer->viewport() && event->type() == QEvent::MouseMove) {
         lbTeilnehmer_MouseMove(int(static_cast<QMouseEvent*>(event)->position().y()));
+        return false;
+    }
+    // a row chosen with the keyboard counts as a click on it
+    if (watched == lbTeilnehmer) {
+        if (event->type() == QEvent::KeyPress) {
+            m_rowBeforeKey = lbTeilnehmer->currentRow();
+        } else if (event->type() == QEvent::KeyRelease && m_rowBeforeKey != -2) {
+            const bool moved = lbTeilnehmer->currentRow() != m_rowBeforeKey;
+            m_rowBeforeKey = -2;
+            if (moved)
+                lbTeilnehmer_Click();
+        }
         return false;
     }
     for (int i = 0; i < 8; ++i) {

@@ -115,6 +115,13 @@ void Reflash::cbReFlash_Click()
 
 void Reflash::reflash_automatic_machine()
 {
+    if (m_inStep)
+        return;
+    m_inStep = true;
+    struct Leave {
+        bool& flag;
+        ~Leave() { flag = false; }
+    } leave{m_inStep};
     if (m_mode == 1) {
         m_port.scanClick();
         m_mode = 3;

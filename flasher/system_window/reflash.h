@@ -61,6 +61,7 @@ private:
     ReflashWindowPort m_port;
     int16_t m_mode = 0;
     int16_t m_activatedOnce = 0;
+    bool m_inStep = false;             // a step runs (a box inside it lets the timer tick)
     std::shared_ptr<int> m_watchdog;   // alive while armed; its timer holds a weak reference
 };
 

@@ -343,6 +343,35 @@ TEST_F(ReflashTest, MachineWaitsWhileTheAutomatonIsBusy)
     EXPECT_EQ(scanClicks, 1);
 }
 
+// A box shown inside a step (the identifier check of the scan, the S19 reader's reports)
+// runs its own event loop: the timer keeps ticking, and such a tick must not start the
+// scan or the file a second time.
+TEST_F(ReflashTest, TickDuringAStepsBoxStartsNothingAgain)
+{
+    onScan = [&] {
+        r.reflash_automatic_machine();
+        scanLeaves(1, true);
+    };
+    r.cbReFlash_Click();
+    r.reflash_automatic_machine();
+    EXPECT_EQ(scanClicks, 1);
+    EXPECT_TRUE(opened.isEmpty());
+    ASSERT_EQ(r.mode(), 3);
+
+    auto& s = kiv::download::downloadServices();
+    auto open = s.openS19File;
+    s.openS19File = [&](QString& p, int16_t& flag, QString& err, int16_t silent, QString& s0) {
+        r.reflash_automatic_machine();
+        return open(p, flag, err, silent, s0);
+    };
+    r.reflash_automatic_machine();
+    EXPECT_EQ(opened.size(), 1);
+    EXPECT_EQ(r.mode(), 0);
+    EXPECT_EQ(gCanState, 5);
+    EXPECT_EQ(buttons, std::vector<int>{0});
+    gCanState = 0;
+}
+
 TEST_F(ReflashTest, ActivationStartsOnlyOnceAndOnlyUnattended)
 {
     gCmdS19File = s19;

@@ -3,6 +3,7 @@
 // baud changes accepted and refused, the user-defined rate, the trace pane, the digit
 // boxes, the button enabling and what unloading saves.
 #include "flasher/system_window/frm_system.h"
+#include "flasher/system_window/frm_system_rules.h"
 #include "flasher/system_window_services.h"
 
 #include "can/backend/driver_library.h"
@@ -38,6 +39,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QGroupBox>
 #include <QDir>
 #include <QFile>
@@ -389,6 +391,48 @@ TEST_F(SystemWindowControls, UserDefinedRowTakesTheEnteredCodeOrFallsBackWhenCan
     EXPECT_EQ(gPeakBaudRateUser, 0x011C);
 }
 
+// Picking the user-defined row while it is already shown changes no index: the list
+// reports only the activation, and the user is asked for a new rate all the same.
+TEST_F(SystemWindowControls, UserDefinedRowPickedAgainAsksForANewRate)
+{
+    inputAnswers = {QStringLiteral("250"), QStringLiteral("011C")};
+    bool acceptProposal = false;
+    kiv::prompt::setScriptedHandler([&](const Request& r) {
+        boxes.push_back(r);
+        kiv::prompt::Answer a;
+        a.button = acceptProposal ? kiv::prompt::Yes : kiv::prompt::No;
+        if (r.kind == Request::Kind::Input && !inputAnswers.empty()) {
+            a.button = 1;
+            a.text = inputAnswers.front();
+            inputAnswers.erase(inputAnswers.begin());
+        }
+        return a;
+    });
+    w->cbBaudrate->setCurrentIndex(kCanBaudUserRow);
+    ASSERT_EQ(gPeakBaudRateUser, 0x011C);
+    QCoreApplication::processEvents();
+
+    boxes.clear();
+    inputAnswers = {QStringLiteral("500")};
+    acceptProposal = true;
+    emit w->cbBaudrate->activated(kCanBaudUserRow);
+    EXPECT_TRUE(inputAnswers.empty()) << "asked for the rate";
+    EXPECT_NE(gPeakBaudRateUser, 0x011C);
+    EXPECT_EQ(gPeakBaudRate, gPeakBaudRateUser);
+    EXPECT_EQ(gCanBaudCode, gPeakBaudRateUser);
+    EXPECT_EQ(w->cbBaudrate->itemText(kCanBaudUserRow), kiv::flasher::userBaudRowText(gPeakBaudRateUser));
+    EXPECT_EQ(w->cbBaudrate->toolTip(), QStringLiteral("500k"));
+
+    // a change of row reports its activation too: the rate is asked for once
+    w->cbBaudrate->setCurrentIndex(rowOf(5));
+    QCoreApplication::processEvents();
+    boxes.clear();
+    inputAnswers = {QStringLiteral("250"), QStringLiteral("250")};
+    w->cbBaudrate->setCurrentIndex(kCanBaudUserRow);
+    emit w->cbBaudrate->activated(kCanBaudUserRow);
+    EXPECT_EQ(inputAnswers.size(), 1u);
+}
+
 TEST_F(SystemWindowControls, SelectingARowWithTheAdapterClosedOnlySavesTheSetting)
 {
     int16_t channel = 0;
@@ -733,6 +777,60 @@ TEST_F(SystemWindowControls, ClickOnAParticipantOfTwoSelectsIt)
     EXPECT_EQ(gModSelected, 1);
     EXPECT_EQ(gModSelectFlag, 1);
     EXPECT_EQ(w->labTeilnehmer->text(), w->lbTeilnehmer->item(1)->text());
+    // an arrow key moves the selection like a click: the highlighted row is the module
+    w->lbTeilnehmer->setFocus();
+    QTest::keyClick(w->lbTeilnehmer, Qt::Key_Up);
+    ASSERT_EQ(w->lbTeilnehmer->currentRow(), 0);
+    EXPECT_EQ(gModSelected, 0);
+    EXPECT_EQ(w->labTeilnehmer->text(), w->lbTeilnehmer->item(0)->text());
+    // a key that moves nothing selects nothing again
+    gModSelected = 7;
+    QTest::keyClick(w->lbTeilnehmer, Qt::Key_Up);
+    EXPECT_EQ(gModSelected, 7);
+}
+
+// The download runs on the selected module's address and family: a click or an arrow key
+// in the list while it runs must not point it at another module.
+TEST_F(SystemWindowControls, ParticipantListKeepsTheSelectionWhileADownloadRuns)
+{
+    bus.reset();
+    bus = std::make_unique<kivtest::ModsimBus>(
+        std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x111111), kivtest::modsimModule(0x222222)});
+    ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
+    int16_t channel = 0;
+    CAN_Interface_Close(channel);
+    QString err;
+    int32_t actual = 0;
+    ASSERT_EQ(CAN_Interface_Start(gPeakBaudRate, channel, err, actual), 0) << err.toStdString();
+    QTest::mouseClick(w->cbScan, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && w->lbTeilnehmer->count() == 2; }, 5000));
+    QTest::mouseClick(w->lbTeilnehmer->viewport(), Qt::LeftButton, {},
+                      w->lbTeilnehmer->visualItemRect(w->lbTeilnehmer->item(1)).center());
+    ASSERT_EQ(gModSelected, 1);
+    const QString selectedLine = gModSelectedLine;
+
+    const QString path = dir.file(QStringLiteral("app.s19"));
+    ASSERT_TRUE(writeS19(path, flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 4096)));
+    kiv::download::flasherWindowPort().openFileDialog = [&](const QString&, const QString&, const QString&, QString& p) {
+        p = path;
+        return true;
+    };
+    QTest::mouseClick(w->cbDownload, Qt::LeftButton);
+    ASSERT_EQ(gCanState, 5);
+    QTest::mouseClick(w->lbTeilnehmer->viewport(), Qt::LeftButton, {},
+                      w->lbTeilnehmer->visualItemRect(w->lbTeilnehmer->item(0)).center());
+    w->lbTeilnehmer->setCurrentRow(1);
+    w->lbTeilnehmer->setFocus();
+    QTest::keyClick(w->lbTeilnehmer, Qt::Key_Up);
+    EXPECT_EQ(gModSelected, 1);
+    EXPECT_EQ(gModSelectedLine, selectedLine);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0; }, 20000));
+    EXPECT_EQ(gDownloadResult, 1) << w->tbLog->toPlainText().toStdString();
+    std::map<uint32_t, uint8_t> first, second;
+    bus->withModule(0, [&](kiv::sim::SimModule& m) { first = m.flash(); });
+    bus->withModule(1, [&](kiv::sim::SimModule& m) { second = m.flash(); });
+    EXPECT_EQ(second, flashtest::imageOf(kiv::sim::Family::HCS08, flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 4096)));
+    EXPECT_NE(first, second);
 }
 
 struct CancelCase {
