@@ -46,6 +46,7 @@
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -1189,7 +1190,10 @@ bool frmSystem::eventFilter(QObject* watched, QEvent* event)
             if (tbCanID_KeyDown(i, k->key(), k->text()))
                 return true;
         } else if (event->type() == QEvent::FocusOut) {
-            tbCanID_LostFocus(i);
+            // a box or another window taking the focus is no move to another control
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(event)->reason();
+            if (why != Qt::ActiveWindowFocusReason && why != Qt::PopupFocusReason)
+                tbCanID_LostFocus(i);
         }
         break;
     }

@@ -55,6 +55,7 @@
 #include <QSet>
 #include <QSlider>
 #include <QStatusBar>
+#include <QFocusEvent>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -608,6 +609,18 @@ TEST_F(SystemWindowControls, UnloadSavesTheEditedIdentifierAndClosesTheAdapter)
     EXPECT_EQ(gFlasherVisible, 0);
     EXPECT_EQ(ini("BootloaderID"), QStringLiteral("7AX"));
     EXPECT_EQ(ini("BootloaderIDExt"), QStringLiteral("0"));
+}
+
+TEST_F(SystemWindowControls, DigitBoxCountsAsLeftOnlyWhenTheFocusMovesToAnotherControl)
+{
+    struct Case { Qt::FocusReason reason; int16_t changed; };
+    for (const Case c : {Case{Qt::ActiveWindowFocusReason, 0}, Case{Qt::PopupFocusReason, 0},
+                         Case{Qt::TabFocusReason, 1}, Case{Qt::MouseFocusReason, 1}}) {
+        gBlIdChanged = 0;
+        QFocusEvent out(QEvent::FocusOut, c.reason);
+        QCoreApplication::sendEvent(w->tbCanID[2], &out);
+        EXPECT_EQ(gBlIdChanged, c.changed) << int(c.reason);
+    }
 }
 
 TEST_F(SystemWindowControls, ActivityBarFadesFromRedToDarkAndBack)
