@@ -50,6 +50,20 @@ static QString fileNameOf(const QString& path)
     return path.mid(cut + 1);
 }
 
+// The S0 lines of an existing file: 0, or 6 with errText.
+static int readS0Records(const QString& path, QStringList& records, QString& errText)
+{
+    if (!fileExists(path)) {
+        errText = LNG_Get_Text(2580) + path;
+        return 6;
+    }
+    if (s19_Read_S0(path, records) != 0) {
+        errText = LNG_Get_Text(2579) + records.value(0);
+        return 6;
+    }
+    return 0;
+}
+
 // Each record of the file's S0 lines through the line check: the texts, or 6 with errText.
 static int decodeS0Records(const QStringList& records, QStringList& texts, QString& errText)
 {
@@ -167,26 +181,16 @@ int s19_Parse_S0_Info(const QString& path, QString& errText, QString& baudErrTex
 {
     resetS0Results();
     baudErrText.clear();
-    int result = 0;
-    if (!fileExists(path)) {
-        errText = LNG_Get_Text(2580) + path;
-        return 6;
-    }
     QStringList records;
-    if (s19_Read_S0(path, records) != 0) {
-        errText = LNG_Get_Text(2579) + records.value(0);
+    if (readS0Records(path, records, errText) != 0)
         return 6;
-    }
+    // the records before a faulty one still count
+    QStringList texts;
+    const int result = decodeS0Records(records, texts, errText);
     QString check, progData;
     const QString markCheck = QString::fromLatin1(kS0MarkerCheck);
     const QString markProg = QString::fromLatin1(kS0MarkerProgData);
-    for (QString record : records) {
-        QString text;
-        if (s19_Check_Line(record, text, QStringLiteral("S0"), 0) != 0) {
-            errText = LNG_Get_Text(2578) + text;
-            result = 6;
-            break;
-        }
+    for (const QString& text : texts) {
         if (text.startsWith(markCheck))
             check += text.mid(markCheck.size());
         else if (text.startsWith(markProg))
@@ -223,15 +227,9 @@ int s19_Add_S0_Check(const QString& path, const QString& revision, const QString
                      QString& errText)
 {
     errText.clear();
-    if (!fileExists(path)) {
-        errText = LNG_Get_Text(2580) + path;
-        return 6;
-    }
     QStringList records;
-    if (s19_Read_S0(path, records) != 0) {
-        errText = LNG_Get_Text(2579) + records.value(0);
+    if (readS0Records(path, records, errText) != 0)
         return 6;
-    }
     QStringList texts;
     if (decodeS0Records(records, texts, errText) != 0)
         return 6;
