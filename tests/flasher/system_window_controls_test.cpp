@@ -159,6 +159,21 @@ protected:
         QTest::mouseClick(w->cbScan, Qt::LeftButton);
         return QTest::qWaitFor([&] { return gCanState == 0 && w->lbTeilnehmer->count() >= 1; }, 5000);
     }
+    // Two modules on the bus, the adapter open and a scan that lists both.
+    void scanTwoModules()
+    {
+        bus.reset();
+        bus = std::make_unique<kivtest::ModsimBus>(
+            std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x111111), kivtest::modsimModule(0x222222)});
+        ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
+        int16_t channel = 0;
+        CAN_Interface_Close(channel);
+        QString err;
+        int32_t actual = 0;
+        ASSERT_EQ(CAN_Interface_Start(gPeakBaudRate, channel, err, actual), 0) << err.toStdString();
+        QTest::mouseClick(w->cbScan, Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && w->lbTeilnehmer->count() == 2; }, 5000));
+    }
     int rowOf(int baudNumber) const { return kiv::can::baudRowOfNr(baudNumber); }
 
     kivtest::ScratchDir dir;
@@ -773,17 +788,7 @@ namespace {
 
 TEST_F(SystemWindowControls, ClickOnAParticipantOfTwoSelectsIt)
 {
-    bus.reset();
-    bus = std::make_unique<kivtest::ModsimBus>(
-        std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x111111), kivtest::modsimModule(0x222222)});
-    ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
-    int16_t channel = 0;
-    CAN_Interface_Close(channel);
-    QString err;
-    int32_t actual = 0;
-    ASSERT_EQ(CAN_Interface_Start(gPeakBaudRate, channel, err, actual), 0) << err.toStdString();
-    QTest::mouseClick(w->cbScan, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && w->lbTeilnehmer->count() == 2; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(scanTwoModules());
     EXPECT_EQ(gModSelectFlag, 0) << "two modules: none selected by itself";
     const QRect second = w->lbTeilnehmer->visualItemRect(w->lbTeilnehmer->item(1));
     QTest::mouseClick(w->lbTeilnehmer->viewport(), Qt::LeftButton, {}, second.center());
@@ -806,17 +811,7 @@ TEST_F(SystemWindowControls, ClickOnAParticipantOfTwoSelectsIt)
 // in the list while it runs must not point it at another module.
 TEST_F(SystemWindowControls, ParticipantListKeepsTheSelectionWhileADownloadRuns)
 {
-    bus.reset();
-    bus = std::make_unique<kivtest::ModsimBus>(
-        std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x111111), kivtest::modsimModule(0x222222)});
-    ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
-    int16_t channel = 0;
-    CAN_Interface_Close(channel);
-    QString err;
-    int32_t actual = 0;
-    ASSERT_EQ(CAN_Interface_Start(gPeakBaudRate, channel, err, actual), 0) << err.toStdString();
-    QTest::mouseClick(w->cbScan, Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && w->lbTeilnehmer->count() == 2; }, 5000));
+    ASSERT_NO_FATAL_FAILURE(scanTwoModules());
     QTest::mouseClick(w->lbTeilnehmer->viewport(), Qt::LeftButton, {},
                       w->lbTeilnehmer->visualItemRect(w->lbTeilnehmer->item(1)).center());
     ASSERT_EQ(gModSelected, 1);
