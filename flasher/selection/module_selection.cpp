@@ -152,4 +152,17 @@ void resetSelectionGlobals()
     gModController = 0;
 }
 
+int16_t takeBootloaderId(BlIdControls& controls)
+{
+    QString idText;
+    int32_t msgType = gBlMsgType;
+    int32_t nibble = gBootloaderNibble;
+    if (BL_ID_From_Controls(controls, idText, msgType, nibble) != 0)
+        return 6;
+    gBlMsgType = int16_t(msgType);
+    gBootloaderNibble = int16_t(nibble);
+    gBootloaderID = int32_t(idText.toUInt(nullptr, 16));
+    return 0;
+}
+
 } // namespace kiv::selection

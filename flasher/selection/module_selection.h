@@ -40,4 +40,7 @@ int16_t BL_ID_From_Controls(BlIdControls& controls, QString& idText, int32_t& ms
 
 namespace kiv::selection {
 void resetSelectionGlobals();
+// BL_ID_From_Controls into gBootloaderID, gBlMsgType and gBootloaderNibble: 0 ok, 6 as there
+// (the globals unchanged).
+int16_t takeBootloaderId(BlIdControls& controls);
 }

@@ -733,14 +733,8 @@ void frmSystem::Form_Unload()
         bool hasX = false;
         for (int i = 0; i <= last; ++i)
             hasX = hasX || ids.digits[i].toUpper() == QStringLiteral("X");
-        QString idText;
-        int32_t msgType = gBlMsgType;
-        int32_t nibble = gBootloaderNibble;
-        if (hasX && BL_ID_From_Controls(ids, idText, msgType, nibble) == 0) {
-            gBlMsgType = int16_t(msgType);
-            gBootloaderNibble = int16_t(nibble);
-            gBootloaderID = int32_t(idText.toUInt(nullptr, 16));
-        }
+        if (hasX)
+            kiv::selection::takeBootloaderId(ids);
         Save_Config_INI(QStringLiteral("BootloaderID"));
         Save_Config_INI(QStringLiteral("BootloaderIDExt"));
     }
@@ -897,14 +891,8 @@ void frmSystem::Write_Log_Local(const QString& text)
 void frmSystem::cbScan_Click()
 {
     BlIdControls ids = idControlsOf(*this);
-    QString idText;
-    int32_t msgType = gBlMsgType;
-    int32_t nibble = gBootloaderNibble;
-    if (BL_ID_From_Controls(ids, idText, msgType, nibble) != 0)
+    if (kiv::selection::takeBootloaderId(ids) != 0)
         return;
-    gBlMsgType = int16_t(msgType);
-    gBootloaderNibble = int16_t(nibble);
-    gBootloaderID = int32_t(idText.toUInt(nullptr, 16));
     lbBlink->show();
     labTeilnehmer->clear();
     lbTeilnehmer->clear();

@@ -87,14 +87,8 @@ public:
         p.scanClick = [this] {
             ++scans;
             BlIdControls c = ids;
-            QString text;
-            int32_t msgType = gBlMsgType;
-            int32_t nibble = gBootloaderNibble;
-            if (BL_ID_From_Controls(c, text, msgType, nibble) != 0)
+            if (kiv::selection::takeBootloaderId(c) != 0)
                 return;
-            gBlMsgType = int16_t(msgType);
-            gBootloaderNibble = int16_t(nibble);
-            gBootloaderID = int32_t(text.toUInt(nullptr, 16));
             SetBootloaderIDs_Scan(gBootloaderID, gBlMsgType, gBootloaderNibble);
         };
         moduleSearch().setPort(p);
