@@ -536,32 +536,11 @@ void frmSystem::installPorts()
 
 void frmSystem::resetPorts()
 {
-    // Ports that do nothing: a search or reflash step still running inside a timer tick
-    // may call them on its way out after the window is gone.
+    // Ports that do nothing (the search and the reflash treat a missing member so): a step
+    // still running inside a timer tick may call them on its way out after the window is gone.
     kiv::download::resetFlasherWindowPort();
-    kiv::flasher::SearchWindowPort s;
-    s.baudRow = [] { return -1; };
-    s.selectBaudRow = [](int) {};
-    s.writeLog = [](const QString&) {};
-    s.clearLog = [] {};
-    s.idEditor = [] { return BlIdControls(); };
-    s.setIdEditor = [](const BlIdControls&) {};
-    s.setCanPollEnabled = [](bool) {};
-    s.setSearchTimerEnabled = [](bool) {};
-    s.scanClick = [] {};
-    kiv::flasher::moduleSearch().setPort(std::move(s));
-    kiv::flasher::ReflashWindowPort r;
-    r.reFlashText = [] { return QString(); };
-    r.setReFlashText = [](const QString&) {};
-    r.scanFirst = [] { return false; };
-    r.skipScripts = [] { return false; };
-    r.selectedModuleRow = [] { return -1; };
-    r.clearLog = [] {};
-    r.downloadClick = [] {};
-    r.scanClick = [] {};
-    r.startScriptsClick = [] {};
-    r.setTimerInterval = [](int) {};
-    kiv::flasher::reflash().setPort(std::move(r));
+    kiv::flasher::moduleSearch().resetPort();
+    kiv::flasher::reflash().resetPort();
     kiv::automaton::automatonHooks().selectFirstListLine = [] { return false; };
     kiv::trace::TraceList& t = kiv::trace::traceList();
     t.checkOverrun = nullptr;
