@@ -14,6 +14,7 @@
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"
 #include "shell/helpers/db_locations.h"
+#include "shell/helpers/file_helpers.h"
 #include "shell/settings/settings_values.h"
 #include "shell/texts/lng.h"
 
@@ -158,18 +159,6 @@ QStringList productNames()
 
 QString hex32(int32_t v) { return QString::number(quint32(v), 16).toUpper(); }
 
-bool fileExists(const QString& path)
-{
-    const QFileInfo fi(path);
-    return !path.isEmpty() && fi.exists() && fi.isFile();
-}
-
-bool folderExists(const QString& path)
-{
-    const QFileInfo fi(path);
-    return !path.isEmpty() && fi.exists() && fi.isDir();
-}
-
 // ---- writing ---------------------------------------------------------------------------------
 
 struct Row {
@@ -194,7 +183,7 @@ int16_t writeLastProjects()
     int16_t res = 4;
     int n = 0;
     for (const QString& p : std::as_const(gLastProjects)) {
-        if (!fileExists(p))
+        if (!File_Exists(p))
             continue;
         res = writeValue(kEagle, QStringLiteral("LastProjects") + QString::number(n), p);
         ++n;
@@ -349,7 +338,7 @@ void readRecentProjects()
         const QString v = readValue(kEagle, QStringLiteral("LastProjects") + QString::number(n), QString());
         if (v.isEmpty())
             continue;
-        if (fileExists(v)) {
+        if (File_Exists(v)) {
             if (kept.isEmpty() && n > 0)
                 rewrite = true;
             kept << v;
@@ -435,7 +424,7 @@ void readAll()
     }
     gScriptPath = readValue(F, QStringLiteral("ScriptPath"), QString());
     gS19Path = readValue(F, QStringLiteral("S19Path"), gProjectPath);
-    if (!folderExists(gS19Path))
+    if (!Folder_Exists(gS19Path))
         gS19Path = gProjectPath;
     gTraceActive = val16(readValue(F, QStringLiteral("TraceActive"), QStringLiteral("1")), 1);
     if (gTraceActive != 0 && gTraceActive != 1)
@@ -493,7 +482,7 @@ void readAll()
         QString p = readValue(E, QStringLiteral("ProjectPath"), QString());
         if (p.endsWith(QLatin1Char('\\')) || (p.size() > 1 && p.endsWith(QLatin1Char('/'))))
             p.chop(1);
-        if (folderExists(p)) {
+        if (Folder_Exists(p)) {
             gProjectPath = p;
             gProjectFolder = p;
         }
