@@ -2,6 +2,7 @@
 #include "shell/main/menu_actions.h"
 
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -250,7 +251,7 @@ void chooseLogdatenbank(QString& path, int16_t& ok)
 void chooseLogdatenbankOldPath(QString& path, int16_t& ok)
 {
     const ToolHost& h = toolHost();
-    QString start = !path.isEmpty() && QFileInfo(path).isDir() ? path : QString();
+    QString start = Folder_Exists(path) ? path : QString();
     QString folder = h.browseForFolder
         ? h.browseForFolder("Wählen Sie den Ordner aus, in dem sich die Logdaten-MDBs befinden"
                             " (123456_Logdaten.mdb):", start)
@@ -329,7 +330,7 @@ void exportUserlib(int16_t& libVersion, int16_t& lastChoice, int mcuFamilyIndex,
     libVersion = chosenVersion;
 
     const ToolHost& h = toolHost();
-    QString start = !exportFolder.isEmpty() && QFileInfo(exportFolder).isDir() ? exportFolder : projectFolder;
+    QString start = Folder_Exists(exportFolder) ? exportFolder : projectFolder;
     QString folder = h.browseForFolder ? h.browseForFolder(LNG_Get_Text(2375), start) : QString();
     if (!folder.isEmpty()) {
         QString existing;

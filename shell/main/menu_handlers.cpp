@@ -2,6 +2,7 @@
 #include "shell/main/menu_handlers.h"
 
 #include "editors/editor_menu.h"
+#include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/prompt/prompt.h"
@@ -187,7 +188,7 @@ const std::map<QString, Handler>& handlers()
         t["mUsercodehOpen"] = [] { openUserCode(".h", "user_code.h"); };
         t["mOpenProjectExplorer"] = [] {
             QString folder = text("gProjectFolder");
-            if (!folder.isEmpty() && QFileInfo(folder).isDir())
+            if (Folder_Exists(folder))
                 call(menuHost().openFolder, folder);
             else
                 stop(LNG_Get_Text(2268) + folder + LNG_Get_Text(2269), "mUsercodeOpen");
@@ -253,7 +254,7 @@ const std::map<QString, Handler>& handlers()
         };
         t["mEEPROM_DB_to_script"] = [] {
             QString start = text("cdlEEPROM_DB.InitDir");
-            if (start.isEmpty() || !QFileInfo(start).isDir())
+            if (!Folder_Exists(start))
                 start = text("gAppPath");
             eepromDbToScript(start);
         };

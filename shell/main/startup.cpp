@@ -86,32 +86,29 @@ void MDIForm_Load()
     MainState& st = mainState();
     kiv::menu::installProgramHosts();
 
-    // 1-3: texts, menu captions, window size and place.
+    // Texts, menu captions, window size and place.
     LNG_Init_Module_Texts();
     w->setMenuCaptions();
     w->setGeometryTwips(200, 200, 10100, 9800);
 
-    // 4-7: program name strings and icon.
+    // Program name strings and icon.
     kiv::shell::setProgramNames(QFileInfo(kiv::shell::programFilePath()).completeBaseName());
     w->setProgramIcon();
     w->setAboutCaption(LNG_Get_Text(2343) + gProgramTitle + QStringLiteral("..."));
 
-    // 8: the instance mark; a second instance starts all the same.
+    // The instance mark; a second instance starts all the same.
     kiv::instance::createMutex(gExeName);
 
-    // 9-10
     gErrorHandlersOn = true;
     Init_Eagle_Module();
     Init_Name_Check_Tables();
 
-    // 11: command line (a bad one ends the process).
+    // Command line (a bad one ends the process).
     kiv::startup::parseCommandLine();
 
-    // 12-13
     kiv::shell::fillMcuFamilyNames();
     Read_Config();
 
-    // 14-16
     if (gKivMode == 1)
         w->maximize();
     if (gFlasherActive == 1)
@@ -119,7 +116,7 @@ void MDIForm_Load()
     w->refreshMainCaption();
     w->updateLastProjectsMenu();
 
-    // 17: mode dispatch.
+    // Mode dispatch.
     if (gGenerateS0Mode == 1) {
         kiv::startup::generateS0();
     } else if (gStartMode == 1 || gFlashCmdMode == 1) {
@@ -138,23 +135,22 @@ void MDIForm_Load()
         kiv::menu::mAddOnBurnIn_Click();
     }
 
-    // 18
     if (!st.timers.tiProductionUpdater)
         st.timers.tiLogStartup = true;
 
-    // 19: zip objects.
+    // Zip objects.
     zipObjects().unzip = std::make_unique<cUnzip>();
     zipObjects().zip = std::make_unique<cZip>();
     st.zipObjectsCreated = true;
 
-    // 20: add-ons menu.
+    // Add-ons menu.
     w->setMenuItemVisible(QStringLiteral("mAddOns"), true);
     w->setMenuItemVisible(QStringLiteral("mAddOnKestCanVelk"), true);
     w->setMenuItemVisible(QStringLiteral("mAddOnBurnIn"), true);
     w->setMenuItemVisible(QStringLiteral("mAddOnORN"), true);
     w->setMenuItemVisible(QStringLiteral("mAddOnBrussoVarskRIru"), false);
 
-    // 21: daily version check.
+    // Daily version check.
     if (gStartMode != 0) {
         w->setMenuItemVisible(QStringLiteral("mCheckUpdate"), false);
     } else if (dayBoundariesSince(gCheckUpdateRecent, QDate::currentDate()) >= 1) {
@@ -164,7 +160,6 @@ void MDIForm_Load()
     }
     timersChanged();
 
-    // 22
     gStartupDone = true;
 }
 
@@ -219,16 +214,16 @@ void resetStartup()
 void Pre_Exit_Commands()
 {
     using namespace kiv::startup;
-    // 1: free this instance's slot.
+    // Free this instance's slot.
     Release_Api_Exe_Slot();
-    // 2: the instance mark.
+    // The instance mark.
     if (kiv::instance::mutexOpen())
         kiv::instance::closeMutex();
-    // 3: the other windows.
+    // The other windows.
     if (gFlashCmdMode != 1)
         view()->unloadOtherWindows();
-    // 4: the main CAN channel.
+    // The main CAN channel.
     kiv::startup::closeMainChannel();
-    // 5: shutdown row.
+    // Shutdown row.
     writeEventRow(0, 2, shutdownTitle(), QStringLiteral("Programm wurde ganz normal beendet."));
 }

@@ -14,6 +14,7 @@
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"
 #include "shell/helpers/db_locations.h"
+#include "shell/helpers/file_helpers.h"
 #include "shell/settings/settings_values.h"
 #include "shell/texts/lng.h"
 
@@ -158,35 +159,30 @@ QStringList productNames()
 
 QString hex32(int32_t v) { return QString::number(quint32(v), 16).toUpper(); }
 
-bool fileExists(const QString& path)
-{
-    const QFileInfo fi(path);
-    return !path.isEmpty() && fi.exists() && fi.isFile();
-}
-
-bool folderExists(const QString& path)
-{
-    const QFileInfo fi(path);
-    return !path.isEmpty() && fi.exists() && fi.isDir();
-}
-
 // ---- writing ---------------------------------------------------------------------------------
 
 struct Row {
-    QString section;
     QString key;
     std::function<int16_t()> write;
 };
 
-std::function<int16_t()> text(const QString& section, const QString& key, const QString* var)
+Row textRow(const QString& section, const char* key, const QString* var)
 {
-    return [=] { return writeValue(section, key, *var); };
+    const QString k = QString::fromLatin1(key);
+    return {k, [=] { return writeValue(section, k, *var); }};
 }
 
-template <typename T>
-std::function<int16_t()> number(const QString& section, const QString& key, const T* var)
+Row numberRow(const QString& section, const char* key, const int16_t* var)
 {
-    return [=] { return writeValue(section, key, QString::number(*var)); };
+    const QString k = QString::fromLatin1(key);
+    return {k, [=] { return writeValue(section, k, QString::number(*var)); }};
+}
+
+// A key whose text is made when it is written.
+Row valueRow(const QString& section, const char* key, std::function<QString()> value)
+{
+    const QString k = QString::fromLatin1(key);
+    return {k, [=] { return writeValue(section, k, value()); }};
 }
 
 int16_t writeLastProjects()
@@ -194,7 +190,7 @@ int16_t writeLastProjects()
     int16_t res = 4;
     int n = 0;
     for (const QString& p : std::as_const(gLastProjects)) {
-        if (!fileExists(p))
+        if (!File_Exists(p))
             continue;
         res = writeValue(kEagle, QStringLiteral("LastProjects") + QString::number(n), p);
         ++n;
@@ -228,55 +224,51 @@ int16_t writePassword()
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> r = [] {
-        const QString& L = kLngPtnr; const QString& G = kGeneral; const QString& F = kFlasher;
+        const QString& F = kFlasher;
         const QString& E = kEagle;
         std::vector<Row> v;
-        auto add = [&](const QString& s, const char* k, std::function<int16_t()> w) {
-            v.push_back({s, QString::fromLatin1(k), std::move(w)});
-        };
-        add(L, "LngId", number(L, QStringLiteral("LngId"), &gLngIdSetting));
-        add(G, "CheckUpdateSkip", text(G, QStringLiteral("CheckUpdateSkip"), &gCheckUpdateSkip));
-        add(G, "CheckUpdateRecent", [] { return writeValue(kGeneral, QStringLiteral("CheckUpdateRecent"), kiv::settings::dateText(gCheckUpdateRecent)); });
-        add(F, "PeakBaudRate", [] { return writeValue(kFlasher, QStringLiteral("PeakBaudRate"), baudCodeToName(gPeakBaudRate)); });
-        add(F, "PeakBaudRateUser", [] { return writeValue(kFlasher, QStringLiteral("PeakBaudRateUser"), QStringLiteral("&H") + hex32(gPeakBaudRateUser)); });
-        add(F, "BootloaderID", [] {
-            return writeValue(kFlasher, QStringLiteral("BootloaderID"),
-                              Format_BL_ID_Text(hex32(gBootloaderID), gBlMsgType, gBootloaderNibble));
-        });
-        add(F, "BootloaderIDExt", [] { return writeValue(kFlasher, QStringLiteral("BootloaderIDExt"), gBlMsgType >= 1 ? QStringLiteral("1") : QStringLiteral("0")); });
-        add(F, "ScriptPath", text(F, QStringLiteral("ScriptPath"), &gScriptPath));
-        add(F, "S19Path", text(F, QStringLiteral("S19Path"), &gS19Path));
-        add(F, "TraceActive", number(F, QStringLiteral("TraceActive"), &gTraceActive));
+        v.push_back(numberRow(kLngPtnr, "LngId", &gLngIdSetting));
+        v.push_back(textRow(kGeneral, "CheckUpdateSkip", &gCheckUpdateSkip));
+        v.push_back(valueRow(kGeneral, "CheckUpdateRecent", [] { return kiv::settings::dateText(gCheckUpdateRecent); }));
+        v.push_back(valueRow(F, "PeakBaudRate", [] { return baudCodeToName(gPeakBaudRate); }));
+        v.push_back(valueRow(F, "PeakBaudRateUser", [] { return QStringLiteral("&H") + hex32(gPeakBaudRateUser); }));
+        v.push_back(valueRow(F, "BootloaderID", [] {
+            return Format_BL_ID_Text(hex32(gBootloaderID), gBlMsgType, gBootloaderNibble);
+        }));
+        v.push_back(valueRow(F, "BootloaderIDExt", [] { return gBlMsgType >= 1 ? QStringLiteral("1") : QStringLiteral("0"); }));
+        v.push_back(textRow(F, "ScriptPath", &gScriptPath));
+        v.push_back(textRow(F, "S19Path", &gS19Path));
+        v.push_back(numberRow(F, "TraceActive", &gTraceActive));
         for (const char* k : {"ApiNetName", "ApiDeviceName", "ApiActive", "ApiReconnect"}) {
             const QString key = QString::fromLatin1(k);
-            add(F, k, [key] { return writeValue(kFlasher, key, Api_Array_To_INI_Text(key)); });
+            v.push_back(valueRow(F, k, [key] { return Api_Array_To_INI_Text(key); }));
         }
-        add(F, "ApiExeActive", [] { return writeValue(kFlasher, QStringLiteral("ApiExeActive"), Api_Exe_Active_Text()); });
-        add(F, "CanInterface", number(F, QStringLiteral("CanInterface"), &gCanInterface));
-        add(F, "FlasherDefault", number(F, QStringLiteral("FlasherDefault"), &gFlasherDefault));
-        add(F, "ApiEagleActive", [] { return writeValue(kFlasher, QStringLiteral("ApiEagleActive"), Api_Eagle_Active_Text()); });
-        add(F, "SontheimNetnumber", number(F, QStringLiteral("SontheimNetnumber"), &gSontheimNetnumber));
-        add(F, "PcanBasicHandle", [] { return writeValue(kFlasher, QStringLiteral("PcanBasicHandle"), QString::number(gCanApiClients[0].BasicChannel)); });
-        add(F, "VectorChannelIndex", number(F, QStringLiteral("VectorChannelIndex"), &gVectorChannelIndex));
-        add(F, "BurnInS19File", text(F, QStringLiteral("BurnInS19File"), &gBurnInS19File));
-        add(F, "LogDbReference", text(F, QStringLiteral("LogDbReference"), &gLogDbReference));
-        add(F, "BaudChangeWarningIgnore", number(F, QStringLiteral("BaudChangeWarningIgnore"), &gBaudChangeWarningIgnore));
-        add(F, "TraPath", text(F, QStringLiteral("TraPath"), &gTraPath));
-        add(F, "FlasherActive", number(F, QStringLiteral("FlasherActive"), &gFlasherActive));
-        add(F, "FlasherBaudrateFixed", number(F, QStringLiteral("FlasherBaudrateFixed"), &gFlasherBaudrateFixed));
-        add(E, "Product", writeProduct);
-        add(E, "Znr", text(E, QStringLiteral("Znr"), &gZNR));
-        add(E, "EaglePath", [] { return writeValue(kEagle, QStringLiteral("EaglePath"), gEaglePath); });
-        add(E, "EagleVersionSet", [] { return writeValue(kEagle, QStringLiteral("EagleVersionSet"), QString::number(gEagleVersionSet)); });
-        add(E, "EagleVersionLocked", [] { return writeValue(kEagle, QStringLiteral("EagleVersionLocked"), QString::number(gEagleVersionLocked)); });
-        add(E, "ProjectPath", [] { return writeValue(kEagle, QStringLiteral("ProjectPath"), gProjectPath); });
-        add(E, "InitialStart", [] { return writeValue(kEagle, QStringLiteral("InitialStart"), QStringLiteral("0")); });
-        add(E, "ObjSrcPath", text(E, QStringLiteral("ObjSrcPath"), &gObjSrcPath));
-        add(E, "LibmakerHcs08Path", text(E, QStringLiteral("LibmakerHcs08Path"), &gLibmakerHcs08Path));
-        add(E, "LibmakerHcs12xeqPath", text(E, QStringLiteral("LibmakerHcs12xeqPath"), &gLibmakerHcs12xeqPath));
-        add(E, "MaxLastProjects", number(E, QStringLiteral("MaxLastProjects"), &gMaxLastProjects));
-        add(E, "LastProjects", writeLastProjects);
-        add(E, "ExportUserlibFolder", text(E, QStringLiteral("ExportUserlibFolder"), &gExportUserlibFolder));
+        v.push_back(valueRow(F, "ApiExeActive", Api_Exe_Active_Text));
+        v.push_back(numberRow(F, "CanInterface", &gCanInterface));
+        v.push_back(numberRow(F, "FlasherDefault", &gFlasherDefault));
+        v.push_back(valueRow(F, "ApiEagleActive", Api_Eagle_Active_Text));
+        v.push_back(numberRow(F, "SontheimNetnumber", &gSontheimNetnumber));
+        v.push_back(valueRow(F, "PcanBasicHandle", [] { return QString::number(gCanApiClients[0].BasicChannel); }));
+        v.push_back(numberRow(F, "VectorChannelIndex", &gVectorChannelIndex));
+        v.push_back(textRow(F, "BurnInS19File", &gBurnInS19File));
+        v.push_back(textRow(F, "LogDbReference", &gLogDbReference));
+        v.push_back(numberRow(F, "BaudChangeWarningIgnore", &gBaudChangeWarningIgnore));
+        v.push_back(textRow(F, "TraPath", &gTraPath));
+        v.push_back(numberRow(F, "FlasherActive", &gFlasherActive));
+        v.push_back(numberRow(F, "FlasherBaudrateFixed", &gFlasherBaudrateFixed));
+        v.push_back({QStringLiteral("Product"), writeProduct});
+        v.push_back(textRow(E, "Znr", &gZNR));
+        v.push_back(textRow(E, "EaglePath", &gEaglePath));
+        v.push_back(numberRow(E, "EagleVersionSet", &gEagleVersionSet));
+        v.push_back(numberRow(E, "EagleVersionLocked", &gEagleVersionLocked));
+        v.push_back(textRow(E, "ProjectPath", &gProjectPath));
+        v.push_back(valueRow(E, "InitialStart", [] { return QStringLiteral("0"); }));
+        v.push_back(textRow(E, "ObjSrcPath", &gObjSrcPath));
+        v.push_back(textRow(E, "LibmakerHcs08Path", &gLibmakerHcs08Path));
+        v.push_back(textRow(E, "LibmakerHcs12xeqPath", &gLibmakerHcs12xeqPath));
+        v.push_back(numberRow(E, "MaxLastProjects", &gMaxLastProjects));
+        v.push_back({QStringLiteral("LastProjects"), writeLastProjects});
+        v.push_back(textRow(E, "ExportUserlibFolder", &gExportUserlibFolder));
         return v;
     }();
     return r;
@@ -286,40 +278,34 @@ const std::vector<Row>& productionRows()
 {
     static const std::vector<Row> r = [] {
         const QString& P = kProduction;
-        std::vector<Row> v;
-        auto t = [&](const char* k, const QString* var) {
-            v.push_back({P, QString::fromLatin1(k), text(P, QString::fromLatin1(k), var)});
+        return std::vector<Row>{
+            textRow(P, "Werksdatenbank", &gWerksdatenbank_Path),
+            textRow(P, "Logdatenbank", &gLogdatenbank_Path),
+            textRow(P, "LogdatenbankOldPath", &gLogdatenbankOldPath),
+            textRow(P, "WerksdatenTNR", &gWerksdatenTNR),
+            textRow(P, "ProductionVA", &gProductionVA),
+            textRow(P, "ProductionFA", &gProductionFA),
+            textRow(P, "ProductionEditor", &gProductionEditor),
+            numberRow(P, "ProductionVAIndex", &gProductionVAIndex),
+            numberRow(P, "ProductionFAIndex", &gProductionFAIndex),
+            numberRow(P, "ProductionType", &gProductionType),
+            textRow(P, "ProductionManualInputVA", &gProductionManualInputVA),
+            textRow(P, "ProductionManualInputFA", &gProductionManualInputFA),
+            numberRow(P, "ProductionActive", &gProductionActive),
+            numberRow(P, "ProductionIgnoreActive", &gProductionIgnoreActive),
+            numberRow(P, "ProductionProgBoxActive", &gProductionProgBoxActive),
+            numberRow(P, "ProductionComScanner", &gProductionComScanner),
+            numberRow(P, "ProductionComDrucker", &gProductionComDrucker),
+            textRow(P, "ProductionTcpDruckerName", &gProductionTcpDruckerName),
+            numberRow(P, "ProductionDruckerActive", &gProductionDruckerActive),
+            numberRow(P, "ProductionDruckerType", &gProductionDruckerType),
+            textRow(P, "ProductionLoginUserName", &gProductionLoginUserName),
+            {QStringLiteral("ProductionLoginUserPassword"), writePassword},
+            numberRow(P, "ProductionLogoutLong", &gProductionLogoutLong),
+            textRow(P, "ProductionAutoLoginUserId", &gProductionAutoLoginUserId),
+            textRow(P, "ProductionAutoLoginAuftrag", &gProductionAutoLoginAuftrag),
+            numberRow(P, "ProductionLogOff", &gProductionLogOff),
         };
-        auto n = [&](const char* k, const int16_t* var) {
-            v.push_back({P, QString::fromLatin1(k), number(P, QString::fromLatin1(k), var)});
-        };
-        t("Werksdatenbank", &gWerksdatenbank_Path);
-        t("Logdatenbank", &gLogdatenbank_Path);
-        t("LogdatenbankOldPath", &gLogdatenbankOldPath);
-        t("WerksdatenTNR", &gWerksdatenTNR);
-        t("ProductionVA", &gProductionVA);
-        t("ProductionFA", &gProductionFA);
-        t("ProductionEditor", &gProductionEditor);
-        n("ProductionVAIndex", &gProductionVAIndex);
-        n("ProductionFAIndex", &gProductionFAIndex);
-        n("ProductionType", &gProductionType);
-        t("ProductionManualInputVA", &gProductionManualInputVA);
-        t("ProductionManualInputFA", &gProductionManualInputFA);
-        n("ProductionActive", &gProductionActive);
-        n("ProductionIgnoreActive", &gProductionIgnoreActive);
-        n("ProductionProgBoxActive", &gProductionProgBoxActive);
-        n("ProductionComScanner", &gProductionComScanner);
-        n("ProductionComDrucker", &gProductionComDrucker);
-        t("ProductionTcpDruckerName", &gProductionTcpDruckerName);
-        n("ProductionDruckerActive", &gProductionDruckerActive);
-        n("ProductionDruckerType", &gProductionDruckerType);
-        t("ProductionLoginUserName", &gProductionLoginUserName);
-        v.push_back({P, QStringLiteral("ProductionLoginUserPassword"), writePassword});
-        n("ProductionLogoutLong", &gProductionLogoutLong);
-        t("ProductionAutoLoginUserId", &gProductionAutoLoginUserId);
-        t("ProductionAutoLoginAuftrag", &gProductionAutoLoginAuftrag);
-        n("ProductionLogOff", &gProductionLogOff);
-        return v;
     }();
     return r;
 }
@@ -349,7 +335,7 @@ void readRecentProjects()
         const QString v = readValue(kEagle, QStringLiteral("LastProjects") + QString::number(n), QString());
         if (v.isEmpty())
             continue;
-        if (fileExists(v)) {
+        if (File_Exists(v)) {
             if (kept.isEmpty() && n > 0)
                 rewrite = true;
             kept << v;
@@ -435,7 +421,7 @@ void readAll()
     }
     gScriptPath = readValue(F, QStringLiteral("ScriptPath"), QString());
     gS19Path = readValue(F, QStringLiteral("S19Path"), gProjectPath);
-    if (!folderExists(gS19Path))
+    if (!Folder_Exists(gS19Path))
         gS19Path = gProjectPath;
     gTraceActive = val16(readValue(F, QStringLiteral("TraceActive"), QStringLiteral("1")), 1);
     if (gTraceActive != 0 && gTraceActive != 1)
@@ -493,7 +479,7 @@ void readAll()
         QString p = readValue(E, QStringLiteral("ProjectPath"), QString());
         if (p.endsWith(QLatin1Char('\\')) || (p.size() > 1 && p.endsWith(QLatin1Char('/'))))
             p.chop(1);
-        if (folderExists(p)) {
+        if (Folder_Exists(p)) {
             gProjectPath = p;
             gProjectFolder = p;
         }

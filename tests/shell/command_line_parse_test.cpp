@@ -2,7 +2,6 @@
 #include "shell/command_line/command_line.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
-#include "shell/settings/settings_links.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
@@ -23,8 +22,8 @@ protected:
         kiv::shell::resetShellGlobals();
         kiv::settings::resetSettings();
         kiv::cmdline::resetCommandLine();
-        kiv::settings::links::appPath() = dir.path();
-        kiv::settings::links::iniFileName() = QStringLiteral("KIV_Tevarin.ini");
+        gAppPath = dir.path();
+        gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         kiv::shell::setProgramFolders(dir.path());
         QDir(dir.path()).mkpath("DATA");
         touch(dir.file("a.s19"));
@@ -40,7 +39,7 @@ protected:
         kiv::cmdline::resetCommandLine();
         kiv::shell::resetShellGlobals();
         kiv::settings::resetSettings();
-        kiv::settings::links::kivMode() = 0;
+        gKivMode = 0;
     }
     static void touch(const QString& path)
     {
@@ -70,7 +69,7 @@ TEST_F(CommandLineParse, NormalModeStartWords)
     EXPECT_EQ(gStartMode, 1);
     EXPECT_EQ(gFlashCmdMode, 0);
 
-    kiv::settings::links::kivMode() = 1; // the settings module's view of maker mode
+    gKivMode = 1;
     EXPECT_EQ(parse("/produktion").code, 0);
     EXPECT_EQ(gStartMode, 2);
     EXPECT_EQ(gKivMode, 1);
