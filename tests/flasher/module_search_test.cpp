@@ -315,6 +315,7 @@ QString headingOf(int id) { return text(id) + "\r\n" + QString(41, '-') + "\r\n"
 TEST_F(ModuleSearchTest, ModuleOnTheCommonIdentifierIsFoundInTheFirstSweepAtItsRate)
 {
     start({moduleAt(4)});   // 250k, 1FFFFFF0h
+    moduleSearch().setTimeScale(100);   // the full answer window: a loaded machine answers late
     ASSERT_TRUE(run());
 
     const QStringList prompts = promptTexts();

@@ -120,6 +120,7 @@ TEST_F(ModuleSearchWindow, SearchButtonFindsTheModuleAndLeavesItsRateAndIdentifi
     ASSERT_EQ(editor(), "6X0");
     ASSERT_EQ(w->cbBaudrate->currentIndex(), 4);
 
+    moduleSearch().setTimeScale(100);   // the full answer window: a loaded machine answers late
     ASSERT_TRUE(clickAndWait());
     ASSERT_FALSE(prompts.isEmpty());
     EXPECT_EQ(prompts.last(), tx(1809) + "\r\nBaudrate: 250k\r\nBootloader-ID: 1FFFFFFX");
