@@ -98,6 +98,10 @@ private:
                      uint64_t now);
     void scanAnswer(uint64_t now, uint8_t kind);
     void ack(FaultTarget target, uint8_t sub, uint8_t code, uint64_t now);
+    // The first Refuse fault still active for the target; null when none.
+    Fault* refuseFault(FaultTarget target);
+    // The code of that fault, one use of it taken; 0 when none.
+    uint8_t takeRefusal(FaultTarget target);
     void enterBootloader(uint64_t now, bool announce);
     void startApplication(uint64_t now);
     void writeIdentityDefaults();
