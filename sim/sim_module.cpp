@@ -495,42 +495,22 @@ void SimModule::commandNew(const CAN_Message& f, uint64_t now)
     }
     if (sub != kSubProgram || f.LEN != 8)
         return;
+    const uint8_t* guard = cmd == kCmdUserStop ? kGuardUserStop
+                           : cmd == kCmdUserStart ? kGuardUserStart
+                           : cmd == kCmdKivStop ? kGuardKivStop
+                           : cmd == kCmdKivStart ? kGuardKivStart : nullptr;
+    if (!guard || !guardsMatch(f, 2, guard, 6))
+        return;
     const uint8_t reply[8] = {uint8_t(cmd + 1), kSubProgram, 0, 0, 0, 0, 0, 0};
-    switch (cmd) {
-    case kCmdUserStop:
-        if (!guardsMatch(f, 2, kGuardUserStop, 6))
-            return;
-        answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
-        if (m_config.programPresent)
-            m_stopStatus = 3;
-        return;
-    case kCmdUserStart:
-        if (!guardsMatch(f, 2, kGuardUserStart, 6))
-            return;
-        answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
-        if (m_config.programPresent)
-            m_stopStatus = 0;
-        return;
-    case kCmdKivStop:
-        if (!guardsMatch(f, 2, kGuardKivStop, 6))
-            return;
-        answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
-        if (m_config.programPresent)
-            m_stopStatus = 3;
+    answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
+    const bool stop = cmd == kCmdUserStop || cmd == kCmdKivStop;
+    if (m_config.programPresent)
+        m_stopStatus = stop ? 3 : 0;
+    if (cmd == kCmdKivStop) {
         m_windowEnd = 0;
         enterBootloader(now, true);
-        return;
-    case kCmdKivStart:
-        if (!guardsMatch(f, 2, kGuardKivStart, 6))
-            return;
-        answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
-        if (m_config.programPresent) {
-            m_stopStatus = 0;
-            startApplication(now);
-        }
-        return;
-    default:
-        return;
+    } else if (cmd == kCmdKivStart && m_config.programPresent) {
+        startApplication(now);
     }
 }
 
