@@ -64,6 +64,12 @@ std::string DriverControl::transportOf(int32_t device)
     return it == m_transports.end() ? m_default : it->second;
 }
 
+std::string DriverControl::hardware()
+{
+    std::lock_guard lock(m_mutex);
+    return m_hardware;
+}
+
 void reportTransportError(const char* driver, const std::string& text)
 {
     std::fprintf(stderr, "%s: %s\n", driver, text.c_str());

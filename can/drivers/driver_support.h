@@ -28,9 +28,8 @@ public:
     // Takes the next queued code of the function; false when none is queued.
     bool fault(const char* function, int32_t& code);
     std::string transportOf(int32_t device);
-    const std::string& hardware() const { return m_hardware; }
+    std::string hardware();
     void setDefaultHardware(const std::string& h) { m_defaultHardware = m_hardware = h; }
-    std::mutex& mutex() { return m_mutex; }
 
 private:
     std::mutex m_mutex;

@@ -62,12 +62,7 @@ Driver& driver()
 std::set<uint16_t> presentHandles()
 {
     std::set<uint16_t> out;
-    std::string list;
-    {
-        std::lock_guard lock(driver().control.mutex());
-        list = driver().control.hardware();
-    }
-    std::stringstream in(list);
+    std::stringstream in(driver().control.hardware());
     std::string item;
     while (std::getline(in, item, ','))
         if (!item.empty())
