@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -47,5 +48,11 @@ void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m);
 
 // Reports a transport failure once on standard error (the driver's codes carry no text).
 void reportTransportError(const char* driver, const std::string& text);
+
+// Makes the transport of the name and opens it into slot (the slot's transport closed
+// once the name is understood); false when either step fails, the failure reported
+// under the driver's name and its text in error.
+bool openTransport(std::unique_ptr<kiv::can::CanTransport>& slot, const std::string& name,
+                   uint16_t bitTimingCode, const std::string& device, const char* driver, std::string& error);
 
 } // namespace kiv::drv
