@@ -43,7 +43,6 @@ public:
     void sendRemoteOnBase(uint64_t nowMs);
     void addFault(const Fault& fault) { m_faults.push_back(fault); }
     void clearFaults() { m_faults.clear(); }
-    void setStopStatus(int s) { m_stopStatus = s; }
     // Takes the rate up again from the mode and the EEPROM (after the EEPROM was replaced).
     void settle() { m_baudNow = m_bootloader ? blBaudFromEeprom() : m_config.appBaud; }
 
