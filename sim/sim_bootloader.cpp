@@ -136,10 +136,8 @@ std::vector<BootloaderAnswer> SimBootloader::dataFrame(const uint8_t* data, int 
             m_expected = 0;
         }
     }
-    if (a.len != 2 || a.bytes[0] != 0) {
+    if (a.len != 2 || a.bytes[0] != 0)
         m_failed = true;
-        ++m_errors;
-    }
     return {a};
 }
 

@@ -53,8 +53,6 @@ public:
     void powerLost();
 
     // Counters tests read.
-    int blocksWritten() const { return m_blocks; }
-    int errorAnswers() const { return m_errors; }
     int framesSeen() const { return m_frames; }
     bool erased() const { return m_erased; }
 
@@ -81,7 +79,6 @@ private:
     bool m_failed = false;          // an error answer was sent
     bool m_finished = false;
     int m_blocks = 0;               // blocks taken since the erase (count record included)
-    int m_errors = 0;
     int m_frames = 0;
 };
 

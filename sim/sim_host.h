@@ -43,7 +43,6 @@ public:
 
     // Runs fn on the simulator with the host's lock held.
     void withSim(const std::function<void(Simulator&)>& fn);
-    Simulator& simUnlocked() { return m_sim; }
     uint64_t nowMs() const;
 
     // Link errors met while running (a rate that could not be joined).

@@ -328,17 +328,29 @@ void SimModule::scanAnswer(uint64_t now, uint8_t kind)
 void SimModule::ack(FaultTarget target, uint8_t sub, uint8_t code, uint64_t now)
 {
     // A Refuse fault turns an accepted frame into a refusal with its code.
-    for (Fault& f : m_faults) {
-        if (code == 0 && f.kind == FaultKind::Refuse && f.remaining != 0
-            && (f.target == target || f.target == FaultTarget::Any)) {
-            code = uint8_t(f.value);
-            if (f.remaining > 0)
-                --f.remaining;
-            break;
-        }
-    }
+    if (code == 0)
+        code = takeRefusal(target);
     const int32_t id = m_config.generation == Generation::Old ? kOldAnswerRx : idFor(int(IdRole::Answer));
     answer(target, id, {kAnswerOk, sub, uint8_t(code ? kAckRefused : 0), 0, code, 0, 0, 0}, now);
+}
+
+Fault* SimModule::refuseFault(FaultTarget target)
+{
+    for (Fault& f : m_faults)
+        if (f.kind == FaultKind::Refuse && f.remaining != 0
+            && (f.target == target || f.target == FaultTarget::Any))
+            return &f;
+    return nullptr;
+}
+
+uint8_t SimModule::takeRefusal(FaultTarget target)
+{
+    Fault* f = refuseFault(target);
+    if (!f)
+        return 0;
+    if (f->remaining > 0)
+        --f->remaining;
+    return uint8_t(f->value);
 }
 
 bool SimModule::guardsMatch(const CAN_Message& f, int first, const uint8_t* guard, int n) const
@@ -465,14 +477,8 @@ void SimModule::commandNew(const CAN_Message& f, uint64_t now)
             uint8_t code = 0;
             if (n < 1 || n > 8 || address + n > m_eeprom.size())
                 code = kErrRange;
-            for (Fault& ft : m_faults) {
-                if (code == 0 && ft.kind == FaultKind::Refuse && ft.remaining != 0
-                    && (ft.target == FaultTarget::EepromRead || ft.target == FaultTarget::Any)) {
-                    code = uint8_t(ft.value);
-                    if (ft.remaining > 0)
-                        --ft.remaining;
-                }
-            }
+            if (code == 0)
+                code = takeRefusal(FaultTarget::EepromRead);
             if (code) {
                 ack(FaultTarget::EepromRead, kSubRead, code, now);
                 return;
@@ -489,42 +495,22 @@ void SimModule::commandNew(const CAN_Message& f, uint64_t now)
     }
     if (sub != kSubProgram || f.LEN != 8)
         return;
+    const uint8_t* guard = cmd == kCmdUserStop ? kGuardUserStop
+                           : cmd == kCmdUserStart ? kGuardUserStart
+                           : cmd == kCmdKivStop ? kGuardKivStop
+                           : cmd == kCmdKivStart ? kGuardKivStart : nullptr;
+    if (!guard || !guardsMatch(f, 2, guard, 6))
+        return;
     const uint8_t reply[8] = {uint8_t(cmd + 1), kSubProgram, 0, 0, 0, 0, 0, 0};
-    switch (cmd) {
-    case kCmdUserStop:
-        if (!guardsMatch(f, 2, kGuardUserStop, 6))
-            return;
-        answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
-        if (m_config.programPresent)
-            m_stopStatus = 3;
-        return;
-    case kCmdUserStart:
-        if (!guardsMatch(f, 2, kGuardUserStart, 6))
-            return;
-        answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
-        if (m_config.programPresent)
-            m_stopStatus = 0;
-        return;
-    case kCmdKivStop:
-        if (!guardsMatch(f, 2, kGuardKivStop, 6))
-            return;
-        answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
-        if (m_config.programPresent)
-            m_stopStatus = 3;
+    answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
+    const bool stop = cmd == kCmdUserStop || cmd == kCmdKivStop;
+    if (m_config.programPresent)
+        m_stopStatus = stop ? 3 : 0;
+    if (cmd == kCmdKivStop) {
         m_windowEnd = 0;
         enterBootloader(now, true);
-        return;
-    case kCmdKivStart:
-        if (!guardsMatch(f, 2, kGuardKivStart, 6))
-            return;
-        answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
-        if (m_config.programPresent) {
-            m_stopStatus = 0;
-            startApplication(now);
-        }
-        return;
-    default:
-        return;
+    } else if (cmd == kCmdKivStart && m_config.programPresent) {
+        startApplication(now);
     }
 }
 
@@ -537,12 +523,7 @@ void SimModule::eepromDataNew(const CAN_Message& f, uint64_t now)
     uint8_t code = n < 1 ? kErrValue : eepromWriteCheck(address, n);
     if (code == 0) {
         // A Refuse fault keeps the bytes out, as the module would.
-        bool refusedByFault = false;
-        for (const Fault& ft : m_faults)
-            if (ft.kind == FaultKind::Refuse && ft.remaining != 0
-                && (ft.target == FaultTarget::EepromData || ft.target == FaultTarget::Any))
-                refusedByFault = true;
-        if (!refusedByFault) {
+        if (!refuseFault(FaultTarget::EepromData)) {
             for (int i = 0; i < n; ++i)
                 m_eeprom[address + i] = char(f.DATA[2 + i]);
             ++m_eepromWrites;

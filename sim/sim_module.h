@@ -43,7 +43,6 @@ public:
     void sendRemoteOnBase(uint64_t nowMs);
     void addFault(const Fault& fault) { m_faults.push_back(fault); }
     void clearFaults() { m_faults.clear(); }
-    void setStopStatus(int s) { m_stopStatus = s; }
     // Takes the rate up again from the mode and the EEPROM (after the EEPROM was replaced).
     void settle() { m_baudNow = m_bootloader ? blBaudFromEeprom() : m_config.appBaud; }
 
@@ -98,6 +97,10 @@ private:
                      uint64_t now);
     void scanAnswer(uint64_t now, uint8_t kind);
     void ack(FaultTarget target, uint8_t sub, uint8_t code, uint64_t now);
+    // The first Refuse fault still active for the target; null when none.
+    Fault* refuseFault(FaultTarget target);
+    // The code of that fault, one use of it taken; 0 when none.
+    uint8_t takeRefusal(FaultTarget target);
     void enterBootloader(uint64_t now, bool announce);
     void startApplication(uint64_t now);
     void writeIdentityDefaults();

@@ -23,6 +23,13 @@ int32_t callVoid(int16_t adapter, const char* name)
     return f ? f() : kErrUnknown;
 }
 
+int32_t callMsg(int16_t adapter, const char* name, CAN_Message& msg)
+{
+    DriverLibrary* l = lib(adapter);
+    auto f = l ? l->fn<MsgFn>(name) : nullptr;
+    return f ? f(&msg) : kErrUnknown;
+}
+
 int32_t init(int16_t adapter, int32_t code)
 {
     DriverLibrary* l = lib(adapter);
@@ -46,19 +53,9 @@ int16_t start(int16_t adapter, int32_t code, int16_t channel, QString& errText)
     return 0;
 }
 
-int32_t read(int16_t adapter, CAN_Message& msg)
-{
-    DriverLibrary* l = lib(adapter);
-    auto f = l ? l->fn<MsgFn>("CAN_Read") : nullptr;
-    return f ? f(&msg) : kErrUnknown;
-}
+int32_t read(int16_t adapter, CAN_Message& msg) { return callMsg(adapter, "CAN_Read", msg); }
 
-int32_t write(int16_t adapter, CAN_Message& msg)
-{
-    DriverLibrary* l = lib(adapter);
-    auto f = l ? l->fn<MsgFn>("CAN_Write") : nullptr;
-    return f ? f(&msg) : kErrUnknown;
-}
+int32_t write(int16_t adapter, CAN_Message& msg) { return callMsg(adapter, "CAN_Write", msg); }
 
 int32_t reset(int16_t adapter) { return callVoid(adapter, "CAN_ResetClient"); }
 

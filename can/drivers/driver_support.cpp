@@ -64,9 +64,33 @@ std::string DriverControl::transportOf(int32_t device)
     return it == m_transports.end() ? m_default : it->second;
 }
 
+std::string DriverControl::hardware()
+{
+    std::lock_guard lock(m_mutex);
+    return m_hardware;
+}
+
 void reportTransportError(const char* driver, const std::string& text)
 {
     std::fprintf(stderr, "%s: %s\n", driver, text.c_str());
+}
+
+bool openTransport(std::unique_ptr<kiv::can::CanTransport>& slot, const std::string& name,
+                   uint16_t bitTimingCode, const std::string& device, const char* driver, std::string& error)
+{
+    auto t = kiv::can::makeTransport(name, &error);
+    if (!t) {
+        reportTransportError(driver, error);
+        return false;
+    }
+    slot.reset();
+    if (!t->open(bitTimingCode, device)) {
+        error = t->errorText();
+        reportTransportError(driver, error);
+        return false;
+    }
+    slot = std::move(t);
+    return true;
 }
 
 bool peakMessageToFrame(const CAN_Message& m, kiv::can::CanFrame& f)

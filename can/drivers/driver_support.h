@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <deque>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
@@ -28,9 +29,8 @@ public:
     // Takes the next queued code of the function; false when none is queued.
     bool fault(const char* function, int32_t& code);
     std::string transportOf(int32_t device);
-    const std::string& hardware() const { return m_hardware; }
+    std::string hardware();
     void setDefaultHardware(const std::string& h) { m_defaultHardware = m_hardware = h; }
-    std::mutex& mutex() { return m_mutex; }
 
 private:
     std::mutex m_mutex;
@@ -48,5 +48,11 @@ void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m);
 
 // Reports a transport failure once on standard error (the driver's codes carry no text).
 void reportTransportError(const char* driver, const std::string& text);
+
+// Makes the transport of the name and opens it into slot (the slot's transport closed
+// once the name is understood); false when either step fails, the failure reported
+// under the driver's name and its text in error.
+bool openTransport(std::unique_ptr<kiv::can::CanTransport>& slot, const std::string& name,
+                   uint16_t bitTimingCode, const std::string& device, const char* driver, std::string& error);
 
 } // namespace kiv::drv

@@ -40,7 +40,6 @@ public:
     // The last sent frame found no receiver at the sender's bit rate; cleared by the next
     // acknowledged one. Waits up to settleMs for the hub's answers to frames in flight.
     bool unacknowledged(int settleMs = 20);
-    int framesInFlight() const { return m_inFlight; }
     // A frame went over the bus at another bit rate since the open or the last
     // clearReceived (what a controller at the wrong rate sees as bus errors).
     bool otherRateTraffic();

@@ -36,19 +36,11 @@ protected:
         s.productionRichText = [this](const QString& t) { richText << t; };
         s.systemLog = [this](const QString& t) { systemLog << t; };
     }
-    int16_t start(int32_t code = 0x001C)
-    {
-        int16_t ch = 0;
-        int32_t actual = 0;
-        err.clear();
-        return CAN_Interface_Start(code, ch, err, actual);
-    }
     void refuseWrites(int n, int32_t code = 0x80)
     {
         for (int i = 0; i < n; ++i)
             kiv::can::driverControl(QStringLiteral("libpcan_usb.so"), QStringLiteral("fault CAN_Write %1").arg(code));
     }
-    QString err;
     QStringList productionLog, richText, systemLog;
 };
 

@@ -29,14 +29,8 @@ protected:
         gLngId = 2;
         gLngIdSetting = 2;
     }
-    int16_t start(int16_t ch = 0, int32_t code = 0x001C)
-    {
-        int32_t actual = 0;
-        err.clear();
-        return CAN_Interface_Start(code, ch, err, actual);
-    }
+    int16_t start(int16_t ch = 0, int32_t code = 0x001C) { return CanBusFixture::start(code, ch); }
     void control(const QString& c) { ASSERT_EQ(kiv::can::driverControl(kLib, c), 0) << c.toStdString(); }
-    QString err;
 };
 
 } // namespace

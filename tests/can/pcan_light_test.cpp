@@ -23,14 +23,6 @@ protected:
         CanBusFixture::SetUp();
         gCanInterface = GetParam();
     }
-    int16_t start(int32_t code = 0x001C)
-    {
-        int16_t ch = 0;
-        int32_t actual = 0;
-        err.clear();
-        return CAN_Interface_Start(code, ch, err, actual);
-    }
-    QString err;
 };
 
 } // namespace

@@ -25,14 +25,7 @@ protected:
         CanBusFixture::SetUp();
         gCanInterface = 2;
     }
-    int16_t start(int32_t code = 0x031C)
-    {
-        int16_t ch = 0;
-        int32_t actual = 0;
-        err.clear();
-        return CAN_Interface_Start(code, ch, err, actual);
-    }
-    QString err;
+    int16_t start(int32_t code = 0x031C) { return CanBusFixture::start(code); }
 };
 
 } // namespace

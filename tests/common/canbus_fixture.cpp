@@ -18,6 +18,13 @@
 
 namespace kivtest {
 
+int16_t CanBusFixture::start(int32_t code, int16_t ch)
+{
+    int32_t actual = 0;
+    err.clear();
+    return CAN_Interface_Start(code, ch, err, actual);
+}
+
 QString canBinDir()
 {
     const QString dir = binDir();

@@ -20,8 +20,11 @@ protected:
     void restartHub();
     void stopHub();
     std::string hubAddress() const { return m_address; }
+    // Starts the chosen CAN interface on channel ch; the error text lands in err.
+    int16_t start(int32_t code = 0x001C, int16_t ch = 0);
 
     kiv::can::VirtualBusHub hub;
+    QString err;
 
 private:
     std::string m_address;

@@ -62,12 +62,7 @@ Driver& driver()
 std::set<uint16_t> presentHandles()
 {
     std::set<uint16_t> out;
-    std::string list;
-    {
-        std::lock_guard lock(driver().control.mutex());
-        list = driver().control.hardware();
-    }
-    std::stringstream in(list);
+    std::stringstream in(driver().control.hardware());
     std::string item;
     while (std::getline(in, item, ','))
         if (!item.empty())
@@ -144,17 +139,11 @@ KIV_DRIVER_EXPORT int32_t CAN_Initialize(uint16_t channel, uint16_t btr0btr1, ui
     if (c.transport)
         return ERR_ILLOPERATION;
     std::string err;
-    auto t = kiv::can::makeTransport(d.control.transportOf(channel), &err);
-    if (!t) {
-        kiv::drv::reportTransportError("pcanbasic", err);
-        return c.initError = ERR_RESOURCE;
-    }
-    if (!t->open(btr0btr1, deviceName(channel))) {
-        kiv::drv::reportTransportError("pcanbasic", t->errorText());
-        const bool busy = t->errorText().find("held by another") != std::string::npos;
+    if (!kiv::drv::openTransport(c.transport, d.control.transportOf(channel), btr0btr1, deviceName(channel),
+                                 "pcanbasic", err)) {
+        const bool busy = err.find("held by another") != std::string::npos;
         return c.initError = busy ? ERR_HWINUSE : ERR_RESOURCE;
     }
-    c.transport = std::move(t);
     c.initError = ERR_INITIALIZE;
     return ERR_OK;
 }

@@ -48,16 +48,9 @@ KIV_DRIVER_EXPORT int32_t CAN_Init(uint16_t btr0btr1, int32_t msgType)
     std::lock_guard lock(d.mutex);
     d.transport.reset();
     std::string err;
-    auto t = kiv::can::makeTransport(d.control.transportOf(0), &err);
-    if (!t) {
-        kiv::drv::reportTransportError(KIV_PCAN_LIGHT_DEVICE, err);
+    if (!kiv::drv::openTransport(d.transport, d.control.transportOf(0), btr0btr1, KIV_PCAN_LIGHT_DEVICE,
+                                 KIV_PCAN_LIGHT_DEVICE, err))
         return ERR_UNKNOWN;
-    }
-    if (!t->open(btr0btr1, KIV_PCAN_LIGHT_DEVICE)) {
-        kiv::drv::reportTransportError(KIV_PCAN_LIGHT_DEVICE, t->errorText());
-        return ERR_UNKNOWN;
-    }
-    d.transport = std::move(t);
     return ERR_OK;
 }
 

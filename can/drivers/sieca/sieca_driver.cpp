@@ -87,17 +87,9 @@ KIV_DRIVER_EXPORT int32_t canSetBaudrate(int32_t handle, int32_t baudIndex)
     if (baudIndex < 0 || baudIndex > 7)
         return NTCAN_INVALID_PARAMETER;
     std::string err;
-    auto t = kiv::can::makeTransport(d.control.transportOf(h->net), &err);
-    if (!t) {
-        kiv::drv::reportTransportError("sieca132", err);
+    if (!kiv::drv::openTransport(h->transport, d.control.transportOf(h->net), kIndexCode[baudIndex], {},
+                                 "sieca132", err))
         return NTCAN_NET_NOT_AVAILABLE;
-    }
-    h->transport.reset();
-    if (!t->open(kIndexCode[baudIndex], {})) {
-        kiv::drv::reportTransportError("sieca132", t->errorText());
-        return NTCAN_NET_NOT_AVAILABLE;
-    }
-    h->transport = std::move(t);
     return NTCAN_SUCCESS;
 }
 
