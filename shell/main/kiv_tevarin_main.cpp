@@ -1,7 +1,7 @@
 // Program entry: the Qt application and the main window.
-#include "flasher/system_window_services.h"
 #include "shell/main/mdiform1.h"
 #include "shell/main/terminate_signal.h"
+#include "shell/main/wiring.h"
 
 #include <QApplication>
 #include <cstdlib>
@@ -11,8 +11,7 @@ int main(int argc, char** argv)
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
-    // the flasher menu and the flashing start modes open the real system window
-    kiv::flasher::installSystemWindow();
+    kiv::wiring::wireProgram();
     MDIForm1 w;
     kiv::startup::closeOnTerminateSignal(&w);
     w.load();

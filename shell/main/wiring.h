@@ -1,0 +1,10 @@
+// The program's wiring place: every port a lower layer offers to a higher one is bound here,
+// once, before the main window loads. Tests bind what they need through the same ports.
+#pragma once
+
+namespace kiv::wiring {
+
+// Binds every port of the program.
+void wireProgram();
+
+} // namespace kiv::wiring
