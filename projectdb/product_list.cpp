@@ -23,8 +23,5 @@ int16_t Read_Product_List(int16_t)
     return 0;
 }
 
-// The database layer is not part of this build yet.
-int16_t DB_ADO_Open_IODEF(const QString&) { return 4; }
-int16_t DB_ADO_Read_All_IODEF() { return 4; }
-void DB_ADO_Close_CANDP_IODEF() {}
+// The production-week code is not part of this build yet.
 QString KW_Code_Convert(QString&) { return {}; }
