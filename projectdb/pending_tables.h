@@ -4,22 +4,19 @@
 
 #include "projectdb/dbaccess/db_connection.h"
 
+#include "projectdb/can_baudrate.h"
+#include "projectdb/can_db.h"
+#include "projectdb/module_types.h"
+
 #include <QString>
 #include <cstdint>
 
-int16_t DB_ADO_Find_Produkt_Type(const QString& projectFolder);
 int16_t DB_ADO_Read_Default_Values_IO_DEF(kiv::db::DbConnection& connection, int16_t version);
-int16_t DB_ADO_Read_CAN_DB_DATA_STR();
-int16_t DB_ADO_Read_CAN_BLOCK_STR();
-int16_t DB_ADO_Read_CAN_DP_STR();
-int16_t DB_ADO_Read_CAN_GATEWAY_STR();
-int16_t DB_ADO_Read_Project_CAN_BAUDRATE();
 int16_t DB_ADO_Read_PORT_PIN_DEF_STR();
 int16_t DB_ADO_Read_ANALOG_PIN_DEF_STR();
 int16_t DB_ADO_Read_PWM_PIN_DEF_STR();
 int16_t DB_ADO_Read_EEPROM_INDEX_DEF_STR();
 int16_t DB_ADO_Read_USERVAR_INDEX_DEF_STR();
-int16_t DB_ADO_Read_CAN_BAUDRATEN_DEF();
 int16_t DB_ADO_Read_COMMON_PIN_DEF_STR();
 int16_t DB_ADO_Read_VARIANTEN_DEF_STR();
 int16_t DB_ADO_Read_ZNR_TNR_DEF_STR();

@@ -111,10 +111,20 @@ bool Recordset::open(DbConnection& connection, const QString& source)
         m_deleted.push_back(false);
     }
     m_conn = &connection;
+    m_source = source;
     m_table = table;
     m_open = true;
     m_pos = m_rows.empty() ? 0 : 0;
     return true;
+}
+
+bool Recordset::reopen()
+{
+    if (!m_open || !m_conn)
+        return false;
+    DbConnection* c = m_conn;
+    const QString source = m_source;
+    return open(*c, source);
 }
 
 void Recordset::close()

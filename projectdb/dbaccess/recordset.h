@@ -20,6 +20,8 @@ public:
     // ORDER BY says: texts without regard to case, then stored order.
     bool open(DbConnection& connection, const QString& source);
     void close();
+    // Reads the same source again (after a rolled-back change); false when it cannot.
+    bool reopen();
     bool isOpen() const { return m_open; }
     const DbError& lastError() const { return m_error; }
     const QString& table() const { return m_table; }
@@ -53,6 +55,7 @@ private:
     int nextLive(int from) const;
 
     DbConnection* m_conn = nullptr;
+    QString m_source;
     bool m_open = false;
     QString m_table;
     QStringList m_fields;             // as the table spells them

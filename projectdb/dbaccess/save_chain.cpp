@@ -23,6 +23,13 @@ bool TransactionScope::commit()
     return !m_own || m_conn.commit();
 }
 
+void TransactionScope::rollback()
+{
+    if (m_own && !m_done)
+        m_conn.rollback();
+    m_done = true;
+}
+
 SaveChain::SaveChain(std::vector<DbConnection*> connections) : m_conns(std::move(connections)) {}
 
 SaveChain::~SaveChain()

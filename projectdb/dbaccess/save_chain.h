@@ -18,6 +18,8 @@ public:
     bool ok() const { return m_ok; }
     // Commits when this scope began the transaction; false and the connection's error on failure.
     bool commit();
+    // Rolls back now when this scope began the transaction.
+    void rollback();
     TransactionScope(const TransactionScope&) = delete;
     TransactionScope& operator=(const TransactionScope&) = delete;
 

@@ -46,7 +46,7 @@ int main(int argc, char** argv)
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     kiv::shell::fillMcuFamilyNames();
     gLngId = 2;
-    gProduct_List = {PRODUCT_STR{QStringLiteral("BENCH")}};
+    gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_BENCH.MDB"), .Product_Name = QStringLiteral("BENCH"), .ZNR_List = {}}};
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("project"));
     QDir().mkpath(project);

@@ -99,8 +99,18 @@ TEST_F(ProjectOpen, LoadClosesEverythingAlsoAfterAFailure)
     EXPECT_FALSE(gConn_IODEF.isOpen() || gConn_CANDP.isOpen());
     EXPECT_EQ(gMCU_HW_DEF.DB_Version, QStringLiteral("33"));
 
-    QFile::remove(project + QStringLiteral("/IO_DEF_TEST.MDB"));
+    {
+        QFile f(project + QStringLiteral("/IO_DEF_TEST.MDB"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write("not a database");
+    }
     EXPECT_EQ(DB_ADO_Load_Project_DB(project), 3);
+    EXPECT_EQ(gDB_Open, 0);
+    EXPECT_FALSE(gConn_IODEF.isOpen() || gConn_CANDP.isOpen());
+    EXPECT_TRUE(openCanSets().isEmpty());
+
+    QFile::remove(project + QStringLiteral("/IO_DEF_TEST.MDB"));
+    EXPECT_EQ(DB_ADO_Load_Project_DB(project), 6);
     EXPECT_EQ(gDB_Open, 0);
     EXPECT_FALSE(gConn_IODEF.isOpen() || gConn_CANDP.isOpen());
     EXPECT_TRUE(openCanSets().isEmpty());

@@ -57,7 +57,7 @@ void ProjectDbTest::SetUp()
     kiv::db::clearProcedureError();
     gErrorHandlersOn = true;
     gLngId = 2;
-    gProduct_List = {PRODUCT_STR{QStringLiteral("TEST")}};
+    gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_TEST.MDB"), .Product_Name = QStringLiteral("TEST"), .ZNR_List = {}}};
     gProduct_Count = 1;
     gProduct_Index = 0;
     kiv::prompt::clearHistory();

@@ -174,7 +174,7 @@ TEST_F(DbLayer, DataPointQuerySortsBlocksWithoutCaseThenBitStart)
         RawDb raw(path);
         const QList<QPair<QString, int>> rows = {{"b_blk", 8}, {"A_BLK", 16}, {"a_blk", 2}, {"B_BLK", 0}, {"a_blk", 10}};
         for (const auto& r : rows)
-            ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO CAN_DP (variable_Name, CAN_Block_Name, bit_start) VALUES (?,?,?)"),
+            ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO CAN_DP (variable_Name, CAN_Block_Name, bit_start, factor, offset) VALUES (?,?,?,1,0)"),
                                  {r.first + QString::number(r.second), r.first, r.second}));
     }
     DbConnection c;
