@@ -3,6 +3,7 @@
 #include "shell/texts/lng.h"
 
 #include <QRegularExpression>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 
@@ -110,6 +111,16 @@ bool Recordset::open(DbConnection& connection, const QString& source)
         m_rows.push_back(std::move(row));
         m_deleted.push_back(false);
     }
+    {
+        const auto cols = connection.columns(table);
+        for (const QString& f : m_fields) {
+            QVariant d;
+            for (const ColumnInfo& c : cols)
+                if (c.name.compare(f, Qt::CaseInsensitive) == 0)
+                    d = c.defaultValue;
+            m_defaults.append(d);
+        }
+    }
     m_conn = &connection;
     m_source = source;
     m_table = table;
@@ -138,6 +149,8 @@ void Recordset::close()
     m_rowids.clear();
     m_deleted.clear();
     m_pending.clear();
+    m_statements.clear();
+    m_defaults.clear();
     m_adding = false;
     m_pos = -1;
 }
@@ -261,29 +274,16 @@ bool Recordset::Update()
                                 ? QStringLiteral("INSERT INTO ") + quoteIdentifier(m_table) + QStringLiteral(" DEFAULT VALUES")
                                 : QStringLiteral("INSERT INTO ") + quoteIdentifier(m_table) + QStringLiteral(" (") +
                                       cols.join(u',') + QStringLiteral(") VALUES (") + marks.join(u',') + u')';
-        QSqlQuery q(m_conn->database());
-        if (!m_conn->exec(sql, values, &q)) {
-            m_error = m_conn->lastError();
+        QSqlQuery* q = nullptr;
+        if (!execCached(sql, values, &q)) {
             m_error.column = failedColumn.isEmpty() ? columnInMessage(m_error.text) : failedColumn;
             return false;
         }
-        const qint64 rowid = q.lastInsertId().toLongLong();
-        // The stored row as the file has it, defaults included.
-        QSqlQuery r(m_conn->database());
-        QVariantList row;
-        QStringList sel;
-        for (const QString& f : m_fields)
-            sel << quoteIdentifier(f);
-        if (m_conn->exec(QStringLiteral("SELECT ") + sel.join(u',') + QStringLiteral(" FROM ") + quoteIdentifier(m_table) +
-                             QStringLiteral(" WHERE rowid=?"),
-                         {rowid}, &r) &&
-            r.next()) {
-            for (int i = 0; i < m_fields.size(); ++i)
-                row.append(r.value(i));
-        } else {
-            for (int i = 0; i < m_fields.size(); ++i)
-                row.append(m_pending.value(i));
-        }
+        const qint64 rowid = q->lastInsertId().toLongLong();
+        // The stored row: the values set, the column defaults for the rest.
+        QVariantList row = m_defaults;
+        for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
+            row[it.key()] = it.value();
         m_rows.push_back(row);
         m_rowids.push_back(rowid);
         m_deleted.push_back(false);
@@ -296,16 +296,39 @@ bool Recordset::Update()
     for (const QString& c : cols)
         sets << c + QStringLiteral("=?");
     values << m_rowids[m_pos];
-    if (!m_conn->exec(QStringLiteral("UPDATE ") + quoteIdentifier(m_table) + QStringLiteral(" SET ") + sets.join(u',') +
-                          QStringLiteral(" WHERE rowid=?"),
-                      values)) {
-        m_error = m_conn->lastError();
+    if (!execCached(QStringLiteral("UPDATE ") + quoteIdentifier(m_table) + QStringLiteral(" SET ") + sets.join(u',') +
+                        QStringLiteral(" WHERE rowid=?"),
+                    values)) {
         m_error.column = failedColumn.isEmpty() ? columnInMessage(m_error.text) : failedColumn;
         return false;
     }
     for (auto it = m_pending.constBegin(); it != m_pending.constEnd(); ++it)
         m_rows[m_pos][it.key()] = it.value();
     m_pending.clear();
+    return true;
+}
+
+bool Recordset::execCached(const QString& sql, const QVariantList& values, QSqlQuery** used)
+{
+    auto it = m_statements.find(sql);
+    if (it == m_statements.end()) {
+        QSqlQuery q(m_conn->database());
+        if (!q.prepare(sql)) {
+            m_error = DbConnection::mapError(q.lastError(), m_conn->path());
+            return false;
+        }
+        it = m_statements.insert(sql, q);
+    }
+    QSqlQuery& q = *it;
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec()) {
+        m_error = DbConnection::mapError(q.lastError(), m_conn->path());
+        q.finish();
+        return false;
+    }
+    if (used)
+        *used = &q;
     return true;
 }
 
@@ -320,11 +343,9 @@ bool Recordset::Delete()
     }
     if (m_conn->readOnly())
         return fail(DbErrorKind::ReadOnly, readOnlyText());
-    if (!m_conn->exec(QStringLiteral("DELETE FROM ") + quoteIdentifier(m_table) + QStringLiteral(" WHERE rowid=?"),
-                      {m_rowids[m_pos]})) {
-        m_error = m_conn->lastError();
+    if (!execCached(QStringLiteral("DELETE FROM ") + quoteIdentifier(m_table) + QStringLiteral(" WHERE rowid=?"),
+                    {m_rowids[m_pos]}))
         return false;
-    }
     m_deleted[m_pos] = true;
     m_pending.clear();
     return true;

@@ -6,6 +6,7 @@
 #include "projectdb/dbaccess/db_connection.h"
 
 #include <QHash>
+#include <QSqlQuery>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -54,7 +55,11 @@ private:
     bool needRow();
     int nextLive(int from) const;
 
+    bool execCached(const QString& sql, const QVariantList& values, QSqlQuery** used = nullptr);
+
     DbConnection* m_conn = nullptr;
+    QHash<QString, QSqlQuery> m_statements; // prepared once per recordset
+    QVariantList m_defaults;                // column defaults of the table, by field
     QString m_source;
     bool m_open = false;
     QString m_table;

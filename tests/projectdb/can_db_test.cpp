@@ -81,12 +81,13 @@ protected:
         insert(raw, "CAN_DP", version, dp);
         insert(raw, "CAN_GATEWAY", version, gw);
         insert(raw, "CAN_BAUDRATE", version, baud);
-        if (version >= 1)
+        if (version >= 1) {
             EXPECT_TRUE(raw.exec(QStringLiteral("UPDATE DB_DATA SET Enums=?, Enum_Read_Active=7, Sym_CRC='crc'")
                                      .replace(version < 5 ? QStringLiteral(", Enum_Read_Active=7") : QString(), QString())
                                      .replace(version < 4 ? QStringLiteral("Enums=?, ") : QString(), QString()),
                                  version >= 4 ? QVariantList{QStringLiteral("enum X")} : QVariantList{}))
                 << raw.lastError().toStdString();
+        }
         return path;
     }
     static void insert(RawDb& raw, const char* table, int version, const QVariantMap& values)
