@@ -111,6 +111,7 @@ bool Recordset::open(DbConnection& connection, const QString& source)
         m_rows.push_back(std::move(row));
         m_deleted.push_back(false);
     }
+    m_live = int(m_rows.size());
     {
         const auto cols = connection.columns(table);
         for (const QString& f : m_fields) {
@@ -148,6 +149,7 @@ void Recordset::close()
     m_rows.clear();
     m_rowids.clear();
     m_deleted.clear();
+    m_live = 0;
     m_pending.clear();
     m_statements.clear();
     m_defaults.clear();
@@ -166,13 +168,7 @@ int Recordset::nextLive(int from) const
 bool Recordset::BOF() const { return !m_open || m_pos < 0 || RecordCount() == 0; }
 bool Recordset::EOF_() const { return !m_open || m_pos >= int(m_rows.size()) || RecordCount() == 0; }
 
-int Recordset::RecordCount() const
-{
-    int n = 0;
-    for (bool d : m_deleted)
-        n += d ? 0 : 1;
-    return n;
-}
+int Recordset::RecordCount() const { return m_live; }
 
 bool Recordset::MoveFirst()
 {
@@ -287,6 +283,7 @@ bool Recordset::Update()
         m_rows.push_back(row);
         m_rowids.push_back(rowid);
         m_deleted.push_back(false);
+        ++m_live;
         m_pos = int(m_rows.size()) - 1;
         m_adding = false;
         m_pending.clear();
@@ -347,6 +344,7 @@ bool Recordset::Delete()
                     {m_rowids[m_pos]}))
         return false;
     m_deleted[m_pos] = true;
+    --m_live;
     m_pending.clear();
     return true;
 }

@@ -68,6 +68,7 @@ private:
     std::vector<QVariantList> m_rows; // field values
     std::vector<qint64> m_rowids;
     std::vector<bool> m_deleted;
+    int m_live = 0; // rows not deleted
     int m_pos = -1; // -1 before the first row, size() after the last
     bool m_adding = false;
     QHash<int, QVariant> m_pending;
