@@ -3,7 +3,9 @@
 #include "can/calculator/baud_calculator_port.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
+#include "shell/dialogs/frm_impressum.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/main/menu_wiring.h"
 #include "shell/main/wiring.h"
 #include "shell/update/update_port.h"
 #include "tests/common/test_paths.h"
@@ -67,6 +69,17 @@ TEST_F(ShellWiring, CalculatorWritesTheBusRowWithinTheProjectsRows)
     EXPECT_FALSE(port.writeBusRow(2, r, 0));
     EXPECT_FALSE(port.writeBusRow(-1, r, 0));
     EXPECT_EQ(port.selectedBus(), -1) << "no graphical-programming window chooses a bus yet";
+}
+
+TEST_F(ShellWiring, TheAboutItemOpensTheAboutBox)
+{
+    kiv::menu::installProgramHosts();
+    ASSERT_TRUE(kiv::menu::runMenuItem("mUeber"));
+    frmImpressum* w = impressumWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_TRUE(w->isVisible());
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 } // namespace
