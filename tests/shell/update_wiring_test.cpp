@@ -10,6 +10,8 @@
 #include "shell/update/update_port.h"
 #include "tests/common/test_paths.h"
 
+#include <QCoreApplication>
+#include <QEvent>
 #include <QTimer>
 #include <gtest/gtest.h>
 
