@@ -146,6 +146,15 @@ TEST_F(CalcWindow, CalculateListsTheRowsAndPreselectsTheBestThenApplyWritesIt)
     EXPECT_EQ(saves, 1);
     EXPECT_EQ(refreshed, std::vector<int>{1});
     EXPECT_TRUE(w->isVisible()) << "the window stays open after an apply";
+
+    // A double click on a row applies that row.
+    QTableWidget* g = w->MSHFlexGrid1;
+    const QRect cellRect = g->visualRect(g->model()->index(2, 1));
+    QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, cellRect.center());
+    QTest::mouseDClick(g->viewport(), Qt::LeftButton, {}, cellRect.center());
+    ASSERT_GE(written.size(), 2u);
+    EXPECT_EQ(QString::number(written.back().row.Presc), cell(w, 2, 0));
+    EXPECT_EQ(QString::number(written.back().row.T_seg1), cell(w, 2, 1));
 }
 
 TEST_F(CalcWindow, ApplyWritesTheDisplayedRowAndItsJumpWidth)
