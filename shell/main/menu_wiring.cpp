@@ -1,5 +1,6 @@
 // The menu's hosts filled with the program's variables, openers and services.
 #include "shell/main/menu_wiring.h"
+#include "shell/main/terminate_signal.h"
 
 #include "can/batch_exit.h"
 #include "codegen/codegen_globals.h"
@@ -141,7 +142,8 @@ const std::map<std::string, std::function<void()>>& openers()
 
 bool batchModeActive()
 {
-    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1;
+    // Once the process is asked to end, no box may hold it: their texts go to standard error.
+    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1 || kiv::startup::terminateRequested();
 }
 
 void installProgramHosts()
