@@ -613,8 +613,23 @@ int16_t Save_Config_INI(const QString& key, int16_t silent)
     return result;
 }
 
+namespace {
+// A pipe, device or folder in the settings file's place can be neither read nor written:
+// it is refused with the write failure text and never opened.
+bool refusedAsNoFile(const QString& path, const QString& key)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return false;
+    kiv::prompt::msgBox(LNG_Get_Text(2581) + key, kiv::prompt::Critical, QStringLiteral("Read_Config_INI"));
+    return true;
+}
+} // namespace
+
 int16_t Read_Config_INI(const QString& path)
 {
+    if (refusedAsNoFile(path, kSetItAll))
+        return 4;
     // Instances starting together: only one of them may create the file and its slot list.
     std::optional<kiv::apislots::StartGuard> guard;
     guard.emplace();
@@ -655,6 +670,8 @@ int16_t Read_Config_INI(const QString& path)
 
 int32_t Read_Flash_Cmd_Watchdog()
 {
+    if (refusedAsNoFile(INI_File_Path(), QStringLiteral("FlashCmdWatchdog")))
+        return kFlashCmdWatchdogDefault;
     bool ok = false;
     const int value = INI_Read_Key(kFlasher, QStringLiteral("FlashCmdWatchdog"), QString()).trimmed().toInt(&ok);
     return ok && value >= 1 && value <= 86400 ? value : kFlashCmdWatchdogDefault;

@@ -196,6 +196,12 @@ const QByteArray kTwoBoxes = "[Flasher]\r\nPeakBaudRate=XYZ\r\nCanInterface=5\r\
 INSTANTIATE_TEST_SUITE_P(
     Cases, FlashHostile,
     ::testing::Values(
+        HostileCase{"SettingsFifoWhileFlashing", true, {}, {}, Place::Regular, kGood, Place::Fifo, {}, true, 0, 0,
+                    {"Fehler beim Schreiben der ini-Einstellung FlashCmdWatchdog"}, nullptr, false, -1},
+        HostileCase{"SettingsSocketWhileFlashing", true, {}, {}, Place::Regular, kGood, Place::Socket, {}, true, 0, 0,
+                    {"Fehler beim Schreiben der ini-Einstellung FlashCmdWatchdog"}, nullptr, false, -1},
+        HostileCase{"SettingsFifoAtANormalStart", false, {}, {}, Place::None, {}, Place::Fifo, {}, false, 2500, 2, {},
+                    nullptr, false, -1},
         HostileCase{"TerminatedWhileTwoBoxesWait", false, {}, {}, Place::None, {}, Place::Regular, kTwoBoxes, false,
                     2500, 2, {"PcanBasicHandle: \"99999999999\""}, nullptr, false, -1},
         HostileCase{"TerminatedWithTheSettingsPathAFolder", false, {}, {}, Place::None, {}, Place::Folder, {}, false,
