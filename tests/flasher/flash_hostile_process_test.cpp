@@ -205,7 +205,13 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"TerminatedWhileTwoBoxesWait", false, {}, {}, Place::None, {}, Place::Regular, kTwoBoxes, false,
                     2500, 2, {"PcanBasicHandle: \"99999999999\""}, nullptr, false, -1},
         HostileCase{"TerminatedWithTheSettingsPathAFolder", false, {}, {}, Place::None, {}, Place::Folder, {}, false,
-                    2500, 2, {}, nullptr, false, -1}),
+                    2500, 2, {}, nullptr, false, -1},
+        HostileCase{"S19FileIsAFifo", true, {}, {}, Place::Fifo, {}, Place::None, {}, true, 0, 32,
+                    {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, true, -1},
+        HostileCase{"S19FileIsADevice", true, {}, {}, Place::Device, {}, Place::None, {}, true, 0, 32,
+                    {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, true, -1},
+        HostileCase{"S19FileIsAFolder", false, {}, {}, Place::Folder, {}, Place::None, {}, true, 0, 32,
+                    {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, false, -1}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
 } // namespace
