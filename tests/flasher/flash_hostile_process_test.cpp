@@ -211,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"S19FileIsADevice", true, {}, {}, Place::Device, {}, Place::None, {}, true, 0, 32,
                     {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, true, -1},
         HostileCase{"S19FileIsAFolder", false, {}, {}, Place::Folder, {}, Place::None, {}, true, 0, 32,
-                    {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, false, -1}),
+                    {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, false, -1},
+        HostileCase{"RefusalPrintedOnce", true, {}, {}, Place::Regular, kOtherFamily, Place::None, {}, true, 0, 1,
+                    {kFlashFailed}, "Open_s19_File: ", true, -1}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
 } // namespace
