@@ -217,6 +217,31 @@ bool inWindow(uint32_t first, uint32_t last, uint32_t lo, uint32_t hi)
     return first >= lo && first <= hi && last >= lo && last <= hi;
 }
 
+// The refusal of a file that gives the family no data block, in the family's own words.
+bool dataBlocksFound(int family, const QString& path, QString& errText)
+{
+    switch (family) {
+    case S19_FAMILY_HCS08:
+        if (gS19BlockCount > 0)
+            return true;
+        errText = LNG_Get_Text(2552) + path + LNG_Get_Text(2553);
+        return false;
+    case S19_FAMILY_HCS08DZ128:
+        if (gS19BlockCount > 0)
+            return true;
+        errText = LNG_Get_Text(2679) + path + LNG_Get_Text(2680);
+        return false;
+    case S19_FAMILY_HCS12:
+        // the count record and the end block alone carry nothing
+        if (gS19BlockCount > 1)
+            return true;
+        errText = LNG_Get_Text(2575) + path + LNG_Get_Text(2586);
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 void setStatusSink(std::function<void(const QString&)> sink) { gStatusSink = std::move(sink); }
@@ -299,6 +324,8 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
             case S19_FAMILY_ARM: result = Read_Hex_File_ARM(path, flashSector); break;
             default: result = Read_S19_File_VANTO(path, flashSector); break;
             }
+            if (result == 0 && !dataBlocksFound(family, path, errText))
+                result = 4;
         }
     }
     if (result != 0 && silent == 0)
