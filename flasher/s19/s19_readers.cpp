@@ -217,6 +217,33 @@ bool inWindow(uint32_t first, uint32_t last, uint32_t lo, uint32_t hi)
     return first >= lo && first <= hi && last >= lo && last <= hi;
 }
 
+// Checks every record line up to the end record before anything is sent: a bad record
+// gives its line number and the check's message. Lower-case hex digits are accepted.
+bool recordsValid(const QString& path, QString& errText)
+{
+    QList<QByteArray> lines;
+    if (!readLines(path, lines))
+        return true; // the reader reports a missing file
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.size() < 2 || (line[0] != 'S' && line[0] != 's'))
+            continue;
+        const char kind = line[1];
+        if (!((kind >= '1' && kind <= '3') || (kind >= '7' && kind <= '9')))
+            continue;
+        QString text = QString::fromLatin1(line).toUpper();
+        QString message;
+        if (s19_Check_Line(text, message, QString(), 0) != 0) {
+            errText = LNG_Get_Text(2601) + path + QLatin1Char(':') + QString::number(i + 1)
+                      + QStringLiteral(": ") + message;
+            return false;
+        }
+        if (kind >= '7' && kind <= '9')
+            break;
+    }
+    return true;
+}
+
 // The refusal of a file that gives the family no data block, in the family's own words.
 bool dataBlocksFound(int family, const QString& path, QString& errText)
 {
@@ -315,6 +342,8 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
                 result = scriptResult;
             }
         }
+        if (result == 0 && family != S19_FAMILY_ARM && !recordsValid(path, errText))
+            result = 4;
         if (result == 0) {
             gS19LowFlash = 0;
             switch (family) {
