@@ -139,8 +139,14 @@ void Reflash::reflash_automatic_machine()
         return;
     }
     if (gModSelectedLine.isEmpty() || m_port.selectedModuleRow() < 0) {
+        const bool scanned = m_mode == 3;
         stopTimer();
-        refuse(LNG_Get_Text(1802), kMachineTitle, CMD_EXIT_FLASH_FAILED);
+        // Unattended, a scan that could not read the module says so rather than "no module".
+        const QString& scanFailure = kiv::automaton::canAutomaton().scanFailure();
+        if (cmdMode() && scanned && !scanFailure.isEmpty())
+            refuse(scanFailure, kMachineTitle, CMD_EXIT_FLASH_FAILED);
+        else
+            refuse(LNG_Get_Text(1802), kMachineTitle, CMD_EXIT_FLASH_FAILED);
         return;
     }
     int16_t scriptFlag = m_port.skipScripts() ? 0 : 1;

@@ -229,6 +229,9 @@ INSTANTIATE_TEST_SUITE_P(
                     {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, true, -1},
         HostileCase{"S19FileIsAFolder", false, {}, {}, Place::Folder, {}, Place::None, {}, true, 0, 32,
                     {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, false, -1},
+        HostileCase{"RefusedDataReadInTheScan", true, {}, {"fault 0 eeprom-read refuse 0 6 -1"}, Place::Regular, kGood,
+                    Place::None, {}, true, 0, 1, {"ERROR => SCAN-Timeout (Read Data)", kFlashFailed},
+                    "ERROR => SCAN-Timeout (Read Data)", true, -1},
         HostileCase{"RefusalPrintedOnce", true, {}, {}, Place::Regular, kOtherFamily, Place::None, {}, true, 0, 1,
                     {kFlashFailed}, "Open_s19_File: ", true, -1}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
