@@ -236,4 +236,23 @@ INSTANTIATE_TEST_SUITE_P(
                     {kFlashFailed}, "Open_s19_File: ", true, -1}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
+// Two programs flash the one module of the bus at the same time: one of them flashes it,
+// the other sees the first one's scan answers as a second module.
+TEST(FlashHostileTwoRuns, TwoProgramsOnOneBusEndWithZeroAndEighteen)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
+    rig.writeFile("app.s19", kGood);
+    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+    // two adapters (channel handles) on the one bus
+    QProcess* a = rig.startRun({"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/NETHANDLE", "81"});
+    QProcess* b = rig.startRun({"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/NETHANDLE", "82"});
+    ASSERT_TRUE(a->waitForFinished(15000));
+    ASSERT_TRUE(b->waitForFinished(15000));
+    std::vector<int> codes{a->exitCode(), b->exitCode()};
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{0, 18})) << a->readAllStandardError().constData() << "\n"
+                                                 << b->readAllStandardError().constData();
+}
+
 } // namespace
