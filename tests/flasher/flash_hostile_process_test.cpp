@@ -233,7 +233,15 @@ INSTANTIATE_TEST_SUITE_P(
                     Place::None, {}, true, 0, 1, {"ERROR => SCAN-Timeout (Read Data)", kFlashFailed},
                     "ERROR => SCAN-Timeout (Read Data)", true, -1},
         HostileCase{"RefusalPrintedOnce", true, {}, {}, Place::Regular, kOtherFamily, Place::None, {}, true, 0, 1,
-                    {kFlashFailed}, "Open_s19_File: ", true, -1}),
+                    {kFlashFailed}, "Open_s19_File: ", true, -1},
+        HostileCase{"EraseRefused", true, {}, {"fault 0 erase refuse 0 41 1"}, Place::Regular, kGood, Place::None, {},
+                    true, 0, 1, {"ERROR => ERASE-MCU", kFlashFailed}, nullptr, true, -1},
+        HostileCase{"FlashDataRefused", true, {}, {"fault 0 flash-data refuse 0 4 1"}, Place::Regular, kGood,
+                    Place::None, {}, true, 0, 1, {"ERROR => MCU :  CRC-Fehler", kFlashFailed}, nullptr, false, -1},
+        HostileCase{"EraseStatusFromTheSimulatorsCommandLine", true, {"--erase-status", "41"}, {}, Place::Regular,
+                    kGood, Place::None, {}, true, 0, 1, {"ERROR => ERASE-MCU", kFlashFailed}, nullptr, false, -1},
+        HostileCase{"ScanAnswerOfTheOtherFrameType", true, {}, {"fault 0 scan other-type 0 0 1"}, Place::Regular,
+                    kGood, Place::None, {}, true, 0, 16, {}, nullptr, false, 0}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
 // Two programs flash the one module of the bus at the same time: one of them flashes it,
