@@ -266,7 +266,6 @@ Checks runChecks(CanAutomaton& a)
     return Checks::Go;
 }
 
-// The end of a download as failed: step 10 and the time-out.
 // A log line that says why a download fails; an unattended run also puts it on standard error.
 void reasonLine(CanAutomaton& a, const QString& line)
 {
@@ -277,6 +276,7 @@ void reasonLine(CanAutomaton& a, const QString& line)
     }
 }
 
+// The end of a download as failed: step 10 and the time-out.
 void failDownload(CanAutomaton& a)
 {
     auto& m = a.memory();

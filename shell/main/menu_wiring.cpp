@@ -1,6 +1,5 @@
 // The menu's hosts filled with the program's variables, openers and services.
 #include "shell/main/menu_wiring.h"
-#include "shell/main/terminate_signal.h"
 
 #include "can/batch_exit.h"
 #include "codegen/codegen_globals.h"
@@ -19,6 +18,7 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/main/terminate_signal.h"
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
