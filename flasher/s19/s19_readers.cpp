@@ -217,6 +217,26 @@ bool inWindow(uint32_t first, uint32_t last, uint32_t lo, uint32_t hi)
     return first >= lo && first <= hi && last >= lo && last <= hi;
 }
 
+// The line check's rules on bytes, without its message (either case of hex digits): the
+// common valid line costs no text conversion.
+bool recordLooksValid(const QByteArray& line)
+{
+    const int n = int(line.size());
+    if (n < 6 || n % 2 != 0 || line[1] < '0' || line[1] > '9')
+        return false;
+    const int count = hexByte(line, 2);
+    if (count < 0 || count != n / 2 - 2)
+        return false;
+    unsigned sum = unsigned(count);
+    for (int i = 0; i < count - 1; ++i) {
+        const int b = hexByte(line, 4 + 2 * i);
+        if (b < 0)
+            return false;
+        sum += unsigned(b);
+    }
+    return hexByte(line, n - 2) == int(~sum & 0xFF);
+}
+
 // Checks every record line up to the end record before anything is sent: a bad record
 // gives its line number and the check's message. Lower-case hex digits are accepted.
 bool recordsValid(const QString& path, QString& errText)
@@ -231,6 +251,11 @@ bool recordsValid(const QString& path, QString& errText)
         const char kind = line[1];
         if (!((kind >= '1' && kind <= '3') || (kind >= '7' && kind <= '9')))
             continue;
+        if (recordLooksValid(line)) {
+            if (kind >= '7' && kind <= '9')
+                break;
+            continue;
+        }
         QString text = QString::fromLatin1(line).toUpper();
         QString message;
         if (s19_Check_Line(text, message, QString(), 0) != 0) {
