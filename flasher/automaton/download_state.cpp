@@ -110,12 +110,22 @@ int nrOfCode(int32_t code)
     return Combobox_CAN_Get(CAN_BAUD_REG_TO_NR, v, err, user).toInt();
 }
 
+// A log line that says why a download fails; an unattended run also puts it on standard error.
+void reasonLine(CanAutomaton& a, const QString& line)
+{
+    a.log(line);
+    if (cmdMode()) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+}
+
 // A Yes/No/Cancel question of the checks. In command-line flashing nobody is asked: the
-// answer is No and the log says so.
+// answer is No and the log (and standard error) says so.
 int askYesNoCancel(CanAutomaton& a, const QString& text)
 {
     if (cmdMode()) {
-        a.log(text + QStringLiteral(" => No"));
+        reasonLine(a, text + QStringLiteral(" => No"));
         return kiv::prompt::No;
     }
     return kiv::prompt::msgBox(text, kiv::prompt::YesNoCancel | kiv::prompt::Critical, kTitle);
@@ -176,7 +186,7 @@ Checks moduleCheck(CanAutomaton& a)
     }
     bool accepted = false;
     if (cmdMode()) {
-        a.log(lead + QStringLiteral(" => No"));
+        reasonLine(a, lead + QStringLiteral(" => No"));
     } else {
         kiv::prompt::Request q;
         q.kind = kiv::prompt::Request::Kind::Custom;
@@ -264,16 +274,6 @@ Checks runChecks(CanAutomaton& a)
         return moduleCheck(a);
     }
     return Checks::Go;
-}
-
-// A log line that says why a download fails; an unattended run also puts it on standard error.
-void reasonLine(CanAutomaton& a, const QString& line)
-{
-    a.log(line);
-    if (cmdMode()) {
-        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-        std::fflush(stderr);
-    }
 }
 
 // The end of a download as failed: step 10 and the time-out.

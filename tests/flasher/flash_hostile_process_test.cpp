@@ -87,6 +87,9 @@ const QByteArray kBadChecksum = edited(5, [](QByteArray l) { l[l.size() - 1] = l
 const QByteArray kNonHex = edited(7, [](QByteArray l) { l[14] = 'Z'; return l; });
 const QByteArray kOddLength = edited(30, [](QByteArray l) { return l.left(l.size() - 1); });
 const QByteArray kOtherFamily = flashcmd::s2File(0xC08000, 256);
+// A program for another bus baud rate, and one for part number T200 only.
+const QByteArray kOtherProgramBaud = flashcmd::s1File(kStart, kSize, 7, "KIV-ProgData>>>250k");
+const QByteArray kForT200 = flashcmd::s1File(kStart, kSize, 7, "KIV-Check>>>T200");
 
 const char* const kFlashFailed = "Fehler beim Flashvorgang / abgebrochen";
 const char* const kNotFound = "s19-Datei nicht gefunden: ";
@@ -234,6 +237,10 @@ INSTANTIATE_TEST_SUITE_P(
                     "ERROR => SCAN-Timeout (Read Data)", true, -1},
         HostileCase{"RefusalPrintedOnce", true, {}, {}, Place::Regular, kOtherFamily, Place::None, {}, true, 0, 1,
                     {kFlashFailed}, "Open_s19_File: ", true, -1},
+        HostileCase{"ProgramBaudQuestionAnsweredNo", true, {}, {}, Place::Regular, kOtherProgramBaud, Place::None, {},
+                    true, 0, 1, {"Die Baudrate wird nach dem Flashen von ", " => No", kFlashFailed}, nullptr, true, -1},
+        HostileCase{"ModuleCheckAnsweredNo", true, {}, {}, Place::Regular, kForT200, Place::None, {}, true, 0, 1,
+                    {"Die Teilenummer des Moduls passt nicht zur S19-Datei!", " => No", kFlashFailed}, nullptr, true, -1},
         HostileCase{"EraseRefused", true, {}, {"fault 0 erase refuse 0 41 1"}, Place::Regular, kGood, Place::None, {},
                     true, 0, 1, {"ERROR => ERASE-MCU", kFlashFailed}, nullptr, true, -1},
         HostileCase{"FlashDataRefused", true, {}, {"fault 0 flash-data refuse 0 4 1"}, Place::Regular, kGood,
