@@ -8,6 +8,7 @@ struct Store {
     ScriptWindowHooks hooks;
     int shown = 0;
     int steps = 0;
+    QString log;
 };
 Store& store()
 {
@@ -19,6 +20,19 @@ Store& store()
 void setScriptWindowHooks(ScriptWindowHooks hooks) { store().hooks = std::move(hooks); }
 int scriptWindowShowCount() { return store().shown; }
 int scriptAutomatonSteps() { return store().steps; }
+void scriptWindowWriteLog(const QString& text, int32_t colour, bool bold)
+{
+    if (store().hooks.writeLog)
+        store().hooks.writeLog(text, colour, bold);
+    else
+        store().log += text;
+}
+QString scriptWindowLogText() { return store().log; }
+void scriptWindowShowTable()
+{
+    if (store().hooks.showTable)
+        store().hooks.showTable();
+}
 void resetScriptWindowServices() { store() = Store(); }
 
 } // namespace kiv::scripts
