@@ -7,7 +7,6 @@ namespace {
 struct Store {
     ScriptWindowHooks hooks;
     int shown = 0;
-    int steps = 0;
     QString log;
 };
 Store& store()
@@ -19,7 +18,7 @@ Store& store()
 
 void setScriptWindowHooks(ScriptWindowHooks hooks) { store().hooks = std::move(hooks); }
 int scriptWindowShowCount() { return store().shown; }
-int scriptAutomatonSteps() { return store().steps; }
+int scriptAutomatonSteps() { return scriptAutomaton().ticks(); }
 void scriptWindowWriteLog(const QString& text, int32_t colour, bool bold)
 {
     if (store().hooks.writeLog)
@@ -28,12 +27,28 @@ void scriptWindowWriteLog(const QString& text, int32_t colour, bool bold)
         store().log += text;
 }
 QString scriptWindowLogText() { return store().log; }
+bool scriptWindowStartLocal()
+{
+    if (!store().hooks.startLocal)
+        return false;
+    store().hooks.startLocal();
+    return true;
+}
+void scriptWindowFinishedLocal(bool success)
+{
+    if (store().hooks.finishedLocal)
+        store().hooks.finishedLocal(success);
+}
 void scriptWindowShowTable()
 {
     if (store().hooks.showTable)
         store().hooks.showTable();
 }
-void resetScriptWindowServices() { store() = Store(); }
+void resetScriptWindowServices()
+{
+    store() = Store();
+    scriptAutomaton().resetTicks();
+}
 
 } // namespace kiv::scripts
 
@@ -52,11 +67,4 @@ void frmScripts_Unload()
     if (s.hooks.unload)
         s.hooks.unload();
     gScriptsVisible = 0;
-}
-
-int16_t Script_Automat()
-{
-    auto& s = kiv::scripts::store();
-    ++s.steps;
-    return s.hooks.step ? s.hooks.step() : 0;
 }

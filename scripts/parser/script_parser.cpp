@@ -243,8 +243,8 @@ int16_t Read_Script_File(QString& fileName, int16_t& silent, QString& scriptText
     };
     int trailingEmpty = 0;
     if (!scriptText.isEmpty()) {
-        for (const QString& piece : scriptText.split(kCrLf))
-            collect(trimBlank(piece));
+        for (const QString& chunk : scriptText.split(kCrLf))
+            collect(trimBlank(chunk));
     } else if (fileName.right(4).toUpper() != QLatin1String(".S19")) {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly)) {
@@ -268,8 +268,8 @@ int16_t Read_Script_File(QString& fileName, int16_t& silent, QString& scriptText
                 const QString marker = QString::fromLatin1(kS0MarkerScript);
                 if (!decoded.startsWith(marker))
                     continue;
-                for (const QString& piece : decoded.mid(marker.size()).split(QLatin1Char(';')))
-                    collect(trimBlank(piece));
+                for (const QString& chunk : decoded.mid(marker.size()).split(QLatin1Char(';')))
+                    collect(trimBlank(chunk));
             }
         }
     }
