@@ -24,6 +24,18 @@ int numberOf(const QString& text)
     return v ? int(roundEven(std::clamp(*v, -2147483648.0, 2147483647.0))) : 0;
 }
 
+// The poll stays off when the next step with a code reads CAN messages (CAN_READ or
+// CAN_READ_CF), so that the answers wait in the adapter's queue for it.
+bool pollAfterStep()
+{
+    for (size_t i = size_t(std::max<int>(gScript_Step + 1, 0)); i < gScript_Commands.size(); ++i) {
+        const int16_t code = gScript_Commands[i].Code;
+        if (code != 0)
+            return code != SC_CAN_READ && code != SC_CAN_READ_CF;
+    }
+    return true;
+}
+
 } // namespace
 
 void ScriptAutomaton::canWrite(Script_Command& cmd)
@@ -34,7 +46,7 @@ void ScriptAutomaton::canWrite(Script_Command& cmd)
         fail(LNG_Get_Text(2964) + QString::number(status) + kCrLf);
         return;
     }
-    port.setCanPoll(Script_Next_Is_Not_CAN_READ());
+    port.setCanPoll(pollAfterStep());
     Script_Next_Step();
 }
 
@@ -89,7 +101,7 @@ void ScriptAutomaton::canWait()
     }
     if (!candidate) {
         if (elapsed() >= Wait_Time) {
-            port.setCanPoll(Script_Next_Is_Not_CAN_READ());
+            port.setCanPoll(pollAfterStep());
             fail(LNG_Get_Text(2970) + QString::number(gScript_Step) + kCrLf);
         }
         return;
@@ -140,7 +152,7 @@ void ScriptAutomaton::canWait()
                 return;
             }
         }
-        port.setCanPoll(Script_Next_Is_Not_CAN_READ());
+        port.setCanPoll(pollAfterStep());
         Script_Next_Step();
         return;
     }

@@ -96,6 +96,11 @@ void Script_Automat_Finished(bool success)
         gCanState = 0;
         port.enableFlasherButtons(-1);
     }
+    if (gFlashCmdMode == 1 && gCmdScriptFile.isEmpty()) {
+        // the script of a command-line S19 file: the run ends the process as a download would
+        port.exitProcess(success ? 0 : 1);
+        return;
+    }
     if (!commandLineRun())
         return;
     if (gCmdLogFile != QLatin1String("NO") && (!success || !gCmdLogFile.isEmpty())) {

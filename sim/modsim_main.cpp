@@ -43,6 +43,8 @@ int main(int argc, char** argv)
     host.withSim([&](kiv::sim::Simulator& sim) {
         for (const auto& c : options.modules)
             sim.addModule(c);
+        if (!options.responderRules.empty())
+            sim.addResponder(kiv::sim::SimResponder(options.responderRules, options.responderBaud));
     });
     if (!options.stateDir.isEmpty()) {
         bool ok = true;

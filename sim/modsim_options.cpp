@@ -184,6 +184,15 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
         } else if (a == "--hub") {
             if (!value(out.hub))
                 return false;
+        } else if (a == "--respond") {
+            ResponderRule rule;
+            if (!value(v) || !parseResponderRule(v, rule, error))
+                return false;
+            out.responderRules.push_back(rule);
+        } else if (a == "--respond-baud") {
+            if (!num(1, 99, n))
+                return false;
+            out.responderBaud = int(n);
         } else {
             error = "unknown option " + a;
             return false;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sim/sim_config.h"
+#include "sim/sim_responder.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,6 +15,8 @@ struct ModsimOptions {
     QString stateDir;      // --state: flash and EEPROM kept here across runs
     QString bus = "main";  // virtual bus name
     QString hub;           // host:port of the hub; empty: KIV_CANHUB or the default
+    std::vector<ResponderRule> responderRules;   // --respond: a responder node when not empty
+    int responderBaud = 5;                       // --respond-baud: module baud number
 };
 
 // Parses the arguments (without the program name). False with an error text.
@@ -23,6 +26,7 @@ struct ModsimOptions {
 // --app-baud N  --stop-status N  --bl-version N  --hw-bl PORT*16+BIT  --canopen-node N
 // --no-program  --locked  --silent-start  --answer-id0  --boot-window MS
 // --eeprom FILE  --state DIR  --bus NAME  --hub HOST:PORT
+// --respond RULE (repeatable, see sim_responder.h)  --respond-baud N
 // Serial numbers of further modules count up from --serial.
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error);
 

@@ -15,6 +15,12 @@ TEST_F(ScriptCanCommands, WriteSendsAndLeavesThePollOffBeforeARead)
     EXPECT_EQ(sent[0].ID, 0x100 - 0x100 + 100);
     EXPECT_EQ(sent[0].LEN, 2);
     EXPECT_FALSE(canPoll);
+    start("CAN_WRITE 100,0,0\r\nCAN_READ_CF 500,101,0,8,0,\"A\"");
+    Script_Automat();
+    EXPECT_FALSE(canPoll);
+    start("CAN_WRITE 100,0,0\r\nWAIT 0");
+    Script_Automat();
+    EXPECT_TRUE(canPoll);
     sendStatus = 7;
     start("CAN_WRITE 100,0,0");
     EXPECT_TRUE(runToEnd());
