@@ -84,3 +84,26 @@ TEST_F(ScriptCmdProcess, ScriptInErrorEndsWithSixtyFiveAndSaysWhy)
 }
 
 } // namespace
+
+namespace {
+
+// A command-line download of an S19 file that carries a script runs the script instead.
+TEST_F(ScriptCmdProcess, S19FileCarryingAScriptRunsItAndEnds)
+{
+    rig.writeFile("app.s19", flashcmd::s1File(0x1900, 256, 7, "KIV-Script>>>CAN_WRITE 100H,0,1,1;CAN_READ 2000,101H,0,2,5,6"));
+    ASSERT_TRUE(rig.startSim(kResponder)) << rig.error().toStdString();
+    const RunResult r = rig.run({"/FLASH_CMD", "/S19_FILE", "@/app.s19"}, 20000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 0) << report(r);
+}
+
+TEST_F(ScriptCmdProcess, S19FileCarryingAFailingScriptEndsWithOne)
+{
+    rig.writeFile("app.s19", flashcmd::s1File(0x1900, 256, 7, "KIV-Script>>>CAN_READ 300,123H,0,1,1"));
+    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+    const RunResult r = rig.run({"/FLASH_CMD", "/S19_FILE", "@/app.s19"}, 20000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 1) << report(r);
+}
+
+} // namespace
