@@ -236,3 +236,26 @@ TEST_F(ScriptAutomaton, StrayTickWithoutRunDoesNothing)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptAutomaton, StopInTheMiddleEndsTheRunAndGivesTheSettingsBack)
+{
+    gPeakBaudRate = 0x1C;
+    start("CAN_READ 5000,100,0,1,1\r\nWAIT 0");
+    Script_Automat();
+    EXPECT_EQ(gScript_State, 5);
+    EXPECT_FALSE(canPoll);
+    Script_Automat_Finished(false);   // the stop button
+    EXPECT_EQ(gScript_State, 0);
+    EXPECT_TRUE(canPoll);
+    EXPECT_FALSE(scriptTimer);
+    EXPECT_EQ(gPeakBaudRate, 0x1C);
+    EXPECT_EQ(baudCodes.back(), 0x1C);
+    clock += 10000;
+    Script_Automat();
+    EXPECT_EQ(gScript_Step, 0);
+    EXPECT_TRUE(exits.empty());
+}
+
+} // namespace

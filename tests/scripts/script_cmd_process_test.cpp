@@ -107,3 +107,24 @@ TEST_F(ScriptCmdProcess, S19FileCarryingAFailingScriptEndsWithOne)
 }
 
 } // namespace
+
+namespace {
+
+// A script flashes every module the scan found.
+TEST_F(ScriptCmdProcess, DownloadAllFlashesEveryModule)
+{
+    rig.writeFile("app.s19", flashcmd::s1File(0x1900, 512));
+    ASSERT_TRUE(rig.startSim({"--count", "2", "--serial", "100"})) << rig.error().toStdString();
+    const QByteArray script = "SCAN_ALL\r\nDOWNLOAD " + rig.file("app.s19").toUtf8() + ",ALL\r\n";
+    const RunResult r = runScript(script, {"/LOG", "@/run.txt"});
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 0) << report(r) << fileText(rig.file("run.txt")).toStdString();
+    const QString log = fileText(rig.file("run.txt"));
+    EXPECT_EQ(log.count("Download erfolgreich"), 2) << log.toStdString();
+    EXPECT_TRUE(log.contains("Beginne Download von Modul 2 / 2 (S/N 101)")) << log.toStdString();
+    ASSERT_TRUE(rig.stopSim());
+    EXPECT_EQ(rig.simFlash(0), flashcmd::s1Image(0x1900, 512));
+    EXPECT_EQ(rig.simFlash(1), flashcmd::s1Image(0x1900, 512));
+}
+
+} // namespace
