@@ -1,6 +1,9 @@
 // The script automaton against fakes: the tick, line logging, scans, selection, waits,
-// downloads and the module frame.
+// downloads, the module frame, stopping a run and the number input.
+#include "shell/prompt/prompt.h"
 #include "tests/scripts/script_run_test_support.h"
+
+#include <QLocale>
 
 using namespace kivtest;
 
@@ -256,6 +259,80 @@ TEST_F(ScriptAutomaton, StopInTheMiddleEndsTheRunAndGivesTheSettingsBack)
     Script_Automat();
     EXPECT_EQ(gScript_Step, 0);
     EXPECT_TRUE(exits.empty());
+}
+
+} // namespace
+
+namespace {
+
+class ScriptUserInput : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        resetScriptState();
+        setScriptRunPort({});
+        gFlashCmdMode = 0;
+        QLocale::setDefault(QLocale(QLocale::German));
+    }
+    void TearDown() override
+    {
+        kiv::prompt::clearScriptedHandler();
+        kiv::prompt::clearHistory();
+        QLocale::setDefault(QLocale::c());
+        gFlashCmdMode = 0;
+        resetScriptState();
+    }
+    // Answers the input boxes with the texts in turn (nullopt cancels) and the questions
+    // with the buttons in turn.
+    void answer(std::vector<std::optional<QString>> texts, std::vector<int> buttons)
+    {
+        kiv::prompt::setScriptedHandler([texts, buttons, t = size_t(0), b = size_t(0)](const kiv::prompt::Request& r) mutable {
+            kiv::prompt::Answer a;
+            if (r.kind == kiv::prompt::Request::Kind::Input)
+                a.text = t < texts.size() ? texts[t++] : std::nullopt;
+            else
+                a.button = b < buttons.size() ? buttons[b++] : kiv::prompt::Cancel;
+            return a;
+        });
+    }
+};
+
+TEST_F(ScriptUserInput, DecimalCommaNumberIsTaken)
+{
+    answer({QStringLiteral("12,5")}, {});
+    double v = 0;
+    EXPECT_EQ(Script_User_Input(QStringLiteral("Value?"), v), 0);
+    EXPECT_DOUBLE_EQ(v, 12.5);
+    EXPECT_EQ(kiv::prompt::history().at(0).title, QStringLiteral("Benutzereingabe"));
+}
+
+TEST_F(ScriptUserInput, NotANumberThenCancelGivesUp)
+{
+    answer({QStringLiteral("abc")}, {kiv::prompt::Cancel});
+    double v = 3;
+    EXPECT_EQ(Script_User_Input(QStringLiteral("Value?"), v), 5);
+    EXPECT_DOUBLE_EQ(v, 3);
+    EXPECT_EQ(kiv::prompt::history().back().text, QStringLiteral("Der eingegebene Wert ist keine Zahl! Nochmals versuchen?"));
+}
+
+TEST_F(ScriptUserInput, EmptyThenRetryAsksAgain)
+{
+    answer({QString(), QStringLiteral("7")}, {kiv::prompt::Retry});
+    double v = 0;
+    EXPECT_EQ(Script_User_Input(QStringLiteral("Value?"), v), 0);
+    EXPECT_DOUBLE_EQ(v, 7);
+    EXPECT_EQ(kiv::prompt::history().at(1).text, QStringLiteral("Sie haben nichts eingegeben, nochmals versuchen?"));
+}
+
+TEST_F(ScriptUserInput, HeadlessRunKeepsTheValueAndLogsIt)
+{
+    gFlashCmdMode = 1;
+    double v = 4;
+    gScript_Log_Text.clear();
+    EXPECT_EQ(Script_User_Input(QStringLiteral("Value?"), v), 0);
+    EXPECT_DOUBLE_EQ(v, 4);
+    EXPECT_TRUE(gScript_Log_Text.contains(QStringLiteral("Value?")));
+    EXPECT_TRUE(kiv::prompt::history().empty());
 }
 
 } // namespace
