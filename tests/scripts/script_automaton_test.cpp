@@ -273,6 +273,7 @@ protected:
         setScriptRunPort({});
         gFlashCmdMode = 0;
         QLocale::setDefault(QLocale(QLocale::German));
+        kiv::prompt::clearHistory();
     }
     void TearDown() override
     {
