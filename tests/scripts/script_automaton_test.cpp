@@ -36,6 +36,7 @@ TEST_F(ScriptAutomaton, CommandPartBlackAndCommentOrangeOnOneLine)
     EXPECT_EQ(log[0].colour, kScriptBlack);
     EXPECT_EQ(log[1].text, QStringLiteral("# reset the adapter\r\n"));
     EXPECT_EQ(log[1].colour, kScriptOrange);
+    EXPECT_EQ(resets, 1);
 }
 
 TEST_F(ScriptAutomaton, WaitGoesOnAtTheFirstTickAfterItsTime)

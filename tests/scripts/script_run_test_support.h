@@ -90,6 +90,7 @@ protected:
             return int16_t(0);
         };
         p.enableFlasherButtons = [](int16_t) {};
+        p.resetInterface = [this] { ++resets; };
         p.showMessage = [this](const QString& t) { messages.push_back(t); };
         p.userInput = [this](const QString&, double& v) {
             ++inputs;
@@ -174,6 +175,7 @@ protected:
     QString downloadError;
     QStringList messages;
     int inputs = 0;
+    int resets = 0;
     bool inputGivesUp = false;
     double inputValue = 0;
     std::vector<int16_t> exits;
