@@ -205,3 +205,20 @@ TEST_F(ScriptParser, NextIsNotCanRead)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScriptParser, TenThousandLineFileParsesWhole)
+{
+    QByteArray bytes;
+    for (int i = 0; i < 10000; ++i)
+        bytes += i % 3 == 0 ? QByteArray("# step\r\n") : QByteArray("CAN_WRITE 7F0H,0,2,1,") + QByteArray::number(i % 256) + "\r\n";
+    const QString path = dir.file("long.txt");
+    writeBytes(path, bytes);
+    const auto o = parseScriptFile(path);
+    EXPECT_EQ(o.result, 0) << o.errorText.toStdString();
+    ASSERT_EQ(gScript_Commands.size(), 10000u);
+    EXPECT_EQ(gScript_Commands[9998].Msg.DATA[1], 9998 % 256);
+}
+
+} // namespace
