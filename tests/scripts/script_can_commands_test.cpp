@@ -55,7 +55,7 @@ TEST_F(ScriptCanCommands, ReadSkipsUnrelatedTrafficAndWaitsPastAMismatch)
     const QString t = logText();
     EXPECT_TRUE(t.contains(QStringLiteral("Daten: 05 ")));
     bool redBold = false;
-    for (const LogPiece& p : log)
+    for (const LogEntry& p : log)
         redBold = redBold || (p.text == QStringLiteral("07 ") && p.colour == kScriptRed && p.bold);
     EXPECT_TRUE(redBold);
     Script_Automat();

@@ -17,7 +17,7 @@
 
 namespace kivtest {
 
-struct LogPiece {
+struct LogEntry {
     QString text;
     int32_t colour;
     bool bold;
@@ -133,7 +133,7 @@ protected:
     QString logText() const
     {
         QString t;
-        for (const LogPiece& p : log)
+        for (const LogEntry& p : log)
             t += p.text;
         return t;
     }
@@ -159,7 +159,7 @@ protected:
     }
 
     uint32_t clock = 100000;
-    std::vector<LogPiece> log;
+    std::vector<LogEntry> log;
     QStringList shownIds;
     std::vector<int16_t> baudNrs;
     std::vector<int32_t> baudCodes;
