@@ -156,6 +156,7 @@ void parseDownload(ParseContext& ctx, Script_Command& cmd, const QString& raw)
             file = s;
             carrier = true;
         } else if (file.toUpper() == s.toUpper()) {
+            file = s;
             carrier = true;
         } else if (!file.contains(QLatin1Char('\\')) && !file.contains(QLatin1Char('/'))) {
             const QString folder = Get_Path_Folder(s);
