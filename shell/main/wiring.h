@@ -8,5 +8,7 @@ namespace kiv::wiring {
 void wireProgram();
 // The self-update, the version check and the bit-timing calculator.
 void wireShellWindows();
+// Script runs: the system window, the download hand-over and command-line runs.
+void wireScripts();
 
 } // namespace kiv::wiring
