@@ -27,6 +27,8 @@ int16_t readRows(const QString& procedure, kiv::db::Recordset& rs, std::vector<T
     try {
         needOpen(rs);
         if (rs.BOF() && rs.EOF_()) {
+            // No rows: nothing of an earlier file stays.
+            arr.clear();
             count = 0;
             return 0;
         }
