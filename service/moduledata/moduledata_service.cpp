@@ -72,14 +72,15 @@ int32_t ModuleDataService::Moduldaten_Read_Module(int16_t silent)
 
 void ModuleDataService::firstActivation()
 {
-    if (activated == 0 && access().moduleSelected()) {
-        int16_t result = 0;
-        if (auto t = Check_Parameter_Start_Write(1, 0, result)) {
-            const int32_t r = Moduldaten_Read_Module(1);
-            status(kRead, r);
-        }
-    }
+    if (activated != 0)
+        return;
+    // set first: an activation while the read lets events run reads no second time
     activated = 1;
+    if (!access().moduleSelected())
+        return;
+    int16_t result = 0;
+    if (auto t = Check_Parameter_Start_Write(1, 0, result))
+        status(kRead, Moduldaten_Read_Module(1));
 }
 
 void ModuleDataService::readData()

@@ -5,6 +5,7 @@
 #include "service/moduledata/module_access.h"
 
 #include <QStringList>
+#include <functional>
 #include <map>
 #include <set>
 
@@ -51,7 +52,13 @@ public:
     void followSystemBaud(int16_t baud) override { calls << QStringLiteral("follow %1").arg(baud); }
     void releaseLockAndScan() override { calls << "unlock+scan"; }
     int16_t scanAndWait() override;
-    void pause(int ms) override { calls << QStringLiteral("pause %1").arg(ms); }
+    void pause(int ms) override
+    {
+        calls << QStringLiteral("pause %1").arg(ms);
+        if (onPause)
+            onPause();
+    }
+    std::function<void()> onPause;
 
     int word(int at) const { return (uint8_t(eeprom[at]) << 8) | uint8_t(eeprom[at + 1]); }
     void setWord(int at, int v)
