@@ -151,6 +151,8 @@ void frmAddOnORN::cdRead_Click()
     setButtons(true);
     cdRead->setFocus();
     m_running = false;
+    if (m_closePending)
+        close();
 }
 
 void frmAddOnORN::cdWrite_Click()
@@ -171,6 +173,8 @@ void frmAddOnORN::cdWrite_Click()
         setStatus(status);
     setButtons(true);
     m_running = false;
+    if (m_closePending)
+        close();
 }
 
 void frmAddOnORN::Timer1_Timer()
@@ -181,8 +185,9 @@ void frmAddOnORN::Timer1_Timer()
 
 void frmAddOnORN::closeEvent(QCloseEvent* event)
 {
-    // never unloaded under its own handler
+    // never unloaded under its own handler: hidden now, closed when the handler returns
     if (m_running) {
+        m_closePending = true;
         event->ignore();
         hide();
         return;

@@ -51,6 +51,7 @@ private:
 
     kiv::orn::OrnService m_service;
     bool m_running = false;
+    bool m_closePending = false;
 };
 
 namespace kiv::orn {

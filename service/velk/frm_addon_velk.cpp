@@ -8,6 +8,7 @@
 #include "shell/texts/lng.h"
 
 #include <QApplication>
+#include <QCloseEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QKeyEvent>
@@ -94,6 +95,20 @@ void frmAddOnVelk::run(const std::function<void()>& op)
     cdRead->setEnabled(true);
     cdWrite->setEnabled(true);
     m_running = false;
+    if (m_closePending)
+        close();
+}
+
+void frmAddOnVelk::closeEvent(QCloseEvent* event)
+{
+    // never unloaded under its own handler: hidden now, closed when the handler returns
+    if (m_running) {
+        m_closePending = true;
+        hide();
+        event->ignore();
+        return;
+    }
+    event->accept();
 }
 
 void frmAddOnVelk::cdRead_Click()

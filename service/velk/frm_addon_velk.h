@@ -4,6 +4,7 @@
 
 #include <QWidget>
 #include <array>
+#include <functional>
 
 class QLabel;
 class QLineEdit;
@@ -25,12 +26,14 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void setLastEditable(bool editable);
     // Runs an operation with both buttons disabled.
     void run(const std::function<void()>& op);
     bool m_running = false;
+    bool m_closePending = false;
 };
 
 namespace kiv::velk {

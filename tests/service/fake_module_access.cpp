@@ -7,6 +7,8 @@ FakeAccess::FakeAccess() : eeprom(2048, char(0xFF)) {}
 int16_t FakeAccess::step(const QString& call, QString& err)
 {
     calls << call;
+    if (onStep)
+        onStep(call);
     if (failing.count(call)) {
         err = call + QStringLiteral(" failed");
         return 1;

@@ -59,6 +59,8 @@ public:
             onPause();
     }
     std::function<void()> onPause;
+    // Called with every recorded call of the protocol routines.
+    std::function<void(const QString&)> onStep;
 
     int word(int at) const { return (uint8_t(eeprom[at]) << 8) | uint8_t(eeprom[at + 1]); }
     void setWord(int at, int v)

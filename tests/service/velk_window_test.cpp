@@ -9,7 +9,10 @@
 #include "service/velk/velk_service.h"
 #include "shell/prompt/prompt.h"
 #include "sim/sim_module.h"
+#include "tests/service/fake_module_access.h"
 #include "tests/service/service_window_rig.h"
+
+#include <QPointer>
 
 #include <QLineEdit>
 #include <QPushButton>
@@ -129,6 +132,30 @@ TEST(VelkWindow, WithoutTheSystemWindowTheCheckRefuses)
     frmAddOnVelk w;
     w.cdRead_Click();
     EXPECT_EQ(boxes.texts.value(0), QStringLiteral("First open RUZ_Uvidiro and proceed a Scan"));
+}
+
+TEST(VelkWindow, ClosedDuringAReadItUnloadsAfterTheRead)
+{
+    servicetest::resetServiceState();
+    servicetest::FakeAccess fake;
+    fake.setWord(0x200, 4664);
+    kiv::service::setModuleAccess(&fake);
+    Boxes boxes;
+    kiv::velk::showVelkWindow();
+    QPointer<frmAddOnVelk> w = kiv::velk::velkWindow();
+    ASSERT_TRUE(w);
+    bool hiddenAlive = false;
+    fake.onStep = [&](const QString& call) {
+        if (call == QStringLiteral("read 516") && w) {
+            w->close();
+            hiddenAlive = !w.isNull() && !w->isVisible();
+        }
+    };
+    QTest::mouseClick(w->cdRead, Qt::LeftButton);
+    EXPECT_TRUE(hiddenAlive);
+    EXPECT_EQ(fake.calls.last(), QStringLiteral("read 524")) << "the read ran to its end";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return w.isNull(); }, 2000));
+    kiv::service::setModuleAccess(nullptr);
 }
 
 } // namespace
