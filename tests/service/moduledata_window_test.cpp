@@ -15,6 +15,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "sim/sim_eeprom_fill.h"
 #include "sim/sim_module.h"
 #include "tests/common/test_paths.h"
 #include "tests/service/fake_module_access.h"
@@ -48,17 +49,19 @@ QByteArray text(const char* t, int width) { return QByteArray(t).leftJustified(w
 // Identity fields the simulator leaves blank, and settings with values of their own.
 void writeFixtureFields(servicetest::SystemRig& rig)
 {
-    rig.poke(20, text("1.2.3.4", 12));
-    rig.poke(52, text("FA123456", 8));
-    rig.poke(60, text("01.02.26", 8));
-    rig.poke(68, text("B1", 2));
-    rig.poke(70, QByteArray("\x03", 1));
-    rig.poke(71, QByteArray("\x01\x05", 2));
-    rig.poke(73, QByteArray("\x01\x02\x03\x04\x05", 5));
-    rig.poke(79, QByteArray("\x05", 1));
-    rig.poke(85, QByteArray("\x00\x03", 2));
-    rig.poke(157, QByteArray("\x01", 1));
-    rig.poke(158, QByteArray("\xFE\x01", 2));
+    kiv::sim::IdentityFields f;
+    f.drawingNumber = "1.2.3.4";
+    f.productionOrder = "FA123456";
+    f.testDate = "01.02.26";
+    f.hwVersion = "B1";
+    f.resetCounter = 3;
+    f.libraryVersion = 0x0105;
+    f.resetReasons = {1, 2, 3, 4, 5};
+    f.canMask = 5;
+    f.programState = 3;
+    f.blCanBus = 1;
+    f.copTimeout = 1;
+    rig.bus().withModule(0, [&](kiv::sim::SimModule& m) { kiv::sim::writeIdentityFields(m.eeprom(), f); });
 }
 
 // Answers the boxes by their text and records them.

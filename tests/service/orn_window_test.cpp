@@ -11,6 +11,7 @@
 #include "service/service_window_flags.h"
 #include "service/service_windows.h"
 #include "shell/prompt/prompt.h"
+#include "sim/sim_eeprom_fill.h"
 #include "sim/sim_module.h"
 #include "tests/service/service_window_rig.h"
 
@@ -141,6 +142,27 @@ TEST(OrnWindow, FreshModuleGetsTheDefaultsThenRowsAreCheckedAndWritten)
     w->close();
     QTest::qWaitFor([] { return kiv::orn::ornWindow() == nullptr; }, 1000);
     EXPECT_EQ(gOrnWindowOpen, 0);
+}
+
+TEST(OrnWindow, AStoredImageIsReadWithoutAsking)
+{
+    servicetest::SystemRig rig({kivtest::modsimModule(0x1359)});
+    ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
+    std::vector<int16_t> values(49, 0);
+    values[0] = 1;
+    values[7] = -1234;
+    values[48] = 20000;
+    rig.bus().withModule(0, [&](kiv::sim::SimModule& m) { kiv::sim::writeOrnImage(m.eeprom(), values); });
+    Boxes boxes;
+    frmAddOnORN_Show();
+    frmAddOnORN* w = kiv::orn::ornWindow();
+    ASSERT_NE(w, nullptr);
+    QTest::mouseClick(w->cdRead, Qt::LeftButton);
+    EXPECT_TRUE(boxes.texts.isEmpty()) << boxes.texts.join("|").toStdString();
+    EXPECT_TRUE(w->chVal[0]->isChecked());
+    EXPECT_EQ(w->tbVal[7]->text(), QStringLiteral("-1234"));
+    EXPECT_EQ(w->tbVal[48]->text(), QStringLiteral("20000"));
+    EXPECT_EQ(w->statusText(), QStringLiteral("OK, values read"));
 }
 
 TEST(OrnWindow, NoAnswerToTheQuestionReadsNothing)

@@ -8,6 +8,7 @@
 #include "service/service_windows.h"
 #include "service/velk/velk_service.h"
 #include "shell/prompt/prompt.h"
+#include "sim/sim_eeprom_fill.h"
 #include "sim/sim_module.h"
 #include "tests/service/fake_module_access.h"
 #include "tests/service/service_window_rig.h"
@@ -50,7 +51,9 @@ TEST(VelkWindow, ReadsWritesAndRefuses)
 {
     servicetest::SystemRig rig({kivtest::modsimModule(0x2468)});
     ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
-    rig.poke(0x200, words({4665, 100, 2000, 150, 300, 1000, 65535}));
+    rig.bus().withModule(0, [](kiv::sim::SimModule& m) {
+        kiv::sim::writeVelkImage(m.eeprom(), 4665, {100, 2000, 150, 300, 1000, 65535});
+    });
     Boxes boxes;
     auto& svc = kiv::velk::velkService();
     EXPECT_EQ(svc.valuesRead, 0) << "the scan cleared it";
