@@ -168,6 +168,16 @@ TEST(ModuleDataWindow, ReadsShowsWritesAndCommandsTheSelectedModule)
     std::array<uint8_t, 6> block = kiv::moduledata::canIdBlock(0x1FFFFFF0, 2, 0);
     EXPECT_EQ(bytes(95, 6), QByteArray(reinterpret_cast<const char*>(block.data()), 6));
     EXPECT_EQ(w->lbStat->text(), QStringLiteral("Data successfully written"));
+    // another identifier takes effect at the next start: the read-back still answers
+    w->tbCanID[1]->setText(QStringLiteral("E"));
+    QTest::mouseClick(w->cdCANID, Qt::LeftButton);
+    block = kiv::moduledata::canIdBlock(0x1FFFFFE0, 2, 0);
+    EXPECT_EQ(bytes(95, 6), QByteArray(reinterpret_cast<const char*>(block.data()), 6));
+    EXPECT_EQ(w->lbStat->text(), QStringLiteral("Data successfully written"));
+    EXPECT_EQ(w->tbCanID[1]->text(), QStringLiteral("E"));
+    w->tbCanID[1]->setText(QStringLiteral("F"));
+    QTest::mouseClick(w->cdCANID, Qt::LeftButton);
+    EXPECT_EQ(rig.eeprom().at(99), char(0xF0));
     w->tbCanID[0]->setText(QStringLiteral("0"));
     answers.boxes.clear();
     QTest::mouseClick(w->cdCANID, Qt::LeftButton);
@@ -206,12 +216,14 @@ TEST(ModuleDataWindow, ReadsShowsWritesAndCommandsTheSelectedModule)
     EXPECT_EQ(bytes(73, 5), QByteArray(5, '\0'));
     EXPECT_EQ(w->lbStat->text(), QStringLiteral("Command successully executed"));
     EXPECT_EQ(w->tbResetReason[1]->text(), QStringLiteral("0"));
+    EXPECT_EQ(w->tbProg_State->text(), QStringLiteral("OK")) << "the read after the start";
 
     QTest::mouseClick(w->cdStopUserProgramm, Qt::LeftButton);
     EXPECT_EQ(w->lbStat->text(), QStringLiteral("Command successully executed")) << answers.boxes.join("|").toStdString();
     int stop = -1;
     rig.bus().withModule(0, [&](kiv::sim::SimModule& m) { stop = m.stopStatus(); });
     EXPECT_EQ(stop, 3);
+    EXPECT_EQ(w->tbProg_State->text(), QStringLiteral("STOP_USER_PROG"));
 
     QTest::mouseClick(w->cdRestartModule, Qt::LeftButton);
     EXPECT_EQ(w->lbStat->text(), QStringLiteral("Command successully executed")) << answers.boxes.join("|").toStdString();
