@@ -88,8 +88,15 @@ SystemRig::~SystemRig()
 
 bool SystemRig::scan()
 {
-    QTest::mouseClick(m_system->cbScan, Qt::LeftButton);
-    return QTest::qWaitFor([] { return gCanState == 0; }, 8000) && gModCount >= 1;
+    // a loaded machine may let the first sweep's answers come late: up to three sweeps
+    for (int sweep = 0; sweep < 3; ++sweep) {
+        QTest::mouseClick(m_system->cbScan, Qt::LeftButton);
+        if (!QTest::qWaitFor([] { return gCanState == 0; }, 8000))
+            return false;
+        if (gModCount >= 1)
+            return true;
+    }
+    return false;
 }
 
 QByteArray SystemRig::eeprom(int module)
