@@ -1,7 +1,6 @@
 #include "service/moduledata/module_access.h"
 
 #include "can/can_access.h"
-#include "can/can_baud_combo.h"
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/module_data/module_data.h"
@@ -10,16 +9,12 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "flasher/system_window/frm_system.h"
-#include "flasher/system_window_services.h"
 #include "shell/prompt/password_prompt.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QListWidget>
 #include <QThread>
 
 namespace kiv::service {
@@ -40,15 +35,6 @@ bool ModuleAccess::moduleSelected() const { return gModSelectFlag == 1; }
 int16_t ModuleAccess::controllerFamily() const { return gModController; }
 int16_t ModuleAccess::modulesFound() const { return gModCount; }
 bool ModuleAccess::systemWindowLoaded() const { return gFlasherVisible == 1; }
-
-bool ModuleAccess::selectedEntryHasText() const
-{
-    frmSystem* w = kiv::flasher::systemWindow();
-    if (!w || !w->lbTeilnehmer)
-        return false;
-    QListWidgetItem* item = w->lbTeilnehmer->currentItem();
-    return w->lbTeilnehmer->currentRow() >= 0 && item && !item->text().isEmpty();
-}
 
 int16_t ModuleAccess::address(int16_t silent, QString& err)
 {
@@ -94,33 +80,12 @@ int16_t ModuleAccess::userStop(QString& err) { return Modul_Cmd_User_Stop(1, err
 int16_t ModuleAccess::restart(QString& err) { return Modul_Cmd_Restart(1, err); }
 int16_t ModuleAccess::stopCheckBaudrate(int16_t& baud) { return Modul_Cmd_Stop_Check_Baudrate(baud); }
 
-void ModuleAccess::followSystemBaud(int16_t baud)
-{
-    frmSystem* w = kiv::flasher::systemWindow();
-    if (!w || !w->cbBaudrate)
-        return;
-    int16_t mode = 0;
-    int32_t reg = 0;
-    Combobox_CAN_Select(w->cbBaudrate, baud, mode, reg);
-}
-
 void ModuleAccess::releaseLockAndScan()
 {
     SetBootloaderIDs(gBootloaderID, gBlMsgType, gBootloaderNibble);
     int16_t budget = 1;
     CAN_Send_Wait(gMsgSecurityUnlock, 0, budget);
     SetBootloaderIDs_Scan(gBootloaderID, gBlMsgType, gBootloaderNibble);
-}
-
-int16_t ModuleAccess::scanAndWait()
-{
-    frmSystem* w = kiv::flasher::systemWindow();
-    if (w)
-        w->cbScan_Click();
-    else
-        SetBootloaderIDs_Scan(gBootloaderID, gBlMsgType, gBootloaderNibble);
-    int16_t many = 0;
-    return Wait_Scan_Finished(many);
 }
 
 void ModuleAccess::pause(int ms)
