@@ -7,6 +7,7 @@
 #include "flasher/system_window_services.h"
 #include "service/moduledata/moduledata_rules.h"
 #include "service/moduledata/moduledata_service.h"
+#include "service/service_window_port.h"
 #include "service/service_windows.h"
 #include "shell/helpers/control_helpers.h"
 #include "shell/helpers/path_helpers.h"
@@ -372,7 +373,8 @@ void frmModuldaten::Form_Load()
     Moduldaten_Set_Expert_Mode();
     // beside the system window
     if (gFlasherVisible == 1) {
-        if (frmSystem* s = kiv::flasher::systemWindow())
+        frmSystem* s = kiv::flasher::systemWindow();
+        if (s && kiv::service::besideSystemWindowFits(s->x(), s->frameGeometry().width(), width()))
             move(s->frameGeometry().right() + 1, s->frameGeometry().top());
     }
     setFixedHeight(frmSystemTwips(kHeightTwips));

@@ -4,6 +4,7 @@
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window_services.h"
 #include "service/service_window_flags.h"
+#include "service/service_window_port.h"
 #include "shell/texts/lng.h"
 
 #include <QCheckBox>
@@ -96,8 +97,11 @@ void frmAddOnORN::Form_Load()
     }
     grid->setColumnMinimumWidth(3, 16);
     ORN_Enable_Value_Boxes();
-    if (gFlasherVisible == 0)
+    if (gFlasherVisible == 0) {
         frmSystem_Show();
+        if (frmSystem* s = kiv::flasher::systemWindow())
+            kiv::service::widenMainWindowFor(s->frameGeometry().width(), sizeHint().width(), frmSystemTwips(400));
+    }
     if (frmSystem* s = kiv::flasher::systemWindow())
         move(s->frameGeometry().right() + 1, s->frameGeometry().top());
     m_service.ValuesRead = 0;

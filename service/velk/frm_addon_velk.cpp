@@ -3,6 +3,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window_services.h"
+#include "service/service_window_port.h"
 #include "service/velk/velk_rules.h"
 #include "service/velk/velk_service.h"
 #include "shell/texts/lng.h"
@@ -79,8 +80,10 @@ void frmAddOnVelk::Form_Load()
     setFixedSize(frmSystemTwips(4000), frmSystemTwips(3765));
     if (gFlasherVisible == 0) {
         frmSystem_Show();
-        if (frmSystem* s = kiv::flasher::systemWindow())
+        if (frmSystem* s = kiv::flasher::systemWindow()) {
             move(s->frameGeometry().right() + 1, s->frameGeometry().top());
+            kiv::service::widenMainWindowFor(s->frameGeometry().width(), width(), frmSystemTwips(400));
+        }
     }
 }
 

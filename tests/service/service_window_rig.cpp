@@ -9,6 +9,7 @@
 #include "service/moduledata/module_access.h"
 #include "service/orn/frm_addon_orn.h"
 #include "service/service_window_flags.h"
+#include "service/service_window_port.h"
 #include "service/service_windows.h"
 #include "service/velk/frm_addon_velk.h"
 #include "shell/prompt/prompt.h"
@@ -35,6 +36,7 @@ void resetServiceState()
     kiv::service::resetServiceWindows();
     kiv::service::resetServiceWindowFlags();
     kiv::service::setModuleAccess(nullptr);
+    kiv::service::setServiceWindowPort({});
     kiv::prompt::clearScriptedHandler();
     kiv::prompt::clearHistory();
     gLngId = 2;
