@@ -18,6 +18,7 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/main/terminate_signal.h"
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -141,7 +142,8 @@ const std::map<std::string, std::function<void()>>& openers()
 
 bool batchModeActive()
 {
-    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1;
+    // Once the process is asked to end, no box may hold it: their texts go to standard error.
+    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1 || kiv::startup::terminateRequested();
 }
 
 void installProgramHosts()
