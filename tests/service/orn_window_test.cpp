@@ -4,6 +4,7 @@
 #include "service/orn/frm_addon_orn.h"
 
 #include "flasher/automaton/automaton_globals.h"
+#include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window_services.h"
@@ -128,8 +129,11 @@ TEST(OrnWindow, FreshModuleGetsTheDefaultsThenRowsAreCheckedAndWritten)
         f.remaining = 1;
         m.addFault(f);
     });
+    EXPECT_EQ(w->statusText(), QStringLiteral("OK, values read"));
     boxes.texts.clear();
     QString err;
+    // as the window's own transfers do: the system window's automaton leaves the answers alone
+    kiv::automaton::QueueHold hold;
     ASSERT_EQ(kiv::service::moduleAccess().address(0, err), 0);
     std::vector<QString> captions;
     for (QLabel* l : w->lbName)
@@ -138,7 +142,16 @@ TEST(OrnWindow, FreshModuleGetsTheDefaultsThenRowsAreCheckedAndWritten)
     ASSERT_EQ(boxes.texts.size(), 1);
     EXPECT_TRUE(boxes.texts[0].startsWith(QStringLiteral("Error during data write at 05: Unterfahrschutz: 85 <> ")))
         << boxes.texts[0].toStdString();
+}
 
+TEST(OrnWindow, ClosingItClearsItsOpenFlag)
+{
+    servicetest::SystemRig rig({kivtest::modsimModule(0x135A)});
+    ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
+    frmAddOnORN_Show();
+    frmAddOnORN* w = kiv::orn::ornWindow();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(gOrnWindowOpen, 1);
     w->close();
     QTest::qWaitFor([] { return kiv::orn::ornWindow() == nullptr; }, 1000);
     EXPECT_EQ(gOrnWindowOpen, 0);
