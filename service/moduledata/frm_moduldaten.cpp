@@ -265,6 +265,8 @@ void frmModuldaten::build()
     auto& svc = moduleDataService();
     connect(cdReadData, &QPushButton::clicked, this, [this, &svc] { run(cdReadData, [&] { svc.readData(); }); });
     connect(cdEEPROMData, &QPushButton::clicked, this, [] { frmEEPROMValues_Show(); });
+    // the EEPROM values window is not part of the program yet
+    cdEEPROMData->setEnabled(false);
     connect(cdCOP_Timeout, &QPushButton::clicked, this,
             [this, &svc] { run(cdCOP_Timeout, [&] { svc.writeCopTimeout(cbCOP_Timeout->currentIndex()); }); });
     connect(cdBL_CAN_Bus, &QPushButton::clicked, this,
