@@ -118,6 +118,7 @@ void wireProgram()
     kiv::flasher::installSystemWindow();
     wireShellWindows();
     wireScripts();
+    wireServiceWindows();
 }
 
 } // namespace kiv::wiring
