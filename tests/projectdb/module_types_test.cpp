@@ -160,3 +160,59 @@ TEST_F(ModuleTypes, QuickReadsAnswerThroughOutputsOnly)
 
 } // namespace
 } // namespace kivtest
+
+#include "projectdb/dbaccess/check_file_unlocked.h"
+#include "projectdb/product_list_port.h"
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+namespace kivtest {
+namespace {
+
+TEST_F(ModuleTypes, ProgressGoesToTheProjectNameWindowWhileItIsOpen)
+{
+    for (int i = 0; i < 4; ++i)
+        touch(QStringLiteral("IO_DEF_X%1.MDB").arg(i));
+    touch(QStringLiteral("other.txt"));
+    QList<int> seen;
+    ProductListPort port;
+    port.progressWindowOpen = [] { return true; };
+    port.setProgress = [&seen](int v) { seen << v; };
+    setProductListPort(port);
+    EXPECT_EQ(Read_Product_List(0), 0);
+    setProductListPort({});
+    EXPECT_EQ(seen.size(), 5);
+    EXPECT_EQ(seen.last(), 80); // 4 products of 5 files
+}
+
+TEST_F(ModuleTypes, LockTestSeesSqliteTransactionsAndFileLocks)
+{
+    const QString db = makeDb(DbKind::IoDef, 33, QStringLiteral("lock/IO_DEF_L.MDB"));
+    EXPECT_TRUE(Check_File_Unlocked(db));
+    {
+        RawDb other(db);
+        ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
+        EXPECT_FALSE(Check_File_Unlocked(db));
+        other.exec(QStringLiteral("ROLLBACK"));
+    }
+    EXPECT_TRUE(Check_File_Unlocked(db));
+    const QString plain = dir.file(QStringLiteral("plain.bin"));
+    {
+        QFile f(plain);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+    }
+    const int fd = ::open(QFile::encodeName(plain).constData(), O_RDWR);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::flock(fd, LOCK_EX), 0);
+    EXPECT_FALSE(Check_File_Unlocked(plain));
+    ::flock(fd, LOCK_UN);
+    ::close(fd);
+    EXPECT_TRUE(Check_File_Unlocked(plain));
+    EXPECT_FALSE(Check_File_Unlocked(dir.file(QStringLiteral("missing.bin"))));
+}
+
+} // namespace
+} // namespace kivtest
