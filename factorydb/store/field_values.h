@@ -58,8 +58,26 @@ bool keyTextLess(const QString& a, const QString& b);
 template <class T, class Key>
 void sortByKeyText(std::vector<T>& items, Key key)
 {
-    std::stable_sort(items.begin(), items.end(),
-                     [&](const T& a, const T& b) { return keyTextLess(key(a), key(b)); });
+    // the folded keys are made once, not in every comparison
+    struct Entry {
+        QString folded;
+        size_t index;
+    };
+    std::vector<Entry> order;
+    order.reserve(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        order.push_back({key(items[i]).toCaseFolded(), i});
+    std::stable_sort(order.begin(), order.end(), [&](const Entry& a, const Entry& b) {
+        const int c = QString::compare(a.folded, b.folded, Qt::CaseSensitive);
+        if (c != 0)
+            return c < 0;
+        return QString::compare(key(items[a.index]), key(items[b.index]), Qt::CaseSensitive) < 0;
+    });
+    std::vector<T> sorted;
+    sorted.reserve(items.size());
+    for (const Entry& e : order)
+        sorted.push_back(std::move(items[e.index]));
+    items = std::move(sorted);
 }
 
 } // namespace kiv::factorydb::store
