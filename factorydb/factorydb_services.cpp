@@ -20,7 +20,6 @@ void resetFactorydbServices()
 
 // The databases are not part of this build yet: no file passes the checks.
 QVariant DB_ADO_Check_IDNrVerwaltung(const QString&) { return 1; }
-QVariant DB_ADO_Save_Produktion_Auto_Updater(int16_t, PRODUCTION_LOG_STR&) { return 1; }
 
 void frmModuldatenDB_Show() { ++kiv::factorydb::shown()[QStringLiteral("frmModuldatenDB")]; }
 void frmUpdateZNR_Show() { ++kiv::factorydb::shown()[QStringLiteral("frmUpdateZNR")]; }

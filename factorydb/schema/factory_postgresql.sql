@@ -81,3 +81,29 @@ CREATE TABLE "Verkaufsartikel" (
     "Klischee_Active" SMALLINT,
     "Klischee_Txt" TEXT
 );
+
+-- One row per production run that ended in an error.
+CREATE TABLE "Produktion_Fehler" (
+    "PC_Name" TEXT,
+    "PC_Zusatz" TEXT,
+    "Prog_Version" TEXT,
+    "Datum" TIMESTAMP,
+    "Auftragsnummer" TEXT,
+    "Artikelnummer" TEXT,
+    "Artikelbeschreibung" TEXT,
+    "Bearbeiter" TEXT,
+    "Fortschritt" TEXT,
+    "Fehlerbeschreibung" TEXT,
+    "Log" TEXT
+);
+
+-- One row per production station.
+CREATE TABLE "Produktion_Auto_Updater" (
+    "PC_Name" TEXT NOT NULL UNIQUE,
+    "PC_Zusatz" TEXT,
+    "Version" TEXT,
+    "Datum_Update" TIMESTAMP,
+    "Bemerkung" TEXT,
+    "Datum_Status" TIMESTAMP,
+    "Status" TEXT
+);

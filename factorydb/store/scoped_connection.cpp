@@ -5,6 +5,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <algorithm>
 #include <atomic>
 
 namespace kiv::factorydb::store {
@@ -89,7 +90,10 @@ ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name
         return;
     }
     m_open = true;
-    if (dialect() == QSqlDriver::SQLite) {
+    m_sqlite = dialect() == QSqlDriver::SQLite;
+    if (!m_sqlite && dialect() == QSqlDriver::UnknownDbms)
+        m_sqlite = query(QStringLiteral("SELECT sqlite_version()")).ok;
+    if (m_sqlite) {
         // Also tells a damaged or foreign file: SQLite reads the header only now.
         QueryResult r = query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
         if (!r.ok) {
@@ -134,14 +138,9 @@ QueryResult ScopedConnection::query(const QString& sql, const QVariantList& bind
     }
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
-    if (!q.prepare(sql)) {
+    if (!q.prepare(sql) || (std::for_each(binds.begin(), binds.end(), [&](const QVariant& v) { q.addBindValue(v); }), !q.exec())) {
         r.error = errorText(q.lastError());
-        return r;
-    }
-    for (const QVariant& v : binds)
-        q.addBindValue(v);
-    if (!q.exec()) {
-        r.error = errorText(q.lastError());
+        r.code = q.lastError().nativeErrorCode();
         return r;
     }
     const QSqlRecord rec = q.record();
@@ -180,12 +179,20 @@ ExecResult ScopedConnection::exec(const QString& sql, const QVariantList& binds)
     if (!ok) {
         const QSqlError e = q.lastError();
         r.error = errorText(e);
+        r.code = e.nativeErrorCode();
         r.locked = isLockError(e.nativeErrorCode(), e.text());
         return r;
     }
     r.affected = q.numRowsAffected();
     r.ok = true;
     return r;
+}
+
+QVariant ScopedConnection::dateValue(const QDateTime& t) const
+{
+    if (m_sqlite)
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t;
 }
 
 QueryResult ScopedConnection::tableNames()
@@ -211,7 +218,7 @@ QueryResult ScopedConnection::tableNames()
 
 Transaction::Transaction(ScopedConnection& c) : m_c(c)
 {
-    if (c.dialect() == QSqlDriver::SQLite && c.spec().kind == StoreKind::Sqlite) {
+    if (c.isSqlite()) {
         const ExecResult r = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
         m_active = r.ok;
         m_error = r.error;
@@ -230,7 +237,7 @@ Transaction::~Transaction()
 {
     if (!m_active)
         return;
-    if (m_c.dialect() == QSqlDriver::SQLite && m_c.spec().kind == StoreKind::Sqlite)
+    if (m_c.isSqlite())
         m_c.exec(QStringLiteral("ROLLBACK"));
     else
         m_c.database().rollback();
@@ -240,7 +247,7 @@ bool Transaction::commit()
 {
     if (!m_active)
         return false;
-    if (m_c.dialect() == QSqlDriver::SQLite && m_c.spec().kind == StoreKind::Sqlite) {
+    if (m_c.isSqlite()) {
         const ExecResult r = m_c.exec(QStringLiteral("COMMIT"));
         if (!r.ok) {
             m_error = r.error;

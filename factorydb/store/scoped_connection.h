@@ -5,6 +5,7 @@
 
 #include "factorydb/store/store_spec.h"
 
+#include <QDateTime>
 #include <QSqlDatabase>
 #include <QSqlDriver>
 #include <QString>
@@ -27,12 +28,14 @@ struct Rows {
 struct QueryResult {
     bool ok = false;
     QString error;  // masked
+    QString code;   // the store's own error code
     Rows rows;
 };
 
 struct ExecResult {
     bool ok = false;
     QString error;  // masked
+    QString code;   // the store's own error code
     int affected = 0;
     // The store refused because another writer holds it or it is read-only.
     bool locked = false;
@@ -50,7 +53,8 @@ public:
     const QString& error() const { return m_error; }
     const StoreSpec& spec() const { return m_spec; }
     QSqlDriver::DbmsType dialect() const;
-    bool isSqlite() const { return dialect() == QSqlDriver::SQLite; }
+    // SQLite, also through an ODBC driver.
+    bool isSqlite() const { return m_sqlite; }
     QSqlDatabase& database() { return m_db; }
 
     // A table or column name quoted by the driver, so that its case holds on every back-end.
@@ -58,6 +62,9 @@ public:
 
     QueryResult query(const QString& sql, const QVariantList& binds = {});
     ExecResult exec(const QString& sql, const QVariantList& binds = {});
+
+    // A time as this store keeps it: sortable text on SQLite, a timestamp on servers.
+    QVariant dateValue(const QDateTime& t) const;
 
     // Names of the base tables of the store (of the current schema on servers), exact case.
     QueryResult tableNames();
@@ -67,6 +74,7 @@ private:
     QString m_name;
     QSqlDatabase m_db;
     bool m_open = false;
+    bool m_sqlite = false;
     QString m_error;
 };
 
