@@ -97,6 +97,32 @@ bool runOn(const st::StoreSpec& spec, const QStringList& statements, QString& er
 }
 } // namespace
 
+bool makeSqliteFile(const QString& path, const QString& text, QString& error)
+{
+    static std::atomic<int> n{0};
+    const QString name = QStringLiteral("kit_create_%1").arg(++n);
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        if (!db.open()) {
+            error = db.lastError().text();
+            ok = false;
+        }
+        for (const QString& s : ok ? scriptStatements(text) : QStringList()) {
+            QSqlQuery q(db);
+            if (!q.exec(s)) {
+                error = q.lastError().text();
+                ok = false;
+                break;
+            }
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return ok;
+}
+
 TestStore::~TestStore()
 {
     if (!m_schema.isEmpty()) {
@@ -134,27 +160,8 @@ bool TestStore::create(Backend b, const ScratchDir& dir, const QString& script, 
     }
     static std::atomic<int> n{0};
     const QString file = dir.file(QStringLiteral("store_%1.db").arg(++n));
-    {
-        // a new SQLite file, made through the embedded driver
-        const QString name = QStringLiteral("kit_create_%1").arg(n);
-        {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-            db.setDatabaseName(file);
-            if (!db.open()) {
-                error = db.lastError().text();
-                return false;
-            }
-            for (const QString& s : scriptStatements(text)) {
-                QSqlQuery q(db);
-                if (!q.exec(s)) {
-                    error = q.lastError().text();
-                    return false;
-                }
-            }
-            db.close();
-        }
-        QSqlDatabase::removeDatabase(name);
-    }
+    if (!makeSqliteFile(file, text, error))
+        return false;
     m_setting = b == Backend::Sqlite
                     ? QStringLiteral("sqlite:") + file
                     : QStringLiteral("odbc:Driver=SQLite3;Database=%1;Timeout=2000;").arg(file);

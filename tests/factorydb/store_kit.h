@@ -59,6 +59,9 @@ private:
     QString m_adminConnection;
 };
 
+// A new SQLite file at path made from a schema script.
+bool makeSqliteFile(const QString& path, const QString& script, QString& error);
+
 // Statements of a schema script, comments dropped.
 QStringList scriptStatements(const QString& text);
 QString schemaScript(const QString& name, Backend b);
