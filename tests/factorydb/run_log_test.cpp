@@ -12,6 +12,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QProcess>
+#include <memory>
 #include <gtest/gtest.h>
 
 using namespace kivtest::factory;
@@ -385,6 +387,40 @@ TEST_P(RunLog, AModuleWithATesterRowIsLoggedCentrally)
     EXPECT_EQ(p.Old_Log_Exists, 1);
     EXPECT_EQ(p.Old_Log_DB, 0);
     EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"TNR\" = 'VA-77'"), 1);
+}
+
+TEST_P(RunLog, AFailureLateInTheRunLeavesTheStoreUnchanged)
+{
+    QString err;
+    ASSERT_TRUE(central.run("DROP TABLE \"HWDaten\"", err)) << err.toStdString();
+    WERKSDATEN_STR r = testRecord();
+    EXPECT_EQ(DB_ADO_Save_Logdaten(0, r, "4711", err), 3);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(count(central, kBg), 0);
+    EXPECT_EQ(count(central, kSw), 0);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
+    ASSERT_EQ(P::history().size(), 1u);
+    EXPECT_TRUE(P::history()[0].text.startsWith("ERROR: \""));
+}
+
+TEST_P(RunLog, TwoStationsLoggingOneModuleNumberTheirRunsApart)
+{
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProgram(kivtest::binDir() + "/kiv-logrun-standin");
+        p->setArguments({central.setting(), "4711", "77", "20"});
+        p->start();
+        stations.push_back(std::move(p));
+    }
+    for (auto& p : stations) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const st::Rows r = rows(central.setting(), "SELECT \"Retest\" FROM \"Baugruppen\" WHERE \"IDNR\" = 77 ORDER BY \"Retest\"");
+    ASSERT_EQ(r.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(r.values[size_t(i)][0].toInt(), i);
 }
 
 TEST_P(RunLog, AHeldCentralStoreRefusesTheRun)
