@@ -163,7 +163,7 @@ QString writeMirror(const StoreSpec& spec, const MirrorRows& rows)
 QString baudName(int16_t baud)
 {
     QVariant v = int(baud);
-    QString err;
+    QString err = QStringLiteral(" "); // a miss is no box here: it reads as "125k"
     int16_t user = 0;
     const QString name = Combobox_CAN_Get(CAN_BAUD_NR_TO_TXT, v, err, user).toString();
     return name.isEmpty() ? QStringLiteral("125k") : name;

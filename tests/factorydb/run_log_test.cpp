@@ -180,6 +180,9 @@ TEST_P(RunLog, ATestRunWritesItsRowSoftwareSetCodesAndMirror)
     EXPECT_EQ(count(central, kSw), 11);
     EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"WertName\" = 'Bezeichnung' AND \"Wert\" = 'Ventil ''A'''"), 1);
     EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"WertName\" = 'Port_Nr' AND \"Wert\" = '5'"), 1);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"WertName\" = 'Baudrate' AND \"Wert\" = '" +
+                                 lg::baudName(4) + "'"),
+              1);
     const st::Rows hw = rows(central.setting(), "SELECT \"Messung\", \"Messwert\", \"Einheit\" FROM \"HWDaten\" ORDER BY \"Messung\"");
     ASSERT_EQ(hw.size(), 2u);
     EXPECT_EQ(hw.values[0][0].toString(), "TraceID_1");
@@ -461,6 +464,15 @@ TEST(SoftwareValues, SetReplacesByNameAndTheChangeTestComparesTrimmed)
         lg::setSwValue(list, n, QString::number(i), "x");
     EXPECT_EQ(n, 62);
     EXPECT_GE(list.size(), 63u);
+}
+
+TEST(SoftwareValues, ABaudNumberOutsideTheTableReadsAs125kWithoutABox)
+{
+    P::clearHistory();
+    P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
+    EXPECT_EQ(lg::baudName(77), "125k");
+    EXPECT_TRUE(P::history().empty());
+    P::clearScriptedHandler();
 }
 
 TEST(WeekCode, CountsCalendarWeeksFromTheFirstOf2009)
