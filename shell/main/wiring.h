@@ -6,5 +6,7 @@ namespace kiv::wiring {
 
 // Binds every port of the program.
 void wireProgram();
+// The self-update, the version check and the bit-timing calculator.
+void wireShellWindows();
 
 } // namespace kiv::wiring
