@@ -39,7 +39,17 @@ struct MirrorRows {
         int32_t from = 0, to = 0;
     };
     std::optional<Renumber> renumber;
-    bool empty() const { return run.isEmpty() && software.empty() && measurements.empty() && !renumber; }
+    // earlier runs of a module relabelled to the current order
+    struct Relabel {
+        QString key;
+        int32_t serial = 0;
+        QString anr;
+    };
+    std::optional<Relabel> relabel;
+    bool empty() const
+    {
+        return run.isEmpty() && software.empty() && measurements.empty() && !renumber && !relabel;
+    }
 };
 
 // A failing statement of a run: its text is the error.

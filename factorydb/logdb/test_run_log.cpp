@@ -136,9 +136,11 @@ int16_t DB_ADO_Save_Logdaten(int16_t mode, WERKSDATEN_STR& rec, QString key, QSt
             bool otherOrder = false;
             for (const QVariantList& r : runs.values)
                 otherOrder = otherOrder || fieldText(r[1]) != rec.Fertigungsauftrag;
-            if (otherOrder)
+            if (otherOrder) {
                 mustExec(c, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4 = ?").arg(bg, c.ident(QStringLiteral("ANR")), tnr, idnr),
                          {rec.Fertigungsauftrag, key, rec.Seriennummer});
+                mirror.relabel = MirrorRows::Relabel{key, rec.Seriennummer, rec.Fertigungsauftrag};
+            }
         }
         const QString week = productionWeekCode(t.date());
         const QVariantList values = {key, rec.Fertigungsauftrag, QStringLiteral("Manuell"), rec.Seriennummer,

@@ -223,7 +223,7 @@ TEST_P(RunLog, ARetestUnderAnotherOrderRelabelsTheEarlierRows)
     r.Fertigungsauftrag = "FA999";
     ASSERT_EQ(logTest(r), 0);
     EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"ANR\" = 'FA999'"), 2);
-    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"ANR\" = 'FA100200'"), 1);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"ANR\" = 'FA999'"), 2);
 }
 
 TEST_P(RunLog, BadRunsAndOtherModesWriteNothing)
