@@ -117,11 +117,14 @@ void wireShellWindows()
     wireBaudCalculator();
 }
 
+
 void wireProgram()
 {
     // the flasher menu and the flashing start modes open the real system window
     kiv::flasher::installSystemWindow();
     wireShellWindows();
+    wireScripts();
+    wireServiceWindows();
     wireFactoryStores();
 }
 

@@ -8,5 +8,10 @@ namespace kiv::wiring {
 void wireProgram();
 // The self-update, the version check and the bit-timing calculator.
 void wireShellWindows();
+// Script runs: the system window, the download hand-over and command-line runs.
+void wireScripts();
+// The module data, Velk and parameter-mask windows behind their show functions, and what
+// they use of the main window.
+void wireServiceWindows();
 
 } // namespace kiv::wiring
