@@ -54,6 +54,9 @@ protected:
         gFlasherVisible = 1;
         gCanChannelOpen[0] = -1;
         gScriptPath.clear();
+        // the settings file of the run lives in the scratch folder
+        savedAppPath = gAppPath;
+        gAppPath = dir.path();
         kiv::prompt::clearHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             asked.push_back(r.text);
@@ -97,6 +100,7 @@ protected:
         gFlasherVisible = 0;
         gCanChannelOpen[0] = 0;
         gScriptPath.clear();
+        gAppPath = savedAppPath;
         resetScriptState();
     }
     frmScripts* open()
@@ -117,6 +121,7 @@ protected:
     QStringList asked;
     std::vector<int16_t> exits;
     uint32_t clock = 1000;
+    QString savedAppPath;
 };
 
 TEST(ScriptWindowRules, S19PathAndAccessWord)
