@@ -148,6 +148,8 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         WriteCase{"BlIdExtended", "WRITE_BL_ID 1FFFFFFX", 1,
                   {{95, 0x01}, {96, 0x1F}, {97, 0xFF}, {98, 0xFF}, {99, 0xF0}, {100, 0xF1}}},
+        WriteCase{"BlIdStandardSecondDigit", "WRITE_BL_ID 7X0", 1,
+                  {{95, 0x10}, {96, 0x00}, {97, 0x00}, {98, 0x07}, {99, 0x00}, {100, 0xE8}}},
         WriteCase{"Baud125k", "WRITE_BAUD 125k", 1, {{91, 0xFA}, {92, 0x05}}},
         WriteCase{"Baud1000kWithNewBootloader", "WRITE_BAUD 1000k", 2, {{91, 0xFE}, {92, 0x01}}},
         WriteCase{"HwBlPort3Bit4", "WRITE_HW_BL 3,4", 1, {{87, 0xCB}, {88, 0x34}}},
