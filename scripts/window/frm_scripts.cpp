@@ -182,6 +182,9 @@ void frmScripts::Form_Activate()
 
 void frmScripts::closeEvent(QCloseEvent* e)
 {
+    // a run this window drives would stay on with nothing ticking it
+    if (tiScript->isActive() && !commandLineRun())
+        Script_Automat_Finished(false);
     tiScript->stop();
     gScriptsVisible = 0;
     QWidget::closeEvent(e);

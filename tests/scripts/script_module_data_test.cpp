@@ -38,6 +38,8 @@ protected:
         ScriptRunPort p;
         p.userInput = [this](const QString&, double& v) {
             ++inputs;
+            if (inputGivesUp)
+                return int16_t(5);
             v = inputValue;
             return int16_t(0);
         };
@@ -112,6 +114,7 @@ protected:
     std::vector<Piece> log;
     int inputs = 0;
     double inputValue = 0;
+    bool inputGivesUp = false;
 };
 
 struct WriteCase {
@@ -240,6 +243,27 @@ TEST_F(ScriptModuleData, UserValueIsAddedToTheExpectedNumber)
     inputValue = 1;
     EXPECT_FALSE(run(QStringLiteral("EEPROM_READ 400,2,UINT16,0,Value")));
     EXPECT_TRUE(logText().contains(LNG_Get_Text(3068) + QStringLiteral("\r\n258 <> 1\r\n"))) << logText().toStdString();
+}
+
+TEST_F(ScriptModuleData, ABangReusesTheLastUserValueAndGivingUpEndsTheRun)
+{
+    poke(912, QByteArray("\x01\x02", 2));
+    inputValue = 258;
+    ASSERT_TRUE(run(QStringLiteral("EEPROM_READ 400,2,UINT16,0,Value\r\nEEPROM_READ 400,2,UINT16,0,!")))
+        << logText().toStdString();
+    EXPECT_EQ(inputs, 1);
+    EXPECT_EQ(logText().count(QStringLiteral("Daten OK")), 2);
+    inputGivesUp = true;
+    EXPECT_FALSE(run(QStringLiteral("EEPROM_READ 400,2,UINT16,0,Value")));
+    EXPECT_TRUE(logText().contains(LNG_Get_Text(3069) + QStringLiteral("\r\n")));
+}
+
+TEST_F(ScriptModuleData, AReadWithoutAnswerNamesTheLine)
+{
+    bus->withModule(0, [](SimModule& m) { m.addFault(Fault{FaultTarget::EepromRead, FaultKind::NoAnswer}); });
+    EXPECT_FALSE(run(QStringLiteral("EEPROM_READ 400,2")));
+    EXPECT_TRUE(logText().contains(QStringLiteral("Fehler bei EEPROM_READ 400,2:\r\n"))) << logText().toStdString();
+    EXPECT_FALSE(logText().contains(QStringLiteral("Adresse ")));
 }
 
 TEST_F(ScriptModuleData, AFailedWriteNamesTheLine)

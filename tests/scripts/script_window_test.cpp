@@ -258,6 +258,17 @@ TEST_F(ScriptWindow, ARunToItsEndShowsSuccess)
     EXPECT_TRUE(w->pbYES->isVisibleTo(w));
 }
 
+TEST_F(ScriptWindow, ClosingDuringARunEndsTheRun)
+{
+    gScriptPath = script;
+    frmScripts* w = open();
+    QTest::mouseClick(w->cdScriptStart, Qt::LeftButton);
+    ASSERT_NE(gScript_State, 0);
+    w->close();
+    EXPECT_EQ(gScript_State, 0);
+    EXPECT_TRUE(exits.empty());
+}
+
 TEST_F(ScriptWindow, ClosingInACommandLineRunEndsWithTwo)
 {
     gScriptPath = script;
