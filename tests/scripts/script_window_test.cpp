@@ -258,6 +258,23 @@ TEST_F(ScriptWindow, ARunToItsEndShowsSuccess)
     EXPECT_TRUE(w->pbYES->isVisibleTo(w));
 }
 
+TEST_F(ScriptWindow, AWidePathBecomesTheTooltipAndIsKeptInTheSettings)
+{
+    frmScripts* w = open();
+    w->show();
+    QApplication::processEvents();
+    QDir(dir.path()).mkpath(QString(120, QLatin1Char('d')));
+    const QString wide = dir.file(QString(120, QLatin1Char('d')) + QStringLiteral("/run.txt"));
+    writeBytes(wide, "WAIT 5\r\n");
+    w->tbPath->setText(wide);
+    QTest::keyClick(w->tbPath, Qt::Key_Return);
+    EXPECT_EQ(w->tbPath->toolTip(), wide);
+    EXPECT_EQ(INI_Read_Key(QStringLiteral("Flasher"), QStringLiteral("ScriptPath"), QString()), wide);
+    w->tbPath->setText(script);
+    QTest::keyClick(w->tbPath, Qt::Key_Return);
+    EXPECT_TRUE(w->tbPath->toolTip().isEmpty());
+}
+
 TEST_F(ScriptWindow, ClosingDuringARunEndsTheRun)
 {
     gScriptPath = script;
