@@ -1,5 +1,7 @@
 #include "factorydb/store/scoped_connection.h"
 
+#include "projectdb/dbaccess/db_connection.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
@@ -66,7 +68,15 @@ ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name
             return;
         }
         if (isJetFile(spec.target)) {
-            m_error = QStringLiteral("Access (Jet) file, not a store of this program: ") + spec.target;
+            QString error;
+            if (!kiv::db::openJetCopy(spec.target, m_name, error)) {
+                m_error = error;
+                return;
+            }
+            m_db = QSqlDatabase::database(m_name, false);
+            m_open = true;
+            m_sqlite = true;
+            m_readOnly = true;
             return;
         }
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
@@ -166,6 +176,12 @@ ExecResult ScopedConnection::exec(const QString& sql, const QVariantList& binds)
     ExecResult r;
     if (!m_db.isOpen()) {
         r.error = m_error.isEmpty() ? QStringLiteral("store not open") : m_error;
+        return r;
+    }
+    if (m_readOnly) {
+        r.error = QStringLiteral("Access (Jet) file, read only: ") + m_spec.target +
+                  QStringLiteral(" (convert it to SQLite to save)");
+        r.locked = true;
         return r;
     }
     QSqlQuery q(m_db);

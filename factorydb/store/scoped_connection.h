@@ -55,6 +55,8 @@ public:
     QSqlDriver::DbmsType dialect() const;
     // SQLite, also through an ODBC driver.
     bool isSqlite() const { return m_sqlite; }
+    // An Access (Jet) file: read through a copy in memory, every write refused.
+    bool isReadOnly() const { return m_readOnly; }
     QSqlDatabase& database() { return m_db; }
 
     // A table or column name quoted by the driver, so that its case holds on every back-end.
@@ -75,6 +77,7 @@ private:
     QSqlDatabase m_db;
     bool m_open = false;
     bool m_sqlite = false;
+    bool m_readOnly = false;
     QString m_error;
 };
 

@@ -327,6 +327,37 @@ void DbConnection::rollback()
     m_inTransaction = false;
 }
 
+bool openJetCopy(const QString& path, const QString& connectionName, QString& error)
+{
+    QString why;
+    const JetReader& reader = jetReader();
+    if (!reader.available(why)) {
+        error = path + QStringLiteral(": ") + LNG_Get_Text(586) + why;
+        return false;
+    }
+    std::vector<JetTable> tables;
+    if (!reader.readAll(path, tables, error)) {
+        error = path + QStringLiteral(": ") + error;
+        return false;
+    }
+    bool ok = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
+        db.setDatabaseName(QStringLiteral(":memory:"));
+        if (!db.open())
+            error = db.lastError().text();
+        else if (!copyTables(db, tables, error))
+            error = path + QStringLiteral(": ") + error;
+        else
+            ok = true;
+        if (!ok)
+            db.close();
+    }
+    if (!ok)
+        QSqlDatabase::removeDatabase(connectionName);
+    return ok;
+}
+
 bool convertJetToSqlite(const QString& path, QString& error)
 {
     if (fileKind(path) != FileKind::Jet) {

@@ -84,4 +84,9 @@ private:
 // original as <path>.access-orig. False and the error text on failure; the file is unchanged then.
 bool convertJetToSqlite(const QString& path, QString& error);
 
+// Adds the SQLite connection connectionName on a database in memory that holds the tables and
+// rows of the Access file at path, read through the Jet reader. False and the error text on
+// failure; no connection is left then.
+bool openJetCopy(const QString& path, const QString& connectionName, QString& error);
+
 } // namespace kiv::db
