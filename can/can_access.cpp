@@ -7,7 +7,7 @@
 #include "can/backend/sontheim_backend.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
-#include "can/can_services.h"
+#include "can/can_report_port.h"
 #include "can/can_status.h"
 #include "flasher/can_trace.h"
 #include "shell/prompt/prompt.h"
@@ -121,7 +121,7 @@ int16_t CAN_Interface_Reset(int16_t& channel, QString& errText)
         CAN_Interface_Close(channel);
         int32_t actual = 0;
         r = CAN_Interface_Start(gCanBaudCode, channel, errText, actual);
-        if (r != 0 && !canServices().flashCmdMode())
+        if (r != 0 && !canReportPort().flashCmdMode())
             kiv::prompt::msgBox(errText, kiv::prompt::Critical | kiv::prompt::OkOnly,
                                 QStringLiteral("CAN_Interface_Reset"));
     } else if (gCanInterface == kVectorXl) {
@@ -135,7 +135,7 @@ int16_t CAN_Interface_Reset_Complete(int16_t& channel, QString& errText)
     CAN_Interface_Close(channel);
     int32_t actual = 0;
     const int16_t r = CAN_Interface_Start(gCanBaudCode, channel, errText, actual);
-    if (r != 0 && !canServices().flashCmdMode())
+    if (r != 0 && !canReportPort().flashCmdMode())
         kiv::prompt::msgBox(errText, kiv::prompt::Critical | kiv::prompt::OkOnly,
                             QStringLiteral("CAN_Interface_Reset_Complete"));
     return r;
@@ -187,8 +187,8 @@ int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
         processEvents();
         retried = true;
     }
-    if (retried && canServices().silentMode())
-        canServices().productionExtLog(QString::number(2000 - budgetMs) + LNG_Get_Text(112) + CAN_Msg_To_Text(msg) +
+    if (retried && canReportPort().silentMode())
+        canReportPort().productionExtLog(QString::number(2000 - budgetMs) + LNG_Get_Text(112) + CAN_Msg_To_Text(msg) +
                                         QStringLiteral("\r\n"));
     CAN_Send_Error(msg, r);
     return r;
@@ -210,7 +210,7 @@ int32_t CAN_Send_Error(CAN_Message& msg, int32_t& code)
         CAN_Trace_Msg(msg, 0);
         return 0;
     }
-    CanServices& s = canServices();
+    CanReportPort& s = canReportPort();
     if (s.flashCmdMode()) {
         s.preExitProcess(22);
         return 0;

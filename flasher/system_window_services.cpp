@@ -11,7 +11,7 @@ int16_t gBlIdChanged = 0;
 namespace kiv::flasher {
 namespace {
 struct Store {
-    SystemWindowOps ops;
+    SystemWindowPort ops;
     int shown = 0;
     QString log;
     QPointer<frmSystem> window;
@@ -24,7 +24,7 @@ Store& store()
 }
 } // namespace
 
-void setSystemWindowOps(SystemWindowOps ops) { store().ops = std::move(ops); }
+void setSystemWindowPort(SystemWindowPort ops) { store().ops = std::move(ops); }
 int systemWindowShowCount() { return store().shown; }
 QString systemWindowLogText() { return store().log; }
 

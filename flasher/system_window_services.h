@@ -29,12 +29,12 @@ class frmSystem;
 namespace kiv::flasher {
 
 // The operations of the real window, registered by it.
-struct SystemWindowOps {
+struct SystemWindowPort {
     std::function<void()> show;
     std::function<void()> unload;
     std::function<void(const QString&)> appendLog;
 };
-void setSystemWindowOps(SystemWindowOps ops);
+void setSystemWindowPort(SystemWindowPort ops);
 
 // Recorded while no window is registered: how often it was shown, and the log text.
 int systemWindowShowCount();

@@ -5,7 +5,7 @@
 namespace kiv::scripts {
 namespace {
 struct Store {
-    ScriptWindowHooks hooks;
+    ScriptWindowPort hooks;
     int shown = 0;
     int steps = 0;
 };
@@ -16,7 +16,7 @@ Store& store()
 }
 } // namespace
 
-void setScriptWindowHooks(ScriptWindowHooks hooks) { store().hooks = std::move(hooks); }
+void setScriptWindowPort(ScriptWindowPort hooks) { store().hooks = std::move(hooks); }
 int scriptWindowShowCount() { return store().shown; }
 int scriptAutomatonSteps() { return store().steps; }
 void resetScriptWindowServices() { store() = Store(); }

@@ -14,12 +14,12 @@ int16_t Script_Automat();
 
 namespace kiv::scripts {
 
-struct ScriptWindowHooks {
+struct ScriptWindowPort {
     std::function<void()> show;
     std::function<void()> unload;
     std::function<int16_t()> step;
 };
-void setScriptWindowHooks(ScriptWindowHooks hooks);
+void setScriptWindowPort(ScriptWindowPort hooks);
 // Calls without a registered hook (tests).
 int scriptWindowShowCount();
 int scriptAutomatonSteps();

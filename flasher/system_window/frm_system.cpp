@@ -9,11 +9,11 @@
 #include "can/transport/can_frame.h"
 #include "factorydb/factorydb_services.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/can_trace.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flash_start.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/command_table.h"
@@ -113,7 +113,7 @@ bool adapterOpen() { return gCanChannelOpen[size_t(channelInUse())] == -1; }
 
 QWidget* mainWindow()
 {
-    auto& h = kiv::menu::menuHost();
+    auto& h = kiv::menu::menuPort();
     return h.mainWindow ? h.mainWindow() : nullptr;
 }
 
@@ -128,7 +128,7 @@ void abortAutomatonAction()
         QTimer::singleShot(kAbortSettleMs, qApp, [] {
             if (gCanState == 0 && gDownloadResult == -1) {
                 gDownloadResult = 0;
-                kiv::download::downloadServices().scriptSetDownloadResult(0);
+                kiv::download::downloadPort().scriptSetDownloadResult(0);
             }
         });
 }
@@ -520,7 +520,7 @@ void frmSystem::installPorts()
     };
     kiv::flasher::reflash().setPort(std::move(r));
 
-    kiv::automaton::automatonHooks().selectFirstListLine = [this] {
+    kiv::automaton::automatonPort().selectFirstListLine = [this] {
         if (lbTeilnehmer->count() == 0)
             return false;
         lbTeilnehmer->setCurrentRow(0);
@@ -541,7 +541,7 @@ void frmSystem::resetPorts()
     kiv::download::resetFlasherWindowPort();
     kiv::flasher::moduleSearch().resetPort();
     kiv::flasher::reflash().resetPort();
-    kiv::automaton::automatonHooks().selectFirstListLine = [] { return false; };
+    kiv::automaton::automatonPort().selectFirstListLine = [] { return false; };
     kiv::trace::TraceList& t = kiv::trace::traceList();
     t.checkOverrun = nullptr;
     t.refreshed = nullptr;
@@ -610,7 +610,7 @@ void frmSystem::Form_Load()
         }
         if (gFlashCmdMode == 1) {
             if (result != 0)
-                kiv::automaton::automatonHooks().preExitProcess(21, QString());
+                kiv::automaton::automatonPort().preExitProcess(21, QString());
             else
                 Disable_All_Elements(false);
         } else if (result != 0) {
@@ -728,7 +728,7 @@ void frmSystem::Form_Unload()
         frmScripts_Unload();
     // command-line flashing ends here
     if (gFlashCmdMode == 1)
-        kiv::automaton::automatonHooks().preExitProcess(2, QString());
+        kiv::automaton::automatonPort().preExitProcess(2, QString());
     gModSelectFlag = 0;
 }
 

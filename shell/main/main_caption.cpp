@@ -181,7 +181,7 @@ void resetMenuState() { remembered() = Remembered{}; }
 
 MenuInputs currentMenuInputs()
 {
-    MenuHost& h = menuHost();
+    MenuPort& h = menuPort();
     auto var = [&h](const char* name) -> int { return h.get ? h.get(name) : 0; };
     auto text = [&h](const char* name) -> QString { return h.getText ? h.getText(name) : QString(); };
     MenuInputs in;
@@ -209,14 +209,14 @@ MenuInputs currentMenuInputs()
 
 void Refresh_Main_Caption()
 {
-    kiv::menu::MenuHost& h = kiv::menu::menuHost();
+    kiv::menu::MenuPort& h = kiv::menu::menuPort();
     if (QWidget* w = h.mainWindow ? h.mainWindow() : nullptr)
         kiv::menu::applyMenuState(w, kiv::menu::currentMenuInputs());
 }
 
 void Update_Last_Projects_Menu()
 {
-    kiv::menu::MenuHost& h = kiv::menu::menuHost();
+    kiv::menu::MenuPort& h = kiv::menu::menuPort();
     QWidget* w = h.mainWindow ? h.mainWindow() : nullptr;
     if (!w)
         return;

@@ -25,30 +25,30 @@ namespace P = kiv::prompt;
 
 int var(const char* name)
 {
-    return menuHost().get ? menuHost().get(name) : 0;
+    return menuPort().get ? menuPort().get(name) : 0;
 }
 
 void setVar(const char* name, int value)
 {
-    if (menuHost().set)
-        menuHost().set(name, value);
+    if (menuPort().set)
+        menuPort().set(name, value);
 }
 
 QString text(const char* name)
 {
-    return menuHost().getText ? menuHost().getText(name) : QString();
+    return menuPort().getText ? menuPort().getText(name) : QString();
 }
 
 void setText(const char* name, const QString& value)
 {
-    if (menuHost().setText)
-        menuHost().setText(name, value);
+    if (menuPort().setText)
+        menuPort().setText(name, value);
 }
 
 void show(const char* window)
 {
-    if (menuHost().show)
-        menuHost().show(window);
+    if (menuPort().show)
+        menuPort().show(window);
 }
 
 template <class F, class... A>
@@ -60,8 +60,8 @@ void call(const F& f, A&&... args)
 
 void saveKey(const char* key)
 {
-    if (toolHost().saveConfig)
-        toolHost().saveConfig(key);
+    if (toolPort().saveConfig)
+        toolPort().saveConfig(key);
 }
 
 void stop(const QString& message, const QString& title = {})
@@ -81,14 +81,14 @@ void openUserCode(const QString& extension, const QString& file)
     QString program;
     if (Get_Associated_Program(extension, program) == 0 && program.toLower() == "notepad.exe")
         P::msgBox(LNG_Get_Text(2403), P::OkOnly | P::Information);
-    call(menuHost().openFileWithProgram, joinPath(text("gProjectFolder"), file));
+    call(menuPort().openFileWithProgram, joinPath(text("gProjectFolder"), file));
 }
 
 void chooseLanguage(int16_t id)
 {
     gLngIdSetting = id;
     saveKey("LngId");
-    call(toolHost().refreshCaption);
+    call(toolPort().refreshCaption);
     if (id == 1)
         P::msgBox(LNG_Get_Text(2303), P::OkOnly | P::Information, "mDeutsch");
     else
@@ -98,15 +98,15 @@ void chooseLanguage(int16_t id)
 void chooseAdapterItem()
 {
     if (var("gFlasherVisible") == 1)
-        call(menuHost().unload, "frmSystem");
+        call(menuPort().unload, "frmSystem");
     if (var("gCanClientConfigOpen") == 1)
-        call(menuHost().unload, "frmCanClientConfig");
+        call(menuPort().unload, "frmCanClientConfig");
     std::optional<int> chosen = chooseAdapter(gCanInterface, testAdapterLibraries());
     if (!chosen)
         return;
     gCanInterface = int16_t(*chosen);
     saveKey("CanInterface");
-    call(toolHost().refreshCaption);
+    call(toolPort().refreshCaption);
 }
 
 using Handler = std::function<void()>;
@@ -165,10 +165,10 @@ const std::map<QString, Handler>& handlers()
         t["mModultest"] = mModultest_Click;
         t["mProduktion"] = mProduktion_Click;
         t["mAddOnBurnIn"] = mAddOnBurnIn_Click;
-        t["mEnde"] = [] { call(menuHost().unloadMain); };
+        t["mEnde"] = [] { call(menuPort().unloadMain); };
         t["mStarten"] = [] {
             show("frmGrafikprogrammierung");
-            call(menuHost().openProject, QString());
+            call(menuPort().openProject, QString());
         };
         t["mProjectNew"] = [] {
             if (var("gUpdateZNROpen") != 0) {
@@ -180,7 +180,7 @@ const std::map<QString, Handler>& handlers()
         };
         t["mUpdateAllProjects"] = [] {
             if (var("gProjectOpen") != 0 && var("gGrafikOpen") == 1)
-                call(menuHost().closeProject);
+                call(menuPort().closeProject);
             setVar("frmUpdateProjects.FirstStart", 0);
             show("frmUpdateProjects");
         };
@@ -189,13 +189,13 @@ const std::map<QString, Handler>& handlers()
         t["mOpenProjectExplorer"] = [] {
             QString folder = text("gProjectFolder");
             if (Folder_Exists(folder))
-                call(menuHost().openFolder, folder);
+                call(menuPort().openFolder, folder);
             else
                 stop(LNG_Get_Text(2268) + folder + LNG_Get_Text(2269), "mUsercodeOpen");
         };
-        t["mHandbuch"] = [] { call(menuHost().openFileWithProgram, joinPath(text("gManualPath"), "Manual.pdf")); };
+        t["mHandbuch"] = [] { call(menuPort().openFileWithProgram, joinPath(text("gManualPath"), "Manual.pdf")); };
         t["mProduktionsfensterHilfe"] = [] {
-            call(menuHost().openFileWithProgram,
+            call(menuPort().openFileWithProgram,
                  joinPath(text("ProductionManualFolder"), "KIV_Tevarin_Produktionsfenster.pdf"));
         };
         t["mTeamviewer"] = [] {
@@ -203,19 +203,19 @@ const std::map<QString, Handler>& handlers()
             if (program.isEmpty())
                 program = joinPath(text("gManualPath"), "KIVQS.exe");
             if (QFileInfo(program).isFile())
-                call(menuHost().startProgram, program);
+                call(menuPort().startProgram, program);
             else
                 stop(LNG_Get_Text(2305) + program, "mTeamviewer_Click");
         };
         t["mDeutsch"] = [] { chooseLanguage(1); };
         t["mEnglish"] = [] { chooseLanguage(2); };
         t["mCheckUpdate"] = [] {
-            if (!menuHost().socketAvailable || !menuHost().socketAvailable()) {
+            if (!menuPort().socketAvailable || !menuPort().socketAvailable()) {
                 stop(LNG_Get_Text(2398), "mCheckUpdate");
                 return;
             }
             setVar("gUpdateCheckAsked", 1);
-            if (QTimer* timer = menuHost().downloadCheckTimer ? menuHost().downloadCheckTimer() : nullptr)
+            if (QTimer* timer = menuPort().downloadCheckTimer ? menuPort().downloadCheckTimer() : nullptr)
                 timer->stop();
             startVersionDownload();
         };
@@ -265,8 +265,8 @@ const std::map<QString, Handler>& handlers()
         t["mIO_DEF_updaten_ALL"] = mIO_DEF_updaten_ALL_Click;
         for (const QString& item : delegatedItems())
             t[item] = [item] {
-                if (menuHost().delegate)
-                    menuHost().delegate(item.toUtf8().constData());
+                if (menuPort().delegate)
+                    menuPort().delegate(item.toUtf8().constData());
             };
         return t;
     }();
@@ -275,9 +275,9 @@ const std::map<QString, Handler>& handlers()
 
 } // namespace
 
-MenuHost& menuHost()
+MenuPort& menuPort()
 {
-    static MenuHost host;
+    static MenuPort host;
     return host;
 }
 
@@ -332,7 +332,7 @@ void mAddOnBurnIn_Click() { show("frmAddOnBurnIn"); }
 void mProduktion_Click()
 {
     QString message;
-    int16_t status = menuHost().locateDatabases ? menuHost().locateDatabases(message) : 0;
+    int16_t status = menuPort().locateDatabases ? menuPort().locateDatabases(message) : 0;
     if (status != 0) {
         stop(message, "mProduktion");
         return;
@@ -349,19 +349,19 @@ void mLastProjects_Click(int16_t index)
     QString name = Get_Path_Name(entry);
     name.chop(4);
     setText("gProjectPath", Get_Path_Folder(Get_Path_Folder(entry)));
-    call(menuHost().openProject, name);
+    call(menuPort().openProject, name);
 }
 
 void startVersionDownload()
 {
     QString folder = text("UpdateDownloadFolder");
-    call(menuHost().downloadFile, joinPath(folder, "KIV_Tevarin_Version.txt"),
+    call(menuPort().downloadFile, joinPath(folder, "KIV_Tevarin_Version.txt"),
          joinPath(text("gAppPath"), "KIV_Tevarin_Version.txt"), int16_t(0));
 }
 
 void tiLogStartup_Timer(QTimer* timer, int16_t startMode)
 {
-    call(menuHost().productionLog, QString::fromUtf8("Programm geöffnet (kein Produktionsfenster)..."),
+    call(menuPort().productionLog, QString::fromUtf8("Programm geöffnet (kein Produktionsfenster)..."),
          "KIV_Flasher_Version=" + QString::number(startMode), true, true);
     if (timer)
         timer->stop();
@@ -370,20 +370,20 @@ void tiLogStartup_Timer(QTimer* timer, int16_t startMode)
 void tiLogProductionStat_Timer()
 {
     if (var("gSilentMode") == 0 && var("gLoginOpen") == 0)
-        call(menuHost().productionLog, QString(), QString(), false, false);
+        call(menuPort().productionLog, QString(), QString(), false, false);
 }
 
 void tiDownloadCheckDelay_Timer(QTimer* timer)
 {
     if (timer)
         timer->stop();
-    if (var("gGrafikOpen") == 1 && menuHost().openProjectDialogMarker
-        && menuHost().openProjectDialogMarker() == "1") {
+    if (var("gGrafikOpen") == 1 && menuPort().openProjectDialogMarker
+        && menuPort().openProjectDialogMarker() == "1") {
         if (timer)
             timer->start();
         return;
     }
-    if (menuHost().socketAvailable && menuHost().socketAvailable())
+    if (menuPort().socketAvailable && menuPort().socketAvailable())
         startVersionDownload();
 }
 
@@ -394,13 +394,13 @@ void tiProductionUpdater_Timer(QTimer* timer)
         timer->setInterval(0);
     }
     if (var("gSilentMode") == 1)
-        call(menuHost().unload, "frmProduktion");
-    call(menuHost().productionUpdater);
+        call(menuPort().unload, "frmProduktion");
+    call(menuPort().productionUpdater);
 }
 
 int16_t Select_Eagle_Exe()
 {
-    MenuHost& h = menuHost();
+    MenuPort& h = menuPort();
     QString eaglePath = text("gEaglePath");
     FileChoice c;
     c.title = LNG_Get_Text(2361);
@@ -409,7 +409,7 @@ int16_t Select_Eagle_Exe()
     c.startFolder = !eaglePath.isEmpty() && QFileInfo(eaglePath).isFile()
         ? QFileInfo(eaglePath).absolutePath()
         : QProcessEnvironment::systemEnvironment().value("ProgramFiles");
-    std::optional<QString> chosen = toolHost().openFile ? toolHost().openFile(c) : std::nullopt;
+    std::optional<QString> chosen = toolPort().openFile ? toolPort().openFile(c) : std::nullopt;
     if (!chosen)
         return 4;
     eaglePath = *chosen;

@@ -17,7 +17,7 @@ namespace kiv::menu {
 
 // What the handlers read and call outside the shell. The wiring fills it with the real
 // variables and services; tests with recorders.
-struct MenuHost {
+struct MenuPort {
     // The main window, whose caption and menu tree the refresh sets.
     std::function<QWidget*()> mainWindow;
     // Shared numeric and Boolean variables by their names (gFlasherOld, gWerksdatenOpen,
@@ -53,8 +53,8 @@ struct MenuHost {
     std::function<void()> productionUpdater;                       // Production_Updater
 };
 
-// The host the handlers use; tests replace its members.
-MenuHost& menuHost();
+// The port the handlers use; tests replace its members.
+MenuPort& menuPort();
 
 // Runs the click handler of a menu item by its name; false when it has none.
 // index is the element of the recent-projects array (mLastProjects).
@@ -63,7 +63,7 @@ bool runMenuItem(const QString& item, int index = 0);
 // Connects every handled item below root (by objectName) to its handler.
 void connectMainMenu(QWidget* root);
 
-// Items handled by the module protocol and the projects subsystems (through MenuHost::delegate).
+// Items handled by the module protocol and the projects subsystems (through MenuPort::delegate).
 const QStringList& delegatedItems();
 
 // Public handlers others call.

@@ -1,4 +1,4 @@
-// The menu's hosts filled with the program's variables, openers and services.
+// The menu's ports filled with the program's variables, openers and services.
 #include "shell/main/menu_wiring.h"
 
 #include "can/batch_exit.h"
@@ -144,9 +144,9 @@ bool batchModeActive()
     return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1;
 }
 
-void installProgramHosts()
+void installProgramPorts()
 {
-    MenuHost& h = menuHost();
+    MenuPort& h = menuPort();
     h.mainWindow = [] { return static_cast<QWidget*>(mainWindowRef().data()); };
     h.get = getVar;
     h.set = setVar;
@@ -187,8 +187,8 @@ void installProgramHosts()
         Production_Log_DB_Status(rec, row, quiet);
     };
 
-    ToolHost& t = toolHost();
-    t = defaultToolHost();
+    ToolPort& t = toolPort();
+    t = defaultToolPort();
     t.checkDll = [](const QString& library) { return int(Check_Dll(library)); };
     t.checkWerksdatenbank = [](const QString& path) { return DB_ADO_Check_Werksdatenbank(path).toInt(); };
     t.checkIdnrVerwaltung = [](const QString& path) { return DB_ADO_Check_IDNrVerwaltung(path).toInt(); };
@@ -210,7 +210,7 @@ void installProgramHosts()
 void Install_Main_Menu(QMainWindow* mainWindow)
 {
     kiv::menu::mainWindowRef() = mainWindow;
-    kiv::menu::installProgramHosts();
+    kiv::menu::installProgramPorts();
     kiv::prompt::installDialogs();
     kiv::prompt::setBatchPredicate(kiv::menu::batchModeActive);
     kiv::menu::connectMainMenu(mainWindow);

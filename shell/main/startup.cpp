@@ -84,7 +84,7 @@ void MDIForm_Load()
 {
     MainWindowView* w = view();
     MainState& st = mainState();
-    kiv::menu::installProgramHosts();
+    kiv::menu::installProgramPorts();
 
     // Texts, menu captions, window size and place.
     LNG_Init_Module_Texts();

@@ -1,14 +1,21 @@
-// Binds the ports of the lower layers to the parts of the program above them.
+// Binds the ports of the lower layers to the parts of the program above them. Each
+// subsystem's bindings are one wire…() function (in wiring_<subsystem>.cpp beside this file)
+// called from here.
 #include "shell/main/wiring.h"
-
-#include "flasher/system_window_services.h"
 
 namespace kiv::wiring {
 
+void wirePorts()
+{
+    wireCanReports();
+    wireAutomaton();
+    wireDownload();
+}
+
 void wireProgram()
 {
-    // the flasher menu and the flashing start modes open the real system window
-    kiv::flasher::installSystemWindow();
+    wirePorts();
+    wireSystemWindow();
 }
 
 } // namespace kiv::wiring

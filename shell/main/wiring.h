@@ -1,10 +1,22 @@
 // The program's wiring place: every port a lower layer offers to a higher one is bound here,
-// once, before the main window loads. Tests bind what they need through the same ports.
+// once, before the main window loads. Tests bind what they need through the same ports; a
+// wire…() function replaces the whole port with the program's binding.
 #pragma once
 
 namespace kiv::wiring {
 
-// Binds every port of the program.
+// Binds every port of the program and lets the menus open the real windows.
 void wireProgram();
+// The ports alone, without the real windows (what the tests start from).
+void wirePorts();
+
+// The CAN layer's send-failure reports (wiring_can.cpp).
+void wireCanReports();
+// The CAN automaton's modes, adapter calls and flasher window routines (wiring_flasher.cpp).
+void wireAutomaton();
+// The download's S19 reader, S0 checks and command-line flags (wiring_flasher.cpp).
+void wireDownload();
+// From now on the system window's openers create and load the real window.
+void wireSystemWindow();
 
 } // namespace kiv::wiring

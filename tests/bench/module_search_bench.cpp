@@ -2,11 +2,12 @@
 // eleven baud rates with the common bootloader identifier, on an empty bus and with a
 // module at the last rate tried (10k), in normal and slow mode; the prescribed answer
 // windows shown apart from the rest (adapter resets, baud changes, sends).
+#include "shell/main/wiring.h"
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
@@ -36,7 +37,7 @@ bool runSweep(bool withModule, bool slow, Figures& out)
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::automaton::resetAutomatonHooks();
+    kiv::wiring::wireAutomaton();
     kiv::automaton::canAutomaton().reset();
     kiv::flasher::resetSystemWindowServices();
     moduleSearch().reset();

@@ -1,9 +1,10 @@
 // The in-process hub of a CAN test.
+#include "shell/main/wiring.h"
 #include "tests/common/canbus_fixture.h"
 #include "can/backend/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
-#include "can/can_services.h"
+#include "can/can_report_port.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
 #include "flasher/system_window_services.h"
@@ -50,7 +51,7 @@ void CanBusFixture::SetUp()
     kiv::production::resetProductionLog();
     kiv::flasher::resetSystemWindowServices();
     kiv::can::resetCanGlobals();
-    kiv::can::resetCanServices();
+    kiv::wiring::wireCanReports();
     kiv::can::setDriverFolder(canBinDir());
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));
@@ -70,7 +71,7 @@ void CanBusFixture::TearDown()
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));
     kiv::prompt::clearScriptedHandler();
-    kiv::can::resetCanServices();
+    kiv::wiring::wireCanReports();
     hub.stop();
     unsetenv("KIV_CANHUB");
 }

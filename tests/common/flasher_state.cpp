@@ -1,10 +1,11 @@
+#include "shell/main/wiring.h"
 #include "tests/common/flasher_state.h"
 
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
@@ -15,11 +16,11 @@ void resetFlasherState()
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::automaton::resetAutomatonHooks();
+    kiv::wiring::wireAutomaton();
     kiv::automaton::canAutomaton().reset();
     kiv::selection::resetSelectionGlobals();
     kiv::download::resetDownloadGlobals();
-    kiv::download::resetDownloadServices();
+    kiv::wiring::wireDownload();
     kiv::download::resetFlasherWindowPort();
 }
 

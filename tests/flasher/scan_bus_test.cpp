@@ -61,7 +61,7 @@ TEST_F(ScanBusTest, EmptyBusEndsAfterTheListeningTimeWithExitCode16)
 TEST_F(ScanBusTest, EmptyBusWithAScriptOrWithoutCommandLineDoesNotExit)
 {
     start({oldModule(1, 5, "X")});
-    kiv::automaton::automatonHooks().cmdScriptGiven = [] { return true; };
+    kiv::automaton::automatonPort().cmdScriptGiven = [] { return true; };
     cmdMode = true;
     scan(newModule(3, 1));
     cmdMode = false;
@@ -227,7 +227,7 @@ TEST_F(ScanBusTest, SilentModuleTimesOutWithExitCode17)
     start({a, b});
     bus->withModule(1, [](SimModule& m) { m.addFault({FaultTarget::Address, FaultKind::NoAnswer, 0, 0, -1}); });
     cmdMode = true;
-    kiv::automaton::automatonHooks().cmdScriptGiven = [] { return true; };   // 17 even with a script
+    kiv::automaton::automatonPort().cmdScriptGiven = [] { return true; };   // 17 even with a script
     const qint64 ms = scan(a);
     EXPECT_EQ(gCanState, 0);
     EXPECT_GE(ms, 2000);
@@ -419,7 +419,7 @@ TEST_F(ScanBusTest, TicksDuringAWaitAndWithTheQueueTakenDoNothing)
     start({a});
     int nested = 0;
     // The window's list update runs inside a tick; a tick from there returns at once.
-    kiv::automaton::automatonHooks().scanListUpdate = [&](int16_t) {
+    kiv::automaton::automatonPort().scanListUpdate = [&](int16_t) {
         const int16_t step = gCanStep;
         automaton().tick();
         EXPECT_EQ(gCanStep, step);
@@ -511,7 +511,7 @@ TEST_F(ScanBusTest, ReceivedMessagesGoToTheModuleTestAndTheTrace)
     ModuleConfig c = newModule(3, 1);
     start({c});
     int handedOver = 0;
-    kiv::automaton::automatonHooks().moduleTestReceive = [&](const CAN_Message&) { ++handedOver; };
+    kiv::automaton::automatonPort().moduleTestReceive = [&](const CAN_Message&) { ++handedOver; };
     scan(c);
     EXPECT_EQ(handedOver, 0);
     gModtestActive = 1;

@@ -1,6 +1,7 @@
 // Module selection, controller family and the bootloader-id digit boxes.
+#include "shell/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
@@ -19,7 +20,7 @@ protected:
     {
         kiv::protocol::resetProtocolGlobals();
         kiv::automaton::resetAutomatonGlobals();
-        kiv::automaton::resetAutomatonHooks();
+        kiv::wiring::wireAutomaton();
         kiv::selection::resetSelectionGlobals();
         kiv::service::resetServiceWindowFlags();
         gLngId = 1;
@@ -29,7 +30,7 @@ protected:
     void TearDown() override
     {
         kiv::prompt::clearScriptedHandler();
-        kiv::automaton::resetAutomatonHooks();
+        kiv::wiring::wireAutomaton();
     }
     static void putModule(int i, int type, uint32_t serial, int mcuType, const QString& line)
     {
@@ -130,7 +131,7 @@ TEST_F(Selection, WithTheWindowClosedTheFirstModuleTextDecides)
 TEST_F(Selection, ScanSelectFirstOnlyWithTheWindow)
 {
     int calls = 0;
-    kiv::automaton::automatonHooks().selectFirstListLine = [&] { ++calls; return true; };
+    kiv::automaton::automatonPort().selectFirstListLine = [&] { ++calls; return true; };
     Scan_Select_First();
     EXPECT_EQ(calls, 0);
     gFlasherVisible = 1;

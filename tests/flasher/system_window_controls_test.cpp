@@ -12,11 +12,11 @@
 #include "can/can_globals.h"
 #include "factorydb/factorydb_services.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/can_trace.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s0_header.h"
@@ -660,7 +660,7 @@ TEST_F(SystemWindowControls, TracePaneWidensTheMainWindowOnlyOutsideMakerMode)
 {
     QWidget mainWin;
     mainWin.resize(300, 400);
-    auto& host = kiv::menu::menuHost();
+    auto& host = kiv::menu::menuPort();
     const auto saved = host.mainWindow;
     host.mainWindow = [&] { return &mainWin; };
     struct Case {
@@ -858,7 +858,7 @@ TEST_F(SystemWindowControls, CancelDuringADownloadEndsItAsFailed)
     for (const CancelCase& c : {CancelCase{"during the send", true}, CancelCase{"right after the start", false}}) {
         SCOPED_TRACE(c.name);
         std::vector<int16_t> scriptResults;
-        kiv::download::downloadServices().scriptSetDownloadResult = [&](int16_t r) { scriptResults.push_back(r); };
+        kiv::download::downloadPort().scriptSetDownloadResult = [&](int16_t r) { scriptResults.push_back(r); };
         bool clicked = false;
         QTimer watch;
         QObject::connect(&watch, &QTimer::timeout, [&] {
@@ -973,9 +973,9 @@ TEST_F(SystemWindowControls, AutomatonRoutinesReachTheControlsThroughTheWindowPo
     port.setReFlashText(QStringLiteral("/a/b.s19"));
     EXPECT_EQ(w->tbReFlash->text(), QStringLiteral("/a/b.s19"));
 
-    EXPECT_FALSE(kiv::automaton::automatonHooks().selectFirstListLine()) << "empty list";
+    EXPECT_FALSE(kiv::automaton::automatonPort().selectFirstListLine()) << "empty list";
     w->lbTeilnehmer->addItem(QStringLiteral("row 0"));
-    EXPECT_TRUE(kiv::automaton::automatonHooks().selectFirstListLine());
+    EXPECT_TRUE(kiv::automaton::automatonPort().selectFirstListLine());
     EXPECT_EQ(w->labTeilnehmer->text(), QStringLiteral("row 0"));
     EXPECT_EQ(gModSelected, 0);
 }
@@ -1013,7 +1013,7 @@ TEST(SystemWindowModes, CanApi2OpensNothingAtLoadAndCommandLineFlashingTakesItsA
     int16_t channel = 0;
     CAN_Interface_Close(channel);
     int exitCode = -1;
-    kiv::automaton::automatonHooks().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
+    kiv::automaton::automatonPort().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
     gFlashCmdMode = 1;
     gCanInterface = 0;
     gCmdInterface = kiv::can::kPcanBasic;

@@ -1,7 +1,7 @@
 // What the download uses of other subsystems that it reaches through one seam: the S19
 // reader, the script automaton, the S0 check tools, sounds, the production log, the
-// flashing password and the command-line flags. The defaults do the least; the program's
-// start-up and tests replace members.
+// flashing password and the command-line flags. The defaults do nothing (a file cannot be
+// opened); the program's wiring binds them (kiv::wiring::wireDownload); tests replace members.
 #pragma once
 
 #include <QString>
@@ -11,7 +11,7 @@
 
 namespace kiv::download {
 
-struct DownloadServices {
+struct DownloadPort {
     // Open_s19_File: 0 ready (downloadFile() filled), 4 or 6 refused with errText.
     std::function<int16_t(QString& path, int16_t& scriptFlag, QString& errText, int16_t silent,
                           QString& baudErrText)> openS19File;
@@ -36,11 +36,13 @@ struct DownloadServices {
     std::function<QString()> flashPassword;
 };
 
-DownloadServices& downloadServices();
+DownloadPort& downloadPort();
+void setDownloadPort(DownloadPort port);
 // Copies what the S19 reader left (blocks, file name, low-flash mark, S0 lists and program
 // baud) into downloadFile().
 void takeReaderResults();
-void resetDownloadServices();
+// Back to the defaults that do nothing.
+void resetDownloadPort();
 
 // Setting FlashPassword of section Flasher, "7418" when absent.
 QString flashPasswordSetting();

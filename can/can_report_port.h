@@ -1,5 +1,6 @@
-// What the CAN layer's reports use of the shell, the production log and the system
-// window, in one place.
+// What the CAN layer's send-failure reports use of the layers above it: the run modes, the
+// process exit, the production log and the system window's log box. The defaults do
+// nothing; the program's wiring binds them (kiv::wiring::wireCanReports).
 #pragma once
 
 #include <QString>
@@ -8,20 +9,21 @@
 
 namespace kiv::can {
 
-struct CanServices {
+struct CanReportPort {
     std::function<bool()> flashCmdMode;          // command-line flashing runs
     std::function<bool()> silentMode;            // production window loaded
     std::function<bool()> moduleSearchActive;    // the system window's module search runs
     std::function<bool()> flasherVisible;        // the system window is shown
-    std::function<void(int16_t exitCode)> preExitProcess;   // does not return
+    std::function<void(int16_t exitCode)> preExitProcess;   // does not return when bound
     std::function<void(const QString&)> productionExtLog;   // production log line
     std::function<void(const QString&)> productionRichText; // production window's log pane
     std::function<void(const QString&)> systemLog;          // system window's log box
 };
 
-// The services in use (bound to the shell's flags and functions); tests may replace
-// members and call resetCanServices() after.
-CanServices& canServices();
-void resetCanServices();
+// The port in use; tests may replace members.
+CanReportPort& canReportPort();
+void setCanReportPort(CanReportPort port);
+// Back to the defaults that do nothing.
+void resetCanReportPort();
 
 } // namespace kiv::can

@@ -1,6 +1,6 @@
 // What the CAN automaton and the module selection use of the windows, the shell and the
-// adapter layer, in one place. The flasher window routines default to the download ones,
-// which act only while the system window is loaded; the production window and tests
+// adapter layer, in one place. The defaults do nothing; the program's wiring binds them
+// (kiv::wiring::wireAutomaton); the system window, the production window and tests
 // replace members.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace kiv::automaton {
 
-struct AutomatonHooks {
+struct AutomatonPort {
     // Modes and services of the shell and the adapter layer.
     std::function<bool()> silentMode;              // gSilentMode: production window loaded
     std::function<bool()> flashCmdMode;            // gFlashCmdMode: command-line flashing
@@ -37,8 +37,9 @@ struct AutomatonHooks {
     std::function<void(const CAN_Message&)> moduleTestReceive;
 };
 
-AutomatonHooks& automatonHooks();
-// Back to the defaults (tests).
-void resetAutomatonHooks();
+AutomatonPort& automatonPort();
+void setAutomatonPort(AutomatonPort port);
+// Back to the defaults that do nothing.
+void resetAutomatonPort();
 
 } // namespace kiv::automaton
