@@ -1,15 +1,14 @@
 // The CAN access layer: each operation dispatches on gCanInterface to the family's back-end.
 #include "can/can_access.h"
-#include "can/backend/driver_library.h"
-#include "can/batch_exit.h"
-#include "can/backend/pcan_basic_backend.h"
-#include "can/backend/pcan_light_backend.h"
-#include "can/backend/sontheim_backend.h"
+#include "can/adapters/driver_library.h"
+#include "shell/helpers/batch_exit.h"
+#include "can/adapters/pcan_basic/pcan_basic_backend.h"
+#include "can/adapters/pcan_light/pcan_light_backend.h"
+#include "can/adapters/sontheim/sontheim_backend.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
-#include "can/can_report_port.h"
+#include "can/can_access_port.h"
 #include "can/can_status.h"
-#include "flasher/can_trace.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -121,7 +120,7 @@ int16_t CAN_Interface_Reset(int16_t& channel, QString& errText)
         CAN_Interface_Close(channel);
         int32_t actual = 0;
         r = CAN_Interface_Start(gCanBaudCode, channel, errText, actual);
-        if (r != 0 && !canReportPort().flashCmdMode())
+        if (r != 0 && !canAccessPort().flashCmdMode())
             kiv::prompt::msgBox(errText, kiv::prompt::Critical | kiv::prompt::OkOnly,
                                 QStringLiteral("CAN_Interface_Reset"));
     } else if (gCanInterface == kVectorXl) {
@@ -135,7 +134,7 @@ int16_t CAN_Interface_Reset_Complete(int16_t& channel, QString& errText)
     CAN_Interface_Close(channel);
     int32_t actual = 0;
     const int16_t r = CAN_Interface_Start(gCanBaudCode, channel, errText, actual);
-    if (r != 0 && !canReportPort().flashCmdMode())
+    if (r != 0 && !canAccessPort().flashCmdMode())
         kiv::prompt::msgBox(errText, kiv::prompt::Critical | kiv::prompt::OkOnly,
                             QStringLiteral("CAN_Interface_Reset_Complete"));
     return r;
@@ -187,8 +186,8 @@ int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
         processEvents();
         retried = true;
     }
-    if (retried && canReportPort().silentMode())
-        canReportPort().productionExtLog(QString::number(2000 - budgetMs) + LNG_Get_Text(112) + CAN_Msg_To_Text(msg) +
+    if (retried && canAccessPort().silentMode())
+        canAccessPort().productionExtLog(QString::number(2000 - budgetMs) + LNG_Get_Text(112) + CAN_Msg_To_Text(msg) +
                                         QStringLiteral("\r\n"));
     CAN_Send_Error(msg, r);
     return r;
@@ -207,10 +206,10 @@ int32_t CAN_Send_Hex(int32_t id, int16_t msgType, const QString& hexData)
 int32_t CAN_Send_Error(CAN_Message& msg, int32_t& code)
 {
     if (code == 0) {
-        CAN_Trace_Msg(msg, 0);
+        canAccessPort().traceSent(msg);
         return 0;
     }
-    CanReportPort& s = canReportPort();
+    CanAccessPort& s = canAccessPort();
     if (s.flashCmdMode()) {
         s.preExitProcess(22);
         return 0;

@@ -1,7 +1,7 @@
 // Adapter status and error texts.
 #include "can/can_status.h"
-#include "can/backend/pcan_basic_backend.h"
-#include "can/backend/pcan_light_backend.h"
+#include "can/adapters/pcan_basic/pcan_basic_backend.h"
+#include "can/adapters/pcan_light/pcan_light_backend.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "shell/settings/settings.h"

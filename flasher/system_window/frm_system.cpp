@@ -22,7 +22,7 @@
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
 #include "flasher/system_window/frm_system_rules.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "production/manual_baudrate.h"
 #include "production/production_log.h"
 #include "scripts/script_window_services.h"

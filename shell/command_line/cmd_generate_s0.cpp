@@ -1,7 +1,7 @@
 // The S0 stamping run: the check and program-data records written into the S19 file.
 #include "shell/command_line/command_line.h"
 
-#include "can/batch_exit.h"
+#include "shell/helpers/batch_exit.h"
 #include "codegen/codegen_globals.h"
 #include "flasher/s19/s0_header.h"
 #include "graph/graph_globals.h"

@@ -1,11 +1,11 @@
 // The menu's ports filled with the program's variables, openers and services.
 #include "shell/main/menu_wiring.h"
 
-#include "can/batch_exit.h"
+#include "shell/helpers/batch_exit.h"
 #include "codegen/codegen_globals.h"
 #include "codegen/table_writers.h"
 #include "factorydb/factorydb_services.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "graph/eagle_module.h"
 #include "graph/graph_globals.h"
 #include "production/production_log.h"

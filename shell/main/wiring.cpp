@@ -7,7 +7,7 @@ namespace kiv::wiring {
 
 void wirePorts()
 {
-    wireCanReports();
+    wireCanAccess();
     wireAutomaton();
     wireDownload();
 }

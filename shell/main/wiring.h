@@ -10,8 +10,8 @@ void wireProgram();
 // The ports alone, without the real windows (what the tests start from).
 void wirePorts();
 
-// The CAN layer's send-failure reports (wiring_can.cpp).
-void wireCanReports();
+// The CAN layer's access port: trace and send-failure reports (wiring_can.cpp).
+void wireCanAccess();
 // The CAN automaton's modes, adapter calls and flasher window routines (wiring_flasher.cpp).
 void wireAutomaton();
 // The download's S19 reader, S0 checks and command-line flags (wiring_flasher.cpp).

@@ -1,10 +1,11 @@
 // The CAN layer's ports bound to the shell, the production log and the system window.
 #include "shell/main/wiring.h"
 
-#include "can/batch_exit.h"
-#include "can/can_report_port.h"
+#include "shell/helpers/batch_exit.h"
+#include "can/can_access_port.h"
+#include "flasher/can_trace.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/shell_globals.h"
 
@@ -12,9 +13,10 @@
 
 namespace kiv::wiring {
 
-void wireCanReports()
+void wireCanAccess()
 {
-    kiv::can::CanReportPort p;
+    kiv::can::CanAccessPort p;
+    p.traceSent = [](const CAN_Message& msg) { CAN_Trace_Msg(msg, 0); };
     p.flashCmdMode = [] { return gFlashCmdMode == 1; };
     p.silentMode = [] { return gSilentMode == 1; };
     p.moduleSearchActive = [] { return gModuleSearchActive == 1; };
@@ -27,7 +29,7 @@ void wireCanReports()
     };
     p.productionRichText = [](const QString& text) { produktion_richtext_extern(text, 255); };
     p.systemLog = [](const QString& text) { frmSystem_tbLog_Append(text); };
-    kiv::can::setCanReportPort(std::move(p));
+    kiv::can::setCanAccessPort(std::move(p));
 }
 
 } // namespace kiv::wiring

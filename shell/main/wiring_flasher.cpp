@@ -2,7 +2,7 @@
 // and the S19 reader.
 #include "shell/main/wiring.h"
 
-#include "can/batch_exit.h"
+#include "shell/helpers/batch_exit.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_status.h"
@@ -13,7 +13,7 @@
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
 #include "flasher/selection/module_selection.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/path_helpers.h"

@@ -3,7 +3,7 @@
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
 #include "can/can_status.h"
-#include "can/backend/driver_library.h"
+#include "can/adapters/driver_library.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

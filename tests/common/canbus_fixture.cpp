@@ -1,13 +1,13 @@
 // The in-process hub of a CAN test.
 #include "shell/main/wiring.h"
 #include "tests/common/canbus_fixture.h"
-#include "can/backend/driver_library.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
-#include "can/can_report_port.h"
+#include "can/can_access_port.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -51,7 +51,7 @@ void CanBusFixture::SetUp()
     kiv::production::resetProductionLog();
     kiv::flasher::resetSystemWindowServices();
     kiv::can::resetCanGlobals();
-    kiv::wiring::wireCanReports();
+    kiv::wiring::wireCanAccess();
     kiv::can::setDriverFolder(canBinDir());
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));
@@ -71,7 +71,7 @@ void CanBusFixture::TearDown()
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));
     kiv::prompt::clearScriptedHandler();
-    kiv::wiring::wireCanReports();
+    kiv::wiring::wireCanAccess();
     hub.stop();
     unsetenv("KIV_CANHUB");
 }

@@ -3,7 +3,7 @@
 // data, the scan button starts the real scan and the poll timer ticks the automaton.
 #include "flasher/system_window/module_search.h"
 
-#include "can/backend/driver_library.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
@@ -16,7 +16,7 @@
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/prompt.h"

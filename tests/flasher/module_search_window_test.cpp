@@ -2,7 +2,7 @@
 // and identifier editor, its cancel button and its timers, on a private virtual bus.
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/module_search.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"

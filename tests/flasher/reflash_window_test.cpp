@@ -2,9 +2,9 @@
 // modules: the last file flashed again after a scan, two modules, no selection, no file.
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/reflash.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 
-#include "can/backend/driver_library.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"

@@ -4,9 +4,9 @@
 // boxes, the button enabling and what unloading saves.
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/frm_system_rules.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 
-#include "can/backend/driver_library.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"

@@ -2,7 +2,7 @@
 // scan, the module list and the log pane.
 #if __has_include("can/transport/virtual_bus_hub.h")
 #include "flasher/system_window/frm_system.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"

@@ -1,7 +1,7 @@
 // The menu handlers wired to the real main window and its menu tree: guards, openers,
 // caption per start mode, recent projects and the batch modes of the prompt service.
 #include "factorydb/factorydb_services.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "production/production_log.h"
 #include "projectdb/FKT_DB/fkt_db.h"

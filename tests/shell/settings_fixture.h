@@ -2,7 +2,7 @@
 // password key live in it; every settings variable starts from its program default.
 #pragma once
 
-#include "can/instance_slots.h"
+#include "shell/settings/instance_slots.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"

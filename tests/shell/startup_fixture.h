@@ -2,8 +2,8 @@
 // lock files and the password key live in it; every shared variable starts fresh.
 #pragma once
 
-#include "can/instance_slots.h"
-#include "flasher/system_window_services.h"
+#include "shell/settings/instance_slots.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"

@@ -1,7 +1,7 @@
 // Sontheim CAN driver library: handles on nets, a baud index per handle, reads that
 // wait up to the receive time-out.
-#include "can/drivers/driver_support.h"
-#include "can/drivers/sieca/sontheim_cmsg.h"
+#include "can/adapters/driver_support.h"
+#include "can/adapters/sontheim/sontheim_cmsg.h"
 
 #include <cstring>
 #include <memory>

@@ -1,7 +1,7 @@
 // PCAN Light driver library (built twice: PCAN-USB and PCAN-PCI): one device per
 // library, no handle, the CAN_Message record taken as it stands.
 #include "can/can_message.h"
-#include "can/drivers/driver_support.h"
+#include "can/adapters/driver_support.h"
 
 #include <memory>
 

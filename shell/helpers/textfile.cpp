@@ -1,5 +1,5 @@
 // Whole text files as line lists.
-#include "graph/textfile.h"
+#include "shell/helpers/textfile.h"
 
 #include "platform/codepage/codepage.h"
 

@@ -1,11 +1,12 @@
-#include "can/can_report_port.h"
+#include "can/can_access_port.h"
 
 namespace kiv::can {
 
 namespace {
-CanReportPort defaults()
+CanAccessPort defaults()
 {
-    CanReportPort p;
+    CanAccessPort p;
+    p.traceSent = [](const CAN_Message&) {};
     p.flashCmdMode = [] { return false; };
     p.silentMode = [] { return false; };
     p.moduleSearchActive = [] { return false; };
@@ -18,14 +19,14 @@ CanReportPort defaults()
 }
 } // namespace
 
-CanReportPort& canReportPort()
+CanAccessPort& canAccessPort()
 {
-    static CanReportPort p = defaults();
+    static CanAccessPort p = defaults();
     return p;
 }
 
-void setCanReportPort(CanReportPort port) { canReportPort() = std::move(port); }
+void setCanAccessPort(CanAccessPort port) { canAccessPort() = std::move(port); }
 
-void resetCanReportPort() { canReportPort() = defaults(); }
+void resetCanAccessPort() { canAccessPort() = defaults(); }
 
 } // namespace kiv::can

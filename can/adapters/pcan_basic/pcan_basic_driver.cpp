@@ -1,7 +1,7 @@
 // PCAN-Basic driver library: channels chosen by handle, the CAN_Message record taken
 // as it stands, error texts in German (7) and English (9).
 #include "can/can_message.h"
-#include "can/drivers/driver_support.h"
+#include "can/adapters/driver_support.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,7 +1,7 @@
 // PCAN-Basic back-end.
-#include "can/backend/pcan_basic_backend.h"
-#include "can/backend/driver_library.h"
-#include "can/batch_exit.h"
+#include "can/adapters/pcan_basic/pcan_basic_backend.h"
+#include "can/adapters/driver_library.h"
+#include "shell/helpers/batch_exit.h"
 #include "can/can_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

@@ -1,6 +1,6 @@
-#include "can/batch_exit.h"
+#include "shell/helpers/batch_exit.h"
 
-#include "graph/textfile.h"
+#include "shell/helpers/textfile.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/main/startup.h"

@@ -1,7 +1,9 @@
 // What the CAN layer's send-failure reports use of the layers above it: the run modes, the
 // process exit, the production log and the system window's log box. The defaults do
-// nothing; the program's wiring binds them (kiv::wiring::wireCanReports).
+// nothing; the program's wiring binds them (kiv::wiring::wireCanAccess).
 #pragma once
+
+#include "can/can_message.h"
 
 #include <QString>
 #include <cstdint>
@@ -9,7 +11,8 @@
 
 namespace kiv::can {
 
-struct CanReportPort {
+struct CanAccessPort {
+    std::function<void(const CAN_Message&)> traceSent;      // a message handed to the driver
     std::function<bool()> flashCmdMode;          // command-line flashing runs
     std::function<bool()> silentMode;            // production window loaded
     std::function<bool()> moduleSearchActive;    // the system window's module search runs
@@ -21,9 +24,9 @@ struct CanReportPort {
 };
 
 // The port in use; tests may replace members.
-CanReportPort& canReportPort();
-void setCanReportPort(CanReportPort port);
+CanAccessPort& canAccessPort();
+void setCanAccessPort(CanAccessPort port);
 // Back to the defaults that do nothing.
-void resetCanReportPort();
+void resetCanAccessPort();
 
 } // namespace kiv::can

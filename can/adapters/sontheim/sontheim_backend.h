@@ -2,7 +2,7 @@
 #pragma once
 
 #include "can/can_message.h"
-#include "can/drivers/sieca/sontheim_cmsg.h"
+#include "can/adapters/sontheim/sontheim_cmsg.h"
 #include <QString>
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 
 #include "flasher/system_window/frm_system.h"
 

@@ -1,6 +1,6 @@
 // Slot choice and release run under the start lock of the program, so two instances
 // that start at the same moment never take the same slot.
-#include "can/instance_slots.h"
+#include "shell/settings/instance_slots.h"
 
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"

@@ -1,6 +1,6 @@
 // Sontheim back-end.
-#include "can/backend/sontheim_backend.h"
-#include "can/backend/driver_library.h"
+#include "can/adapters/sontheim/sontheim_backend.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
 #include "can/can_status.h"
 #include "shell/settings/settings.h"

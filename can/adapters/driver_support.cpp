@@ -1,5 +1,5 @@
 // Control entry point of the driver libraries.
-#include "can/drivers/driver_support.h"
+#include "can/adapters/driver_support.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,5 @@
 // Loading the driver libraries.
-#include "can/backend/driver_library.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
 
 #include <QHash>
