@@ -1,14 +1,12 @@
-// The CAN access layer: each operation dispatches on gCanInterface to the family's back-end.
+// The CAN access layer: each operation goes to the table of the adapter family in use.
 #include "can/can_access.h"
+#include "can/adapters/adapter_ops.h"
 #include "can/adapters/driver_library.h"
-#include "shell/helpers/batch_exit.h"
-#include "can/adapters/pcan_basic/pcan_basic_backend.h"
-#include "can/adapters/pcan_light/pcan_light_backend.h"
-#include "can/adapters/sontheim/sontheim_backend.h"
+#include "can/can_access_port.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
-#include "can/can_access_port.h"
 #include "can/can_status.h"
+#include "shell/helpers/batch_exit.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -24,20 +22,40 @@ namespace {
 
 bool validChannel(int16_t channel) { return channel >= 0 && channel < kCanChannelCount; }
 
-bool isPcanLight(int16_t a) { return a == kPcanUsb || a == kPcanPci; }
-
 void processEvents()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
+// The table chosen when the interface started, for the adapter number it was chosen for.
+struct Chosen {
+    int16_t adapter = -1;
+    const AdapterOps* ops = nullptr;
+};
+Chosen gChosen;
+
+const AdapterOps& choose()
+{
+    gChosen.adapter = gCanInterface;
+    gChosen.ops = &adapterOpsFor(gCanInterface);
+    return *gChosen.ops;
+}
+
 } // namespace
+
+namespace kiv::can {
+const AdapterOps& activeAdapterOps()
+{
+    return gChosen.ops && gChosen.adapter == gCanInterface ? *gChosen.ops : choose();
+}
+} // namespace kiv::can
 
 int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText, int32_t& actualCode)
 {
     gCanBaudCode = baudCode;
     actualCode = baudCode;
+    const AdapterOps& ops = choose();
     const QString library = driverLibraryName(gCanInterface);
     if (library.isEmpty() || !validChannel(channel))
         return 2;
@@ -45,30 +63,14 @@ int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText
         errText = LNG_Get_Text(71) + library + LNG_Get_Text(72) + gExeFileName + LNG_Get_Text(60);
         return 2;
     }
-    switch (gCanInterface) {
-    case kPcanUsb:
-    case kPcanPci:
-        return pcanlight::start(gCanInterface, baudCode, channel, errText);
-    case kPcanBasic:
-        return pcanbasic::start(baudCode, channel, errText);
-    case kSontheim:
-        return sontheim::start(baudCode, channel, errText);
-    default:
-        return 2;   // CAN-API 2 and Vector XL have no back-end in this build
-    }
+    return ops.start(gCanInterface, baudCode, channel, errText);
 }
 
 int32_t CAN_Interface_Read(CAN_Message& msg, int16_t& channel)
 {
-    int32_t r = 6;
     if (!validChannel(channel))
         return 6;
-    if (isPcanLight(gCanInterface))
-        r = pcanlight::read(gCanInterface, msg);
-    else if (gCanInterface == kPcanBasic)
-        r = pcanbasic::read(channel, msg);
-    else if (gCanInterface == kSontheim)
-        r = sontheim::read(msg);
+    const int32_t r = activeAdapterOps().read(gCanInterface, channel, msg);
     if (r == 32 && msg.ID != 0)
         msg.ID = 0;
     return r;
@@ -78,13 +80,7 @@ int32_t CAN_Interface_Write(CAN_Message& msg, int16_t& channel, int32_t& sendTim
 {
     if (!validChannel(channel))
         return 6;
-    if (isPcanLight(gCanInterface))
-        return pcanlight::write(gCanInterface, msg);
-    if (gCanInterface == kPcanBasic)
-        return pcanbasic::write(channel, msg);
-    if (gCanInterface == kSontheim)
-        return sontheim::write(msg);
-    return 6;
+    return activeAdapterOps().write(gCanInterface, channel, msg);
 }
 
 bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
@@ -92,14 +88,8 @@ bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
     QElapsedTimer t;
     t.start();
     bool ready = false;
-    if (validChannel(channel) && gCanChannelOpen[size_t(channel)]) {
-        if (isPcanLight(gCanInterface))
-            ready = pcanlight::wait(gCanInterface, timeoutMs);
-        else if (gCanInterface == kPcanBasic)
-            ready = pcanbasic::wait(channel, timeoutMs);
-        else if (gCanInterface == kSontheim)
-            ready = sontheim::wait(timeoutMs);
-    }
+    if (validChannel(channel) && gCanChannelOpen[size_t(channel)])
+        ready = activeAdapterOps().wait(gCanInterface, channel, timeoutMs);
     // Without a device to wait on, wait as the blind sleep would.
     const qint64 leftUs = qint64(timeoutMs) * 1000 - t.nsecsElapsed() / 1000;
     if (!ready && leftUs > 100)
@@ -109,23 +99,9 @@ bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
 
 int16_t CAN_Interface_Reset(int16_t& channel, QString& errText)
 {
-    int32_t r = 6;
     if (!validChannel(channel))
         return 6;
-    if (isPcanLight(gCanInterface)) {
-        r = pcanlight::reset(gCanInterface);
-    } else if (gCanInterface == kPcanBasic) {
-        r = pcanbasic::reset(channel);
-    } else if (gCanInterface == kSontheim) {
-        CAN_Interface_Close(channel);
-        int32_t actual = 0;
-        r = CAN_Interface_Start(gCanBaudCode, channel, errText, actual);
-        if (r != 0 && !canAccessPort().flashCmdMode())
-            kiv::prompt::msgBox(errText, kiv::prompt::Critical | kiv::prompt::OkOnly,
-                                QStringLiteral("CAN_Interface_Reset"));
-    } else if (gCanInterface == kVectorXl) {
-        r = 0;
-    }
+    const int32_t r = activeAdapterOps().reset(gCanInterface, channel, errText);
     return r > 32767 ? 6 : int16_t(r);
 }
 
@@ -144,28 +120,14 @@ int16_t CAN_Interface_Baudrate_Change(int32_t newCode, int16_t& onlyIfDifferent,
 {
     if (!validChannel(channel))
         return 6;
-    if (isPcanLight(gCanInterface))
-        return pcanlight::baudChange(gCanInterface, newCode, onlyIfDifferent, channel, errText);
-    if (gCanInterface == kPcanBasic)
-        return pcanbasic::baudChange(newCode, onlyIfDifferent, channel, errText);
-    if (gCanInterface == kSontheim)
-        return sontheim::baudChange(newCode, channel, errText);
-    return 6;
+    return activeAdapterOps().baudChange(gCanInterface, newCode, onlyIfDifferent, channel, errText);
 }
 
 int16_t CAN_Interface_Close(int16_t& channel)
 {
     if (!validChannel(channel))
         return 6;
-    int32_t r = 6;
-    if (isPcanLight(gCanInterface))
-        r = pcanlight::close(gCanInterface);
-    else if (gCanInterface == kPcanBasic)
-        r = pcanbasic::close(channel);
-    else if (gCanInterface == kSontheim)
-        r = sontheim::close();
-    else if (gCanInterface == kCanApi2)
-        r = 0;
+    const int32_t r = activeAdapterOps().close(gCanInterface, channel);
     if (driverLibraryName(gCanInterface).isEmpty())
         return 6;
     gCanChannelOpen[size_t(channel)] = 0;

@@ -1,5 +1,6 @@
 // Shared state of the CAN adapter layer.
 #include "can/can_globals.h"
+#include "can/adapters/driver_library.h"
 #include "shell/shell_globals.h"
 
 #include <QCoreApplication>
@@ -43,7 +44,11 @@ QString driverFolder()
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 
-void setDriverFolder(const QString& folder) { gDriverFolder = folder; }
+void setDriverFolder(const QString& folder)
+{
+    gDriverFolder = folder;
+    forgetResolvedDrivers();
+}
 
 QString transportName(int16_t adapter, int16_t channel)
 {
@@ -74,6 +79,7 @@ void resetCanGlobals()
     gCanHubAddress.clear();
     gTransports.clear();
     gDriverFolder.clear();
+    forgetResolvedDrivers();
 }
 
 } // namespace kiv::can

@@ -32,6 +32,31 @@ F fn(const char* name)
 
 uint16_t handleOf(int16_t channel) { return gCanApiClients[size_t(channel)].BasicChannel; }
 
+// The per-frame driver functions, resolved at an open and kept until a close.
+struct Kept {
+    DriverLibrary* lib = nullptr;
+    ReadFn read = nullptr;
+    WriteFn write = nullptr;
+    HandleFn status = nullptr;
+    uint32_t generation = 0;
+};
+Kept gKept;
+
+Kept resolveKept()
+{
+    Kept k;
+    k.lib = lib();
+    if (k.lib) {
+        k.read = k.lib->fn<ReadFn>("CAN_Read");
+        k.write = k.lib->fn<WriteFn>("CAN_Write");
+        k.status = k.lib->fn<HandleFn>("CAN_GetStatus");
+    }
+    k.generation = driverGeneration();
+    return k;
+}
+
+Kept kept() { return gKept.generation == driverGeneration() ? gKept : resolveKept(); }
+
 int32_t callHandle(const char* name, uint16_t handle)
 {
     auto f = fn<HandleFn>(name);
@@ -71,6 +96,7 @@ QString errorText(int32_t code, int16_t slot)
 
 int16_t start(int32_t code, int16_t channel, QString& errText)
 {
+    gKept = resolveKept();
     CAN_Api_Client& slot = gCanApiClients[size_t(channel)];
     slot.BasicErrLanguage = gLngIdSetting == 2 ? 9 : 7;
     int16_t slotIndex = channel;
@@ -100,22 +126,30 @@ int16_t start(int32_t code, int16_t channel, QString& errText)
 
 int32_t read(int16_t channel, CAN_Message& msg)
 {
-    auto f = fn<ReadFn>("CAN_Read");
+    auto f = kept().read;
     uint8_t stamp[8] = {};
     return f ? f(handleOf(channel), &msg, stamp) : kErrInitialize;
 }
 
 int32_t write(int16_t channel, CAN_Message& msg)
 {
-    auto f = fn<WriteFn>("CAN_Write");
+    auto f = kept().write;
     return f ? f(handleOf(channel), &msg) : kErrInitialize;
 }
 
 int32_t reset(int16_t channel) { return callHandle("CAN_Reset", handleOf(channel)); }
 
-int32_t close(int16_t channel) { return lib() ? callHandle("CAN_Uninitialize", handleOf(channel)) : 0; }
+int32_t close(int16_t channel)
+{
+    gKept.generation = 0;
+    return lib() ? callHandle("CAN_Uninitialize", handleOf(channel)) : 0;
+}
 
-int32_t status(int16_t channel) { return callHandle("CAN_GetStatus", handleOf(channel)); }
+int32_t status(int16_t channel)
+{
+    auto f = kept().status;
+    return f ? f(handleOf(channel)) : kErrInitialize;
+}
 
 int16_t baudChange(int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText)
 {
@@ -146,8 +180,25 @@ int16_t baudChange(int32_t code, int16_t onlyIfDifferent, int16_t channel, QStri
 
 bool wait(int16_t channel, int timeoutMs)
 {
-    DriverLibrary* l = lib();
+    DriverLibrary* l = kept().lib;
     return l && l->wait(handleOf(channel), timeoutMs);
+}
+
+AdapterOps ops()
+{
+    AdapterOps o = notAvailableOps();
+    o.start = [](int16_t, int32_t code, int16_t channel, QString& errText) { return start(code, channel, errText); };
+    o.read = [](int16_t, int16_t channel, CAN_Message& msg) { return read(channel, msg); };
+    o.write = [](int16_t, int16_t channel, CAN_Message& msg) { return write(channel, msg); };
+    o.wait = [](int16_t, int16_t channel, int timeoutMs) { return wait(channel, timeoutMs); };
+    o.reset = [](int16_t, int16_t& channel, QString&) { return reset(channel); };
+    o.close = [](int16_t, int16_t channel) { return close(channel); };
+    o.status = [](int16_t, int16_t slot) { return status(slot); };
+    o.baudChange = [](int16_t, int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText) {
+        return baudChange(code, onlyIfDifferent, channel, errText);
+    };
+    o.errorText = errorText;
+    return o;
 }
 
 } // namespace kiv::can::pcanbasic

@@ -2,6 +2,7 @@
 // free channel.
 #pragma once
 
+#include "can/adapters/adapter_ops.h"
 #include "can/can_baud_table.h"
 #include "can/can_message.h"
 #include <QString>
@@ -28,5 +29,7 @@ bool wait(int16_t channel, int timeoutMs);
 QString errorText(int32_t code, int16_t slot);
 // The name of a channel handle ("USB1").
 QString channelName(uint16_t handle);
+// The family's table.
+AdapterOps ops();
 
 } // namespace kiv::can::pcanbasic

@@ -1,6 +1,7 @@
 // PCAN Light back-end (PCAN-USB, PCAN-PCI): one device per driver library, no handle.
 #pragma once
 
+#include "can/adapters/adapter_ops.h"
 #include "can/can_message.h"
 #include <QString>
 #include <cstdint>
@@ -16,5 +17,7 @@ int32_t close(int16_t adapter);
 int32_t status(int16_t adapter);
 int16_t baudChange(int16_t adapter, int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText);
 bool wait(int16_t adapter, int timeoutMs);
+// The family's table (both devices).
+AdapterOps ops();
 
 } // namespace kiv::can::pcanlight

@@ -1,9 +1,14 @@
 // Sontheim back-end.
 #include "can/adapters/sontheim/sontheim_backend.h"
 #include "can/adapters/driver_library.h"
+#include "can/can_access.h"
+#include "can/can_access_port.h"
 #include "can/can_globals.h"
 #include "can/can_status.h"
+#include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+
+#include <map>
 
 #include <QTime>
 #include <cstring>
@@ -28,6 +33,84 @@ F fn(const char* name)
     return l ? l->fn<F>(name) : nullptr;
 }
 
+// The per-frame driver functions, resolved at an open and kept until a close.
+struct Kept {
+    DriverLibrary* lib = nullptr;
+    MsgFn read = nullptr;
+    MsgFn send = nullptr;
+    uint32_t generation = 0;
+};
+Kept gKept;
+
+Kept resolveKept()
+{
+    Kept k;
+    k.lib = lib();
+    if (k.lib) {
+        k.read = k.lib->fn<MsgFn>("canRead");
+        k.send = k.lib->fn<MsgFn>("canSend");
+    }
+    k.generation = driverGeneration();
+    return k;
+}
+
+Kept kept() { return gKept.generation == driverGeneration() ? gKept : resolveKept(); }
+
+const std::map<int32_t, const char*>& sontheimTexts()
+{
+    static const std::map<int32_t, const char*> t = {
+        {0, "No error"},
+        {-1, "Receive-Timeout"},
+        {-2, "Transmit-Timeout"},
+        {-3, "Error on CAN-Bus (Bus-Off)"},
+        {-4, "No filter is enabled"},
+        {-5, "Identifier already enabled"},
+        {-6, "Identifier not enabled"},
+        {-7, "Parameter is not valid or nullpinter detected"},
+        {-8, "Not a valid handle. Call function canOpen at first."},
+        {-9, "It was tried to open more than 512 handles"},
+        {-10, "Error on initialising the hardware"},
+        {-11, "Currently not used / reserved"},
+        {-15, "Currently not used / reserved"},
+        {-16, "Currently not used / reserved"},
+        {-12, "A driver component is missing or failing"},
+        {-13, "Baudrate already set by another handle. No rights (no owner) to change baudrate."},
+        {-14, "Baudrate not set before"},
+        {-17, "Net is not available. Maybe hardware is unplugged."},
+        {-18, "Net does not exist. New nets (CAN interfaces) could be available in future versions."},
+        {-19, "Maximum of ten filters already set for this handle"},
+        {-20, "Maximum of ten filters already set for this handle"},
+        {-21, "Windows-driver / DLL not installed"},
+        {-22, "Handle is not allowed (not owner) to set baudrate. Please take a look at function canSetBaudrateForce."},
+        {-23, "Installed firmware not working with this API version."},
+        {-24, "Automatic firmware-upgrade has detected an invalid firmware (checksum mismatch). Installed firmware is not working with windows (RMos FW on PowerPCI)"},
+        {-25, "Firmware-upgrade failed."},
+        {-26, "Hardware is not longer supported."},
+        {-27, "Opening a file failed."},
+        {-100, "Getting device information failed (PowerPCI & PC104)"},
+        {-101, "Resource issue (PowerPCI & PC104)"},
+        {-103, "Resource issue (PowerPCI & PC104)"},
+        {-102, "Resource issue, no interrupt (PowerPCI & PC104)"},
+        {-104, "Software-synchronisation failed. OS resource issue."},
+        {-105, "Currently not used / reserved."},
+        {-107, "Currently not used / reserved."},
+        {-108, "Currently not used / reserved."},
+        {-109, "Currently not used / reserved."},
+        {-110, "Currently not used / reserved."},
+        {-106, "Net not available (non plug & play)"},
+        {-111, "Issues to communicate with windows-service"},
+        {-112, "Not possible to initialize more channels."},
+        {-113, "Passed pointer to variable too small"},
+        {-114, "Only 16 bridge-filters can be set for one net. Limit is reached."},
+        {-200, "Communication with hardware is not working properly. Hardware is not responding."},
+        {-201, "More than 512 different process connected to API."},
+        {int32_t(0xFFFF0000u), "Function is failing."},
+        {0x0FFF0000, "Function is failing."},
+    };
+    return t;
+}
+
+
 int16_t gOpenChannel = 0;   // the channel the process's handle serves (its transport)
 
 } // namespace
@@ -43,6 +126,7 @@ int baudIndex(int32_t code)
 
 int16_t start(int32_t code, int16_t channel, QString& errText)
 {
+    gKept = resolveKept();
     gOpenChannel = channel;
     const int32_t r = Sontheim_Open(int16_t(code));
     if (r != 0) {
@@ -59,7 +143,7 @@ int16_t start(int32_t code, int16_t channel, QString& errText)
 
 int32_t read(CAN_Message& msg)
 {
-    auto f = fn<MsgFn>("canRead");
+    auto f = kept().read;
     if (!f)
         return kNotAvailable;
     Sontheim_CMSG rec;
@@ -72,7 +156,7 @@ int32_t read(CAN_Message& msg)
 
 int32_t write(CAN_Message& msg)
 {
-    auto f = fn<MsgFn>("canSend");
+    auto f = kept().send;
     if (!f)
         return kNotAvailable;
     Sontheim_CMSG rec;
@@ -83,6 +167,7 @@ int32_t write(CAN_Message& msg)
 
 int32_t close()
 {
+    gKept.generation = 0;
     if (!lib())
         return 0;
     auto f = fn<CloseFn>("canClose");
@@ -114,11 +199,42 @@ int16_t baudChange(int32_t code, int16_t channel, QString& errText)
 
 bool wait(int timeoutMs)
 {
-    DriverLibrary* l = lib();
+    DriverLibrary* l = kept().lib;
     return l && l->wait(gSontheimHandle, timeoutMs);
 }
 
 int16_t openChannel() { return gOpenChannel; }
+
+QString errorText(int32_t code, int16_t)
+{
+    const auto it = sontheimTexts().find(code);
+    return it == sontheimTexts().end() ? hexNotAvailable(code) : QString::fromUtf8(it->second);
+}
+
+AdapterOps ops()
+{
+    AdapterOps o = notAvailableOps();
+    o.start = [](int16_t, int32_t code, int16_t channel, QString& errText) { return start(code, channel, errText); };
+    o.read = [](int16_t, int16_t, CAN_Message& msg) { return read(msg); };
+    o.write = [](int16_t, int16_t, CAN_Message& msg) { return write(msg); };
+    o.wait = [](int16_t, int16_t, int timeoutMs) { return wait(timeoutMs); };
+    // The driver has no reset: the channel is closed and opened again.
+    o.reset = [](int16_t, int16_t& channel, QString& errText) {
+        CAN_Interface_Close(channel);
+        int32_t actual = 0;
+        const int32_t r = CAN_Interface_Start(gCanBaudCode, channel, errText, actual);
+        if (r != 0 && !canAccessPort().flashCmdMode())
+            kiv::prompt::msgBox(errText, kiv::prompt::Critical | kiv::prompt::OkOnly,
+                                QStringLiteral("CAN_Interface_Reset"));
+        return r;
+    };
+    o.close = [](int16_t, int16_t) { return close(); };
+    o.baudChange = [](int16_t, int32_t code, int16_t, int16_t channel, QString& errText) {
+        return baudChange(code, channel, errText);
+    };
+    o.errorText = errorText;
+    return o;
+}
 
 } // namespace kiv::can::sontheim
 
