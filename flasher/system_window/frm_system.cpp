@@ -35,6 +35,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_registry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -725,7 +726,7 @@ void frmSystem::Form_Unload()
     Refresh_Main_Caption();
     gCanTraceActive = 0;
     if (gScriptsVisible == 1)
-        frmScripts_Unload();
+        kiv::windows::unloadWindow(kiv::windows::Window::frmScripts);
     // command-line flashing ends here
     if (gFlashCmdMode == 1)
         kiv::automaton::automatonPort().preExitProcess(2, QString());
@@ -912,7 +913,7 @@ void frmSystem::cdModuldaten_Click()
         kiv::prompt::msgBox(tx(1826), kiv::prompt::Critical, QStringLiteral("cdModuldaten_Click"));
         return;
     }
-    frmModuldaten_Show();
+    kiv::windows::showWindow(kiv::windows::Window::frmModuldaten);
 }
 
 void frmSystem::cdWerksdaten_Click()
@@ -921,7 +922,7 @@ void frmSystem::cdWerksdaten_Click()
         kiv::prompt::msgBox(tx(1827), kiv::prompt::Critical, QStringLiteral("cdWerksdaten_Click"));
         return;
     }
-    frmModuldatenDB_Show();
+    kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB);
 }
 
 void frmSystem::cbModultest_Click()
@@ -931,7 +932,7 @@ void frmSystem::cbModultest_Click()
 
 void frmSystem::cdStartScripts_Click()
 {
-    frmScripts_Show();
+    kiv::windows::showWindow(kiv::windows::Window::frmScripts);
 }
 
 void frmSystem::cdCancel_Click()

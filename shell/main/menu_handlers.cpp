@@ -23,32 +23,34 @@ namespace {
 
 namespace P = kiv::prompt;
 
-int var(const char* name)
+using kiv::windows::Window;
+
+int var(MenuVar v)
 {
-    return menuPort().get ? menuPort().get(name) : 0;
+    return menuPort().get ? menuPort().get(v) : 0;
 }
 
-void setVar(const char* name, int value)
+void setVar(MenuVar v, int value)
 {
     if (menuPort().set)
-        menuPort().set(name, value);
+        menuPort().set(v, value);
 }
 
-QString text(const char* name)
+QString text(MenuText t)
 {
-    return menuPort().getText ? menuPort().getText(name) : QString();
+    return menuPort().getText ? menuPort().getText(t) : QString();
 }
 
-void setText(const char* name, const QString& value)
+void setText(MenuText t, const QString& value)
 {
     if (menuPort().setText)
-        menuPort().setText(name, value);
+        menuPort().setText(t, value);
 }
 
-void show(const char* window)
+void show(Window w)
 {
     if (menuPort().show)
-        menuPort().show(window);
+        menuPort().show(w);
 }
 
 template <class F, class... A>
@@ -81,7 +83,7 @@ void openUserCode(const QString& extension, const QString& file)
     QString program;
     if (Get_Associated_Program(extension, program) == 0 && program.toLower() == "notepad.exe")
         P::msgBox(LNG_Get_Text(2403), P::OkOnly | P::Information);
-    call(menuPort().openFileWithProgram, joinPath(text("gProjectFolder"), file));
+    call(menuPort().openFileWithProgram, joinPath(text(MenuText::gProjectFolder), file));
 }
 
 void chooseLanguage(int16_t id)
@@ -97,10 +99,10 @@ void chooseLanguage(int16_t id)
 
 void chooseAdapterItem()
 {
-    if (var("gFlasherVisible") == 1)
-        call(menuPort().unload, "frmSystem");
-    if (var("gCanClientConfigOpen") == 1)
-        call(menuPort().unload, "frmCanClientConfig");
+    if (var(MenuVar::gFlasherVisible) == 1)
+        call(menuPort().unload, Window::frmSystem);
+    if (var(MenuVar::gCanClientConfigOpen) == 1)
+        call(menuPort().unload, Window::frmCanClientConfig);
     std::optional<int> chosen = chooseAdapter(gCanInterface, testAdapterLibraries());
     if (!chosen)
         return;
@@ -114,36 +116,36 @@ using Handler = std::function<void()>;
 // Window openers: item, window, and the guard (flag that must be 0, message, title).
 struct Opener {
     const char* item;
-    const char* window;
-    const char* guardFlag = nullptr;
+    Window window;
+    MenuVar guardFlag = MenuVar::None;
     int16_t guardText = 0;
     const char* guardMessage = nullptr;
     const char* guardTitle = nullptr;
 };
 
 const Opener kOpeners[] = {
-    {"mModuldaten", "frmModuldaten", "gWerksdatenOpen", 2367},
-    {"mWerksdaten", "frmModuldatenDB", "gModuldatenOpen", 2368},
-    {"mModultest", "frmModultestEdit"},
-    {"mEEPROM_Features", "frmEEPROMValues"},
-    {"mCANApiEinstellen", "frmCanClientConfig"},
-    {"mSetCanBasic", "frmCanBasic"},
-    {"mSetVectorXL", "frmCanVector"},
-    {"mGenerateLib", "frmGenerateLib"},
-    {"mManageS19", "frmS19Manage"},
-    {"mSetupDB", "frmSetupDB"},
-    {"mPfadWerksdaten", "Netz_Form"},
-    {"mZNR", "frmUpdateZNR", "gProjectNameOpen", 0,
+    {"mModuldaten", Window::frmModuldaten, MenuVar::gWerksdatenOpen, 2367},
+    {"mWerksdaten", Window::frmModuldatenDB, MenuVar::gModuldatenOpen, 2368},
+    {"mModultest", Window::frmModultestEdit},
+    {"mEEPROM_Features", Window::frmEEPROMValues},
+    {"mCANApiEinstellen", Window::frmCanClientConfig},
+    {"mSetCanBasic", Window::frmCanBasic},
+    {"mSetVectorXL", Window::frmCanVector},
+    {"mGenerateLib", Window::frmGenerateLib},
+    {"mManageS19", Window::frmS19Manage},
+    {"mSetupDB", Window::frmSetupDB},
+    {"mPfadWerksdaten", Window::Netz_Form},
+    {"mZNR", Window::frmUpdateZNR, MenuVar::gProjectNameOpen, 0,
      "Schließen Sie zuerst das Fenster der Modulauswahl des grafischen Projektes!", "mZNR_Click"},
-    {"mAddOnKestCanVelk", "frmAddOnVelk"},
-    {"mAddOnBurnIn", "frmAddOnBurnIn"},
-    {"mAddOnORN", "frmAddOnORN"},
-    {"mUeber", "frmImpressum"},
+    {"mAddOnKestCanVelk", Window::frmAddOnVelk},
+    {"mAddOnBurnIn", Window::frmAddOnBurnIn},
+    {"mAddOnORN", Window::frmAddOnORN},
+    {"mUeber", Window::frmImpressum},
 };
 
 void runOpener(const Opener& o)
 {
-    if (o.guardFlag && var(o.guardFlag) != 0) {
+    if (o.guardFlag != MenuVar::None && var(o.guardFlag) != 0) {
         stop(o.guardMessage ? QString::fromUtf8(o.guardMessage) : LNG_Get_Text(o.guardText),
              o.guardTitle ? QString(o.guardTitle) : QString());
         return;
@@ -159,49 +161,49 @@ const std::map<QString, Handler>& handlers()
             t[o.item] = [&o] { runOpener(o); };
         t["mFlasher"] = mFlasher_Click;
         t["mFlasher_Old"] = [] {
-            setVar("gFlasherOld", 1);
-            show("frmSystem");
+            setVar(MenuVar::gFlasherOld, 1);
+            show(Window::frmSystem);
         };
         t["mModultest"] = mModultest_Click;
         t["mProduktion"] = mProduktion_Click;
         t["mAddOnBurnIn"] = mAddOnBurnIn_Click;
         t["mEnde"] = [] { call(menuPort().unloadMain); };
         t["mStarten"] = [] {
-            show("frmGrafikprogrammierung");
+            show(Window::frmGrafikprogrammierung);
             call(menuPort().openProject, QString());
         };
         t["mProjectNew"] = [] {
-            if (var("gUpdateZNROpen") != 0) {
+            if (var(MenuVar::gUpdateZNROpen) != 0) {
                 stop(QString::fromUtf8("Schließen Sie zuerst das Fenster ZNR_Aktualisieren!"), "cb_Save_Project");
                 return;
             }
-            show("frmGrafikprogrammierung");
-            show("frmProjectName");
+            show(Window::frmGrafikprogrammierung);
+            show(Window::frmProjectName);
         };
         t["mUpdateAllProjects"] = [] {
-            if (var("gProjectOpen") != 0 && var("gGrafikOpen") == 1)
+            if (var(MenuVar::gProjectOpen) != 0 && var(MenuVar::gGrafikOpen) == 1)
                 call(menuPort().closeProject);
-            setVar("frmUpdateProjects.FirstStart", 0);
-            show("frmUpdateProjects");
+            setVar(MenuVar::gUpdateProjectsFirstStart, 0);
+            show(Window::frmUpdateProjects);
         };
         t["mUsercodeOpen"] = [] { openUserCode(".c", "user_code.c"); };
         t["mUsercodehOpen"] = [] { openUserCode(".h", "user_code.h"); };
         t["mOpenProjectExplorer"] = [] {
-            QString folder = text("gProjectFolder");
+            QString folder = text(MenuText::gProjectFolder);
             if (Folder_Exists(folder))
                 call(menuPort().openFolder, folder);
             else
                 stop(LNG_Get_Text(2268) + folder + LNG_Get_Text(2269), "mUsercodeOpen");
         };
-        t["mHandbuch"] = [] { call(menuPort().openFileWithProgram, joinPath(text("gManualPath"), "Manual.pdf")); };
+        t["mHandbuch"] = [] { call(menuPort().openFileWithProgram, joinPath(text(MenuText::gManualPath), "Manual.pdf")); };
         t["mProduktionsfensterHilfe"] = [] {
             call(menuPort().openFileWithProgram,
-                 joinPath(text("ProductionManualFolder"), "KIV_Tevarin_Produktionsfenster.pdf"));
+                 joinPath(text(MenuText::ProductionManualFolder), "KIV_Tevarin_Produktionsfenster.pdf"));
         };
         t["mTeamviewer"] = [] {
-            QString program = text("RemoteSupportProgram");
+            QString program = text(MenuText::RemoteSupportProgram);
             if (program.isEmpty())
-                program = joinPath(text("gManualPath"), "KIVQS.exe");
+                program = joinPath(text(MenuText::gManualPath), "KIVQS.exe");
             if (QFileInfo(program).isFile())
                 call(menuPort().startProgram, program);
             else
@@ -214,14 +216,14 @@ const std::map<QString, Handler>& handlers()
                 stop(LNG_Get_Text(2398), "mCheckUpdate");
                 return;
             }
-            setVar("gUpdateCheckAsked", 1);
+            setVar(MenuVar::gUpdateCheckAsked, 1);
             if (QTimer* timer = menuPort().downloadCheckTimer ? menuPort().downloadCheckTimer() : nullptr)
                 timer->stop();
             startVersionDownload();
         };
         t["mSetEagleExe"] = [] { Select_Eagle_Exe(); };
         t["mAddOnBrussoVarskRIru"] = [] {
-            if (var("gFlasherVisible") == 0)
+            if (var(MenuVar::gFlasherVisible) == 0)
                 stop(QString::fromUtf8("Öffnen Sie zuerst den RUZ_Uvidiro und führen Sie einen Scanvorgang aus !"),
                      "mAddOnBrussoVarskRIru_Click");
         };
@@ -229,33 +231,33 @@ const std::map<QString, Handler>& handlers()
         // Tool actions
         t["mCanSchnitstelleSelect"] = chooseAdapterItem;
         t["mPfad_Werksdatenbank_NEW"] = [] {
-            int16_t ok = int16_t(var("gWerksdatenbank_OK"));
+            int16_t ok = int16_t(var(MenuVar::gWerksdatenbank_OK));
             chooseWerksdatenbank(gWerksdatenbank_Path, ok);
-            setVar("gWerksdatenbank_OK", ok);
+            setVar(MenuVar::gWerksdatenbank_OK, ok);
         };
         t["mPfad_Logdatenbank_IDNr"] = [] {
-            int16_t ok = int16_t(var("gLogdatenbank_OK"));
+            int16_t ok = int16_t(var(MenuVar::gLogdatenbank_OK));
             chooseLogdatenbank(gLogdatenbank_Path, ok);
-            setVar("gLogdatenbank_OK", ok);
+            setVar(MenuVar::gLogdatenbank_OK, ok);
         };
         t["mPfadWerksdaten_Logdaten"] = [] {
-            int16_t ok = int16_t(var("gLogdatenbankOldPath_OK"));
+            int16_t ok = int16_t(var(MenuVar::gLogdatenbankOldPath_OK));
             chooseLogdatenbankOldPath(gLogdatenbankOldPath, ok);
-            setVar("gLogdatenbankOldPath_OK", ok);
+            setVar(MenuVar::gLogdatenbankOldPath_OK, ok);
         };
         t["mKW_Code"] = kwCodeDialog;
-        t["mSpezifischerBaustein"] = [] { specificBlock(text("gProjectFolder")); };
+        t["mSpezifischerBaustein"] = [] { specificBlock(text(MenuText::gProjectFolder)); };
         t["mExportUserlib"] = [] {
             static int16_t lastChoice = 0;
-            int16_t libVersion = int16_t(var("gLibVersion"));
-            exportUserlib(libVersion, lastChoice, var("gMcuFamilyIndex"), gExportUserlibFolder,
-                          text("gProjectFolder"));
-            setVar("gLibVersion", libVersion);
+            int16_t libVersion = int16_t(var(MenuVar::gLibVersion));
+            exportUserlib(libVersion, lastChoice, var(MenuVar::gMcuFamilyIndex), gExportUserlibFolder,
+                          text(MenuText::gProjectFolder));
+            setVar(MenuVar::gLibVersion, libVersion);
         };
         t["mEEPROM_DB_to_script"] = [] {
-            QString start = text("cdlEEPROM_DB.InitDir");
+            QString start = text(MenuText::cdlEEPROM_DB_InitDir);
             if (!Folder_Exists(start))
-                start = text("gAppPath");
+                start = text(MenuText::gAppPath);
             eepromDbToScript(start);
         };
         t["mSymbolconvert"] = mSymbolconvert_Click;
@@ -311,23 +313,27 @@ void connectMainMenu(QWidget* root)
     for (const auto& [name, handler] : handlers())
         if (QAction* a = menuItem(root, name))
             QObject::connect(a, &QAction::triggered, root, [name = name] { runMenuItem(name); });
+    // An item whose window is not built yet is disabled (no click may do nothing).
+    for (const Opener& o : kOpeners)
+        if (QAction* a = menuItem(root, o.item); a && !kiv::windows::windowBuilt(o.window))
+            a->setEnabled(false);
     if (QAction* mssql = menuItem(root, "mLogDB_MSSQL")) {
         // The item keeps its own check mark; the choice is not saved.
         mssql->setCheckable(true);
         QObject::connect(mssql, &QAction::triggered, root,
-                         [mssql] { setVar("gLogDbMssql", mssql->isChecked() ? 1 : 0); });
+                         [mssql] { setVar(MenuVar::gLogDbMssql, mssql->isChecked() ? 1 : 0); });
     }
 }
 
 void mFlasher_Click()
 {
-    setVar("gFlasherOld", 0);
-    show("frmSystem");
+    setVar(MenuVar::gFlasherOld, 0);
+    show(Window::frmSystem);
 }
 
-void mModultest_Click() { show("frmModultestEdit"); }
+void mModultest_Click() { show(Window::frmModultestEdit); }
 
-void mAddOnBurnIn_Click() { show("frmAddOnBurnIn"); }
+void mAddOnBurnIn_Click() { show(Window::frmAddOnBurnIn); }
 
 void mProduktion_Click()
 {
@@ -337,8 +343,8 @@ void mProduktion_Click()
         stop(message, "mProduktion");
         return;
     }
-    if (var("gSilentMode") != 1)
-        show("frmLogin");
+    if (var(MenuVar::gSilentMode) != 1)
+        show(Window::frmLogin);
 }
 
 void mLastProjects_Click(int16_t index)
@@ -348,15 +354,15 @@ void mLastProjects_Click(int16_t index)
     const QString entry = gLastProjects[index - 1];
     QString name = Get_Path_Name(entry);
     name.chop(4);
-    setText("gProjectPath", Get_Path_Folder(Get_Path_Folder(entry)));
+    setText(MenuText::gProjectPath, Get_Path_Folder(Get_Path_Folder(entry)));
     call(menuPort().openProject, name);
 }
 
 void startVersionDownload()
 {
-    QString folder = text("UpdateDownloadFolder");
+    QString folder = text(MenuText::UpdateDownloadFolder);
     call(menuPort().downloadFile, joinPath(folder, "KIV_Tevarin_Version.txt"),
-         joinPath(text("gAppPath"), "KIV_Tevarin_Version.txt"), int16_t(0));
+         joinPath(text(MenuText::gAppPath), "KIV_Tevarin_Version.txt"), int16_t(0));
 }
 
 void tiLogStartup_Timer(QTimer* timer, int16_t startMode)
@@ -369,7 +375,7 @@ void tiLogStartup_Timer(QTimer* timer, int16_t startMode)
 
 void tiLogProductionStat_Timer()
 {
-    if (var("gSilentMode") == 0 && var("gLoginOpen") == 0)
+    if (var(MenuVar::gSilentMode) == 0 && var(MenuVar::gLoginOpen) == 0)
         call(menuPort().productionLog, QString(), QString(), false, false);
 }
 
@@ -377,7 +383,7 @@ void tiDownloadCheckDelay_Timer(QTimer* timer)
 {
     if (timer)
         timer->stop();
-    if (var("gGrafikOpen") == 1 && menuPort().openProjectDialogMarker
+    if (var(MenuVar::gGrafikOpen) == 1 && menuPort().openProjectDialogMarker
         && menuPort().openProjectDialogMarker() == "1") {
         if (timer)
             timer->start();
@@ -393,15 +399,15 @@ void tiProductionUpdater_Timer(QTimer* timer)
         timer->stop();
         timer->setInterval(0);
     }
-    if (var("gSilentMode") == 1)
-        call(menuPort().unload, "frmProduktion");
+    if (var(MenuVar::gSilentMode) == 1)
+        call(menuPort().unload, Window::frmProduktion);
     call(menuPort().productionUpdater);
 }
 
 int16_t Select_Eagle_Exe()
 {
     MenuPort& h = menuPort();
-    QString eaglePath = text("gEaglePath");
+    QString eaglePath = text(MenuText::gEaglePath);
     FileChoice c;
     c.title = LNG_Get_Text(2361);
     c.filter = "Eagle Exe (eagle.exe) | eagle.exe";
@@ -413,23 +419,23 @@ int16_t Select_Eagle_Exe()
     if (!chosen)
         return 4;
     eaglePath = *chosen;
-    setText("gEaglePath", eaglePath);
+    setText(MenuText::gEaglePath, eaglePath);
     if (!h.findEagle || h.findEagle() != 0) {
         std::optional<int> version = askEagleVersion();
         if (!version)
             return 4;
-        setVar("gEagleVersionSet", int16_t(*version));
+        setVar(MenuVar::gEagleVersionSet, int16_t(*version));
     }
     saveKey("EaglePath");
     saveKey("EagleVersionSet");
     call(h.findEagle);
-    if (var("gEagleInstallCount") > 1) {
+    if (var(MenuVar::gEagleInstallCount) > 1) {
         int answer = P::msgBox(LNG_Get_Text(2366), P::YesNo | P::DefaultButton2, "Select_Eagle_Exe");
-        setVar("gEagleVersionLocked", answer == P::Yes ? 1 : 0);
+        setVar(MenuVar::gEagleVersionLocked, answer == P::Yes ? 1 : 0);
         saveKey("EagleVersionLocked");
-        if (var("gProjectOpen") != 0) {
+        if (var(MenuVar::gProjectOpen) != 0) {
             call(h.closeProject);
-            call(h.setEagleComboIndex, int16_t(var("gEagleInstallIndex")));
+            call(h.setEagleComboIndex, int16_t(var(MenuVar::gEagleInstallIndex)));
         }
     }
     return 0;

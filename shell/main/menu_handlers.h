@@ -3,6 +3,8 @@
 #pragma once
 
 #include "shell/main/menu_actions.h"
+#include "shell/main/menu_vars.h"
+#include "shell/windows/window_registry.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,19 +22,16 @@ namespace kiv::menu {
 struct MenuPort {
     // The main window, whose caption and menu tree the refresh sets.
     std::function<QWidget*()> mainWindow;
-    // Shared numeric and Boolean variables by their names (gFlasherOld, gWerksdatenOpen,
-    // gProjectOpen ...); an unknown name reads 0.
-    std::function<int(const char* name)> get;
-    std::function<void(const char* name, int value)> set;
-    // Text variables and installation settings by name (gProjectPath, gProjectFolder,
-    // gManualPath, gAppPath, gEaglePath, ProductionManualFolder, RemoteSupportProgram,
-    // UpdateDownloadFolder).
-    std::function<QString(const char* name)> getText;
-    std::function<void(const char* name, const QString& value)> setText;
-    // Shows a window modeless, creating it on first use (the subsystem's opener).
-    std::function<void(const char* window)> show;
+    // Shared numeric and Boolean variables (menu_vars.h).
+    std::function<int(MenuVar v)> get;
+    std::function<void(MenuVar v, int value)> set;
+    // Text variables and installation settings (menu_vars.h).
+    std::function<QString(MenuText t)> getText;
+    std::function<void(MenuText t, const QString& value)> setText;
+    // Shows a window modeless, creating it on first use (the window registry's opener).
+    std::function<void(kiv::windows::Window w)> show;
     // Unloads a window when it is loaded.
-    std::function<void(const char* window)> unload;
+    std::function<void(kiv::windows::Window w)> unload;
     // Runs the handler of a menu item that belongs to another subsystem.
     std::function<void(const char* item)> delegate;
     std::function<void()> unloadMain;

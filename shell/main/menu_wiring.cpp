@@ -18,6 +18,8 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/main/menu_vars.h"
+#include "shell/windows/window_registry.h"
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -42,99 +44,56 @@ QPointer<QMainWindow>& mainWindowRef()
     return w;
 }
 
-// Variables no subsystem holds yet live here until their owners take them over.
-std::map<std::string, int>& pending()
+int getVar(MenuVar v)
 {
-    static std::map<std::string, int> v;
-    return v;
-}
-
-const std::map<std::string, int16_t*>& numbers()
-{
-    static const std::map<std::string, int16_t*> table = {
-        {"gFlasherOld", &gFlasherOld}, {"gFlasherVisible", &gFlasherVisible},
-        {"gFlasherOldOption", &gFlasherOldOption}, {"gModuldatenOpen", &gModuldatenOpen},
-        {"gWerksdatenOpen", &gWerksdatenOpen}, {"gUpdateZNROpen", &gUpdateZNROpen},
-        {"gLogDbMssql", &gLogDbMssql}, {"gProjectNameOpen", &gProjectNameOpen},
-        {"gGrafikOpen", &gGrafikOpen}, {"gEagleInstallCount", &gEagleInstallCount},
-        {"gEagleInstallIndex", &gEagleInstallIndex}, {"gEagleVersionSet", &gEagleVersionSet},
-        {"gEagleVersionLocked", &gEagleVersionLocked}, {"gKivMode", &gKivMode},
-        {"gStartMode", &gStartMode}, {"gFlashCmdMode", &gFlashCmdMode},
-        {"gMcuFamilyIndex", &gMcuFamilyIndex}, {"gProduct_Count", &gProduct_Count},
-        {"gSilentMode", &gSilentMode}, {"gLoginOpen", &gLoginOpen}, {"gLibVersion", &gLibVersion},
-    };
-    return table;
-}
-
-const std::map<std::string, QString*>& texts()
-{
-    static const std::map<std::string, QString*> table = {
-        {"gProjectPath", &gProjectPath}, {"gProjectFolder", &gProjectFolder}, {"gEaglePath", &gEaglePath},
-        {"gManualPath", &gManualPath}, {"gAppPath", &gAppPath}, {"gMainCaptionPrefix", &gMainCaptionPrefix},
-    };
-    return table;
-}
-
-const std::map<std::string, bool*>& flags()
-{
-    static const std::map<std::string, bool*> table = {
-        {"gProjectOpen", &gProjectOpen}, {"gWerksdatenbank_OK", &gWerksdatenbank_OK},
-        {"gLogdatenbank_OK", &gLogdatenbank_OK}, {"gLogdatenbankOldPath_OK", &gLogdatenbankOldPath_OK},
-    };
-    return table;
-}
-
-int getVar(const char* name)
-{
-    if (auto f = flags().find(name); f != flags().end())
-        return *f->second ? -1 : 0;
-    auto it = numbers().find(name);
-    if (it != numbers().end())
-        return *it->second;
-    return pending()[name];
-}
-
-void setVar(const char* name, int value)
-{
-    if (auto f = flags().find(name); f != flags().end()) {
-        *f->second = value != 0;
-        return;
+    switch (v) {
+#define KIV_NUMBER_(name) case MenuVar::name: return name;
+#define KIV_FLAG_(name) case MenuVar::name: return name ? -1 : 0;
+    KIV_MENU_NUMBER_VARS(KIV_NUMBER_)
+    KIV_MENU_FLAG_VARS(KIV_FLAG_)
+#undef KIV_NUMBER_
+#undef KIV_FLAG_
+    case MenuVar::None: break;
     }
-    auto it = numbers().find(name);
-    if (it != numbers().end())
-        *it->second = int16_t(value);
-    else
-        pending()[name] = value;
+    return 0;
 }
 
-QString getText(const char* name)
+void setVar(MenuVar v, int value)
 {
-    auto it = texts().find(name);
-    if (it != texts().end())
-        return *it->second;
-    // Installation settings: where the manuals, the remote-support program and updates are.
-    return INI_Read_Key("General", name, QString());
+    switch (v) {
+#define KIV_NUMBER_(name) case MenuVar::name: name = int16_t(value); break;
+#define KIV_FLAG_(name) case MenuVar::name: name = value != 0; break;
+    KIV_MENU_NUMBER_VARS(KIV_NUMBER_)
+    KIV_MENU_FLAG_VARS(KIV_FLAG_)
+#undef KIV_NUMBER_
+#undef KIV_FLAG_
+    case MenuVar::None: break;
+    }
 }
 
-void setText(const char* name, const QString& value)
+QString getText(MenuText t)
 {
-    auto it = texts().find(name);
-    if (it != texts().end())
-        *it->second = value;
+    switch (t) {
+#define KIV_TEXT_(name) case MenuText::name: return name;
+#define KIV_SETTING_(name, key) case MenuText::name: return INI_Read_Key("General", key, QString());
+    KIV_MENU_TEXT_VARS(KIV_TEXT_)
+    KIV_MENU_SETTING_TEXTS(KIV_SETTING_)
+#undef KIV_TEXT_
+#undef KIV_SETTING_
+    case MenuText::None: break;
+    }
+    return {};
 }
 
-const std::map<std::string, std::function<void()>>& openers()
+// Settings are not written through the menu's text access.
+void setText(MenuText t, const QString& value)
 {
-    static const std::map<std::string, std::function<void()>> table = {
-        {"frmSystem", frmSystem_Show}, {"frmModuldaten", frmModuldaten_Show},
-        {"frmModuldatenDB", frmModuldatenDB_Show}, {"frmModultestEdit", frmModultestEdit_Show},
-        {"frmEEPROMValues", frmEEPROMValues_Show}, {"frmAddOnVelk", frmAddOnVelk_Show},
-        {"frmAddOnORN", frmAddOnORN_Show}, {"frmAddOnBurnIn", frmAddOnBurnIn_Show},
-        {"frmUpdateZNR", frmUpdateZNR_Show}, {"frmProjectName", frmProjectName_Show},
-        {"frmSetupDB", frmSetupDB_Show}, {"Netz_Form", Netz_Form_Show}, {"frmLogin", frmLogin_Show},
-        {"frmUpdateProjects", [] { frmUpdateProjects_Show(int16_t(getVar("frmUpdateProjects.FirstStart"))); }},
-    };
-    return table;
+    switch (t) {
+#define KIV_TEXT_(name) case MenuText::name: name = value; break;
+    KIV_MENU_TEXT_VARS(KIV_TEXT_)
+#undef KIV_TEXT_
+    default: break;
+    }
 }
 
 } // namespace
@@ -152,17 +111,8 @@ void installProgramPorts()
     h.set = setVar;
     h.getText = getText;
     h.setText = setText;
-    h.show = [](const char* window) {
-        auto it = openers().find(window);
-        if (it != openers().end())
-            it->second();
-    };
-    h.unload = [](const char* window) {
-        if (std::string(window) == "frmSystem")
-            frmSystem_Unload();
-        else if (std::string(window) == "frmProduktion")
-            frmProduktion_Unload();
-    };
+    h.show = kiv::windows::showWindow;
+    h.unload = kiv::windows::unloadWindow;
     h.unloadMain = [] {
         if (mainWindowRef())
             mainWindowRef()->close();

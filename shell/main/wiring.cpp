@@ -10,6 +10,7 @@ void wirePorts()
     wireCanAccess();
     wireAutomaton();
     wireDownload();
+    wireWindows();
 }
 
 void wireProgram()

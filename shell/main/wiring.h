@@ -16,6 +16,8 @@ void wireCanAccess();
 void wireAutomaton();
 // The download's S19 reader, S0 checks and command-line flags (wiring_flasher.cpp).
 void wireDownload();
+// The window registry's openers of every window that exists (wiring_windows.cpp).
+void wireWindows();
 // From now on the system window's openers create and load the real window.
 void wireSystemWindow();
 

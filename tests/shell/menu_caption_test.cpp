@@ -170,8 +170,8 @@ TEST_F(MenuState, RefreshReadsTheSharedVariables)
     std::map<std::string, QString> texts = {{"gMainCaptionPrefix", "KIV Tevarin "}};
     MenuPort& h = menuPort();
     h.mainWindow = [&] { return static_cast<QWidget*>(w.get()); };
-    h.get = [&](const char* n) { return int(vars[n]); };
-    h.getText = [&](const char* n) { return texts[n]; };
+    h.get = [&](kiv::menu::MenuVar v) { return int(vars[kiv::menu::menuVarName(v)]); };
+    h.getText = [&](kiv::menu::MenuText t) { return texts[kiv::menu::menuTextName(t)]; };
     kiv::settings::resetSettings();
     gCanInterface = 8;
     Refresh_Main_Caption();

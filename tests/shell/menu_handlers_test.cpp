@@ -43,12 +43,12 @@ struct MenuHandlers : ::testing::Test {
         kiv::editors::resetMenuCalls();
         MenuPort& h = menuPort();
         h = MenuPort{};
-        h.get = [this](const char* n) { return int(vars[n]); };
-        h.set = [this](const char* n, int v) { vars[n] = int16_t(v); };
-        h.getText = [this](const char* n) { return texts[n]; };
-        h.setText = [this](const char* n, const QString& v) { texts[n] = v; };
-        h.show = [this](const char* w) { shown << w; };
-        h.unload = [this](const char* w) { unloaded << w; };
+        h.get = [this](kiv::menu::MenuVar v) { return int(vars[kiv::menu::menuVarName(v)]); };
+        h.set = [this](kiv::menu::MenuVar v, int x) { vars[kiv::menu::menuVarName(v)] = int16_t(x); };
+        h.getText = [this](kiv::menu::MenuText t) { return texts[kiv::menu::menuTextName(t)]; };
+        h.setText = [this](kiv::menu::MenuText t, const QString& v) { texts[kiv::menu::menuTextName(t)] = v; };
+        h.show = [this](kiv::windows::Window w) { shown << kiv::windows::windowName(w); };
+        h.unload = [this](kiv::windows::Window w) { unloaded << kiv::windows::windowName(w); };
         h.delegate = [this](const char* i) { delegated << i; };
         h.openProject = [this](const QString& p) { projects << p; };
         h.closeProject = [this] { projects << "<closed>"; };
