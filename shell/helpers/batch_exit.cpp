@@ -1,9 +1,9 @@
 #include "shell/helpers/batch_exit.h"
+#include "shell/helpers/batch_exit_port.h"
 
 #include "shell/helpers/textfile.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/path_helpers.h"
-#include "shell/main/startup.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
@@ -35,12 +35,23 @@ bool writeS0Report(const QString& text)
     return false;
 }
 
+BatchExitPort& batchExitPort()
+{
+    static BatchExitPort p{[] {}};
+    return p;
+}
+
+void setBatchExitPort(BatchExitPort port) { batchExitPort() = std::move(port); }
+
+void resetBatchExitPort() { batchExitPort() = BatchExitPort{[] {}}; }
+
 } // namespace kiv::batch
 
 void PreExitProcess(int16_t exitCode, const QString& text)
 {
     kiv::batch::writeS0Report(text);
-    Pre_Exit_Commands();
+    if (kiv::batch::batchExitPort().preExitCommands)
+        kiv::batch::batchExitPort().preExitCommands();
     std::fflush(nullptr);
     std::_Exit(exitCode);
 }

@@ -7,6 +7,7 @@ namespace kiv::wiring {
 
 void wirePorts()
 {
+    wireShell();
     wireCanAccess();
     wireAutomaton();
     wireDownload();

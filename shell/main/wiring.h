@@ -10,6 +10,8 @@ void wireProgram();
 // The ports alone, without the real windows (what the tests start from).
 void wirePorts();
 
+// The shell services' ports: the batch exit's cleanup (wiring_shell.cpp).
+void wireShell();
 // The CAN layer's access port: trace and send-failure reports (wiring_can.cpp).
 void wireCanAccess();
 // The CAN automaton's modes, adapter calls and flasher window routines (wiring_flasher.cpp).
