@@ -1,6 +1,7 @@
 // The in-process hub of a CAN test.
 #include "shell/main/wiring.h"
 #include "tests/common/canbus_fixture.h"
+#include "tests/common/all_state.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
@@ -45,13 +46,8 @@ void CanBusFixture::SetUp()
     m_port = hub.port();
     m_address = hub.address();
     setenv("KIV_CANHUB", m_address.c_str(), 1);
-    kiv::settings::resetSettings();
-    kiv::shell::resetShellGlobals();
+    kivtest::resetAllState();
     kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
-    kiv::production::resetProductionLog();
-    kiv::flasher::resetSystemWindowServices();
-    kiv::can::resetCanGlobals();
-    kiv::wiring::wireCanAccess();
     kiv::can::setDriverFolder(canBinDir());
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));

@@ -82,11 +82,6 @@ QString testOutputFolder()
 void resetAll()
 {
     kivtest::resetFlasherState();
-    kiv::flasher::resetSystemWindowServices();
-    kiv::scripts::resetScriptWindowServices();
-    kiv::service::resetServiceWindows();
-    kiv::trace::resetTrace();
-    kiv::s19::resetS19Readers();
     gLngId = 1;
     gFlashCmdMode = 0;
     gFlasherOld = 0;
@@ -107,11 +102,9 @@ class SystemWindowControls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        kiv::settings::resetSettings();
-        kiv::shell::resetShellGlobals();
+        resetAll();
         kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
         kiv::shell::setProgramFolders(dir.path());
-        resetAll();
         bus = std::make_unique<kivtest::ModsimBus>(std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x123456)});
         ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
         int16_t channel = 0;
