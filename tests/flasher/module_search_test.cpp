@@ -349,6 +349,7 @@ struct LockCase {
     int nibble;
     bool unlock;
 };
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleSearchLock : public ModuleSearchTest, public ::testing::WithParamInterface<LockCase> {};
 
@@ -468,6 +469,7 @@ struct UnknownCase {
     const char* name;
     bool silentStart;   // no start-up message; answers the identifier-0 frame instead
 };
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleSearchUnknown : public ModuleSearchTest, public ::testing::WithParamInterface<UnknownCase> {};
 
@@ -504,6 +506,7 @@ struct StopCase {
     Stopper stopper;
     StopPoint point;
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleSearchStop : public ModuleSearchTest, public ::testing::WithParamInterface<StopCase> {};
 
@@ -589,6 +592,7 @@ struct StatusCase {
     int yesAnswers;
     int16_t result;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleSearchRestartStatus : public ModuleSearchTest, public ::testing::WithParamInterface<StatusCase> {};
 

@@ -75,6 +75,12 @@ struct IdCase {
     int nibble;
     uint32_t base;
 };
+std::string caseName(const IdCase& c)
+{
+    return (c.ext ? "Ext" : "Std") + QString::number(c.base, 16).toUpper().toStdString() + "Digit"
+           + std::to_string(c.nibble);
+}
+void PrintTo(const IdCase& c, std::ostream* os) { *os << caseName(c); }
 
 class ScanIds : public ScanBusTest, public ::testing::WithParamInterface<IdCase> {};
 
@@ -128,7 +134,8 @@ TEST_P(ScanIds, ModulesAreSortedAndDescribed)
 
 INSTANTIATE_TEST_SUITE_P(Ids, ScanIds,
                          ::testing::Values(IdCase{true, 0, 0x1FFFFFF0}, IdCase{false, 0, 0x7E0},
-                                           IdCase{true, 4, 0x1F000000}, IdCase{false, 1, 0x600}));
+                                           IdCase{true, 4, 0x1F000000}, IdCase{false, 1, 0x600}),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST_F(ScanBusTest, OneModuleIsSelectedAndItsHardwareBootloaderMarkLogged)
 {
@@ -485,6 +492,11 @@ struct WrongAckCase {
     bool old;
     int index;
 };
+std::string caseName(const WrongAckCase& c)
+{
+    return std::string(c.old ? "OldFlasher" : "NewFlasher") + "Step" + std::to_string(c.index);
+}
+void PrintTo(const WrongAckCase& c, std::ostream* os) { *os << caseName(c); }
 
 class WrongAddressAnswer : public ScanBusTest, public ::testing::WithParamInterface<WrongAckCase> {};
 
@@ -504,7 +516,8 @@ TEST_P(WrongAddressAnswer, EndsInTheTimeOut)
 
 INSTANTIATE_TEST_SUITE_P(Cases, WrongAddressAnswer,
                          ::testing::Values(WrongAckCase{false, 2}, WrongAckCase{false, 5}, WrongAckCase{true, 0},
-                                           WrongAckCase{true, 3}));
+                                           WrongAckCase{true, 3}),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST_F(ScanBusTest, ReceivedMessagesGoToTheModuleTestAndTheTrace)
 {

@@ -90,6 +90,10 @@ struct FamilyCase {
     const char* line;
     int family;
 };
+void PrintTo(const FamilyCase& c, std::ostream* os)
+{
+    *os << "type byte " << c.typeByte << ", line \"" << c.line << "\" -> family " << c.family;
+}
 
 class FamilyOf : public Selection, public ::testing::WithParamInterface<FamilyCase> {};
 
@@ -115,7 +119,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FamilyCase{0, "1 SW:1234 Broddal : x", 3},
                       FamilyCase{0, "1 SW:1234 a CAN Controller ZOLM : x", 3},
                       // Without " SW:" the search starts at position 8.
-                      FamilyCase{0, "123456 HCS12 : x", 2}, FamilyCase{0, "1234567 x HCS12 : x", 3}));
+                      FamilyCase{0, "123456 HCS12 : x", 2}, FamilyCase{0, "1234567 x HCS12 : x", 3}),
+    [](const auto& info) { return "Type" + std::to_string(info.param.typeByte) + "Case" + std::to_string(info.index); });
 
 TEST_F(Selection, WithTheWindowClosedTheFirstModuleTextDecides)
 {
