@@ -24,8 +24,7 @@ struct AdapterOps {
     int32_t (*close)(int16_t adapter, int16_t channel);
     // The driver status of the slot's open channel.
     int32_t (*status)(int16_t adapter, int16_t slot);
-    int16_t (*baudChange)(int16_t adapter, int32_t code, int16_t onlyIfDifferent, int16_t channel,
-                          QString& errText);
+    int16_t (*baudChange)(int16_t adapter, int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText);
     // The text of a driver code ("n/a" forms for unknown codes).
     QString (*errorText)(int32_t code, int16_t slot);
 };

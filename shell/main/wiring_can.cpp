@@ -1,12 +1,12 @@
 // The CAN layer's ports bound to the shell, the production log and the system window.
 #include "shell/main/wiring.h"
 
-#include "shell/helpers/batch_exit.h"
 #include "can/can_access_port.h"
 #include "flasher/can_trace.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
+#include "shell/helpers/batch_exit.h"
 #include "shell/shell_globals.h"
 
 #include <QVariant>

@@ -2,7 +2,6 @@
 // and the S19 reader.
 #include "shell/main/wiring.h"
 
-#include "shell/helpers/batch_exit.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_status.h"
@@ -16,6 +15,7 @@
 #include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/command_line/command_line.h"
+#include "shell/helpers/batch_exit.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/shell_globals.h"
 
@@ -27,9 +27,7 @@ void wireAutomaton()
     p.silentMode = [] { return gSilentMode != 0; };
     p.flashCmdMode = [] { return gFlashCmdMode != 0; };
     p.cmdScriptGiven = [] { return !gCmdScriptFile.isEmpty(); };
-    p.channelOpen = [](int16_t ch) {
-        return ch >= 0 && ch < kCanChannelCount && gCanChannelOpen[size_t(ch)] != 0;
-    };
+    p.channelOpen = [](int16_t ch) { return ch >= 0 && ch < kCanChannelCount && gCanChannelOpen[size_t(ch)] != 0; };
     p.statusReset = [](int16_t ch, QString& text) { return CAN_Interface_Status_Reset(ch, text); };
     p.resetComplete = [](int16_t ch) {
         QString err;
@@ -42,7 +40,7 @@ void wireAutomaton()
     p.statusText = [](const QString& t) { Flasher_Status_Text(t); };
     p.scanStatusText = [] { return Scan_Status_Text(); };
     p.listScroll = [] { Flasher_List_Scroll(); };
-    p.selectFirstListLine = [] { return false; };   // the system window binds it while loaded
+    p.selectFirstListLine = [] { return false; }; // the system window binds it while loaded
     p.moduleTestReceive = [](const CAN_Message&) {};
     kiv::automaton::setAutomatonPort(std::move(p));
 }

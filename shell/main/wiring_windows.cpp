@@ -15,8 +15,8 @@ namespace kiv::wiring {
 
 void wireWindows()
 {
-    using kiv::windows::Window;
     using kiv::windows::setWindowOpener;
+    using kiv::windows::Window;
     kiv::windows::resetWindowRegistry();
     setWindowOpener(Window::frmSystem, {frmSystem_Show, frmSystem_Unload});
     setWindowOpener(Window::frmScripts, {frmScripts_Show, frmScripts_Unload});

@@ -63,9 +63,9 @@ std::vector<Include> allIncludes()
     for (const FolderLayer& f : kFolders) {
         const QString folder = QString::fromLatin1(f.prefix);
         if (folder.count(QLatin1Char('/')) != 1)
-            continue;   // a subfolder rule: its files are met below its top folder
-        QDirIterator it(top + QLatin1Char('/') + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")},
-                        QDir::Files, QDirIterator::Subdirectories);
+            continue; // a subfolder rule: its files are met below its top folder
+        QDirIterator it(top + QLatin1Char('/') + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
         while (it.hasNext()) {
             const QString path = it.next();
             QFile file(path);

@@ -37,7 +37,7 @@ TEST_F(WindowRegistry, WindowWithoutOpenerIsNotBuiltAndOnlyCounted)
     kiv::windows::resetWindowRegistry();
     EXPECT_FALSE(kiv::windows::windowBuilt(Window::frmImpressum));
     kiv::windows::showWindow(Window::frmImpressum);
-    kiv::windows::unloadWindow(Window::frmImpressum);   // nothing to unload
+    kiv::windows::unloadWindow(Window::frmImpressum); // nothing to unload
     EXPECT_EQ(kiv::windows::notBuiltShowCount(Window::frmImpressum), 1);
     EXPECT_STREQ(kiv::windows::windowName(Window::frmImpressum), "frmImpressum");
 }
@@ -52,8 +52,8 @@ TEST_F(WindowRegistry, MenuDisablesItemsOfWindowsNotBuiltYet)
         a->setObjectName(name);
         return a;
     };
-    QAction* about = add("mUeber");            // frmImpressum: not built yet
-    QAction* module = add("mAddOnBurnIn");     // frmAddOnBurnIn: bound
+    QAction* about = add("mUeber");        // frmImpressum: not built yet
+    QAction* module = add("mAddOnBurnIn"); // frmAddOnBurnIn: bound
     kiv::menu::connectMainMenu(&w);
     EXPECT_FALSE(about->isEnabled());
     EXPECT_TRUE(module->isEnabled());
