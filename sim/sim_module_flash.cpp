@@ -8,6 +8,12 @@ void SimModule::bootloaderErase(uint64_t now, int32_t answerId, uint8_t type)
 {
     if (!m_bootloader)
         return;
+    // A refused erase leaves the flash as it is: one final answer with the code as status.
+    if (const uint8_t code = takeRefusal(FaultTarget::Erase)) {
+        const uint8_t refused[4] = {code, 0, 0, 1};
+        answerBytes(FaultTarget::Erase, answerId, type, refused, 4, now);
+        return;
+    }
     m_config.programPresent = false;
     if (m_eeprom.size() > 86) {
         m_eeprom[85] = 0;
@@ -21,6 +27,12 @@ void SimModule::bootloaderData(const CAN_Message& f, uint64_t now, int32_t answe
 {
     if (!m_bootloader || !m_addressed || f.LEN < 1)
         return;
+    // A refused frame is answered with the code as its error and never reaches the bootloader.
+    if (const uint8_t code = takeRefusal(FaultTarget::FlashData)) {
+        const uint8_t refused[2] = {code, 0};
+        answerBytes(FaultTarget::FlashData, answerId, type, refused, 2, now);
+        return;
+    }
     const uint16_t version = m_eeprom.size() > 84 ? uint16_t((uint8_t(m_eeprom[83]) << 8) | uint8_t(m_eeprom[84])) : 0;
     for (const BootloaderAnswer& a : m_bl.dataFrame(f.DATA, f.LEN, version, now))
         answerBytes(FaultTarget::FlashData, answerId, type, a.bytes, a.len, now + a.delayMs);

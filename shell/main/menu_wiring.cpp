@@ -14,12 +14,14 @@
 #include "projectdb/product_list.h"
 #include "projects/project_windows.h"
 #include "service/service_windows.h"
+#include "shell/dialogs/frm_impressum.h"
 #include "shell/helpers/db_locations.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/main/menu_vars.h"
 #include "shell/windows/window_registry.h"
+#include "shell/main/terminate_signal.h"
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -100,7 +102,8 @@ void setText(MenuText t, const QString& value)
 
 bool batchModeActive()
 {
-    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1;
+    // Once the process is asked to end, no box may hold it: their texts go to standard error.
+    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1 || kiv::startup::terminateRequested();
 }
 
 void installProgramPorts()

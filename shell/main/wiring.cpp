@@ -18,6 +18,8 @@ void wireProgram()
 {
     wirePorts();
     wireSystemWindow();
+    wireShellWindows();
+    wireScripts();
 }
 
 } // namespace kiv::wiring

@@ -22,5 +22,9 @@ void wireDownload();
 void wireWindows();
 // From now on the system window's openers create and load the real window.
 void wireSystemWindow();
+// The self-update, the version check and the bit-timing calculator.
+void wireShellWindows();
+// Script runs: the system window, the download hand-over and command-line runs.
+void wireScripts();
 
 } // namespace kiv::wiring

@@ -8,6 +8,7 @@
 #include "projects/project_windows.h"
 #include "scripts/script_window_services.h"
 #include "service/service_windows.h"
+#include "shell/dialogs/frm_impressum.h"
 #include "shell/main/menu_vars.h"
 #include "shell/windows/window_registry.h"
 
@@ -33,10 +34,11 @@ void wireWindows()
     setWindowOpener(Window::Netz_Form, {Netz_Form_Show, {}});
     setWindowOpener(Window::frmUpdateProjects, {[] { frmUpdateProjects_Show(gUpdateProjectsFirstStart); }, {}});
     setWindowOpener(Window::frmLogin, {frmLogin_Show, {}});
+    setWindowOpener(Window::frmImpressum, {frmImpressum_Show, {}});
     // The production window is unloaded by the updater; it is opened through the login.
     setWindowOpener(Window::frmProduktion, {{}, frmProduktion_Unload});
     // Not built yet: frmCanClientConfig, frmCanBasic, frmCanVector, frmGenerateLib,
-    // frmS19Manage, frmImpressum, frmGrafikprogrammierung.
+    // frmS19Manage, frmGrafikprogrammierung.
 }
 
 } // namespace kiv::wiring

@@ -52,7 +52,7 @@ TEST_F(WindowRegistry, MenuDisablesItemsOfWindowsNotBuiltYet)
         a->setObjectName(name);
         return a;
     };
-    QAction* about = add("mUeber");        // frmImpressum: not built yet
+    QAction* about = add("mManageS19");        // frmS19Manage: not built yet
     QAction* module = add("mAddOnBurnIn"); // frmAddOnBurnIn: bound
     kiv::menu::connectMainMenu(&w);
     EXPECT_FALSE(about->isEnabled());
