@@ -1,6 +1,6 @@
 // The CAN access layer: each operation goes to the table of the adapter family in use.
 #include "can/can_access.h"
-#include "can/adapters/adapter_ops.h"
+#include "can/adapters/adapter_operations.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access_port.h"
 #include "can/can_globals.h"
@@ -31,21 +31,21 @@ void processEvents()
 // The table chosen when the interface started, for the adapter number it was chosen for.
 struct Chosen {
     int16_t adapter = -1;
-    const AdapterOps* ops = nullptr;
+    const AdapterOperations* ops = nullptr;
 };
 Chosen gChosen;
 
-const AdapterOps& choose()
+const AdapterOperations& choose()
 {
     gChosen.adapter = gCanInterface;
-    gChosen.ops = &adapterOpsFor(gCanInterface);
+    gChosen.ops = &adapterOperationsFor(gCanInterface);
     return *gChosen.ops;
 }
 
 } // namespace
 
 namespace kiv::can {
-const AdapterOps& activeAdapterOps()
+const AdapterOperations& activeAdapterOperations()
 {
     return gChosen.ops && gChosen.adapter == gCanInterface ? *gChosen.ops : choose();
 }
@@ -55,7 +55,7 @@ int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText
 {
     gCanBaudCode = baudCode;
     actualCode = baudCode;
-    const AdapterOps& ops = choose();
+    const AdapterOperations& ops = choose();
     const QString library = driverLibraryName(gCanInterface);
     if (library.isEmpty() || !validChannel(channel))
         return 2;
@@ -70,7 +70,7 @@ int32_t CAN_Interface_Read(CAN_Message& msg, int16_t& channel)
 {
     if (!validChannel(channel))
         return 6;
-    const int32_t r = activeAdapterOps().read(gCanInterface, channel, msg);
+    const int32_t r = activeAdapterOperations().read(gCanInterface, channel, msg);
     if (r == 32 && msg.ID != 0)
         msg.ID = 0;
     return r;
@@ -80,7 +80,7 @@ int32_t CAN_Interface_Write(CAN_Message& msg, int16_t& channel, int32_t& sendTim
 {
     if (!validChannel(channel))
         return 6;
-    return activeAdapterOps().write(gCanInterface, channel, msg);
+    return activeAdapterOperations().write(gCanInterface, channel, msg);
 }
 
 bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
@@ -89,7 +89,7 @@ bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
     t.start();
     bool ready = false;
     if (validChannel(channel) && gCanChannelOpen[size_t(channel)])
-        ready = activeAdapterOps().wait(gCanInterface, channel, timeoutMs);
+        ready = activeAdapterOperations().wait(gCanInterface, channel, timeoutMs);
     // Without a device to wait on, wait as the blind sleep would.
     const qint64 leftUs = qint64(timeoutMs) * 1000 - t.nsecsElapsed() / 1000;
     if (!ready && leftUs > 100)
@@ -101,7 +101,7 @@ int16_t CAN_Interface_Reset(int16_t& channel, QString& errText)
 {
     if (!validChannel(channel))
         return 6;
-    const int32_t r = activeAdapterOps().reset(gCanInterface, channel, errText);
+    const int32_t r = activeAdapterOperations().reset(gCanInterface, channel, errText);
     return r > 32767 ? 6 : int16_t(r);
 }
 
@@ -120,14 +120,14 @@ int16_t CAN_Interface_Baudrate_Change(int32_t newCode, int16_t& onlyIfDifferent,
 {
     if (!validChannel(channel))
         return 6;
-    return activeAdapterOps().baudChange(gCanInterface, newCode, onlyIfDifferent, channel, errText);
+    return activeAdapterOperations().baudChange(gCanInterface, newCode, onlyIfDifferent, channel, errText);
 }
 
 int16_t CAN_Interface_Close(int16_t& channel)
 {
     if (!validChannel(channel))
         return 6;
-    const int32_t r = activeAdapterOps().close(gCanInterface, channel);
+    const int32_t r = activeAdapterOperations().close(gCanInterface, channel);
     if (driverLibraryName(gCanInterface).isEmpty())
         return 6;
     gCanChannelOpen[size_t(channel)] = 0;

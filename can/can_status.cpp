@@ -1,6 +1,6 @@
 // Adapter status and error texts.
 #include "can/can_status.h"
-#include "can/adapters/adapter_ops.h"
+#include "can/adapters/adapter_operations.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "shell/settings/settings.h"
@@ -8,7 +8,7 @@
 
 QString CAN_Error_Text(int32_t code, int16_t slot)
 {
-    return kiv::can::activeAdapterOps().errorText(code, slot);
+    return kiv::can::activeAdapterOperations().errorText(code, slot);
 }
 
 int32_t CAN_Interface_Status(QString& text, int16_t slot)
@@ -18,7 +18,7 @@ int32_t CAN_Interface_Status(QString& text, int16_t slot)
         return 0;
     }
     // Sontheim, Vector XL and the CAN-API 2 of this build make no call (0).
-    const int32_t status = kiv::can::activeAdapterOps().status(gCanInterface, slot);
+    const int32_t status = kiv::can::activeAdapterOperations().status(gCanInterface, slot);
     text = CAN_Error_Text(status, slot);
     return status;
 }

@@ -184,9 +184,9 @@ bool wait(int16_t channel, int timeoutMs)
     return l && l->wait(handleOf(channel), timeoutMs);
 }
 
-AdapterOps ops()
+AdapterOperations operations()
 {
-    AdapterOps o = notAvailableOps();
+    AdapterOperations o = notAvailableOperations();
     o.start = [](int16_t, int32_t code, int16_t channel, QString& errText) { return start(code, channel, errText); };
     o.read = [](int16_t, int16_t channel, CAN_Message& msg) { return read(channel, msg); };
     o.write = [](int16_t, int16_t channel, CAN_Message& msg) { return write(channel, msg); };

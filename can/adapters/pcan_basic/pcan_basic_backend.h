@@ -2,7 +2,7 @@
 // free channel.
 #pragma once
 
-#include "can/adapters/adapter_ops.h"
+#include "can/adapters/adapter_operations.h"
 #include "can/can_baud_table.h"
 #include "can/can_message.h"
 #include <QString>
@@ -30,6 +30,6 @@ QString errorText(int32_t code, int16_t slot);
 // The name of a channel handle ("USB1").
 QString channelName(uint16_t handle);
 // The family's table.
-AdapterOps ops();
+AdapterOperations operations();
 
 } // namespace kiv::can::pcanbasic

@@ -125,9 +125,9 @@ bool wait(int16_t adapter, int timeoutMs)
     return f.lib && f.lib->wait(0, timeoutMs);
 }
 
-AdapterOps ops()
+AdapterOperations operations()
 {
-    AdapterOps o = notAvailableOps();
+    AdapterOperations o = notAvailableOperations();
     o.start = [](int16_t a, int32_t code, int16_t channel, QString& errText) { return start(a, code, channel, errText); };
     o.read = [](int16_t a, int16_t, CAN_Message& msg) { return read(a, msg); };
     o.write = [](int16_t a, int16_t, CAN_Message& msg) { return write(a, msg); };

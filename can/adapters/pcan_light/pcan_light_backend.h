@@ -1,7 +1,7 @@
 // PCAN Light back-end (PCAN-USB, PCAN-PCI): one device per driver library, no handle.
 #pragma once
 
-#include "can/adapters/adapter_ops.h"
+#include "can/adapters/adapter_operations.h"
 #include "can/can_message.h"
 #include <QString>
 #include <cstdint>
@@ -18,6 +18,6 @@ int32_t status(int16_t adapter);
 int16_t baudChange(int16_t adapter, int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText);
 bool wait(int16_t adapter, int timeoutMs);
 // The family's table (both devices).
-AdapterOps ops();
+AdapterOperations operations();
 
 } // namespace kiv::can::pcanlight

@@ -211,9 +211,9 @@ QString errorText(int32_t code, int16_t)
     return it == sontheimTexts().end() ? hexNotAvailable(code) : QString::fromUtf8(it->second);
 }
 
-AdapterOps ops()
+AdapterOperations operations()
 {
-    AdapterOps o = notAvailableOps();
+    AdapterOperations o = notAvailableOperations();
     o.start = [](int16_t, int32_t code, int16_t channel, QString& errText) { return start(code, channel, errText); };
     o.read = [](int16_t, int16_t, CAN_Message& msg) { return read(msg); };
     o.write = [](int16_t, int16_t, CAN_Message& msg) { return write(msg); };

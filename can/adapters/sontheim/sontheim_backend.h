@@ -1,7 +1,7 @@
 // Sontheim back-end: one driver handle for the process, a baud index from the code.
 #pragma once
 
-#include "can/adapters/adapter_ops.h"
+#include "can/adapters/adapter_operations.h"
 #include "can/can_message.h"
 #include "can/adapters/sontheim/sontheim_cmsg.h"
 #include <QString>
@@ -28,6 +28,6 @@ int16_t openChannel();
 // The text of a driver code, "n/a (0x…)" for an unknown one.
 QString errorText(int32_t code, int16_t slot);
 // The family's table.
-AdapterOps ops();
+AdapterOperations operations();
 
 } // namespace kiv::can::sontheim

@@ -1,4 +1,4 @@
-#include "can/adapters/adapter_ops.h"
+#include "can/adapters/adapter_operations.h"
 
 #include "shell/texts/lng.h"
 
@@ -31,9 +31,9 @@ QString pcanCodeText(int32_t code)
     return it == pcanTextIds().end() ? hexNotAvailable(code) : LNG_Get_Text(it->second);
 }
 
-AdapterOps notAvailableOps()
+AdapterOperations notAvailableOperations()
 {
-    AdapterOps o;
+    AdapterOperations o;
     o.start = [](int16_t, int32_t, int16_t, QString&) { return int16_t(2); };
     o.read = [](int16_t, int16_t, CAN_Message&) { return int32_t(6); };
     o.write = [](int16_t, int16_t, CAN_Message&) { return int32_t(6); };

@@ -1,4 +1,4 @@
-#include "can/adapters/vector_xl/vector_xl_ops.h"
+#include "can/adapters/vector_xl/vector_xl_operations.h"
 
 #include <map>
 
@@ -39,9 +39,9 @@ QString errorText(int32_t code, int16_t)
                                      : QString::fromUtf8(it->second);
 }
 
-AdapterOps ops()
+AdapterOperations operations()
 {
-    AdapterOps o = notAvailableOps();
+    AdapterOperations o = notAvailableOperations();
     o.reset = [](int16_t, int16_t&, QString&) { return int32_t(0); };
     o.errorText = errorText;
     return o;

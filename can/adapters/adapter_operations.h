@@ -1,7 +1,7 @@
 // One table of operations per adapter family. The access layer chooses the table of
 // gCanInterface once when the interface starts (and again only when the adapter number has
-// changed since); a family without a back-end gets notAvailableOps(). A new family is one
-// folder can/adapters/<family>/ with its back-end, its ops() and its driver library, plus
+// changed since); a family without a back-end gets notAvailableOperations(). A new family is one
+// folder can/adapters/<family>/ with its back-end, its operations() and its driver library, plus
 // one row in adapter_table.cpp.
 #pragma once
 
@@ -12,7 +12,7 @@
 
 namespace kiv::can {
 
-struct AdapterOps {
+struct AdapterOperations {
     // 0 channel open, 2 not opened (errText set).
     int16_t (*start)(int16_t adapter, int32_t code, int16_t channel, QString& errText);
     // The driver's code; 32 queue empty.
@@ -31,19 +31,19 @@ struct AdapterOps {
 
 // Nothing opens: start 2, read, write, reset, close and baud change 6, status 0, no wait;
 // the code texts of the PCAN drivers.
-AdapterOps notAvailableOps();
+AdapterOperations notAvailableOperations();
 // The code texts of the PCAN drivers (the texts of a family without texts of its own).
 QString pcanCodeText(int32_t code);
 // "n/a (0x…)" for a code without a text.
 QString hexNotAvailable(int32_t code);
 
 // The table of an adapter number (adapter_table.cpp).
-const AdapterOps& adapterOpsFor(int16_t adapter);
+const AdapterOperations& adapterOperationsFor(int16_t adapter);
 
 } // namespace kiv::can
 
 namespace kiv::can {
 // The table of the adapter in use: the one chosen when the interface started, chosen again
 // only when gCanInterface has changed since (can_access.cpp).
-const AdapterOps& activeAdapterOps();
+const AdapterOperations& activeAdapterOperations();
 } // namespace kiv::can

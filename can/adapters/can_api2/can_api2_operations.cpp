@@ -1,10 +1,10 @@
-#include "can/adapters/can_api2/can_api2_ops.h"
+#include "can/adapters/can_api2/can_api2_operations.h"
 
 namespace kiv::can::canapi2 {
 
-AdapterOps ops()
+AdapterOperations operations()
 {
-    AdapterOps o = notAvailableOps();
+    AdapterOperations o = notAvailableOperations();
     o.close = [](int16_t, int16_t) { return int32_t(0); };
     return o;
 }
