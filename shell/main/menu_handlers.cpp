@@ -249,10 +249,10 @@ const std::map<QString, Handler>& handlers()
         t["mSpezifischerBaustein"] = [] { specificBlock(text(MenuText::gProjectFolder)); };
         t["mExportUserlib"] = [] {
             static int16_t lastChoice = 0;
-            int16_t libVersion = int16_t(var(MenuVar::gLibVersion));
+            int16_t libVersion = int16_t(var(MenuVar::gProjectLibVersion));
             exportUserlib(libVersion, lastChoice, var(MenuVar::gMcuFamilyIndex), gExportUserlibFolder,
                           text(MenuText::gProjectFolder));
-            setVar(MenuVar::gLibVersion, libVersion);
+            setVar(MenuVar::gProjectLibVersion, libVersion);
         };
         t["mEEPROM_DB_to_script"] = [] {
             QString start = text(MenuText::cdlEEPROM_DB_InitDir);

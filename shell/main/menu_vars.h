@@ -10,7 +10,7 @@
     X(gFlasherOld) X(gFlasherVisible) X(gFlasherOldOption) X(gModuldatenOpen) X(gWerksdatenOpen) \
     X(gUpdateZNROpen) X(gLogDbMssql) X(gProjectNameOpen) X(gGrafikOpen) X(gEagleInstallCount) \
     X(gEagleInstallIndex) X(gEagleVersionSet) X(gEagleVersionLocked) X(gKivMode) X(gStartMode) \
-    X(gFlashCmdMode) X(gMcuFamilyIndex) X(gProduct_Count) X(gSilentMode) X(gLoginOpen) X(gLibVersion) \
+    X(gFlashCmdMode) X(gMcuFamilyIndex) X(gProduct_Count) X(gSilentMode) X(gLoginOpen) X(gProjectLibVersion) \
     X(gUpdateCheckAsked) X(gCanClientConfigOpen) X(gUpdateProjectsFirstStart)
 // Flags (bool; read as -1 or 0).
 #define KIV_MENU_FLAG_VARS(X) \

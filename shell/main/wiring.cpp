@@ -17,9 +17,12 @@ void wirePorts()
 void wireProgram()
 {
     wirePorts();
+    wireProjectDb();
     wireSystemWindow();
     wireShellWindows();
     wireScripts();
+    wireServiceWindows();
+    wireFactoryStores();
 }
 
 } // namespace kiv::wiring

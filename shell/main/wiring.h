@@ -26,5 +26,12 @@ void wireSystemWindow();
 void wireShellWindows();
 // Script runs: the system window, the download hand-over and command-line runs.
 void wireScripts();
+// The module data, Velk and parameter-mask windows behind their show functions, and what
+// they use of the main window.
+void wireServiceWindows();
+// The product list's caption refresh (wiring_stores.cpp).
+void wireProjectDb();
+// The factory store writers' production event log (wiring_stores.cpp).
+void wireFactoryStores();
 
 } // namespace kiv::wiring

@@ -27,6 +27,8 @@ int layerOf(const QString& path)
             longest = prefix.size();
         }
     }
+    if (layer == kLater && path.section(QLatin1Char('/'), -1).startsWith(QLatin1String("frm_")))
+        return kTop;
     return layer;
 }
 

@@ -1,6 +1,7 @@
 // The layers of the code and the includes they may make. A file belongs to the layer of
 // the longest folder prefix below that matches its path; it may include a header of its own
-// layer or of a lower one. sim/ may use the layers up to the flasher; tests/ may use
+// layer or of a lower one. A window of a later subsystem (a file named frm_…) belongs to the
+// top layer; the shell's own dialogs are services of the shell. sim/ may use the layers up to the flasher; tests/ may use
 // anything; no other folder includes sim/ or tests/.
 //
 // The exceptions are single files that still include upward, each with its reason; the
@@ -49,11 +50,14 @@ inline constexpr LayerException kExceptions[] = {
     {"shell/settings/settings.cpp", "projectdb/", "the settings file holds the product list keys"},
     {"shell/settings/legacy_def.cpp", "graph/", "the old settings file holds the project and EAGLE keys"},
     {"shell/settings/legacy_def.cpp", "projectdb/", "the old settings file holds the product list keys"},
+    {"service/moduledata/module_access_system_window.cpp", "flasher/system_window/",
+     "the module data window's module access goes through the loaded system window"},
+    {"service/moduledata/moduledata_rules.cpp", "flasher/system_window/",
+     "the module data rules use the system window's identifier rules"},
     {"scripts/script_log.cpp", "flasher/system_window/", "script log lines go into the system window's log box"},
     {"shell/settings/instance_slots.cpp", "graph/", "the EAGLE slot flags read gEagleActive"},
     {"shell/command_line/command_line_parse.cpp", "can/", "the /BAUD option is checked against the baud table"},
     {"flasher/automaton/can_automaton.cpp", "service/", "the module test flags of the service windows"},
-    {"flasher/selection/module_selection.cpp", "service/", "the module test flags of the service windows"},
     {"flasher/automaton/download_state.cpp", "graph/", "the S0 check update after a download"},
     {"flasher/download/flasher_window.cpp", "graph/", "the S19 file dialog starts in the open project's folder"},
     {"flasher/module_data/module_data.h", "factorydb/", "the module data record is the factory database's record"},
