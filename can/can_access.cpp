@@ -1,15 +1,12 @@
-// The CAN access layer: each operation dispatches on gCanInterface to the family's back-end.
+// The CAN access layer: each operation goes to the table of the adapter family in use.
 #include "can/can_access.h"
-#include "can/backend/driver_library.h"
-#include "can/batch_exit.h"
-#include "can/backend/pcan_basic_backend.h"
-#include "can/backend/pcan_light_backend.h"
-#include "can/backend/sontheim_backend.h"
+#include "can/adapters/adapter_operations.h"
+#include "can/adapters/driver_library.h"
+#include "can/can_access_port.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
-#include "can/can_services.h"
 #include "can/can_status.h"
-#include "flasher/can_trace.h"
+#include "shell/helpers/batch_exit.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -25,20 +22,40 @@ namespace {
 
 bool validChannel(int16_t channel) { return channel >= 0 && channel < kCanChannelCount; }
 
-bool isPcanLight(int16_t a) { return a == kPcanUsb || a == kPcanPci; }
-
 void processEvents()
 {
     if (QCoreApplication::instance())
         QCoreApplication::processEvents();
 }
 
+// The table chosen when the interface started, for the adapter number it was chosen for.
+struct Chosen {
+    int16_t adapter = -1;
+    const AdapterOperations* ops = nullptr;
+};
+Chosen gChosen;
+
+const AdapterOperations& choose()
+{
+    gChosen.adapter = gCanInterface;
+    gChosen.ops = &adapterOperationsFor(gCanInterface);
+    return *gChosen.ops;
+}
+
 } // namespace
+
+namespace kiv::can {
+const AdapterOperations& activeAdapterOperations()
+{
+    return gChosen.ops && gChosen.adapter == gCanInterface ? *gChosen.ops : choose();
+}
+} // namespace kiv::can
 
 int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText, int32_t& actualCode)
 {
     gCanBaudCode = baudCode;
     actualCode = baudCode;
+    const AdapterOperations& ops = choose();
     const QString library = driverLibraryName(gCanInterface);
     if (library.isEmpty() || !validChannel(channel))
         return 2;
@@ -46,30 +63,14 @@ int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText
         errText = LNG_Get_Text(71) + library + LNG_Get_Text(72) + gExeFileName + LNG_Get_Text(60);
         return 2;
     }
-    switch (gCanInterface) {
-    case kPcanUsb:
-    case kPcanPci:
-        return pcanlight::start(gCanInterface, baudCode, channel, errText);
-    case kPcanBasic:
-        return pcanbasic::start(baudCode, channel, errText);
-    case kSontheim:
-        return sontheim::start(baudCode, channel, errText);
-    default:
-        return 2;   // CAN-API 2 and Vector XL have no back-end in this build
-    }
+    return ops.start(gCanInterface, baudCode, channel, errText);
 }
 
 int32_t CAN_Interface_Read(CAN_Message& msg, int16_t& channel)
 {
-    int32_t r = 6;
     if (!validChannel(channel))
         return 6;
-    if (isPcanLight(gCanInterface))
-        r = pcanlight::read(gCanInterface, msg);
-    else if (gCanInterface == kPcanBasic)
-        r = pcanbasic::read(channel, msg);
-    else if (gCanInterface == kSontheim)
-        r = sontheim::read(msg);
+    const int32_t r = activeAdapterOperations().read(gCanInterface, channel, msg);
     if (r == 32 && msg.ID != 0)
         msg.ID = 0;
     return r;
@@ -79,13 +80,7 @@ int32_t CAN_Interface_Write(CAN_Message& msg, int16_t& channel, int32_t& sendTim
 {
     if (!validChannel(channel))
         return 6;
-    if (isPcanLight(gCanInterface))
-        return pcanlight::write(gCanInterface, msg);
-    if (gCanInterface == kPcanBasic)
-        return pcanbasic::write(channel, msg);
-    if (gCanInterface == kSontheim)
-        return sontheim::write(msg);
-    return 6;
+    return activeAdapterOperations().write(gCanInterface, channel, msg);
 }
 
 bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
@@ -93,14 +88,8 @@ bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
     QElapsedTimer t;
     t.start();
     bool ready = false;
-    if (validChannel(channel) && gCanChannelOpen[size_t(channel)]) {
-        if (isPcanLight(gCanInterface))
-            ready = pcanlight::wait(gCanInterface, timeoutMs);
-        else if (gCanInterface == kPcanBasic)
-            ready = pcanbasic::wait(channel, timeoutMs);
-        else if (gCanInterface == kSontheim)
-            ready = sontheim::wait(timeoutMs);
-    }
+    if (validChannel(channel) && gCanChannelOpen[size_t(channel)])
+        ready = activeAdapterOperations().wait(gCanInterface, channel, timeoutMs);
     // Without a device to wait on, wait as the blind sleep would.
     const qint64 leftUs = qint64(timeoutMs) * 1000 - t.nsecsElapsed() / 1000;
     if (!ready && leftUs > 100)
@@ -110,23 +99,9 @@ bool CAN_Interface_Wait(int16_t channel, int timeoutMs)
 
 int16_t CAN_Interface_Reset(int16_t& channel, QString& errText)
 {
-    int32_t r = 6;
     if (!validChannel(channel))
         return 6;
-    if (isPcanLight(gCanInterface)) {
-        r = pcanlight::reset(gCanInterface);
-    } else if (gCanInterface == kPcanBasic) {
-        r = pcanbasic::reset(channel);
-    } else if (gCanInterface == kSontheim) {
-        CAN_Interface_Close(channel);
-        int32_t actual = 0;
-        r = CAN_Interface_Start(gCanBaudCode, channel, errText, actual);
-        if (r != 0 && !canServices().flashCmdMode())
-            kiv::prompt::msgBox(errText, kiv::prompt::Critical | kiv::prompt::OkOnly,
-                                QStringLiteral("CAN_Interface_Reset"));
-    } else if (gCanInterface == kVectorXl) {
-        r = 0;
-    }
+    const int32_t r = activeAdapterOperations().reset(gCanInterface, channel, errText);
     return r > 32767 ? 6 : int16_t(r);
 }
 
@@ -135,7 +110,7 @@ int16_t CAN_Interface_Reset_Complete(int16_t& channel, QString& errText)
     CAN_Interface_Close(channel);
     int32_t actual = 0;
     const int16_t r = CAN_Interface_Start(gCanBaudCode, channel, errText, actual);
-    if (r != 0 && !canServices().flashCmdMode())
+    if (r != 0 && !canAccessPort().flashCmdMode())
         kiv::prompt::msgBox(errText, kiv::prompt::Critical | kiv::prompt::OkOnly,
                             QStringLiteral("CAN_Interface_Reset_Complete"));
     return r;
@@ -145,28 +120,14 @@ int16_t CAN_Interface_Baudrate_Change(int32_t newCode, int16_t& onlyIfDifferent,
 {
     if (!validChannel(channel))
         return 6;
-    if (isPcanLight(gCanInterface))
-        return pcanlight::baudChange(gCanInterface, newCode, onlyIfDifferent, channel, errText);
-    if (gCanInterface == kPcanBasic)
-        return pcanbasic::baudChange(newCode, onlyIfDifferent, channel, errText);
-    if (gCanInterface == kSontheim)
-        return sontheim::baudChange(newCode, channel, errText);
-    return 6;
+    return activeAdapterOperations().baudChange(gCanInterface, newCode, onlyIfDifferent, channel, errText);
 }
 
 int16_t CAN_Interface_Close(int16_t& channel)
 {
     if (!validChannel(channel))
         return 6;
-    int32_t r = 6;
-    if (isPcanLight(gCanInterface))
-        r = pcanlight::close(gCanInterface);
-    else if (gCanInterface == kPcanBasic)
-        r = pcanbasic::close(channel);
-    else if (gCanInterface == kSontheim)
-        r = sontheim::close();
-    else if (gCanInterface == kCanApi2)
-        r = 0;
+    const int32_t r = activeAdapterOperations().close(gCanInterface, channel);
     if (driverLibraryName(gCanInterface).isEmpty())
         return 6;
     gCanChannelOpen[size_t(channel)] = 0;
@@ -187,8 +148,8 @@ int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
         processEvents();
         retried = true;
     }
-    if (retried && canServices().silentMode())
-        canServices().productionExtLog(QString::number(2000 - budgetMs) + LNG_Get_Text(112) + CAN_Msg_To_Text(msg) +
+    if (retried && canAccessPort().silentMode())
+        canAccessPort().productionExtLog(QString::number(2000 - budgetMs) + LNG_Get_Text(112) + CAN_Msg_To_Text(msg) +
                                         QStringLiteral("\r\n"));
     CAN_Send_Error(msg, r);
     return r;
@@ -207,10 +168,10 @@ int32_t CAN_Send_Hex(int32_t id, int16_t msgType, const QString& hexData)
 int32_t CAN_Send_Error(CAN_Message& msg, int32_t& code)
 {
     if (code == 0) {
-        CAN_Trace_Msg(msg, 0);
+        canAccessPort().traceSent(msg);
         return 0;
     }
-    CanServices& s = canServices();
+    CanAccessPort& s = canAccessPort();
     if (s.flashCmdMode()) {
         s.preExitProcess(22);
         return 0;

@@ -1,6 +1,6 @@
 // The baud-rate table and its conversions.
 #include "can/can_baud_table.h"
-#include "can/can_services.h"
+#include "can/can_access_port.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
@@ -152,7 +152,7 @@ QVariant Combobox_CAN_Get(int16_t mode, QVariant& value, QString& errText, int16
     QString message = LNG_Get_Text(2549) + hex + QStringLiteral("h (") + value.toString() + LNG_Get_Text(2752) + name;
     if (!errText.isEmpty()) {
         errText = message;
-    } else if (!kiv::can::canServices().flashCmdMode()) {
+    } else if (!kiv::can::canAccessPort().flashCmdMode()) {
         kiv::prompt::msgBox(message, kiv::prompt::Critical | kiv::prompt::OkOnly, QStringLiteral("Combobox_CAN_Get"));
     }
     return result;

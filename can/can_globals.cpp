@@ -1,18 +1,13 @@
 // Shared state of the CAN adapter layer.
 #include "can/can_globals.h"
+#include "can/adapters/driver_library.h"
 #include "shell/shell_globals.h"
 
 #include <QCoreApplication>
 #include <QMap>
 #include <QPair>
 
-std::array<int16_t, kCanChannelCount> gCanChannelOpen{};
-std::array<CAN_Api_Client, kCanChannelCount> gCanApiClients{};
-int32_t gCanBaudCode = 0;
-int32_t gSontheimHandle = 0;
-int32_t gXlPortHandle = 0;
-int32_t gXlAccessMask = 0;
-QString gCanHubAddress;
+KIV_DEFINE_GLOBALS(KIV_CAN_GLOBALS)
 
 namespace kiv::can {
 
@@ -43,7 +38,11 @@ QString driverFolder()
     return QCoreApplication::instance() ? QCoreApplication::applicationDirPath() : QString();
 }
 
-void setDriverFolder(const QString& folder) { gDriverFolder = folder; }
+void setDriverFolder(const QString& folder)
+{
+    gDriverFolder = folder;
+    forgetResolvedDrivers();
+}
 
 QString transportName(int16_t adapter, int16_t channel)
 {
@@ -65,15 +64,10 @@ void setTransportName(int16_t adapter, int16_t channel, const QString& name)
 
 void resetCanGlobals()
 {
-    gCanChannelOpen.fill(0);
-    gCanApiClients.fill(CAN_Api_Client{});
-    gCanBaudCode = 0;
-    gSontheimHandle = 0;
-    gXlPortHandle = 0;
-    gXlAccessMask = 0;
-    gCanHubAddress.clear();
+    KIV_RESET_GLOBALS(KIV_CAN_GLOBALS)
     gTransports.clear();
     gDriverFolder.clear();
+    forgetResolvedDrivers();
 }
 
 } // namespace kiv::can

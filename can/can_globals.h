@@ -3,21 +3,29 @@
 #pragma once
 
 #include "can/can_api_client.h"
+#include "platform/state/global_list.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
 
 constexpr int kCanChannelCount = 33;   // channel index 0..32: 0 main CAN, 1 programming box
 
-extern std::array<int16_t, kCanChannelCount> gCanChannelOpen;   // -1 open
-extern std::array<CAN_Api_Client, kCanChannelCount> gCanApiClients;
-extern int32_t gCanBaudCode;       // code of the last open or baud change
-extern int32_t gSontheimHandle;    // Sontheim driver handle
-extern int32_t gXlPortHandle;
-extern int32_t gXlAccessMask;
-// Address (host:port) of the virtual CAN bus hub; "" for the default 127.0.0.1:47101.
-// The environment variable KIV_CANHUB overrides it.
-extern QString gCanHubAddress;
+using CanChannelFlags = std::array<int16_t, kCanChannelCount>;
+using CanApiClients = std::array<CAN_Api_Client, kCanChannelCount>;
+
+#define KIV_CAN_GLOBALS(X)                                                                       \
+    X(CanChannelFlags, gCanChannelOpen) /* -1 open */                                            \
+    X(CanApiClients, gCanApiClients)                                                             \
+    X(int32_t, gCanBaudCode, 0) /* code of the last open or baud change */                       \
+    X(int32_t, gSontheimHandle, 0) /* Sontheim driver handle */                                  \
+    X(int32_t, gXlPortHandle, 0)                                                                 \
+    X(int32_t, gXlAccessMask, 0)                                                                 \
+    /* Address (host:port) of the virtual CAN bus hub; "" for the default 127.0.0.1:47101.      \
+       The environment variable KIV_CANHUB overrides it. */                                      \
+    X(QString, gCanHubAddress)
+
+KIV_DECLARE_GLOBALS(KIV_CAN_GLOBALS)
 
 namespace kiv::can {
 

@@ -18,3 +18,8 @@ CAN_Message makeMessage(int32_t id, uint8_t msgType, const uint8_t* data, int le
 CAN_Message hexTextToMessage(int32_t id, int16_t msgType, const QString& hexData);
 
 } // namespace kiv::can
+
+// One-line trace text of a message, e.g. "1FFFFFF1h L:6   20 10 01 02 03 04".
+// A LEN above 8 is shown as it is and lowered to 8 in the record.
+QString CAN_Msg_To_Text(CAN_Message& msg);
+QString CAN_Msg_To_Text(const CAN_Message& msg);

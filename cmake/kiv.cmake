@@ -40,7 +40,8 @@ function(kiv_test sub)
   add_executable(test_${sub} ${_src} ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp)
   target_link_libraries(test_${sub} PRIVATE kiv_testsupport kiv_sim kiv_all Qt6::Test GTest::gtest GTest::gmock)
   set_target_properties(test_${sub} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  target_compile_definitions(test_${sub} PRIVATE KIV_TEST_BIN_DIR="${KIV_BIN_DIR}")
+  target_compile_definitions(test_${sub} PRIVATE KIV_TEST_BIN_DIR="${KIV_BIN_DIR}"
+                             KIV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)
 endfunction()

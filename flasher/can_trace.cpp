@@ -3,34 +3,6 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/tick.h"
 
-namespace {
-
-QString msgText(const CAN_Message& msg)
-{
-    const int digits = msg.MSGTYPE == MSGTYPE_EXTENDED ? 8 : 3;
-    QString t = QString("%1").arg(uint32_t(msg.ID), 8, 16, QChar('0')).toUpper().right(digits);
-    t += "h L:" + QString::number(msg.LEN) + "  ";
-    const int n = msg.LEN > 8 ? 8 : msg.LEN;
-    for (int i = 0; i < n; ++i)
-        t += QString(" %1").arg(msg.DATA[i], 2, 16, QChar('0')).toUpper();
-    return t;
-}
-
-} // namespace
-
-QString CAN_Msg_To_Text(const CAN_Message& msg)
-{
-    return msgText(msg);
-}
-
-QString CAN_Msg_To_Text(CAN_Message& msg)
-{
-    QString t = msgText(msg);
-    if (msg.LEN > 8)
-        msg.LEN = 8;
-    return t;
-}
-
 void CAN_Trace_Msg(const CAN_Message& msg, uint8_t direction)
 {
     if (msg.MSGTYPE >= 3 || gCanTraceActive != 1)

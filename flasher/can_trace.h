@@ -2,15 +2,12 @@
 #pragma once
 
 #include "can/can_message.h"
+#include "can/can_message_build.h"   // CAN_Msg_To_Text
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
 
-// One-line trace text of a message, e.g. "1FFFFFF1h L:6   20 10 01 02 03 04".
-// A LEN above 8 is shown as it is and lowered to 8 in the record.
-QString CAN_Msg_To_Text(CAN_Message& msg);
-QString CAN_Msg_To_Text(const CAN_Message& msg);
 // Adds the message to the trace list when the trace pane is shown (gCanTraceActive 1)
 // and the list is switched on; direction 0 sent, non-zero received.
 void CAN_Trace_Msg(const CAN_Message& msg, uint8_t direction);

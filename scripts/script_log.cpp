@@ -2,7 +2,7 @@
 #include "scripts/script_log.h"
 
 #include "flasher/download/download_globals.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "platform/codepage/codepage.h"
 #include "scripts/script_command.h"
 #include "scripts/script_window_services.h"

@@ -2,7 +2,7 @@
 #include "scripts/script_run_port.h"
 
 #include "can/can_access.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/download/flash_start.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/module_commands.h"
@@ -98,7 +98,7 @@ ScriptRunPort defaults()
         kiv::prompt::msgBox(text, kiv::prompt::Information, QStringLiteral("SHOW_MESSAGE"));
     };
     p.userInput = userInputDefault;
-    p.exitProcess = [](int16_t code) { kiv::automaton::automatonHooks().preExitProcess(code, QString()); };
+    p.exitProcess = [](int16_t code) { kiv::automaton::automatonPort().preExitProcess(code, QString()); };
     p.now = [] { return kiv::protocol::tickMs(); };
     return p;
 }

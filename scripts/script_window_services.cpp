@@ -5,7 +5,7 @@
 namespace kiv::scripts {
 namespace {
 struct Store {
-    ScriptWindowHooks hooks;
+    ScriptWindowPort hooks;
     int shown = 0;
     QString log;
 };
@@ -16,7 +16,7 @@ Store& store()
 }
 } // namespace
 
-void setScriptWindowHooks(ScriptWindowHooks hooks) { store().hooks = std::move(hooks); }
+void setScriptWindowPort(ScriptWindowPort hooks) { store().hooks = std::move(hooks); }
 int scriptWindowShowCount() { return store().shown; }
 int scriptAutomatonSteps() { return scriptAutomaton().ticks(); }
 void scriptWindowWriteLog(const QString& text, int32_t colour, bool bold)

@@ -15,7 +15,7 @@ void frmScripts_Unload();
 
 namespace kiv::scripts {
 
-struct ScriptWindowHooks {
+struct ScriptWindowPort {
     std::function<void()> show;
     std::function<void()> unload;
     // Script_Automat_Start_Local / Script_Automat_Finished_Local: the window drives a run.
@@ -26,7 +26,7 @@ struct ScriptWindowHooks {
     // Shows the parsed command table in the window.
     std::function<void()> showTable;
 };
-void setScriptWindowHooks(ScriptWindowHooks hooks);
+void setScriptWindowPort(ScriptWindowPort hooks);
 // Calls without a registered hook (tests).
 int scriptWindowShowCount();
 // Ticks of the script automaton (tests).

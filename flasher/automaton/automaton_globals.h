@@ -5,6 +5,7 @@
 #pragma once
 
 #include "flasher/protocol/protocol_globals.h"
+#include "platform/state/global_list.h"
 
 #include <QString>
 #include <array>
@@ -13,35 +14,40 @@
 inline constexpr int kScanMax = 271;          // scan array entries, index 0..270
 inline constexpr int kScanBytes = 9;          // answer bytes kept per module
 
-// Scan results, index 0..270; entries past the count keep stale data.
-extern std::array<std::array<int16_t, kScanBytes>, kScanMax> gScanBytes;
-extern std::array<QString, kScanMax> gScanIdText;
-extern std::array<QString, kScanMax> gScanBezeichnung;
-extern std::array<QString, kScanMax> gScanModulname;
-extern std::array<QString, kScanMax> gScanSwVersion;
-extern std::array<int16_t, kScanMax> gScanMcuType;
-extern std::array<QString, kScanMax> gScanLine;
+using ScanBytes = std::array<std::array<int16_t, kScanBytes>, kScanMax>;
+using ScanTexts = std::array<QString, kScanMax>;
+using ScanNumbers = std::array<int16_t, kScanMax>;
 
-// Index of the selected module (negative none); while a scan runs, the modules entered.
-extern int16_t gModSelected;
-// 1 once a module has been selected.
-extern int16_t gModSelectFlag;
-// 1 when a remote frame arrived on the base identifier since the scan started.
-extern int16_t gScanRemoteSeen;
-// Boot-up start mode of the system window, and its learned address.
-extern int16_t gBootupStartMode;
-extern int16_t gBootupAddressLearned;
-// The system window's slow check box: listen 800 ms instead of 200 ms.
-extern int16_t gScanSlow;
+#define KIV_AUTOMATON_GLOBALS(X)                                                                 \
+    /* Scan results, index 0..270; entries past the count keep stale data. */                    \
+    X(ScanBytes, gScanBytes)                                                                     \
+    X(ScanTexts, gScanIdText)                                                                    \
+    X(ScanTexts, gScanBezeichnung)                                                               \
+    X(ScanTexts, gScanModulname)                                                                 \
+    X(ScanTexts, gScanSwVersion)                                                                 \
+    X(ScanNumbers, gScanMcuType)                                                                 \
+    X(ScanTexts, gScanLine)                                                                      \
+    /* Index of the selected module (negative none); while a scan runs, the modules entered. */  \
+    X(int16_t, gModSelected, 0)                                                                  \
+    /* 1 once a module has been selected. */                                                     \
+    X(int16_t, gModSelectFlag, 0)                                                                \
+    /* 1 when a remote frame arrived on the base identifier since the scan started. */           \
+    X(int16_t, gScanRemoteSeen, 0)                                                               \
+    /* Boot-up start mode of the system window, and its learned address. */                      \
+    X(int16_t, gBootupStartMode, 0)                                                              \
+    X(int16_t, gBootupAddressLearned, 0)                                                         \
+    /* The system window's slow check box: listen 800 ms instead of 200 ms. */                   \
+    X(int16_t, gScanSlow, 0)                                                                     \
+    /* One module's EEPROM data as read (blank-padded to 20, 30 and 20). */                      \
+    X(QString, gModBezeichnung)                                                                  \
+    X(QString, gModModulname)                                                                    \
+    X(QString, gModSwVersion)                                                                    \
+    X(uint8_t, gModMcuType, 0)                                                                   \
+    X(int16_t, gModHwBootloader, 0)                                                              \
+    X(uint8_t, gModResetCounter, 0)                                                              \
+    X(uint8_t, gModCopCounter, 0)
 
-// One module's EEPROM data as read (blank-padded).
-extern QString gModBezeichnung;   // 20
-extern QString gModModulname;     // 30
-extern QString gModSwVersion;     // 20
-extern uint8_t gModMcuType;
-extern int16_t gModHwBootloader;
-extern uint8_t gModResetCounter;
-extern uint8_t gModCopCounter;
+KIV_DECLARE_GLOBALS(KIV_AUTOMATON_GLOBALS)
 
 namespace kiv::automaton {
 // Every variable above back to its start value (tests).

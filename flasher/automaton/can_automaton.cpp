@@ -2,7 +2,7 @@
 
 #include "can/can_access.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/download_state.h"
 #include "flasher/can_trace.h"
 #include "flasher/protocol/command_table.h"
@@ -97,7 +97,7 @@ void CanAutomaton::flushLog()
     const QString text = m_log;
     m_log.clear();
     m_history += text;
-    automatonHooks().writeLog(text);
+    automatonPort().writeLog(text);
 }
 
 void CanAutomaton::leaveState()
@@ -129,7 +129,7 @@ void CanAutomaton::tick()
     } leave{m_inTick};
 
     advanceClocks();
-    AutomatonHooks& hooks = automatonHooks();
+    AutomatonPort& hooks = automatonPort();
     if (!hooks.channelOpen(channel))
         return;
 
@@ -303,7 +303,7 @@ void CanAutomaton::enterScanNew(const uint8_t* b)
     for (int k = 0; k <= 6; ++k)
         row[size_t(k)] = b[k + 1];
     gScanIdText[size_t(pos)] = QString::number(qint64(type) * 16777216 + serial);
-    gScanLine[size_t(pos)] = QString::number(serial) + QLatin1Char(' ') + automatonHooks().stopStatusText(b[5]);
+    gScanLine[size_t(pos)] = QString::number(serial) + QLatin1Char(' ') + automatonPort().stopStatusText(b[5]);
     gModSelected = int16_t(count + 1);
     ++m_mem.scanFound;
     m_entered = true;
@@ -334,7 +334,7 @@ void CanAutomaton::enterScanOld(const uint8_t* b)
 void CanAutomaton::checkAdapter()
 {
     QString text;
-    const int16_t r = automatonHooks().statusReset(channel, text);
+    const int16_t r = automatonPort().statusReset(channel, text);
     if (r == 7)
         log(LNG_Get_Text(2618));
     else if (r != 0)
@@ -343,7 +343,7 @@ void CanAutomaton::checkAdapter()
 
 void CanAutomaton::showScanStatus()
 {
-    AutomatonHooks& hooks = automatonHooks();
+    AutomatonPort& hooks = automatonPort();
     hooks.statusText(hooks.scanStatusText());
 }
 
@@ -435,7 +435,7 @@ void CanAutomaton::scanTimeoutCheck()
         return;
     log(timeoutLine());
     leaveState();
-    AutomatonHooks& hooks = automatonHooks();
+    AutomatonPort& hooks = automatonPort();
     if (hooks.flashCmdMode()) {
         flushLog();
         hooks.preExitProcess(CMD_EXIT_SCAN_TIMEOUT, QString());
@@ -490,7 +490,7 @@ void CanAutomaton::scanReadModule()
 void CanAutomaton::scanModuleDone()
 {
     const bool old = gFlasherOld == 1;
-    AutomatonHooks& hooks = automatonHooks();
+    AutomatonPort& hooks = automatonPort();
     const size_t i = size_t(m_mem.scanIndex);
     if (old) {
         gScanLine[i] += QStringLiteral(" :  ") + gScanModulname[i];
@@ -543,7 +543,7 @@ void CanAutomaton::scanModuleDone()
 
 void CanAutomaton::scanFinish()
 {
-    AutomatonHooks& hooks = automatonHooks();
+    AutomatonPort& hooks = automatonPort();
     hooks.listScroll();
     leaveState();
     log(LNG_Get_Text(2471));

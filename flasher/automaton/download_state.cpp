@@ -3,10 +3,10 @@
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flash_start.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/eeprom_access.h"
@@ -27,7 +27,7 @@
 
 using namespace kiv::wire;
 using kiv::download::downloadFile;
-using kiv::download::downloadServices;
+using kiv::download::downloadPort;
 using kiv::download::flasherWindowPort;
 
 namespace kiv::automaton {
@@ -53,8 +53,8 @@ DownloadRun& run()
 bool isBlFamily(int f) { return f == 2 || f == 3 || f == 6; }
 bool isSectorFamily(int f) { return f == 0 || f == 1 || f == 4 || f == 5; }
 bool windowOpen() { return gFlasherVisible == 1; }
-bool silent() { return automatonHooks().silentMode(); }
-bool cmdMode() { return automatonHooks().flashCmdMode(); }
+bool silent() { return automatonPort().silentMode(); }
+bool cmdMode() { return automatonPort().flashCmdMode(); }
 QString dashes() { return QString(65, QLatin1Char('-')); }
 QString clockText() { return QTime::currentTime().toString(QStringLiteral("hh:mm:ss")); }
 QString two(int v) { return QStringLiteral("%1").arg(v, 2, 10, QLatin1Char('0')); }
@@ -152,7 +152,7 @@ int16_t readText(int32_t start, QString& text, int32_t count)
 Checks moduleCheck(CanAutomaton& a)
 {
     auto& file = downloadFile();
-    auto& services = downloadServices();
+    auto& services = downloadPort();
     const bool drawing = !file.s0Znr.isEmpty();
     QString number;
     const int32_t numberAddress = drawing ? 20 : 8;
@@ -269,7 +269,7 @@ Checks runChecks(CanAutomaton& a)
             return Checks::Ended;
         }
     }
-    if (!downloadServices().ignoreModuleCheck() && (!file.s0Znr.isEmpty() || !file.s0Tnr.isEmpty()) && windowOpen()) {
+    if (!downloadPort().ignoreModuleCheck() && (!file.s0Znr.isEmpty() || !file.s0Tnr.isEmpty()) && windowOpen()) {
         m.checksDone = 1;
         return moduleCheck(a);
     }
@@ -406,7 +406,7 @@ void writeBlocks(CanAutomaton& a)
         a.log(sectors ? sectorText(2499) : LNG_Get_Text(2520));
         if (gPeakBaudRate != file.s0ProgBaud && windowOpen() && file.s0ProgBaud >= 0 && gFlasherBaudrateFixed == 0)
             flasherWindowPort().selectBaudNumber(nrOfCode(file.s0ProgBaud));
-        downloadServices().playSound(1);
+        downloadPort().playSound(1);
         m.tWrite = a.clock() - run().writeStart;
         a.log(LNG_Get_Text(2570) + QString::number(m.tErase / 1000.0, 'f', 1) + QStringLiteral("s Write=")
               + QString::number(m.tWrite / 1000.0, 'f', 1) + QStringLiteral("s"));
@@ -415,7 +415,7 @@ void writeBlocks(CanAutomaton& a)
         Flash_Finished(1);
     } else {
         gCanStep = 10;
-        downloadServices().playSound(2);
+        downloadPort().playSound(2);
         m.eraseDone = -1;
         return;
     }
@@ -520,7 +520,7 @@ void downloadStep(CanAutomaton& a)
         if (family >= 1 && family <= 6) {
             a.log(LNG_Get_Text(2486));
             a.log(QStringLiteral(" => ") + file.fileName.left(3) + QStringLiteral("...") + file.fileName.right(28));
-            if (!downloadServices().ignoreModuleCheck() && file.s0Znr.isEmpty() && file.s0Tnr.isEmpty())
+            if (!downloadPort().ignoreModuleCheck() && file.s0Znr.isEmpty() && file.s0Tnr.isEmpty())
                 a.log(LNG_Get_Text(2556));
         } else {
             a.log(sectorText(gFlashSector == 2 ? 2487 : 2488));

@@ -1,14 +1,14 @@
 #include "flasher/download/flash_start.h"
 
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/protocol/protocol_globals.h"
 
 int16_t Flash_Start_File(QString& file, int16_t& scriptFlag, QString& errText, int16_t silent,
                          QString& s0Text)
 {
-    auto& services = kiv::download::downloadServices();
+    auto& services = kiv::download::downloadPort();
     const int16_t code = services.openS19File(file, scriptFlag, errText, silent, s0Text);
     if (code != 0)
         return code;
@@ -27,8 +27,8 @@ int16_t Flash_Start_File(QString& file, int16_t& scriptFlag, QString& errText, i
 
 void Flash_Finished(int16_t result)
 {
-    auto& services = kiv::download::downloadServices();
-    auto& hooks = kiv::automaton::automatonHooks();
+    auto& services = kiv::download::downloadPort();
+    auto& hooks = kiv::automaton::automatonPort();
     if (gScriptsVisible == 1 || gFlasherVisible == 1)
         services.scriptSetDownloadResult(result);
     if (gFlasherVisible == 1 && !hooks.silentMode()) {

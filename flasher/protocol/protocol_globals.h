@@ -1,59 +1,59 @@
 // Shared variables of the module protocol: identifiers, the command table, the active
 // generation, the EEPROM area selector, the trace switches and the automaton state that
-// the blocking module requests read.
+// the blocking module requests read. Declaration, definition and reset come from one list.
 #pragma once
 
 #include "can/can_message.h"
+#include "platform/state/global_list.h"
+
 #include <cstdint>
 
-// Derived bootloader identifiers of the NEW generation.
-extern int32_t gBlIdBase;
-extern int32_t gBlIdCmdTx;
-extern int32_t gBlIdAnswerRx;
-extern int32_t gBlIdFlashAnswerRx;
-extern int32_t gBlIdFlashDataTx;
-extern int32_t gBlIdEepromReadRx;
-extern int32_t gBlIdEepromDataTx;
+#define KIV_PROTOCOL_GLOBALS(X)                                                                  \
+    /* Derived bootloader identifiers of the NEW generation. */                                  \
+    X(int32_t, gBlIdBase, 0)                                                                     \
+    X(int32_t, gBlIdCmdTx, 0)                                                                    \
+    X(int32_t, gBlIdAnswerRx, 0)                                                                 \
+    X(int32_t, gBlIdFlashAnswerRx, 0)                                                            \
+    X(int32_t, gBlIdFlashDataTx, 0)                                                              \
+    X(int32_t, gBlIdEepromReadRx, 0)                                                             \
+    X(int32_t, gBlIdEepromDataTx, 0)                                                             \
+    /* Active generation: 1 OLD, anything else NEW. */                                           \
+    X(int16_t, gFlasherOld, 0)                                                                   \
+    /* The command table (gCmdTable): one record per module command. */                          \
+    X(CAN_Message, gMsgAddress)                                                                  \
+    X(CAN_Message, gMsgRelease)                                                                  \
+    X(CAN_Message, gMsgIdentify)                                                                 \
+    X(CAN_Message, gMsgScan)                                                                     \
+    X(CAN_Message, gMsgEraseLibrary)                                                             \
+    X(CAN_Message, gMsgEraseProgram)                                                             \
+    X(CAN_Message, gMsgModuleRestart)                                                            \
+    X(CAN_Message, gMsgKivStart)                                                                 \
+    X(CAN_Message, gMsgKivStop)                                                                  \
+    X(CAN_Message, gMsgUserStart)                                                                \
+    X(CAN_Message, gMsgUserStop)                                                                 \
+    X(CAN_Message, gMsgSecurityUnlock)                                                           \
+    X(CAN_Message, gMsgEepromOpen)                                                               \
+    X(CAN_Message, gMsgEepromOpen100)                                                            \
+    X(CAN_Message, gMsgEepromOpen2)                                                              \
+    X(CAN_Message, gMsgEepromOpen3)                                                              \
+    X(CAN_Message, gMsgEepromLock)                                                               \
+    X(CAN_Message, gMsgEepromData)                                                               \
+    X(CAN_Message, gMsgEepromRead)                                                               \
+    /* EEPROM area of the next write (100, 2, 3; else default); every write sets it to 0. */     \
+    X(int16_t, gEepromArea, 0)                                                                   \
+    /* Trace: pane shown, and the counters of traced messages. */                                \
+    X(int16_t, gCanTraceActive, 0)                                                               \
+    X(int32_t, gTraceTxCount, 0)                                                                 \
+    X(int32_t, gTraceRxCount, 0)                                                                 \
+    /* Automaton state read by the module requests: 0 idle, 1 scan, 5 download. */               \
+    X(int16_t, gCanState, 0)                                                                     \
+    X(int16_t, gCanStep, 0)                                                                      \
+    /* Modules found by the last scan. */                                                        \
+    X(int16_t, gModCount, 0)                                                                     \
+    /* 1 while the system window is loaded. */                                                   \
+    X(int16_t, gFlasherVisible, 0)
 
-// Active generation: 1 OLD, anything else NEW.
-extern int16_t gFlasherOld;
-
-// The command table (gCmdTable): one record per module command.
-extern CAN_Message gMsgAddress;
-extern CAN_Message gMsgRelease;
-extern CAN_Message gMsgIdentify;
-extern CAN_Message gMsgScan;
-extern CAN_Message gMsgEraseLibrary;
-extern CAN_Message gMsgEraseProgram;
-extern CAN_Message gMsgModuleRestart;
-extern CAN_Message gMsgKivStart;
-extern CAN_Message gMsgKivStop;
-extern CAN_Message gMsgUserStart;
-extern CAN_Message gMsgUserStop;
-extern CAN_Message gMsgSecurityUnlock;
-extern CAN_Message gMsgEepromOpen;
-extern CAN_Message gMsgEepromOpen100;
-extern CAN_Message gMsgEepromOpen2;
-extern CAN_Message gMsgEepromOpen3;
-extern CAN_Message gMsgEepromLock;
-extern CAN_Message gMsgEepromData;
-extern CAN_Message gMsgEepromRead;
-
-// EEPROM area of the next write (100, 2, 3; else default); every write sets it back to 0.
-extern int16_t gEepromArea;
-
-// Trace: pane shown, and the counters of traced messages.
-extern int16_t gCanTraceActive;
-extern int32_t gTraceTxCount;
-extern int32_t gTraceRxCount;
-
-// Automaton state read by the module requests: 0 idle, 1 scan, 5 download.
-extern int16_t gCanState;
-extern int16_t gCanStep;
-// Modules found by the last scan.
-extern int16_t gModCount;
-// 1 while the system window is loaded.
-extern int16_t gFlasherVisible;
+KIV_DECLARE_GLOBALS(KIV_PROTOCOL_GLOBALS)
 
 namespace kiv::protocol {
 // Back to program-start values (tests).

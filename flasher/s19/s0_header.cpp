@@ -2,7 +2,7 @@
 #include "flasher/s19/s0_header.h"
 
 #include "flasher/s19/s19_line.h"
-#include "graph/textfile.h"
+#include "shell/helpers/textfile.h"
 #include "platform/codepage/codepage.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"

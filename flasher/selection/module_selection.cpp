@@ -1,7 +1,7 @@
 #include "flasher/selection/module_selection.h"
 
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/module_wire.h"
 #include "flasher/protocol/protocol_globals.h"
@@ -70,7 +70,7 @@ int16_t HCS12_Selected()
         family = familyFromText(text);
     }
     gModController = family;
-    auto& hooks = kiv::automaton::automatonHooks();
+    auto& hooks = kiv::automaton::automatonPort();
     hooks.statusText(hooks.scanStatusText());
     return family;
 }
@@ -79,7 +79,7 @@ void Scan_Select_First()
 {
     if (gFlasherVisible != 1)
         return;
-    kiv::automaton::automatonHooks().selectFirstListLine();
+    kiv::automaton::automatonPort().selectFirstListLine();
 }
 
 void SetBootloaderIDs_Scan(int32_t baseId, int16_t extFlag, int16_t nibble)

@@ -9,11 +9,11 @@
 #include "can/transport/can_frame.h"
 #include "factorydb/factorydb_services.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/can_trace.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flash_start.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/command_table.h"
@@ -22,7 +22,7 @@
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
 #include "flasher/system_window/frm_system_rules.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "production/manual_baudrate.h"
 #include "production/production_log.h"
 #include "scripts/script_window_services.h"
@@ -35,6 +35,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_registry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -113,7 +114,7 @@ bool adapterOpen() { return gCanChannelOpen[size_t(channelInUse())] == -1; }
 
 QWidget* mainWindow()
 {
-    auto& h = kiv::menu::menuHost();
+    auto& h = kiv::menu::menuPort();
     return h.mainWindow ? h.mainWindow() : nullptr;
 }
 
@@ -128,7 +129,7 @@ void abortAutomatonAction()
         QTimer::singleShot(kAbortSettleMs, qApp, [] {
             if (gCanState == 0 && gDownloadResult == -1) {
                 gDownloadResult = 0;
-                kiv::download::downloadServices().scriptSetDownloadResult(0);
+                kiv::download::downloadPort().scriptSetDownloadResult(0);
             }
         });
 }
@@ -520,7 +521,7 @@ void frmSystem::installPorts()
     };
     kiv::flasher::reflash().setPort(std::move(r));
 
-    kiv::automaton::automatonHooks().selectFirstListLine = [this] {
+    kiv::automaton::automatonPort().selectFirstListLine = [this] {
         if (lbTeilnehmer->count() == 0)
             return false;
         lbTeilnehmer->setCurrentRow(0);
@@ -541,7 +542,7 @@ void frmSystem::resetPorts()
     kiv::download::resetFlasherWindowPort();
     kiv::flasher::moduleSearch().resetPort();
     kiv::flasher::reflash().resetPort();
-    kiv::automaton::automatonHooks().selectFirstListLine = [] { return false; };
+    kiv::automaton::automatonPort().selectFirstListLine = [] { return false; };
     kiv::trace::TraceList& t = kiv::trace::traceList();
     t.checkOverrun = nullptr;
     t.refreshed = nullptr;
@@ -610,7 +611,7 @@ void frmSystem::Form_Load()
         }
         if (gFlashCmdMode == 1) {
             if (result != 0)
-                kiv::automaton::automatonHooks().preExitProcess(21, QString());
+                kiv::automaton::automatonPort().preExitProcess(21, QString());
             else
                 Disable_All_Elements(false);
         } else if (result != 0) {
@@ -725,10 +726,10 @@ void frmSystem::Form_Unload()
     Refresh_Main_Caption();
     gCanTraceActive = 0;
     if (gScriptsVisible == 1)
-        frmScripts_Unload();
+        kiv::windows::unloadWindow(kiv::windows::Window::frmScripts);
     // command-line flashing ends here
     if (gFlashCmdMode == 1)
-        kiv::automaton::automatonHooks().preExitProcess(2, QString());
+        kiv::automaton::automatonPort().preExitProcess(2, QString());
     gModSelectFlag = 0;
 }
 
@@ -912,7 +913,7 @@ void frmSystem::cdModuldaten_Click()
         kiv::prompt::msgBox(tx(1826), kiv::prompt::Critical, QStringLiteral("cdModuldaten_Click"));
         return;
     }
-    frmModuldaten_Show();
+    kiv::windows::showWindow(kiv::windows::Window::frmModuldaten);
 }
 
 void frmSystem::cdWerksdaten_Click()
@@ -921,7 +922,7 @@ void frmSystem::cdWerksdaten_Click()
         kiv::prompt::msgBox(tx(1827), kiv::prompt::Critical, QStringLiteral("cdWerksdaten_Click"));
         return;
     }
-    frmModuldatenDB_Show();
+    kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB);
 }
 
 void frmSystem::cbModultest_Click()
@@ -931,7 +932,7 @@ void frmSystem::cbModultest_Click()
 
 void frmSystem::cdStartScripts_Click()
 {
-    frmScripts_Show();
+    kiv::windows::showWindow(kiv::windows::Window::frmScripts);
 }
 
 void frmSystem::cdCancel_Click()

@@ -9,7 +9,7 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

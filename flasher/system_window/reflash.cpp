@@ -1,7 +1,7 @@
 // The automatic reflash and the command-line start.
 #include "flasher/system_window/reflash.h"
 
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/flash_start.h"
 #include "flasher/download/flasher_window.h"
@@ -26,7 +26,7 @@ const QString kMachineTitle = QStringLiteral("reflash_automatic_machine");
 
 bool g_scriptRunAvailable = false;
 
-bool cmdMode() { return kiv::automaton::automatonHooks().flashCmdMode(); }
+bool cmdMode() { return kiv::automaton::automatonPort().flashCmdMode(); }
 
 // Every member of the port callable: the missing ones do nothing.
 ReflashWindowPort completed(ReflashWindowPort p)
@@ -72,7 +72,7 @@ void Reflash::endCommandLineRun(int16_t code, const QString& line, bool alreadyS
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
     }
-    kiv::automaton::automatonHooks().preExitProcess(code, QString());
+    kiv::automaton::automatonPort().preExitProcess(code, QString());
 }
 
 void Reflash::refuse(const QString& text, const QString& title, int16_t code)
@@ -104,7 +104,7 @@ void Reflash::cbReFlash_Click()
         refuse(LNG_Get_Text(1799) + path + LNG_Get_Text(1800), QStringLiteral("cbReFlash"), CMD_EXIT_S19_NOT_FOUND);
         return;
     }
-    auto& hooks = kiv::automaton::automatonHooks();
+    auto& hooks = kiv::automaton::automatonPort();
     const int16_t channel = kiv::automaton::canAutomaton().channel;
     if (!hooks.channelOpen(channel)) {
         refuse(LNG_Get_Text(1842), QStringLiteral("cdCanReset_Click"), CMD_EXIT_CAN_INIT);

@@ -4,7 +4,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
 #include "flasher/system_window/frm_system.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "service/moduledata/moduledata_rules.h"
 #include "service/moduledata/moduledata_service.h"
 #include "service/service_window_port.h"

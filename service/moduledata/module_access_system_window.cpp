@@ -6,7 +6,7 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/selection/module_selection.h"
 #include "flasher/system_window/frm_system.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "shell/settings/settings.h"
 
 #include <QComboBox>

@@ -2,7 +2,7 @@
 
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "service/service_window_port.h"
 #include "service/velk/velk_rules.h"
 #include "service/velk/velk_service.h"

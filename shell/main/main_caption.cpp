@@ -181,26 +181,26 @@ void resetMenuState() { remembered() = Remembered{}; }
 
 MenuInputs currentMenuInputs()
 {
-    MenuHost& h = menuHost();
-    auto var = [&h](const char* name) -> int { return h.get ? h.get(name) : 0; };
-    auto text = [&h](const char* name) -> QString { return h.getText ? h.getText(name) : QString(); };
+    MenuPort& h = menuPort();
+    auto var = [&h](MenuVar v) -> int { return h.get ? h.get(v) : 0; };
+    auto text = [&h](MenuText t) -> QString { return h.getText ? h.getText(t) : QString(); };
     MenuInputs in;
-    in.projectOpen = var("gProjectOpen") != 0;
-    QString folder = text("gProjectFolder");
+    in.projectOpen = var(MenuVar::gProjectOpen) != 0;
+    QString folder = text(MenuText::gProjectFolder);
     in.projectDataFolderExists = !folder.isEmpty() && QFileInfo(folder + "/src/data").isDir();
-    in.flasherVisible = var("gFlasherVisible");
-    in.kivMode = var("gKivMode");
-    in.startMode = var("gStartMode");
-    in.flashCmdMode = var("gFlashCmdMode");
-    in.werksdatenbankOk = var("gWerksdatenbank_OK");
-    in.logdatenbankOk = var("gLogdatenbank_OK");
-    in.logdatenbankOldPathOk = var("gLogdatenbankOldPath_OK");
-    in.productCount = var("gProduct_Count");
+    in.flasherVisible = var(MenuVar::gFlasherVisible);
+    in.kivMode = var(MenuVar::gKivMode);
+    in.startMode = var(MenuVar::gStartMode);
+    in.flashCmdMode = var(MenuVar::gFlashCmdMode);
+    in.werksdatenbankOk = var(MenuVar::gWerksdatenbank_OK);
+    in.logdatenbankOk = var(MenuVar::gLogdatenbank_OK);
+    in.logdatenbankOldPathOk = var(MenuVar::gLogdatenbankOldPath_OK);
+    in.productCount = var(MenuVar::gProduct_Count);
     in.canInterface = gCanInterface;
-    in.flasherOldOption = var("gFlasherOldOption");
+    in.flasherOldOption = var(MenuVar::gFlasherOldOption);
     in.lngIdSetting = gLngIdSetting;
-    in.eagleVersionLocked = var("gEagleVersionLocked");
-    in.captionPrefix = text("gMainCaptionPrefix");
+    in.eagleVersionLocked = var(MenuVar::gEagleVersionLocked);
+    in.captionPrefix = text(MenuText::gMainCaptionPrefix);
     in.noProductsText = LNG_Get_Text(35);
     return in;
 }
@@ -209,14 +209,14 @@ MenuInputs currentMenuInputs()
 
 void Refresh_Main_Caption()
 {
-    kiv::menu::MenuHost& h = kiv::menu::menuHost();
+    kiv::menu::MenuPort& h = kiv::menu::menuPort();
     if (QWidget* w = h.mainWindow ? h.mainWindow() : nullptr)
         kiv::menu::applyMenuState(w, kiv::menu::currentMenuInputs());
 }
 
 void Update_Last_Projects_Menu()
 {
-    kiv::menu::MenuHost& h = kiv::menu::menuHost();
+    kiv::menu::MenuPort& h = kiv::menu::menuPort();
     QWidget* w = h.mainWindow ? h.mainWindow() : nullptr;
     if (!w)
         return;

@@ -20,9 +20,9 @@ namespace kiv::menu {
 using kiv::prompt::msgBox;
 namespace P = kiv::prompt;
 
-ToolHost defaultToolHost()
+ToolPort defaultToolPort()
 {
-    ToolHost h;
+    ToolPort h;
     h.saveConfig = [](const QString& key) { return int(Save_Config_INI(key)); };
     h.refreshCaption = [] { Refresh_Main_Caption(); };
     h.openFile = [](const FileChoice& c) {
@@ -35,9 +35,9 @@ ToolHost defaultToolHost()
     return h;
 }
 
-ToolHost& toolHost()
+ToolPort& toolPort()
 {
-    static ToolHost host = defaultToolHost();
+    static ToolPort host = defaultToolPort();
     return host;
 }
 
@@ -91,7 +91,7 @@ const std::array<QString, 10>& adapterLibraries()
 MissingLibraries testAdapterLibraries()
 {
     MissingLibraries missing{};
-    const ToolHost& h = toolHost();
+    const ToolPort& h = toolPort();
     for (size_t i = 0; i < missing.size(); ++i) {
         const QString& lib = adapterLibraries()[i];
         missing[i] = !lib.isEmpty() && (!h.checkDll || h.checkDll(lib) == 0);
@@ -180,11 +180,11 @@ void kwCodeDialog()
             return kind == KwEntry::Invalid ? LNG_Get_Text(2381) : QString();
         },
         true);
-    if (!entry || !toolHost().kwCodeConvert)
+    if (!entry || !toolPort().kwCodeConvert)
         return;
     QString text = *entry;
     classifyKwEntry(text);
-    QString result = toolHost().kwCodeConvert(text);
+    QString result = toolPort().kwCodeConvert(text);
     if (kind == KwEntry::Code) {
         QDate d;
         QString dateText = result;
@@ -214,7 +214,7 @@ void chooseDatabase(QString& path, int16_t& ok, const QString& title,
         c.startFolder = old.absolutePath();
         c.fileName = old.fileName();
     }
-    const ToolHost& h = toolHost();
+    const ToolPort& h = toolPort();
     std::optional<QString> chosen = h.openFile ? h.openFile(c) : std::nullopt;
     if (!chosen)
         return;
@@ -235,7 +235,7 @@ void chooseDatabase(QString& path, int16_t& ok, const QString& title,
 void chooseWerksdatenbank(QString& path, int16_t& ok)
 {
     chooseDatabase(path, ok, "Wählen Sie die Werksdatenbank aus [KIV_Moduldaten.mdb]:",
-                   toolHost().checkWerksdatenbank,
+                   toolPort().checkWerksdatenbank,
                    "Werksdatenbank ist falsch. Sie hat nicht die erwartete Struktur!",
                    "mPfad_Werksdatenbank_NEW", "Werksdatenbank");
 }
@@ -243,14 +243,14 @@ void chooseWerksdatenbank(QString& path, int16_t& ok)
 void chooseLogdatenbank(QString& path, int16_t& ok)
 {
     chooseDatabase(path, ok, "Wählen Sie die Logdatenbank-IDNr aus [IDNr_TraceVerwaltung.mdb]:",
-                   toolHost().checkIdnrVerwaltung,
+                   toolPort().checkIdnrVerwaltung,
                    "Datenbank IDNrVerwaltung ist falsch. Sie hat nicht die erwartete Struktur!",
                    "mPfad_Logdatenbank_IDNr_Click", "Logdatenbank");
 }
 
 void chooseLogdatenbankOldPath(QString& path, int16_t& ok)
 {
-    const ToolHost& h = toolHost();
+    const ToolPort& h = toolPort();
     QString start = Folder_Exists(path) ? path : QString();
     QString folder = h.browseForFolder
         ? h.browseForFolder("Wählen Sie den Ordner aus, in dem sich die Logdaten-MDBs befinden"
@@ -284,7 +284,7 @@ void specificBlock(const QString& projectFolder)
     c.filter = "graph_code.c | *.c";
     c.defaultExt = "c";
     c.startFolder = projectFolder;
-    const ToolHost& h = toolHost();
+    const ToolPort& h = toolPort();
     std::optional<QString> chosen = h.openFile ? h.openFile(c) : std::nullopt;
     if (!chosen)
         return;
@@ -329,7 +329,7 @@ void exportUserlib(int16_t& libVersion, int16_t& lastChoice, int mcuFamilyIndex,
     const int16_t remembered = libVersion;
     libVersion = chosenVersion;
 
-    const ToolHost& h = toolHost();
+    const ToolPort& h = toolPort();
     QString start = Folder_Exists(exportFolder) ? exportFolder : projectFolder;
     QString folder = h.browseForFolder ? h.browseForFolder(LNG_Get_Text(2375), start) : QString();
     if (!folder.isEmpty()) {
@@ -364,7 +364,7 @@ void eepromDbToScript(const QString& startFolder)
     c.filter = "MDB-Datei (*.mdb) | *.mdb";
     c.defaultExt = "mdb";
     c.startFolder = startFolder;
-    const ToolHost& h = toolHost();
+    const ToolPort& h = toolPort();
     std::optional<QString> chosen = h.openFile ? h.openFile(c) : std::nullopt;
     if (!chosen || !h.eepromDbString)
         return;

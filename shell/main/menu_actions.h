@@ -22,7 +22,7 @@ struct FileChoice {
 };
 
 // What the tool actions call outside the shell; empty members count as "not available".
-struct ToolHost {
+struct ToolPort {
     std::function<int(const QString& library)> checkDll;                        // 0 missing
     std::function<std::optional<QString>(const FileChoice&)> openFile;          // nullopt: cancelled
     std::function<QString(const QString& title, const QString& start)> browseForFolder; // "" none
@@ -37,10 +37,10 @@ struct ToolHost {
     std::function<void()> refreshCaption;                                       // Refresh_Main_Caption
 };
 
-// The host the menu uses; tests replace its members. Settings are saved with
+// The port the menu uses; tests replace its members. Settings are saved with
 // Save_Config_INI unless replaced.
-ToolHost& toolHost();
-ToolHost defaultToolHost();
+ToolPort& toolPort();
+ToolPort defaultToolPort();
 
 // Input loop with a plain input box: check returns "" when the entry is taken, else the
 // message asked with Retry and Cancel. nullopt when the box was cancelled or Cancel pressed.

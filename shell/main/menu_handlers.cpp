@@ -23,32 +23,34 @@ namespace {
 
 namespace P = kiv::prompt;
 
-int var(const char* name)
+using kiv::windows::Window;
+
+int var(MenuVar v)
 {
-    return menuHost().get ? menuHost().get(name) : 0;
+    return menuPort().get ? menuPort().get(v) : 0;
 }
 
-void setVar(const char* name, int value)
+void setVar(MenuVar v, int value)
 {
-    if (menuHost().set)
-        menuHost().set(name, value);
+    if (menuPort().set)
+        menuPort().set(v, value);
 }
 
-QString text(const char* name)
+QString text(MenuText t)
 {
-    return menuHost().getText ? menuHost().getText(name) : QString();
+    return menuPort().getText ? menuPort().getText(t) : QString();
 }
 
-void setText(const char* name, const QString& value)
+void setText(MenuText t, const QString& value)
 {
-    if (menuHost().setText)
-        menuHost().setText(name, value);
+    if (menuPort().setText)
+        menuPort().setText(t, value);
 }
 
-void show(const char* window)
+void show(Window w)
 {
-    if (menuHost().show)
-        menuHost().show(window);
+    if (menuPort().show)
+        menuPort().show(w);
 }
 
 template <class F, class... A>
@@ -60,8 +62,8 @@ void call(const F& f, A&&... args)
 
 void saveKey(const char* key)
 {
-    if (toolHost().saveConfig)
-        toolHost().saveConfig(key);
+    if (toolPort().saveConfig)
+        toolPort().saveConfig(key);
 }
 
 void stop(const QString& message, const QString& title = {})
@@ -81,14 +83,14 @@ void openUserCode(const QString& extension, const QString& file)
     QString program;
     if (Get_Associated_Program(extension, program) == 0 && program.toLower() == "notepad.exe")
         P::msgBox(LNG_Get_Text(2403), P::OkOnly | P::Information);
-    call(menuHost().openFileWithProgram, joinPath(text("gProjectFolder"), file));
+    call(menuPort().openFileWithProgram, joinPath(text(MenuText::gProjectFolder), file));
 }
 
 void chooseLanguage(int16_t id)
 {
     gLngIdSetting = id;
     saveKey("LngId");
-    call(toolHost().refreshCaption);
+    call(toolPort().refreshCaption);
     if (id == 1)
         P::msgBox(LNG_Get_Text(2303), P::OkOnly | P::Information, "mDeutsch");
     else
@@ -97,16 +99,16 @@ void chooseLanguage(int16_t id)
 
 void chooseAdapterItem()
 {
-    if (var("gFlasherVisible") == 1)
-        call(menuHost().unload, "frmSystem");
-    if (var("gCanClientConfigOpen") == 1)
-        call(menuHost().unload, "frmCanClientConfig");
+    if (var(MenuVar::gFlasherVisible) == 1)
+        call(menuPort().unload, Window::frmSystem);
+    if (var(MenuVar::gCanClientConfigOpen) == 1)
+        call(menuPort().unload, Window::frmCanClientConfig);
     std::optional<int> chosen = chooseAdapter(gCanInterface, testAdapterLibraries());
     if (!chosen)
         return;
     gCanInterface = int16_t(*chosen);
     saveKey("CanInterface");
-    call(toolHost().refreshCaption);
+    call(toolPort().refreshCaption);
 }
 
 using Handler = std::function<void()>;
@@ -114,36 +116,36 @@ using Handler = std::function<void()>;
 // Window openers: item, window, and the guard (flag that must be 0, message, title).
 struct Opener {
     const char* item;
-    const char* window;
-    const char* guardFlag = nullptr;
+    Window window;
+    MenuVar guardFlag = MenuVar::None;
     int16_t guardText = 0;
     const char* guardMessage = nullptr;
     const char* guardTitle = nullptr;
 };
 
 const Opener kOpeners[] = {
-    {"mModuldaten", "frmModuldaten", "gWerksdatenOpen", 2367},
-    {"mWerksdaten", "frmModuldatenDB", "gModuldatenOpen", 2368},
-    {"mModultest", "frmModultestEdit"},
-    {"mEEPROM_Features", "frmEEPROMValues"},
-    {"mCANApiEinstellen", "frmCanClientConfig"},
-    {"mSetCanBasic", "frmCanBasic"},
-    {"mSetVectorXL", "frmCanVector"},
-    {"mGenerateLib", "frmGenerateLib"},
-    {"mManageS19", "frmS19Manage"},
-    {"mSetupDB", "frmSetupDB"},
-    {"mPfadWerksdaten", "Netz_Form"},
-    {"mZNR", "frmUpdateZNR", "gProjectNameOpen", 0,
+    {"mModuldaten", Window::frmModuldaten, MenuVar::gWerksdatenOpen, 2367},
+    {"mWerksdaten", Window::frmModuldatenDB, MenuVar::gModuldatenOpen, 2368},
+    {"mModultest", Window::frmModultestEdit},
+    {"mEEPROM_Features", Window::frmEEPROMValues},
+    {"mCANApiEinstellen", Window::frmCanClientConfig},
+    {"mSetCanBasic", Window::frmCanBasic},
+    {"mSetVectorXL", Window::frmCanVector},
+    {"mGenerateLib", Window::frmGenerateLib},
+    {"mManageS19", Window::frmS19Manage},
+    {"mSetupDB", Window::frmSetupDB},
+    {"mPfadWerksdaten", Window::Netz_Form},
+    {"mZNR", Window::frmUpdateZNR, MenuVar::gProjectNameOpen, 0,
      "Schließen Sie zuerst das Fenster der Modulauswahl des grafischen Projektes!", "mZNR_Click"},
-    {"mAddOnKestCanVelk", "frmAddOnVelk"},
-    {"mAddOnBurnIn", "frmAddOnBurnIn"},
-    {"mAddOnORN", "frmAddOnORN"},
-    {"mUeber", "frmImpressum"},
+    {"mAddOnKestCanVelk", Window::frmAddOnVelk},
+    {"mAddOnBurnIn", Window::frmAddOnBurnIn},
+    {"mAddOnORN", Window::frmAddOnORN},
+    {"mUeber", Window::frmImpressum},
 };
 
 void runOpener(const Opener& o)
 {
-    if (o.guardFlag && var(o.guardFlag) != 0) {
+    if (o.guardFlag != MenuVar::None && var(o.guardFlag) != 0) {
         stop(o.guardMessage ? QString::fromUtf8(o.guardMessage) : LNG_Get_Text(o.guardText),
              o.guardTitle ? QString(o.guardTitle) : QString());
         return;
@@ -159,69 +161,69 @@ const std::map<QString, Handler>& handlers()
             t[o.item] = [&o] { runOpener(o); };
         t["mFlasher"] = mFlasher_Click;
         t["mFlasher_Old"] = [] {
-            setVar("gFlasherOld", 1);
-            show("frmSystem");
+            setVar(MenuVar::gFlasherOld, 1);
+            show(Window::frmSystem);
         };
         t["mModultest"] = mModultest_Click;
         t["mProduktion"] = mProduktion_Click;
         t["mAddOnBurnIn"] = mAddOnBurnIn_Click;
-        t["mEnde"] = [] { call(menuHost().unloadMain); };
+        t["mEnde"] = [] { call(menuPort().unloadMain); };
         t["mStarten"] = [] {
-            show("frmGrafikprogrammierung");
-            call(menuHost().openProject, QString());
+            show(Window::frmGrafikprogrammierung);
+            call(menuPort().openProject, QString());
         };
         t["mProjectNew"] = [] {
-            if (var("gUpdateZNROpen") != 0) {
+            if (var(MenuVar::gUpdateZNROpen) != 0) {
                 stop(QString::fromUtf8("Schließen Sie zuerst das Fenster ZNR_Aktualisieren!"), "cb_Save_Project");
                 return;
             }
-            show("frmGrafikprogrammierung");
-            show("frmProjectName");
+            show(Window::frmGrafikprogrammierung);
+            show(Window::frmProjectName);
         };
         t["mUpdateAllProjects"] = [] {
-            if (var("gProjectOpen") != 0 && var("gGrafikOpen") == 1)
-                call(menuHost().closeProject);
-            setVar("frmUpdateProjects.FirstStart", 0);
-            show("frmUpdateProjects");
+            if (var(MenuVar::gProjectOpen) != 0 && var(MenuVar::gGrafikOpen) == 1)
+                call(menuPort().closeProject);
+            setVar(MenuVar::gUpdateProjectsFirstStart, 0);
+            show(Window::frmUpdateProjects);
         };
         t["mUsercodeOpen"] = [] { openUserCode(".c", "user_code.c"); };
         t["mUsercodehOpen"] = [] { openUserCode(".h", "user_code.h"); };
         t["mOpenProjectExplorer"] = [] {
-            QString folder = text("gProjectFolder");
+            QString folder = text(MenuText::gProjectFolder);
             if (Folder_Exists(folder))
-                call(menuHost().openFolder, folder);
+                call(menuPort().openFolder, folder);
             else
                 stop(LNG_Get_Text(2268) + folder + LNG_Get_Text(2269), "mUsercodeOpen");
         };
-        t["mHandbuch"] = [] { call(menuHost().openFileWithProgram, joinPath(text("gManualPath"), "Manual.pdf")); };
+        t["mHandbuch"] = [] { call(menuPort().openFileWithProgram, joinPath(text(MenuText::gManualPath), "Manual.pdf")); };
         t["mProduktionsfensterHilfe"] = [] {
-            call(menuHost().openFileWithProgram,
-                 joinPath(text("ProductionManualFolder"), "KIV_Tevarin_Produktionsfenster.pdf"));
+            call(menuPort().openFileWithProgram,
+                 joinPath(text(MenuText::ProductionManualFolder), "KIV_Tevarin_Produktionsfenster.pdf"));
         };
         t["mTeamviewer"] = [] {
-            QString program = text("RemoteSupportProgram");
+            QString program = text(MenuText::RemoteSupportProgram);
             if (program.isEmpty())
-                program = joinPath(text("gManualPath"), "KIVQS.exe");
+                program = joinPath(text(MenuText::gManualPath), "KIVQS.exe");
             if (QFileInfo(program).isFile())
-                call(menuHost().startProgram, program);
+                call(menuPort().startProgram, program);
             else
                 stop(LNG_Get_Text(2305) + program, "mTeamviewer_Click");
         };
         t["mDeutsch"] = [] { chooseLanguage(1); };
         t["mEnglish"] = [] { chooseLanguage(2); };
         t["mCheckUpdate"] = [] {
-            if (!menuHost().socketAvailable || !menuHost().socketAvailable()) {
+            if (!menuPort().socketAvailable || !menuPort().socketAvailable()) {
                 stop(LNG_Get_Text(2398), "mCheckUpdate");
                 return;
             }
-            setVar("gUpdateCheckAsked", 1);
-            if (QTimer* timer = menuHost().downloadCheckTimer ? menuHost().downloadCheckTimer() : nullptr)
+            setVar(MenuVar::gUpdateCheckAsked, 1);
+            if (QTimer* timer = menuPort().downloadCheckTimer ? menuPort().downloadCheckTimer() : nullptr)
                 timer->stop();
             startVersionDownload();
         };
         t["mSetEagleExe"] = [] { Select_Eagle_Exe(); };
         t["mAddOnBrussoVarskRIru"] = [] {
-            if (var("gFlasherVisible") == 0)
+            if (var(MenuVar::gFlasherVisible) == 0)
                 stop(QString::fromUtf8("Öffnen Sie zuerst den RUZ_Uvidiro und führen Sie einen Scanvorgang aus !"),
                      "mAddOnBrussoVarskRIru_Click");
         };
@@ -229,33 +231,33 @@ const std::map<QString, Handler>& handlers()
         // Tool actions
         t["mCanSchnitstelleSelect"] = chooseAdapterItem;
         t["mPfad_Werksdatenbank_NEW"] = [] {
-            int16_t ok = int16_t(var("gWerksdatenbank_OK"));
+            int16_t ok = int16_t(var(MenuVar::gWerksdatenbank_OK));
             chooseWerksdatenbank(gWerksdatenbank_Path, ok);
-            setVar("gWerksdatenbank_OK", ok);
+            setVar(MenuVar::gWerksdatenbank_OK, ok);
         };
         t["mPfad_Logdatenbank_IDNr"] = [] {
-            int16_t ok = int16_t(var("gLogdatenbank_OK"));
+            int16_t ok = int16_t(var(MenuVar::gLogdatenbank_OK));
             chooseLogdatenbank(gLogdatenbank_Path, ok);
-            setVar("gLogdatenbank_OK", ok);
+            setVar(MenuVar::gLogdatenbank_OK, ok);
         };
         t["mPfadWerksdaten_Logdaten"] = [] {
-            int16_t ok = int16_t(var("gLogdatenbankOldPath_OK"));
+            int16_t ok = int16_t(var(MenuVar::gLogdatenbankOldPath_OK));
             chooseLogdatenbankOldPath(gLogdatenbankOldPath, ok);
-            setVar("gLogdatenbankOldPath_OK", ok);
+            setVar(MenuVar::gLogdatenbankOldPath_OK, ok);
         };
         t["mKW_Code"] = kwCodeDialog;
-        t["mSpezifischerBaustein"] = [] { specificBlock(text("gProjectFolder")); };
+        t["mSpezifischerBaustein"] = [] { specificBlock(text(MenuText::gProjectFolder)); };
         t["mExportUserlib"] = [] {
             static int16_t lastChoice = 0;
-            int16_t libVersion = int16_t(var("gProjectLibVersion"));
-            exportUserlib(libVersion, lastChoice, var("gMcuFamilyIndex"), gExportUserlibFolder,
-                          text("gProjectFolder"));
-            setVar("gProjectLibVersion", libVersion);
+            int16_t libVersion = int16_t(var(MenuVar::gProjectLibVersion));
+            exportUserlib(libVersion, lastChoice, var(MenuVar::gMcuFamilyIndex), gExportUserlibFolder,
+                          text(MenuText::gProjectFolder));
+            setVar(MenuVar::gProjectLibVersion, libVersion);
         };
         t["mEEPROM_DB_to_script"] = [] {
-            QString start = text("cdlEEPROM_DB.InitDir");
+            QString start = text(MenuText::cdlEEPROM_DB_InitDir);
             if (!Folder_Exists(start))
-                start = text("gAppPath");
+                start = text(MenuText::gAppPath);
             eepromDbToScript(start);
         };
         t["mSymbolconvert"] = mSymbolconvert_Click;
@@ -265,8 +267,8 @@ const std::map<QString, Handler>& handlers()
         t["mIO_DEF_updaten_ALL"] = mIO_DEF_updaten_ALL_Click;
         for (const QString& item : delegatedItems())
             t[item] = [item] {
-                if (menuHost().delegate)
-                    menuHost().delegate(item.toUtf8().constData());
+                if (menuPort().delegate)
+                    menuPort().delegate(item.toUtf8().constData());
             };
         return t;
     }();
@@ -275,9 +277,9 @@ const std::map<QString, Handler>& handlers()
 
 } // namespace
 
-MenuHost& menuHost()
+MenuPort& menuPort()
 {
-    static MenuHost host;
+    static MenuPort host;
     return host;
 }
 
@@ -311,34 +313,38 @@ void connectMainMenu(QWidget* root)
     for (const auto& [name, handler] : handlers())
         if (QAction* a = menuItem(root, name))
             QObject::connect(a, &QAction::triggered, root, [name = name] { runMenuItem(name); });
+    // An item whose window is not built yet is disabled (no click may do nothing).
+    for (const Opener& o : kOpeners)
+        if (QAction* a = menuItem(root, o.item); a && !kiv::windows::windowBuilt(o.window))
+            a->setEnabled(false);
     if (QAction* mssql = menuItem(root, "mLogDB_MSSQL")) {
         // The item keeps its own check mark; the choice is not saved.
         mssql->setCheckable(true);
         QObject::connect(mssql, &QAction::triggered, root,
-                         [mssql] { setVar("gLogDbMssql", mssql->isChecked() ? 1 : 0); });
+                         [mssql] { setVar(MenuVar::gLogDbMssql, mssql->isChecked() ? 1 : 0); });
     }
 }
 
 void mFlasher_Click()
 {
-    setVar("gFlasherOld", 0);
-    show("frmSystem");
+    setVar(MenuVar::gFlasherOld, 0);
+    show(Window::frmSystem);
 }
 
-void mModultest_Click() { show("frmModultestEdit"); }
+void mModultest_Click() { show(Window::frmModultestEdit); }
 
-void mAddOnBurnIn_Click() { show("frmAddOnBurnIn"); }
+void mAddOnBurnIn_Click() { show(Window::frmAddOnBurnIn); }
 
 void mProduktion_Click()
 {
     QString message;
-    int16_t status = menuHost().locateDatabases ? menuHost().locateDatabases(message) : 0;
+    int16_t status = menuPort().locateDatabases ? menuPort().locateDatabases(message) : 0;
     if (status != 0) {
         stop(message, "mProduktion");
         return;
     }
-    if (var("gSilentMode") != 1)
-        show("frmLogin");
+    if (var(MenuVar::gSilentMode) != 1)
+        show(Window::frmLogin);
 }
 
 void mLastProjects_Click(int16_t index)
@@ -348,20 +354,20 @@ void mLastProjects_Click(int16_t index)
     const QString entry = gLastProjects[index - 1];
     QString name = Get_Path_Name(entry);
     name.chop(4);
-    setText("gProjectPath", Get_Path_Folder(Get_Path_Folder(entry)));
-    call(menuHost().openProject, name);
+    setText(MenuText::gProjectPath, Get_Path_Folder(Get_Path_Folder(entry)));
+    call(menuPort().openProject, name);
 }
 
 void startVersionDownload()
 {
-    QString folder = text("UpdateDownloadFolder");
-    call(menuHost().downloadFile, joinPath(folder, "KIV_Tevarin_Version.txt"),
-         joinPath(text("gAppPath"), "KIV_Tevarin_Version.txt"), int16_t(0));
+    QString folder = text(MenuText::UpdateDownloadFolder);
+    call(menuPort().downloadFile, joinPath(folder, "KIV_Tevarin_Version.txt"),
+         joinPath(text(MenuText::gAppPath), "KIV_Tevarin_Version.txt"), int16_t(0));
 }
 
 void tiLogStartup_Timer(QTimer* timer, int16_t startMode)
 {
-    call(menuHost().productionLog, QString::fromUtf8("Programm geöffnet (kein Produktionsfenster)..."),
+    call(menuPort().productionLog, QString::fromUtf8("Programm geöffnet (kein Produktionsfenster)..."),
          "KIV_Flasher_Version=" + QString::number(startMode), true, true);
     if (timer)
         timer->stop();
@@ -369,21 +375,21 @@ void tiLogStartup_Timer(QTimer* timer, int16_t startMode)
 
 void tiLogProductionStat_Timer()
 {
-    if (var("gSilentMode") == 0 && var("gLoginOpen") == 0)
-        call(menuHost().productionLog, QString(), QString(), false, false);
+    if (var(MenuVar::gSilentMode) == 0 && var(MenuVar::gLoginOpen) == 0)
+        call(menuPort().productionLog, QString(), QString(), false, false);
 }
 
 void tiDownloadCheckDelay_Timer(QTimer* timer)
 {
     if (timer)
         timer->stop();
-    if (var("gGrafikOpen") == 1 && menuHost().openProjectDialogMarker
-        && menuHost().openProjectDialogMarker() == "1") {
+    if (var(MenuVar::gGrafikOpen) == 1 && menuPort().openProjectDialogMarker
+        && menuPort().openProjectDialogMarker() == "1") {
         if (timer)
             timer->start();
         return;
     }
-    if (menuHost().socketAvailable && menuHost().socketAvailable())
+    if (menuPort().socketAvailable && menuPort().socketAvailable())
         startVersionDownload();
 }
 
@@ -393,15 +399,15 @@ void tiProductionUpdater_Timer(QTimer* timer)
         timer->stop();
         timer->setInterval(0);
     }
-    if (var("gSilentMode") == 1)
-        call(menuHost().unload, "frmProduktion");
-    call(menuHost().productionUpdater);
+    if (var(MenuVar::gSilentMode) == 1)
+        call(menuPort().unload, Window::frmProduktion);
+    call(menuPort().productionUpdater);
 }
 
 int16_t Select_Eagle_Exe()
 {
-    MenuHost& h = menuHost();
-    QString eaglePath = text("gEaglePath");
+    MenuPort& h = menuPort();
+    QString eaglePath = text(MenuText::gEaglePath);
     FileChoice c;
     c.title = LNG_Get_Text(2361);
     c.filter = "Eagle Exe (eagle.exe) | eagle.exe";
@@ -409,27 +415,27 @@ int16_t Select_Eagle_Exe()
     c.startFolder = !eaglePath.isEmpty() && QFileInfo(eaglePath).isFile()
         ? QFileInfo(eaglePath).absolutePath()
         : QProcessEnvironment::systemEnvironment().value("ProgramFiles");
-    std::optional<QString> chosen = toolHost().openFile ? toolHost().openFile(c) : std::nullopt;
+    std::optional<QString> chosen = toolPort().openFile ? toolPort().openFile(c) : std::nullopt;
     if (!chosen)
         return 4;
     eaglePath = *chosen;
-    setText("gEaglePath", eaglePath);
+    setText(MenuText::gEaglePath, eaglePath);
     if (!h.findEagle || h.findEagle() != 0) {
         std::optional<int> version = askEagleVersion();
         if (!version)
             return 4;
-        setVar("gEagleVersionSet", int16_t(*version));
+        setVar(MenuVar::gEagleVersionSet, int16_t(*version));
     }
     saveKey("EaglePath");
     saveKey("EagleVersionSet");
     call(h.findEagle);
-    if (var("gEagleInstallCount") > 1) {
+    if (var(MenuVar::gEagleInstallCount) > 1) {
         int answer = P::msgBox(LNG_Get_Text(2366), P::YesNo | P::DefaultButton2, "Select_Eagle_Exe");
-        setVar("gEagleVersionLocked", answer == P::Yes ? 1 : 0);
+        setVar(MenuVar::gEagleVersionLocked, answer == P::Yes ? 1 : 0);
         saveKey("EagleVersionLocked");
-        if (var("gProjectOpen") != 0) {
+        if (var(MenuVar::gProjectOpen) != 0) {
             call(h.closeProject);
-            call(h.setEagleComboIndex, int16_t(var("gEagleInstallIndex")));
+            call(h.setEagleComboIndex, int16_t(var(MenuVar::gEagleInstallIndex)));
         }
     }
     return 0;

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "shell/main/menu_actions.h"
+#include "shell/main/menu_vars.h"
+#include "shell/windows/window_registry.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,22 +19,19 @@ namespace kiv::menu {
 
 // What the handlers read and call outside the shell. The wiring fills it with the real
 // variables and services; tests with recorders.
-struct MenuHost {
+struct MenuPort {
     // The main window, whose caption and menu tree the refresh sets.
     std::function<QWidget*()> mainWindow;
-    // Shared numeric and Boolean variables by their names (gFlasherOld, gWerksdatenOpen,
-    // gProjectOpen ...); an unknown name reads 0.
-    std::function<int(const char* name)> get;
-    std::function<void(const char* name, int value)> set;
-    // Text variables and installation settings by name (gProjectPath, gProjectFolder,
-    // gManualPath, gAppPath, gEaglePath, ProductionManualFolder, RemoteSupportProgram,
-    // UpdateDownloadFolder).
-    std::function<QString(const char* name)> getText;
-    std::function<void(const char* name, const QString& value)> setText;
-    // Shows a window modeless, creating it on first use (the subsystem's opener).
-    std::function<void(const char* window)> show;
+    // Shared numeric and Boolean variables (menu_vars.h).
+    std::function<int(MenuVar v)> get;
+    std::function<void(MenuVar v, int value)> set;
+    // Text variables and installation settings (menu_vars.h).
+    std::function<QString(MenuText t)> getText;
+    std::function<void(MenuText t, const QString& value)> setText;
+    // Shows a window modeless, creating it on first use (the window registry's opener).
+    std::function<void(kiv::windows::Window w)> show;
     // Unloads a window when it is loaded.
-    std::function<void(const char* window)> unload;
+    std::function<void(kiv::windows::Window w)> unload;
     // Runs the handler of a menu item that belongs to another subsystem.
     std::function<void(const char* item)> delegate;
     std::function<void()> unloadMain;
@@ -53,8 +52,8 @@ struct MenuHost {
     std::function<void()> productionUpdater;                       // Production_Updater
 };
 
-// The host the handlers use; tests replace its members.
-MenuHost& menuHost();
+// The port the handlers use; tests replace its members.
+MenuPort& menuPort();
 
 // Runs the click handler of a menu item by its name; false when it has none.
 // index is the element of the recent-projects array (mLastProjects).
@@ -63,7 +62,7 @@ bool runMenuItem(const QString& item, int index = 0);
 // Connects every handled item below root (by objectName) to its handler.
 void connectMainMenu(QWidget* root);
 
-// Items handled by the module protocol and the projects subsystems (through MenuHost::delegate).
+// Items handled by the module protocol and the projects subsystems (through MenuPort::delegate).
 const QStringList& delegatedItems();
 
 // Public handlers others call.

@@ -1,11 +1,11 @@
-// The menu's hosts filled with the program's variables, openers and services.
+// The menu's ports filled with the program's variables, openers and services.
 #include "shell/main/menu_wiring.h"
 
-#include "can/batch_exit.h"
+#include "shell/helpers/batch_exit.h"
 #include "codegen/codegen_globals.h"
 #include "codegen/table_writers.h"
 #include "factorydb/factorydb_services.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "graph/eagle_module.h"
 #include "graph/graph_globals.h"
 #include "production/production_log.h"
@@ -19,6 +19,8 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/main/menu_vars.h"
+#include "shell/windows/window_registry.h"
 #include "shell/main/terminate_signal.h"
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
@@ -44,100 +46,56 @@ QPointer<QMainWindow>& mainWindowRef()
     return w;
 }
 
-// Variables no subsystem holds yet live here until their owners take them over.
-std::map<std::string, int>& pending()
+int getVar(MenuVar v)
 {
-    static std::map<std::string, int> v;
-    return v;
-}
-
-const std::map<std::string, int16_t*>& numbers()
-{
-    static const std::map<std::string, int16_t*> table = {
-        {"gFlasherOld", &gFlasherOld}, {"gFlasherVisible", &gFlasherVisible},
-        {"gFlasherOldOption", &gFlasherOldOption}, {"gModuldatenOpen", &gModuldatenOpen},
-        {"gWerksdatenOpen", &gWerksdatenOpen}, {"gUpdateZNROpen", &gUpdateZNROpen},
-        {"gLogDbMssql", &gLogDbMssql}, {"gProjectNameOpen", &gProjectNameOpen},
-        {"gGrafikOpen", &gGrafikOpen}, {"gEagleInstallCount", &gEagleInstallCount},
-        {"gEagleInstallIndex", &gEagleInstallIndex}, {"gEagleVersionSet", &gEagleVersionSet},
-        {"gEagleVersionLocked", &gEagleVersionLocked}, {"gKivMode", &gKivMode},
-        {"gStartMode", &gStartMode}, {"gFlashCmdMode", &gFlashCmdMode},
-        {"gMcuFamilyIndex", &gMcuFamilyIndex}, {"gProduct_Count", &gProduct_Count},
-        {"gSilentMode", &gSilentMode}, {"gLoginOpen", &gLoginOpen}, {"gProjectLibVersion", &gProjectLibVersion},
-    };
-    return table;
-}
-
-const std::map<std::string, QString*>& texts()
-{
-    static const std::map<std::string, QString*> table = {
-        {"gProjectPath", &gProjectPath}, {"gProjectFolder", &gProjectFolder}, {"gEaglePath", &gEaglePath},
-        {"gManualPath", &gManualPath}, {"gAppPath", &gAppPath}, {"gMainCaptionPrefix", &gMainCaptionPrefix},
-    };
-    return table;
-}
-
-const std::map<std::string, bool*>& flags()
-{
-    static const std::map<std::string, bool*> table = {
-        {"gProjectOpen", &gProjectOpen}, {"gWerksdatenbank_OK", &gWerksdatenbank_OK},
-        {"gLogdatenbank_OK", &gLogdatenbank_OK}, {"gLogdatenbankOldPath_OK", &gLogdatenbankOldPath_OK},
-    };
-    return table;
-}
-
-int getVar(const char* name)
-{
-    if (auto f = flags().find(name); f != flags().end())
-        return *f->second ? -1 : 0;
-    auto it = numbers().find(name);
-    if (it != numbers().end())
-        return *it->second;
-    return pending()[name];
-}
-
-void setVar(const char* name, int value)
-{
-    if (auto f = flags().find(name); f != flags().end()) {
-        *f->second = value != 0;
-        return;
+    switch (v) {
+#define KIV_NUMBER_(name) case MenuVar::name: return name;
+#define KIV_FLAG_(name) case MenuVar::name: return name ? -1 : 0;
+    KIV_MENU_NUMBER_VARS(KIV_NUMBER_)
+    KIV_MENU_FLAG_VARS(KIV_FLAG_)
+#undef KIV_NUMBER_
+#undef KIV_FLAG_
+    case MenuVar::None: break;
     }
-    auto it = numbers().find(name);
-    if (it != numbers().end())
-        *it->second = int16_t(value);
-    else
-        pending()[name] = value;
+    return 0;
 }
 
-QString getText(const char* name)
+void setVar(MenuVar v, int value)
 {
-    auto it = texts().find(name);
-    if (it != texts().end())
-        return *it->second;
-    // Installation settings: where the manuals, the remote-support program and updates are.
-    return INI_Read_Key("General", name, QString());
+    switch (v) {
+#define KIV_NUMBER_(name) case MenuVar::name: name = int16_t(value); break;
+#define KIV_FLAG_(name) case MenuVar::name: name = value != 0; break;
+    KIV_MENU_NUMBER_VARS(KIV_NUMBER_)
+    KIV_MENU_FLAG_VARS(KIV_FLAG_)
+#undef KIV_NUMBER_
+#undef KIV_FLAG_
+    case MenuVar::None: break;
+    }
 }
 
-void setText(const char* name, const QString& value)
+QString getText(MenuText t)
 {
-    auto it = texts().find(name);
-    if (it != texts().end())
-        *it->second = value;
+    switch (t) {
+#define KIV_TEXT_(name) case MenuText::name: return name;
+#define KIV_SETTING_(name, key) case MenuText::name: return INI_Read_Key("General", key, QString());
+    KIV_MENU_TEXT_VARS(KIV_TEXT_)
+    KIV_MENU_SETTING_TEXTS(KIV_SETTING_)
+#undef KIV_TEXT_
+#undef KIV_SETTING_
+    case MenuText::None: break;
+    }
+    return {};
 }
 
-const std::map<std::string, std::function<void()>>& openers()
+// Settings are not written through the menu's text access.
+void setText(MenuText t, const QString& value)
 {
-    static const std::map<std::string, std::function<void()>> table = {
-        {"frmSystem", frmSystem_Show}, {"frmModuldaten", frmModuldaten_Show},
-        {"frmModuldatenDB", frmModuldatenDB_Show}, {"frmModultestEdit", frmModultestEdit_Show},
-        {"frmEEPROMValues", frmEEPROMValues_Show}, {"frmAddOnVelk", frmAddOnVelk_Show},
-        {"frmAddOnORN", frmAddOnORN_Show}, {"frmAddOnBurnIn", frmAddOnBurnIn_Show},
-        {"frmUpdateZNR", frmUpdateZNR_Show}, {"frmProjectName", frmProjectName_Show},
-        {"frmSetupDB", frmSetupDB_Show}, {"Netz_Form", Netz_Form_Show}, {"frmLogin", frmLogin_Show},
-        {"frmImpressum", frmImpressum_Show},
-        {"frmUpdateProjects", [] { frmUpdateProjects_Show(int16_t(getVar("frmUpdateProjects.FirstStart"))); }},
-    };
-    return table;
+    switch (t) {
+#define KIV_TEXT_(name) case MenuText::name: name = value; break;
+    KIV_MENU_TEXT_VARS(KIV_TEXT_)
+#undef KIV_TEXT_
+    default: break;
+    }
 }
 
 } // namespace
@@ -148,25 +106,16 @@ bool batchModeActive()
     return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1 || kiv::startup::terminateRequested();
 }
 
-void installProgramHosts()
+void installProgramPorts()
 {
-    MenuHost& h = menuHost();
+    MenuPort& h = menuPort();
     h.mainWindow = [] { return static_cast<QWidget*>(mainWindowRef().data()); };
     h.get = getVar;
     h.set = setVar;
     h.getText = getText;
     h.setText = setText;
-    h.show = [](const char* window) {
-        auto it = openers().find(window);
-        if (it != openers().end())
-            it->second();
-    };
-    h.unload = [](const char* window) {
-        if (std::string(window) == "frmSystem")
-            frmSystem_Unload();
-        else if (std::string(window) == "frmProduktion")
-            frmProduktion_Unload();
-    };
+    h.show = kiv::windows::showWindow;
+    h.unload = kiv::windows::unloadWindow;
     h.unloadMain = [] {
         if (mainWindowRef())
             mainWindowRef()->close();
@@ -191,8 +140,8 @@ void installProgramHosts()
         Production_Log_DB_Status(rec, row, quiet);
     };
 
-    ToolHost& t = toolHost();
-    t = defaultToolHost();
+    ToolPort& t = toolPort();
+    t = defaultToolPort();
     t.checkDll = [](const QString& library) { return int(Check_Dll(library)); };
     t.checkWerksdatenbank = [](const QString& path) { return DB_ADO_Check_Werksdatenbank(path).toInt(); };
     t.checkIdnrVerwaltung = [](const QString& path) { return DB_ADO_Check_IDNrVerwaltung(path).toInt(); };
@@ -214,7 +163,7 @@ void installProgramHosts()
 void Install_Main_Menu(QMainWindow* mainWindow)
 {
     kiv::menu::mainWindowRef() = mainWindow;
-    kiv::menu::installProgramHosts();
+    kiv::menu::installProgramPorts();
     kiv::prompt::installDialogs();
     kiv::prompt::setBatchPredicate(kiv::menu::batchModeActive);
     kiv::menu::connectMainMenu(mainWindow);

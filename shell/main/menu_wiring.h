@@ -10,8 +10,8 @@ class QMainWindow;
 void Install_Main_Menu(QMainWindow* mainWindow);
 
 namespace kiv::menu {
-// Fills the menu and tool hosts with the program's real variables and services.
-void installProgramHosts();
+// Fills the menu and tool ports with the program's real variables and services.
+void installProgramPorts();
 // True while no modal box may open.
 bool batchModeActive();
 } // namespace kiv::menu

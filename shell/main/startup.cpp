@@ -1,9 +1,9 @@
 #include "shell/main/startup.h"
 
-#include "can/batch_exit.h"
-#include "can/instance_slots.h"
+#include "shell/helpers/batch_exit.h"
+#include "shell/settings/instance_slots.h"
 #include "codegen/name_check.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "graph/eagle_module.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "production/production_log.h"
@@ -84,7 +84,7 @@ void MDIForm_Load()
 {
     MainWindowView* w = view();
     MainState& st = mainState();
-    kiv::menu::installProgramHosts();
+    kiv::menu::installProgramPorts();
 
     // Texts, menu captions, window size and place.
     LNG_Init_Module_Texts();

@@ -1,11 +1,27 @@
 // The program's wiring place: every port a lower layer offers to a higher one is bound here,
-// once, before the main window loads. Tests bind what they need through the same ports.
+// once, before the main window loads. Tests bind what they need through the same ports; a
+// wire…() function replaces the whole port with the program's binding.
 #pragma once
 
 namespace kiv::wiring {
 
-// Binds every port of the program.
+// Binds every port of the program and lets the menus open the real windows.
 void wireProgram();
+// The ports alone, without the real windows (what the tests start from).
+void wirePorts();
+
+// The shell services' ports: the batch exit's cleanup (wiring_shell.cpp).
+void wireShell();
+// The CAN layer's access port: trace and send-failure reports (wiring_can.cpp).
+void wireCanAccess();
+// The CAN automaton's modes, adapter calls and flasher window routines (wiring_flasher.cpp).
+void wireAutomaton();
+// The download's S19 reader, S0 checks and command-line flags (wiring_flasher.cpp).
+void wireDownload();
+// The window registry's openers of every window that exists (wiring_windows.cpp).
+void wireWindows();
+// From now on the system window's openers create and load the real window.
+void wireSystemWindow();
 // The self-update, the version check and the bit-timing calculator.
 void wireShellWindows();
 // Script runs: the system window, the download hand-over and command-line runs.
@@ -13,5 +29,9 @@ void wireScripts();
 // The module data, Velk and parameter-mask windows behind their show functions, and what
 // they use of the main window.
 void wireServiceWindows();
+// The product list's caption refresh (wiring_stores.cpp).
+void wireProjectDb();
+// The factory store writers' production event log (wiring_stores.cpp).
+void wireFactoryStores();
 
 } // namespace kiv::wiring

@@ -2,12 +2,12 @@
 #include "shell/main/wiring.h"
 
 #include "can/can_baud_table.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/s19/s19_readers.h"
 #include "flasher/selection/module_selection.h"
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/reflash.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "scripts/script_automaton.h"
 #include "scripts/script_parser.h"
 #include "scripts/script_run_port.h"
@@ -131,12 +131,12 @@ void wireScripts()
         int16_t fromS19 = 0;
         return Read_Script_File(file, silent, text, fromS19, errText);
     });
-    auto& download = kiv::download::downloadServices();
+    auto& download = kiv::download::downloadPort();
     download.scriptStart = [] { Script_Automat_Start(); };
     download.scriptSetDownloadResult = [](int16_t result) { Script_Set_Download_Result(result); };
 
     // the command-line script runs headless; otherwise the script window opens
-    kiv::scripts::ScriptWindowHooks hooks;
+    kiv::scripts::ScriptWindowPort hooks;
     hooks.show = [] {
         if (gFlashCmdMode == 1 && !gCmdScriptFile.isEmpty())
             kiv::scripts::startCommandLineScriptRun();
@@ -160,7 +160,7 @@ void wireScripts()
         if (frmScripts* w = kiv::scripts::scriptsWindow())
             w->Read_In_File_Local();
     };
-    kiv::scripts::setScriptWindowHooks(std::move(hooks));
+    kiv::scripts::setScriptWindowPort(std::move(hooks));
     kiv::flasher::setCommandLineScriptRunAvailable(true);
 }
 

@@ -19,7 +19,7 @@ void wireServiceWindows()
     kiv::service::setWindowOpener(QStringLiteral("frmAddOnVelk"), kiv::velk::showVelkWindow);
     kiv::service::setWindowOpener(QStringLiteral("frmAddOnORN"), kiv::orn::showOrnWindow);
     kiv::service::ServiceWindowPort port;
-    auto main = [] { return kiv::menu::menuHost().mainWindow ? kiv::menu::menuHost().mainWindow() : nullptr; };
+    auto main = [] { return kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr; };
     port.mainWindowState = [main] {
         QWidget* w = main();
         if (!w)

@@ -1,7 +1,7 @@
 // The legacy binary settings file and its migration to the INI file.
 #include "shell/settings/legacy_def.h"
 
-#include "can/instance_slots.h"
+#include "shell/settings/instance_slots.h"
 #include "graph/graph_globals.h"
 #include "platform/codepage/codepage.h"
 #include "projectdb/FKT_DB/fkt_db.h"

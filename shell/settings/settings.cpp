@@ -3,7 +3,7 @@
 
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
-#include "can/instance_slots.h"
+#include "shell/settings/instance_slots.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/product_list.h"

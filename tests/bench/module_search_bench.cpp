@@ -2,16 +2,17 @@
 // eleven baud rates with the common bootloader identifier, on an empty bus and with a
 // module at the last rate tried (10k), in normal and slow mode; the prescribed answer
 // windows shown apart from the rest (adapter resets, baud changes, sends).
+#include "shell/main/wiring.h"
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
 #include "flasher/system_window/module_search.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -36,7 +37,7 @@ bool runSweep(bool withModule, bool slow, Figures& out)
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::automaton::resetAutomatonHooks();
+    kiv::wiring::wireAutomaton();
     kiv::automaton::canAutomaton().reset();
     kiv::flasher::resetSystemWindowServices();
     moduleSearch().reset();

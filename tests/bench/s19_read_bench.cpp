@@ -1,7 +1,7 @@
 // Reading S19 files into download blocks: one pass over a generated file of 1 MB and 10 MB.
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
-#include "graph/textfile.h"
+#include "shell/helpers/textfile.h"
 #include "shell/texts/lng.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,9 @@
 // 100 modules, unpaced and paced at 125 kbit/s, ticked every 10 ms (the poll timer) and
 // as fast as the loop goes; the prescribed listening and end waits shown apart.
 #if __has_include("can/transport/virtual_bus_hub.h")
+#include "shell/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
@@ -30,11 +31,11 @@ bool runScan(int modules, bool pace, int tickMs, Figures& out)
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::automaton::resetAutomatonHooks();
+    kiv::wiring::wireAutomaton();
     auto& a = kiv::automaton::canAutomaton();
     a.reset();
-    kiv::automaton::automatonHooks().preExitProcess = [](int16_t, const QString&) {};
-    kiv::automaton::automatonHooks().resetComplete = [](int16_t) {};
+    kiv::automaton::automatonPort().preExitProcess = [](int16_t, const QString&) {};
+    kiv::automaton::automatonPort().resetComplete = [](int16_t) {};
     kiv::sim::ModuleConfig base = kivtest::modsimModule(1);
     // With no module a lone OLD module keeps the bus host busy without answering.
     std::vector<kiv::sim::ModuleConfig> mods = kiv::sim::bulkModules(base, modules, 1000, 3);

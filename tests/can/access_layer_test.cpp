@@ -1,10 +1,11 @@
 // The access layer's common rules: adapters without a family, missing drivers, error
 // texts, status of closed channels, and the sends with their reports.
-#include "can/backend/driver_library.h"
+#include "shell/main/wiring.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
-#include "can/can_services.h"
+#include "can/can_access_port.h"
 #include "can/can_status.h"
 #include "can/transport/socketcan_transport.h"
 #include "can/transport/virtual_bus_client.h"
@@ -31,7 +32,7 @@ protected:
         CanBusFixture::SetUp();
         gLngId = 2;
         gCanInterface = 0;
-        auto& s = kiv::can::canServices();
+        auto& s = kiv::can::canAccessPort();
         s.productionExtLog = [this](const QString& t) { productionLog << t; };
         s.productionRichText = [this](const QString& t) { richText << t; };
         s.systemLog = [this](const QString& t) { systemLog << t; };
@@ -160,7 +161,7 @@ TEST_F(AccessLayerTest, SendWaitRetriesUntilAccepted)
     ASSERT_EQ(start(), 0);
     VirtualBusClient peer;
     ASSERT_TRUE(peer.open("main", 0x001C));
-    kiv::can::canServices().silentMode = [] { return true; };
+    kiv::can::canAccessPort().silentMode = [] { return true; };
     refuseWrites(3);
     CAN_Message m = kiv::can::makeMessage(0x100, 0, {1});
     int16_t budget = 1;
@@ -204,15 +205,15 @@ TEST_F(AccessLayerTest, SendErrorReportsInOneOfThreeWays)
     ASSERT_EQ(start(), 0);
     CAN_Message m = kiv::can::makeMessage(0x100, 0, {1});
     int32_t code = 0x12345;
-    kiv::can::canServices().silentMode = [] { return true; };
+    kiv::can::canAccessPort().silentMode = [] { return true; };
     EXPECT_EQ(CAN_Send_Error(m, code), 0);
     ASSERT_EQ(richText.size(), 1);
     EXPECT_TRUE(richText[0].startsWith(QStringLiteral("Error - send data: 0x2345 "))) << richText[0].toStdString();
     EXPECT_TRUE(richText[0].endsWith(QStringLiteral("\r\n")));
 
-    kiv::can::canServices().silentMode = [] { return false; };
-    kiv::can::canServices().moduleSearchActive = [] { return true; };
-    kiv::can::canServices().flasherVisible = [] { return true; };
+    kiv::can::canAccessPort().silentMode = [] { return false; };
+    kiv::can::canAccessPort().moduleSearchActive = [] { return true; };
+    kiv::can::canAccessPort().flasherVisible = [] { return true; };
     code = 0x80;
     CAN_Send_Error(m, code);
     ASSERT_EQ(systemLog.size(), 1);
@@ -245,7 +246,7 @@ TEST_F(AccessLayerTest, FailedSendInCommandLineFlashingEndsWithCode22)
 {
     EXPECT_EXIT(
         {
-            kiv::can::resetCanServices();
+            kiv::wiring::wireCanAccess();
             gFlashCmdMode = 1;
             CAN_Message m = kiv::can::makeMessage(0x100, 0, {1});
             int32_t code = 0x80;

@@ -1,7 +1,8 @@
 // The baud-rate table: conversions in every mode, failures, and baud combo boxes.
+#include "shell/main/wiring.h"
 #include "can/can_baud_combo.h"
 #include "can/can_baud_table.h"
-#include "can/can_services.h"
+#include "can/can_access_port.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
@@ -15,14 +16,14 @@ protected:
     void SetUp() override
     {
         gLngId = 2;
-        kiv::can::resetCanServices();
+        kiv::wiring::wireCanAccess();
         kiv::prompt::clearHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override
     {
         kiv::prompt::clearScriptedHandler();
-        kiv::can::resetCanServices();
+        kiv::wiring::wireCanAccess();
     }
     QVariant get(int16_t mode, QVariant value, int16_t user = 0, QString* errOut = nullptr, bool quiet = true)
     {
@@ -106,7 +107,7 @@ TEST_F(BaudTableTest, AMissWithEmptyErrorTextShowsABoxUnlessFlashingFromTheComma
     EXPECT_EQ(kiv::prompt::history()[0].title, QStringLiteral("Combobox_CAN_Get"));
     EXPECT_TRUE(kiv::prompt::history()[0].style & kiv::prompt::Critical);
     kiv::prompt::clearHistory();
-    kiv::can::canServices().flashCmdMode = [] { return true; };
+    kiv::can::canAccessPort().flashCmdMode = [] { return true; };
     get(5, 7215, 0, nullptr, false);
     EXPECT_TRUE(kiv::prompt::history().empty());
     EXPECT_TRUE(lastErr.isEmpty());

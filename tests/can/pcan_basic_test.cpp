@@ -1,6 +1,6 @@
 // PCAN-Basic through the access layer: channel list and choice, open, baud change, faults.
-#include "can/backend/driver_library.h"
-#include "can/backend/pcan_basic_backend.h"
+#include "can/adapters/driver_library.h"
+#include "can/adapters/pcan_basic/pcan_basic_backend.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"

@@ -3,7 +3,7 @@
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
 #include "can/can_status.h"
-#include "can/backend/driver_library.h"
+#include "can/adapters/driver_library.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -164,4 +164,13 @@ TEST_P(PcanLightTest, BaudChangeSkipsSameCodeAndNeedsAnOpenChannel)
     EXPECT_TRUE(peer.wait(1000) && peer.receive(f)) << "the new rate is in use";
 }
 
-INSTANTIATE_TEST_SUITE_P(UsbAndPci, PcanLightTest, ::testing::Values(int16_t(0), int16_t(3)));
+INSTANTIATE_TEST_SUITE_P(UsbAndPci, PcanLightTest, ::testing::Values(int16_t(0), int16_t(3)),
+                         [](const auto& info) {
+                             switch (info.param) {
+                             case 0: return std::string("PcanUsb");
+                             case 2: return std::string("Sontheim");
+                             case 3: return std::string("PcanPci");
+                             case 5: return std::string("PcanBasic");
+                             default: return "Adapter" + std::to_string(info.param);
+                             }
+                         });

@@ -1,6 +1,6 @@
 // Sontheim through the access layer.
-#include "can/backend/driver_library.h"
-#include "can/backend/sontheim_backend.h"
+#include "can/adapters/driver_library.h"
+#include "can/adapters/sontheim/sontheim_backend.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"

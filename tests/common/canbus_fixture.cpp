@@ -1,12 +1,14 @@
 // The in-process hub of a CAN test.
+#include "shell/main/wiring.h"
 #include "tests/common/canbus_fixture.h"
-#include "can/backend/driver_library.h"
+#include "tests/common/all_state.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
-#include "can/can_services.h"
+#include "can/can_access_port.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -44,13 +46,8 @@ void CanBusFixture::SetUp()
     m_port = hub.port();
     m_address = hub.address();
     setenv("KIV_CANHUB", m_address.c_str(), 1);
-    kiv::settings::resetSettings();
-    kiv::shell::resetShellGlobals();
+    kivtest::resetAllState();
     kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
-    kiv::production::resetProductionLog();
-    kiv::flasher::resetSystemWindowServices();
-    kiv::can::resetCanGlobals();
-    kiv::can::resetCanServices();
     kiv::can::setDriverFolder(canBinDir());
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));
@@ -70,7 +67,7 @@ void CanBusFixture::TearDown()
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));
     kiv::prompt::clearScriptedHandler();
-    kiv::can::resetCanServices();
+    kiv::wiring::wireCanAccess();
     hub.stop();
     unsetenv("KIV_CANHUB");
 }

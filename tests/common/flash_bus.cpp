@@ -1,11 +1,12 @@
+#include "shell/main/wiring.h"
 #include "tests/common/flash_bus.h"
 
 #include "can/can_access.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flash_start.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
@@ -98,10 +99,10 @@ FlashBus::FlashBus(const std::vector<ModuleConfig>& modules, int pcBaud, bool pa
     gFlasherBaudrateFixed = 0;
     gPeakBaudRate = codeOfBaudNumber(pcBaud);
 
-    auto& hooks = kiv::automaton::automatonHooks();
+    auto& hooks = kiv::automaton::automatonPort();
     hooks.writeLog = [this](const QString& t) { m_log += t; };
     hooks.preExitProcess = [this](int16_t code, const QString&) { m_exitCode = code; };
-    auto& services = kiv::download::downloadServices();
+    auto& services = kiv::download::downloadPort();
     services.playSound = [this](int16_t s) { m_sounds.push_back(s); };
     // Exact match of the value, then every module revision in the file's list.
     services.hwRevisionCheckS0 = [](const QStringList& list, const QString& value, const QString& label,
@@ -143,8 +144,8 @@ FlashBus::FlashBus(const std::vector<ModuleConfig>& modules, int pcBaud, bool pa
 FlashBus::~FlashBus()
 {
     m_bus.reset();
-    kiv::automaton::resetAutomatonHooks();
-    kiv::download::resetDownloadServices();
+    kiv::wiring::wireAutomaton();
+    kiv::wiring::wireDownload();
     kiv::download::resetFlasherWindowPort();
     kiv::prompt::clearScriptedHandler();
     gFlasherVisible = 0;
@@ -152,7 +153,7 @@ FlashBus::~FlashBus()
 
 bool FlashBus::start(const std::vector<QByteArray>& blocks, int lowFlash)
 {
-    auto& services = kiv::download::downloadServices();
+    auto& services = kiv::download::downloadPort();
     services.openS19File = [this, blocks, lowFlash](QString& path, int16_t&, QString&, int16_t, QString&) {
         auto& f = kiv::download::downloadFile();
         f.blocks = blocks;

@@ -1,5 +1,5 @@
-// Puts the protocol, automaton, selection and download state back to how a fresh program
-// starts, so each flasher test begins alike.
+// Puts every subsystem's state back to how a fresh program starts (resetAllState), so
+// each flasher test begins alike.
 #pragma once
 
 namespace kivtest {

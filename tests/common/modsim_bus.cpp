@@ -1,10 +1,11 @@
+#include "shell/main/wiring.h"
 #include "tests/common/modsim_bus.h"
 
 
-#include "can/backend/driver_library.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
-#include "can/can_services.h"
+#include "can/can_access_port.h"
 #include "tests/common/test_paths.h"
 #include "can/transport/virtual_bus_hub.h"
 #include "shell/settings/settings.h"
@@ -37,7 +38,7 @@ ModsimBus::ModsimBus(const std::vector<kiv::sim::ModuleConfig>& modules, int pcB
     const std::string address = m_hub->address();
     setenv("KIV_CANHUB", address.c_str(), 1);
     kiv::can::resetCanGlobals();
-    kiv::can::resetCanServices();
+    kiv::wiring::wireCanAccess();
     kiv::can::setDriverFolder(modsimBinDir());
     kiv::can::driverControl(QStringLiteral("libpcan_usb.so"), QStringLiteral("clear"));
     m_host = std::make_unique<kiv::sim::SimHost>(kiv::sim::virtualBusLinks("main", address));
@@ -62,7 +63,7 @@ ModsimBus::~ModsimBus()
         m_host->stop();
     if (m_hub)
         m_hub->stop();
-    kiv::can::resetCanServices();
+    kiv::wiring::wireCanAccess();
     unsetenv("KIV_CANHUB");
 }
 

@@ -1,4 +1,6 @@
 // Entry point of every test program: a QApplication on the offscreen platform, then GoogleTest.
+#include "shell/main/wiring.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <cstdlib>
@@ -12,6 +14,8 @@ int main(int argc, char** argv)
         setenv("KIV_BIN_DIR", KIV_TEST_BIN_DIR, 1);
 #endif
     QApplication app(argc, argv);
+    // the program's ports, as main() binds them (tests rebind what they replace)
+    kiv::wiring::wirePorts();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -4,7 +4,7 @@
 #include "tests/factorydb/factory_fixture.h"
 
 using namespace kivtest::factory;
-using kiv::menu::toolHost;
+using kiv::menu::toolPort;
 
 namespace {
 
@@ -13,23 +13,23 @@ protected:
     void SetUp() override
     {
         FactoryStoreTest::SetUp();
-        saved = toolHost();
-        toolHost().checkWerksdatenbank = [](const QString& p) { return DB_ADO_Check_Werksdatenbank(p).toInt(); };
-        toolHost().saveConfig = [](const QString&) { return 0; };
-        toolHost().refreshCaption = [] {};
+        saved = toolPort();
+        toolPort().checkWerksdatenbank = [](const QString& p) { return DB_ADO_Check_Werksdatenbank(p).toInt(); };
+        toolPort().saveConfig = [](const QString&) { return 0; };
+        toolPort().refreshCaption = [] {};
     }
     void TearDown() override
     {
-        toolHost() = saved;
+        toolPort() = saved;
         FactoryStoreTest::TearDown();
     }
-    kiv::menu::ToolHost saved;
+    kiv::menu::ToolPort saved;
 };
 
 TEST_P(MenuChoosesFactoryStore, AGoodStoreIsTakenAndOneWithoutArticlesRefused)
 {
     const QString good = kiv::factorydb::store::StoreSpec::fromSetting(store.setting()).target;
-    toolHost().openFile = [&](const kiv::menu::FileChoice&) { return std::optional<QString>(good); };
+    toolPort().openFile = [&](const kiv::menu::FileChoice&) { return std::optional<QString>(good); };
     QString path = "/alt.mdb";
     int16_t ok = 0;
     kiv::menu::chooseWerksdatenbank(path, ok);

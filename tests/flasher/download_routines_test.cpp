@@ -1,10 +1,11 @@
 // Flash start and end, and the window routines, without a bus.
+#include "shell/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/automaton/download_state.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flash_start.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/command_table.h"
@@ -29,14 +30,14 @@ protected:
         gLngId = 1;
         savedAppPath = kiv::settings::links::appPath();
         kiv::settings::links::appPath() = dir.path();
-        auto& hooks = kiv::automaton::automatonHooks();
+        auto& hooks = kiv::automaton::automatonPort();
         hooks.preExitProcess = [this](int16_t code, const QString&) { exitCodes.push_back(code); };
     }
     void TearDown() override
     {
         kiv::settings::links::appPath() = savedAppPath;
-        kiv::automaton::resetAutomatonHooks();
-        kiv::download::resetDownloadServices();
+        kiv::wiring::wireAutomaton();
+        kiv::wiring::wireDownload();
         kiv::download::resetFlasherWindowPort();
         kiv::protocol::resetProtocolGlobals();
     }
@@ -49,7 +50,7 @@ protected:
 
 TEST_F(DownloadRoutines, StartRefusedFileStartsNothing)
 {
-    auto& s = kiv::download::downloadServices();
+    auto& s = kiv::download::downloadPort();
     s.openS19File = [](QString&, int16_t&, QString&, int16_t, QString&) { return int16_t(4); };
     QString file, err, s0;
     int16_t script = 0;
@@ -61,7 +62,7 @@ TEST_F(DownloadRoutines, StartRefusedFileStartsNothing)
 
 TEST_F(DownloadRoutines, StartWithScriptRunsTheScript)
 {
-    auto& s = kiv::download::downloadServices();
+    auto& s = kiv::download::downloadPort();
     int started = 0;
     s.scriptStart = [&] { ++started; };
     s.openS19File = [](QString&, int16_t& flag, QString&, int16_t, QString&) { return int16_t(0); };
@@ -90,7 +91,7 @@ TEST_F(DownloadRoutines, StartWithScriptRunsTheScript)
 
 TEST_F(DownloadRoutines, FinishedEndsCommandLineRunsOnlyWithoutScript)
 {
-    auto& hooks = kiv::automaton::automatonHooks();
+    auto& hooks = kiv::automaton::automatonPort();
     hooks.flashCmdMode = [] { return true; };
     Flash_Finished(1);
     Flash_Finished(0);
@@ -104,7 +105,7 @@ TEST_F(DownloadRoutines, FinishedEndsCommandLineRunsOnlyWithoutScript)
 
 TEST_F(DownloadRoutines, FinishedTellsScriptAndProductionLog)
 {
-    auto& s = kiv::download::downloadServices();
+    auto& s = kiv::download::downloadPort();
     std::vector<int16_t> results;
     QStringList logs;
     int shots = 0;
@@ -122,7 +123,7 @@ TEST_F(DownloadRoutines, FinishedTellsScriptAndProductionLog)
     Flash_Finished(1);
     EXPECT_EQ(logs, QStringList{QStringLiteral("s19-Datei geflasht: /p/x.s19|Nix")});
     EXPECT_EQ(shots, 1);
-    kiv::automaton::automatonHooks().silentMode = [] { return true; };
+    kiv::automaton::automatonPort().silentMode = [] { return true; };
     Flash_Finished(1);
     EXPECT_EQ(shots, 1);
     EXPECT_TRUE(exitCodes.empty());

@@ -7,7 +7,7 @@
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/automaton/download_state.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "graph/s0_check_update.h"

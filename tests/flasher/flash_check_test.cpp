@@ -2,9 +2,9 @@
 // their questions, the flashing password, and command-line runs that cannot ask.
 #include "tests/common/flash_bus.h"
 
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "graph/s0_check_update.h"
@@ -175,7 +175,7 @@ TEST_F(FlashCheck, PasswordIsTheInstallationSetting)
     a.custom = 1;
     a.password = QStringLiteral("7418");
     begin({}, a);
-    kiv::download::downloadServices().flashPassword = [] { return QStringLiteral("other"); };
+    kiv::download::downloadPort().flashPassword = [] { return QStringLiteral("other"); };
     fb->s0Tnr = {"T200"};
     run();
     EXPECT_EQ(gDownloadResult, 0);
@@ -196,7 +196,7 @@ TEST_F(FlashCheck, ModuleWithoutPartNumber)
 TEST_F(FlashCheck, IgnoreModuleCheckFlag)
 {
     begin();
-    kiv::download::downloadServices().ignoreModuleCheck = [] { return true; };
+    kiv::download::downloadPort().ignoreModuleCheck = [] { return true; };
     fb->s0Znr = {"Z999"};
     run();
     EXPECT_EQ(gDownloadResult, 1);
@@ -272,7 +272,7 @@ TEST_F(FlashCheck, CommandLineRunAsksNobody)
     struct Case { QStringList znr; int exitCode; };
     for (const Case& c : {Case{{"Z999"}, 1}, Case{{"Z100"}, 0}}) {
         begin();
-        auto& hooks = kiv::automaton::automatonHooks();
+        auto& hooks = kiv::automaton::automatonPort();
         hooks.flashCmdMode = [] { return true; };
         fb->s0Znr = c.znr;
         run();

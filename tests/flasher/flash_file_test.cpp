@@ -3,7 +3,7 @@
 #include "tests/common/flash_bus.h"
 
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flash_start.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s0_header.h"

@@ -97,6 +97,7 @@ struct StartCase {
     bool startupMessage;
     bool answersIdZero;
 };
+void PrintTo(const StartCase& c, std::ostream* os) { *os << c.name; }
 
 class SearchSimStart : public ::testing::TestWithParam<StartCase> {};
 

@@ -3,20 +3,20 @@
 // data, the scan button starts the real scan and the poll timer ticks the automaton.
 #include "flasher/system_window/module_search.h"
 
-#include "can/backend/driver_library.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/prompt.h"
@@ -349,6 +349,7 @@ struct LockCase {
     int nibble;
     bool unlock;
 };
+void PrintTo(const LockCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleSearchLock : public ModuleSearchTest, public ::testing::WithParamInterface<LockCase> {};
 
@@ -468,6 +469,7 @@ struct UnknownCase {
     const char* name;
     bool silentStart;   // no start-up message; answers the identifier-0 frame instead
 };
+void PrintTo(const UnknownCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleSearchUnknown : public ModuleSearchTest, public ::testing::WithParamInterface<UnknownCase> {};
 
@@ -504,6 +506,7 @@ struct StopCase {
     Stopper stopper;
     StopPoint point;
 };
+void PrintTo(const StopCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleSearchStop : public ModuleSearchTest, public ::testing::WithParamInterface<StopCase> {};
 
@@ -589,6 +592,7 @@ struct StatusCase {
     int yesAnswers;
     int16_t result;
 };
+void PrintTo(const StatusCase& c, std::ostream* os) { *os << c.name; }
 
 class ModuleSearchRestartStatus : public ModuleSearchTest, public ::testing::WithParamInterface<StatusCase> {};
 

@@ -2,15 +2,15 @@
 // and identifier editor, its cancel button and its timers, on a private virtual bus.
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/module_search.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"

@@ -8,6 +8,7 @@ using kivtest::modsimModule;
 namespace {
 
 struct IdCase { uint32_t base; bool ext; int nibble; const char* name; };
+void PrintTo(const IdCase& c, std::ostream* os) { *os << c.name; }
 
 class AddressEveryId : public ProtocolBusTest, public ::testing::WithParamInterface<IdCase> {};
 

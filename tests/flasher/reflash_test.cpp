@@ -1,12 +1,13 @@
 // The automatic reflash on a fake window port: the button's checks, the machine's modes
 // and ends, the command-line start and the watchdog of an unattended run.
+#include "shell/main/wiring.h"
 #include "flasher/system_window/reflash.h"
 
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
@@ -39,13 +40,13 @@ protected:
         gLngId = 1;
         gFlasherVisible = 1;
 
-        auto& h = kiv::automaton::automatonHooks();
+        auto& h = kiv::automaton::automatonPort();
         h.flashCmdMode = [this] { return cmd; };
         h.preExitProcess = [this](int16_t code, const QString&) { exits.push_back(code); };
         h.channelOpen = [this](int16_t) { return adapterOpen; };
         h.resetComplete = [this](int16_t) { ++adapterResets; };
 
-        auto& s = kiv::download::downloadServices();
+        auto& s = kiv::download::downloadPort();
         s.openS19File = [this](QString& path, int16_t& flag, QString& err, int16_t, QString&) {
             opened << path;
             flagIn = flag;
@@ -91,8 +92,8 @@ protected:
     {
         r.reset();
         kiv::prompt::clearScriptedHandler();
-        kiv::automaton::resetAutomatonHooks();
-        kiv::download::resetDownloadServices();
+        kiv::wiring::wireAutomaton();
+        kiv::wiring::wireDownload();
         kiv::download::resetFlasherWindowPort();
         kiv::automaton::resetAutomatonGlobals();
         kiv::selection::resetSelectionGlobals();
@@ -358,7 +359,7 @@ TEST_F(ReflashTest, TickDuringAStepsBoxStartsNothingAgain)
     EXPECT_TRUE(opened.isEmpty());
     ASSERT_EQ(r.mode(), 3);
 
-    auto& s = kiv::download::downloadServices();
+    auto& s = kiv::download::downloadPort();
     auto open = s.openS19File;
     s.openS19File = [&](QString& p, int16_t& flag, QString& err, int16_t silent, QString& s0) {
         r.reflash_automatic_machine();

@@ -24,6 +24,10 @@ struct LineCase {
     const char* text;     // out text
     const char* repaired; // line afterwards
 };
+void PrintTo(const LineCase& c, std::ostream* os)
+{
+    *os << "line \"" << c.line << "\" type \"" << c.type << "\" repair " << c.repair << " -> " << c.result;
+}
 
 class S19CheckLine : public ::testing::TestWithParam<LineCase> {
 protected:
@@ -62,7 +66,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, S19CheckLine, ::testing::Values(
     LineCase{"S00600004844006D", "S0", 0, 0, "HD", "S00600004844006D"},
     LineCase{"s00600004844521B", "", 0, 0, "HDR", "s00600004844521B"},
     LineCase{"S0060000484452XY", "S0", 0, 6, "Checksumme stimmt nicht. Soll=1B, Ist=XY", "S0060000484452XY"}
-));
+), [](const auto& info) { return "Line" + std::to_string(info.index) + (info.param.repair ? "Repair" : "Check"); });
 
 TEST(S19CheckLineText, Windows1252CharactersDecode)
 {

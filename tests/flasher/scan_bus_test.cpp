@@ -61,7 +61,7 @@ TEST_F(ScanBusTest, EmptyBusEndsAfterTheListeningTimeWithExitCode16)
 TEST_F(ScanBusTest, EmptyBusWithAScriptOrWithoutCommandLineDoesNotExit)
 {
     start({oldModule(1, 5, "X")});
-    kiv::automaton::automatonHooks().cmdScriptGiven = [] { return true; };
+    kiv::automaton::automatonPort().cmdScriptGiven = [] { return true; };
     cmdMode = true;
     scan(newModule(3, 1));
     cmdMode = false;
@@ -75,6 +75,12 @@ struct IdCase {
     int nibble;
     uint32_t base;
 };
+std::string caseName(const IdCase& c)
+{
+    return (c.ext ? "Ext" : "Std") + QString::number(c.base, 16).toUpper().toStdString() + "Digit"
+           + std::to_string(c.nibble);
+}
+void PrintTo(const IdCase& c, std::ostream* os) { *os << caseName(c); }
 
 class ScanIds : public ScanBusTest, public ::testing::WithParamInterface<IdCase> {};
 
@@ -128,7 +134,8 @@ TEST_P(ScanIds, ModulesAreSortedAndDescribed)
 
 INSTANTIATE_TEST_SUITE_P(Ids, ScanIds,
                          ::testing::Values(IdCase{true, 0, 0x1FFFFFF0}, IdCase{false, 0, 0x7E0},
-                                           IdCase{true, 4, 0x1F000000}, IdCase{false, 1, 0x600}));
+                                           IdCase{true, 4, 0x1F000000}, IdCase{false, 1, 0x600}),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST_F(ScanBusTest, OneModuleIsSelectedAndItsHardwareBootloaderMarkLogged)
 {
@@ -227,7 +234,7 @@ TEST_F(ScanBusTest, SilentModuleTimesOutWithExitCode17)
     start({a, b});
     bus->withModule(1, [](SimModule& m) { m.addFault({FaultTarget::Address, FaultKind::NoAnswer, 0, 0, -1}); });
     cmdMode = true;
-    kiv::automaton::automatonHooks().cmdScriptGiven = [] { return true; };   // 17 even with a script
+    kiv::automaton::automatonPort().cmdScriptGiven = [] { return true; };   // 17 even with a script
     const qint64 ms = scan(a);
     EXPECT_EQ(gCanState, 0);
     EXPECT_GE(ms, 2000);
@@ -419,7 +426,7 @@ TEST_F(ScanBusTest, TicksDuringAWaitAndWithTheQueueTakenDoNothing)
     start({a});
     int nested = 0;
     // The window's list update runs inside a tick; a tick from there returns at once.
-    kiv::automaton::automatonHooks().scanListUpdate = [&](int16_t) {
+    kiv::automaton::automatonPort().scanListUpdate = [&](int16_t) {
         const int16_t step = gCanStep;
         automaton().tick();
         EXPECT_EQ(gCanStep, step);
@@ -485,6 +492,11 @@ struct WrongAckCase {
     bool old;
     int index;
 };
+std::string caseName(const WrongAckCase& c)
+{
+    return std::string(c.old ? "OldFlasher" : "NewFlasher") + "Step" + std::to_string(c.index);
+}
+void PrintTo(const WrongAckCase& c, std::ostream* os) { *os << caseName(c); }
 
 class WrongAddressAnswer : public ScanBusTest, public ::testing::WithParamInterface<WrongAckCase> {};
 
@@ -504,14 +516,15 @@ TEST_P(WrongAddressAnswer, EndsInTheTimeOut)
 
 INSTANTIATE_TEST_SUITE_P(Cases, WrongAddressAnswer,
                          ::testing::Values(WrongAckCase{false, 2}, WrongAckCase{false, 5}, WrongAckCase{true, 0},
-                                           WrongAckCase{true, 3}));
+                                           WrongAckCase{true, 3}),
+                         [](const auto& info) { return caseName(info.param); });
 
 TEST_F(ScanBusTest, ReceivedMessagesGoToTheModuleTestAndTheTrace)
 {
     ModuleConfig c = newModule(3, 1);
     start({c});
     int handedOver = 0;
-    kiv::automaton::automatonHooks().moduleTestReceive = [&](const CAN_Message&) { ++handedOver; };
+    kiv::automaton::automatonPort().moduleTestReceive = [&](const CAN_Message&) { ++handedOver; };
     scan(c);
     EXPECT_EQ(handedOver, 0);
     gModtestActive = 1;

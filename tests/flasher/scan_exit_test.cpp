@@ -1,6 +1,7 @@
 // Command-line flashing ends the process with exit code 16 or 17 when the scan finds no
 // module or times out (real exit path, in a child process).
 #if __has_include("can/transport/virtual_bus_hub.h")
+#include "shell/main/wiring.h"
 #include "tests/flasher/scan_test_support.h"
 
 #include "shell/shell_globals.h"
@@ -15,7 +16,7 @@ protected:
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ScanBusTest::SetUp();
-        kiv::automaton::resetAutomatonHooks();   // the real exit
+        kiv::wiring::wireAutomaton();   // the real exit
         gFlashCmdMode = 1;
     }
     void TearDown() override

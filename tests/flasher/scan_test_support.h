@@ -2,8 +2,9 @@
 // window and shell hooks record what they are handed.
 #pragma once
 
+#include "shell/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/selection/module_selection.h"
 #include "service/service_window_flags.h"
@@ -21,11 +22,11 @@ protected:
     {
         ProtocolBusTest::SetUp();
         kiv::automaton::resetAutomatonGlobals();
-        kiv::automaton::resetAutomatonHooks();
+        kiv::wiring::wireAutomaton();
         kiv::selection::resetSelectionGlobals();
         kiv::service::resetServiceWindowFlags();
         automaton().reset();
-        auto& h = kiv::automaton::automatonHooks();
+        auto& h = kiv::automaton::automatonPort();
         h.preExitProcess = [this](int16_t code, const QString&) { exitCodes.push_back(code); };
         h.resetComplete = [this](int16_t) { ++adapterResets; };
         h.selectFirstListLine = [this] {
@@ -42,7 +43,7 @@ protected:
     void TearDown() override
     {
         automaton().reset();
-        kiv::automaton::resetAutomatonHooks();
+        kiv::wiring::wireAutomaton();
         kiv::automaton::resetAutomatonGlobals();
         ProtocolBusTest::TearDown();
     }

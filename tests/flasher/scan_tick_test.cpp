@@ -1,6 +1,7 @@
 // The tick frame without a bus: clocks across the 32-bit wrap and a closed channel.
+#include "shell/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,8 @@ using kiv::automaton::CanAutomaton;
 
 TEST(ScanTick, ClocksAdvanceModuloTwoToThe32AndAClosedChannelEndsTheTick)
 {
-    kiv::automaton::resetAutomatonHooks();
-    kiv::automaton::automatonHooks().channelOpen = [](int16_t) { return false; };
+    kiv::wiring::wireAutomaton();
+    kiv::automaton::automatonPort().channelOpen = [](int16_t) { return false; };
     CanAutomaton a;
     uint32_t now = 0xFFFFFFF0u;
     a.clock = [&] { return now; };
@@ -25,5 +26,5 @@ TEST(ScanTick, ClocksAdvanceModuloTwoToThe32AndAClosedChannelEndsTheTick)
     EXPECT_EQ(gCanState, 1);   // nothing else happened
     EXPECT_EQ(gCanStep, 0);
     gCanState = 0;
-    kiv::automaton::resetAutomatonHooks();
+    kiv::wiring::wireAutomaton();
 }

@@ -1,6 +1,7 @@
 // Module selection, controller family and the bootloader-id digit boxes.
+#include "shell/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
@@ -20,7 +21,7 @@ protected:
     {
         kiv::protocol::resetProtocolGlobals();
         kiv::automaton::resetAutomatonGlobals();
-        kiv::automaton::resetAutomatonHooks();
+        kiv::wiring::wireAutomaton();
         kiv::selection::resetSelectionGlobals();
         kiv::service::resetServiceWindowFlags();
         gLngId = 1;
@@ -30,7 +31,7 @@ protected:
     void TearDown() override
     {
         kiv::prompt::clearScriptedHandler();
-        kiv::automaton::resetAutomatonHooks();
+        kiv::wiring::wireAutomaton();
     }
     static void putModule(int i, int type, uint32_t serial, int mcuType, const QString& line)
     {
@@ -90,6 +91,10 @@ struct FamilyCase {
     const char* line;
     int family;
 };
+void PrintTo(const FamilyCase& c, std::ostream* os)
+{
+    *os << "type byte " << c.typeByte << ", line \"" << c.line << "\" -> family " << c.family;
+}
 
 class FamilyOf : public Selection, public ::testing::WithParamInterface<FamilyCase> {};
 
@@ -115,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
                       FamilyCase{0, "1 SW:1234 Broddal : x", 3},
                       FamilyCase{0, "1 SW:1234 a CAN Controller ZOLM : x", 3},
                       // Without " SW:" the search starts at position 8.
-                      FamilyCase{0, "123456 HCS12 : x", 2}, FamilyCase{0, "1234567 x HCS12 : x", 3}));
+                      FamilyCase{0, "123456 HCS12 : x", 2}, FamilyCase{0, "1234567 x HCS12 : x", 3}),
+    [](const auto& info) { return "Type" + std::to_string(info.param.typeByte) + "Case" + std::to_string(info.index); });
 
 TEST_F(Selection, WithTheWindowClosedTheFirstModuleTextDecides)
 {
@@ -131,7 +137,7 @@ TEST_F(Selection, WithTheWindowClosedTheFirstModuleTextDecides)
 TEST_F(Selection, ScanSelectFirstOnlyWithTheWindow)
 {
     int calls = 0;
-    kiv::automaton::automatonHooks().selectFirstListLine = [&] { ++calls; return true; };
+    kiv::automaton::automatonPort().selectFirstListLine = [&] { ++calls; return true; };
     Scan_Select_First();
     EXPECT_EQ(calls, 0);
     gFlasherVisible = 1;

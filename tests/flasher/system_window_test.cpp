@@ -2,14 +2,14 @@
 // scan, the module list and the log pane.
 #if __has_include("can/transport/virtual_bus_hub.h")
 #include "flasher/system_window/frm_system.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "flasher/automaton/automaton_hooks.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
-#include "flasher/download/download_services.h"
+#include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
@@ -98,7 +98,7 @@ TEST(SystemWindow, UnloadInCommandLineFlashingEndsWithExitCode2)
     kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
     ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
     int exitCode = -1;
-    kiv::automaton::automatonHooks().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
+    kiv::automaton::automatonPort().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
     gFlashCmdMode = 1;
     frmSystem w;
     w.Form_Load();
@@ -148,7 +148,7 @@ TEST(SystemWindow, AdapterThatCannotBeOpenedGivesAMessageOrExitCode21)
         const QString folder = kiv::can::driverFolder();
         kiv::can::setDriverFolder(empty.path());
         int exitCode = -1;
-        kiv::automaton::automatonHooks().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
+        kiv::automaton::automatonPort().preExitProcess = [&](int16_t code, const QString&) { exitCode = code; };
         std::vector<kiv::prompt::Request> boxes;
         kiv::prompt::setScriptedHandler([&](const kiv::prompt::Request& r) {
             boxes.push_back(r);

@@ -32,9 +32,9 @@ protected:
         kiv::module_data::resetModuleData();
         gFlasherVisible = 1;
         gScriptsVisible = 1;
-        kiv::scripts::ScriptWindowHooks hooks;
+        kiv::scripts::ScriptWindowPort hooks;
         hooks.writeLog = [this](const QString& t, int32_t c, bool b) { log.push_back({t, c, b}); };
-        kiv::scripts::setScriptWindowHooks(hooks);
+        kiv::scripts::setScriptWindowPort(hooks);
         ScriptRunPort p;
         p.userInput = [this](const QString&, double& v) {
             ++inputs;

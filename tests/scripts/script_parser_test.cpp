@@ -184,9 +184,9 @@ TEST_F(ScriptParser, ListingGoesToTheScriptWindowWhenLoaded)
 {
     gScriptsVisible = 1;
     int shown = 0;
-    kiv::scripts::ScriptWindowHooks hooks;
+    kiv::scripts::ScriptWindowPort hooks;
     hooks.showTable = [&] { ++shown; };
-    kiv::scripts::setScriptWindowHooks(hooks);
+    kiv::scripts::setScriptWindowPort(hooks);
     parseScriptText("# c\r\nWAIT 5", 0);
     EXPECT_EQ(shown, 1);
     EXPECT_TRUE(kiv::scripts::scriptWindowLogText().contains(QStringLiteral("Inhalt: \r\n\r\nWAIT 5\r\n")));

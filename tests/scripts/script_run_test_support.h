@@ -38,9 +38,9 @@ protected:
         gFlashCmdMode = 0;
         gFlasherVisible = 1;
         gScriptsVisible = 1;
-        kiv::scripts::ScriptWindowHooks hooks;
+        kiv::scripts::ScriptWindowPort hooks;
         hooks.writeLog = [this](const QString& t, int32_t c, bool b) { log.push_back({t, c, b}); };
-        kiv::scripts::setScriptWindowHooks(hooks);
+        kiv::scripts::setScriptWindowPort(hooks);
 
         ScriptRunPort p;
         p.now = [this] { return clock; };

@@ -65,7 +65,7 @@ protected:
             return a;
         });
         // the hooks as the program binds them
-        kiv::scripts::ScriptWindowHooks hooks;
+        kiv::scripts::ScriptWindowPort hooks;
         hooks.show = [] { kiv::scripts::showScriptsWindow(); };
         hooks.unload = [] { kiv::scripts::unloadScriptsWindow(); };
         hooks.startLocal = [] { kiv::scripts::scriptsWindow()->Script_Automat_Start_Local(); };
@@ -81,7 +81,7 @@ protected:
             if (frmScripts* w = kiv::scripts::scriptsWindow())
                 w->Read_In_File_Local();
         };
-        kiv::scripts::setScriptWindowHooks(hooks);
+        kiv::scripts::setScriptWindowPort(hooks);
         ScriptRunPort p;
         p.now = [this] { return clock; };
         p.exitProcess = [this](int16_t code) { exits.push_back(code); };

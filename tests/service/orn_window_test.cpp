@@ -7,7 +7,7 @@
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "service/moduledata/module_access.h"
 #include "service/service_window_flags.h"
 #include "service/service_windows.h"

@@ -4,7 +4,7 @@
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "service/moduledata/frm_moduldaten.h"
 #include "service/moduledata/module_access.h"
 #include "service/orn/frm_addon_orn.h"

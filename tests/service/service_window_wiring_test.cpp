@@ -1,7 +1,7 @@
 // The program's wiring opens the real module data, Velk and parameter-mask windows from the
 // main menu and from the system window's button.
 #include "flasher/system_window/frm_system.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "service/moduledata/frm_moduldaten.h"
 #include "service/orn/frm_addon_orn.h"
@@ -71,8 +71,8 @@ TEST(ServiceWindowWiring, MenuItemsAndTheSystemButtonOpenTheRealWindows)
     kiv::flasher::resetSystemWindowServices();
     kiv::service::resetServiceWindows();
     w.reset();
-    kiv::menu::menuHost() = kiv::menu::MenuHost{};
-    kiv::menu::toolHost() = kiv::menu::defaultToolHost();
+    kiv::menu::menuPort() = kiv::menu::MenuPort{};
+    kiv::menu::toolPort() = kiv::menu::defaultToolPort();
     P::clearScriptedHandler();
     kiv::shell::resetShellGlobals();
     kiv::settings::resetSettings();

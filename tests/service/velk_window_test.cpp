@@ -4,7 +4,7 @@
 
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "service/service_windows.h"
 #include "service/velk/velk_service.h"
 #include "shell/prompt/prompt.h"

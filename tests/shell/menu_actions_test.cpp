@@ -27,8 +27,8 @@ struct MenuActions : ::testing::Test {
     std::vector<QString> saved;
     void SetUp() override
     {
-        toolHost() = ToolHost{};
-        toolHost().saveConfig = [this](const QString& key) { saved.push_back(key); return 0; };
+        toolPort() = ToolPort{};
+        toolPort().saveConfig = [this](const QString& key) { saved.push_back(key); return 0; };
         P::setScriptedHandler([this](const P::Request& r) {
             script.asked.push_back(r);
             P::Answer a;
@@ -48,7 +48,7 @@ struct MenuActions : ::testing::Test {
     void TearDown() override
     {
         P::clearScriptedHandler();
-        toolHost() = ToolHost{};
+        toolPort() = ToolPort{};
     }
     std::vector<QString> boxTexts() const
     {
@@ -152,7 +152,7 @@ TEST_F(MenuActions, AdapterLoopRetriesUntilAValidEntryAndEndsOnCancel)
 TEST_F(MenuActions, ProductionWeekDialogOffersThePreviousEntryAndShowsTheConversion)
 {
     std::vector<QString> converted;
-    toolHost().kwCodeConvert = [&](QString& e) {
+    toolPort().kwCodeConvert = [&](QString& e) {
         converted.push_back(e);
         return e == "AB" ? QString("06.01.2025") : QString("XY");
     };
@@ -178,8 +178,8 @@ TEST_F(MenuActions, UserlibExportIntoAFolderWithOneExistingFile)
 {
     touch("os_io_tables.h");
     std::vector<QString> written;
-    toolHost().browseForFolder = [&](const QString&, const QString&) { return dir.path(); };
-    toolHost().saveTableFile = [&](const QString& f, const QString&) { written.push_back(f); };
+    toolPort().browseForFolder = [&](const QString&, const QString&) { return dir.path(); };
+    toolPort().saveTableFile = [&](const QString& f, const QString&) { written.push_back(f); };
     int16_t lib = 4, last = 0;
     QString folder;
     script.inputs = {"9", "3"};
@@ -199,7 +199,7 @@ TEST_F(MenuActions, UserlibExportIntoAFolderWithOneExistingFile)
 
     // Next export offers the last choice; Yes writes all five in order with the chosen version.
     int16_t versionWhileWriting = -1;
-    toolHost().saveTableFile = [&](const QString& f, const QString& path) {
+    toolPort().saveTableFile = [&](const QString& f, const QString& path) {
         written.push_back(f);
         versionWhileWriting = lib;
         EXPECT_EQ(path, dir.file(f));
@@ -217,7 +217,7 @@ TEST_F(MenuActions, UserlibExportIntoAFolderWithOneExistingFile)
 
 TEST_F(MenuActions, UserlibExportWithoutFolderStillRestoresTheVersion)
 {
-    toolHost().browseForFolder = [](const QString&, const QString&) { return QString(); };
+    toolPort().browseForFolder = [](const QString&, const QString&) { return QString(); };
     int16_t lib = 6, last = 0;
     QString folder = "/alt";
     script.inputs = {"1"};
@@ -231,12 +231,12 @@ TEST_F(MenuActions, UserlibExportWithoutFolderStillRestoresTheVersion)
 TEST_F(MenuActions, DatabasePathsTakeOnlyValidChoices)
 {
     int refreshed = 0;
-    toolHost().refreshCaption = [&] { ++refreshed; };
-    toolHost().openFile = [&](const FileChoice& c) {
+    toolPort().refreshCaption = [&] { ++refreshed; };
+    toolPort().openFile = [&](const FileChoice& c) {
         EXPECT_EQ(c.filter, "MDB-Datei (*.mdb) | *.mdb");
         return std::optional<QString>(dir.file("neu.mdb"));
     };
-    toolHost().checkWerksdatenbank = [](const QString&) { return 3; };
+    toolPort().checkWerksdatenbank = [](const QString&) { return 3; };
     QString path = "/alt.mdb";
     int16_t ok = 0;
     script.buttons = {P::Ok};
@@ -247,20 +247,20 @@ TEST_F(MenuActions, DatabasePathsTakeOnlyValidChoices)
     EXPECT_EQ(saved, (std::vector<QString>{"Werksdatenbank"}));
     EXPECT_EQ(refreshed, 1);
 
-    toolHost().checkIdnrVerwaltung = [](const QString&) { return 0; };
+    toolPort().checkIdnrVerwaltung = [](const QString&) { return 0; };
     chooseLogdatenbank(path, ok);
     EXPECT_EQ(path, dir.file("neu.mdb"));
     EXPECT_EQ(ok, -1);
     EXPECT_EQ(saved.back(), "Logdatenbank");
 
-    toolHost().openFile = [](const FileChoice&) { return std::optional<QString>(); };
+    toolPort().openFile = [](const FileChoice&) { return std::optional<QString>(); };
     chooseWerksdatenbank(path, ok);
     EXPECT_EQ(saved.size(), 2u);
 }
 
 TEST_F(MenuActions, OldLogFolderNeedsALogDatabase)
 {
-    toolHost().browseForFolder = [&](const QString&, const QString&) { return dir.path(); };
+    toolPort().browseForFolder = [&](const QString&, const QString&) { return dir.path(); };
     QString path = "/alt";
     int16_t ok = 0;
     script.buttons = {P::Ok};
@@ -278,9 +278,9 @@ TEST_F(MenuActions, OldLogFolderNeedsALogDatabase)
 TEST_F(MenuActions, SpecificBlockNeedsExactlyGraphCode)
 {
     std::vector<QString> generated;
-    toolHost().generateSpecificDevice = [&](const QString& p) { generated.push_back(p); };
+    toolPort().generateSpecificDevice = [&](const QString& p) { generated.push_back(p); };
     QString chosen = "/p/Graph_code.c";
-    toolHost().openFile = [&](const FileChoice&) { return std::optional<QString>(chosen); };
+    toolPort().openFile = [&](const FileChoice&) { return std::optional<QString>(chosen); };
     script.buttons = {P::Ok, P::Ok};
     specificBlock("/p");
     EXPECT_TRUE(generated.empty());

@@ -168,10 +168,10 @@ TEST_F(MenuState, RefreshReadsTheSharedVariables)
     auto w = kivtest::makeMenuWindow();
     std::map<std::string, int16_t> vars = {{"gStartMode", 2}, {"gFlasherVisible", 1}};
     std::map<std::string, QString> texts = {{"gMainCaptionPrefix", "KIV Tevarin "}};
-    MenuHost& h = menuHost();
+    MenuPort& h = menuPort();
     h.mainWindow = [&] { return static_cast<QWidget*>(w.get()); };
-    h.get = [&](const char* n) { return int(vars[n]); };
-    h.getText = [&](const char* n) { return texts[n]; };
+    h.get = [&](kiv::menu::MenuVar v) { return int(vars[kiv::menu::menuVarName(v)]); };
+    h.getText = [&](kiv::menu::MenuText t) { return texts[kiv::menu::menuTextName(t)]; };
     kiv::settings::resetSettings();
     gCanInterface = 8;
     Refresh_Main_Caption();
@@ -185,6 +185,6 @@ TEST_F(MenuState, RefreshReadsTheSharedVariables)
     auto* menu = w->findChild<QMenu*>("mGrafischeProgrammierung");
     ASSERT_EQ(lastProjectItems(menu).size(), 2);
     EXPECT_EQ(lastProjectItems(menu)[1]->text(), "b.sch");
-    h = MenuHost{};
+    h = MenuPort{};
     kiv::settings::resetSettings();
 }

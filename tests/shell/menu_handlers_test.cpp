@@ -1,5 +1,5 @@
 // Main menu handlers, guards, openers, recent projects, language switch, version check,
-// timers and the EAGLE program choice, against a recording host.
+// timers and the EAGLE program choice, against a recording port.
 #include "menu_tree.h"
 
 #include "editors/editor_menu.h"
@@ -41,14 +41,14 @@ struct MenuHandlers : ::testing::Test {
     {
         kiv::settings::resetSettings();
         kiv::editors::resetMenuCalls();
-        MenuHost& h = menuHost();
-        h = MenuHost{};
-        h.get = [this](const char* n) { return int(vars[n]); };
-        h.set = [this](const char* n, int v) { vars[n] = int16_t(v); };
-        h.getText = [this](const char* n) { return texts[n]; };
-        h.setText = [this](const char* n, const QString& v) { texts[n] = v; };
-        h.show = [this](const char* w) { shown << w; };
-        h.unload = [this](const char* w) { unloaded << w; };
+        MenuPort& h = menuPort();
+        h = MenuPort{};
+        h.get = [this](kiv::menu::MenuVar v) { return int(vars[kiv::menu::menuVarName(v)]); };
+        h.set = [this](kiv::menu::MenuVar v, int x) { vars[kiv::menu::menuVarName(v)] = int16_t(x); };
+        h.getText = [this](kiv::menu::MenuText t) { return texts[kiv::menu::menuTextName(t)]; };
+        h.setText = [this](kiv::menu::MenuText t, const QString& v) { texts[kiv::menu::menuTextName(t)] = v; };
+        h.show = [this](kiv::windows::Window w) { shown << kiv::windows::windowName(w); };
+        h.unload = [this](kiv::windows::Window w) { unloaded << kiv::windows::windowName(w); };
         h.delegate = [this](const char* i) { delegated << i; };
         h.openProject = [this](const QString& p) { projects << p; };
         h.closeProject = [this] { projects << "<closed>"; };
@@ -63,10 +63,10 @@ struct MenuHandlers : ::testing::Test {
         h.productionLog = [this](const QString& t, const QString& x, bool row, bool quiet) {
             logs.push_back({t, x, row ? "row" : "state", quiet ? "quiet" : "loud"});
         };
-        toolHost() = ToolHost{};
-        toolHost().saveConfig = [this](const QString& k) { saved.push_back(k); return 0; };
-        toolHost().refreshCaption = [this] { ++refreshed; };
-        toolHost().openFile = [this](const FileChoice&) { return chosenFile; };
+        toolPort() = ToolPort{};
+        toolPort().saveConfig = [this](const QString& k) { saved.push_back(k); return 0; };
+        toolPort().refreshCaption = [this] { ++refreshed; };
+        toolPort().openFile = [this](const FileChoice&) { return chosenFile; };
         P::setScriptedHandler([this](const P::Request& r) {
             asked.push_back(r);
             P::Answer a;
@@ -87,8 +87,8 @@ struct MenuHandlers : ::testing::Test {
     void TearDown() override
     {
         P::clearScriptedHandler();
-        menuHost() = MenuHost{};
-        toolHost() = defaultToolHost();
+        menuPort() = MenuPort{};
+        toolPort() = defaultToolPort();
         kiv::settings::resetSettings();
     }
     const P::Request& lastBox() const { return asked.back(); }
@@ -149,7 +149,7 @@ TEST_F(MenuHandlers, OpenersAndTheirOtherGuards)
 TEST_F(MenuHandlers, ProductionLocatesTheDatabasesFirst)
 {
     int16_t status = 5;
-    menuHost().locateDatabases = [&](QString& m) { m = "keine Datenbank"; return status; };
+    menuPort().locateDatabases = [&](QString& m) { m = "keine Datenbank"; return status; };
     mProduktion_Click();
     EXPECT_TRUE(shown.isEmpty());
     EXPECT_EQ(lastBox().title, "mProduktion");
@@ -186,7 +186,7 @@ TEST_F(MenuHandlers, LanguageSwitchMovesTheMarkAndKeepsTheRunningLanguage)
 {
     auto w = kivtest::makeMenuWindow();
     MenuInputs in;
-    toolHost().refreshCaption = [&] {
+    toolPort().refreshCaption = [&] {
         in.lngIdSetting = gLngIdSetting;
         applyMenuState(w.get(), in);
     };
@@ -220,7 +220,7 @@ TEST_F(MenuHandlers, CheckForUpdatesReplacesThePendingAutomaticCheck)
     EXPECT_EQ(downloads[0], (QStringList{"https://updates.example/kiv/KIV_Tevarin_Version.txt",
                                          "/opt/kiv/KIV_Tevarin_Version.txt", "0"}));
 
-    menuHost().socketAvailable = [] { return false; };
+    menuPort().socketAvailable = [] { return false; };
     runMenuItem("mCheckUpdate");
     EXPECT_EQ(downloads.size(), 1u);
     EXPECT_EQ(lastBox().text, LNG_Get_Text(2398));
@@ -277,7 +277,7 @@ TEST_F(MenuHandlers, AdapterChoiceClosesTheSystemWindowEvenWhenCancelled)
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(refreshed, 0);
 
-    toolHost().checkDll = [](const QString& lib) { return lib == "sieca132.dll" ? 0 : 2; };
+    toolPort().checkDll = [](const QString& lib) { return lib == "sieca132.dll" ? 0 : 2; };
     gCanInterface = 0;
     inputs = {"2", "5"};
     buttons = {P::Retry};
@@ -306,7 +306,7 @@ TEST_F(MenuHandlers, TimerSteps)
     EXPECT_EQ(logs.back(), (QStringList{"", "", "state", "loud"}));
 
     QString marker = "1";
-    menuHost().openProjectDialogMarker = [&] { return marker; };
+    menuPort().openProjectDialogMarker = [&] { return marker; };
     vars["gGrafikOpen"] = 1;
     downloadTimer.setInterval(3000);
     downloadTimer.start();
@@ -320,7 +320,7 @@ TEST_F(MenuHandlers, TimerSteps)
     EXPECT_EQ(vars["gUpdateCheckAsked"], 0);
 
     int updates = 0;
-    menuHost().productionUpdater = [&] { ++updates; };
+    menuPort().productionUpdater = [&] { ++updates; };
     vars["gSilentMode"] = 1;
     t.start(10);
     tiProductionUpdater_Timer(&t);
@@ -338,7 +338,7 @@ TEST_F(MenuHandlers, EagleProgramChoice)
 
     // No registered installation: the version is asked; cancelling keeps the path in memory only.
     chosenFile = "/opt/eagle/eagle";
-    menuHost().findEagle = [] { return int16_t(4); };
+    menuPort().findEagle = [] { return int16_t(4); };
     inputs = {"8", std::nullopt};
     buttons = {P::Retry};
     EXPECT_EQ(Select_Eagle_Exe(), 4);
@@ -354,16 +354,16 @@ TEST_F(MenuHandlers, EagleProgramChoice)
     // One registered installation: no lock question, the project stays open.
     saved.clear();
     asked.clear();
-    menuHost().findEagle = [this] { vars["gEagleInstallCount"] = 1; return int16_t(0); };
+    menuPort().findEagle = [this] { vars["gEagleInstallCount"] = 1; return int16_t(0); };
     vars["gProjectOpen"] = 1;
     EXPECT_EQ(Select_Eagle_Exe(), 0);
     EXPECT_TRUE(asked.empty());
     EXPECT_TRUE(projects.isEmpty());
 
     // Several: the lock question, No by default; the open project closes.
-    menuHost().findEagle = [this] { vars["gEagleInstallCount"] = 2; vars["gEagleInstallIndex"] = 1; return int16_t(0); };
+    menuPort().findEagle = [this] { vars["gEagleInstallCount"] = 2; vars["gEagleInstallIndex"] = 1; return int16_t(0); };
     int16_t combo = -1;
-    menuHost().setEagleComboIndex = [&](int16_t i) { combo = i; };
+    menuPort().setEagleComboIndex = [&](int16_t i) { combo = i; };
     EXPECT_EQ(Select_Eagle_Exe(), 0);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].style & 0x30F, P::YesNo | P::DefaultButton2);

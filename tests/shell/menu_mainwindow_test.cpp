@@ -1,7 +1,7 @@
 // The menu handlers wired to the real main window and its menu tree: guards, openers,
 // caption per start mode, recent projects and the batch modes of the prompt service.
 #include "factorydb/factorydb_services.h"
-#include "flasher/system_window_services.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "production/production_log.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -38,7 +38,7 @@ struct MainWindowMenu : ::testing::Test {
         kiv::menu::resetMenuState();
         w = std::make_unique<MDIForm1>();
         Install_Main_Menu(w.get());
-        kiv::menu::toolHost().saveConfig = [](const QString&) { return 0; };
+        kiv::menu::toolPort().saveConfig = [](const QString&) { return 0; };
         P::setScriptedHandler([this](const P::Request& r) {
             asked.push_back(r);
             return P::defaultAnswer(r);
@@ -50,8 +50,8 @@ struct MainWindowMenu : ::testing::Test {
         P::setBatchPredicate(nullptr);
         P::setInteractiveHandler(nullptr);
         w.reset();
-        kiv::menu::menuHost() = kiv::menu::MenuHost{};
-        kiv::menu::toolHost() = kiv::menu::defaultToolHost();
+        kiv::menu::menuPort() = kiv::menu::MenuPort{};
+        kiv::menu::toolPort() = kiv::menu::defaultToolPort();
         kiv::shell::resetShellGlobals();
         kiv::settings::resetSettings();
         kiv::graph::resetGraphGlobals();

@@ -2,7 +2,7 @@
 // password key live in it; every settings variable starts from its program default.
 #pragma once
 
-#include "can/instance_slots.h"
+#include "shell/settings/instance_slots.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"
@@ -17,6 +17,8 @@
 
 #include <QDir>
 #include <QFile>
+#include "tests/common/all_state.h"
+
 #include <gtest/gtest.h>
 
 class SettingsTest : public ::testing::Test {
@@ -45,13 +47,7 @@ protected:
     }
     static void resetAll()
     {
-        kiv::settings::resetSettings();
-        kiv::apislots::resetSlots();
-        kiv::shell::resetShellGlobals();
-        kiv::graph::resetGraphGlobals();
-        kiv::projectdb::resetProjectTables();
-        kiv::cmdline::resetCommandLine();
-        gCanApiClients[0] = CAN_Api_Client();
+        kivtest::resetAllState();
     }
     QString ini() const { return dir.file("KIV_Tevarin.ini"); }
     void writeIni(const QByteArray& text)

@@ -2,8 +2,8 @@
 // lock files and the password key live in it; every shared variable starts fresh.
 #pragma once
 
-#include "can/instance_slots.h"
-#include "flasher/system_window_services.h"
+#include "shell/settings/instance_slots.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
@@ -17,6 +17,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
 
 #include <QFile>
@@ -36,28 +37,17 @@ protected:
     }
     void resetAll()
     {
-        kiv::settings::resetSettings();
-        kiv::apislots::resetSlots();
+        kivtest::resetAllState();
         kiv::apislots::setOtherInstanceTest([] { return false; });
         kiv::instance::setLockFolder(dir.path());
         kiv::protect::setKeyFilePath(dir.file("key/protect.key"));
-        kiv::texts::resetLanguage();
         kiv::texts::setCommandLine(QString());
-        kiv::shell::resetShellGlobals();
         kiv::shell::setProgramFilePath(dir.file("KIV_Tevarin"));
         // the language is read from the settings file before the load sets the program folder
         gAppPath = dir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
-        kiv::startup::resetStartup();
-        kiv::production::resetProductionLog();
-        kiv::production::resetProductionWindows();
-        kiv::flasher::resetSystemWindowServices();
         gFlasherOld = -1;
         gFlasherVisible = 0;
-        kiv::service::resetServiceWindows();
-        kiv::projects::resetProjectWindows();
-        kiv::graph::resetGraphGlobals();
-        kiv::helpers::resetDbLocations();
         kiv::helpers::setProductionShareFolder(dir.file("share"));
         kiv::prompt::clearHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });

@@ -17,13 +17,13 @@
 
 namespace {
 
-using kiv::menu::menuHost;
+using kiv::menu::menuPort;
 
 class ShellWiring : public ::testing::Test {
 protected:
     void TearDown() override
     {
-        menuHost() = kiv::menu::MenuHost{};
+        menuPort() = kiv::menu::MenuPort{};
         kiv::update::setUpdatePort({});
         setBaudCalculatorPort({});
         kiv::projectdb::resetProjectTables();
@@ -40,9 +40,9 @@ TEST_F(ShellWiring, ProductionStartReachesTheLoginThroughTheSelfUpdate)
     p.wait = [](int) {};
     kiv::update::setUpdatePort(p);
     QStringList shown;
-    menuHost().show = [&](const char* w) { shown << QString::fromLatin1(w); };
-    menuHost().locateDatabases = [](QString&) { return int16_t(0); };
-    ASSERT_TRUE(menuHost().productionUpdater);
+    menuPort().show = [&](kiv::windows::Window w) { shown << QString::fromLatin1(kiv::windows::windowName(w)); };
+    menuPort().locateDatabases = [](QString&) { return int16_t(0); };
+    ASSERT_TRUE(menuPort().productionUpdater);
 
     QTimer t;
     t.start(10);
@@ -75,7 +75,7 @@ TEST_F(ShellWiring, CalculatorWritesTheBusRowWithinTheProjectsRows)
 
 TEST_F(ShellWiring, TheAboutItemOpensTheAboutBox)
 {
-    kiv::menu::installProgramHosts();
+    kiv::menu::installProgramPorts();
     ASSERT_TRUE(kiv::menu::runMenuItem("mUeber"));
     frmImpressum* w = impressumWindow();
     ASSERT_NE(w, nullptr);

@@ -1,7 +1,8 @@
 // kiv-modsim as a process: joins the bus, answers, and keeps flash and EEPROM in --state.
+#include "shell/main/wiring.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
-#include "can/can_services.h"
+#include "can/can_access_port.h"
 #include "can/transport/virtual_bus_hub.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/eeprom_access.h"
@@ -31,7 +32,7 @@ protected:
         ASSERT_TRUE(hub.start({}, &err)) << err;
         setenv("KIV_CANHUB", hub.address().c_str(), 1);
         kiv::can::resetCanGlobals();
-        kiv::can::resetCanServices();
+        kiv::wiring::wireCanAccess();
         kiv::can::setDriverFolder(kivtest::modsimBinDir());
     }
     void TearDown() override
@@ -44,7 +45,7 @@ protected:
                 p->waitForFinished(2000);
             }
         hub.stop();
-        kiv::can::resetCanServices();
+        kiv::wiring::wireCanAccess();
         unsetenv("KIV_CANHUB");
         kiv::protocol::resetProtocolGlobals();
     }

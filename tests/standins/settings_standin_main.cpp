@@ -2,7 +2,7 @@
 // told, or writes a run of keys into a settings file.
 //   kiv-settings-standin slot <program folder> <lock folder>   prints "slot N"; frees it on stdin EOF
 //   kiv-settings-standin write <ini file> <section> <key prefix> <count>
-#include "can/instance_slots.h"
+#include "shell/settings/instance_slots.h"
 #include "platform/ini/ini_file.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"

@@ -1,0 +1,61 @@
+// Loading the driver libraries.
+#include "can/adapters/driver_library.h"
+#include "can/can_globals.h"
+
+#include <QHash>
+#include <dlfcn.h>
+
+namespace kiv::can {
+
+QString DriverLibrary::pathOf(const QString& fileName)
+{
+    const QString folder = driverFolder();
+    return folder.isEmpty() ? fileName : folder + QLatin1Char('/') + fileName;
+}
+
+DriverLibrary* DriverLibrary::get(const QString& fileName)
+{
+    static QHash<QString, DriverLibrary*> loaded;
+    const QString path = pathOf(fileName);
+    if (auto it = loaded.constFind(path); it != loaded.constEnd())
+        return it.value();
+    void* h = dlopen(path.toLocal8Bit().constData(), RTLD_NOW | RTLD_LOCAL);
+    if (!h)
+        return nullptr;
+    auto* lib = new DriverLibrary(h);
+    loaded.insert(path, lib);
+    return lib;
+}
+
+void* DriverLibrary::symbol(const char* name) const { return dlsym(m_handle, name); }
+
+int32_t DriverLibrary::control(const QString& command) const
+{
+    auto f = fn<int32_t (*)(const char*)>("KIV_Driver_Control");
+    return f ? f(command.toUtf8().constData()) : -1;
+}
+
+bool DriverLibrary::wait(int32_t device, int timeoutMs) const
+{
+    auto f = fn<int32_t (*)(int32_t, int32_t)>("KIV_Driver_Wait");
+    return f && f(device, timeoutMs) == 1;
+}
+
+namespace {
+uint32_t& generation()
+{
+    static uint32_t g = 1;
+    return g;
+}
+} // namespace
+
+uint32_t driverGeneration() { return generation(); }
+void forgetResolvedDrivers() { ++generation(); }
+
+int32_t driverControl(const QString& fileName, const QString& command)
+{
+    DriverLibrary* lib = DriverLibrary::get(fileName);
+    return lib ? lib->control(command) : -1;
+}
+
+} // namespace kiv::can

@@ -1,0 +1,40 @@
+// A driver library loaded by file name from the driver folder, with its exports looked
+// up by name. Libraries stay loaded for the life of the process once loaded.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+
+namespace kiv::can {
+
+class DriverLibrary {
+public:
+    // The loaded library, or nullptr when the file cannot be loaded.
+    static DriverLibrary* get(const QString& fileName);
+    // Full path of the library file.
+    static QString pathOf(const QString& fileName);
+
+    template <typename F>
+    F fn(const char* name) const { return reinterpret_cast<F>(symbol(name)); }
+    void* symbol(const char* name) const;
+
+    // The project's drivers' control entry (transport choice, queued fault codes): 0 done,
+    // -1 command not understood or the library not loadable.
+    int32_t control(const QString& command) const;
+    // Waits up to timeoutMs for a received frame on the device; true when one is there.
+    bool wait(int32_t device, int timeoutMs) const;
+
+private:
+    explicit DriverLibrary(void* handle) : m_handle(handle) {}
+    void* m_handle;
+};
+
+// Driver functions are resolved once per open and kept until the channel closes. A change
+// of the driver folder or a reset of the CAN state makes every kept set stale.
+uint32_t driverGeneration();
+void forgetResolvedDrivers();
+
+// Sends a control command to the driver library of the file name.
+int32_t driverControl(const QString& fileName, const QString& command);
+
+} // namespace kiv::can

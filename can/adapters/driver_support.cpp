@@ -1,0 +1,119 @@
+// Control entry point of the driver libraries.
+#include "can/adapters/driver_support.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <sstream>
+
+namespace kiv::drv {
+
+int32_t DriverControl::command(const char* text)
+{
+    if (!text)
+        return -1;
+    std::lock_guard lock(m_mutex);
+    std::istringstream in(text);
+    std::string verb;
+    in >> verb;
+    if (verb == "clear") {
+        m_faults.clear();
+        m_transports.clear();
+        m_hardware = m_defaultHardware;
+        return 0;
+    }
+    if (verb == "transport") {
+        std::string dev, name;
+        in >> dev >> name;
+        if (dev.empty() || name.empty())
+            return -1;
+        m_transports[int32_t(std::strtol(dev.c_str(), nullptr, 0))] = name;
+        return 0;
+    }
+    if (verb == "fault") {
+        std::string fn, code;
+        in >> fn >> code;
+        if (fn.empty() || code.empty())
+            return -1;
+        m_faults[fn].push_back(int32_t(std::strtoll(code.c_str(), nullptr, 0)));
+        return 0;
+    }
+    if (verb == "hardware") {
+        std::string list;
+        in >> list;
+        m_hardware = list;
+        return 0;
+    }
+    return -1;
+}
+
+bool DriverControl::fault(const char* function, int32_t& code)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_faults.find(function);
+    if (it == m_faults.end() || it->second.empty())
+        return false;
+    code = it->second.front();
+    it->second.pop_front();
+    return true;
+}
+
+std::string DriverControl::transportOf(int32_t device)
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_transports.find(device);
+    return it == m_transports.end() ? m_default : it->second;
+}
+
+std::string DriverControl::hardware()
+{
+    std::lock_guard lock(m_mutex);
+    return m_hardware;
+}
+
+void reportTransportError(const char* driver, const std::string& text)
+{
+    std::fprintf(stderr, "%s: %s\n", driver, text.c_str());
+}
+
+bool openTransport(std::unique_ptr<kiv::can::CanTransport>& slot, const std::string& name,
+                   uint16_t bitTimingCode, const std::string& device, const char* driver, std::string& error)
+{
+    auto t = kiv::can::makeTransport(name, &error);
+    if (!t) {
+        reportTransportError(driver, error);
+        return false;
+    }
+    slot.reset();
+    if (!t->open(bitTimingCode, device)) {
+        error = t->errorText();
+        reportTransportError(driver, error);
+        return false;
+    }
+    slot = std::move(t);
+    return true;
+}
+
+bool peakMessageToFrame(const CAN_Message& m, kiv::can::CanFrame& f)
+{
+    const bool ext = (m.MSGTYPE & MSGTYPE_EXTENDED) != 0;
+    if (m.LEN > 8 || (m.MSGTYPE & MSGTYPE_STATUS) || m.ID < 0 || uint32_t(m.ID) > (ext ? 0x1FFFFFFFu : 0x7FFu))
+        return false;
+    f.id = uint32_t(m.ID);
+    f.extended = ext;
+    f.remote = (m.MSGTYPE & MSGTYPE_RTR) != 0;
+    f.dlc = m.LEN;
+    for (int i = 0; i < 8; ++i)
+        f.data[i] = m.DATA[i];
+    return true;
+}
+
+void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m)
+{
+    m.ID = int32_t(f.id);
+    m.MSGTYPE = uint8_t((f.extended ? MSGTYPE_EXTENDED : 0) | (f.remote ? MSGTYPE_RTR : 0));
+    m.LEN = f.dlc;
+    for (int i = 0; i < 8; ++i)
+        m.DATA[i] = f.data[i];
+}
+
+} // namespace kiv::drv

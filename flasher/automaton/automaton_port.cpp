@@ -1,0 +1,40 @@
+#include "flasher/automaton/automaton_port.h"
+
+namespace kiv::automaton {
+
+namespace {
+
+AutomatonPort defaults()
+{
+    AutomatonPort p;
+    p.silentMode = [] { return false; };
+    p.flashCmdMode = [] { return false; };
+    p.cmdScriptGiven = [] { return false; };
+    p.channelOpen = [](int16_t) { return false; };
+    p.statusReset = [](int16_t, QString&) { return int16_t(0); };
+    p.resetComplete = [](int16_t) {};
+    p.preExitProcess = [](int16_t, const QString&) {};
+    p.stopStatusText = [](uint8_t) { return QString(); };
+    p.scanListUpdate = [](int16_t) {};
+    p.writeLog = [](const QString&) {};
+    p.statusText = [](const QString&) {};
+    p.scanStatusText = [] { return QString(); };
+    p.listScroll = [] {};
+    p.selectFirstListLine = [] { return false; };
+    p.moduleTestReceive = [](const CAN_Message&) {};
+    return p;
+}
+
+} // namespace
+
+AutomatonPort& automatonPort()
+{
+    static AutomatonPort p = defaults();
+    return p;
+}
+
+void setAutomatonPort(AutomatonPort port) { automatonPort() = std::move(port); }
+
+void resetAutomatonPort() { automatonPort() = defaults(); }
+
+} // namespace kiv::automaton

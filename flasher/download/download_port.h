@@ -1,0 +1,52 @@
+// What the download uses of other subsystems that it reaches through one seam: the S19
+// reader, the script automaton, the S0 check tools, sounds, the production log, the
+// flashing password and the command-line flags. The defaults do nothing (a file cannot be
+// opened); the program's wiring binds them (kiv::wiring::wireDownload); tests replace members.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+namespace kiv::download {
+
+struct DownloadPort {
+    // Open_s19_File: 0 ready (downloadFile() filled), 4 or 6 refused with errText.
+    std::function<int16_t(QString& path, int16_t& scriptFlag, QString& errText, int16_t silent,
+                          QString& baudErrText)> openS19File;
+    // Script_Automat_Start: runs the script the opened file carries.
+    std::function<void()> scriptStart;
+    // Script_Set_Download_Result.
+    std::function<void(int16_t result)> scriptSetDownloadResult;
+    // HW_Revision_Check_S0: 0 suits, 6, 20 or 21 with errText; infoText the expected values.
+    std::function<int(const QStringList& list, const QString& moduleValue, const QString& label,
+                      const QStringList& revisions, const QString& moduleRevisions, QString& errText,
+                      QString& infoText, QString& missing)> hwRevisionCheckS0;
+    // Play_System_Sound: 1 success, 2 failure.
+    std::function<void(int16_t sound)> playSound;
+    // Production event log row and screenshot of the system window after a download.
+    std::function<void(const QString& title, const QString& text)> productionLog;
+    std::function<void()> screenshot;
+    // Command-line flag /IGNORE_MODULE_CHECK.
+    std::function<bool()> ignoreModuleCheck;
+    // The system's own message box is showing another message.
+    std::function<bool()> messageBoxBusy;
+    // The installation's flashing password.
+    std::function<QString()> flashPassword;
+};
+
+DownloadPort& downloadPort();
+void setDownloadPort(DownloadPort port);
+// Copies what the S19 reader left (blocks, file name, low-flash mark, S0 lists and program
+// baud) into downloadFile().
+void takeReaderResults();
+// Back to the defaults that do nothing.
+void resetDownloadPort();
+
+// Setting FlashPassword of section Flasher, "7418" when absent.
+QString flashPasswordSetting();
+// Compares two texts in time that does not depend on where they differ.
+bool sameSecret(const QString& a, const QString& b);
+
+} // namespace kiv::download

@@ -1,0 +1,90 @@
+#include "flasher/system_window/frm_system_show.h"
+
+#include "flasher/system_window/frm_system.h"
+
+#include <QPointer>
+
+int16_t gFlasherOldOption = 0;
+int16_t gModuleSearchActive = 0;
+int16_t gBlIdChanged = 0;
+
+namespace kiv::flasher {
+namespace {
+struct Store {
+    SystemWindowPort ops;
+    int shown = 0;
+    QString log;
+    QPointer<frmSystem> window;
+    bool realWindow = false;
+};
+Store& store()
+{
+    static Store s;
+    return s;
+}
+} // namespace
+
+void setSystemWindowPort(SystemWindowPort ops) { store().ops = std::move(ops); }
+int systemWindowShowCount() { return store().shown; }
+QString systemWindowLogText() { return store().log; }
+
+frmSystem* systemWindow() { return store().window; }
+void installSystemWindow() { store().realWindow = true; }
+
+void resetSystemWindowServices()
+{
+    delete store().window.data();
+    store() = Store();
+    gFlasherOldOption = 0;
+    gModuleSearchActive = 0;
+    gBlIdChanged = 0;
+}
+
+} // namespace kiv::flasher
+
+void frmSystem_Show()
+{
+    auto& s = kiv::flasher::store();
+    if (s.ops.show) {
+        s.ops.show();
+        return;
+    }
+    ++s.shown;
+    if (!s.realWindow) {
+        gFlasherVisible = 1;
+        return;
+    }
+    if (!s.window) {
+        s.window = new frmSystem;
+        s.window->setAttribute(Qt::WA_DeleteOnClose);
+        s.window->Form_Load();
+    }
+    s.window->show();
+    s.window->raise();
+}
+
+void frmSystem_Unload()
+{
+    auto& s = kiv::flasher::store();
+    if (s.ops.unload) {
+        s.ops.unload();
+        return;
+    }
+    if (s.window)
+        s.window->close();
+    gFlasherVisible = 0;
+}
+
+void frmSystem_tbLog_Append(const QString& text)
+{
+    auto& s = kiv::flasher::store();
+    if (s.ops.appendLog) {
+        s.ops.appendLog(text);
+        return;
+    }
+    if (s.window) {
+        s.window->Write_Log_Local(text);
+        return;
+    }
+    s.log += text;
+}

@@ -1,0 +1,51 @@
+// What the shell and the CAN layer use of the system window: opening it, its option
+// flags, the module-search flag and its log box tbLog. The window registers its own
+// operations here when it exists; until then the calls are recorded.
+#pragma once
+
+#include "flasher/protocol/protocol_globals.h" // gFlasherOld, gFlasherVisible
+
+#include <QString>
+#include <QStringList>
+#include <cstdint>
+#include <functional>
+
+// Value of the system window's check box chFlasherOld (0 or 1).
+extern int16_t gFlasherOldOption;
+// 1 while the system window's module search runs.
+extern int16_t gModuleSearchActive;
+// 1 after an edit of the system window's bootloader id editor (saved at unload).
+extern int16_t gBlIdChanged;
+
+// Creates the system window on first use and shows it modeless for generation gFlasherOld.
+void frmSystem_Show();
+// Unloads the system window when it is loaded.
+void frmSystem_Unload();
+// Inserts text at the caret of the log box tbLog (recorded while the window is not loaded).
+void frmSystem_tbLog_Append(const QString& text);
+
+class frmSystem;
+
+namespace kiv::flasher {
+
+// The operations of the real window, registered by it.
+struct SystemWindowPort {
+    std::function<void()> show;
+    std::function<void()> unload;
+    std::function<void(const QString&)> appendLog;
+};
+void setSystemWindowPort(SystemWindowPort ops);
+
+// Recorded while no window is registered: how often it was shown, and the log text.
+int systemWindowShowCount();
+QString systemWindowLogText();
+
+// From now on frmSystem_Show creates and loads the real window (until then it is recorded).
+void installSystemWindow();
+// The loaded system window, or null.
+frmSystem* systemWindow();
+
+// Flags and records back to the start state (tests).
+void resetSystemWindowServices();
+
+} // namespace kiv::flasher

@@ -1,0 +1,80 @@
+// The flasher's ports bound to the adapter layer, the shell, the system window's routines
+// and the S19 reader.
+#include "shell/main/wiring.h"
+
+#include "can/can_access.h"
+#include "can/can_globals.h"
+#include "can/can_status.h"
+#include "flasher/automaton/automaton_port.h"
+#include "flasher/download/download_globals.h"
+#include "flasher/download/download_port.h"
+#include "flasher/download/flasher_window.h"
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_readers.h"
+#include "flasher/selection/module_selection.h"
+#include "flasher/system_window/frm_system_show.h"
+#include "production/production_log.h"
+#include "shell/command_line/command_line.h"
+#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/path_helpers.h"
+#include "shell/shell_globals.h"
+
+namespace kiv::wiring {
+
+void wireAutomaton()
+{
+    kiv::automaton::AutomatonPort p;
+    p.silentMode = [] { return gSilentMode != 0; };
+    p.flashCmdMode = [] { return gFlashCmdMode != 0; };
+    p.cmdScriptGiven = [] { return !gCmdScriptFile.isEmpty(); };
+    p.channelOpen = [](int16_t ch) { return ch >= 0 && ch < kCanChannelCount && gCanChannelOpen[size_t(ch)] != 0; };
+    p.statusReset = [](int16_t ch, QString& text) { return CAN_Interface_Status_Reset(ch, text); };
+    p.resetComplete = [](int16_t ch) {
+        QString err;
+        CAN_Interface_Reset_Complete(ch, err);
+    };
+    p.preExitProcess = [](int16_t code, const QString& text) { PreExitProcess(code, text); };
+    p.stopStatusText = [](uint8_t s) { return Stop_Status_Text(s); };
+    p.scanListUpdate = [](int16_t n) { Scan_List_Update(n); };
+    p.writeLog = [](const QString& t) { Flasher_Write_Log(t); };
+    p.statusText = [](const QString& t) { Flasher_Status_Text(t); };
+    p.scanStatusText = [] { return Scan_Status_Text(); };
+    p.listScroll = [] { Flasher_List_Scroll(); };
+    p.selectFirstListLine = [] { return false; }; // the system window binds it while loaded
+    p.moduleTestReceive = [](const CAN_Message&) {};
+    kiv::automaton::setAutomatonPort(std::move(p));
+}
+
+void wireDownload()
+{
+    using namespace kiv::download;
+    DownloadPort p;
+    p.openS19File = [](QString& path, int16_t& scriptFlag, QString& errText, int16_t silent, QString& baudErr) {
+        if (path.isEmpty())
+            path = S19_File_Choose();
+        int flag = scriptFlag;
+        const int r = kiv::s19::openS19File(gModController, gFlashSector, path, flag, errText, silent, baudErr);
+        scriptFlag = int16_t(flag);
+        if (r == 0)
+            takeReaderResults();
+        return int16_t(r);
+    };
+    p.scriptStart = [] {};
+    p.scriptSetDownloadResult = [](int16_t) {};
+    p.hwRevisionCheckS0 = [](const QStringList& list, const QString& value, const QString& label,
+                             const QStringList& revisions, const QString& moduleRevisions, QString& errText,
+                             QString& infoText, QString& missing) {
+        return HW_Revision_Check_S0(list, value, label, revisions, moduleRevisions, errText, infoText, missing);
+    };
+    p.playSound = [](int16_t) {};
+    p.productionLog = [](const QString&, const QString&) {};
+    p.screenshot = [] {};
+    p.ignoreModuleCheck = [] { return gIgnoreModuleCheck; };
+    p.messageBoxBusy = [] { return false; };
+    p.flashPassword = [] { return flashPasswordSetting(); };
+    setDownloadPort(std::move(p));
+}
+
+void wireSystemWindow() { kiv::flasher::installSystemWindow(); }
+
+} // namespace kiv::wiring

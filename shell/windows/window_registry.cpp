@@ -1,0 +1,63 @@
+#include "shell/windows/window_registry.h"
+
+#include <array>
+
+namespace kiv::windows {
+
+namespace {
+
+constexpr int kCount = int(Window::Count);
+
+struct Store {
+    std::array<WindowOpener, kCount> openers;
+    std::array<int, kCount> notBuiltShows{};
+};
+
+Store& store()
+{
+    static Store s;
+    return s;
+}
+
+bool valid(Window w) { return int(w) >= 0 && int(w) < kCount; }
+
+} // namespace
+
+const char* windowName(Window w)
+{
+#define KIV_WINDOW_NAME_(name) #name,
+    static const char* const names[] = {KIV_WINDOW_LIST(KIV_WINDOW_NAME_)};
+#undef KIV_WINDOW_NAME_
+    return valid(w) ? names[int(w)] : "";
+}
+
+void setWindowOpener(Window w, WindowOpener opener)
+{
+    if (valid(w))
+        store().openers[size_t(w)] = std::move(opener);
+}
+
+bool windowBuilt(Window w) { return valid(w) && bool(store().openers[size_t(w)].show); }
+
+void showWindow(Window w)
+{
+    if (!valid(w))
+        return;
+    Store& s = store();
+    if (s.openers[size_t(w)].show)
+        s.openers[size_t(w)].show();
+    else
+        ++s.notBuiltShows[size_t(w)];
+}
+
+void unloadWindow(Window w)
+{
+    if (valid(w) && store().openers[size_t(w)].unload)
+        store().openers[size_t(w)].unload();
+}
+
+int notBuiltShowCount(Window w) { return valid(w) ? store().notBuiltShows[size_t(w)] : 0; }
+
+void resetWindowRegistry() { store() = Store(); }
+
+} // namespace kiv::windows

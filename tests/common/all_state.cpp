@@ -1,0 +1,99 @@
+#include "tests/common/all_state.h"
+
+#include "can/can_access_port.h"
+#include "can/can_globals.h"
+#include "codegen/codegen_globals.h"
+#include "editors/editor_menu.h"
+#include "factorydb/factorydb_services.h"
+#include "flasher/automaton/automaton_globals.h"
+#include "flasher/automaton/automaton_port.h"
+#include "flasher/automaton/can_automaton.h"
+#include "flasher/can_trace.h"
+#include "flasher/download/download_globals.h"
+#include "flasher/download/download_port.h"
+#include "flasher/download/flasher_window.h"
+#include "flasher/module_data/module_data.h"
+#include "flasher/protocol/protocol_globals.h"
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_readers.h"
+#include "flasher/selection/module_selection.h"
+#include "flasher/system_window/frm_system_show.h"
+#include "flasher/system_window/module_search.h"
+#include "flasher/system_window/reflash.h"
+#include "graph/graph_globals.h"
+#include "graph/s0_check_update.h"
+#include "production/production_log.h"
+#include "production/production_windows.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "projects/project_windows.h"
+#include "scripts/script_window_services.h"
+#include "service/service_window_flags.h"
+#include "service/service_windows.h"
+#include "shell/command_line/command_line.h"
+#include "shell/helpers/batch_exit_port.h"
+#include "shell/helpers/db_locations.h"
+#include "shell/main/main_caption.h"
+#include "shell/main/startup.h"
+#include "shell/main/wiring.h"
+#include "shell/settings/instance_slots.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "shell/windows/window_registry.h"
+
+namespace kivtest {
+
+void resetAllState()
+{
+    // windows first: closing one may still report into the stores below
+    kiv::flasher::resetSystemWindowServices();
+    kiv::flasher::moduleSearch().reset();
+    kiv::flasher::reflash().reset();
+    kiv::automaton::canAutomaton().reset();
+
+    // platform and shell services
+    kiv::shell::resetShellGlobals();
+    kiv::settings::resetSettings();
+    kiv::apislots::resetSlots();
+    kiv::cmdline::resetCommandLine();
+    kiv::texts::resetLanguage();
+    kiv::helpers::resetDbLocations();
+    kiv::startup::resetStartup();
+    kiv::menu::resetMenuState();
+
+    // CAN and flasher
+    kiv::can::resetCanGlobals();
+    kiv::protocol::resetProtocolGlobals();
+    kiv::automaton::resetAutomatonGlobals();
+    kiv::selection::resetSelectionGlobals();
+    kiv::download::resetDownloadGlobals();
+    kiv::download::resetFlasherWindowPort();
+    kiv::s19::resetS19Readers();
+    kiv::s19::resetS0Results();
+    kiv::module_data::resetModuleData();
+    kiv::trace::resetTrace();
+
+    // later subsystems
+    kiv::scripts::resetScriptWindowServices();
+    kiv::projectdb::resetProjectTables();
+    kiv::graph::resetGraphGlobals();
+    kiv::graph::resetS0Check();
+    kiv::codegen::resetCodegenGlobals();
+    kiv::editors::resetMenuCalls();
+    kiv::service::resetServiceWindows();
+    kiv::service::resetServiceWindowFlags();
+    kiv::projects::resetProjectWindows();
+    kiv::factorydb::resetFactorydbServices();
+    kiv::production::resetProductionLog();
+    kiv::production::resetProductionWindows();
+
+    // the ports and the window registry as main() binds them (without the real windows)
+    kiv::batch::resetBatchExitPort();
+    kiv::can::resetCanAccessPort();
+    kiv::automaton::resetAutomatonPort();
+    kiv::download::resetDownloadPort();
+    kiv::windows::resetWindowRegistry();
+    kiv::wiring::wirePorts();
+}
+
+} // namespace kivtest

@@ -1,0 +1,10 @@
+// One reset for every subsystem's store: the shared variables, the window records and the
+// ports, as a fresh program has them after main() bound its ports. A new subsystem adds its
+// reset<Sub>Globals() (and any other store) to resetAllState().
+#pragma once
+
+namespace kivtest {
+
+void resetAllState();
+
+} // namespace kivtest

@@ -1,0 +1,126 @@
+// Every #include "folder/…" of the source tree against the layer table.
+#include "tests/layers/layer_table.h"
+
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace kivlayers;
+
+QString sourceDir() { return QStringLiteral(KIV_SOURCE_DIR); }
+
+// The layer of a path relative to the source folder, -1 when no folder of the table holds it.
+int layerOf(const QString& path)
+{
+    int layer = -1;
+    qsizetype longest = -1;
+    for (const FolderLayer& f : kFolders) {
+        const QString prefix = QString::fromLatin1(f.prefix);
+        if (path.startsWith(prefix) && prefix.size() > longest) {
+            layer = f.layer;
+            longest = prefix.size();
+        }
+    }
+    if (layer == kLater && path.section(QLatin1Char('/'), -1).startsWith(QLatin1String("frm_")))
+        return kTop;
+    return layer;
+}
+
+bool allowed(int from, int to)
+{
+    if (from == kTests)
+        return true;
+    if (to == kTests || to == kSim)
+        return from == kSim && to == kSim;
+    if (from == kSim)
+        return to <= kFlasher;
+    return to <= from;
+}
+
+const LayerException* exceptionFor(const QString& file, const QString& included)
+{
+    for (const LayerException& e : kExceptions)
+        if (file == QLatin1String(e.file) && included.startsWith(QLatin1String(e.included)))
+            return &e;
+    return nullptr;
+}
+
+struct Include {
+    QString file;
+    QString included;
+};
+
+std::vector<Include> allIncludes()
+{
+    std::vector<Include> out;
+    const QString top = sourceDir();
+    static const QRegularExpression rx(QStringLiteral("^\\s*#\\s*include\\s+\"([a-z_]+/[^\"]+)\""),
+                                       QRegularExpression::MultilineOption);
+    for (const FolderLayer& f : kFolders) {
+        const QString folder = QString::fromLatin1(f.prefix);
+        if (folder.count(QLatin1Char('/')) != 1)
+            continue; // a subfolder rule: its files are met below its top folder
+        QDirIterator it(top + QLatin1Char('/') + folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp")}, QDir::Files,
+                        QDirIterator::Subdirectories);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            const QString text = QString::fromUtf8(file.readAll());
+            const QString rel = path.mid(top.size() + 1);
+            for (auto m = rx.globalMatch(text); m.hasNext();)
+                out.push_back({rel, m.next().captured(1)});
+        }
+    }
+    return out;
+}
+
+TEST(Layers, EveryIncludeIsAllowedOrListed)
+{
+    const std::vector<Include> includes = allIncludes();
+    ASSERT_GT(includes.size(), 500u) << "source folder " << sourceDir().toStdString();
+    QStringList faults;
+    for (const Include& i : includes) {
+        const int from = layerOf(i.file);
+        const int to = layerOf(i.included);
+        if (from < 0 || to < 0 || allowed(from, to) || exceptionFor(i.file, i.included))
+            continue;
+        faults << i.file + QStringLiteral(" includes ") + i.included;
+    }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+TEST(Layers, EveryExceptionIsStillNeeded)
+{
+    QSet<QString> used;
+    for (const Include& i : allIncludes()) {
+        const int from = layerOf(i.file), to = layerOf(i.included);
+        if (from >= 0 && to >= 0 && !allowed(from, to))
+            if (const LayerException* e = exceptionFor(i.file, i.included))
+                used.insert(QString::fromLatin1(e->file) + QLatin1Char(' ') + QLatin1String(e->included));
+    }
+    for (const LayerException& e : kExceptions)
+        EXPECT_TRUE(used.contains(QString::fromLatin1(e.file) + QLatin1Char(' ') + QLatin1String(e.included)))
+            << e.file << " no longer includes " << e.included << ": drop it from the exceptions";
+}
+
+TEST(Layers, TableKnowsTheLayersOfTheShape)
+{
+    EXPECT_EQ(layerOf(QStringLiteral("shell/main/wiring.cpp")), kTop);
+    EXPECT_EQ(layerOf(QStringLiteral("shell/settings/settings.cpp")), kShell);
+    EXPECT_EQ(layerOf(QStringLiteral("flasher/system_window/frm_system.cpp")), kTop);
+    EXPECT_EQ(layerOf(QStringLiteral("flasher/s19/s19_line.cpp")), kFlasher);
+    EXPECT_FALSE(allowed(kCan, kFlasher));
+    EXPECT_FALSE(allowed(kLater, kSim));
+    EXPECT_TRUE(allowed(kSim, kCan));
+    EXPECT_TRUE(allowed(kTests, kSim));
+}
+
+} // namespace
