@@ -443,7 +443,13 @@ void frmSystem::installPorts()
     auto& p = kiv::download::flasherWindowPort();
     p.progressMin = ProgressBar1->minimum();
     p.progressMax = ProgressBar1->maximum();
-    p.setProgress = [this](int v) { ProgressBar1->setValue(v); };
+    // The bar repaints inside setValue(); during a download that stalls the block loop,
+    // so the paint is left to the event loop (values set in between coalesce).
+    p.setProgress = [this](int v) {
+        ProgressBar1->setUpdatesEnabled(false);
+        ProgressBar1->setValue(v);
+        ProgressBar1->setUpdatesEnabled(true);
+    };
     p.enableButtons = [this](int16_t mode) { Enable_Buttons(mode != 0); };
     p.writeLogLocal = [this](const QString& t) { Write_Log_Local(t); };
     p.clearLog = [this] { tbLog->clear(); };
