@@ -2,12 +2,25 @@
 // answers sent back, and the application start after the end block.
 #include "sim/sim_module.h"
 
+#include "flasher/protocol/module_wire.h"
+
 namespace kiv::sim {
 
-void SimModule::bootloaderErase(uint64_t now, int32_t answerId, uint8_t type)
+void SimModule::bootloaderErase(uint64_t now, int32_t answerId, uint8_t type, bool library)
 {
     if (!m_bootloader)
         return;
+    if (m_locked) {
+        // The security lock keeps the flash: one final answer with the module's code.
+        const BootloaderAnswer a = SimBootloader::eraseRefused(kiv::wire::kErrProtect);
+        answerBytes(FaultTarget::Erase, answerId, type, a.bytes, a.len, now);
+        return;
+    }
+    if (library) {
+        for (const BootloaderAnswer& a : m_bl.eraseLibrary(now))
+            answerBytes(FaultTarget::Erase, answerId, type, a.bytes, a.len, now + a.delayMs);
+        return;
+    }
     m_config.programPresent = false;
     if (m_eeprom.size() > 86) {
         m_eeprom[85] = 0;
@@ -21,6 +34,11 @@ void SimModule::bootloaderData(const CAN_Message& f, uint64_t now, int32_t answe
 {
     if (!m_bootloader || !m_addressed || f.LEN < 1)
         return;
+    if (m_locked) {
+        const BootloaderAnswer a = SimBootloader::frameRefused(kiv::wire::kErrProtect);
+        answerBytes(FaultTarget::FlashData, answerId, type, a.bytes, a.len, now);
+        return;
+    }
     const uint16_t version = m_eeprom.size() > 84 ? uint16_t((uint8_t(m_eeprom[83]) << 8) | uint8_t(m_eeprom[84])) : 0;
     for (const BootloaderAnswer& a : m_bl.dataFrame(f.DATA, f.LEN, version, now))
         answerBytes(FaultTarget::FlashData, answerId, type, a.bytes, a.len, now + a.delayMs);
