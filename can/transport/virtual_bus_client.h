@@ -64,7 +64,7 @@ public:
     // microseconds; 0 blocks at once. It polls only while traffic is recent (a frame
     // sent or received within kRecentTrafficMs), so an idle participant never spins.
     // KIV_VBUS_POLL_US sets it for a process; the setter overrides that.
-    static constexpr int kDefaultPollUs = 300;
+    static constexpr int kDefaultPollUs = 500;
     static constexpr int kRecentTrafficMs = 10;
     static int pollBeforeBlockUs();
     static void setPollBeforeBlockUs(int us);
