@@ -3,6 +3,7 @@
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
+#include "flasher/protocol/tick.h"
 #include "flasher/selection/module_selection.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -72,10 +73,21 @@ std::function<void(int)>& werksdatenSetPB()
 
 } // namespace kiv::download
 
+bool kiv::download::progressToShow(ProgressThrottle& t, int percent, uint32_t nowMs)
+{
+    if (t.shownOnce && percent != 0 && percent != 100 && uint32_t(nowMs - t.lastShownMs) < kProgressIntervalMs)
+        return false;
+    t.shownOnce = true;
+    t.lastShownMs = nowMs;
+    return true;
+}
+
 void Flasher_Set_Progress(int16_t percent)
 {
+    static kiv::download::ProgressThrottle throttle;
     const auto& p = flasherWindowPort();
-    if (gFlasherVisible == 1 && percent >= p.progressMin && percent <= p.progressMax)
+    if (gFlasherVisible == 1 && percent >= p.progressMin && percent <= p.progressMax
+        && kiv::download::progressToShow(throttle, percent, kiv::protocol::tickMs()))
         p.setProgress(percent);
     gFlashProgress = percent;
 }
