@@ -3,7 +3,6 @@
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/protocol/tick.h"
 #include "flasher/selection/module_selection.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -84,10 +83,8 @@ bool kiv::download::progressToShow(ProgressThrottle& t, int percent, uint32_t no
 
 void Flasher_Set_Progress(int16_t percent)
 {
-    static kiv::download::ProgressThrottle throttle;
     const auto& p = flasherWindowPort();
-    if (gFlasherVisible == 1 && percent >= p.progressMin && percent <= p.progressMax
-        && kiv::download::progressToShow(throttle, percent, kiv::protocol::tickMs()))
+    if (gFlasherVisible == 1 && percent >= p.progressMin && percent <= p.progressMax)
         p.setProgress(percent);
     gFlashProgress = percent;
 }

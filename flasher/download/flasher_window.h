@@ -48,9 +48,9 @@ QString folderOf(const QString& path);
 void Flasher_Set_Progress(int16_t percent);
 
 namespace kiv::download {
-// The window's progress bar takes at most one value per kProgressIntervalMs (painting it
+// A window's progress bar takes at most one value per kProgressIntervalMs (painting it
 // stalls the block loop); 0 and 100 always pass, and so does the first value.
-inline constexpr uint32_t kProgressIntervalMs = 250;
+inline constexpr uint32_t kProgressIntervalMs = 50;
 struct ProgressThrottle {
     bool shownOnce = false;
     uint32_t lastShownMs = 0;

@@ -1,5 +1,6 @@
 // The system window frmSystem.
 #include "flasher/system_window/frm_system.h"
+#include "flasher/protocol/tick.h"
 
 #include "can/can_access.h"
 #include "can/can_baud_combo.h"
@@ -444,8 +445,10 @@ void frmSystem::installPorts()
     p.progressMin = ProgressBar1->minimum();
     p.progressMax = ProgressBar1->maximum();
     // The bar repaints inside setValue(); during a download that stalls the block loop,
-    // so the paint is left to the event loop (values set in between coalesce).
-    p.setProgress = [this](int v) {
+    // so it takes a few values a second and leaves the paint to the event loop.
+    p.setProgress = [this, shown = kiv::download::ProgressThrottle{}](int v) mutable {
+        if (!kiv::download::progressToShow(shown, v, kiv::protocol::tickMs()))
+            return;
         ProgressBar1->setUpdatesEnabled(false);
         ProgressBar1->setValue(v);
         ProgressBar1->setUpdatesEnabled(true);
