@@ -39,6 +39,12 @@ bool writeS0Report(const QString& text)
 
 void PreExitProcess(int16_t exitCode, const QString& text)
 {
+    // A failed command-line flashing run ends with the text of its code (or the report
+    // handed over) on standard error.
+    if (gFlashCmdMode == 1 && exitCode != 0 && exitCode != 144) {
+        const QString why = text.isEmpty() ? Cmd_Exit_Report(exitCode, QString(), QString()) : text;
+        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+    }
     kiv::batch::writeS0Report(text);
     Pre_Exit_Commands();
     std::fflush(nullptr);

@@ -4,6 +4,7 @@
 #include "platform/codepage/codepage.h"
 
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 
 namespace kiv::textfile {
@@ -82,7 +83,8 @@ int Read_Textfile(const QString& path, QStringList& lines)
 {
     lines.clear();
     QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
+    // A pipe or device is never opened: its reader would block.
+    if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly)) {
         lines.append(QString());
         return 4;
     }

@@ -39,10 +39,18 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kiv-modsim: %s\n", qPrintable(error));
         return 2;
     }
+    if (options.help) {
+        std::fputs(qPrintable(kiv::sim::modsimUsage()), stdout);
+        return 0;
+    }
     kiv::sim::SimHost host(kiv::sim::virtualBusLinks(options.bus.toStdString(), options.hub.toStdString()));
     host.withSim([&](kiv::sim::Simulator& sim) {
         for (const auto& c : options.modules)
             sim.addModule(c);
+        for (int i = 0; i < sim.count(); ++i)
+            sim.module(i).bootloader().options() = options.bootloader;
+        if (!options.responderRules.empty())
+            sim.addResponder(kiv::sim::SimResponder(options.responderRules, options.responderBaud));
     });
     if (!options.stateDir.isEmpty()) {
         bool ok = true;

@@ -48,6 +48,43 @@ const std::map<QString, FaultKind>& kinds()
 
 } // namespace
 
+QString modsimUsage()
+{
+    return QStringLiteral(
+        "kiv-modsim [options]: simulated control modules on the virtual CAN bus\n"
+        "  --count N             modules (1-272), serial numbers counting up\n"
+        "  --family NAME         HCS08, HCS12, HCS12XEQ, HCS12XEG or HCS08DZ128\n"
+        "  --type N              device type number (0-255)\n"
+        "  --serial N            serial number of the first module (24 bits)\n"
+        "  --generation new|old  protocol generation\n"
+        "  --bl-id TEXT          bootloader identifier: 1FFFFFFX (counting digit X) or hex\n"
+        "  --bl-nibble N         position of the counting digit (0-7)\n"
+        "  --bl-ext 0|1          extended identifiers\n"
+        "  --bl-baud N           module baud number of the bootloader (1-11)\n"
+        "  --app-baud N          module baud number of the application (1-11)\n"
+        "  --stop-status N       0 OK, 1 NOT_STOP, 2 STOP_PROG, 3 STOP_USER_PROG, 4 NO PROG\n"
+        "  --bl-version N        bootloader version (0-65535)\n"
+        "  --hw-bl N             hardware-bootloader pin, port * 16 + bit\n"
+        "  --canopen-node N      boot-up message on 700h + node (0 none)\n"
+        "  --no-program          no application in the flash\n"
+        "  --locked              EEPROM locked\n"
+        "  --boot-window MS      bootloader wait after power-on (0-60000)\n"
+        "  --silent-start        no start-up message after power-on\n"
+        "  --answer-id0          a standard frame on identifier 0 is answered\n"
+        "  --eeprom FILE         EEPROM image\n"
+        "  --erase-status N      status of the final erase answer (0-255; 41 no programming voltage)\n"
+        "  --erase-silent        the erase is never answered\n"
+        "  --silent-after-error  after an error answer no frame is acknowledged any more\n"
+        "  --state DIR           flash and EEPROM kept in this folder\n"
+        "  --bus NAME            virtual bus name\n"
+        "  --hub HOST:PORT       the hub (default: KIV_CANHUB)\n"
+        "  --respond RULE        a responder node answers frames: ID,TYPE[,HEX]=>ID,TYPE,HEX[;...]\n"
+        "  --respond-baud N      module baud number the responder listens at (default 5)\n"
+        "  --help                this text\n"
+        "Control lines on standard input: power on|off N, pin on|off N, lock on|off N,\n"
+        "  fault N TARGET KIND [INDEX VALUE COUNT], clear N, remote N, status N, quit\n");
+}
+
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error)
 {
     ModuleConfig base;
@@ -175,6 +212,16 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
                 return false;
             }
             base.eeprom = f.readAll();
+        } else if (a == "--erase-status") {
+            if (!num(0, 255, n))
+                return false;
+            out.bootloader.eraseStatus = uint8_t(n);
+        } else if (a == "--erase-silent") {
+            out.bootloader.eraseSilent = true;
+        } else if (a == "--silent-after-error") {
+            out.bootloader.silentAfterError = true;
+        } else if (a == "--help") {
+            out.help = true;
         } else if (a == "--state") {
             if (!value(out.stateDir))
                 return false;
@@ -184,6 +231,15 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
         } else if (a == "--hub") {
             if (!value(out.hub))
                 return false;
+        } else if (a == "--respond") {
+            ResponderRule rule;
+            if (!value(v) || !parseResponderRule(v, rule, error))
+                return false;
+            out.responderRules.push_back(rule);
+        } else if (a == "--respond-baud") {
+            if (!num(1, 99, n))
+                return false;
+            out.responderBaud = int(n);
         } else {
             error = "unknown option " + a;
             return false;

@@ -1,7 +1,9 @@
 // Command line of kiv-modsim and the control commands it takes on standard input.
 #pragma once
 
+#include "sim/sim_bootloader.h"
 #include "sim/sim_config.h"
+#include "sim/sim_responder.h"
 
 #include <QString>
 #include <QStringList>
@@ -14,7 +16,14 @@ struct ModsimOptions {
     QString stateDir;      // --state: flash and EEPROM kept here across runs
     QString bus = "main";  // virtual bus name
     QString hub;           // host:port of the hub; empty: KIV_CANHUB or the default
+    BootloaderOptions bootloader;   // of every module
+    bool help = false;     // --help: print modsimUsage() and end
+    std::vector<ResponderRule> responderRules;   // --respond: a responder node when not empty
+    int responderBaud = 5;                       // --respond-baud: module baud number
 };
+
+// Every option with its value, one a line.
+QString modsimUsage();
 
 // Parses the arguments (without the program name). False with an error text.
 // --count N  --family HCS08|HCS12|HCS12XEQ|HCS12XEG|HCS08DZ128  --type N  --serial N
@@ -23,6 +32,8 @@ struct ModsimOptions {
 // --app-baud N  --stop-status N  --bl-version N  --hw-bl PORT*16+BIT  --canopen-node N
 // --no-program  --locked  --silent-start  --answer-id0  --boot-window MS
 // --eeprom FILE  --state DIR  --bus NAME  --hub HOST:PORT
+// --erase-status N  --erase-silent  --silent-after-error  --help
+// --respond RULE (repeatable, see sim_responder.h)  --respond-baud N
 // Serial numbers of further modules count up from --serial.
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error);
 

@@ -301,7 +301,8 @@ void SimModule::answerBytes(FaultTarget target, int32_t id, uint8_t type, const 
     o.baud = m_baudNow;
     o.due = now;
     for (Fault& f : m_faults) {
-        if (f.remaining == 0 || (f.target != FaultTarget::Any && f.target != target))
+        // Refuse faults act where a frame is accepted (takeRefusal), not on the answer.
+        if (f.kind == FaultKind::Refuse || f.remaining == 0 || (f.target != FaultTarget::Any && f.target != target))
             continue;
         if (f.remaining > 0)
             --f.remaining;
@@ -320,6 +321,9 @@ void SimModule::answerBytes(FaultTarget target, int32_t id, uint8_t type, const 
             break;
         case FaultKind::OtherFrameType:
             o.frame.MSGTYPE = o.frame.MSGTYPE == MSGTYPE_EXTENDED ? MSGTYPE_STANDARD : MSGTYPE_EXTENDED;
+            // a standard frame carries 11 identifier bits
+            if (o.frame.MSGTYPE == MSGTYPE_STANDARD)
+                o.frame.ID &= 0x7FF;
             break;
         case FaultKind::FirstBytes:
             o.frame.DATA[0] = uint8_t(f.index);

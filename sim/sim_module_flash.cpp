@@ -16,6 +16,12 @@ void SimModule::bootloaderErase(uint64_t now, int32_t answerId, uint8_t type, bo
         answerBytes(FaultTarget::Erase, answerId, type, a.bytes, a.len, now);
         return;
     }
+    // A refused erase leaves the flash as it is: one final answer with the code as status.
+    if (const uint8_t code = takeRefusal(FaultTarget::Erase)) {
+        const uint8_t refused[4] = {code, 0, 0, 1};
+        answerBytes(FaultTarget::Erase, answerId, type, refused, 4, now);
+        return;
+    }
     if (library) {
         for (const BootloaderAnswer& a : m_bl.eraseLibrary(now))
             answerBytes(FaultTarget::Erase, answerId, type, a.bytes, a.len, now + a.delayMs);
@@ -37,6 +43,12 @@ void SimModule::bootloaderData(const CAN_Message& f, uint64_t now, int32_t answe
     if (m_locked) {
         const BootloaderAnswer a = SimBootloader::frameRefused(kiv::wire::kErrProtect);
         answerBytes(FaultTarget::FlashData, answerId, type, a.bytes, a.len, now);
+        return;
+    }
+    // A refused frame is answered with the code as its error and never reaches the bootloader.
+    if (const uint8_t code = takeRefusal(FaultTarget::FlashData)) {
+        const uint8_t refused[2] = {code, 0};
+        answerBytes(FaultTarget::FlashData, answerId, type, refused, 2, now);
         return;
     }
     const uint16_t version = m_eeprom.size() > 84 ? uint16_t((uint8_t(m_eeprom[83]) << 8) | uint8_t(m_eeprom[84])) : 0;

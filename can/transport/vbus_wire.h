@@ -23,6 +23,9 @@ enum Type : uint8_t {
 
 enum WelcomeResult : uint8_t { Joined = 0, DeviceBusy = 1, BadHello = 2 };
 
+// The byte of a TxDone message.
+enum TxResult : uint8_t { TxNotAcknowledged = 0, TxAcknowledged = 1, TxRejected = 2 };
+
 enum FrameFlags : uint8_t { FlagExtended = 1, FlagRemote = 2 };
 
 constexpr size_t kFrameBody = 1 + 4 + 1 + 1 + 8;
@@ -61,6 +64,13 @@ inline std::string frameBody(Type type, const CanFrame& f)
     b.push_back(char(f.dlc));
     b.append(reinterpret_cast<const char*>(f.data), 8);
     return b;
+}
+
+// Whether a frame fits on a CAN bus: at most 8 data bytes, 11 identifier bits for a
+// standard frame, 29 for an extended one.
+inline bool busCarries(const CanFrame& f)
+{
+    return f.dlc <= 8 && f.id <= 0x1FFFFFFFu && (f.extended || f.id <= 0x7FFu);
 }
 
 // Parses the body of a Frame message (type byte included); false when malformed.

@@ -355,7 +355,7 @@ void VirtualBusClient::drain()
         } else if (m[0] == wire::TxDone && n == 2) {
             if (m_inFlight > 0)
                 --m_inFlight;
-            m_unacked = m[1] == 0;
+            m_unacked = m[1] != wire::TxAcknowledged;
         } else if (m[0] == wire::OtherRate) {
             m_otherRate = true;
         }

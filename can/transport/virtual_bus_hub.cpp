@@ -229,10 +229,16 @@ struct VirtualBusHub::Impl {
         }
         case wire::Frame: {
             CanFrame f;
-            if (c.joined && wire::parseFrame(m, n, f))
+            if (c.joined && wire::parseFrame(m, n, f)) {
                 onFrame(c, f);
-            else
+            } else if (c.joined && n == wire::kFrameBody) {
+                // A well-formed message whose frame no bus can carry: refused, the sender stays.
+                std::string done(1, char(wire::TxDone));
+                done.push_back(char(wire::TxRejected));
+                queue(c, done);
+            } else {
                 c.dead = true;   // a participant that breaks the protocol is dropped
+            }
             return;
         }
         case wire::Query: {

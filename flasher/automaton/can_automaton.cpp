@@ -360,6 +360,7 @@ void CanAutomaton::scanStep()
             gModCount = gModSelected = gModSelectFlag = 0;
             m_mem.scanIndex = m_mem.scanFound = 0;
             gScanRemoteSeen = 0;
+            m_scanFailure.clear();
         } else {
             log(timeoutLine());
             leaveState();
@@ -449,8 +450,13 @@ void CanAutomaton::scanReadModule()
     const size_t i = size_t(m_mem.scanIndex);
     QString err;
     QString text;
+    // The read's own error text names the failure, then the scan's line.
     auto fail = [&] {
-        log(QStringLiteral("ERROR => SCAN-Timeout (Read Data)"));
+        const QString line = QStringLiteral("ERROR => SCAN-Timeout (Read Data)");
+        if (!err.trimmed().isEmpty())
+            log(err.trimmed());
+        log(line);
+        m_scanFailure = err.trimmed().isEmpty() ? line : err.trimmed() + QStringLiteral(" => ") + line;
         leaveState();
     };
     if (read_HCS08_EEPromdaten(32, text, 20, 1, 1, err) != 0)

@@ -51,6 +51,9 @@ public:
     // The log lines of all ticks since the last reset (what the window got).
     const QString& logHistory() const { return m_history; }
 
+    // Why the last scan ended without reading the module's data ("" when it did not).
+    const QString& scanFailure() const { return m_scanFailure; }
+
     // Leaves the current state: gCanState and gCanStep 0.
     static void leaveState();
 
@@ -97,6 +100,7 @@ private:
     int m_nextToken = 1;
     QString m_log;
     QString m_history;
+    QString m_scanFailure;
 };
 
 // The automaton both poll timers tick.

@@ -23,6 +23,7 @@
 #include <QCoreApplication>
 #include <QTime>
 #include <algorithm>
+#include <cstdio>
 
 using namespace kiv::wire;
 using kiv::download::downloadFile;
@@ -41,6 +42,7 @@ const QString kTitle = QStringLiteral("CAN_Empfangsautomat");
 struct DownloadRun {
     uint32_t eraseStart = 0;
     uint32_t writeStart = 0;
+    int baudChangeRestarts = 0;   // restarts answered 2F FF in this download
 };
 DownloadRun& run()
 {
@@ -108,12 +110,22 @@ int nrOfCode(int32_t code)
     return Combobox_CAN_Get(CAN_BAUD_REG_TO_NR, v, err, user).toInt();
 }
 
+// A log line that says why a download fails; an unattended run also puts it on standard error.
+void reasonLine(CanAutomaton& a, const QString& line)
+{
+    a.log(line);
+    if (cmdMode()) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
+}
+
 // A Yes/No/Cancel question of the checks. In command-line flashing nobody is asked: the
-// answer is No and the log says so.
+// answer is No and the log (and standard error) says so.
 int askYesNoCancel(CanAutomaton& a, const QString& text)
 {
     if (cmdMode()) {
-        a.log(text + QStringLiteral(" => No"));
+        reasonLine(a, text + QStringLiteral(" => No"));
         return kiv::prompt::No;
     }
     return kiv::prompt::msgBox(text, kiv::prompt::YesNoCancel | kiv::prompt::Critical, kTitle);
@@ -174,7 +186,7 @@ Checks moduleCheck(CanAutomaton& a)
     }
     bool accepted = false;
     if (cmdMode()) {
-        a.log(lead + QStringLiteral(" => No"));
+        reasonLine(a, lead + QStringLiteral(" => No"));
     } else {
         kiv::prompt::Request q;
         q.kind = kiv::prompt::Request::Kind::Custom;
@@ -271,20 +283,20 @@ void failDownload(CanAutomaton& a)
     const int family = gModController;
     if (isBlFamily(family)) {
         if (m.flashErrKind == 1000)
-            a.log(LNG_Get_Text(2519));
+            reasonLine(a, LNG_Get_Text(2519));
         else if (m.flashErrKind == 2 && m.flashErrCode == 4)
-            a.log(LNG_Get_Text(2504));
+            reasonLine(a, LNG_Get_Text(2504));
         else if (m.flashErrKind == 2 && m.flashErrCode == 1)
-            a.log(LNG_Get_Text(2505));
+            reasonLine(a, LNG_Get_Text(2505));
         else if (m.flashErrKind == 3)
-            a.log(LNG_Get_Text(2506) + QString::number(m.flashErrCode, 16).toUpper() + QStringLiteral(" => ")
-                  + Modul_Err_Text(m.flashErrCode));
+            reasonLine(a, LNG_Get_Text(2506) + QString::number(m.flashErrCode, 16).toUpper() + QStringLiteral(" => ")
+                              + Modul_Err_Text(m.flashErrCode));
         else
-            a.log(QStringLiteral("ERROR => MCU : Download / TIMEOUT"));
+            reasonLine(a, QStringLiteral("ERROR => MCU : Download / TIMEOUT"));
     } else {
         const int sel = gModSelected;
-        a.log(LNG_Get_Text(2482) + (sel >= 0 && sel < kScanMax ? gScanLine[size_t(sel)] : QString())
-              + QStringLiteral("  Download "));
+        reasonLine(a, LNG_Get_Text(2482) + (sel >= 0 && sel < kScanMax ? gScanLine[size_t(sel)] : QString())
+                          + QStringLiteral("  Download "));
     }
     a.log(LNG_Get_Text(2528) + clockText());
     a.flushLog();
@@ -514,6 +526,7 @@ void downloadStep(CanAutomaton& a)
             a.log(sectorText(gFlashSector == 2 ? 2487 : 2488));
         }
         m.checksDone = 0;
+        run().baudChangeRestarts = 0;
         gCanStep = 1;
         break;
     case 1:
@@ -578,6 +591,13 @@ void downloadStep(CanAutomaton& a)
         break;
     case 4:
         if (m.ackAddress == 1 && m.ackGeneral == 2 && m.startupMatch == 1) {
+            // The restart after a baud change is answered 21 00; a module that answers
+            // 2F FF again would restart for ever.
+            if (++run().baudChangeRestarts >= 2) {
+                reasonLine(a, QStringLiteral("ERROR => MCU : restart answered 2F FF (baud change) a second time"));
+                failDownload(a);
+                break;
+            }
             m.ackAddress = 0;
             m.ackGeneral = 0;
             gCanStep = 1;

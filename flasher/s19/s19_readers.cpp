@@ -217,6 +217,83 @@ bool inWindow(uint32_t first, uint32_t last, uint32_t lo, uint32_t hi)
     return first >= lo && first <= hi && last >= lo && last <= hi;
 }
 
+// The line check's rules on bytes, without its message (either case of hex digits): the
+// common valid line costs no text conversion.
+bool recordLooksValid(const QByteArray& line)
+{
+    const int n = int(line.size());
+    if (n < 6 || n % 2 != 0 || line[1] < '0' || line[1] > '9')
+        return false;
+    const int count = hexByte(line, 2);
+    if (count < 0 || count != n / 2 - 2)
+        return false;
+    unsigned sum = unsigned(count);
+    for (int i = 0; i < count - 1; ++i) {
+        const int b = hexByte(line, 4 + 2 * i);
+        if (b < 0)
+            return false;
+        sum += unsigned(b);
+    }
+    return hexByte(line, n - 2) == int(~sum & 0xFF);
+}
+
+// Checks every record line up to the end record before anything is sent: a bad record
+// gives its line number and the check's message. Lower-case hex digits are accepted.
+bool recordsValid(const QString& path, QString& errText)
+{
+    QList<QByteArray> lines;
+    if (!readLines(path, lines))
+        return true; // the reader reports a missing file
+    for (int i = 0; i < lines.size(); ++i) {
+        const QByteArray line = lines[i].trimmed();
+        if (line.size() < 2 || (line[0] != 'S' && line[0] != 's'))
+            continue;
+        const char kind = line[1];
+        if (!((kind >= '1' && kind <= '3') || (kind >= '7' && kind <= '9')))
+            continue;
+        if (recordLooksValid(line)) {
+            if (kind >= '7' && kind <= '9')
+                break;
+            continue;
+        }
+        QString text = QString::fromLatin1(line).toUpper();
+        QString message;
+        if (s19_Check_Line(text, message, QString(), 0) != 0) {
+            errText = LNG_Get_Text(2601) + path + QLatin1Char(':') + QString::number(i + 1)
+                      + QStringLiteral(": ") + message;
+            return false;
+        }
+        if (kind >= '7' && kind <= '9')
+            break;
+    }
+    return true;
+}
+
+// The refusal of a file that gives the family no data block, in the family's own words.
+bool dataBlocksFound(int family, const QString& path, QString& errText)
+{
+    switch (family) {
+    case S19_FAMILY_HCS08:
+        if (gS19BlockCount > 0)
+            return true;
+        errText = LNG_Get_Text(2552) + path + LNG_Get_Text(2553);
+        return false;
+    case S19_FAMILY_HCS08DZ128:
+        if (gS19BlockCount > 0)
+            return true;
+        errText = LNG_Get_Text(2679) + path + LNG_Get_Text(2680);
+        return false;
+    case S19_FAMILY_HCS12:
+        // the count record and the end block alone carry nothing
+        if (gS19BlockCount > 1)
+            return true;
+        errText = LNG_Get_Text(2575) + path + LNG_Get_Text(2586);
+        return false;
+    default:
+        return true;
+    }
+}
+
 } // namespace
 
 void setStatusSink(std::function<void(const QString&)> sink) { gStatusSink = std::move(sink); }
@@ -290,6 +367,8 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
                 result = scriptResult;
             }
         }
+        if (result == 0 && family != S19_FAMILY_ARM && !recordsValid(path, errText))
+            result = 4;
         if (result == 0) {
             gS19LowFlash = 0;
             switch (family) {
@@ -299,6 +378,8 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
             case S19_FAMILY_ARM: result = Read_Hex_File_ARM(path, flashSector); break;
             default: result = Read_S19_File_VANTO(path, flashSector); break;
             }
+            if (result == 0 && !dataBlocksFound(family, path, errText))
+                result = 4;
         }
     }
     if (result != 0 && silent == 0)

@@ -65,11 +65,13 @@ Reflash::Reflash() : m_port(completed({})) {}
 void Reflash::setPort(ReflashWindowPort port) { m_port = completed(std::move(port)); }
 void Reflash::resetPort() { m_port = completed({}); }
 
-void Reflash::endCommandLineRun(int16_t code, const QString& line)
+void Reflash::endCommandLineRun(int16_t code, const QString& line, bool alreadyShown)
 {
     Flasher_Write_Log(line + QStringLiteral("\r\n"));
-    std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
-    std::fflush(stderr);
+    if (!alreadyShown) {
+        std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
     kiv::automaton::automatonHooks().preExitProcess(code, QString());
 }
 
@@ -137,8 +139,14 @@ void Reflash::reflash_automatic_machine()
         return;
     }
     if (gModSelectedLine.isEmpty() || m_port.selectedModuleRow() < 0) {
+        const bool scanned = m_mode == 3;
         stopTimer();
-        refuse(LNG_Get_Text(1802), kMachineTitle, CMD_EXIT_FLASH_FAILED);
+        // Unattended, a scan that could not read the module says so rather than "no module".
+        const QString& scanFailure = kiv::automaton::canAutomaton().scanFailure();
+        if (cmdMode() && scanned && !scanFailure.isEmpty())
+            refuse(scanFailure, kMachineTitle, CMD_EXIT_FLASH_FAILED);
+        else
+            refuse(LNG_Get_Text(1802), kMachineTitle, CMD_EXIT_FLASH_FAILED);
         return;
     }
     int16_t scriptFlag = m_port.skipScripts() ? 0 : 1;
@@ -154,8 +162,9 @@ void Reflash::reflash_automatic_machine()
     if (!cmdMode())
         return;
     // Unattended, a refusal or a script nobody runs would leave the run waiting for ever.
+    // The reader's error box has put the refusal on standard error already.
     if (r != 0)
-        endCommandLineRun(CMD_EXIT_FLASH_FAILED, QStringLiteral("Open_s19_File: ") + errText.trimmed());
+        endCommandLineRun(CMD_EXIT_FLASH_FAILED, QStringLiteral("Open_s19_File: ") + errText.trimmed(), true);
     else if (scriptFlag == 1 && !commandLineScriptRunAvailable())
         endCommandLineRun(CMD_EXIT_FLASH_FAILED, QStringLiteral("ERROR => ") + file
                                                      + QStringLiteral(": no script run available for the script of this file"));

@@ -51,8 +51,8 @@ public:
 
 private:
     // In command-line flashing nobody reads a box: the text becomes a log line (also on
-    // standard error) and the run ends with the exit code.
-    void endCommandLineRun(int16_t code, const QString& line);
+    // standard error unless a box already put it there) and the run ends with the exit code.
+    void endCommandLineRun(int16_t code, const QString& line, bool alreadyShown = false);
     // A message box outside command-line flashing; there the run ends with code instead.
     void refuse(const QString& text, const QString& title, int16_t code);
     void stopTimer();

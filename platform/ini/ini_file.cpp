@@ -22,6 +22,12 @@ bool loadLines(const QString& path, Lines& out, QString* error)
     QFile f(path);
     if (!f.exists())
         return true;
+    // A pipe, device or folder in the file's place is never opened: its reader would block.
+    if (!QFileInfo(path).isFile()) {
+        if (error)
+            *error = QStringLiteral("not a regular file: ") + path;
+        return false;
+    }
     if (!f.open(QIODevice::ReadOnly)) {
         if (error)
             *error = f.errorString();

@@ -290,8 +290,10 @@ int Parse_Command_Line(QStringList& args, QString& reportText)
         if (out.code == 144) {
             std::fputs(out.reportText.toLocal8Bit().constData(), stdout);
             std::fputs("\n", stdout);
+            PreExitProcess(int16_t(out.code), QString());
         }
-        PreExitProcess(int16_t(out.code), QString());
+        // The report (code text and argument) goes to standard error.
+        PreExitProcess(int16_t(out.code), Cmd_Exit_Report(out.code, out.reportText, QString()));
     }
     PreExitProcess(int16_t(out.code), To_OEM_Text(Cmd_Exit_Report(out.code, out.reportText, QString())));
 }

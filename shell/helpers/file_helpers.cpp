@@ -44,8 +44,8 @@ bool File_Exists(const QString& path)
 {
     if (path.isEmpty())
         return false;
-    const QFileInfo fi(path);
-    return fi.exists() && !fi.isDir();
+    // Only a regular file (or a link to one): a pipe or a device would block its reader.
+    return QFileInfo(path).isFile();
 }
 
 bool Folder_Exists(const QString& path)

@@ -15,9 +15,10 @@ int main(int argc, char** argv)
     MDIForm1 w;
     kiv::startup::closeOnTerminateSignal(&w);
     w.load();
+    // Asked to end during the load: the orderly exit, and the start counts as aborted.
     if (kiv::startup::terminateRequested()) {
         w.close();
-        return 0;
+        return 2;
     }
     w.show();
     w.activateWindow();

@@ -14,10 +14,12 @@
 #include "projectdb/product_list.h"
 #include "projects/project_windows.h"
 #include "service/service_windows.h"
+#include "shell/dialogs/frm_impressum.h"
 #include "shell/helpers/db_locations.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/main/terminate_signal.h"
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -132,6 +134,7 @@ const std::map<std::string, std::function<void()>>& openers()
         {"frmAddOnORN", frmAddOnORN_Show}, {"frmAddOnBurnIn", frmAddOnBurnIn_Show},
         {"frmUpdateZNR", frmUpdateZNR_Show}, {"frmProjectName", frmProjectName_Show},
         {"frmSetupDB", frmSetupDB_Show}, {"Netz_Form", Netz_Form_Show}, {"frmLogin", frmLogin_Show},
+        {"frmImpressum", frmImpressum_Show},
         {"frmUpdateProjects", [] { frmUpdateProjects_Show(int16_t(getVar("frmUpdateProjects.FirstStart"))); }},
     };
     return table;
@@ -141,7 +144,8 @@ const std::map<std::string, std::function<void()>>& openers()
 
 bool batchModeActive()
 {
-    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1;
+    // Once the process is asked to end, no box may hold it: their texts go to standard error.
+    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1 || kiv::startup::terminateRequested();
 }
 
 void installProgramHosts()

@@ -15,6 +15,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/helpers/db_locations.h"
 #include "shell/helpers/file_helpers.h"
+#include "shell/settings/legacy_def.h"
 #include "shell/settings/settings_values.h"
 #include "shell/texts/lng.h"
 
@@ -389,12 +390,12 @@ void readAll()
     gCheckUpdateRecent = kiv::settings::parseDate(readValue(kGeneral, QStringLiteral("CheckUpdateRecent"), QStringLiteral("0")))
                              .value_or(kZeroDate());
 
-    gPeakBaudRateUser = int32_t(valInt(readValue(F, QStringLiteral("PeakBaudRateUser"), QStringLiteral("0")),
-                                       INT32_MIN, INT32_MAX).value_or(0));
+    const QString userText = readValue(F, QStringLiteral("PeakBaudRateUser"), QStringLiteral("0"));
+    gPeakBaudRateUser = int32_t(valInt(userText, INT32_MIN, INT32_MAX).value_or(0));
     const QString baud = readValue(F, QStringLiteral("PeakBaudRate"), QStringLiteral("125k"));
     if (baud.trimmed().toUpper() == QLatin1String("USER") && gPeakBaudRateUser != 0) {
         if (gPeakBaudRateUser < -32768 || gPeakBaudRateUser > 32767)
-            throw ReadFailure{QStringLiteral("PeakBaudRateUser"), QString::number(gPeakBaudRateUser)};
+            throw ReadFailure{QStringLiteral("PeakBaudRateUser"), userText};
         gPeakBaudRate = gPeakBaudRateUser;
     } else {
         bool ok = false;
@@ -446,11 +447,12 @@ void readAll()
     }
     gSontheimNetnumber = val16(readValue(F, QStringLiteral("SontheimNetnumber"), QStringLiteral("21")), 21);
     {
-        const auto h = valInt(readValue(F, QStringLiteral("PcanBasicHandle"), QStringLiteral("0")), INT32_MIN, INT32_MAX);
+        const QString text = readValue(F, QStringLiteral("PcanBasicHandle"), QStringLiteral("0"));
+        const auto h = valInt(text, INT32_MIN, INT32_MAX);
         const int64_t handle = h.value_or(0);
         if (gCanInterface == 5) {
             if (!h || handle > 255)
-                throw ReadFailure{QStringLiteral("PcanBasicHandle"), QString::number(handle)};
+                throw ReadFailure{QStringLiteral("PcanBasicHandle"), text};
             if (handle >= 1)
                 gCanApiClients[0].BasicChannel = uint8_t(handle);
         }
@@ -612,8 +614,23 @@ int16_t Save_Config_INI(const QString& key, int16_t silent)
     return result;
 }
 
+namespace {
+// A pipe, device or folder in the settings file's place can be neither read nor written:
+// it is refused with the write failure text and never opened.
+bool refusedAsNoFile(const QString& path, const QString& key)
+{
+    const QFileInfo info(path);
+    if (!info.exists() || info.isFile())
+        return false;
+    kiv::prompt::msgBox(LNG_Get_Text(2581) + key, kiv::prompt::Critical, QStringLiteral("Read_Config_INI"));
+    return true;
+}
+} // namespace
+
 int16_t Read_Config_INI(const QString& path)
 {
+    if (refusedAsNoFile(path, kSetItAll))
+        return 4;
     // Instances starting together: only one of them may create the file and its slot list.
     std::optional<kiv::apislots::StartGuard> guard;
     guard.emplace();
@@ -654,6 +671,8 @@ int16_t Read_Config_INI(const QString& path)
 
 int32_t Read_Flash_Cmd_Watchdog()
 {
+    if (refusedAsNoFile(INI_File_Path(), QStringLiteral("FlashCmdWatchdog")))
+        return kFlashCmdWatchdogDefault;
     bool ok = false;
     const int value = INI_Read_Key(kFlasher, QStringLiteral("FlashCmdWatchdog"), QString()).trimmed().toInt(&ok);
     return ok && value >= 1 && value <= 86400 ? value : kFlashCmdWatchdogDefault;
@@ -672,7 +691,9 @@ void Read_Config()
     QString& ini = gIniFileName;
     INI_File_Path(); // fills in the program folder and file name when they are empty
     ini = kiv::settings::mainIniFileName(ini, QFileInfo(kiv::shell::programFilePath()).completeBaseName());
-    Read_Config_INI(INI_File_Path());
+    // An older version's binary file is migrated once; the INI file is not read then.
+    if (!kiv::settings::migrateLegacyDef(kiv::settings::legacyDefPath()))
+        Read_Config_INI(INI_File_Path());
     if (gKivMode == 1) {
         QString report; // not shown here
         Locate_Databases(report);

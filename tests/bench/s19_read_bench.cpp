@@ -44,7 +44,7 @@ void writeFile(const QString& path, qint64 size)
         if (address > 0xFCBFE0)
             address = 0xC08000;
     }
-    f.write("S804C08000B3\r\n");
+    f.write("S804C08000BB\r\n");
 }
 
 } // namespace

@@ -212,3 +212,32 @@ TEST(VirtualBusPacing, FramesOfTwoSendersShareTheBusInOrder)
     EXPECT_EQ(fromB, 20);
     EXPECT_FALSE(a.unacknowledged(1000));
 }
+
+TEST_F(VirtualBusTest, AFrameNoBusCanCarryIsRefusedToItsSenderWhoStaysOnTheBus)
+{
+    VirtualBusClient a, b;
+    ASSERT_TRUE(a.open("main", 0x001C));
+    ASSERT_TRUE(b.open("main", 0x001C));
+    struct Case { const char* name; CanFrame frame; };
+    CanFrame longFrame = frame(0x10, {1});
+    longFrame.dlc = 9;
+    const Case cases[] = {
+        {"standard identifier above 7FFh", frame(0x800, {1})},
+        {"extended identifier above 29 bits", frame(0x20000000, {1}, true)},
+        {"more than 8 data bytes", longFrame},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(a.send(c.frame), VirtualBusClient::SendResult::Sent);
+        EXPECT_TRUE(a.unacknowledged(1000));
+        EXPECT_FALSE(a.lost());
+        CanFrame f;
+        EXPECT_FALSE(receiveWithin(b, f, 100));
+        // the sender is still a participant: its next frame goes over the bus
+        ASSERT_EQ(a.send(frame(0x11, {2})), VirtualBusClient::SendResult::Sent);
+        ASSERT_TRUE(receiveWithin(b, f));
+        EXPECT_EQ(f.id, 0x11u);
+        EXPECT_FALSE(a.unacknowledged(1000));
+    }
+    EXPECT_EQ(hub.participantCount(), 2);
+}

@@ -1,6 +1,7 @@
 // Whole text files: line ends on read, Windows-1252 and CR LF on write, the path test.
 #include "graph/textfile.h"
 #include "s19_test_support.h"
+#include "tests/common/non_regular_file.h"
 #include "tests/common/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -68,4 +69,16 @@ TEST(Textfile, SaveIntoMissingFolderFailsWithoutHanging)
     kivtest::ScratchDir dir;
     const QStringList lines{"x"};
     EXPECT_EQ(Save_Textfile(dir.file("no_such_folder/a.txt"), &lines, 1), 4);
+}
+
+TEST(Textfile, APipeIsRefusedWithoutWaiting)
+{
+    kivtest::ScratchDir dir;
+    const QString pipe = dir.file("script.txt");
+    ASSERT_TRUE(kivtest::makeFifo(pipe));
+    QStringList lines;
+    int result = 0;
+    EXPECT_TRUE(kivtest::returnsWithin(2000, pipe, [&] { result = Read_Textfile(pipe, lines); }));
+    EXPECT_EQ(result, 4);
+    EXPECT_EQ(lines, QStringList{QString()});
 }

@@ -1,8 +1,11 @@
 // The private-profile reader and writer on real files.
 #include "platform/ini/ini_file.h"
+#include "tests/common/non_regular_file.h"
 #include "tests/common/test_paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 using namespace kiv::ini;
@@ -110,4 +113,27 @@ TEST(IniFile, RefusedWritesLoseNothing)
     EXPECT_FALSE(writeKey(dir.file("b.ini"), "A", "x", QStringLiteral("two\r\nlines")).ok);
     EXPECT_FALSE(writeKey(dir.file("b.ini"), "A", "k=v", "1").ok);
     EXPECT_FALSE(QFile::exists(dir.file("b.ini")));
+}
+
+// A pipe or a folder in the file's place is never opened: reads give the fallback,
+// writes fail with a reason, and nothing waits.
+TEST(IniFile, NoRegularFileIsNeitherReadNorWritten)
+{
+    kivtest::ScratchDir dir;
+    const QString pipe = dir.file("pipe.ini");
+    ASSERT_TRUE(kivtest::makeFifo(pipe));
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.ini"));
+    for (const QString& path : {pipe, dir.file("folder.ini")}) {
+        SCOPED_TRACE(path.toStdString());
+        QString read;
+        WriteResult written;
+        EXPECT_TRUE(kivtest::returnsWithin(2000, pipe, [&] {
+            read = readKey(path, "Flasher", "CanInterface", "fallback");
+            written = writeKey(path, "Flasher", "CanInterface", QString("5"));
+        }));
+        EXPECT_EQ(read, "fallback");
+        EXPECT_FALSE(written.ok);
+        EXPECT_FALSE(written.error.isEmpty());
+    }
+    EXPECT_FALSE(QFileInfo(pipe).isFile()) << "the pipe was replaced";
 }

@@ -4,6 +4,7 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
+#include "tests/common/non_regular_file.h"
 #include "tests/common/test_paths.h"
 
 #include <QClipboard>
@@ -37,6 +38,10 @@ TEST(FileHelpers, ExistsTellsFilesFromFolders)
     EXPECT_TRUE(Folder_Exists(d.path()));
     EXPECT_FALSE(Folder_Exists(d.file("f.txt")));
     EXPECT_FALSE(Folder_Exists(""));
+    // a pipe or a device is no file: its reader would wait
+    ASSERT_TRUE(kivtest::makeFifo(d.file("pipe.s19")));
+    EXPECT_FALSE(File_Exists(d.file("pipe.s19")));
+    EXPECT_FALSE(File_Exists("/dev/null"));
 }
 
 TEST(FileHelpers, FolderFilesCountsTheWholeTreeAndAdds)

@@ -194,6 +194,28 @@ TEST_F(SettingsTest, BadNumbersEndTheReadWithAReport)
     }
 }
 
+// The report of a bad number quotes the text of the file, not what it read as.
+TEST_F(SettingsTest, BadNumberReportsQuoteTheFileText)
+{
+    struct Case { const char* lines; const char* quoted; };
+    const Case cases[] = {
+        {"[Flasher]\r\nCanInterface=5\r\nPcanBasicHandle=99999999999\r\n", "PcanBasicHandle: \"99999999999\""},
+        {"[Flasher]\r\nCanInterface=5\r\nPcanBasicHandle=256\r\n", "PcanBasicHandle: \"256\""},
+        {"[Flasher]\r\nCanInterface=5\r\nPcanBasicHandle=&H1FF\r\n", "PcanBasicHandle: \"&H1FF\""},
+        {"[Flasher]\r\nPeakBaudRate=USER\r\nPeakBaudRateUser=&HFFFFF\r\n", "PeakBaudRateUser: \"&HFFFFF\""},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        gErrorHandlersOn = true;
+        writeIni(c.lines);
+        EXPECT_EQ(Read_Config_INI(ini()), 4) << c.quoted;
+        const QStringList shown = boxes();
+        ASSERT_EQ(shown.size(), 1) << c.quoted;
+        EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.quoted))) << shown[0].toStdString();
+        TearDown();
+    }
+}
+
 TEST_F(SettingsTest, PcanBasicHandleOnlyForPcanBasic)
 {
     writeIni("[Flasher]\r\nCanInterface=0\r\nPcanBasicHandle=300\r\n");

@@ -80,7 +80,8 @@ protected:
         ::kill(pid_t(p->processId()), SIGTERM);
         ASSERT_TRUE(p->waitForFinished(8000));
         EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p->exitCode(), 0);
+        // 0 after the load; 2 when the signal came while the instance was still loading
+        EXPECT_TRUE(p->exitCode() == 0 || p->exitCode() == 2) << p->exitCode();
     }
     kivtest::ScratchDir dir;
     QTemporaryDir runtime;

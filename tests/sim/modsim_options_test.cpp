@@ -90,3 +90,47 @@ TEST(ModsimControl, Lines)
     for (const char* bad : {"power on 1", "fault 0 nowhere dlc", "fault 0 address dlc x 1 1", "jump", ""})
         EXPECT_TRUE(applyControl(sim, bad, 20).startsWith("error:")) << bad;
 }
+
+TEST(ModsimOptions, HelpNamesEveryOption)
+{
+    // every option the parser takes, with a value it accepts
+    const QStringList options[] = {
+        {"--count", "1"}, {"--family", "HCS08"}, {"--type", "3"}, {"--serial", "1"}, {"--generation", "new"},
+        {"--bl-id", "1FFFFFFX"}, {"--bl-nibble", "0"}, {"--bl-ext", "1"}, {"--bl-baud", "5"}, {"--app-baud", "5"},
+        {"--stop-status", "0"}, {"--bl-version", "70"}, {"--hw-bl", "0"}, {"--canopen-node", "0"},
+        {"--no-program"}, {"--locked"}, {"--boot-window", "1000"}, {"--silent-start"}, {"--answer-id0"},
+        {"--erase-status", "41"}, {"--erase-silent"}, {"--silent-after-error"}, {"--state", "/tmp/s"},
+        {"--bus", "main"}, {"--hub", "127.0.0.1:1"}, {"--help"}, {"--respond", "100,0=>101,0,01"},
+        {"--respond-baud", "5"},
+    };
+    const QString usage = modsimUsage();
+    for (const QStringList& o : options) {
+        ModsimOptions parsed;
+        QString error;
+        EXPECT_TRUE(parseModsimOptions(o, parsed, error)) << o.join(' ').toStdString() << ": " << error.toStdString();
+        EXPECT_TRUE(usage.contains(o[0] + ' ')) << o[0].toStdString();
+    }
+    ModsimOptions parsed;
+    QString error;
+    ASSERT_TRUE(parseModsimOptions({"--help"}, parsed, error));
+    EXPECT_TRUE(parsed.help);
+}
+
+TEST(ModsimOptions, EraseStatusAndSilentBootloaderFromTheCommandLine)
+{
+    ModsimOptions o;
+    QString error;
+    ASSERT_TRUE(parseModsimOptions({"--erase-status", "41", "--erase-silent", "--silent-after-error"}, o, error))
+        << error.toStdString();
+    EXPECT_EQ(o.bootloader.eraseStatus, 0x29);
+    EXPECT_TRUE(o.bootloader.eraseSilent);
+    EXPECT_TRUE(o.bootloader.silentAfterError);
+    EXPECT_FALSE(o.help);
+    ModsimOptions d;
+    ASSERT_TRUE(parseModsimOptions({}, d, error));
+    EXPECT_EQ(d.bootloader.eraseStatus, 0);
+    EXPECT_FALSE(d.bootloader.eraseSilent);
+    EXPECT_FALSE(d.bootloader.silentAfterError);
+    EXPECT_FALSE(parseModsimOptions({"--erase-status", "256"}, o, error));
+    EXPECT_TRUE(error.contains("--erase-status")) << error.toStdString();
+}

@@ -8,6 +8,7 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/settings/settings.h"
+#include "sim/modsim_options.h"
 #include "sim/sim_host.h"
 #include "sim/sim_state.h"
 #include "tests/common/modsim_bus.h"
@@ -152,3 +153,18 @@ TEST_F(ModsimProcess, BadOptionEndsWithAMessage)
     EXPECT_EQ(first.exitCode(), 2);
     EXPECT_TRUE(first.readAllStandardError().contains("--count"));
 }
+
+namespace {
+
+TEST_F(ModsimProcess, HelpPrintsEveryOptionAndEnds)
+{
+    first.setProgram(kivtest::modsimBinDir() + "/kiv-modsim");
+    first.setArguments({"--help"});
+    first.start();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(first.exitCode(), 0);
+    EXPECT_EQ(QString::fromLocal8Bit(first.readAllStandardOutput()), kiv::sim::modsimUsage());
+}
+
+} // namespace

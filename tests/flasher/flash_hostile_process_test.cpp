@@ -1,0 +1,273 @@
+// Hostile runs end to end (program, kiv-canhub and kiv-modsim processes): bad files in the
+// settings' and the S19 file's place, modules that answer wrongly, a terminate signal while
+// boxes wait, two runs on one bus. Every run ends within its limit and says why; a refused
+// file leaves the module's program as it was.
+#include "sim/sim_state.h"
+#include "tests/common/flash_cmd_rig.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <csignal>
+#include <functional>
+#include <gtest/gtest.h>
+#include <cstring>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+
+namespace {
+
+using flashcmd::Rig;
+using flashcmd::RunResult;
+
+constexpr uint32_t kStart = 0x1900;
+constexpr int kSize = 512;
+// The program the module holds before a run that must not touch it.
+constexpr uint8_t kOldSeed = 3;
+constexpr int kOldSize = 256;
+
+// What stands in a file's place. Device is a link to /dev/null, used only where the
+// program reads; a socket stands for a device where it would write (a link to a device
+// would let a faulty program replace the device node).
+enum class Place { None, Regular, Fifo, Folder, Device, Socket };
+
+struct HostileCase {
+    const char* name;
+    bool withSim;
+    QStringList sim;           // kiv-modsim options
+    QStringList controls;      // control lines before the run
+    Place s19;                 // app.s19
+    QByteArray file;           // its contents when regular
+    Place ini;                 // KIV_Tevarin.ini
+    QByteArray settings;       // its contents when regular
+    bool flashCmd;             // false: a normal start
+    int terminateAfterMs;      // > 0: SIGTERM then
+    int exitCode;
+    QStringList stderrHas;     // each on standard error
+    const char* once;          // on standard error exactly once
+    bool keepsProgram;         // the module's program is as before
+    int thenExit;              // >= 0: a second flashing run of the good file ends with this
+};
+
+void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
+
+QList<QByteArray> linesOf(const QByteArray& file)
+{
+    QList<QByteArray> l = file.split('\n');
+    for (QByteArray& x : l)
+        x = x.trimmed();
+    l.removeAll(QByteArray());
+    return l;
+}
+
+QByteArray joined(const QList<QByteArray>& lines)
+{
+    QByteArray out;
+    for (const QByteArray& l : lines)
+        out += l + "\r\n";
+    return out;
+}
+
+// The good file with line index changed by edit.
+QByteArray edited(int index, const std::function<QByteArray(QByteArray)>& edit)
+{
+    QList<QByteArray> l = linesOf(flashcmd::s1File(kStart, kSize));
+    l[index] = edit(l[index]);
+    return joined(l);
+}
+
+const QByteArray kGood = flashcmd::s1File(kStart, kSize);
+const QByteArray kOutsideWindows = flashcmd::s1File(0xC000, 256);
+const QByteArray kS0AndS9 = joined({linesOf(kGood).first(), linesOf(kGood).last()});
+const QByteArray kBadChecksum = edited(5, [](QByteArray l) { l[l.size() - 1] = l.endsWith('0') ? '1' : '0'; return l; });
+const QByteArray kNonHex = edited(7, [](QByteArray l) { l[14] = 'Z'; return l; });
+const QByteArray kOddLength = edited(30, [](QByteArray l) { return l.left(l.size() - 1); });
+const QByteArray kOtherFamily = flashcmd::s2File(0xC08000, 256);
+// A program for another bus baud rate, and one for part number T200 only.
+const QByteArray kOtherProgramBaud = flashcmd::s1File(kStart, kSize, 7, "KIV-ProgData>>>250k");
+const QByteArray kForT200 = flashcmd::s1File(kStart, kSize, 7, "KIV-Check>>>T200");
+
+const char* const kFlashFailed = "Fehler beim Flashvorgang / abgebrochen";
+const char* const kNotFound = "s19-Datei nicht gefunden: ";
+
+class FlashHostile : public ::testing::TestWithParam<HostileCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
+
+    static std::string report(const RunResult& r)
+    {
+        return "exit " + std::to_string(r.exitCode) + (r.finished ? "" : " (killed)") + " after "
+               + std::to_string(r.ms) + " ms\n" + r.standardError.toStdString();
+    }
+
+    // The file in place: contents, a pipe, a folder or a link to a device.
+    void place(const QString& name, Place kind, const QByteArray& contents)
+    {
+        const QByteArray path = QFile::encodeName(rig.file(name));
+        switch (kind) {
+        case Place::None: break;
+        case Place::Regular: rig.writeFile(name, contents); break;
+        case Place::Fifo: ASSERT_EQ(::mkfifo(path.constData(), 0600), 0); break;
+        case Place::Folder: ASSERT_TRUE(QDir(rig.programFolder()).mkdir(name)); break;
+        case Place::Device: ASSERT_EQ(::symlink("/dev/null", path.constData()), 0); break;
+        case Place::Socket: {
+            m_socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+            ASSERT_GE(m_socket, 0);
+            sockaddr_un a{};
+            a.sun_family = AF_UNIX;
+            ASSERT_LT(size_t(path.size()), sizeof a.sun_path);
+            std::memcpy(a.sun_path, path.constData(), size_t(path.size()));
+            ASSERT_EQ(::bind(m_socket, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            break;
+        }
+        }
+    }
+
+    RunResult runCase(const HostileCase& c)
+    {
+        const QStringList args = c.flashCmd ? QStringList{"/FLASH_CMD", "/S19_FILE", "@/app.s19"} : QStringList{};
+        const int limitMs = 10000;
+        if (c.terminateAfterMs <= 0)
+            return rig.run(args, limitMs);
+        QElapsedTimer t;
+        t.start();
+        QProcess* p = rig.startRun(args);
+        RunResult r;
+        if (p->waitForFinished(c.terminateAfterMs)) {
+            r.finished = true;
+        } else {
+            ::kill(pid_t(p->processId()), SIGTERM);
+            r.finished = p->waitForFinished(limitMs);
+            if (!r.finished) {
+                p->kill();
+                p->waitForFinished(2000);
+            }
+        }
+        r.ms = t.elapsed();
+        r.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        r.standardError = QString::fromLocal8Bit(p->readAllStandardError());
+        return r;
+    }
+
+    void TearDown() override
+    {
+        if (m_socket >= 0)
+            ::close(m_socket);
+    }
+
+    Rig rig;
+    int m_socket = -1;
+};
+
+TEST_P(FlashHostile, RunEndsInTimeAndSaysWhy)
+{
+    const HostileCase& c = GetParam();
+    place("app.s19", c.s19, c.file);
+    place("KIV_Tevarin.ini", c.ini, c.settings);
+    if (c.withSim) {
+        if (c.keepsProgram)
+            rig.writeFile("state/" + kiv::sim::flashFileName(0), flashcmd::s1File(kStart, kOldSize, kOldSeed));
+        ASSERT_TRUE(rig.startSim(c.sim)) << rig.error().toStdString();
+    }
+    for (const QString& line : c.controls)
+        ASSERT_EQ(rig.simControl(line), "ok") << line.toStdString();
+    const RunResult r = runCase(c);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, c.exitCode) << report(r);
+    for (const QString& s : c.stderrHas)
+        EXPECT_TRUE(r.standardError.contains(QString(s).replace("@", rig.programFolder()))) << s.toStdString() << "\n"
+                                                                                            << report(r);
+    if (c.once)
+        EXPECT_EQ(r.standardError.count(QLatin1String(c.once)), 1) << report(r);
+    if (c.thenExit >= 0) {
+        rig.writeFile("good.s19", kGood);
+        const RunResult again = rig.run({"/FLASH_CMD", "/S19_FILE", "@/good.s19"}, 10000);
+        EXPECT_EQ(again.exitCode, c.thenExit) << report(again);
+    }
+    if (c.withSim && c.keepsProgram) {
+        ASSERT_TRUE(rig.stopSim());
+        EXPECT_EQ(rig.simFlash(), flashcmd::s1Image(kStart, kOldSize, kOldSeed));
+    }
+}
+
+const QByteArray kTwoBoxes = "[Flasher]\r\nPeakBaudRate=XYZ\r\nCanInterface=5\r\nPcanBasicHandle=99999999999\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FlashHostile,
+    ::testing::Values(
+        HostileCase{"SettingsFifoWhileFlashing", true, {}, {}, Place::Regular, kGood, Place::Fifo, {}, true, 0, 0,
+                    {"Fehler beim Schreiben der ini-Einstellung FlashCmdWatchdog"}, nullptr, false, -1},
+        HostileCase{"SettingsSocketWhileFlashing", true, {}, {}, Place::Regular, kGood, Place::Socket, {}, true, 0, 0,
+                    {"Fehler beim Schreiben der ini-Einstellung FlashCmdWatchdog"}, nullptr, false, -1},
+        HostileCase{"SettingsFifoAtANormalStart", false, {}, {}, Place::None, {}, Place::Fifo, {}, false, 2500, 2, {},
+                    nullptr, false, -1},
+        HostileCase{"TerminatedWhileTwoBoxesWait", false, {}, {}, Place::None, {}, Place::Regular, kTwoBoxes, false,
+                    2500, 2, {"PcanBasicHandle: \"99999999999\""}, nullptr, false, -1},
+        HostileCase{"TerminatedWithTheSettingsPathAFolder", false, {}, {}, Place::None, {}, Place::Folder, {}, false,
+                    2500, 2, {}, nullptr, false, -1},
+        HostileCase{"EveryRestartAnsweredWithABaudChange", true, {}, {"fault 0 restart first-bytes 47 255 -1"},
+                    Place::Regular, kGood, Place::None, {}, true, 0, 1,
+                    {"restart answered 2F FF (baud change) a second time", kFlashFailed}, nullptr, true, -1},
+        HostileCase{"OneBaudChangeThenTheRestartIsAnswered", true, {}, {"fault 0 restart first-bytes 47 255 1"},
+                    Place::Regular, kGood, Place::None, {}, true, 0, 0, {}, nullptr, false, -1},
+        HostileCase{"RecordsOutsideTheFlashWindows", true, {}, {}, Place::Regular, kOutsideWindows, Place::None, {},
+                    true, 0, 1, {"Open_s19_File: Die s19-Datei @/app.s19 ist nicht kompatibel mit dem HCS08", kFlashFailed},
+                    nullptr, true, -1},
+        HostileCase{"OnlyS0AndS9", true, {}, {}, Place::Regular, kS0AndS9, Place::None, {}, true, 0, 1,
+                    {"Open_s19_File: Die s19-Datei @/app.s19 ist nicht kompatibel mit dem HCS08", kFlashFailed},
+                    nullptr, true, -1},
+        HostileCase{"BadChecksumInARecord", true, {}, {}, Place::Regular, kBadChecksum, Place::None, {}, true, 0, 1,
+                    {"@/app.s19:6: Checksumme stimmt nicht", kFlashFailed}, nullptr, true, -1},
+        HostileCase{"NonHexDigitInARecord", true, {}, {}, Place::Regular, kNonHex, Place::None, {}, true, 0, 1,
+                    {"@/app.s19:8: Ein ASCII-Wert ist ungültig", kFlashFailed}, nullptr, true, -1},
+        HostileCase{"OddLengthRecord", true, {}, {}, Place::Regular, kOddLength, Place::None, {}, true, 0, 1,
+                    {"@/app.s19:31: s19-Zeile ungültig da ungerade Anzahl Zeichen.", kFlashFailed}, nullptr, true, -1},
+        HostileCase{"S19FileIsAFifo", true, {}, {}, Place::Fifo, {}, Place::None, {}, true, 0, 32,
+                    {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, true, -1},
+        HostileCase{"S19FileIsADevice", true, {}, {}, Place::Device, {}, Place::None, {}, true, 0, 32,
+                    {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, true, -1},
+        HostileCase{"S19FileIsAFolder", false, {}, {}, Place::Folder, {}, Place::None, {}, true, 0, 32,
+                    {"s19-Datei nicht gefunden: @/app.s19"}, nullptr, false, -1},
+        HostileCase{"RefusedDataReadInTheScan", true, {}, {"fault 0 eeprom-read refuse 0 6 -1"}, Place::Regular, kGood,
+                    Place::None, {}, true, 0, 1, {"ERROR => SCAN-Timeout (Read Data)", kFlashFailed},
+                    "ERROR => SCAN-Timeout (Read Data)", true, -1},
+        HostileCase{"RefusalPrintedOnce", true, {}, {}, Place::Regular, kOtherFamily, Place::None, {}, true, 0, 1,
+                    {kFlashFailed}, "Open_s19_File: ", true, -1},
+        HostileCase{"ProgramBaudQuestionAnsweredNo", true, {}, {}, Place::Regular, kOtherProgramBaud, Place::None, {},
+                    true, 0, 1, {"Die Baudrate wird nach dem Flashen von ", " => No", kFlashFailed}, nullptr, true, -1},
+        HostileCase{"ModuleCheckAnsweredNo", true, {}, {}, Place::Regular, kForT200, Place::None, {}, true, 0, 1,
+                    {"Die Teilenummer des Moduls passt nicht zur S19-Datei!", " => No", kFlashFailed}, nullptr, true, -1},
+        HostileCase{"EraseRefused", true, {}, {"fault 0 erase refuse 0 41 1"}, Place::Regular, kGood, Place::None, {},
+                    true, 0, 1, {"ERROR => ERASE-MCU", kFlashFailed}, nullptr, true, -1},
+        HostileCase{"FlashDataRefused", true, {}, {"fault 0 flash-data refuse 0 4 1"}, Place::Regular, kGood,
+                    Place::None, {}, true, 0, 1, {"ERROR => MCU :  CRC-Fehler", kFlashFailed}, nullptr, false, -1},
+        HostileCase{"EraseStatusFromTheSimulatorsCommandLine", true, {"--erase-status", "41"}, {}, Place::Regular,
+                    kGood, Place::None, {}, true, 0, 1, {"ERROR => ERASE-MCU", kFlashFailed}, nullptr, false, -1},
+        HostileCase{"ScanAnswerOfTheOtherFrameType", true, {}, {"fault 0 scan other-type 0 0 1"}, Place::Regular,
+                    kGood, Place::None, {}, true, 0, 16, {}, nullptr, false, 0}),
+    [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
+
+// Two programs flash the one module of the bus at the same time: one of them flashes it,
+// the other sees the first one's scan answers as a second module.
+TEST(FlashHostileTwoRuns, TwoProgramsOnOneBusEndWithZeroAndEighteen)
+{
+    Rig rig;
+    ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
+    rig.writeFile("app.s19", kGood);
+    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+    // two adapters (channel handles) on the one bus
+    QProcess* a = rig.startRun({"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/NETHANDLE", "81"});
+    QProcess* b = rig.startRun({"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/NETHANDLE", "82"});
+    ASSERT_TRUE(a->waitForFinished(15000));
+    ASSERT_TRUE(b->waitForFinished(15000));
+    std::vector<int> codes{a->exitCode(), b->exitCode()};
+    std::sort(codes.begin(), codes.end());
+    EXPECT_EQ(codes, (std::vector<int>{0, 18})) << a->readAllStandardError().constData() << "\n"
+                                                 << b->readAllStandardError().constData();
+}
+
+} // namespace

@@ -1,0 +1,119 @@
+// Files refused when opened for a download, before anything goes to the module: a bad
+// record anywhere in the file, or no data block for the family.
+#include "flasher/s19/s19_readers.h"
+#include "s19_test_support.h"
+#include "shell/prompt/prompt.h"
+#include "tests/common/test_paths.h"
+
+#include <functional>
+#include <gtest/gtest.h>
+
+using namespace s19test;
+
+namespace {
+
+QByteArray data(int n)
+{
+    QByteArray d;
+    for (int i = 0; i < n; ++i)
+        d.append(char((i * 7 + 3) & 0xFF));
+    return d;
+}
+
+// A line of records with one of them changed by edit.
+QStringList withLine(int index, const std::function<QString(QString)>& edit)
+{
+    QStringList lines{s0Record("HDR")};
+    for (int i = 0; i < 4; ++i)
+        lines << record("S1", 0x1900 + 16 * quint32(i), data(16));
+    lines << "S9030000FC";
+    lines[index] = edit(lines[index]);
+    return lines;
+}
+
+struct RefusalCase {
+    const char* name;
+    int family;
+    QStringList lines;
+    const char* says;   // part of the error text ("@" the file's path)
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+QString lastTwoReplaced(QString l, const char* by) { return l.left(l.size() - 2) + by; }
+
+const RefusalCase kCases[] = {
+    {"BadChecksum", S19_FAMILY_HCS08, withLine(3, [](QString l) { return lastTwoReplaced(l, l.endsWith("00") ? "01" : "00"); }),
+     "@:4: Checksumme stimmt nicht. Soll="},
+    {"NonHexDigit", S19_FAMILY_HCS08, withLine(2, [](QString l) { l[12] = 'G'; return l; }),
+     "@:3: Ein ASCII-Wert ist ungültig: &H"},
+    {"OddLength", S19_FAMILY_HCS08, withLine(4, [](QString l) { return l.left(l.size() - 1); }),
+     "@:5: s19-Zeile ungültig da ungerade Anzahl Zeichen."},
+    {"CountDiffers", S19_FAMILY_HCS12, {s0Record("HDR"), record("S2", 0xC08000, data(16)), "S2150C0800000", "S804000000FB"},
+     "@:3: "},
+    {"BadEndRecord", S19_FAMILY_HCS08, withLine(5, [](QString) { return QString("S9030000FD"); }),
+     "@:6: Checksumme stimmt nicht. Soll=FC, Ist=FD"},
+    {"Hcs08NothingInItsWindows", S19_FAMILY_HCS08, {s0Record("HDR"), record("S1", 0xC000, data(16)), "S9030000FC"},
+     "Die s19-Datei @ ist nicht kompatibel mit dem HCS08 - Mikrocontroller!"},
+    {"Hcs08OnlyS0AndS9", S19_FAMILY_HCS08, {s0Record("HDR"), "S9030000FC"},
+     "Die s19-Datei @ ist nicht kompatibel mit dem HCS08 - Mikrocontroller!"},
+    {"Dz128NothingInItsWindows", S19_FAMILY_HCS08DZ128,
+     {s0Record("HDR"), record("S2", 0x018000, data(16)), "S9030000FC"},
+     "Die s19-Datei @ ist nicht kompatibel mit dem HCS08DZ128 - Mikrocontroller!"},
+    {"Hcs12OnlyOutsideItsWindows", S19_FAMILY_HCS12,
+     {s0Record("HDR"), record("S2", 0xFD0000, data(16)), "S804000000FB"},
+     "Die s19-Datei @ ist nicht kompatibel mit dem HCS12 - Mikrocontroller!"},
+};
+
+class S19Refusal : public ::testing::TestWithParam<RefusalCase> {
+protected:
+    void SetUp() override
+    {
+        useGerman();
+        kiv::s19::resetS19Readers();
+        kiv::prompt::clearHistory();
+    }
+    void TearDown() override { kiv::s19::resetS19Readers(); }
+    kivtest::ScratchDir dir;
+};
+
+TEST_P(S19Refusal, FileIsRefusedWithItsReason)
+{
+    const RefusalCase& c = GetParam();
+    QString path = dir.file("app.s19");
+    writeBytes(path, crlf(c.lines));
+    int script = 0;
+    QString err, baudErr;
+    EXPECT_EQ(kiv::s19::openS19File(c.family, 2, path, script, err, 1, baudErr), 4);
+    EXPECT_TRUE(err.contains(QString::fromUtf8(c.says).replace("@", path))) << err.toStdString();
+    EXPECT_TRUE(gS19FileName.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, S19Refusal, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+// Lower-case hex digits are still a valid file, and the blocks stay those of the records.
+TEST(S19RefusalGood, LowerCaseRecordsPassAndGiveTheSameBlocks)
+{
+    useGerman();
+    kiv::s19::resetS19Readers();
+    kivtest::ScratchDir dir;
+    QStringList lines{s0Record("HDR"), record("S1", 0x1900, data(16)), record("S1", 0x1910, data(16)), "S9030000FC"};
+    QString upper = dir.file("upper.s19"), lower = dir.file("lower.s19");
+    writeBytes(upper, crlf(lines));
+    QStringList low = lines;
+    for (int i = 1; i < low.size(); ++i)
+        low[i] = low[i].toLower();
+    writeBytes(lower, crlf(low));
+    int script = 0;
+    QString err, baudErr;
+    ASSERT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, upper, script, err, 1, baudErr), 0) << err.toStdString();
+    const QList<QByteArray> blocks = gS19Blocks;
+    ASSERT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, lower, script, err, 1, baudErr), 0) << err.toStdString();
+    EXPECT_EQ(gS19Blocks, blocks);
+    ASSERT_EQ(blocks.size(), 3);
+    EXPECT_EQ(blocks[0], QByteArray("S1") + QByteArray::fromHex(lines[1].mid(2).toLatin1()));
+    kiv::s19::resetS19Readers();
+}
+
+} // namespace
