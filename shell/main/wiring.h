@@ -10,5 +10,8 @@ void wireProgram();
 void wireShellWindows();
 // Script runs: the system window, the download hand-over and command-line runs.
 void wireScripts();
+// The module data, Velk and parameter-mask windows behind their show functions, and what
+// they use of the main window.
+void wireServiceWindows();
 
 } // namespace kiv::wiring
