@@ -71,6 +71,30 @@ BootloaderAnswer SimBootloader::kind3(uint8_t code)
 std::vector<BootloaderAnswer> SimBootloader::erase(uint64_t nowMs)
 {
     m_flash.clear();
+    m_erased = m_options.eraseStatus == 0;
+    return eraseAnswers(nowMs, m_options.eraseStatus);
+}
+
+std::vector<BootloaderAnswer> SimBootloader::eraseLibrary(uint64_t nowMs)
+{
+    if (m_options.eraseStatus == 0)
+        m_flash.erase(m_flash.lower_bound(kLibraryFirst), m_flash.upper_bound(kLibraryLast));
+    m_erased = false;
+    return eraseAnswers(nowMs, m_options.eraseStatus);
+}
+
+BootloaderAnswer SimBootloader::eraseRefused(uint8_t code)
+{
+    BootloaderAnswer a;
+    a.erase = true;
+    a.bytes[0] = code;
+    a.bytes[3] = 1;
+    a.len = 4;
+    return a;
+}
+
+std::vector<BootloaderAnswer> SimBootloader::eraseAnswers(uint64_t nowMs, uint8_t status)
+{
     m_buf.clear();
     m_expected = 0;
     m_blocks = 0;
@@ -80,7 +104,6 @@ std::vector<BootloaderAnswer> SimBootloader::erase(uint64_t nowMs)
     const int n = std::max(0, m_options.eraseSectors);
     const uint64_t step = uint64_t(std::max(0, m_options.eraseSectorMs));
     m_busyUntil = nowMs + step * uint64_t(n + 1);
-    m_erased = m_options.eraseStatus == 0;
     std::vector<BootloaderAnswer> out;
     if (m_options.eraseSilent)
         return out;
@@ -101,7 +124,7 @@ std::vector<BootloaderAnswer> SimBootloader::erase(uint64_t nowMs)
     }
     BootloaderAnswer fin;
     fin.erase = true;
-    fin.bytes[0] = m_options.eraseStatus;
+    fin.bytes[0] = status;
     fin.bytes[1] = uint8_t(n);
     fin.bytes[2] = uint8_t(n);
     fin.bytes[3] = 1;
@@ -125,7 +148,7 @@ std::vector<BootloaderAnswer> SimBootloader::dataFrame(const uint8_t* data, int 
     } else if (m_buf.empty() && (len < 1 || data[0] != 'S')) {
         a = kind2(kBlErrNoStart);
     } else if (m_buf.empty() && len >= 2 && data[1] >= '7' && data[1] <= '9') {
-        a = endBlock();
+        a = endBlock(data, len);
     } else {
         m_buf.insert(m_buf.end(), data, data + len);
         if (m_expected == 0 && m_buf.size() >= 3)
@@ -161,9 +184,13 @@ BootloaderAnswer SimBootloader::block(uint16_t blVersion)
     for (int i = 0; i < addrBytes; ++i)
         address = (address << 8) | b[3 + size_t(i)];
     const uint8_t* payload = b.data() + 3 + addrBytes;
+    // HCS12X: the count record stands just before the end block and counts every block
+    // (itself and the end block included); nothing but the end block may follow it.
+    if (m_family == Family::HCS12 && m_countSeen)
+        return kind3(kBlErrCount);
     if (m_family == Family::HCS12 && type == 1 && address == 0x4000 && dataLen == 6) {
         const int n = (payload[0] << 8) | payload[1];
-        if (m_countSeen || n != m_blocks + 2)
+        if (n != m_blocks + 2)
             return kind3(kBlErrCount);
         m_countSeen = true;
         ++m_blocks;
@@ -189,12 +216,23 @@ BootloaderAnswer SimBootloader::block(uint16_t blVersion)
     return ok();
 }
 
-BootloaderAnswer SimBootloader::endBlock()
+BootloaderAnswer SimBootloader::endBlock(const uint8_t* data, int len)
 {
     if (!m_erased)
         return kind3(kiv::wire::kErrProtect);
-    if (m_family == Family::HCS12 && !m_countSeen)
-        return kind3(kBlErrCount);
+    if (m_family == Family::HCS12) {
+        if (!m_countSeen)
+            return kind3(kBlErrCount);
+        // The file's own S8 or S9 record, count to checksum, in one frame.
+        const int type = data[1] - '0';
+        if ((type != 8 && type != 9) || len < 3 || data[2] != 11 - type + 1 || len != 3 + data[2])
+            return kind3(kiv::wire::kErrValue);
+        int sum = 0;
+        for (int i = 2; i < len; ++i)
+            sum += data[i];
+        if ((sum & 0xFF) != 0xFF)
+            return kind2(kBlErrCrc);
+    }
     m_erased = false;
     m_finished = true;
     return ok();

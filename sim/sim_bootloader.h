@@ -34,6 +34,8 @@ inline constexpr uint8_t kBlErrNoStart = 1;
 inline constexpr uint8_t kBlErrCrc = 4;
 inline constexpr uint8_t kBlErrCount = 3;    // HCS12X block count differs (module code ERR_VALUE)
 inline constexpr uint8_t kBlErrBusy = 8;     // data while the erase runs (ERR_BUSY)
+inline constexpr uint32_t kLibraryFirst = 0xE000;   // library sector
+inline constexpr uint32_t kLibraryLast = 0xEFFF;
 
 class SimBootloader {
 public:
@@ -44,6 +46,13 @@ public:
 
     // Erase of the program flash; the answers carry their delays. Leaves the flash erased.
     std::vector<BootloaderAnswer> erase(uint64_t nowMs);
+    // Erase of the library sector (0E000h-0EFFFh): the same answers; the program flash
+    // stays as it is and is not opened for writing.
+    std::vector<BootloaderAnswer> eraseLibrary(uint64_t nowMs);
+    // The one final erase answer of an erase the module refuses (status = module code).
+    static BootloaderAnswer eraseRefused(uint8_t code);
+    // The answer to a block frame the module refuses (kind 3 with the module code).
+    static BootloaderAnswer frameRefused(uint8_t code) { return kind3(code); }
     // One frame of block data. blVersion decides whether 1080h-13FFh may be written.
     std::vector<BootloaderAnswer> dataFrame(const uint8_t* data, int len, uint16_t blVersion,
                                             uint64_t nowMs);
@@ -63,7 +72,8 @@ public:
 private:
     // 0 ok, else the answer to send for the completed block.
     BootloaderAnswer block(uint16_t blVersion);
-    BootloaderAnswer endBlock();
+    BootloaderAnswer endBlock(const uint8_t* data, int len);
+    std::vector<BootloaderAnswer> eraseAnswers(uint64_t nowMs, uint8_t status);
     static BootloaderAnswer ok();
     static BootloaderAnswer kind2(uint8_t code);
     static BootloaderAnswer kind3(uint8_t code);

@@ -123,16 +123,32 @@ uint32_t SimModule::serial() const
     return (uint32_t(byteAt(m_eeprom, 5)) << 16) | (uint32_t(byteAt(m_eeprom, 6)) << 8) | byteAt(m_eeprom, 7);
 }
 
+bool SimModule::blIdBlockValid() const
+{
+    int sum = 0;
+    for (int i = 95; i <= 99; ++i)
+        sum += byteAt(m_eeprom, i);
+    return byteAt(m_eeprom, 100) == uint8_t(255 - (sum & 0xFF));
+}
+
+// A block whose checksum does not hold is not used: the bootloader keeps its own setting.
 uint32_t SimModule::blIdFromEeprom() const
 {
+    if (!blIdBlockValid())
+        return m_config.blId;
     return (uint32_t(byteAt(m_eeprom, 96)) << 24) | (uint32_t(byteAt(m_eeprom, 97)) << 16)
            | (uint32_t(byteAt(m_eeprom, 98)) << 8) | byteAt(m_eeprom, 99);
 }
 
-bool SimModule::blExtFromEeprom() const { return (byteAt(m_eeprom, 95) & 0x0F) > 0; }
+bool SimModule::blExtFromEeprom() const
+{
+    return blIdBlockValid() ? (byteAt(m_eeprom, 95) & 0x0F) > 0 : m_config.blExt;
+}
 
 int SimModule::blNibbleFromEeprom() const
 {
+    if (!blIdBlockValid())
+        return m_config.blNibble;
     const int n = byteAt(m_eeprom, 95) >> 4;
     return n > 7 ? 0 : n;
 }
@@ -140,7 +156,8 @@ int SimModule::blNibbleFromEeprom() const
 int SimModule::blBaudFromEeprom() const
 {
     const int n = byteAt(m_eeprom, 92);
-    return validBaudNumber(n) ? n : m_config.blBaud;
+    const bool paired = byteAt(m_eeprom, 91) == uint8_t(255 - n);
+    return paired && validBaudNumber(n) ? n : m_config.blBaud;
 }
 
 int SimModule::currentBaud() const { return m_baudNow; }
@@ -387,6 +404,34 @@ uint8_t SimModule::eepromWriteCheck(int address, int len) const
     return kErrOk;
 }
 
+uint8_t SimModule::eepromContentCheck(int address, const uint8_t* bytes, int len) const
+{
+    auto after = [&](int at) {
+        return at >= address && at < address + len ? bytes[at - address] : byteAt(m_eeprom, at);
+    };
+    auto writes = [&](int at) { return at >= address && at < address + len; };
+    // A complement pair is checked when its value byte (the higher address) is written.
+    for (int value : {88, 92})
+        if (writes(value) && after(value - 1) != uint8_t(255 - after(value)))
+            return kErrValue;
+    // The bootloader-identifier block is checked when its checksum byte is written.
+    if (writes(100)) {
+        int sum = 0;
+        for (int i = 95; i <= 99; ++i)
+            sum += after(i);
+        if (after(100) != uint8_t(255 - (sum & 0xFF)))
+            return kErrCrc;
+    }
+    return kErrOk;
+}
+
+void SimModule::refuseProgramCommand(uint8_t sub, uint64_t now)
+{
+    // A locked module answers a program command as it refuses an EEPROM request.
+    answer(FaultTarget::Program, idFor(int(IdRole::Answer)),
+           {kAnswerOk, sub, kAckRefused, 0, kErrProtect, 0, 0, 0}, now);
+}
+
 // ---- receive ------------------------------------------------------------------
 
 void SimModule::receive(const CAN_Message& frame, uint64_t nowMs)
@@ -442,8 +487,8 @@ void SimModule::commandNew(const CAN_Message& f, uint64_t now)
     }
     if (!m_addressed)
         return;
-    if (cmd == kCmdErase && sub == kSubEraseProgram && f.LEN == 2) {
-        bootloaderErase(now, answerId, frameType());
+    if (cmd == kCmdErase && (sub == kSubEraseProgram || sub == kSubEraseLibrary) && f.LEN == 2) {
+        bootloaderErase(now, answerId, frameType(), sub == kSubEraseLibrary);
         return;
     }
     if (cmd == kCmdBoot) {
@@ -514,6 +559,10 @@ void SimModule::commandNew(const CAN_Message& f, uint64_t now)
                            : cmd == kCmdKivStart ? kGuardKivStart : nullptr;
     if (!guard || !guardsMatch(f, 2, guard, 6))
         return;
+    if (m_locked) {
+        refuseProgramCommand(kSubProgram, now);
+        return;
+    }
     const uint8_t reply[8] = {uint8_t(cmd + 1), kSubProgram, 0, 0, 0, 0, 0, 0};
     answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
     const bool stop = cmd == kCmdUserStop || cmd == kCmdKivStop;
@@ -537,6 +586,8 @@ void SimModule::eepromDataNew(const CAN_Message& f, uint64_t now)
     const int address = (f.DATA[0] << 8) | f.DATA[1];
     const int n = f.LEN - 2;
     uint8_t code = n < 1 ? kErrValue : eepromWriteCheck(address, n);
+    if (code == 0)
+        code = eepromContentCheck(address, f.DATA + 2, n);
     if (code == 0) {
         // A Refuse fault keeps the bytes out, as the module would.
         if (!refuseFault(FaultTarget::EepromData)) {
@@ -584,7 +635,9 @@ void SimModule::receiveOld(const CAN_Message& f, uint64_t now)
             return;
         const int address = (f.DATA[0] << 8) | f.DATA[1];
         const int n = f.LEN - 2;
-        const uint8_t code = n < 1 ? kErrValue : eepromWriteCheck(address, n);
+        uint8_t code = n < 1 ? kErrValue : eepromWriteCheck(address, n);
+        if (code == 0)
+            code = eepromContentCheck(address, f.DATA + 2, n);
         if (code == 0) {
             for (int i = 0; i < n; ++i)
                 m_eeprom[address + i] = char(f.DATA[2 + i]);
@@ -615,8 +668,8 @@ void SimModule::receiveOld(const CAN_Message& f, uint64_t now)
         }
         return;
     }
-    if (f.LEN == 2 && f.DATA[0] == kCmdErase && f.DATA[1] == kSubEraseProgram) {
-        bootloaderErase(now, kOldAnswerRx, MSGTYPE_STANDARD);
+    if (f.LEN == 2 && f.DATA[0] == kCmdErase && (f.DATA[1] == kSubEraseProgram || f.DATA[1] == kSubEraseLibrary)) {
+        bootloaderErase(now, kOldAnswerRx, MSGTYPE_STANDARD, f.DATA[1] == kSubEraseLibrary);
         return;
     }
     if (f.DATA[0] != kCmdBoot || f.LEN < 2)

@@ -91,7 +91,7 @@ private:
     // OLD generation
     void receiveOld(const CAN_Message& f, uint64_t now);
     // Bootloader flashing, both generations
-    void bootloaderErase(uint64_t now, int32_t answerId, uint8_t type);
+    void bootloaderErase(uint64_t now, int32_t answerId, uint8_t type, bool library = false);
     void bootloaderData(const CAN_Message& f, uint64_t now, int32_t answerId, uint8_t type);
 
     int32_t idFor(int role) const;
@@ -114,6 +114,12 @@ private:
     bool guardsMatch(const CAN_Message& f, int first, const uint8_t* guard, int n) const;
     // 0 ok, else module error code.
     uint8_t eepromWriteCheck(int address, int len) const;
+    // The identity block and complement pairs as they would stand after writing bytes at
+    // address: 0 consistent, else the module error code of the refusal.
+    uint8_t eepromContentCheck(int address, const uint8_t* bytes, int len) const;
+    // The bootloader-identifier block at 95 holds its checksum in byte 100.
+    bool blIdBlockValid() const;
+    void refuseProgramCommand(uint8_t sub, uint64_t now);
 
     ModuleConfig m_config;
     QByteArray m_eeprom;

@@ -2,16 +2,29 @@
 // answers sent back, and the application start after the end block.
 #include "sim/sim_module.h"
 
+#include "flasher/protocol/module_wire.h"
+
 namespace kiv::sim {
 
-void SimModule::bootloaderErase(uint64_t now, int32_t answerId, uint8_t type)
+void SimModule::bootloaderErase(uint64_t now, int32_t answerId, uint8_t type, bool library)
 {
     if (!m_bootloader)
         return;
+    if (m_locked) {
+        // The security lock keeps the flash: one final answer with the module's code.
+        const BootloaderAnswer a = SimBootloader::eraseRefused(kiv::wire::kErrProtect);
+        answerBytes(FaultTarget::Erase, answerId, type, a.bytes, a.len, now);
+        return;
+    }
     // A refused erase leaves the flash as it is: one final answer with the code as status.
     if (const uint8_t code = takeRefusal(FaultTarget::Erase)) {
         const uint8_t refused[4] = {code, 0, 0, 1};
         answerBytes(FaultTarget::Erase, answerId, type, refused, 4, now);
+        return;
+    }
+    if (library) {
+        for (const BootloaderAnswer& a : m_bl.eraseLibrary(now))
+            answerBytes(FaultTarget::Erase, answerId, type, a.bytes, a.len, now + a.delayMs);
         return;
     }
     m_config.programPresent = false;
@@ -27,6 +40,11 @@ void SimModule::bootloaderData(const CAN_Message& f, uint64_t now, int32_t answe
 {
     if (!m_bootloader || !m_addressed || f.LEN < 1)
         return;
+    if (m_locked) {
+        const BootloaderAnswer a = SimBootloader::frameRefused(kiv::wire::kErrProtect);
+        answerBytes(FaultTarget::FlashData, answerId, type, a.bytes, a.len, now);
+        return;
+    }
     // A refused frame is answered with the code as its error and never reaches the bootloader.
     if (const uint8_t code = takeRefusal(FaultTarget::FlashData)) {
         const uint8_t refused[2] = {code, 0};

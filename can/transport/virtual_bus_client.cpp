@@ -13,10 +13,13 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sched.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -29,6 +32,9 @@ namespace {
 std::mutex gDefaultMutex;
 std::string gDefaultHub = "127.0.0.1:47101";
 std::string gHubProgram;
+
+// -1: not yet read from the environment.
+std::atomic<int> gPollUs{-1};
 
 int64_t nowNs()
 {
@@ -168,6 +174,28 @@ void VirtualBusClient::setDefaultHubAddress(const std::string& address)
 {
     std::lock_guard lock(gDefaultMutex);
     gDefaultHub = address;
+}
+
+int VirtualBusClient::pollBeforeBlockUs()
+{
+    int us = gPollUs.load(std::memory_order_relaxed);
+    if (us >= 0)
+        return us;
+    us = kDefaultPollUs;
+    if (const char* env = std::getenv("KIV_VBUS_POLL_US"); env && *env) {
+        char* end = nullptr;
+        const long v = std::strtol(env, &end, 10);
+        if (end && !*end && v >= 0)
+            us = int(std::min<long>(v, 100000));
+    }
+    int expected = -1;
+    gPollUs.compare_exchange_strong(expected, us);
+    return gPollUs.load(std::memory_order_relaxed);
+}
+
+void VirtualBusClient::setPollBeforeBlockUs(int us)
+{
+    gPollUs.store(std::clamp(us, 0, 100000), std::memory_order_relaxed);
 }
 
 void VirtualBusClient::setHubProgram(const std::string& path)
@@ -320,8 +348,10 @@ void VirtualBusClient::drain()
     wire::takeMessages(m_in, [&](const uint8_t* m, size_t n) {
         if (m[0] == wire::Frame) {
             CanFrame f;
-            if (wire::parseFrame(m, n, f))
+            if (wire::parseFrame(m, n, f)) {
                 m_rx.push_back(f);
+                m_lastTrafficNs = nowNs();
+            }
         } else if (m[0] == wire::TxDone && n == 2) {
             if (m_inFlight > 0)
                 --m_inFlight;
@@ -348,6 +378,7 @@ VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
         return SendResult::Lost;
     }
     ++m_inFlight;
+    m_lastTrafficNs = nowNs();
     return SendResult::Sent;
 }
 
@@ -375,6 +406,8 @@ bool VirtualBusClient::wait(int timeoutMs)
     // boundary would end the wait early and leave the caller sleeping blind.
     const int64_t end = nowNs() + msToNs(timeoutMs);
     drain();
+    if (m_rx.empty() && m_fd >= 0 && pollBriefly(end))
+        return true;
     while (m_rx.empty() && m_fd >= 0) {
         const int r = pollUntil(m_fd, POLLIN, end);
         if (r == 0 || (r < 0 && errno != EINTR))
@@ -382,6 +415,27 @@ bool VirtualBusClient::wait(int timeoutMs)
         drain();
     }
     return !m_rx.empty();
+}
+
+// An answer to recent traffic usually comes within a few hundred microseconds; taking it
+// without sleeping saves the wake-up of a blocked thread on another CPU.
+bool VirtualBusClient::pollBriefly(int64_t deadlineNs)
+{
+    const int us = pollBeforeBlockUs();
+    if (us <= 0)
+        return false;
+    const int64_t now = nowNs();
+    if (now - m_lastTrafficNs > msToNs(kRecentTrafficMs))
+        return false;
+    const int64_t end = std::min(deadlineNs, now + int64_t(us) * 1000);
+    while (m_fd >= 0 && nowNs() < end) {
+        drain();
+        if (!m_rx.empty())
+            return true;
+        // Lets a thread that shares this CPU (the hub, the peer) go first.
+        sched_yield();
+    }
+    return false;
 }
 
 void VirtualBusClient::clearReceived()

@@ -60,8 +60,18 @@ public:
     // Frames one participant may have sent and the hub not yet answered.
     static constexpr int kTxWindow = 256;
 
+    // How long wait() polls the socket without sleeping before it blocks, in
+    // microseconds; 0 blocks at once. It polls only while traffic is recent (a frame
+    // sent or received within kRecentTrafficMs), so an idle participant never spins.
+    // KIV_VBUS_POLL_US sets it for a process; the setter overrides that.
+    static constexpr int kDefaultPollUs = 500;
+    static constexpr int kRecentTrafficMs = 10;
+    static int pollBeforeBlockUs();
+    static void setPollBeforeBlockUs(int us);
+
 private:
     void drain();
+    bool pollBriefly(int64_t deadlineNs);
     void markLost();
     bool sendAll(const std::string& bytes);
 
@@ -70,6 +80,7 @@ private:
     bool m_unacked = false;
     bool m_otherRate = false;
     int m_inFlight = 0;
+    int64_t m_lastTrafficNs = 0;
     uint16_t m_code = 0;
     std::string m_bus, m_hub, m_error, m_in;
     std::deque<CanFrame> m_rx;

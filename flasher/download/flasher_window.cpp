@@ -72,6 +72,15 @@ std::function<void(int)>& werksdatenSetPB()
 
 } // namespace kiv::download
 
+bool kiv::download::progressToShow(ProgressThrottle& t, int percent, uint32_t nowMs)
+{
+    if (t.shownOnce && percent != 0 && percent != 100 && uint32_t(nowMs - t.lastShownMs) < kProgressIntervalMs)
+        return false;
+    t.shownOnce = true;
+    t.lastShownMs = nowMs;
+    return true;
+}
+
 void Flasher_Set_Progress(int16_t percent)
 {
     const auto& p = flasherWindowPort();

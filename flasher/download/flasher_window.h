@@ -46,6 +46,18 @@ QString folderOf(const QString& path);
 } // namespace kiv::download
 
 void Flasher_Set_Progress(int16_t percent);
+
+namespace kiv::download {
+// A window's progress bar takes at most one value per kProgressIntervalMs (painting it
+// stalls the block loop); 0 and 100 always pass, and so does the first value.
+inline constexpr uint32_t kProgressIntervalMs = 50;
+struct ProgressThrottle {
+    bool shownOnce = false;
+    uint32_t lastShownMs = 0;
+};
+// Whether percent goes to the bar at nowMs; notes it when it does.
+bool progressToShow(ProgressThrottle& t, int percent, uint32_t nowMs);
+} // namespace kiv::download
 void Werksdaten_Set_Progress(int16_t value);
 void Flasher_Enable_Buttons(int16_t mode);
 void Flasher_Write_Log(const QString& text);

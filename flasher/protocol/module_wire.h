@@ -64,6 +64,7 @@ inline constexpr int kAckCodeIndex = 4;      // DATA(4): module error code
 inline constexpr uint8_t kErrOk = 0;
 inline constexpr uint8_t kErrRange = 2;
 inline constexpr uint8_t kErrValue = 3;
+inline constexpr uint8_t kErrCrc = 20;
 inline constexpr uint8_t kErrProtect = 22;
 
 // Scan answer and start-up message on the base identifier (DLC 8):

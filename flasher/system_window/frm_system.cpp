@@ -1,5 +1,6 @@
 // The system window frmSystem.
 #include "flasher/system_window/frm_system.h"
+#include "flasher/protocol/tick.h"
 
 #include "can/can_access.h"
 #include "can/can_baud_combo.h"
@@ -444,7 +445,15 @@ void frmSystem::installPorts()
     auto& p = kiv::download::flasherWindowPort();
     p.progressMin = ProgressBar1->minimum();
     p.progressMax = ProgressBar1->maximum();
-    p.setProgress = [this](int v) { ProgressBar1->setValue(v); };
+    // The bar repaints inside setValue(); during a download that stalls the block loop,
+    // so it takes a few values a second and leaves the paint to the event loop.
+    p.setProgress = [this, shown = kiv::download::ProgressThrottle{}](int v) mutable {
+        if (!kiv::download::progressToShow(shown, v, kiv::protocol::tickMs()))
+            return;
+        ProgressBar1->setUpdatesEnabled(false);
+        ProgressBar1->setValue(v);
+        ProgressBar1->setUpdatesEnabled(true);
+    };
     p.enableButtons = [this](int16_t mode) { Enable_Buttons(mode != 0); };
     p.writeLogLocal = [this](const QString& t) { Write_Log_Local(t); };
     p.clearLog = [this] { tbLog->clear(); };

@@ -1,14 +1,20 @@
-// Flashing figures on the virtual bus against the simulated bootloader: write time and
-// bytes/s for 32 KB and larger images (HCS08 and HCS12X), unpaced and paced at 125, 500 and
-// 1000 kbit/s, compared with the bus limit of the block frames and their answers.
+// Flashing figures on the paced virtual bus against the simulated bootloader: per image
+// (HCS08 and HCS12X, 32 KB and larger) and rate (125, 250, 500, 1000 kbit/s) the measured
+// write time, the bus limit of the block frames and their answers, the share of the limit
+// reached and the process CPU time (program, hub and simulator threads together).
+// 500k runs FLASH_BENCH_ROUNDS times (3 unless set) and prints min/median/max.
+// FLASH_BENCH_ONLY=<rate name> runs one rate; KIV_VBUS_POLL_US sets the bus client's poll.
 #include "tests/common/flash_bus.h"
 
+#include "can/transport/virtual_bus_client.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
 #include "shell/prompt/prompt.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
+#include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
 
@@ -20,6 +26,7 @@ namespace {
 // Bits of a frame with n data bytes, inter-frame space included, no stuffing.
 double frameBits(bool extended, int n) { return (extended ? 67.0 : 47.0) + 8.0 * n; }
 
+// Every block frame and its two-byte answer.
 double busLimitBits(const std::vector<QByteArray>& blocks, bool extended)
 {
     double bits = 0;
@@ -29,39 +36,54 @@ double busLimitBits(const std::vector<QByteArray>& blocks, bool extended)
     return bits;
 }
 
-struct Rate { const char* name; int baudNumber; double bitsPerSecond; bool pace; };
+double cpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_SELF, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
 
-int runOne(Family family, int size, const Rate& rate)
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0);
+}
+
+struct Rate { const char* name; int baudNumber; double bitsPerSecond; };
+
+struct Figures { double writeS = 0, limitS = 0, cpuS = 0; };
+
+bool runOne(Family family, int size, const Rate& rate, Figures& out)
 {
     ModuleConfig c = kivtest::modsimModule(0x010203);
     c.family = family;
     c.appBaud = c.blBaud = rate.baudNumber;
-    FlashBus fb({c}, rate.baudNumber, rate.pace);
+    FlashBus fb({c}, rate.baudNumber, true);
     if (!fb.ok()) {
         std::fprintf(stderr, "bus: %s\n", qPrintable(fb.error()));
-        return 1;
+        return false;
     }
     const auto records = family == Family::HCS08 ? dataRecords(family, 0x1900, size)
                                                  : dataRecords(family, 0xC08000, size);
     const auto blocks = blocksFor(family, records);
-    QElapsedTimer t;
-    t.start();
+    const QString loadBefore = loadAverage();
+    const double cpu0 = cpuSeconds();
     if (!fb.start(blocks) || !fb.runToEnd(600000) || gDownloadResult != 1
         || fb.flash() != imageOf(family, records)) {
         std::fprintf(stderr, "download failed:\n%s\n", qPrintable(fb.log()));
-        return 1;
+        return false;
     }
-    const double totalS = t.nsecsElapsed() / 1e9;
-    const double writeS = kiv::automaton::canAutomaton().memory().tWrite / 1000.0;
-    std::printf("%-10s %6d B  %-8s write %7.3f s  %8.0f B/s  (total %.3f s)", family == Family::HCS08 ? "HCS08" : "HCS12X",
-                size, rate.name, writeS, size / writeS, totalS);
-    if (rate.pace) {
-        const double limitS = busLimitBits(blocks, true) / rate.bitsPerSecond;
-        std::printf("  bus limit %.3f s = %.0f B/s, reached %.1f %%", limitS, size / limitS, 100.0 * limitS / writeS);
-    }
-    std::printf("\n");
+    out.cpuS = cpuSeconds() - cpu0;
+    out.writeS = kiv::automaton::canAutomaton().memory().tWrite / 1000.0;
+    out.limitS = busLimitBits(blocks, true) / rate.bitsPerSecond;
+    std::printf("%-7s %6d B  %-5s  write %7.3f s  bus limit %7.3f s  reached %5.1f %%  cpu %6.3f s (%3.0f %% of write)"
+                "  load %s\n",
+                family == Family::HCS08 ? "HCS08" : "HCS12X", size, rate.name, out.writeS, out.limitS,
+                100.0 * out.limitS / out.writeS, out.cpuS, 100.0 * out.cpuS / out.writeS, qPrintable(loadBefore));
     std::fflush(stdout);
-    return 0;
+    return true;
 }
 
 } // namespace
@@ -70,22 +92,43 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     kiv::prompt::setBatchPredicate([] { return true; });
-    const Rate rates[] = {{"unpaced", 5, 125000, false},
-                          {"125k", 5, 125000, true},
-                          {"500k", 3, 500000, true},
-                          {"1000k", 1, 1000000, true}};
+    const Rate rates[] = {{"125k", 5, 125000}, {"250k", 4, 250000}, {"500k", 3, 500000}, {"1000k", 1, 1000000}};
     // The HCS08 windows hold 42 KB: its larger image fills 1900h-BDFFh.
     const struct { Family family; int size; } jobs[] = {
         {Family::HCS08, 32 * 1024}, {Family::HCS08, 0xBE00 - 0x1900},
         {Family::HCS12, 32 * 1024}, {Family::HCS12, 100 * 1024}};
-    // FLASH_BENCH_ONLY=<rate name> runs one rate.
     const QString only = qEnvironmentVariable("FLASH_BENCH_ONLY");
-    for (const Rate& r : rates)
-        for (const auto& j : jobs)
-            if ((only.isEmpty() || only == QLatin1String(r.name)) && runOne(j.family, j.size, r) != 0)
-                return 1;
+    bool okRounds = false;
+    const int rounds = std::max(1, qEnvironmentVariableIntValue("FLASH_BENCH_ROUNDS", &okRounds));
+    std::printf("bus client poll before blocking: %d us (0 = off); load average %s; 1000k: a frame pair's bus\n"
+                "time is 214 us, its budget beyond the bus time 24 us at 90 %%, below what four hops\n"
+                "between processes or threads take\n",
+                kiv::can::VirtualBusClient::pollBeforeBlockUs(), qPrintable(loadAverage()));
+    for (const Rate& r : rates) {
+        if (!only.isEmpty() && only != QLatin1String(r.name))
+            continue;
+        const int n = std::string(r.name) == "500k" ? (okRounds ? rounds : 3) : 1;
+        for (const auto& j : jobs) {
+            std::vector<double> reached, cpu;
+            for (int i = 0; i < n; ++i) {
+                Figures f;
+                if (!runOne(j.family, j.size, r, f))
+                    return 1;
+                reached.push_back(100.0 * f.limitS / f.writeS);
+                cpu.push_back(f.cpuS);
+            }
+            if (n > 1) {
+                std::sort(reached.begin(), reached.end());
+                std::sort(cpu.begin(), cpu.end());
+                std::printf("  %d runs: reached min %.1f %%  median %.1f %%  max %.1f %%  (limit >= 90 %%);"
+                            " cpu min %.3f s  median %.3f s  max %.3f s\n",
+                            n, reached.front(), reached[reached.size() / 2], reached.back(), cpu.front(),
+                            cpu[cpu.size() / 2], cpu.back());
+            }
+        }
+    }
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("peak memory (max RSS): %ld KB\n", ru.ru_maxrss);
+    std::printf("peak memory (max RSS): %ld KB; load average %s\n", ru.ru_maxrss, qPrintable(loadAverage()));
     return 0;
 }

@@ -1,33 +1,123 @@
-// Command-line flashing figures: /FLASH_CMD of a 32 KB image by the built program against
-// a kiv-modsim process on a kiv-canhub process; wall time, exit code and bytes/s.
+// Command-line flashing figures: /FLASH_CMD by the built program against a kiv-modsim
+// process on a kiv-canhub process.
+//  - 32 KB unpaced at 125k, three rounds: wall time, exit code, bytes/s;
+//  - 30 KB paced at 500k, three rounds, against its floor: a run of a 16-byte image
+//    (start-up, the scan's listening, the reflash ticks, erase and end, measured) plus
+//    the bus limit of the frames the 30 KB image adds. CPU time is the program's.
 #include "tests/common/flash_cmd_rig.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <algorithm>
 #include <cstdio>
+#include <sys/resource.h>
+#include <vector>
+
+namespace {
+
+double childCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+QString loadAverage()
+{
+    QFile f(QStringLiteral("/proc/loadavg"));
+    if (!f.open(QIODevice::ReadOnly))
+        return QStringLiteral("?");
+    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0);
+}
+
+// Bus time of the download blocks of an S1 image of 16-byte records, each frame with its
+// two-byte answer, extended frames, at bitsPerSecond.
+double busLimitS(int size, double bitsPerSecond)
+{
+    auto frame = [](int n) { return 67.0 + 8.0 * n; };
+    double bits = 0;
+    auto block = [&](int len) {
+        for (int at = 0; at < len; at += 8)
+            bits += frame(std::min(8, len - at)) + frame(2);
+    };
+    for (int off = 0; off < size; off += 16)
+        block(2 + 1 + 2 + std::min(16, size - off) + 1);
+    block(4);   // "S900"
+    return bits / bitsPerSecond;
+}
+
+struct Run { int exitCode = -1; double wallS = 0, cpuS = 0; bool same = false; };
+
+bool flashOnce(bool pace, const QStringList& simOptions, const QStringList& extraArgs, int size, Run& out,
+               QString& error)
+{
+    flashcmd::Rig rig(pace);
+    if (!rig.ok() || !rig.startSim(simOptions)) {
+        error = rig.error();
+        return false;
+    }
+    const uint32_t start = 0x1900;
+    rig.writeFile("image.s19", flashcmd::s1File(start, size));
+    const double cpu0 = childCpuSeconds();
+    const flashcmd::RunResult r = rig.run(QStringList{"/FLASH_CMD", "/S19_FILE", "@/image.s19"} + extraArgs, 600000);
+    out.cpuS = childCpuSeconds() - cpu0;
+    out.exitCode = r.finished ? r.exitCode : -1;
+    out.wallS = r.ms / 1000.0;
+    out.same = rig.stopSim() && rig.simFlash() == flashcmd::s1Image(start, size);
+    if (r.exitCode != 0)
+        error = r.standardError;
+    return true;
+}
+
+} // namespace
 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    const int size = 32 * 1024;
-    const uint32_t start = 0x1900;
     int failures = 0;
+    QString error;
+    std::printf("load average %s\n", qPrintable(loadAverage()));
     for (int round = 1; round <= 3; ++round) {
-        flashcmd::Rig rig;
-        if (!rig.ok() || !rig.startSim({"--serial", "4660"})) {
-            std::fprintf(stderr, "set-up failed: %s\n", qPrintable(rig.error()));
+        const int size = 32 * 1024;
+        Run r;
+        if (!flashOnce(false, {"--serial", "4660"}, {}, size, r, error)) {
+            std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
             return 1;
         }
-        rig.writeFile("image.s19", flashcmd::s1File(start, size));
-        const flashcmd::RunResult r = rig.run({"/FLASH_CMD", "/S19_FILE", "@/image.s19"}, 600000);
-        const bool stopped = rig.stopSim();
-        const bool same = stopped && rig.simFlash() == flashcmd::s1Image(start, size);
-        std::printf("round %d: /FLASH_CMD %d B  exit code %d%s  wall %.3f s  %.0f B/s  image %s\n", round, size,
-                    r.exitCode, r.finished ? "" : " (killed)", r.ms / 1000.0, size / (r.ms / 1000.0),
-                    same ? "equal" : "DIFFERENT");
-        if (r.exitCode != 0 || !same) {
-            std::fprintf(stderr, "%s\n", qPrintable(r.standardError));
+        std::printf("unpaced 125k round %d: /FLASH_CMD %d B  exit code %d  wall %.3f s  %.0f B/s  cpu %.3f s  image %s\n",
+                    round, size, r.exitCode, r.wallS, size / r.wallS, r.cpuS, r.same ? "equal" : "DIFFERENT");
+        if (r.exitCode != 0 || !r.same) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
             ++failures;
         }
     }
+
+    const QStringList sim500{"--serial", "4660", "--app-baud", "3", "--bl-baud", "3"};
+    const QStringList args500{"/BAUDRATE", "500k"};
+    const int size = 30 * 1024, tiny = 16;
+    std::vector<double> ratios;
+    for (int round = 1; round <= 3; ++round) {
+        Run small, big;
+        if (!flashOnce(true, sim500, args500, tiny, small, error) || !flashOnce(true, sim500, args500, size, big, error)) {
+            std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
+            return 1;
+        }
+        const double added = busLimitS(size, 500000) - busLimitS(tiny, 500000);
+        const double floorS = small.wallS + added;
+        ratios.push_back(100.0 * floorS / big.wallS);
+        std::printf("paced 500k round %d: /FLASH_CMD %d B  exit code %d  wall %.3f s  cpu %.3f s  image %s;"
+                    "  floor %.3f s = %d B run %.3f s (start-up, scan, ticks, erase) + bus limit %.3f s;"
+                    "  reached %.1f %%  load %s\n",
+                    round, size, big.exitCode, big.wallS, big.cpuS, big.same ? "equal" : "DIFFERENT", floorS, tiny,
+                    small.wallS, added, ratios.back(), qPrintable(loadAverage()));
+        std::fflush(stdout);
+        if (big.exitCode != 0 || !big.same || small.exitCode != 0) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            ++failures;
+        }
+    }
+    std::sort(ratios.begin(), ratios.end());
+    std::printf("paced 500k: floor reached min %.1f %%  median %.1f %%  max %.1f %%\n", ratios.front(), ratios[1],
+                ratios.back());
     return failures == 0 ? 0 : 1;
 }

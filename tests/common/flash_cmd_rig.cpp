@@ -242,7 +242,7 @@ void HubRelay::run()
 
 // ---- rig --------------------------------------------------------------------------------
 
-Rig::Rig()
+Rig::Rig(bool pace)
 {
     m_bin = kivtest::binDir();
     if (m_bin.isEmpty())
@@ -272,8 +272,10 @@ Rig::Rig()
 
     m_hub = std::make_unique<QProcess>();
     m_hub->setProcessEnvironment(m_env);
-    m_hub->start(m_bin + QStringLiteral("/kiv-canhub"), {QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"),
-                                                        QStringLiteral("--stay")});
+    QStringList hubArgs{QStringLiteral("--listen"), QStringLiteral("127.0.0.1:0"), QStringLiteral("--stay")};
+    if (pace)
+        hubArgs << QStringLiteral("--pace");
+    m_hub->start(m_bin + QStringLiteral("/kiv-canhub"), hubArgs);
     QByteArray line;
     if (!waitLine(*m_hub, "listening on ", line, 5000)) {
         m_error = QStringLiteral("the hub did not start: ") + QString::fromLocal8Bit(m_hub->readAllStandardError());

@@ -60,7 +60,8 @@ struct RunResult {
 
 class Rig {
 public:
-    Rig();
+    // pace: the hub gives every frame its bit time on the bus.
+    explicit Rig(bool pace = false);
     ~Rig();
 
     bool ok() const { return m_error.isEmpty(); }

@@ -98,7 +98,8 @@ INSTANTIATE_TEST_SUITE_P(
         EndCase{"ModuleAtTheBaudOfTheCommandLine", true, {"--app-baud", "4", "--bl-baud", "4"}, {}, kGood,
                 {"/BAUDRATE", "250k"}, {}, 0, nullptr},
         EndCase{"FileOfAnotherFamily", true, {}, {}, flashcmd::s2File(0xC08000, 256), {}, {}, 1, "Open_s19_File: "},
-        EndCase{"LockedModule", true, {"--locked"}, {}, kGood, {}, {}, 0, nullptr},
+        // The security lock refuses the erase: the download fails and the image stays out.
+        EndCase{"LockedModule", true, {"--locked"}, {}, kGood, {}, {}, 1, nullptr},
         EndCase{"ModuleCheckFails", true, {}, {}, kForT200, {}, {}, 1, nullptr},
         EndCase{"ModuleCheckIgnored", true, {}, {}, kForT200, {"/IGNORE_MODULE_CHECK"}, {}, 0, nullptr},
         EndCase{"LowFlashWithAnOldBootloader", true, {"--bl-version", "61"}, {}, kLowFlash, {}, {}, 1, nullptr},

@@ -210,3 +210,17 @@ TEST_F(ProtocolBusTest, WaitScanFinishedGivesUpAfterFiveSeconds)
     EXPECT_GE(clock.elapsed(), 5000);
     EXPECT_LT(clock.elapsed(), 7000);
 }
+
+TEST_F(ProtocolBusTest, LockedModuleRefusesProgramCommands)
+{
+    kiv::sim::ModuleConfig c = modsimModule(9);
+    c.locked = true;
+    start({c});
+    ASSERT_EQ(address(), 0);
+    QString err;
+    EXPECT_EQ(Modul_Cmd_User_Stop(1, err), 2);
+    EXPECT_EQ(err, QString::fromUtf8("Antwort USER_STOP_PROG ungültig (1FFFFFF2h L:8   21 22 01 00 16 00 00 00)"));
+    EXPECT_EQ(Modul_Cmd_KIV_Start(1, err), 2);
+    EXPECT_TRUE(err.startsWith(QString::fromUtf8("Antwort KIV_START_PROG ungültig ("))) << err.toStdString();
+    bus->withModule(0, [](SimModule& m) { EXPECT_EQ(m.stopStatus(), 1); });
+}

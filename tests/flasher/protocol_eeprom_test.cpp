@@ -261,3 +261,55 @@ TEST_F(Eeprom, OldGenerationReadsAndWrites)
     ASSERT_EQ(read_HCS08_EEPromdaten(127, text, 9, 1, 1, err), 0);
     EXPECT_EQ(text, "Simulated");
 }
+
+namespace {
+
+struct RefusedWrite {
+    const char* name;
+    bool locked;
+    int at;
+    QByteArray bytes;
+    const char* error;   // nullptr: written
+};
+
+void PrintTo(const RefusedWrite& c, std::ostream* os) { *os << c.name; }
+
+class EepromRefusals : public Eeprom, public ::testing::WithParamInterface<RefusedWrite> {};
+
+} // namespace
+
+// The module checks what it later reads itself: the identifier block's checksum and the
+// complement pairs of the pin and the baud number; a locked module takes no write at all.
+TEST_P(EepromRefusals, ModuleRefusesWithItsErrorAndKeepsItsBytes)
+{
+    const RefusedWrite& c = GetParam();
+    ModuleConfig m = modsimModule(0x123456);
+    m.locked = c.locked;
+    startAddressed(m);
+    const QByteArray before = eeprom();
+    std::vector<uint8_t> d(c.bytes.begin(), c.bytes.end());
+    const int16_t r = save_HCS08_EEPromdaten_Bytefeld(c.at, d, int32_t(d.size()), 100, 1, 1, err);
+    if (!c.error) {
+        EXPECT_EQ(r, 0) << err.toStdString();
+        EXPECT_EQ(eeprom().mid(c.at, c.bytes.size()), c.bytes);
+        return;
+    }
+    EXPECT_EQ(r, 5);
+    EXPECT_EQ(err, QString::fromUtf8(c.error));
+    EXPECT_EQ(eeprom(), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Module, EepromRefusals,
+    ::testing::Values(
+        RefusedWrite{"IdBlockWithItsChecksum", false, 95, QByteArray::fromHex("011FFFFFF0F1"), nullptr},
+        RefusedWrite{"IdBlockChecksumWrong", false, 95, QByteArray::fromHex("011FFFFFF0F0"),
+                     "ERR_CRC - CRC error is detected."},
+        RefusedWrite{"BaudPairComplemented", false, 91, QByteArray::fromHex("FA05"), nullptr},
+        RefusedWrite{"BaudPairNotComplemented", false, 91, QByteArray::fromHex("FA04"),
+                     "ERR_VALUE - Parameter of incorrect value."},
+        RefusedWrite{"PinPairNotComplemented", false, 87, QByteArray::fromHex("0025"),
+                     "ERR_VALUE - Parameter of incorrect value."},
+        RefusedWrite{"LockedModule", true, 0x300, QByteArray::fromHex("0102"),
+                     "ERR_PROTECT - Protection error is detected."}),
+    [](const ::testing::TestParamInfo<RefusedWrite>& i) { return std::string(i.param.name); });

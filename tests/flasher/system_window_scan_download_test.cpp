@@ -45,9 +45,10 @@ TEST_F(SystemWindowControls, ScanSelectsTheOnlyModuleAndADownloadShowsProgressAn
     EXPECT_EQ(w->labTeilnehmer->text(), w->lbTeilnehmer->item(0)->text());
     EXPECT_FALSE(w->lbBlink->isVisible());
 
-    // a file chosen "in the dialog", 4 KB for the module's family
+    // a file chosen "in the dialog", 16 KB for the module's family: long enough for the
+    // bar, which takes a few values a second, to move
     const QString path = dir.file(QStringLiteral("app.s19"));
-    auto records = flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 4096);
+    auto records = flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 16384);
     {
         QByteArray text;
         QString s0;

@@ -4,6 +4,7 @@
 #include "sim/simulator.h"
 
 #include <QByteArray>
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace kiv::sim;
@@ -284,4 +285,183 @@ TEST(SimBootloader, OldGenerationFixedIdentifiers)
     ASSERT_EQ(ack.size(), 1u);
     EXPECT_EQ(ack[0].frame.ID, kOldFlashAnswerRx);
     EXPECT_EQ(ack[0].frame.MSGTYPE, MSGTYPE_STANDARD);
+}
+
+namespace {
+
+// What a refusal test does with an addressed module in its bootloader; the bytes of the
+// last answer it got.
+struct RefusalCase {
+    const char* name;
+    Family family;
+    bool locked;
+    std::function<Bytes(Bl&)> run;
+    Bytes answer;
+};
+
+void PrintTo(const RefusalCase& c, std::ostream* os) { *os << c.name; }
+
+Bytes lastOf(const std::vector<Outgoing>& out)
+{
+    if (out.empty())
+        return {};
+    const CAN_Message& f = out.back().frame;
+    return Bytes(f.DATA, f.DATA + f.LEN);
+}
+
+// An EEPROM data frame into area 100 after the open.
+Bytes eepromWrite(Bl& bl, int at, const QByteArray& bytes)
+{
+    const uint8_t* g = kGuardOpen100;
+    bl.send(IdRole::Cmd, {0x20, 0x11, g[0], g[1], g[2]});
+    return lastOf(bl.send(IdRole::EepromData, QByteArray(1, char(at >> 8)) + char(at & 0xFF) + bytes));
+}
+
+Bytes eraseThen(Bl& bl, std::initializer_list<QByteArray> blocks)
+{
+    bl.erase();
+    Bytes last;
+    for (const QByteArray& b : blocks)
+        last = bl.lastAnswer(b);
+    return last;
+}
+
+QByteArray countOf(int n)
+{
+    QByteArray d;
+    d.append(char(n >> 8));
+    d.append(char(n & 0xFF));
+    d.append(QByteArray(4, 0));
+    return record(1, 0x4000, d);
+}
+
+const QByteArray kS9 = QByteArray("S9") + QByteArray::fromHex("030000FC");
+const QByteArray kS8 = QByteArray("S8") + QByteArray::fromHex("04000000FB");
+
+QByteArray lastFrameBroken()
+{
+    QByteArray b = record(1, 0x1900, QByteArray(16, 3));
+    b[b.size() - 1] = char(b.back() ^ 0x01);
+    return b;
+}
+
+// The identifier block with its checksum, then byte 100 changed.
+QByteArray idBlock(bool broken)
+{
+    QByteArray b = QByteArray::fromHex("011FFFFFF0F1");
+    if (broken)
+        b[5] = char(0xF0);
+    return b;
+}
+
+class Refusals : public ::testing::TestWithParam<RefusalCase> {};
+
+} // namespace
+
+TEST_P(Refusals, ModuleAnswersWithItsCode)
+{
+    const RefusalCase& c = GetParam();
+    Bl bl(c.family);
+    bl.mod().setLocked(c.locked);
+    EXPECT_EQ(c.run(bl), c.answer);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bootloader, Refusals,
+    ::testing::Values(
+        RefusalCase{"LockedErase", Family::HCS08, true,
+                    [](Bl& bl) { return lastOf(bl.erase()); }, {22, 0, 0, 1}},
+        RefusalCase{"LockedEraseKeepsTheProgram", Family::HCS08, true,
+                    [](Bl& bl) {
+                        bl.erase();
+                        return Bytes{uint8_t(bl.mod().bootloader().erased()), uint8_t(bl.mod().config().programPresent)};
+                    },
+                    {0, 1}},
+        RefusalCase{"LockedFlashData", Family::HCS08, true,
+                    [](Bl& bl) { return bl.lastAnswer(record(1, 0x1900, QByteArray(4, 1))); }, {0, 22, 0}},
+        RefusalCase{"LockedProgramCommand", Family::HCS08, true,
+                    [](Bl& bl) {
+                        const uint8_t* g = kGuardUserStop;
+                        return lastOf(bl.send(IdRole::Cmd, {0x40, 0x22, g[0], g[1], g[2], g[3], g[4], g[5]}));
+                    },
+                    {0x21, 0x22, 1, 0, 22, 0, 0, 0}},
+        RefusalCase{"LockedEepromWrite", Family::HCS08, true,
+                    [](Bl& bl) { return eepromWrite(bl, 0x300, "\x01\x02"); }, {0x21, 0x05, 1, 0, 22, 0, 0, 0}},
+        RefusalCase{"IdBlockChecksum", Family::HCS08, false,
+                    [](Bl& bl) { return eepromWrite(bl, 95, idBlock(true)); }, {0x21, 0x05, 1, 0, 20, 0, 0, 0}},
+        RefusalCase{"IdBlockChecksumRight", Family::HCS08, false,
+                    [](Bl& bl) { return eepromWrite(bl, 95, idBlock(false)); }, {0x21, 0x05, 0, 0, 0, 0, 0, 0}},
+        RefusalCase{"PinPairNotComplemented", Family::HCS08, false,
+                    [](Bl& bl) { return eepromWrite(bl, 87, QByteArray::fromHex("DA26")); },
+                    {0x21, 0x05, 1, 0, 3, 0, 0, 0}},
+        RefusalCase{"BaudPairNotComplemented", Family::HCS08, false,
+                    [](Bl& bl) { return eepromWrite(bl, 91, QByteArray::fromHex("FA04")); },
+                    {0x21, 0x05, 1, 0, 3, 0, 0, 0}},
+        RefusalCase{"BaudValueAloneAgainstItsComplement", Family::HCS08, false,
+                    [](Bl& bl) { return eepromWrite(bl, 92, QByteArray::fromHex("03")); },
+                    {0x21, 0x05, 1, 0, 3, 0, 0, 0}},
+        RefusalCase{"BaudPairRight", Family::HCS08, false,
+                    [](Bl& bl) { return eepromWrite(bl, 91, QByteArray::fromHex("FC03")); },
+                    {0x21, 0x05, 0, 0, 0, 0, 0, 0}},
+        RefusalCase{"ChecksumWrongOnlyInTheLastFrame", Family::HCS08, false,
+                    [](Bl& bl) { return eraseThen(bl, {lastFrameBroken()}); }, {4, 0}},
+        RefusalCase{"CountRecordOneShort", Family::HCS12, false,
+                    [](Bl& bl) { return eraseThen(bl, {record(2, 0xC08000, QByteArray(16, 7)), countOf(2)}); },
+                    {0, 3, 0}},
+        RefusalCase{"DataAfterTheCountRecord", Family::HCS12, false,
+                    [](Bl& bl) {
+                        return eraseThen(bl, {countOf(2), record(2, 0xC08000, QByteArray(16, 7))});
+                    },
+                    {0, 3, 0}},
+        RefusalCase{"EndBlockNotTheFilesOwn", Family::HCS12, false,
+                    [](Bl& bl) { return eraseThen(bl, {countOf(2), "S900"}); }, {0, 3, 0}},
+        RefusalCase{"EndRecordChecksum", Family::HCS12, false,
+                    [](Bl& bl) {
+                        QByteArray end = kS9;
+                        end[end.size() - 1] = char(0xFD);
+                        return eraseThen(bl, {countOf(2), end});
+                    },
+                    {4, 0}},
+        RefusalCase{"S8EndRecordAfterS1Data", Family::HCS12, false,
+                    [](Bl& bl) { return eraseThen(bl, {record(1, 0x4020, QByteArray(16, 8)), countOf(3), kS8}); },
+                    {0, 0}},
+        RefusalCase{"S9EndRecord", Family::HCS12, false,
+                    [](Bl& bl) { return eraseThen(bl, {countOf(2), kS9}); }, {0, 0}},
+        RefusalCase{"LibraryEraseAnswered", Family::HCS08, false,
+                    [](Bl& bl) {
+                        auto out = bl.send(IdRole::Cmd, {0x02, 0x01});
+                        for (int i = 0; i < 100; ++i) {
+                            bl.now += 1;
+                            auto more = bl.sim.takeDue(bl.now);
+                            out.insert(out.end(), more.begin(), more.end());
+                        }
+                        return lastOf(out);
+                    },
+                    {0, 8, 8, 1}},
+        RefusalCase{"LibraryEraseOpensNoProgramFlash", Family::HCS08, false,
+                    [](Bl& bl) {
+                        bl.send(IdRole::Cmd, {0x02, 0x01});
+                        bl.now += 100;
+                        bl.sim.takeDue(bl.now);
+                        return bl.lastAnswer(record(1, 0x1900, QByteArray(4, 1)));
+                    },
+                    {0, 22, 0}},
+        RefusalCase{"LockedLibraryErase", Family::HCS08, true,
+                    [](Bl& bl) { return lastOf(bl.send(IdRole::Cmd, {0x02, 0x01})); }, {22, 0, 0, 1}}),
+    [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });
+
+TEST(SimBootloader, ModuleReadsOnlyConsistentSettings)
+{
+    // A broken identifier block or baud pair leaves the bootloader on its own settings.
+    Bl bl(Family::HCS08);
+    bl.mod().eeprom()[99] = char(0x00);
+    EXPECT_EQ(bl.mod().blIdFromEeprom(), bl.mod().config().blId);
+    bl.mod().eeprom().replace(95, 6, QByteArray::fromHex("11") + QByteArray::fromHex("1FFFFF00") + char(0xFF - ((0x11 + 0x1F + 0xFF + 0xFF + 0x00) & 0xFF)));
+    EXPECT_EQ(bl.mod().blIdFromEeprom(), 0x1FFFFF00u);
+    EXPECT_EQ(bl.mod().blNibbleFromEeprom(), 1);
+    bl.mod().eeprom()[91] = char(0xFA);
+    bl.mod().eeprom()[92] = char(3);
+    EXPECT_EQ(bl.mod().blBaudFromEeprom(), bl.mod().config().blBaud);
+    bl.mod().eeprom()[91] = char(0xFC);
+    EXPECT_EQ(bl.mod().blBaudFromEeprom(), 3);
 }

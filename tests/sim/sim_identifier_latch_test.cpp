@@ -25,8 +25,10 @@ TEST(SimIdentifierLatch, WrittenIdentifierAnswersAfterTheNextPowerOn)
     ModuleConfig c;
     c.blId = 0x1FFFFFF0;
     SimModule m(c);
-    // the identifier 1FFFFFE0 written as the module's EEPROM write would
+    // the identifier 1FFFFFE0 written as the module's EEPROM write would, with the
+    // block's checksum in byte 100
     m.eeprom()[99] = char(0xE0);
+    m.eeprom()[100] = char(0x01);
     EXPECT_EQ(m.blIdFromEeprom(), 0x1FFFFFE0u);
     const int32_t oldCmd = newId(0x1FFFFFF0, 0, IdRole::Cmd);
     const int32_t newCmd = newId(0x1FFFFFE0, 0, IdRole::Cmd);
