@@ -342,6 +342,9 @@ QString cZip::FileSpec(int32_t index) const
 void cZip::Zip()
 {
     m_result = Run_Zip(*this, m_opt, m_specs, FileSpecCount());
+    // the run's last message names what stopped it
+    if (m_result != 0 && events.Progress)
+        events.Progress(1, "zip error: " + m_lastError + "\n");
 }
 
 void cZip::Delete()
@@ -499,6 +502,7 @@ void cUnzip::setZipFile(const QString& v)
 
 void cUnzip::Directory()
 {
+    m_allNames.clear();
     m_opt.zipFile = m_zipFile;
     m_opt.unzipFolder = QString(QChar(0));
     m_opt.fList = 1;
@@ -670,6 +674,7 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
             if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0)
                 continue;
             QString name = rawName(za, zip_uint64_t(i));
+            u.allNames() << name;
             name = name.left(name.indexOf(QChar(0)) < 0 ? name.size() : name.indexOf(QChar(0)));
             name.replace('\\', '/');
             UnzipEntry e;

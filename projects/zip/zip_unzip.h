@@ -208,6 +208,8 @@ public:
 
     UnzipOptions& options() { return m_opt; }
     std::vector<UnzipEntry>& files() { return m_files; }
+    // Every entry name of the last listing as stored, folder entries included.
+    QStringList& allNames() { return m_allNames; }
     // The include list the last Unzip passed ("" items none).
     QStringList lastIncludeList() const { return m_lastInclude; }
     int32_t result() const { return m_result; }
@@ -222,6 +224,7 @@ private:
     QString m_zipFile;
     QString m_unzipFolder;
     std::vector<UnzipEntry> m_files;
+    QStringList m_allNames;
     UnzipOptions m_opt;
     QStringList m_lastInclude;
     int32_t m_result = 0;
