@@ -7,7 +7,7 @@ namespace {
 struct Store {
     ScriptWindowHooks hooks;
     int shown = 0;
-    int steps = 0;
+    QString log;
 };
 Store& store()
 {
@@ -18,8 +18,37 @@ Store& store()
 
 void setScriptWindowHooks(ScriptWindowHooks hooks) { store().hooks = std::move(hooks); }
 int scriptWindowShowCount() { return store().shown; }
-int scriptAutomatonSteps() { return store().steps; }
-void resetScriptWindowServices() { store() = Store(); }
+int scriptAutomatonSteps() { return scriptAutomaton().ticks(); }
+void scriptWindowWriteLog(const QString& text, int32_t colour, bool bold)
+{
+    if (store().hooks.writeLog)
+        store().hooks.writeLog(text, colour, bold);
+    else
+        store().log += text;
+}
+QString scriptWindowLogText() { return store().log; }
+bool scriptWindowStartLocal()
+{
+    if (!store().hooks.startLocal)
+        return false;
+    store().hooks.startLocal();
+    return true;
+}
+void scriptWindowFinishedLocal(bool success)
+{
+    if (store().hooks.finishedLocal)
+        store().hooks.finishedLocal(success);
+}
+void scriptWindowShowTable()
+{
+    if (store().hooks.showTable)
+        store().hooks.showTable();
+}
+void resetScriptWindowServices()
+{
+    store() = Store();
+    scriptAutomaton().resetTicks();
+}
 
 } // namespace kiv::scripts
 
@@ -38,11 +67,4 @@ void frmScripts_Unload()
     if (s.hooks.unload)
         s.hooks.unload();
     gScriptsVisible = 0;
-}
-
-int16_t Script_Automat()
-{
-    auto& s = kiv::scripts::store();
-    ++s.steps;
-    return s.hooks.step ? s.hooks.step() : 0;
 }

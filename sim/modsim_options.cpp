@@ -78,6 +78,8 @@ QString modsimUsage()
         "  --state DIR           flash and EEPROM kept in this folder\n"
         "  --bus NAME            virtual bus name\n"
         "  --hub HOST:PORT       the hub (default: KIV_CANHUB)\n"
+        "  --respond RULE        a responder node answers frames: ID,TYPE[,HEX]=>ID,TYPE,HEX[;...]\n"
+        "  --respond-baud N      module baud number the responder listens at (default 5)\n"
         "  --help                this text\n"
         "Control lines on standard input: power on|off N, pin on|off N, lock on|off N,\n"
         "  fault N TARGET KIND [INDEX VALUE COUNT], clear N, remote N, status N, quit\n");
@@ -229,6 +231,15 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
         } else if (a == "--hub") {
             if (!value(out.hub))
                 return false;
+        } else if (a == "--respond") {
+            ResponderRule rule;
+            if (!value(v) || !parseResponderRule(v, rule, error))
+                return false;
+            out.responderRules.push_back(rule);
+        } else if (a == "--respond-baud") {
+            if (!num(1, 99, n))
+                return false;
+            out.responderBaud = int(n);
         } else {
             error = "unknown option " + a;
             return false;

@@ -3,6 +3,7 @@
 
 #include "sim/sim_bootloader.h"
 #include "sim/sim_config.h"
+#include "sim/sim_responder.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,6 +18,8 @@ struct ModsimOptions {
     QString hub;           // host:port of the hub; empty: KIV_CANHUB or the default
     BootloaderOptions bootloader;   // of every module
     bool help = false;     // --help: print modsimUsage() and end
+    std::vector<ResponderRule> responderRules;   // --respond: a responder node when not empty
+    int responderBaud = 5;                       // --respond-baud: module baud number
 };
 
 // Every option with its value, one a line.
@@ -30,6 +33,7 @@ QString modsimUsage();
 // --no-program  --locked  --silent-start  --answer-id0  --boot-window MS
 // --eeprom FILE  --state DIR  --bus NAME  --hub HOST:PORT
 // --erase-status N  --erase-silent  --silent-after-error  --help
+// --respond RULE (repeatable, see sim_responder.h)  --respond-baud N
 // Serial numbers of further modules count up from --serial.
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error);
 

@@ -15,6 +15,9 @@ void Simulator::deliver(const CAN_Message& frame, int baud, uint64_t nowMs)
     for (auto& m : m_modules)
         if (m->powered() && m->currentBaud() == baud)
             m->receive(frame, nowMs);
+    for (auto& r : m_responders)
+        if (r.baud() == baud)
+            r.receive(frame, nowMs);
 }
 
 std::vector<Outgoing> Simulator::takeDue(uint64_t nowMs)
@@ -25,13 +28,18 @@ std::vector<Outgoing> Simulator::takeDue(uint64_t nowMs)
         std::vector<Outgoing> due = m->takeDue(nowMs);
         all.insert(all.end(), due.begin(), due.end());
     }
+    for (auto& r : m_responders) {
+        std::vector<Outgoing> due = r.takeDue(nowMs);
+        all.insert(all.end(), due.begin(), due.end());
+    }
     std::stable_sort(all.begin(), all.end(), [](const Outgoing& a, const Outgoing& b) { return a.due < b.due; });
     return all;
 }
 
 bool Simulator::hasPending() const
 {
-    return std::any_of(m_modules.begin(), m_modules.end(), [](const auto& m) { return m->hasPending(); });
+    return std::any_of(m_modules.begin(), m_modules.end(), [](const auto& m) { return m->hasPending(); })
+           || std::any_of(m_responders.begin(), m_responders.end(), [](const auto& r) { return r.hasPending(); });
 }
 
 std::vector<int> Simulator::ratesInUse() const
@@ -40,6 +48,9 @@ std::vector<int> Simulator::ratesInUse() const
     for (const auto& m : m_modules)
         if (m->powered() && std::find(rates.begin(), rates.end(), m->currentBaud()) == rates.end())
             rates.push_back(m->currentBaud());
+    for (const auto& r : m_responders)
+        if (std::find(rates.begin(), rates.end(), r.baud()) == rates.end())
+            rates.push_back(r.baud());
     return rates;
 }
 

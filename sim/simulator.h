@@ -2,6 +2,7 @@
 #pragma once
 
 #include "sim/sim_module.h"
+#include "sim/sim_responder.h"
 
 #include <memory>
 #include <vector>
@@ -11,6 +12,8 @@ namespace kiv::sim {
 class Simulator {
 public:
     int addModule(const ModuleConfig& config);
+    // A responder node on the bus (it answers raw frames by its rules).
+    void addResponder(SimResponder responder) { m_responders.push_back(std::move(responder)); }
     int count() const { return int(m_modules.size()); }
     SimModule& module(int index) { return *m_modules.at(size_t(index)); }
     const SimModule& module(int index) const { return *m_modules.at(size_t(index)); }
@@ -27,6 +30,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<SimModule>> m_modules;
+    std::vector<SimResponder> m_responders;
 };
 
 } // namespace kiv::sim

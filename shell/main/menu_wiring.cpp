@@ -14,6 +14,7 @@
 #include "projectdb/product_list.h"
 #include "projects/project_windows.h"
 #include "service/service_windows.h"
+#include "shell/dialogs/frm_impressum.h"
 #include "shell/helpers/db_locations.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
@@ -133,6 +134,7 @@ const std::map<std::string, std::function<void()>>& openers()
         {"frmAddOnORN", frmAddOnORN_Show}, {"frmAddOnBurnIn", frmAddOnBurnIn_Show},
         {"frmUpdateZNR", frmUpdateZNR_Show}, {"frmProjectName", frmProjectName_Show},
         {"frmSetupDB", frmSetupDB_Show}, {"Netz_Form", Netz_Form_Show}, {"frmLogin", frmLogin_Show},
+        {"frmImpressum", frmImpressum_Show},
         {"frmUpdateProjects", [] { frmUpdateProjects_Show(int16_t(getVar("frmUpdateProjects.FirstStart"))); }},
     };
     return table;

@@ -6,5 +6,9 @@ namespace kiv::wiring {
 
 // Binds every port of the program.
 void wireProgram();
+// The self-update, the version check and the bit-timing calculator.
+void wireShellWindows();
+// Script runs: the system window, the download hand-over and command-line runs.
+void wireScripts();
 
 } // namespace kiv::wiring

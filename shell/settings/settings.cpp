@@ -15,6 +15,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/helpers/db_locations.h"
 #include "shell/helpers/file_helpers.h"
+#include "shell/settings/legacy_def.h"
 #include "shell/settings/settings_values.h"
 #include "shell/texts/lng.h"
 
@@ -690,7 +691,9 @@ void Read_Config()
     QString& ini = gIniFileName;
     INI_File_Path(); // fills in the program folder and file name when they are empty
     ini = kiv::settings::mainIniFileName(ini, QFileInfo(kiv::shell::programFilePath()).completeBaseName());
-    Read_Config_INI(INI_File_Path());
+    // An older version's binary file is migrated once; the INI file is not read then.
+    if (!kiv::settings::migrateLegacyDef(kiv::settings::legacyDefPath()))
+        Read_Config_INI(INI_File_Path());
     if (gKivMode == 1) {
         QString report; // not shown here
         Locate_Databases(report);

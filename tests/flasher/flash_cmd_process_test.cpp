@@ -156,17 +156,3 @@ TEST_F(FlashCmdProcess, ClosingTheProgramDuringTheDownloadEndsWithTwo)
 }
 
 } // namespace
-
-namespace {
-
-TEST_F(FlashCmdProcess, ScriptRunWithoutAScriptRunnerEndsWithOneAndSaysWhy)
-{
-    rig.writeFile("run.txt", "SCAN_ALL\r\n");
-    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
-    const RunResult r = rig.run({"/FLASH_CMD", "/SCRIPT", "@/run.txt"}, 10000);
-    EXPECT_TRUE(r.finished) << report(r);
-    EXPECT_EQ(r.exitCode, 1) << report(r);
-    EXPECT_TRUE(r.standardError.contains(QStringLiteral("/SCRIPT ") + rig.file("run.txt"))) << report(r);
-}
-
-} // namespace

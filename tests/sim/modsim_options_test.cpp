@@ -100,7 +100,8 @@ TEST(ModsimOptions, HelpNamesEveryOption)
         {"--stop-status", "0"}, {"--bl-version", "70"}, {"--hw-bl", "0"}, {"--canopen-node", "0"},
         {"--no-program"}, {"--locked"}, {"--boot-window", "1000"}, {"--silent-start"}, {"--answer-id0"},
         {"--erase-status", "41"}, {"--erase-silent"}, {"--silent-after-error"}, {"--state", "/tmp/s"},
-        {"--bus", "main"}, {"--hub", "127.0.0.1:1"}, {"--help"},
+        {"--bus", "main"}, {"--hub", "127.0.0.1:1"}, {"--help"}, {"--respond", "100,0=>101,0,01"},
+        {"--respond-baud", "5"},
     };
     const QString usage = modsimUsage();
     for (const QStringList& o : options) {

@@ -1,0 +1,65 @@
+// The script automaton: runs the command table one step per tick, and the start and end
+// of a run with its log file and exit codes.
+#pragma once
+
+#include "scripts/script_command.h"
+
+#include <QString>
+#include <cstdint>
+
+// One tick; 7 when it only skipped a line that needs no work, else 0.
+int16_t Script_Automat();
+// gScript_Step + 1, gScript_State 1.
+void Script_Next_Step();
+// Prepares and starts a run of the command table.
+void Script_Automat_Start();
+// Ends the run; in a command-line run the process ends here.
+void Script_Automat_Finished(bool success);
+// Asks for a number: 0 with value set, 5 when the user gives up.
+int16_t Script_User_Input(const QString& prompt, double& value);
+// The CAN automaton's end of a download: 1 ok, anything else failed.
+void Script_Set_Download_Result(int16_t ok);
+
+namespace kiv::scripts {
+
+class ScriptAutomaton {
+public:
+    int16_t tick();
+    // Ticks taken so far, re-entrant ones included (tests).
+    int ticks() const { return m_ticks; }
+    void resetTicks() { m_ticks = 0; }
+
+    // Values kept from tick to tick.
+    uint32_t Start_Tick = 0;
+    uint32_t Wait_Time = 0;
+    double User_Value = 0;
+    int16_t Text_Count = 0;
+
+private:
+    int16_t runStep();
+    void logLine(const Script_Command& cmd);
+    void moduleFrame(Script_Command& cmd);
+    void moduleSelect(const Script_Command& cmd);
+    void startDownload(const Script_Command& cmd);
+    void scanWait();
+    void downloadWait();
+    void canWrite(Script_Command& cmd);
+    void canRead(Script_Command& cmd);
+    void canReadCf(Script_Command& cmd);
+    void canWait();
+    void resetSettings();
+    void fail(const QString& text);
+    uint32_t elapsed() const;
+
+    bool m_inTick = false;
+    int m_ticks = 0;
+};
+
+// The one automaton of the program.
+ScriptAutomaton& scriptAutomaton();
+
+// The command-line run of the /SCRIPT file: parses it and starts the run; a script that
+// cannot be read or has a line in error ends the process with 65.
+void startCommandLineScriptRun();
+
+} // namespace kiv::scripts

@@ -1,0 +1,36 @@
+// The run log of scripts and its log file.
+#include "scripts/script_log.h"
+
+#include "flasher/download/download_globals.h"
+#include "flasher/system_window_services.h"
+#include "platform/codepage/codepage.h"
+#include "scripts/script_command.h"
+#include "scripts/script_window_services.h"
+
+#include <QDateTime>
+#include <QFile>
+
+void Script_Write_Log(const QString& text, int32_t colour, bool bold, QString& accumulator)
+{
+    if (gScriptsVisible != 0)
+        kiv::scripts::scriptWindowWriteLog(text, colour, bold);
+    else if (gFlasherVisible != 0)
+        frmSystem_tbLog_Append(text);
+    accumulator += text;
+    gScript_Log_Text += text;
+}
+
+int16_t Script_Write_Log_File(const QString& path)
+{
+    if (path.isEmpty())
+        return 6;
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+        return 6;
+    const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    const QByteArray bytes =
+        kiv::codepage::toCp1252(QStringLiteral("\r\n\r\n") + stamp + QStringLiteral("\r\n") + gScript_Log_Text + QStringLiteral("\r\n"));
+    if (file.write(bytes) != bytes.size())
+        return 6;
+    return file.flush() ? 0 : 6;
+}

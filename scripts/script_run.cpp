@@ -1,0 +1,148 @@
+// Start and end of script runs, the user input, the download hand-over and the
+// command-line run with its log file and exit codes.
+#include "can/can_baud_table.h"
+#include "flasher/download/download_globals.h"
+#include "flasher/protocol/protocol_globals.h"
+#include "scripts/script_automaton.h"
+#include "scripts/script_log.h"
+#include "scripts/script_parser.h"
+#include "scripts/script_run_port.h"
+#include "scripts/script_window_services.h"
+#include "shell/command_line/command_line.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+
+#include <cstdio>
+
+namespace {
+
+const QString kCrLf = QStringLiteral("\r\n");
+
+int32_t codeOf125k()
+{
+    QVariant name = QStringLiteral("125k");
+    QString err = QStringLiteral(" ");
+    int16_t user = 0;
+    return Combobox_CAN_Get(CAN_BAUD_TXT_TO_REG, name, err, user).toInt();
+}
+
+bool commandLineRun() { return !gCmdScriptFile.isEmpty() && gFlashCmdMode == 1; }
+
+void toStandardError(const QString& text)
+{
+    std::fprintf(stderr, "%s\n", text.trimmed().toLocal8Bit().constData());
+    std::fflush(stderr);
+}
+
+} // namespace
+
+void Script_Automat_Start()
+{
+    ScriptRunPort& port = scriptRunPort();
+    if (!port.systemWindowLoaded())
+        port.loadSystemWindow();
+    int16_t msgType = 0;
+    QString hex;
+    int16_t nibble = 0;
+    if (port.blIdFromControls(msgType, hex, nibble)) {
+        gScript_Saved_BL_ID.MsgType = msgType;
+        gScript_Saved_BL_ID.ID = int32_t(hex.toUInt(nullptr, 16));
+        gScript_Saved_BL_ID.Nibble = nibble;
+    }
+    port.blIdToControls(QStringLiteral("1FFFFFF0"), 1, 0);
+    gScript_Saved_Baud = gPeakBaudRate;
+    gScript_BL_ID_Set = 0;
+    gScript_Baud_Set = 0;
+    gPeakBaudRate = codeOf125k();
+    port.selectBaudCode(gPeakBaudRate);
+    gScript_Step = 0;
+    gScript_State = 1;
+    kiv::scripts::scriptAutomaton().Start_Tick = port.now();
+    if (gScriptsVisible != 0 && kiv::scripts::scriptWindowStartLocal()) {
+        // the script window drives the run
+    } else {
+        port.setScriptTimer(true);
+        port.disableAllElements(false);
+    }
+    gScript_Log_Text.clear();
+}
+
+void Script_Automat_Finished(bool success)
+{
+    ScriptRunPort& port = scriptRunPort();
+    gScript_State = 0;
+    if (gScript_BL_ID_Set == 0) {
+        gBlMsgType = gScript_Saved_BL_ID.MsgType;
+        gBootloaderID = gScript_Saved_BL_ID.ID;
+        gBootloaderNibble = gScript_Saved_BL_ID.Nibble;
+    }
+    if (gScriptsVisible != 0)
+        kiv::scripts::scriptWindowFinishedLocal(success);
+    if (port.systemWindowLoaded()) {
+        port.disableAllElements(true);
+        port.setScriptTimer(false);
+        port.setCanPoll(true);
+        port.blIdToControls(QString::number(uint32_t(gBootloaderID), 16).toUpper(), gBlMsgType > 0 ? 1 : 0,
+                            gBootloaderNibble);
+        if (gScript_Baud_Set == 0) {
+            gPeakBaudRate = gScript_Saved_Baud;
+            port.selectBaudCode(gScript_Saved_Baud);
+        }
+    } else if (gScript_Baud_Set == 0) {
+        gPeakBaudRate = gScript_Saved_Baud;
+    }
+    if (gScript_Download_Result == 0) {
+        gCanState = 0;
+        port.enableFlasherButtons(-1);
+    }
+    if (gFlashCmdMode == 1 && gCmdScriptFile.isEmpty()) {
+        // the script of a command-line S19 file: the run ends the process as a download would
+        port.exitProcess(success ? 0 : 1);
+        return;
+    }
+    if (!commandLineRun())
+        return;
+    if (gCmdLogFile != QLatin1String("NO") && (!success || !gCmdLogFile.isEmpty())) {
+        const QString path = gCmdLogFile.isEmpty() ? QStringLiteral("log.txt") : gCmdLogFile;
+        if (Script_Write_Log_File(path) != 0) {
+            toStandardError(LNG_Get_Text(2613) + QStringLiteral(": ") + path);
+            port.exitProcess(70);
+            return;
+        }
+    }
+    toStandardError(success ? QStringLiteral("/SCRIPT") + LNG_Get_Text(2743) : LNG_Get_Text(2718));
+    port.exitProcess(success ? 0 : 71);
+}
+
+int16_t Script_User_Input(const QString& prompt, double& value)
+{
+    return scriptRunPort().userInput(prompt, value);
+}
+
+void Script_Set_Download_Result(int16_t ok) { gScript_Download_Result = ok == 1 ? 1 : 2; }
+
+namespace kiv::scripts {
+
+void startCommandLineScriptRun()
+{
+    QString file = gCmdScriptFile;
+    int16_t silent = 0;
+    QString text;
+    int16_t fromS19 = 0;
+    QString err;
+    gScript_Log_Text.clear();
+    const int16_t result = Read_Script_File(file, silent, text, fromS19, err);
+    if (result != 0) {
+        if (result == 7 && err.isEmpty())
+            err = LNG_Get_Text(2953) + file + LNG_Get_Text(2954);
+        toStandardError(LNG_Get_Text(2611) + file + kCrLf + err);
+        if (gCmdLogFile != QLatin1String("NO"))
+            Script_Write_Log_File(gCmdLogFile.isEmpty() ? QStringLiteral("log.txt") : gCmdLogFile);
+        scriptRunPort().exitProcess(65);
+        return;
+    }
+    Script_Automat_Start();
+}
+
+} // namespace kiv::scripts
