@@ -105,6 +105,7 @@ void wireProgram()
     kiv::flasher::installSystemWindow();
     wireShellWindows();
     wireScripts();
+    wireProjects();
 }
 
 } // namespace kiv::wiring

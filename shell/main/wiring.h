@@ -10,5 +10,7 @@ void wireProgram();
 void wireShellWindows();
 // Script runs: the system window, the download hand-over and command-line runs.
 void wireScripts();
+// The project archive commands (export, import).
+void wireProjects();
 
 } // namespace kiv::wiring

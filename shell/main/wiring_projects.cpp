@@ -1,0 +1,75 @@
+// Binds the project archive commands to the main window, its dialogs and the menu.
+#include "shell/main/wiring.h"
+
+#include "projects/archive/project_archive.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/main/menu_handlers.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QWidget>
+
+namespace kiv::wiring {
+
+namespace {
+
+QWidget* mainWindow()
+{
+    return kiv::menu::menuHost().mainWindow ? kiv::menu::menuHost().mainWindow() : nullptr;
+}
+
+} // namespace
+
+void wireProjects()
+{
+    kiv::archive::ArchivePort p;
+    p.chooseSaveFile = [](const kiv::archive::FileChoice& c) -> std::optional<QString> {
+        QString file = QFileDialog::getSaveFileName(mainWindow(), c.title, c.startFolder + "/" + c.fileName,
+                                                    kiv::dialogs::qtNameFilter(c.filter));
+        if (file.isEmpty())
+            return std::nullopt;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += "." + c.defaultExt;
+        return file;
+    };
+    p.chooseOpenFile = [](const kiv::archive::FileChoice& c) {
+        return kiv::dialogs::chooseOpenFile(mainWindow(), c.title, c.filter, c.defaultExt, c.startFolder, c.fileName);
+    };
+    p.setStatusText = [](const QString& text) {
+        if (QWidget* w = mainWindow())
+            if (auto* bar = w->findChild<QStatusBar*>(QStringLiteral("StatusBar1")))
+                bar->showMessage(text);
+    };
+    p.showInFileManager = [](const QString& archive) {
+        if (kiv::menu::menuHost().openFolder)
+            kiv::menu::menuHost().openFolder(QFileInfo(archive).absolutePath());
+    };
+    p.closeProject = [] {
+        if (kiv::menu::menuHost().closeProject)
+            kiv::menu::menuHost().closeProject();
+    };
+    p.openProject = [](const QString& name) {
+        if (kiv::menu::menuHost().show)
+            kiv::menu::menuHost().show("frmGrafikprogrammierung");
+        if (kiv::menu::menuHost().openProject)
+            kiv::menu::menuHost().openProject(name);
+    };
+    p.desktopFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); };
+    kiv::archive::setArchivePort(p);
+
+    // the two menu items reach the commands; other delegated items go on as before
+    auto& host = kiv::menu::menuHost();
+    host.delegate = [previous = host.delegate](const char* item) {
+        const QString name = QString::fromLatin1(item);
+        if (name == QLatin1String("mProjektexportieren"))
+            kiv::archive::mProjektexportieren();
+        else if (name == QLatin1String("mProjekimportieren"))
+            kiv::archive::mProjekimportieren();
+        else if (previous)
+            previous(item);
+    };
+}
+
+} // namespace kiv::wiring
