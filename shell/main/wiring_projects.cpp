@@ -2,8 +2,10 @@
 #include "shell/main/wiring.h"
 
 #include "projects/archive/project_archive.h"
+#include "projects/update/frm_winsock.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/update/version_check.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
@@ -58,6 +60,21 @@ void wireProjects()
     };
     p.desktopFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); };
     kiv::archive::setArchivePort(p);
+
+    // the version file download of the menu and the daily check
+    WinsockPort w = winsockPort();
+    w.enableMainWindow = [](bool enabled) {
+        if (QWidget* m = mainWindow())
+            m->setEnabled(enabled);
+    };
+    w.checkUpdateVersion = [](const QString& path) {
+        QString file = path;
+        Check_Update_Version(file);
+    };
+    setWinsockPort(w);
+    kiv::menu::menuHost().downloadFile = [](const QString& url, const QString& localFile, int16_t mode) {
+        frmWinsock::instance().DownloadFile(url, localFile, mode);
+    };
 
     // the two menu items reach the commands; other delegated items go on as before
     auto& host = kiv::menu::menuHost();

@@ -22,6 +22,7 @@ TEST(ArchiveWiring, MenuItemsReachTheCommandsAndOtherItemsGoOn)
     host.delegate("mEncode");
     EXPECT_EQ(asked.size(), 1);
     EXPECT_EQ(passedOn, QStringList{"mEncode"});
+    EXPECT_TRUE(bool(host.downloadFile));
     host.delegate = saved;
     kiv::archive::setArchivePort({});
 }
