@@ -115,4 +115,16 @@ inline std::pair<int, QString> unzipTest(const QString& archive)
     return {p.exitCode(), QString::fromLocal8Bit(p.readAllStandardOutput())};
 }
 
+// The entry names Debian's "zipinfo -1" lists; empty when it is not installed.
+inline QStringList zipinfoNames(const QString& archive)
+{
+    const QString prog = QStandardPaths::findExecutable("zipinfo");
+    if (prog.isEmpty())
+        return {};
+    QProcess p;
+    p.start(prog, {"-1", archive});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
 } // namespace ztest

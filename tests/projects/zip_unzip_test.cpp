@@ -127,6 +127,11 @@ TEST_F(ZipTest, PackingAProjectTreeKeepsNamesFoldersAndHiddenFilesAndSkipsLinks)
     auto [code, out] = ztest::unzipTest(p("Pumpe_20150824.zip"));
     if (code != -1)
         EXPECT_EQ(code, 0) << out.toStdString();
+    QStringList listed = ztest::zipinfoNames(p("Pumpe_20150824.zip"));
+    if (!listed.isEmpty()) {
+        listed.sort();
+        EXPECT_EQ(listed, names);
+    }
 
     // extracting into an empty root recreates every file at every depth
     QDir().mkpath(p("dst"));
