@@ -2,10 +2,10 @@
 
 int16_t gModtestActive = 0;
 int16_t gOrnWindowOpen = 0;
-int16_t gOrnValuesRead = 0;
+int16_t gProdDownloadActive = 0;
 
 namespace kiv::service {
 
-void resetServiceWindowFlags() { gModtestActive = gOrnWindowOpen = gOrnValuesRead = 0; }
+void resetServiceWindowFlags() { gModtestActive = gOrnWindowOpen = gProdDownloadActive = 0; }
 
 }

@@ -6,10 +6,10 @@
 
 // 1 while the module test window is loaded; the automaton hands messages to its receiver.
 extern int16_t gModtestActive;
-// 1 while the customer parameter window is loaded.
+// 1 while the customer parameter window is loaded (set by the window).
 extern int16_t gOrnWindowOpen;
-// The customer parameter window's parameters-read flag; 0 makes it read the module again.
-extern int16_t gOrnValuesRead;
+// 1 while the production window downloads to a module; the module data window refuses then.
+extern int16_t gProdDownloadActive;
 
 namespace kiv::service {
 void resetServiceWindowFlags();

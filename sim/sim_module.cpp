@@ -78,6 +78,7 @@ SimModule::SimModule(const ModuleConfig& config) : m_config(config)
     }
     m_locked = config.locked;
     m_stopStatus = config.stopStatus;
+    latchIdentifiers();
     if (config.programPresent && config.stopStatus != 4) {
         m_bootloader = false;
         m_baudNow = config.appBaud;
@@ -155,12 +156,19 @@ int SimModule::stopStatus() const
 
 int32_t SimModule::idFor(int role) const
 {
-    return newId(int32_t(blIdFromEeprom()), blNibbleFromEeprom(), IdRole(role));
+    return newId(int32_t(m_idNow), m_nibbleNow, IdRole(role));
+}
+
+void SimModule::latchIdentifiers()
+{
+    m_idNow = blIdFromEeprom();
+    m_extNow = blExtFromEeprom();
+    m_nibbleNow = blNibbleFromEeprom();
 }
 
 uint8_t SimModule::frameType() const
 {
-    return blExtFromEeprom() ? MSGTYPE_EXTENDED : MSGTYPE_STANDARD;
+    return m_extNow ? MSGTYPE_EXTENDED : MSGTYPE_STANDARD;
 }
 
 // ---- control ----------------------------------------------------------------
@@ -236,6 +244,7 @@ void SimModule::enterBootloader(uint64_t now, bool announce)
     m_bootloader = true;
     m_openArea = -1;
     m_baudNow = blBaudFromEeprom();
+    latchIdentifiers();
     if (!announce)
         return;
     if (m_config.generation == Generation::Old)
@@ -324,7 +333,7 @@ void SimModule::scanAnswer(uint64_t now, uint8_t kind)
     const uint32_t s = serial();
     answer(FaultTarget::Scan, idFor(int(IdRole::Base)),
            {kind, deviceType(), uint8_t(s >> 16), uint8_t(s >> 8), uint8_t(s), uint8_t(stopStatus()),
-            uint8_t((blNibbleFromEeprom() << 2) | (blExtFromEeprom() ? 1 : 0)),
+            uint8_t((m_nibbleNow << 2) | (m_extNow ? 1 : 0)),
             uint8_t(std::min<int>(byteAt(m_eeprom, 84) | (byteAt(m_eeprom, 83) << 8), 255))},
            now);
 }
@@ -508,8 +517,11 @@ void SimModule::commandNew(const CAN_Message& f, uint64_t now)
     const uint8_t reply[8] = {uint8_t(cmd + 1), kSubProgram, 0, 0, 0, 0, 0, 0};
     answerBytes(FaultTarget::Program, answerId, frameType(), reply, 8, now);
     const bool stop = cmd == kCmdUserStop || cmd == kCmdKivStop;
-    if (m_config.programPresent)
+    if (m_config.programPresent) {
         m_stopStatus = stop ? 3 : 0;
+        // the program state word's low byte follows the stop status
+        m_eeprom[86] = char(m_stopStatus);
+    }
     if (cmd == kCmdKivStop) {
         m_windowEnd = 0;
         enterBootloader(now, true);

@@ -44,7 +44,11 @@ public:
     void addFault(const Fault& fault) { m_faults.push_back(fault); }
     void clearFaults() { m_faults.clear(); }
     // Takes the rate up again from the mode and the EEPROM (after the EEPROM was replaced).
-    void settle() { m_baudNow = m_bootloader ? blBaudFromEeprom() : m_config.appBaud; }
+    void settle()
+    {
+        m_baudNow = m_bootloader ? blBaudFromEeprom() : m_config.appBaud;
+        latchIdentifiers();
+    }
 
     // State as the module holds it.
     int currentBaud() const;          // module baud number the module listens and sends at
@@ -91,6 +95,9 @@ private:
     void bootloaderData(const CAN_Message& f, uint64_t now, int32_t answerId, uint8_t type);
 
     int32_t idFor(int role) const;
+    // The bootloader identifiers the module answers on: taken from the EEPROM at power-on,
+    // restart and settle, so a written identifier takes effect at the next start.
+    void latchIdentifiers();
     uint8_t frameType() const;
     void answer(FaultTarget target, int32_t id, std::initializer_list<uint8_t> bytes, uint64_t now);
     void answerBytes(FaultTarget target, int32_t id, uint8_t type, const uint8_t* bytes, int len,
@@ -121,6 +128,9 @@ private:
     int m_stopStatus = 0;
     int m_openArea = -1;              // EEPROM area opened for writing; -1 closed
     int m_baudNow = 5;
+    uint32_t m_idNow = 0;
+    bool m_extNow = true;
+    int m_nibbleNow = 0;
     uint64_t m_windowEnd = 0;         // bootloader window after power-on; 0 none
     int m_eepromWrites = 0;
     int m_framesSeen = 0;

@@ -5,7 +5,7 @@
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/module_wire.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "service/service_window_flags.h"
+#include "flasher/selection/selection_events.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -54,6 +54,7 @@ void Modul_Select_Found(int16_t index)
     gModSelectedLine = gScanLine[size_t(index)];
     gModSelectFlag = 1;
     gModController = HCS12_Selected();
+    kiv::selection::notifySelection(kiv::selection::SelectionEvent::ModuleSelected);
 }
 
 int16_t HCS12_Selected()
@@ -87,8 +88,8 @@ void SetBootloaderIDs_Scan(int32_t baseId, int16_t extFlag, int16_t nibble)
     gModSelectedLine.clear();
     gCanStep = 0;
     gCanState = 1;
-    if (gOrnWindowOpen == 1)
-        gOrnValuesRead = 0;
+    // the parameter windows forget what they read (the parameter window while it is open)
+    kiv::selection::notifySelection(kiv::selection::SelectionEvent::ScanStart);
 }
 
 void BL_ID_To_Controls(BlIdControls& controls, const QString& idText, int32_t& msgType, int32_t& nibble)

@@ -106,6 +106,7 @@ void wireProgram()
     wireShellWindows();
     wireScripts();
     wireProjects();
+    wireServiceWindows();
 }
 
 } // namespace kiv::wiring

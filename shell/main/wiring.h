@@ -12,5 +12,8 @@ void wireShellWindows();
 void wireScripts();
 // The project archive commands (export, import).
 void wireProjects();
+// The module data, Velk and parameter-mask windows behind their show functions, and what
+// they use of the main window.
+void wireServiceWindows();
 
 } // namespace kiv::wiring

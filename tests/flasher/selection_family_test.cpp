@@ -4,6 +4,7 @@
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_events.h"
 #include "service/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -143,13 +144,14 @@ TEST_F(Selection, SetIdsAndScanStartsAScanAndAsksTheParameterWindowToRead)
     gCanState = 5;
     gCanStep = 7;
     gModSelectedLine = "old";
-    gOrnWindowOpen = 1;
-    gOrnValuesRead = 1;
+    std::vector<kiv::selection::SelectionEvent> heard;
+    const int key = kiv::selection::addSelectionListener([&](kiv::selection::SelectionEvent e) { heard.push_back(e); });
     SetBootloaderIDs_Scan(0x7E0, 0, 0);
+    kiv::selection::removeSelectionListener(key);
     EXPECT_EQ(gCanState, 1);
     EXPECT_EQ(gCanStep, 0);
     EXPECT_EQ(gModSelectedLine, "");
-    EXPECT_EQ(gOrnValuesRead, 0);
+    EXPECT_EQ(heard, std::vector<kiv::selection::SelectionEvent>{kiv::selection::SelectionEvent::ScanStart});
     EXPECT_EQ(gBlIdBase, 0x7E0);
     EXPECT_EQ(gBlMsgType, 0);
     EXPECT_EQ(gMsgScan.ID, gBlIdCmdTx);

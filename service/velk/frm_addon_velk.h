@@ -1,0 +1,42 @@
+// The Velk parameter window frmAddOnVelk: the layout version and six parameters of the
+// selected module, read and written by VelkService.
+#pragma once
+
+#include <QWidget>
+#include <array>
+#include <functional>
+
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmAddOnVelk : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmAddOnVelk(QWidget* parent = nullptr);
+
+    void Form_Load();
+    void cdRead_Click();
+    void cdWrite_Click();
+
+    QLineEdit* tbEEPROMVER = nullptr;
+    std::array<QLineEdit*, 6> tbParameter{};
+    QPushButton* cdRead = nullptr;
+    QPushButton* cdWrite = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void setLastEditable(bool editable);
+    // Runs an operation with both buttons disabled.
+    void run(const std::function<void()>& op);
+    bool m_running = false;
+    bool m_closePending = false;
+};
+
+namespace kiv::velk {
+void showVelkWindow();
+frmAddOnVelk* velkWindow();
+}

@@ -1,0 +1,81 @@
+// The program's wiring opens the real module data, Velk and parameter-mask windows from the
+// main menu and from the system window's button.
+#include "flasher/system_window/frm_system.h"
+#include "flasher/system_window_services.h"
+#include "graph/graph_globals.h"
+#include "service/moduledata/frm_moduldaten.h"
+#include "service/orn/frm_addon_orn.h"
+#include "service/service_window_flags.h"
+#include "service/service_windows.h"
+#include "service/velk/frm_addon_velk.h"
+#include "shell/main/main_caption.h"
+#include "shell/main/main_menu.h"
+#include "shell/main/mdiform1.h"
+#include "shell/main/menu_handlers.h"
+#include "shell/main/menu_wiring.h"
+#include "shell/main/wiring.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "tests/service/service_window_rig.h"
+
+#include <QAction>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace P = kiv::prompt;
+
+namespace {
+
+TEST(ServiceWindowWiring, MenuItemsAndTheSystemButtonOpenTheRealWindows)
+{
+    servicetest::resetServiceState();
+    kiv::shell::resetShellGlobals();
+    kiv::settings::resetSettings();
+    kiv::graph::resetGraphGlobals();
+    kiv::menu::resetMenuState();
+    gLngId = 2;
+    P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
+    auto w = std::make_unique<MDIForm1>();
+    Install_Main_Menu(w.get());
+    kiv::wiring::wireProgram();
+
+    kiv::mainmenu::findItem(w.get(), "mModuldaten")->trigger();
+    ASSERT_NE(kiv::moduledata::moduleDataWindow(), nullptr);
+    EXPECT_EQ(gModuldatenOpen, 1);
+    delete kiv::moduledata::moduleDataWindow();
+    EXPECT_EQ(gModuldatenOpen, 0);
+
+    kiv::mainmenu::findItem(w.get(), "mAddOnKestCanVelk")->trigger();
+    ASSERT_NE(kiv::velk::velkWindow(), nullptr);
+    EXPECT_EQ(gFlasherVisible, 1) << "the Velk window opens the system window";
+    kiv::mainmenu::findItem(w.get(), "mAddOnORN")->trigger();
+    ASSERT_NE(kiv::orn::ornWindow(), nullptr);
+    EXPECT_EQ(gOrnWindowOpen, 1);
+
+    frmSystem* s = kiv::flasher::systemWindow();
+    ASSERT_NE(s, nullptr);
+    QTest::mouseClick(s->cdModuldaten, Qt::LeftButton);
+    EXPECT_NE(kiv::moduledata::moduleDataWindow(), nullptr);
+    EXPECT_EQ(kiv::service::showCount("frmModuldaten"), 0);
+    EXPECT_EQ(kiv::service::showCount("frmAddOnVelk"), 0);
+    EXPECT_EQ(kiv::service::showCount("frmAddOnORN"), 0);
+
+    delete kiv::moduledata::moduleDataWindow();
+    delete kiv::velk::velkWindow();
+    delete kiv::orn::ornWindow();
+    frmSystem_Unload();
+    QCoreApplication::processEvents();
+    kiv::flasher::resetSystemWindowServices();
+    kiv::service::resetServiceWindows();
+    w.reset();
+    kiv::menu::menuHost() = kiv::menu::MenuHost{};
+    kiv::menu::toolHost() = kiv::menu::defaultToolHost();
+    P::clearScriptedHandler();
+    kiv::shell::resetShellGlobals();
+    kiv::settings::resetSettings();
+}
+
+} // namespace
