@@ -1,10 +1,8 @@
-// Shared variables of the C table generation.
+// Shared variables of the C table generation (the project's library version is the
+// shell's gProjectLibVersion).
 #pragma once
 
-#include <cstdint>
-
-// Library version of the open project.
-extern int16_t gLibVersion;
+#include "shell/shell_globals.h"
 
 namespace kiv::codegen {
 void resetCodegenGlobals();

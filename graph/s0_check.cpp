@@ -7,7 +7,7 @@
 QStringList S19_Get_S0_Line_Check(const QString& extraText)
 {
     QString check = gDrawingNumber + QStringLiteral(" Lib-") + QString::fromLatin1(kProgramVersion) +
-                    QStringLiteral("-v") + QString::number(gLibVersion);
+                    QStringLiteral("-v") + QString::number(gProjectLibVersion);
     if (!extraText.isEmpty())
         check += QLatin1Char(' ') + extraText;
     QStringList out;

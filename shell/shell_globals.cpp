@@ -22,6 +22,7 @@ bool gErrorHandlersOn = false;
 
 std::array<QString, kMcuFamilyCount> gMcuFamilyNames;
 int16_t gMcuFamilyIndex = 0;
+int16_t gProjectLibVersion = 0;
 
 bool gStartupDone = false;
 
@@ -80,6 +81,7 @@ void resetShellGlobals()
     gErrorHandlersOn = false;
     gMcuFamilyNames = {};
     gMcuFamilyIndex = 0;
+    gProjectLibVersion = 0;
     gStartupDone = false;
     gUpdateCheckAsked = 0;
     programFileOverride().clear();

@@ -35,6 +35,8 @@ extern bool gErrorHandlersOn;
 inline constexpr int kMcuFamilyCount = 7;
 extern std::array<QString, kMcuFamilyCount> gMcuFamilyNames;
 extern int16_t gMcuFamilyIndex;
+// Library version of the open project.
+extern int16_t gProjectLibVersion;
 
 // True once the main window's start-up has finished.
 extern bool gStartupDone;

@@ -4,6 +4,7 @@
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
 #include "graph/textfile.h"
+#include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
@@ -175,42 +176,8 @@ bool readLines(const QString& path, QList<QByteArray>& lines)
     return true;
 }
 
-// A stored path as this file system has it: exact first, then with "\\" read as "/" and each
-// component matched without regard to case. The path itself when nothing matches.
-QString resolveStoredPath(const QString& path)
-{
-    if (QFileInfo(path).isFile())
-        return path;
-    QString p = path;
-    p.replace(u'\\', u'/');
-    if (QFileInfo(p).isFile())
-        return p;
-    const QStringList parts = p.split(u'/');
-    QString current = p.startsWith(u'/') ? QStringLiteral("/") : QStringLiteral(".");
-    for (int i = 0; i < parts.size(); ++i) {
-        const QString& part = parts[i];
-        if (part.isEmpty() || part == QLatin1String("."))
-            continue;
-        const QString exact = current == QLatin1String("/") ? u'/' + part : current + u'/' + part;
-        if (QFileInfo::exists(exact)) {
-            current = exact;
-            continue;
-        }
-        const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
-        QString found;
-        for (const QString& e : entries)
-            if (e.compare(part, Qt::CaseInsensitive) == 0) {
-                found = e;
-                break;
-            }
-        if (found.isEmpty())
-            return path;
-        current = current == QLatin1String("/") ? u'/' + found : current + u'/' + found;
-    }
-    if (!p.startsWith(u'/') && current.startsWith(QLatin1String("./")))
-        current = current.mid(2);
-    return QFileInfo(current).isFile() ? current : path;
-}
+// A stored path as this file system has it (the shell's path helpers find it).
+QString resolveStoredPath(const QString& path) { return kiv::helpers::resolveStoredPath(path); }
 
 bool inWindow(uint32_t first, uint32_t last, uint32_t lo, uint32_t hi)
 {

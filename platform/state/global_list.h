@@ -1,15 +1,15 @@
-// One list per subsystem gives the declaration, the definition and the reset of its shared
-// variables, so that the three cannot drift apart.
-//
-//   #define KIV_SCRIPTS_GLOBALS(X) \
-//       X(int16_t, gScript_Count, 0) \
-//       X(QString, gScript_Path)
-//   KIV_DECLARE_GLOBALS(KIV_SCRIPTS_GLOBALS)        // in the header
-//   KIV_DEFINE_GLOBALS(KIV_SCRIPTS_GLOBALS)         // in one .cpp
-//   void resetScriptsGlobals() { KIV_RESET_GLOBALS(KIV_SCRIPTS_GLOBALS) }
-//
-// The start value follows the name (none: the type's default). A type with a comma in it
-// gets an alias first (using ChannelFlags = std::array<int16_t, 33>).
+/* One list per subsystem gives the declaration, the definition and the reset of its shared
+   variables, so that the three cannot drift apart.
+
+     #define KIV_SCRIPTS_GLOBALS(X) \
+         X(int16_t, gScript_Count, 0) \
+         X(QString, gScript_Path)
+     KIV_DECLARE_GLOBALS(KIV_SCRIPTS_GLOBALS)        // in the header
+     KIV_DEFINE_GLOBALS(KIV_SCRIPTS_GLOBALS)         // in one .cpp
+     void resetScriptsGlobals() { KIV_RESET_GLOBALS(KIV_SCRIPTS_GLOBALS) }
+
+   The start value follows the name (none: the type's default). A type with a comma in it
+   gets an alias first (using ChannelFlags = std::array<int16_t, 33>). */
 #pragma once
 
 #define KIV_GLOBAL_DECLARE_(type, name, ...) extern type name;

@@ -1,18 +1,24 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 
-std::vector<PRODUCT_STR> gProduct_List;
-int16_t gProduct_Count = 0;
-int16_t gProduct_Index = 0;
-std::vector<CAN_BAUDRATE_STR> gProject_CAN_Baudrate;
-MCU_HW_DEF_STR gMCU_HW_DEF;
+#include "projectdb/project_db.h"
+
+KIV_DEFINE_GLOBALS(KIV_PROJECTDB_GLOBALS)
 
 namespace kiv::projectdb {
-void resetProjectTables()
+
+void resetProjectDbGlobals()
 {
-    gProduct_List.clear();
-    gProduct_Count = 0;
-    gProduct_Index = 0;
-    gProject_CAN_Baudrate.clear();
-    gMCU_HW_DEF = MCU_HW_DEF_STR();
+    closeAllProjectDatabases();
+    KIV_RESET_GLOBALS(KIV_PROJECTDB_GLOBALS)
 }
+
+void resetProjectTables() { resetProjectDbGlobals(); }
+
+QString currentProductName()
+{
+    if (gProduct_Index < 0 || size_t(gProduct_Index) >= gProduct_List.size())
+        return {};
+    return gProduct_List[size_t(gProduct_Index)].Product_Name;
+}
+
 } // namespace kiv::projectdb

@@ -24,7 +24,7 @@ int generateS0()
     QString progData = QString::fromLatin1(kS0MarkerProgData) + gGenS0BaudName;
     if (!gGenS0SwVersion.isEmpty())
         progData += u';' + gGenS0SwVersion;
-    gLibVersion = int16_t(gGenS0LibVersion.trimmed().toDouble());
+    gProjectLibVersion = int16_t(gGenS0LibVersion.trimmed().toDouble());
     QStringList lines = S19_Get_S0_Line_Check(QStringLiteral("Codewarrior"));
     lines.append(progData);
     QStringList records;

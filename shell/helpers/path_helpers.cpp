@@ -1,5 +1,8 @@
 #include "shell/helpers/path_helpers.h"
 
+#include <QDir>
+#include <QFileInfo>
+
 namespace kiv::helpers {
 
 QString trimBlanks(const QString& text)
@@ -10,6 +13,40 @@ QString trimBlanks(const QString& text)
     while (e > b && text[e - 1] == QLatin1Char(' '))
         --e;
     return text.mid(b, e - b);
+}
+
+QString resolveStoredPath(const QString& path)
+{
+    if (QFileInfo(path).isFile())
+        return path;
+    QString p = path;
+    p.replace(u'\\', u'/');
+    if (QFileInfo(p).isFile())
+        return p;
+    const QStringList parts = p.split(u'/');
+    QString current = p.startsWith(u'/') ? QStringLiteral("/") : QStringLiteral(".");
+    for (const QString& part : parts) {
+        if (part.isEmpty() || part == QLatin1String("."))
+            continue;
+        const QString exact = current == QLatin1String("/") ? u'/' + part : current + u'/' + part;
+        if (QFileInfo::exists(exact)) {
+            current = exact;
+            continue;
+        }
+        const QStringList entries = QDir(current).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden);
+        QString found;
+        for (const QString& e : entries)
+            if (e.compare(part, Qt::CaseInsensitive) == 0) {
+                found = e;
+                break;
+            }
+        if (found.isEmpty())
+            return path;
+        current = current == QLatin1String("/") ? u'/' + found : current + u'/' + found;
+    }
+    if (!p.startsWith(u'/') && current.startsWith(QLatin1String("./")))
+        current = current.mid(2);
+    return QFileInfo(current).isFile() ? current : path;
 }
 
 } // namespace kiv::helpers

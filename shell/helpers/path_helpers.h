@@ -22,4 +22,7 @@ QString Stop_Status_Text(uint8_t status);
 namespace kiv::helpers {
 // The text without leading and trailing blanks (only the blank character counts).
 QString trimBlanks(const QString& text);
+// A stored path as this file system has it: exact first, then with "\\" read as "/" and
+// each component matched without regard to case. The path itself when no file matches.
+QString resolveStoredPath(const QString& path);
 }

@@ -247,10 +247,10 @@ const std::map<QString, Handler>& handlers()
         t["mSpezifischerBaustein"] = [] { specificBlock(text("gProjectFolder")); };
         t["mExportUserlib"] = [] {
             static int16_t lastChoice = 0;
-            int16_t libVersion = int16_t(var("gLibVersion"));
+            int16_t libVersion = int16_t(var("gProjectLibVersion"));
             exportUserlib(libVersion, lastChoice, var("gMcuFamilyIndex"), gExportUserlibFolder,
                           text("gProjectFolder"));
-            setVar("gLibVersion", libVersion);
+            setVar("gProjectLibVersion", libVersion);
         };
         t["mEEPROM_DB_to_script"] = [] {
             QString start = text("cdlEEPROM_DB.InitDir");

@@ -63,7 +63,7 @@ const std::map<std::string, int16_t*>& numbers()
         {"gEagleVersionLocked", &gEagleVersionLocked}, {"gKivMode", &gKivMode},
         {"gStartMode", &gStartMode}, {"gFlashCmdMode", &gFlashCmdMode},
         {"gMcuFamilyIndex", &gMcuFamilyIndex}, {"gProduct_Count", &gProduct_Count},
-        {"gSilentMode", &gSilentMode}, {"gLoginOpen", &gLoginOpen}, {"gLibVersion", &gLibVersion},
+        {"gSilentMode", &gSilentMode}, {"gLoginOpen", &gLoginOpen}, {"gProjectLibVersion", &gProjectLibVersion},
     };
     return table;
 }

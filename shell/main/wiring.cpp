@@ -7,7 +7,9 @@
 #include "graph/graph_globals.h"
 #include "production/production_log.h"
 #include "projectdb/FKT_DB/fkt_db.h"
+#include "projectdb/product_list_port.h"
 #include "shell/dialogs/twips.h"
+#include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/update/production_updater.h"
 #include "shell/update/update_port.h"
@@ -99,8 +101,19 @@ void wireShellWindows()
 }
 
 
+namespace {
+// Choosing a module type refreshes the main window's title.
+void wireProjectDb()
+{
+    ProductListPort port;
+    port.refreshCaption = [] { Refresh_Main_Caption(); };
+    setProductListPort(std::move(port));
+}
+} // namespace
+
 void wireProgram()
 {
+    wireProjectDb();
     // the flasher menu and the flashing start modes open the real system window
     kiv::flasher::installSystemWindow();
     wireShellWindows();

@@ -65,7 +65,7 @@ TEST_F(GenerateS0, StampsCheckAndProgramDataRecords)
     ASSERT_EQ(parse("/GENERATE_S0 /S19_FILE \"" + s19 + "\" /IO_DEF_NAME Modul /LIB_VERSION 17 /BAUDRATE 250k /SW_VERSION 2.1").code, 0);
     gDrawingNumber = "left over";
     EXPECT_EQ(kiv::cmdline::generateS0(), 0);
-    EXPECT_EQ(gLibVersion, 17);
+    EXPECT_EQ(gProjectLibVersion, 17);
     EXPECT_TRUE(gDrawingNumber.isEmpty());
 
     QStringList expected = S19_Get_S0_Line_Check("Codewarrior");

@@ -1,0 +1,101 @@
+#include "tests/projectdb/projectdb_fixture.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <atomic>
+
+namespace kivtest {
+
+RawDb::RawDb(const QString& path)
+{
+    static std::atomic<int> n{0};
+    m_name = QStringLiteral("test_raw_%1").arg(++n);
+    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+    m_db.setDatabaseName(path);
+    m_db.open();
+}
+
+RawDb::~RawDb()
+{
+    m_db.close();
+    m_db = QSqlDatabase();
+    QSqlDatabase::removeDatabase(m_name);
+}
+
+bool RawDb::exec(const QString& sql, const QVariantList& values)
+{
+    QSqlQuery q(m_db);
+    if (!q.prepare(sql)) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    for (int i = 0; i < values.size(); ++i)
+        q.bindValue(i, values[i]);
+    if (!q.exec()) {
+        m_error = q.lastError().text();
+        return false;
+    }
+    return true;
+}
+
+QVariant RawDb::scalar(const QString& sql)
+{
+    QSqlQuery q(m_db);
+    if (!q.exec(sql) || !q.next()) {
+        m_error = q.lastError().text();
+        return QVariant(QStringLiteral("<none>"));
+    }
+    return q.value(0);
+}
+
+void ProjectDbTest::SetUp()
+{
+    kiv::projectdb::resetProjectDbGlobals();
+    kiv::shell::resetShellGlobals();
+    kiv::shell::fillMcuFamilyNames();
+    kiv::db::setJetReader(nullptr);
+    kiv::db::clearProcedureError();
+    gErrorHandlersOn = true;
+    gLngId = 2;
+    gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_TEST.MDB"), .Product_Name = QStringLiteral("TEST"), .ZNR_List = {}}};
+    gProduct_Count = 1;
+    gProduct_Index = 0;
+    kiv::prompt::clearHistory();
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
+}
+
+void ProjectDbTest::TearDown()
+{
+    kiv::prompt::clearScriptedHandler();
+    kiv::projectdb::resetProjectDbGlobals();
+    kiv::shell::resetShellGlobals();
+    kiv::db::setJetReader(nullptr);
+    gLngId = 0;
+}
+
+QString ProjectDbTest::makeDb(kiv::db::DbKind kind, int version, const QString& name, const kiv::db::CreateOptions& o)
+{
+    const QString path = dir.file(name);
+    QDir().mkpath(QFileInfo(path).path());
+    QString error;
+    EXPECT_TRUE(kiv::db::createCatalogueDatabase(path, kind, version, error, o)) << error.toStdString();
+    return path;
+}
+
+QString ProjectDbTest::makeProject(int ioVersion, int canVersion, const kiv::db::CreateOptions& ioOptions,
+                                   const kiv::db::CreateOptions& canOptions)
+{
+    makeDb(kiv::db::DbKind::CanDp, canVersion, QStringLiteral("project/CAN_DP.mdb"), canOptions);
+    makeDb(kiv::db::DbKind::IoDef, ioVersion, QStringLiteral("project/IO_DEF_TEST.MDB"), ioOptions);
+    return dir.file(QStringLiteral("project"));
+}
+
+QStringList ProjectDbTest::boxes() const
+{
+    QStringList out;
+    for (const auto& r : kiv::prompt::history())
+        out << r.title + QStringLiteral(": ") + r.text;
+    return out;
+}
+
+} // namespace kivtest
