@@ -2,13 +2,16 @@
 #include "shell/main/wiring.h"
 
 #include "projects/archive/project_archive.h"
+#include "projects/update/frm_update_dummy.h"
 #include "projects/update/frm_winsock.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/update/update_port.h"
 #include "shell/update/version_check.h"
 
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QPointer>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QWidget>
@@ -75,6 +78,20 @@ void wireProjects()
     kiv::menu::menuHost().downloadFile = [](const QString& url, const QString& localFile, int16_t mode) {
         frmWinsock::instance().DownloadFile(url, localFile, mode);
     };
+
+    // the self-update's progress window
+    static QPointer<frmUpdateDummy> dummy;
+    kiv::update::UpdatePort u = kiv::update::updatePort();
+    u.showProgress = [](const QString& oldText, const QString& newText) {
+        if (!dummy) {
+            dummy = new frmUpdateDummy(mainWindow());
+            dummy->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        dummy->setVersions(oldText, newText);
+        dummy->show();
+    };
+    u.progressCounter = [] { return dummy ? int(dummy->Progress_Count()) : 100; };
+    kiv::update::setUpdatePort(u);
 
     // the two menu items reach the commands; other delegated items go on as before
     auto& host = kiv::menu::menuHost();

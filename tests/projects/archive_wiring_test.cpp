@@ -2,6 +2,10 @@
 #include "projects/archive/project_archive.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/main/wiring.h"
+#include "shell/update/update_port.h"
+
+#include <QApplication>
+#include <QWidget>
 
 #include <gtest/gtest.h>
 
@@ -25,4 +29,17 @@ TEST(ArchiveWiring, MenuItemsReachTheCommandsAndOtherItemsGoOn)
     EXPECT_TRUE(bool(host.downloadFile));
     host.delegate = saved;
     kiv::archive::setArchivePort({});
+}
+
+TEST(ArchiveWiring, SelfUpdateProgressWindowCountsOnceShown)
+{
+    kiv::wiring::wireProjects();
+    auto& u = kiv::update::updatePort();
+    EXPECT_EQ(u.progressCounter(), 100);   // no window
+    u.showProgress("Alt: V1.39.1", "Neu: V1.40");
+    EXPECT_EQ(u.progressCounter(), 0);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->objectName() == "frmUpdateDummy")
+            w->close();
+    QApplication::processEvents();
 }
