@@ -2,10 +2,6 @@
 
 #include <QHash>
 
-int16_t gWerksdatenOpen = 0;
-int16_t gUpdateZNROpen = 0;
-int16_t gLogDbMssql = 0;
-
 namespace kiv::factorydb {
 namespace {
 QHash<QString, int>& shown()
@@ -18,14 +14,12 @@ int showCount(const QString& window) { return shown().value(window); }
 void resetFactorydbServices()
 {
     shown().clear();
-    gWerksdatenOpen = gUpdateZNROpen = gLogDbMssql = 0;
+    resetFactorydbGlobals();
 }
 } // namespace kiv::factorydb
 
 // The databases are not part of this build yet: no file passes the checks.
-QVariant DB_ADO_Check_Werksdatenbank(const QString&) { return 1; }
 QVariant DB_ADO_Check_IDNrVerwaltung(const QString&) { return 1; }
-QVariant DB_ADO_Save_Produktion_Auto_Updater(int16_t, PRODUCTION_LOG_STR&) { return 1; }
 
 void frmModuldatenDB_Show() { ++kiv::factorydb::shown()[QStringLiteral("frmModuldatenDB")]; }
 void frmUpdateZNR_Show() { ++kiv::factorydb::shown()[QStringLiteral("frmUpdateZNR")]; }

@@ -2,18 +2,12 @@
 // the log-database switch and the self-update record.
 #pragma once
 
+#include "factorydb/factorydb_globals.h"
 #include "production/production_log.h"
 
 #include <QString>
 #include <QVariant>
 #include <cstdint>
-
-// 1 while the factory data window is loaded.
-extern int16_t gWerksdatenOpen;
-// 1 while the drawing-number update window is loaded.
-extern int16_t gUpdateZNROpen;
-// 1: the log-database writers use the SQL Server log database; 0 at every start.
-extern int16_t gLogDbMssql;
 
 // 0 when the file is a factory database with the expected tables.
 QVariant DB_ADO_Check_Werksdatenbank(const QString& path);

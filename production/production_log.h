@@ -18,6 +18,10 @@ struct PRODUCTION_LOG_STR {
     int16_t prog_state = 0;
     QDateTime time;
     QString order_user;
+    QString order_number;
+    QString module_number;
+    QString module_name;
+    QString status_text;
     QString log_title;
     int16_t log_category = 0;
     int16_t log_type = 0;

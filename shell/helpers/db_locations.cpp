@@ -12,9 +12,9 @@ bool gLogdatenbankOldPath_OK = false;
 
 namespace kiv::helpers {
 namespace {
-QString& shareFolder()
+QString& shareOverride()
 {
-    static QString f = QStringLiteral("P:/Duzozeza/Serienverwaltung");
+    static QString f;
     return f;
 }
 
@@ -23,22 +23,31 @@ bool holdsOldLogFiles(const QString& folder)
     return Folder_Exists(folder) &&
            !QDir(folder).entryList({QStringLiteral("*_Logdaten.mdb")}, QDir::Files).isEmpty();
 }
+
+// A factory store on a server has no file to look for: a set connection counts as found.
+bool factoryStoreExists(const QString& setting)
+{
+    const QString s = setting.trimmed();
+    if (s.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive))
+        return s.size() > 5;
+    if (s.startsWith(QLatin1String("sqlite:"), Qt::CaseInsensitive))
+        return File_Exists(s.mid(7).trimmed());
+    return File_Exists(s);
+}
 } // namespace
 
 QString productionBaseFolder()
 {
-    if (Folder_Exists(shareFolder()))
-        return shareFolder();
+    const QString share = shareOverride().isEmpty() ? gTestFieldShare_Path : shareOverride();
+    if (Folder_Exists(share))
+        return share;
     QString home = qEnvironmentVariable("USERPROFILE");
     if (home.isEmpty())
         home = QDir::homePath();
     return home + QStringLiteral("/Desktop/Serienverwaltung");
 }
 
-void setProductionShareFolder(const QString& folder)
-{
-    shareFolder() = folder.isEmpty() ? QStringLiteral("P:/Duzozeza/Serienverwaltung") : folder;
-}
+void setProductionShareFolder(const QString& folder) { shareOverride() = folder; }
 
 void resetDbLocations()
 {
@@ -54,7 +63,7 @@ int16_t Locate_Databases(QString& report)
     const QString base = kiv::helpers::productionBaseFolder();
 
     const QString factory = base + QStringLiteral("/Werksdaten/Werksdaten_CAN_Baugruppen/KIV_Moduldaten.mdb");
-    if (File_Exists(gWerksdatenbank_Path)) {
+    if (kiv::helpers::factoryStoreExists(gWerksdatenbank_Path)) {
         gWerksdatenbank_OK = true;
     } else if (File_Exists(factory)) {
         gWerksdatenbank_Path = factory;

@@ -16,9 +16,10 @@ extern bool gLogdatenbankOldPath_OK;
 int16_t Locate_Databases(QString& report);
 
 namespace kiv::helpers {
-// "P:/Duzozeza/Serienverwaltung" when it exists, else the profile's Desktop/Serienverwaltung.
+// The test-field share folder (setting TestFieldSharePath) when it exists, else the
+// profile's Desktop/Serienverwaltung.
 QString productionBaseFolder();
-// Tests: the folder that stands for "P:/Duzozeza/Serienverwaltung".
+// Tests: a folder used in place of the setting TestFieldSharePath ("" = the setting).
 void setProductionShareFolder(const QString& folder);
 void resetDbLocations();
 }

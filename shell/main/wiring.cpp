@@ -2,6 +2,7 @@
 #include "shell/main/wiring.h"
 
 #include "can/calculator/baud_calculator_port.h"
+#include "factorydb/factory_event_port.h"
 #include "factorydb/factorydb_services.h"
 #include "flasher/system_window_services.h"
 #include "graph/graph_globals.h"
@@ -10,7 +11,9 @@
 #include "projectdb/product_list_port.h"
 #include "shell/dialogs/twips.h"
 #include "shell/main/main_caption.h"
+#include "shell/helpers/file_helpers.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/settings/settings.h"
 #include "shell/update/production_updater.h"
 #include "shell/update/update_port.h"
 
@@ -92,6 +95,22 @@ void wireBaudCalculator()
     setBaudCalculatorPort(p);
 }
 
+// The factory store writers record their events in the production event log.
+void wireFactoryStores()
+{
+    FactoryEventPort p;
+    p.eventStoreExists = [] { return File_Exists(gProductionShare_Path + QStringLiteral("/Production_Events.mdb")); };
+    p.recordEvent = [](int16_t logType, const QString& title) {
+        PRODUCTION_LOG_STR rec;
+        Production_Log_Fill(rec, 1, 1, logType, QStringLiteral("User ") + kiv::production::operatorName());
+        rec.log_title = title;
+        int16_t writeRow = -1, second = 0;
+        return int16_t(Production_Log_DB_Status(rec, writeRow, second).toInt());
+    };
+    p.logLine = [](const QString& text, bool error) { produktion_richtext_extern(text, error ? 255 : 0); };
+    setFactoryEventPort(std::move(p));
+}
+
 } // namespace
 
 void wireShellWindows()
@@ -120,6 +139,7 @@ void wireProgram()
     wireScripts();
     wireProjects();
     wireServiceWindows();
+    wireFactoryStores();
 }
 
 } // namespace kiv::wiring

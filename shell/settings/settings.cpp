@@ -83,6 +83,17 @@ int16_t gProductionLogoutLong = 0;
 QString gProductionAutoLoginUserId;
 QString gProductionAutoLoginAuftrag;
 int16_t gProductionLogOff = 0;
+QString gTestFieldShare_Path = QString::fromLatin1(kTestFieldShareDefault);
+QString gProductionShare_Path;
+QString gProbatixdatenbank_Path;
+QString gSqlServerKiv;
+QString gSqlServerLog;
+QString gErpStore;
+QString gErpPassword = QString::fromLatin1(kErpPasswordDefault);
+QString gErpWorkPlanMaterial1;
+QString gErpWorkPlanMaterial2;
+QString gErpPlateMaterial;
+QString gOldLogRetestPartNumber;
 
 namespace {
 
@@ -222,6 +233,14 @@ int16_t writePassword()
     return writeValue(kProduction, QStringLiteral("ProductionLoginUserPassword"), *prot);
 }
 
+int16_t writeErpPassword()
+{
+    const auto prot = kiv::protect::protectText(gErpPassword);
+    if (!prot)
+        return 4; // never written in clear
+    return writeValue(kProduction, QStringLiteral("ErpPassword"), *prot);
+}
+
 const std::vector<Row>& rows()
 {
     static const std::vector<Row> r = [] {
@@ -306,6 +325,17 @@ const std::vector<Row>& productionRows()
             textRow(P, "ProductionAutoLoginUserId", &gProductionAutoLoginUserId),
             textRow(P, "ProductionAutoLoginAuftrag", &gProductionAutoLoginAuftrag),
             numberRow(P, "ProductionLogOff", &gProductionLogOff),
+            textRow(P, "TestFieldSharePath", &gTestFieldShare_Path),
+            textRow(P, "ProductionSharePath", &gProductionShare_Path),
+            textRow(P, "ProbatixDatenbank", &gProbatixdatenbank_Path),
+            textRow(P, "SqlServerKiv", &gSqlServerKiv),
+            textRow(P, "SqlServerLog", &gSqlServerLog),
+            textRow(P, "ErpStore", &gErpStore),
+            {QStringLiteral("ErpPassword"), writeErpPassword},
+            textRow(P, "ErpWorkPlanMaterial1", &gErpWorkPlanMaterial1),
+            textRow(P, "ErpWorkPlanMaterial2", &gErpWorkPlanMaterial2),
+            textRow(P, "ErpPlateMaterial", &gErpPlateMaterial),
+            textRow(P, "OldLogRetestPartNumber", &gOldLogRetestPartNumber),
         };
     }();
     return r;
@@ -534,6 +564,25 @@ void readAll()
     gProductionAutoLoginUserId = readValue(P, QStringLiteral("ProductionAutoLoginUserId"), QString());
     gProductionAutoLoginAuftrag = readValue(P, QStringLiteral("ProductionAutoLoginAuftrag"), QString());
     gProductionLogOff = val16(readValue(P, QStringLiteral("ProductionLogOff"), QStringLiteral("0")), 0);
+    gTestFieldShare_Path = readValue(P, QStringLiteral("TestFieldSharePath"), QString::fromLatin1(kTestFieldShareDefault));
+    gProductionShare_Path = readValue(P, QStringLiteral("ProductionSharePath"), QString());
+    gProbatixdatenbank_Path = readValue(P, QStringLiteral("ProbatixDatenbank"), QString());
+    gSqlServerKiv = readValue(P, QStringLiteral("SqlServerKiv"), QString());
+    gSqlServerLog = readValue(P, QStringLiteral("SqlServerLog"), QString());
+    gErpStore = readValue(P, QStringLiteral("ErpStore"), QString());
+    {
+        const QString v = readValue(P, QStringLiteral("ErpPassword"), kSentinel);
+        if (v == kSentinel)
+            gErpPassword = QString::fromLatin1(kErpPasswordDefault);
+        else if (kiv::protect::isProtected(v))
+            gErpPassword = kiv::protect::unprotectText(v).value_or(QString());
+        else
+            gErpPassword = v; // protected at the next write
+    }
+    gErpWorkPlanMaterial1 = readValue(P, QStringLiteral("ErpWorkPlanMaterial1"), QString());
+    gErpWorkPlanMaterial2 = readValue(P, QStringLiteral("ErpWorkPlanMaterial2"), QString());
+    gErpPlateMaterial = readValue(P, QStringLiteral("ErpPlateMaterial"), QString());
+    gOldLogRetestPartNumber = readValue(P, QStringLiteral("OldLogRetestPartNumber"), QString());
 }
 
 // The common error report, while the error-report switch is on.
@@ -749,6 +798,12 @@ void resetSettings()
     gProductionLogoutLong = 0;
     gProductionAutoLoginUserId.clear(); gProductionAutoLoginAuftrag.clear();
     gProductionLogOff = 0;
+    gTestFieldShare_Path = QString::fromLatin1(kTestFieldShareDefault);
+    gProductionShare_Path.clear(); gProbatixdatenbank_Path.clear();
+    gSqlServerKiv.clear(); gSqlServerLog.clear(); gErpStore.clear();
+    gErpPassword = QString::fromLatin1(kErpPasswordDefault);
+    gErpWorkPlanMaterial1.clear(); gErpWorkPlanMaterial2.clear(); gErpPlateMaterial.clear();
+    gOldLogRetestPartNumber.clear();
     readPath().clear();
 }
 } // namespace kiv::settings

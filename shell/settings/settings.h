@@ -77,6 +77,21 @@ extern int16_t gProductionLogoutLong;      // ProductionLogoutLong
 extern QString gProductionAutoLoginUserId; // ProductionAutoLoginUserId
 extern QString gProductionAutoLoginAuftrag; // ProductionAutoLoginAuftrag
 extern int16_t gProductionLogOff;          // ProductionLogOff
+// Installation settings of the factory and log stores (section Production). A store
+// setting is "sqlite:<file>", "odbc:<connection string>" or a bare file path.
+extern QString gTestFieldShare_Path;       // TestFieldSharePath: root of the default database search
+extern QString gProductionShare_Path;      // ProductionSharePath: change log, production events
+extern QString gProbatixdatenbank_Path;    // ProbatixDatenbank: test-system store
+extern QString gSqlServerKiv;              // SqlServerKiv: order cache and mirror store ("" = none)
+extern QString gSqlServerLog;              // SqlServerLog: SQL log catalog store
+extern QString gErpStore;                  // ErpStore: ERP connection (read only)
+extern QString gErpPassword;               // ErpPassword (protected in the file, clear text in memory only)
+extern QString gErpWorkPlanMaterial1;      // ErpWorkPlanMaterial1
+extern QString gErpWorkPlanMaterial2;      // ErpWorkPlanMaterial2
+extern QString gErpPlateMaterial;          // ErpPlateMaterial
+extern QString gOldLogRetestPartNumber;    // OldLogRetestPartNumber
+inline const char* kTestFieldShareDefault = "P:/Duzozeza/Serienverwaltung";
+inline const char* kErpPasswordDefault = "tulem";
 
 // First-start markers of gInitialStart.
 constexpr int16_t kInitialStartSelectProduct = 1441;

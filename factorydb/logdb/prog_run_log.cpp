@@ -1,0 +1,210 @@
+#include "factorydb/factory_event_port.h"
+#include "factorydb/factorydb_globals.h"
+#include "factorydb/logdb/run_log.h"
+#include "factorydb/logdb/run_log_writers.h"
+#include "factorydb/logdb/week_code.h"
+#include "factorydb/store/field_values.h"
+#include "factorydb/store/station_info.h"
+#include "factorydb/store/store_reports.h"
+#include "shell/helpers/file_helpers.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+
+using namespace kiv::factorydb::store;
+using namespace kiv::factorydb::logdb;
+
+namespace {
+const QString kTitle = QStringLiteral("DB_ADO_Save_Logdaten_Produktion");
+
+QString num(qint64 v) { return QString::number(v); }
+
+// The module's WerksdatenLog row(s) in the old per-part file keep its last programming.
+void writeOldFile(ScopedConnection& c, VERKAUFSARTIKEL_STR& rec, int32_t bootloaderId)
+{
+    const QString table = c.ident(QStringLiteral("WerksdatenLog"));
+    const QString serial = c.ident(QStringLiteral("Seriennummer"));
+    const bool retestFile = !gOldLogRetestPartNumber.isEmpty() && rec.Teilenummer == gOldLogRetestPartNumber;
+    const Rows found = mustQuery(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?%4")
+                                        .arg(c.ident(QStringLiteral("VA_Bearbeitet")), table, serial,
+                                             retestFile ? QStringLiteral(" ORDER BY %1 DESC").arg(c.ident(QStringLiteral("Retest")))
+                                                        : QString()),
+                                 {rec.Modul_Seriennummer});
+    const QDate today = now().date();
+    if (found.empty()) {
+        insertRow(c, QStringLiteral("WerksdatenLog"),
+                  {"Teilenummer", "Zeichnungsnummer", "Bezeichnung", "Fertigungsauftrag", "Seriennummer",
+                   "Geraetetypnummer", "Stueck", "Pruefdatum", "Modulname", "Baudrate", "Port_nr", "Bit_nr",
+                   "Bootloader_ID", "Bootloader_ID_ext", "Bootloader_ID_NIBBLE"},
+                  {rec.Teilenummer, rec.Zeichnungsnummer, rec.Artikelbezeichnung,
+                   QStringLiteral("TM") + today.toString(QStringLiteral("yyMMdd")), rec.Modul_Seriennummer,
+                   rec.Modul_Geraetetyp, 1, today.toString(QStringLiteral("dd.MM.yy")), rec.Modulname,
+                   rec.Programm_Baudrate, rec.Port_nr, rec.Bit_nr, bootloaderId, rec.Bootloader_ID_ext,
+                   rec.Bootloader_ID_NIBBLE});
+        rec.Prog_Count_Before = 1;
+        rec.Tester_Logged = 0;
+    } else {
+        rec.Prog_Count_Before = fieldInt32(found.values[0][0], QStringLiteral("VA_Bearbeitet")) + 1;
+        rec.Tester_Logged = 1;
+    }
+    QStringList sets;
+    for (const char* n : {"VA_Auftragsnummer", "VA_Kommission", "VA_Stueckzahl", "VA_Lieferdatum", "VA_Artikelnummer",
+                          "VA_Endkundenartikel", "VA_Programmcode_Name", "VA_Programmcode_Pfad", "VA_Programm_Baudrate",
+                          "VA_Programm_SW_Version", "VA_Programmcode_DateTime", "VA_Zeichnungsnummer", "VA_Modulname",
+                          "VA_Port_nr", "VA_Bit_nr", "VA_bootloader_id", "VA_bootloader_id_ext",
+                          "VA_bootloader_id_nibble", "VA_Bearbeiter", "VA_Bearbeitet"})
+        sets << c.ident(QString::fromLatin1(n)) + QStringLiteral(" = ?");
+    const AUFTRAG_STR& a = rec.Auftrag;
+    mustExec(c, QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(QStringLiteral(", ")), serial),
+             {a.ANR, a.KOMM, num(a.MENG), a.Abfrage_Zeit, rec.VA_Artikelnummer, rec.Endkundenartikelnummer,
+              rec.Programmcode_Name, rec.Programmcode_Pfad, num(rec.Programm_Baudrate), rec.Programm_SW_Version,
+              rec.Programmcode_DateTime, rec.Zeichnungsnummer, rec.Modulname, num(rec.Port_nr), num(rec.Bit_nr),
+              rec.Bootloader_ID, num(rec.Bootloader_ID_ext), num(rec.Bootloader_ID_NIBBLE), rec.Editor,
+              rec.Prog_Count_Before, rec.Modul_Seriennummer});
+    rec.Prog_Count_Before -= 1;
+}
+
+} // namespace
+
+void Set_SWDaten_Wert_Verkaufsartikel(const QString& name, const QString& value)
+{
+    setSwValue(gSWDaten_VA, gSWDaten_VA_Count, name, value);
+}
+
+void Fill_SWDaten_Verkaufsartikel(const VERKAUFSARTIKEL_STR& rec)
+{
+    gSWDaten_VA_Count = 0;
+    const auto set = Set_SWDaten_Wert_Verkaufsartikel;
+    set(QStringLiteral("Kommission"), rec.Auftrag.KOMM);
+    set(QStringLiteral("FA_Artikelnummer"), rec.Teilenummer);
+    set(QStringLiteral("Endkundenartikel"), rec.Endkundenartikelnummer);
+    set(QStringLiteral("Programmcode_Name"), rec.Programmcode_Name);
+    set(QStringLiteral("Programmcode_Pfad"), rec.Programmcode_Pfad);
+    set(QStringLiteral("Programm_Baudrate"), baudName(rec.Programm_Baudrate));
+    set(QStringLiteral("Programm_SW_Version"), rec.Programm_SW_Version);
+    set(QStringLiteral("Programmcode_DateTime"), rec.Programmcode_DateTime);
+    set(QStringLiteral("Zeichnungsnummer"), rec.Zeichnungsnummer);
+    set(QStringLiteral("Modulname"), rec.Modulname);
+    set(QStringLiteral("Port_nr"), num(rec.Port_nr));
+    set(QStringLiteral("Bit_nr"), num(rec.Bit_nr));
+    set(QStringLiteral("Bootloader_ID"), rec.Bootloader_ID);
+    set(QStringLiteral("Bootloader_ID_ext"), num(rec.Bootloader_ID_ext));
+    set(QStringLiteral("Bootloader_ID_nibble"), num(rec.Bootloader_ID_NIBBLE));
+    set(QStringLiteral("Bootloader_CAN_Bus"), num(rec.Bootloader_CAN_Bus));
+    set(QStringLiteral("Klischee"), rec.Klischee_Active == 1 ? rec.Klischee_Txt : QStringLiteral("n/a"));
+}
+
+int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, QString key, QString& errText)
+{
+    const QString oldPath = oldLogFilePath(key);
+    rec.Old_Log_Exists = File_Exists(oldPath) ? 1 : 0;
+    rec.Old_Log_DB = 0;
+    const LogStores stores = chooseLogStores();
+    if (!stores.centralExists)
+        return 3;
+    if (!stores.error.isEmpty()) {
+        reportCaught(kTitle, stores.error, &errText);
+        return 3;
+    }
+    ScopedConnection c(stores.log);
+    if (!c.isOpen()) {
+        reportCaught(kTitle, c.error(), &errText);
+        return 3;
+    }
+    if (mode != 0)
+        return 3;
+    const int stickers = rec.KIV_Codes < 0 ? 0 : rec.KIV_Codes;
+    if (int(rec.KIV_Code_List.size()) < stickers + 1) {
+        reportCaught(kTitle, QStringLiteral("%1 stickers expected, %2 scanned").arg(stickers).arg(int(rec.KIV_Code_List.size()) - 1),
+                     &errText);
+        return 3;
+    }
+    const QString tnr = c.ident(QStringLiteral("TNR")), idnr = c.ident(QStringLiteral("IDNR"));
+    const QString anr = c.ident(QStringLiteral("ANR")), bg = c.ident(QStringLiteral("Baugruppen"));
+    const QString art = QStringLiteral("Programmieren");
+    const AUFTRAG_STR& order = rec.Auftrag;
+    MirrorRows mirror;
+    bool toOldFile = false;
+    VERKAUFSARTIKEL_STR work = rec;
+    const std::optional<RunFailure> failed = runInTransaction(c, [&] {
+        mirror = MirrorRows{};
+        work = rec;
+        toOldFile = false;
+        Fill_SWDaten_Verkaufsartikel(work);
+        const Rows tested = mustQuery(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?").arg(anr, bg, tnr, idnr),
+                                      {work.Teilenummer, work.Modul_Seriennummer});
+        bool testerRow = false;
+        for (const QVariantList& r : tested.values)
+            testerRow = testerRow || !fieldText(r[0]).startsWith(QLatin1String("VA"));
+        if (testerRow) {
+            work.Tester_Logged = 1;
+        } else if (work.Old_Log_Exists == 1) {
+            work.Old_Log_DB = 1;
+            work.Tester_Logged = 0;
+            toOldFile = true;
+            return;
+        }
+        const QDateTime t = now();
+        writeSoftwareSet(c, gSWDaten_VA, gSWDaten_VA_Count, key, order.ANR, art, t, mirror);
+        const Rows runs = mustQuery(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ? AND %5 = ? AND %6 = ? ORDER BY %1")
+                                           .arg(c.ident(QStringLiteral("Retest")), bg, tnr, anr, idnr, c.ident(QStringLiteral("TestArt"))),
+                                    {key, order.ANR, work.Modul_Seriennummer, art});
+        work.Prog_Count_Before = runs.empty() ? 0 : fieldInt32(runs.values.back()[0], QStringLiteral("Retest")) + 1;
+        const QVariantList values = {key, order.ANR, art, work.Modul_Seriennummer, -98, work.Prog_Count_Before,
+                                     order.MENG, c.dateValue(t), productionWeekCode(t.date()), work.Modul_HW_Version,
+                                     QString::fromLatin1(kProgramVersion), work.Run_Seconds, QStringLiteral("KIV_Tevarin"),
+                                     0, work.Editor, QString(QLatin1String(""))};
+        insertRow(c, QStringLiteral("Baugruppen"),
+                  {"TNR", "ANR", "TestArt", "IDNR", "TraceID", "Retest", "Stueck", "Pruefdatum", "KWCode", "HWVersion",
+                   "ProgVersion", "TestTime", "TestSystem", "UUTsTest", "Operator", "Info"},
+                  values);
+        mirror.run = values;
+        mirror.run[7] = t;
+        for (int k = 1; k <= stickers; ++k) {
+            const QString messung = QStringLiteral("KIV_TNR_ID_") + num(k);
+            const QString wert = work.KIV_Code_List[size_t(k)].Scan;
+            insertRow(c, QStringLiteral("HWDaten"),
+                      {"TNR", "ANR", "TestArt", "IDNR", "Retest", "Messung", "Messwert", "Einheit"},
+                      {key, order.ANR, art, work.Modul_Seriennummer, work.Prog_Count_Before, messung, wert,
+                       QStringLiteral("TNR-ID")});
+            mirror.measurements.push_back({messung, wert, QStringLiteral("TNR-ID")});
+        }
+    });
+    if (failed) {
+        reportCaught(kTitle, failed->description, &errText);
+        return 3;
+    }
+    if (toOldFile) {
+        bool ok = false;
+        const int32_t id = int32_t(work.Bootloader_ID.trimmed().toUInt(&ok, 16));
+        if (!ok) {
+            reportCaught(kTitle, QStringLiteral("Bootloader_ID is no hexadecimal number: ") + work.Bootloader_ID, &errText);
+            return 3;
+        }
+        ScopedConnection old(StoreSpec::fromSetting(QStringLiteral("sqlite:") + oldPath));
+        if (!old.isOpen()) {
+            reportCaught(kTitle, old.error(), &errText);
+            return 3;
+        }
+        VERKAUFSARTIKEL_STR oldWork = work;
+        const std::optional<RunFailure> f = runInTransaction(old, [&] {
+            oldWork = work;
+            writeOldFile(old, oldWork, id);
+        });
+        if (f) {
+            reportCaught(kTitle, f->description, &errText);
+            return 3;
+        }
+        rec = oldWork;
+        return 0;
+    }
+    rec = work;
+    if (stores.mirror) {
+        const QString e = writeMirror(*stores.mirror, mirror);
+        if (!e.isEmpty()) {
+            const QString text = QStringLiteral("Spiegel-Datenbank nicht geschrieben: ") + maskSecrets(e);
+            reportCaught(kTitle, text);
+            factoryEventPort().logLine(text, true);
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,177 @@
+#include "factorydb/logdb/run_log.h"
+
+#include "can/can_baud_table.h"
+#include "factorydb/factorydb_globals.h"
+#include "factorydb/store/field_values.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+
+#include <QUuid>
+
+namespace kiv::factorydb::logdb {
+
+using namespace kiv::factorydb::store;
+
+LogStores chooseLogStores()
+{
+    LogStores s;
+    s.centralExists = storeExists(gLogdatenbank_Path);
+    if (gLogDbMssql != 0) {
+        s.log = StoreSpec::fromSetting(gSqlServerLog);
+        if (s.log.target.isEmpty())
+            s.error = QStringLiteral("no SQL log catalog set (SqlServerLog)");
+    } else {
+        s.log = StoreSpec::fromSetting(gLogdatenbank_Path);
+        if (gStartupDone && !gSqlServerKiv.trimmed().isEmpty())
+            s.mirror = StoreSpec::fromSetting(gSqlServerKiv);
+    }
+    return s;
+}
+
+QString oldLogFilePath(const QString& key)
+{
+    QString folder = gLogdatenbankOldPath;
+    while (folder.endsWith(QLatin1Char('/')) || folder.endsWith(QLatin1Char('\\')))
+        folder.chop(1);
+    return folder + QLatin1Char('/') + key.trimmed() + QStringLiteral("_Logdaten.mdb");
+}
+
+Rows mustQuery(ScopedConnection& c, const QString& sql, const QVariantList& binds)
+{
+    QueryResult r = c.query(sql, binds);
+    if (!r.ok)
+        throw RunFailure{r.error, isLockError(r.code, r.error) || r.error.contains(QLatin1String("serializ"))};
+    return std::move(r.rows);
+}
+
+void mustExec(ScopedConnection& c, const QString& sql, const QVariantList& binds)
+{
+    const ExecResult r = c.exec(sql, binds);
+    if (!r.ok)
+        throw RunFailure{r.error, r.error.contains(QLatin1String("serializ")) || r.error.contains(QLatin1String("40001"))};
+}
+
+void insertRow(ScopedConnection& c, const QString& table, const QStringList& columns, const QVariantList& values)
+{
+    QStringList cols, marks;
+    for (const QString& n : columns) {
+        cols << c.ident(n);
+        marks << QStringLiteral("?");
+    }
+    mustExec(c, QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                    .arg(c.ident(table), cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+             values);
+}
+
+std::optional<RunFailure> runInTransaction(ScopedConnection& c, const std::function<void()>& work)
+{
+    RunFailure last;
+    if (!c.isSqlite())
+        c.exec(c.dialect() == QSqlDriver::PostgreSQL
+                   ? QStringLiteral("SET SESSION CHARACTERISTICS AS TRANSACTION ISOLATION LEVEL SERIALIZABLE")
+                   : QStringLiteral("SET TRANSACTION ISOLATION LEVEL SERIALIZABLE"));
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Transaction t(c);
+        if (!t.isActive())
+            return RunFailure{t.error(), false};
+        try {
+            work();
+            if (t.commit())
+                return std::nullopt;
+            last = RunFailure{t.error(), t.error().contains(QLatin1String("serializ"))};
+        } catch (const RunFailure& f) {
+            last = f;
+        } catch (const FieldError& f) {
+            return RunFailure{f.description, false};
+        }
+        if (!last.serialisation || c.isSqlite())
+            break;
+    }
+    return last;
+}
+
+void writeSoftwareSet(ScopedConnection& c, SwDatenList& list, int16_t count, const QString& key, const QString& anr,
+                      const QString& testArt, const QDateTime& now, MirrorRows& mirror)
+{
+    const QString table = c.ident(QStringLiteral("SWDaten"));
+    const QString tnr = c.ident(QStringLiteral("TNR")), anrCol = c.ident(QStringLiteral("ANR"));
+    const QString aend = c.ident(QStringLiteral("Aenderung"));
+    const Rows last = mustQuery(c, QStringLiteral("SELECT MAX(%1) FROM %2 WHERE %3 = ? AND %4 = ?").arg(aend, table, tnr, anrCol),
+                                {key, anr});
+    int32_t n = -1;
+    if (!last.empty() && !last.values[0][0].isNull())
+        n = fieldInt32(last.values[0][0], QStringLiteral("Aenderung"));
+    std::vector<std::pair<QString, QString>> stored;
+    if (n >= 0) {
+        const Rows set = mustQuery(c, QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ? AND %5 = ? AND %6 = ?")
+                                          .arg(c.ident(QStringLiteral("WertName")), c.ident(QStringLiteral("Wert")),
+                                               table, tnr, anrCol, aend),
+                                      {key, anr, n});
+        for (const QVariantList& r : set.values)
+            stored.emplace_back(fieldText(r[0]), fieldText(r[1]));
+    }
+    if (!swSetChanged(list, count, stored))
+        return;
+    const QVariant date = c.dateValue(now);
+    for (int i = 0; i < count; ++i) {
+        insertRow(c, QStringLiteral("SWDaten"),
+                  {"TNR", "ANR", "TestArt", "WertName", "Wert", "Datum", "Aenderung"},
+                  {key, anr, testArt, list[i].WertName, list[i].Wert, date, n + 1});
+        mirror.software.push_back({key, anr, testArt, list[i].WertName, list[i].Wert, now, n + 1});
+    }
+}
+
+QString newMirrorId() { return QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper(); }
+
+QString writeMirror(const StoreSpec& spec, const MirrorRows& rows)
+{
+    if (rows.empty())
+        return {};
+    ScopedConnection c(spec);
+    if (!c.isOpen())
+        return c.error();
+    const auto dates = [&](QVariantList v) {
+        for (QVariant& x : v)
+            if (x.typeId() == QMetaType::QDateTime)
+                x = c.dateValue(x.toDateTime());
+        return v;
+    };
+    const std::optional<RunFailure> f = runInTransaction(c, [&] {
+        if (rows.relabel)
+            mustExec(c, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4 = ?")
+                            .arg(c.ident(QStringLiteral("tb_TQ_BGDATA")), c.ident(QStringLiteral("ANR")),
+                                 c.ident(QStringLiteral("MNR")), c.ident(QStringLiteral("IDNR"))),
+                     {rows.relabel->anr, rows.relabel->key, rows.relabel->serial});
+        if (!rows.run.isEmpty()) {
+            const QString id = newMirrorId();
+            insertRow(c, QStringLiteral("tb_TQ_BGDATA"),
+                      {"ID", "MNR", "ANR", "TESTART", "IDNR", "TRACEID", "RETEST", "STUECK", "PRUEFDATUM", "KWCODE",
+                       "HWVERSION", "PROGVERSION", "TESTTIME", "TESTSYSTEM", "UUTSTEST", "OPERATOR", "INFO"},
+                      QVariantList{id} + dates(rows.run));
+            for (const QVariantList& m : rows.measurements)
+                insertRow(c, QStringLiteral("tb_TQ_HWDATA"), {"UID", "ID", "MESSUNG", "MESSWERT", "EINHEIT"},
+                          QVariantList{newMirrorId(), id} + m);
+        }
+        for (const QVariantList& s : rows.software)
+            insertRow(c, QStringLiteral("tb_TQ_SWDATA"),
+                      {"UID", "MNR", "ANR", "TESTART", "WERTNAME", "WERT", "DATUM", "AENDERUNG"},
+                      QVariantList{newMirrorId()} + dates(s));
+        if (rows.renumber)
+            mustExec(c, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %2 = ?")
+                            .arg(c.ident(QStringLiteral("tb_TQ_BGDATA")), c.ident(QStringLiteral("IDNR")),
+                                 c.ident(QStringLiteral("MNR"))),
+                     {rows.renumber->to, rows.renumber->key, rows.renumber->from});
+    });
+    return f ? f->description : QString();
+}
+
+QString baudName(int16_t baud)
+{
+    QVariant v = int(baud);
+    QString err = QStringLiteral(" "); // a miss is no box here: it reads as "125k"
+    int16_t user = 0;
+    const QString name = Combobox_CAN_Get(CAN_BAUD_NR_TO_TXT, v, err, user).toString();
+    return name.isEmpty() ? QStringLiteral("125k") : name;
+}
+
+} // namespace kiv::factorydb::logdb

@@ -1,0 +1,40 @@
+-- Mirror of the run log (upper-case twins; ids are 36-character texts).
+
+CREATE TABLE "tb_TQ_BGDATA" (
+    "ID" VARCHAR(36) PRIMARY KEY,
+    "MNR" TEXT,
+    "ANR" TEXT,
+    "TESTART" TEXT,
+    "IDNR" INTEGER,
+    "TRACEID" INTEGER,
+    "RETEST" INTEGER,
+    "STUECK" INTEGER,
+    "PRUEFDATUM" TIMESTAMP,
+    "KWCODE" TEXT,
+    "HWVERSION" TEXT,
+    "PROGVERSION" TEXT,
+    "TESTTIME" INTEGER,
+    "TESTSYSTEM" TEXT,
+    "UUTSTEST" INTEGER,
+    "OPERATOR" TEXT,
+    "INFO" TEXT
+);
+
+CREATE TABLE "tb_TQ_SWDATA" (
+    "UID" VARCHAR(36) PRIMARY KEY,
+    "MNR" TEXT,
+    "ANR" TEXT,
+    "TESTART" TEXT,
+    "WERTNAME" TEXT,
+    "WERT" TEXT,
+    "DATUM" TIMESTAMP,
+    "AENDERUNG" INTEGER
+);
+
+CREATE TABLE "tb_TQ_HWDATA" (
+    "UID" VARCHAR(36) PRIMARY KEY,
+    "ID" VARCHAR(36),
+    "MESSUNG" TEXT,
+    "MESSWERT" TEXT,
+    "EINHEIT" TEXT
+);

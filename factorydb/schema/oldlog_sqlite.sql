@@ -1,0 +1,43 @@
+-- Old per-part log file <part number>_Logdaten.mdb: one WerksdatenLog row per serial number.
+-- The file of the part number in the setting OldLogRetestPartNumber also has a column "Retest" INTEGER.
+
+CREATE TABLE "WerksdatenLog" (
+    "Teilenummer" TEXT,
+    "Zeichnungsnummer" TEXT,
+    "Bezeichnung" TEXT,
+    "Fertigungsauftrag" TEXT,
+    "Seriennummer" INTEGER,
+    "Stueck" INTEGER,
+    "Geraetetypnummer" INTEGER,
+    "Pruefdatum" TEXT,
+    "KW_Code" TEXT,
+    "HW_Version" TEXT,
+    "Modulname" TEXT,
+    "Baudrate" INTEGER,
+    "Port_nr" INTEGER,
+    "Bit_nr" INTEGER,
+    "Bootloader_ID" INTEGER,
+    "Bootloader_ID_ext" INTEGER,
+    "Bootloader_ID_NIBBLE" INTEGER,
+    "VA_Auftragsnummer" TEXT,
+    "VA_Kommission" TEXT,
+    "VA_Stueckzahl" TEXT,
+    "VA_Lieferdatum" TEXT,
+    "VA_Artikelnummer" TEXT,
+    "VA_Endkundenartikel" TEXT,
+    "VA_Programmcode_Name" TEXT,
+    "VA_Programmcode_Pfad" TEXT,
+    "VA_Programm_Baudrate" TEXT,
+    "VA_Programm_SW_Version" TEXT,
+    "VA_Programmcode_DateTime" TEXT,
+    "VA_Zeichnungsnummer" TEXT,
+    "VA_Modulname" TEXT,
+    "VA_Port_nr" TEXT,
+    "VA_Bit_nr" TEXT,
+    "VA_bootloader_id" TEXT,
+    "VA_bootloader_id_ext" TEXT,
+    "VA_bootloader_id_nibble" TEXT,
+    "VA_Bearbeiter" TEXT,
+    "VA_Bearbeitet" INTEGER
+);
+CREATE INDEX "WerksdatenLog_Seriennummer" ON "WerksdatenLog" ("Seriennummer");

@@ -1,0 +1,267 @@
+#include "factorydb/store/scoped_connection.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <algorithm>
+#include <atomic>
+
+namespace kiv::factorydb::store {
+namespace {
+
+QString nextName()
+{
+    static std::atomic<unsigned> n{0};
+    return QStringLiteral("kiv_store_%1").arg(++n);
+}
+
+QString errorText(const QSqlError& e)
+{
+    QString t = e.text().trimmed();
+    if (t.isEmpty())
+        t = QStringLiteral("unknown store error");
+    return maskSecrets(t);
+}
+
+// Access files begin with this signature at offset 4.
+bool isJetFile(const QString& path)
+{
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray head = f.read(20);
+    return head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+}
+
+} // namespace
+
+int Rows::column(const QString& name) const
+{
+    for (int i = 0; i < columns.size(); ++i)
+        if (columns[i].compare(name, Qt::CaseInsensitive) == 0)
+            return i;
+    return -1;
+}
+
+bool isLockError(const QString& nativeCode, const QString& text)
+{
+    const QString t = text.toLower();
+    if (nativeCode == QLatin1String("5") || nativeCode == QLatin1String("6") || nativeCode == QLatin1String("8"))
+        return true;
+    for (const char* state : {"HYT00", "40001", "25006", "55P03", "40P01"})
+        if (nativeCode.contains(QLatin1String(state)) || text.contains(QLatin1String(state)))
+            return true;
+    return t.contains(QLatin1String("database is locked")) || t.contains(QLatin1String("readonly")) ||
+           t.contains(QLatin1String("read-only")) || t.contains(QLatin1String("busy"));
+}
+
+ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name(nextName())
+{
+    if (spec.kind == StoreKind::Sqlite) {
+        const QFileInfo fi(spec.target);
+        if (spec.target.isEmpty() || !fi.exists() || fi.isDir()) {
+            m_error = QStringLiteral("store file not found: ") + spec.target;
+            return;
+        }
+        if (isJetFile(spec.target)) {
+            m_error = QStringLiteral("Access (Jet) file, not a store of this program: ") + spec.target;
+            return;
+        }
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
+        m_db.setDatabaseName(spec.target);
+        m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
+    } else {
+        if (spec.target.isEmpty()) {
+            m_error = QStringLiteral("no connection string");
+            return;
+        }
+        m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
+        m_db.setDatabaseName(spec.target);
+        m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=5;SQL_ATTR_CONNECTION_TIMEOUT=5"));
+    }
+    if (!m_db.isValid()) {
+        m_error = QStringLiteral("database driver not available: ") + m_db.driverName();
+        return;
+    }
+    if (!m_db.open()) {
+        m_error = errorText(m_db.lastError());
+        return;
+    }
+    m_open = true;
+    m_sqlite = dialect() == QSqlDriver::SQLite;
+    if (!m_sqlite && dialect() == QSqlDriver::UnknownDbms)
+        m_sqlite = query(QStringLiteral("SELECT sqlite_version()")).ok;
+    if (m_sqlite) {
+        // Also tells a damaged or foreign file: SQLite reads the header only now.
+        QueryResult r = query(QStringLiteral("SELECT count(*) FROM sqlite_master"));
+        if (!r.ok) {
+            m_open = false;
+            m_error = r.error;
+            m_db.close();
+            return;
+        }
+        if (spec.kind == StoreKind::Sqlite)
+            exec(QStringLiteral("PRAGMA journal_mode=DELETE"));
+    }
+}
+
+ScopedConnection::~ScopedConnection()
+{
+    if (m_db.isValid()) {
+        m_db.close();
+        m_db = QSqlDatabase();
+    }
+    if (QSqlDatabase::contains(m_name))
+        QSqlDatabase::removeDatabase(m_name);
+}
+
+QSqlDriver::DbmsType ScopedConnection::dialect() const
+{
+    return m_open || m_db.isValid() ? m_db.driver()->dbmsType() : QSqlDriver::UnknownDbms;
+}
+
+QString ScopedConnection::ident(const QString& name) const
+{
+    if (!m_db.isValid())
+        return QLatin1Char('"') + name + QLatin1Char('"');
+    return m_db.driver()->escapeIdentifier(name, QSqlDriver::FieldName);
+}
+
+QueryResult ScopedConnection::query(const QString& sql, const QVariantList& binds)
+{
+    QueryResult r;
+    if (!m_db.isOpen()) {
+        r.error = m_error.isEmpty() ? QStringLiteral("store not open") : m_error;
+        return r;
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    if (!q.prepare(sql) || (std::for_each(binds.begin(), binds.end(), [&](const QVariant& v) { q.addBindValue(v); }), !q.exec())) {
+        r.error = errorText(q.lastError());
+        r.code = q.lastError().nativeErrorCode();
+        return r;
+    }
+    const QSqlRecord rec = q.record();
+    for (int i = 0; i < rec.count(); ++i)
+        r.rows.columns << rec.fieldName(i);
+    while (q.next()) {
+        QVariantList row;
+        row.reserve(rec.count());
+        for (int i = 0; i < rec.count(); ++i)
+            row << q.value(i);
+        r.rows.values.push_back(std::move(row));
+    }
+    if (q.lastError().isValid()) {
+        r.error = errorText(q.lastError());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+ExecResult ScopedConnection::exec(const QString& sql, const QVariantList& binds)
+{
+    ExecResult r;
+    if (!m_db.isOpen()) {
+        r.error = m_error.isEmpty() ? QStringLiteral("store not open") : m_error;
+        return r;
+    }
+    QSqlQuery q(m_db);
+    q.setForwardOnly(true);
+    bool ok = q.prepare(sql);
+    if (ok) {
+        for (const QVariant& v : binds)
+            q.addBindValue(v);
+        ok = q.exec();
+    }
+    if (!ok) {
+        const QSqlError e = q.lastError();
+        r.error = errorText(e);
+        r.code = e.nativeErrorCode();
+        r.locked = isLockError(e.nativeErrorCode(), e.text());
+        return r;
+    }
+    r.affected = q.numRowsAffected();
+    r.ok = true;
+    return r;
+}
+
+QVariant ScopedConnection::dateValue(const QDateTime& t) const
+{
+    if (m_sqlite)
+        return t.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    return t;
+}
+
+QueryResult ScopedConnection::tableNames()
+{
+    if (dialect() == QSqlDriver::PostgreSQL)
+        return query(QStringLiteral("SELECT table_name FROM information_schema.tables "
+                                    "WHERE table_schema = current_schema() AND table_type = 'BASE TABLE'"));
+    QueryResult r;
+    if (!m_db.isOpen()) {
+        r.error = m_error;
+        return r;
+    }
+    r.rows.columns << QStringLiteral("TABLE_NAME");
+    for (const QString& t : m_db.tables(QSql::Tables))
+        r.rows.values.push_back({t});
+    if (m_db.lastError().isValid() && r.rows.empty()) {
+        r.error = errorText(m_db.lastError());
+        return r;
+    }
+    r.ok = true;
+    return r;
+}
+
+Transaction::Transaction(ScopedConnection& c) : m_c(c)
+{
+    if (c.isSqlite()) {
+        const ExecResult r = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
+        m_active = r.ok;
+        m_error = r.error;
+        m_locked = r.locked;
+        return;
+    }
+    m_active = c.database().transaction();
+    if (!m_active) {
+        const QSqlError e = c.database().lastError();
+        m_error = errorText(e);
+        m_locked = isLockError(e.nativeErrorCode(), e.text());
+    }
+}
+
+Transaction::~Transaction()
+{
+    if (!m_active)
+        return;
+    if (m_c.isSqlite())
+        m_c.exec(QStringLiteral("ROLLBACK"));
+    else
+        m_c.database().rollback();
+}
+
+bool Transaction::commit()
+{
+    if (!m_active)
+        return false;
+    if (m_c.isSqlite()) {
+        const ExecResult r = m_c.exec(QStringLiteral("COMMIT"));
+        if (!r.ok) {
+            m_error = r.error;
+            m_locked = r.locked;
+            return false;
+        }
+    } else if (!m_c.database().commit()) {
+        const QSqlError e = m_c.database().lastError();
+        m_error = errorText(e);
+        m_locked = isLockError(e.nativeErrorCode(), e.text());
+        return false;
+    }
+    m_active = false;
+    return true;
+}
+
+} // namespace kiv::factorydb::store

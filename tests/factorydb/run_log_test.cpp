@@ -1,0 +1,486 @@
+// Logging test runs and programming runs: central store, SQL log catalog, mirror and old
+// per-part files, on every back-end a store allows.
+#include "factorydb/factory_event_port.h"
+#include "factorydb/factorydb_globals.h"
+#include "factorydb/logdb/run_log.h"
+#include "factorydb/logdb/run_log_writers.h"
+#include "factorydb/logdb/week_code.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "tests/factorydb/factory_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <memory>
+#include <gtest/gtest.h>
+
+using namespace kivtest::factory;
+namespace st = kiv::factorydb::store;
+namespace lg = kiv::factorydb::logdb;
+namespace P = kiv::prompt;
+
+namespace {
+
+WERKSDATEN_STR testRecord()
+{
+    WERKSDATEN_STR r;
+    r.Teilenummer = "4711";
+    r.Zeichnungsnummer = "Z-1";
+    r.Bezeichnung = "Ventil 'A'";
+    r.HW_Version = "03";
+    r.Fertigungsauftrag = "FA100200";
+    r.Seriennummer = 1234;
+    r.Geraetetypnummer = 17;
+    r.Pruefdatum = "09.03.26";
+    r.Modulname = "VM8";
+    r.Baudrate = 4;
+    r.Port_nr = 5;
+    r.Bit_nr = 3;
+    r.HW_BL_active = 1;
+    r.Bootloader_ID = 0x1FFFFFF0;
+    r.Bootloader_ID_ext = 2;
+    r.Bootloader_ID_NIBBLE = 1;
+    r.Trace_Codes = 3;
+    r.Trace_Code_List = {9001, 9002, 9003};
+    r.BL_Version = 7;
+    r.Stueck = 20;
+    r.TestTime = 42;
+    r.Operator = "Anna";
+    return r;
+}
+
+VERKAUFSARTIKEL_STR progRecord()
+{
+    VERKAUFSARTIKEL_STR r;
+    r.VA_Artikelnummer = "VA-77";
+    r.Artikelbezeichnung = "Artikel 77";
+    r.Endkundenartikelnummer = "EK-9";
+    r.Teilenummer = "4711";
+    r.Modul_HW_Version = "03";
+    r.Programmcode_Name = "p.s19";
+    r.Programmcode_Pfad = "/prog";
+    r.Programmcode_DateTime = "01.02.2024 10:11:12";
+    r.Programm_Baudrate = 4;
+    r.Programm_SW_Version = "V2";
+    r.Zeichnungsnummer = "Z-77";
+    r.Modulname = "Mod 'x'";
+    r.Port_nr = 1;
+    r.Bit_nr = 2;
+    r.Bootloader_ID = "1FFFFFF0";
+    r.Bootloader_ID_ext = 2;
+    r.Bootloader_ID_NIBBLE = 1;
+    r.Bootloader_CAN_Bus = 1;
+    r.Editor = "ANNA";
+    r.Modul_Seriennummer = 555;
+    r.Modul_Geraetetyp = 17;
+    r.Run_Seconds = 12;
+    r.KIV_Codes = 2;
+    r.KIV_Code_List = {KIV_CODE_STR{}, KIV_CODE_STR{"123456-0001", "123456", 1, 0}, KIV_CODE_STR{"123456-0002", "123456", 2, 0}};
+    r.Auftrag.ANR = "VA900100";
+    r.Auftrag.KOMM = "Kunde";
+    r.Auftrag.MENG = 5;
+    r.Auftrag.Abfrage_Zeit = "09.03.2026 14:00:00";
+    return r;
+}
+
+class RunLog : public ::testing::TestWithParam<Backend> {
+protected:
+    void SetUp() override
+    {
+        kiv::settings::resetSettings();
+        kiv::factorydb::resetFactorydbGlobals();
+        setFactoryEventPort({});
+        gErrorHandlersOn = true;
+        gStartupDone = true;
+        installFixedClockAndStation();
+        P::clearHistory();
+        P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
+        QString err;
+        ASSERT_TRUE(central.create(GetParam(), dir, "log", err)) << err.toStdString();
+        ASSERT_TRUE(catalog.create(GetParam(), dir, "log", err)) << err.toStdString();
+        ASSERT_TRUE(mirror.create(GetParam(), dir, "mirror", err)) << err.toStdString();
+        gLogdatenbank_Path = central.setting();
+        gSqlServerLog = catalog.setting();
+        gSqlServerKiv = mirror.setting();
+        gLogdatenbankOldPath = dir.file("old");
+        QDir().mkpath(gLogdatenbankOldPath);
+    }
+    void TearDown() override
+    {
+        for (const auto& r : P::history())
+            if (!central.secret().isEmpty())
+                EXPECT_FALSE(r.text.contains(central.secret()));
+        P::clearScriptedHandler();
+        restoreClockAndStation();
+        gErrorHandlersOn = false;
+        gStartupDone = false;
+    }
+    int count(TestStore& s, const QString& sql)
+    {
+        st::ScopedConnection c(st::StoreSpec::fromSetting(s.setting()));
+        const st::QueryResult q = c.query(sql);
+        EXPECT_TRUE(q.ok) << q.error.toStdString();
+        return q.ok && !q.rows.empty() ? q.rows.values[0][0].toInt() : -1;
+    }
+    st::Rows rows(const QString& setting, const QString& sql)
+    {
+        st::ScopedConnection c(st::StoreSpec::fromSetting(setting));
+        st::QueryResult q = c.query(sql);
+        EXPECT_TRUE(q.ok) << q.error.toStdString();
+        return q.rows;
+    }
+    void makeOldFile(const QString& key, bool retestColumn = false)
+    {
+        QString err;
+        ASSERT_TRUE(makeSqliteFile(lg::oldLogFilePath(key), schemaScript("oldlog", Backend::Sqlite) +
+                                                              (retestColumn ? ";ALTER TABLE \"WerksdatenLog\" ADD \"Retest\" INTEGER" : ""),
+                                   err))
+            << err.toStdString();
+    }
+    int16_t logTest(WERKSDATEN_STR& r, const QString& key = "4711")
+    {
+        QString err;
+        return DB_ADO_Save_Logdaten(0, r, key, err);
+    }
+    int16_t logProg(VERKAUFSARTIKEL_STR& r)
+    {
+        QString err;
+        return DB_ADO_Save_Logdaten_Produktion(0, r, r.VA_Artikelnummer, err);
+    }
+    kivtest::ScratchDir dir;
+    TestStore central, catalog, mirror;
+};
+
+const char* kBg = "SELECT COUNT(*) FROM \"Baugruppen\"";
+const char* kSw = "SELECT COUNT(*) FROM \"SWDaten\"";
+const char* kHw = "SELECT COUNT(*) FROM \"HWDaten\"";
+
+TEST_P(RunLog, ATestRunWritesItsRowSoftwareSetCodesAndMirror)
+{
+    WERKSDATEN_STR r = testRecord();
+    r.Retest = 9;
+    ASSERT_EQ(logTest(r), 0);
+    EXPECT_EQ(r.Retest, 0);
+    EXPECT_EQ(r.Logdaten_Alt_Existiert, 0);
+    const st::Rows bg = rows(central.setting(), "SELECT * FROM \"Baugruppen\"");
+    ASSERT_EQ(bg.size(), 1u);
+    const auto v = [&](const char* c) { return bg.values[0][bg.column(c)]; };
+    EXPECT_EQ(v("TNR").toString(), "4711");
+    EXPECT_EQ(v("ANR").toString(), "FA100200");
+    EXPECT_EQ(v("TestArt").toString(), "Manuell");
+    EXPECT_EQ(v("IDNR").toInt(), 1234);
+    EXPECT_EQ(v("TraceID").toInt(), 9001);
+    EXPECT_EQ(v("Stueck").toInt(), 20);
+    EXPECT_EQ(v("KWCode").toString(), lg::productionWeekCode(fixedNow().date()));
+    EXPECT_EQ(v("ProgVersion").toString(), "V1.39.1");
+    EXPECT_EQ(v("TestSystem").toString(), "KIV_Tevarin");
+    EXPECT_EQ(v("Operator").toString(), "Anna");
+    EXPECT_EQ(count(central, kSw), 11);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"WertName\" = 'Bezeichnung' AND \"Wert\" = 'Ventil ''A'''"), 1);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"WertName\" = 'Port_Nr' AND \"Wert\" = '5'"), 1);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"WertName\" = 'Baudrate' AND \"Wert\" = '" +
+                                 lg::baudName(4) + "'"),
+              1);
+    const st::Rows hw = rows(central.setting(), "SELECT \"Messung\", \"Messwert\", \"Einheit\" FROM \"HWDaten\" ORDER BY \"Messung\"");
+    ASSERT_EQ(hw.size(), 2u);
+    EXPECT_EQ(hw.values[0][0].toString(), "TraceID_1");
+    EXPECT_EQ(hw.values[1][1].toString(), "9003");
+    EXPECT_EQ(hw.values[1][2].toString(), "TraceCode");
+
+    const st::Rows mbg = rows(mirror.setting(), "SELECT \"ID\", \"MNR\", \"IDNR\" FROM \"tb_TQ_BGDATA\"");
+    ASSERT_EQ(mbg.size(), 1u);
+    const QString id = mbg.values[0][0].toString();
+    EXPECT_EQ(id.size(), 36);
+    EXPECT_EQ(id, id.toUpper());
+    EXPECT_FALSE(id.contains('{'));
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_SWDATA\""), 11);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_HWDATA\" WHERE \"ID\" = '" + id + "'"), 2);
+    EXPECT_TRUE(P::history().empty());
+}
+
+TEST_P(RunLog, RetestsCountUpAndOnlyChangedValuesMakeANewSet)
+{
+    WERKSDATEN_STR r = testRecord();
+    r.Bezeichnung = "Ventil ";  // outer blank: compared trimmed
+    ASSERT_EQ(logTest(r), 0);
+    ASSERT_EQ(logTest(r), 0);
+    EXPECT_EQ(r.Retest, 1);
+    EXPECT_EQ(count(central, kSw), 11);
+    r.Modulname = "VM9";
+    ASSERT_EQ(logTest(r), 0);
+    EXPECT_EQ(r.Retest, 2);
+    EXPECT_EQ(count(central, kSw), 22);
+    EXPECT_EQ(count(central, "SELECT MAX(\"Aenderung\") FROM \"SWDaten\""), 1);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"Wert\" = 'Ventil '"), 2);
+}
+
+TEST_P(RunLog, ARetestUnderAnotherOrderRelabelsTheEarlierRows)
+{
+    WERKSDATEN_STR r = testRecord();
+    ASSERT_EQ(logTest(r), 0);
+    r.Fertigungsauftrag = "FA999";
+    ASSERT_EQ(logTest(r), 0);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"ANR\" = 'FA999'"), 2);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"ANR\" = 'FA999'"), 2);
+}
+
+TEST_P(RunLog, BadRunsAndOtherModesWriteNothing)
+{
+    WERKSDATEN_STR r = testRecord();
+    r.Trace_Code_List = {9001};
+    QString err;
+    EXPECT_EQ(DB_ADO_Save_Logdaten(0, r, "4711", err), 3);
+    EXPECT_FALSE(err.isEmpty());
+    r = testRecord();
+    EXPECT_EQ(DB_ADO_Save_Logdaten(2, r, "4711", err), 3);
+    VERKAUFSARTIKEL_STR p = progRecord();
+    EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(1, p, "VA-77", err), 3);
+    p.KIV_Code_List.resize(2);
+    EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 3);
+    EXPECT_EQ(count(central, kBg), 0);
+    EXPECT_EQ(count(central, kSw), 0);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_SWDATA\""), 0);
+}
+
+TEST_P(RunLog, RenumberingMovesRunsAndCodesAndTheMirror)
+{
+    WERKSDATEN_STR r = testRecord();
+    ASSERT_EQ(logTest(r), 0);
+    r.Seriennummer_Alt = 1234;
+    r.Seriennummer = 4321;
+    QString err;
+    ASSERT_EQ(DB_ADO_Save_Logdaten(1, r, "4711", err), 0);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"IDNR\" = 4321"), 1);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"HWDaten\" WHERE \"IDNR\" = 4321"), 2);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"IDNR\" = 4321"), 1);
+}
+
+TEST_P(RunLog, TheSwitchSendsRunsToTheCatalogWithoutMirror)
+{
+    gLogDbMssql = 1;
+    WERKSDATEN_STR r = testRecord();
+    ASSERT_EQ(logTest(r), 0);
+    EXPECT_EQ(count(catalog, kBg), 1);
+    EXPECT_EQ(count(central, kBg), 0);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
+}
+
+TEST_P(RunLog, NoCentralStoreNoRunAndNoMirrorDuringStartUp)
+{
+    gStartupDone = false;
+    WERKSDATEN_STR r = testRecord();
+    ASSERT_EQ(logTest(r), 0);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
+    gLogDbMssql = 1;
+    gLogdatenbank_Path = GetParam() == Backend::OdbcPostgres ? QString() : dir.file("missing.db");
+    EXPECT_EQ(logTest(r), 3);
+    EXPECT_EQ(count(catalog, kBg), 0);
+    EXPECT_TRUE(P::history().empty());
+}
+
+TEST_P(RunLog, AMirrorFailureIsReportedAndTheRunStaysLogged)
+{
+    QString err;
+    ASSERT_TRUE(mirror.run("DROP TABLE \"tb_TQ_SWDATA\"", err)) << err.toStdString();
+    std::vector<QString> lines;
+    FactoryEventPort port;
+    port.logLine = [&](const QString& t, bool) { lines.push_back(t); };
+    setFactoryEventPort(port);
+    WERKSDATEN_STR r = testRecord();
+    EXPECT_EQ(logTest(r), 0);
+    EXPECT_EQ(count(central, kBg), 1);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
+    ASSERT_EQ(P::history().size(), 1u);
+    EXPECT_EQ(P::history()[0].title, "DB_ADO_Save_Logdaten");
+    EXPECT_EQ(lines.size(), 1u);
+}
+
+TEST_P(RunLog, APartKeptInItsOldFileIsLoggedThere)
+{
+    makeOldFile("4711");
+    WERKSDATEN_STR r = testRecord();
+    r.Retest = 6;
+    ASSERT_EQ(logTest(r, " 4711 "), 0);
+    EXPECT_EQ(r.Logdaten_Alt_Existiert, 1);
+    EXPECT_EQ(r.Logdaten_Alt_Benutzt, 1);
+    EXPECT_EQ(r.Retest, 6);
+    const QString old = "sqlite:" + lg::oldLogFilePath("4711");
+    st::Rows w = rows(old, "SELECT \"Port_nr\", \"Bit_nr\", \"Fertigungsauftrag\" FROM \"WerksdatenLog\"");
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w.values[0][0].toInt(), 5);
+    EXPECT_EQ(w.values[0][2].toString(), "FA100200");
+    r.HW_BL_active = 0;
+    r.Fertigungsauftrag = "FA2";
+    ASSERT_EQ(logTest(r), 0);
+    w = rows(old, "SELECT \"Port_nr\", \"Bit_nr\", \"Fertigungsauftrag\" FROM \"WerksdatenLog\"");
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w.values[0][0].toInt(), 0);
+    EXPECT_EQ(w.values[0][2].toString(), "FA100200");
+    EXPECT_EQ(count(central, kBg), 0);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
+
+    // once the part has a central row it stays central
+    WERKSDATEN_STR other = testRecord();
+    ASSERT_EQ(logTest(other, "4712"), 0);
+    makeOldFile("4712");
+    ASSERT_EQ(logTest(other, "4712"), 0);
+    EXPECT_EQ(other.Logdaten_Alt_Benutzt, 0);
+    EXPECT_EQ(count(central, kBg), 2);
+}
+
+TEST_P(RunLog, AProgrammingRunCountsPerOrderAndLogsItsStickers)
+{
+    VERKAUFSARTIKEL_STR p = progRecord();
+    ASSERT_EQ(logProg(p), 0);
+    EXPECT_EQ(p.Prog_Count_Before, 0);
+    EXPECT_EQ(count(central, kSw), 17);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"WertName\" = 'Klischee' AND \"Wert\" = 'n/a'"), 1);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"WertName\" = 'Modulname' AND \"Wert\" = 'Mod ''x'''"), 1);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"HWDaten\" WHERE \"Messung\" = 'KIV_TNR_ID_2' AND \"Messwert\" = '123456-0002'"), 1);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"TraceID\" = -98 AND \"TestArt\" = 'Programmieren'"), 1);
+    ASSERT_EQ(logProg(p), 0);
+    EXPECT_EQ(p.Prog_Count_Before, 1);
+    EXPECT_EQ(count(central, kSw), 17);
+    p.Auftrag.ANR = "VA900200";
+    ASSERT_EQ(logProg(p), 0);
+    EXPECT_EQ(p.Prog_Count_Before, 0);
+    EXPECT_EQ(count(central, kHw), 6);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_HWDATA\""), 6);
+}
+
+TEST_P(RunLog, AModuleWithoutTesterRowButWithAnOldFileIsProgrammedThere)
+{
+    makeOldFile("VA-77");
+    VERKAUFSARTIKEL_STR p = progRecord();
+    ASSERT_EQ(logProg(p), 0);
+    EXPECT_EQ(p.Old_Log_DB, 1);
+    EXPECT_EQ(p.Prog_Count_Before, 0);
+    const QString old = "sqlite:" + lg::oldLogFilePath("VA-77");
+    st::Rows w = rows(old, "SELECT \"Fertigungsauftrag\", \"Stueck\", \"VA_Bearbeitet\", \"Bootloader_ID\", \"VA_Modulname\" FROM \"WerksdatenLog\"");
+    ASSERT_EQ(w.size(), 1u);
+    EXPECT_EQ(w.values[0][0].toString(), "TM260309");
+    EXPECT_EQ(w.values[0][1].toInt(), 1);
+    EXPECT_EQ(w.values[0][2].toInt(), 1);
+    EXPECT_EQ(w.values[0][3].toLongLong(), 0x1FFFFFF0);
+    EXPECT_EQ(w.values[0][4].toString(), "Mod 'x'");
+    ASSERT_EQ(logProg(p), 0);
+    EXPECT_EQ(p.Prog_Count_Before, 1);
+    EXPECT_EQ(p.Tester_Logged, 1);
+    EXPECT_EQ(count(central, kBg), 0);
+
+    VERKAUFSARTIKEL_STR bad = progRecord();
+    bad.Modul_Seriennummer = 556;
+    bad.Bootloader_ID = "XYZ";
+    QString err;
+    EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, bad, "VA-77", err), 3);
+    EXPECT_EQ(rows(old, "SELECT * FROM \"WerksdatenLog\"").size(), 1u);
+}
+
+TEST_P(RunLog, AModuleWithATesterRowIsLoggedCentrally)
+{
+    makeOldFile("VA-77");
+    WERKSDATEN_STR t = testRecord();
+    t.Seriennummer = 555;
+    ASSERT_EQ(logTest(t, "4711"), 0);
+    VERKAUFSARTIKEL_STR p = progRecord();
+    ASSERT_EQ(logProg(p), 0);
+    EXPECT_EQ(p.Tester_Logged, 1);
+    EXPECT_EQ(p.Old_Log_Exists, 1);
+    EXPECT_EQ(p.Old_Log_DB, 0);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"TNR\" = 'VA-77'"), 1);
+}
+
+TEST_P(RunLog, AFailureLateInTheRunLeavesTheStoreUnchanged)
+{
+    QString err;
+    ASSERT_TRUE(central.run("DROP TABLE \"HWDaten\"", err)) << err.toStdString();
+    WERKSDATEN_STR r = testRecord();
+    EXPECT_EQ(DB_ADO_Save_Logdaten(0, r, "4711", err), 3);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(count(central, kBg), 0);
+    EXPECT_EQ(count(central, kSw), 0);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
+    ASSERT_EQ(P::history().size(), 1u);
+    EXPECT_TRUE(P::history()[0].text.startsWith("ERROR: \""));
+}
+
+TEST_P(RunLog, TwoStationsLoggingOneModuleNumberTheirRunsApart)
+{
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProgram(kivtest::binDir() + "/kiv-logrun-standin");
+        p->setArguments({central.setting(), "4711", "77", "20"});
+        p->start();
+        stations.push_back(std::move(p));
+    }
+    for (auto& p : stations) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+    }
+    const st::Rows r = rows(central.setting(), "SELECT \"Retest\" FROM \"Baugruppen\" WHERE \"IDNR\" = 77 ORDER BY \"Retest\"");
+    ASSERT_EQ(r.size(), 40u);
+    for (int i = 0; i < 40; ++i)
+        EXPECT_EQ(r.values[size_t(i)][0].toInt(), i);
+}
+
+TEST_P(RunLog, AHeldCentralStoreRefusesTheRun)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "the embedded store shows the writer's lock";
+    st::ScopedConnection writer(st::StoreSpec::fromSetting(central.setting()));
+    ASSERT_TRUE(writer.exec("BEGIN IMMEDIATE").ok);
+    WERKSDATEN_STR r = testRecord();
+    EXPECT_EQ(logTest(r), 3);
+    writer.exec("ROLLBACK");
+    ASSERT_EQ(P::history().size(), 1u);
+    EXPECT_EQ(P::history()[0].title, "DB_ADO_Save_Logdaten");
+    EXPECT_EQ(count(central, kBg), 0);
+    EXPECT_EQ(count(central, kSw), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, RunLog,
+                         ::testing::Values(Backend::Sqlite, Backend::OdbcSqlite, Backend::OdbcPostgres), paramName);
+
+TEST(SoftwareValues, SetReplacesByNameAndTheChangeTestComparesTrimmed)
+{
+    SwDatenList list;
+    int16_t n = 0;
+    lg::setSwValue(list, n, "A", "1");
+    lg::setSwValue(list, n, "B", " 2 ");
+    lg::setSwValue(list, n, "A", "3");
+    EXPECT_EQ(n, 2);
+    EXPECT_EQ(list[0].Wert, "3");
+    EXPECT_EQ(list.size(), 51u);
+    EXPECT_TRUE(lg::swSetChanged(list, n, {}));
+    EXPECT_FALSE(lg::swSetChanged(list, n, {{"A", "3"}, {"B", "2"}}));
+    EXPECT_TRUE(lg::swSetChanged(list, n, {{"A", "3"}}));
+    EXPECT_EQ(list[1].Gefunden, 0);
+    EXPECT_TRUE(lg::swSetChanged(list, n, {{"A", "3"}, {"B", "2"}, {"C", ""}}));
+    EXPECT_TRUE(lg::swSetChanged(list, n, {{"A", "4"}, {"B", "2"}}));
+    for (int i = 0; i < 60; ++i)
+        lg::setSwValue(list, n, QString::number(i), "x");
+    EXPECT_EQ(n, 62);
+    EXPECT_GE(list.size(), 63u);
+}
+
+TEST(SoftwareValues, ABaudNumberOutsideTheTableReadsAs125kWithoutABox)
+{
+    P::clearHistory();
+    P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
+    EXPECT_EQ(lg::baudName(77), "125k");
+    EXPECT_TRUE(P::history().empty());
+    P::clearScriptedHandler();
+}
+
+TEST(WeekCode, CountsCalendarWeeksFromTheFirstOf2009)
+{
+    EXPECT_EQ(lg::productionWeekCode(QDate(2009, 1, 1)), "MO");
+    EXPECT_EQ(lg::productionWeekCode(QDate(2009, 1, 3)), "MO");
+    EXPECT_EQ(lg::productionWeekCode(QDate(2009, 1, 4)), "MP");
+    EXPECT_EQ(lg::productionWeekCode(QDate(2009, 3, 22)), "NA"); // w = 26
+}
+
+} // namespace
