@@ -6,6 +6,7 @@
 #include "projects/update/frm_winsock.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/prompt/prompt.h"
 #include "shell/update/update_port.h"
 #include "shell/update/version_check.h"
 
@@ -91,6 +92,11 @@ void wireProjects()
         dummy->show();
     };
     u.progressCounter = [] { return dummy ? int(dummy->Progress_Count()) : 100; };
+    // until the update dialog exists, a newer version is told in a box, not dropped
+    u.showUpdateDialog = [](const kiv::update::UpdateOffer& offer) {
+        kiv::prompt::msgBox(offer.label + offer.changelog + "\n\n" + offer.setupAddress,
+                            kiv::prompt::OkOnly | kiv::prompt::Information, QStringLiteral("Check_Update_Version"));
+    };
     kiv::update::setUpdatePort(u);
 
     // the two menu items reach the commands; other delegated items go on as before

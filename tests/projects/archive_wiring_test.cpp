@@ -2,6 +2,7 @@
 #include "projects/archive/project_archive.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/main/wiring.h"
+#include "shell/prompt/prompt.h"
 #include "shell/update/update_port.h"
 
 #include <QApplication>
@@ -42,4 +43,19 @@ TEST(ArchiveWiring, SelfUpdateProgressWindowCountsOnceShown)
         if (w->objectName() == "frmUpdateDummy")
             w->close();
     QApplication::processEvents();
+}
+
+TEST(ArchiveWiring, ANewerVersionIsToldInABox)
+{
+    kiv::wiring::wireProjects();
+    kiv::prompt::clearHistory();
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return kiv::prompt::Answer{kiv::prompt::Ok}; });
+    kiv::update::UpdateOffer offer;
+    offer.label = "New version available: v1.40";
+    offer.setupAddress = "http://127.0.0.1/setup.exe";
+    kiv::update::updatePort().showUpdateDialog(offer);
+    ASSERT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(offer.label));
+    EXPECT_TRUE(kiv::prompt::history()[0].text.endsWith(offer.setupAddress));
+    kiv::prompt::clearScriptedHandler();
 }
