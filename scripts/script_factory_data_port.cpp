@@ -10,6 +10,7 @@ ScriptFactoryDataPort defaults()
     p.readPartList = [](WERKSDATEN_STR&, QString& err) -> int16_t { err = notConnected(); return 1; };
     p.readRecord = [](const QString&, WERKSDATEN_STR&, QString& err) -> int16_t { err = notConnected(); return 1; };
     p.readLogData = [](const QString&, WERKSDATEN_STR&, QString& err) -> int16_t { err = notConnected(); return 1; };
+    p.saveLogData = [](WERKSDATEN_STR&, int16_t&, QString& err) -> int16_t { err = notConnected(); return 1; };
     return p;
 }
 
@@ -29,6 +30,8 @@ void setScriptFactoryDataPort(ScriptFactoryDataPort port)
         port.readRecord = d.readRecord;
     if (!port.readLogData)
         port.readLogData = d.readLogData;
+    if (!port.saveLogData)
+        port.saveLogData = d.saveLogData;
     stored() = std::move(port);
 }
 

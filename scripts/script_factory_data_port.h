@@ -17,6 +17,11 @@ struct ScriptFactoryDataPort {
     // number (Seriennummer), the modules logged for the order (Stueck_Geloggt) and the
     // order quantity known to the log (Stueck). 0 ok, else errText.
     std::function<int16_t(const QString& partNumber, WERKSDATEN_STR& rec, QString& errText)> readLogData;
+    // Records the write of rec's factory data into a module in the log database.
+    // rewrites: the serial number's earlier log rows beyond its first one;
+    // rec.Logdaten_Alt_Benutzt 1 when the row went into the old log database.
+    // 0 ok, else errText.
+    std::function<int16_t(WERKSDATEN_STR& rec, int16_t& rewrites, QString& errText)> saveLogData;
 };
 
 void setScriptFactoryDataPort(ScriptFactoryDataPort port);

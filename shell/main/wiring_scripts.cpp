@@ -12,6 +12,7 @@
 #include "scripts/script_parser.h"
 #include "scripts/script_run_port.h"
 #include "scripts/script_window_services.h"
+#include "scripts/window/frm_scripts.h"
 #include "shell/command_line/command_line.h"
 #include "shell/shell_globals.h"
 
@@ -134,11 +135,30 @@ void wireScripts()
     download.scriptStart = [] { Script_Automat_Start(); };
     download.scriptSetDownloadResult = [](int16_t result) { Script_Set_Download_Result(result); };
 
-    // the command-line script runs headless until the script window exists
+    // the command-line script runs headless; otherwise the script window opens
     kiv::scripts::ScriptWindowHooks hooks;
     hooks.show = [] {
         if (gFlashCmdMode == 1 && !gCmdScriptFile.isEmpty())
             kiv::scripts::startCommandLineScriptRun();
+        else
+            kiv::scripts::showScriptsWindow();
+    };
+    hooks.unload = [] { kiv::scripts::unloadScriptsWindow(); };
+    hooks.startLocal = [] {
+        if (frmScripts* w = kiv::scripts::scriptsWindow())
+            w->Script_Automat_Start_Local();
+    };
+    hooks.finishedLocal = [](bool ok) {
+        if (frmScripts* w = kiv::scripts::scriptsWindow())
+            w->Script_Automat_Finished_Local(ok);
+    };
+    hooks.writeLog = [](const QString& text, int32_t colour, bool bold) {
+        if (frmScripts* w = kiv::scripts::scriptsWindow())
+            w->Write_Log(text, colour, bold);
+    };
+    hooks.showTable = [] {
+        if (frmScripts* w = kiv::scripts::scriptsWindow())
+            w->Read_In_File_Local();
     };
     kiv::scripts::setScriptWindowHooks(std::move(hooks));
     kiv::flasher::setCommandLineScriptRunAvailable(true);

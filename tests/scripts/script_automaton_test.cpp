@@ -181,11 +181,28 @@ TEST_F(ScriptAutomaton, ModuleFrameSendsTheCommandAndFailsOnAddressing)
     EXPECT_TRUE(canPoll);   // the end of the run switches it on again
 }
 
-TEST_F(ScriptAutomaton, ModuleDataCommandsEndTheRunUntilTheyAreProvided)
+TEST_F(ScriptAutomaton, ModuleDataCommandsRunInTheModuleDataStep)
 {
-    start("EEPROM_WRITE 10,UINT8,1");
+    std::vector<int16_t> codes;
+    bool goOn = true;
+    auto p = scriptRunPort();
+    p.moduleDataStep = [&](Script_Command& cmd) {
+        codes.push_back(cmd.Code);
+        return goOn;
+    };
+    setScriptRunPort(p);
+    start("EEPROM_WRITE 10,UINT8,1\r\nWRITE_HW_BL 3,4");
     EXPECT_TRUE(runToEnd());
-    EXPECT_TRUE(logText().contains(QStringLiteral("Stepnummer 21 unbekannt\r\n")));
+    EXPECT_EQ(codes, (std::vector<int16_t>{SC_EEPROM_WRITE, SC_WRITE_HW_BL}));
+    EXPECT_TRUE(logText().contains(LNG_Get_Text(2961)));
+    EXPECT_TRUE(canPoll);
+
+    codes.clear();
+    goOn = false;
+    start("EEPROM_WRITE 10,UINT8,1\r\nWRITE_HW_BL 3,4");
+    EXPECT_TRUE(runToEnd());
+    EXPECT_EQ(codes, (std::vector<int16_t>{SC_EEPROM_WRITE}));
+    EXPECT_FALSE(logText().contains(LNG_Get_Text(2961)));
 }
 
 TEST_F(ScriptAutomaton, ShowMessageAndReentrantTick)
