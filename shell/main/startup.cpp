@@ -9,7 +9,7 @@
 #include "production/production_log.h"
 #include "production/production_windows.h"
 #include "projects/project_windows.h"
-#include "projects/zip.h"
+#include "projects/zip/zip_unzip.h"
 #include "service/service_windows.h"
 #include "shell/main/menu_wiring.h"
 #include "shell/main/menu_handlers.h"

@@ -21,6 +21,7 @@ void wireProgram()
     wireSystemWindow();
     wireShellWindows();
     wireScripts();
+    wireProjects();
     wireServiceWindows();
     wireFactoryStores();
 }

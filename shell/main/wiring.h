@@ -26,6 +26,8 @@ void wireSystemWindow();
 void wireShellWindows();
 // Script runs: the system window, the download hand-over and command-line runs.
 void wireScripts();
+// The project archive commands (export, import).
+void wireProjects();
 // The module data, Velk and parameter-mask windows behind their show functions, and what
 // they use of the main window.
 void wireServiceWindows();

@@ -1,0 +1,267 @@
+#include "projects/update/frm_winsock.h"
+
+#include "projects/update/http_download.h"
+#include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+
+#include <QTcpSocket>
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+constexpr int kHeaderLimit = 64 * 1024;
+constexpr int kProgressIntervalMs = 50;   // at most 20 updates a second
+} // namespace
+
+void setWinsockPort(WinsockPort port) { winsockPort() = std::move(port); }
+
+WinsockPort& winsockPort()
+{
+    static WinsockPort port;
+    return port;
+}
+
+frmWinsock::frmWinsock(QObject* parent) : QObject(parent)
+{
+    m_timer.setObjectName(QStringLiteral("tiDownloadTimeout"));
+    m_timer.setInterval(5000);
+    connect(&m_timer, &QTimer::timeout, this, &frmWinsock::tiDownloadTimeout_Timer);
+}
+
+frmWinsock::~frmWinsock()
+{
+    if (m_active)
+        Close_Connection(true);
+}
+
+frmWinsock& frmWinsock::instance()
+{
+    static frmWinsock w;
+    return w;
+}
+
+int16_t frmWinsock::DownloadFile(const QString& url, const QString& localFile, int16_t mode)
+{
+    if (m_active)
+        Close_Connection(true);
+    m_timer.stop();
+    m_error.clear();
+    m_mode = mode;
+    const kiv::http::Address address = kiv::http::splitAddress(url);
+    if (!address.ok) {
+        failNow(address.error + ": " + url, "DownloadFile");
+        return 4;
+    }
+    m_request = kiv::http::buildRequest(address, QString::fromLatin1(kProgramVersion));
+    m_target = localFile;
+    m_file.setFileName(localFile + ".part");
+    if (localFile.isEmpty() || !m_file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        failNow(localFile + ".part: " + m_file.errorString(), "DownloadFile");
+        return 4;
+    }
+    m_receivingHeader = true;
+    m_headerBuffer.clear();
+    m_hasLength = false;
+    m_length = 0;
+    m_received = 0;
+    m_active = true;
+    if (winsockPort().enableMainWindow)
+        winsockPort().enableMainWindow(false);
+
+    delete m_socket;
+    m_socket = new QTcpSocket(this);
+    connect(m_socket, &QTcpSocket::connected, this, &frmWinsock::onConnected);
+    connect(m_socket, &QTcpSocket::readyRead, this, &frmWinsock::onData);
+    connect(m_socket, &QTcpSocket::disconnected, this, &frmWinsock::onClosed);
+    connect(m_socket, &QTcpSocket::errorOccurred, this, [this](QAbstractSocket::SocketError e) {
+        if (e != QAbstractSocket::RemoteHostClosedError && m_active)
+            failNow(m_socket->errorString(), "Winsock1_Error");
+    });
+    m_socket->connectToHost(address.host, address.port);
+    if (m_mode == 1 && winsockPort().setDownloadCaption)
+        winsockPort().setDownloadCaption(LNG_Get_Text(1953));
+    m_timer.start();
+    return 0;
+}
+
+void frmWinsock::onConnected()
+{
+    m_timer.start();
+    m_socket->write(m_request);
+}
+
+void frmWinsock::onData()
+{
+    if (!m_active || !m_socket)
+        return;
+    const QByteArray chunk = m_socket->readAll();
+    if (chunk.isEmpty())
+        return;
+    m_timer.start();
+    if (!m_receivingHeader) {
+        handleBody(chunk);
+        return;
+    }
+    m_headerBuffer += chunk;
+    const int end = int(m_headerBuffer.indexOf("\r\n\r\n"));
+    if (end < 0) {
+        if (m_headerBuffer.size() > kHeaderLimit)
+            failNow(QStringLiteral("response header too long"), "Winsock1_DataArrival");
+        return;
+    }
+    const kiv::http::ResponseHeader h = kiv::http::parseHeader(m_headerBuffer.left(end + 4));
+    if (!h.ok) {
+        failNow(h.error, "Winsock1_DataArrival");
+        return;
+    }
+    m_hasLength = h.hasLength;
+    m_length = h.contentLength;
+    m_receivingHeader = false;
+    if (m_mode == 1) {
+        if (winsockPort().setProgress)
+            winsockPort().setProgress(m_hasLength ? m_length : 0, 0);
+        if (winsockPort().setProgressLabel)
+            winsockPort().setProgressLabel(kiv::http::progressLabel(0, m_length), true);
+        m_lastProgress.start();
+    }
+    const QByteArray body = m_headerBuffer.mid(end + 4);
+    m_headerBuffer.clear();
+    if (!body.isEmpty())
+        handleBody(body);
+}
+
+void frmWinsock::handleBody(const QByteArray& part)
+{
+    if (m_hasLength && m_received + part.size() > m_length) {
+        failNow("more data than the Content-Length of " + QString::number(m_length) + " bytes",
+                "Winsock1_DataArrival");
+        return;
+    }
+    if (m_file.write(part) != part.size()) {
+        failNow(m_file.fileName() + ": " + m_file.errorString(), "Winsock1_DataArrival");
+        return;
+    }
+    m_received += part.size();
+    showProgress(false);
+}
+
+void frmWinsock::showProgress(bool force)
+{
+    if (m_mode != 1)
+        return;
+    if (!force && m_lastProgress.isValid() && m_lastProgress.elapsed() < kProgressIntervalMs)
+        return;
+    m_lastProgress.start();
+    const int64_t maximum = m_hasLength ? m_length : 0;
+    const int64_t value = m_hasLength ? std::min(m_received, m_length) : m_received;
+    if (winsockPort().setProgress)
+        winsockPort().setProgress(maximum, value);
+    if (winsockPort().setProgressLabel)
+        winsockPort().setProgressLabel(kiv::http::progressLabel(value, m_hasLength ? m_length : m_received), true);
+}
+
+void frmWinsock::onClosed()
+{
+    if (!m_active)
+        return;
+    onData();   // what the socket still holds
+    if (m_active)
+        Close_Connection(false);
+}
+
+void frmWinsock::stopTransfer()
+{
+    const bool wasActive = m_active;
+    m_active = false;
+    if (m_socket) {
+        m_socket->disconnect(this);
+        m_socket->abort();
+        m_socket->deleteLater();
+        m_socket = nullptr;
+    }
+    if (wasActive && winsockPort().enableMainWindow)
+        winsockPort().enableMainWindow(true);
+    if (m_file.isOpen())
+        m_file.close();
+}
+
+void frmWinsock::Close_Connection(bool abort)
+{
+    const bool wasActive = m_active;
+    if (wasActive && !abort) {
+        if (m_receivingHeader) {
+            failNow(QStringLiteral("the connection closed before the response header"), "Winsock1_Close");
+            return;
+        }
+        if (m_hasLength && m_received != m_length) {
+            failNow("the body ended after " + QString::number(m_received) + " of " + QString::number(m_length) +
+                        " bytes",
+                    "Winsock1_Close");
+            return;
+        }
+        if (!m_file.flush()) {
+            failNow(m_file.fileName() + ": " + m_file.errorString(), "Winsock1_Close");
+            return;
+        }
+    }
+    stopTransfer();
+    m_timer.stop();
+    if (!wasActive)
+        return;
+    if (abort) {
+        QFile::remove(m_target + ".part");
+        emit finished();
+        return;
+    }
+    if (std::rename(QFile::encodeName(m_target + ".part").constData(), QFile::encodeName(m_target).constData()) != 0) {
+        QFile::remove(m_target + ".part");
+        m_error = m_target + ": cannot be replaced";
+        emit finished();
+        return;
+    }
+    showProgress(true);
+    if (m_mode == 0) {
+        if (winsockPort().checkUpdateVersion)
+            winsockPort().checkUpdateVersion(m_target);
+    } else if (winsockPort().downloadFinished) {
+        winsockPort().downloadFinished();
+    }
+    emit finished();
+}
+
+void frmWinsock::failNow(const QString& cause, const char* title)
+{
+    // ends like the time-out: nothing handed on, the timer left to the next abort
+    const bool wasActive = m_active;
+    stopTransfer();
+    if (wasActive)
+        QFile::remove(m_target + ".part");
+    m_error = cause;
+    const bool tell = gUpdateCheckAsked != 0 || m_mode == 1;
+    gUpdateCheckAsked = 0;
+    if (tell)
+        kiv::prompt::msgBox(LNG_Get_Text(1954) + "\n" + cause, kiv::prompt::OkOnly | kiv::prompt::Critical,
+                            QString::fromLatin1(title));
+    if (m_mode == 1 && winsockPort().setButtons)
+        winsockPort().setButtons(true);
+    emit finished();
+}
+
+void frmWinsock::tiDownloadTimeout_Timer()
+{
+    if (!m_active)
+        return;   // stopped already; the dialog's Cancel ends the timer
+    stopTransfer();
+    QFile::remove(m_target + ".part");
+    m_error = QStringLiteral("time-out");
+    const bool tell = gUpdateCheckAsked != 0 || m_mode == 1;
+    gUpdateCheckAsked = 0;
+    if (tell)
+        kiv::prompt::msgBox(LNG_Get_Text(1954), kiv::prompt::OkOnly | kiv::prompt::Critical,
+                            QStringLiteral("tiDownloadTimeout"));
+    if (m_mode == 1 && winsockPort().setButtons)
+        winsockPort().setButtons(true);
+    emit finished();
+}

@@ -1,3 +1,0 @@
-#include "projects/zip.h"
-
-#include "moc_zip.cpp"

@@ -1,0 +1,115 @@
+// Binds the project archive commands to the main window, its dialogs and the menu.
+#include "shell/main/wiring.h"
+
+#include "projects/archive/project_archive.h"
+#include "projects/update/frm_update_dummy.h"
+#include "projects/update/frm_winsock.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/main/menu_handlers.h"
+#include "shell/prompt/prompt.h"
+#include "shell/update/update_port.h"
+#include "shell/update/version_check.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QWidget>
+
+namespace kiv::wiring {
+
+namespace {
+
+QWidget* mainWindow()
+{
+    return kiv::menu::menuHost().mainWindow ? kiv::menu::menuHost().mainWindow() : nullptr;
+}
+
+} // namespace
+
+void wireProjects()
+{
+    kiv::archive::ArchivePort p;
+    p.chooseSaveFile = [](const kiv::archive::FileChoice& c) -> std::optional<QString> {
+        QString file = QFileDialog::getSaveFileName(mainWindow(), c.title, c.startFolder + "/" + c.fileName,
+                                                    kiv::dialogs::qtNameFilter(c.filter));
+        if (file.isEmpty())
+            return std::nullopt;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += "." + c.defaultExt;
+        return file;
+    };
+    p.chooseOpenFile = [](const kiv::archive::FileChoice& c) {
+        return kiv::dialogs::chooseOpenFile(mainWindow(), c.title, c.filter, c.defaultExt, c.startFolder, c.fileName);
+    };
+    p.setStatusText = [](const QString& text) {
+        if (QWidget* w = mainWindow())
+            if (auto* bar = w->findChild<QStatusBar*>(QStringLiteral("StatusBar1")))
+                bar->showMessage(text);
+    };
+    p.showInFileManager = [](const QString& archive) {
+        if (kiv::menu::menuHost().openFolder)
+            kiv::menu::menuHost().openFolder(QFileInfo(archive).absolutePath());
+    };
+    p.closeProject = [] {
+        if (kiv::menu::menuHost().closeProject)
+            kiv::menu::menuHost().closeProject();
+    };
+    p.openProject = [](const QString& name) {
+        if (kiv::menu::menuHost().show)
+            kiv::menu::menuHost().show("frmGrafikprogrammierung");
+        if (kiv::menu::menuHost().openProject)
+            kiv::menu::menuHost().openProject(name);
+    };
+    p.desktopFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); };
+    kiv::archive::setArchivePort(p);
+
+    // the version file download of the menu and the daily check
+    WinsockPort w = winsockPort();
+    w.enableMainWindow = [](bool enabled) {
+        if (QWidget* m = mainWindow())
+            m->setEnabled(enabled);
+    };
+    w.checkUpdateVersion = [](const QString& path) {
+        QString file = path;
+        Check_Update_Version(file);
+    };
+    setWinsockPort(w);
+    kiv::menu::menuHost().downloadFile = [](const QString& url, const QString& localFile, int16_t mode) {
+        frmWinsock::instance().DownloadFile(url, localFile, mode);
+    };
+
+    // the self-update's progress window
+    static QPointer<frmUpdateDummy> dummy;
+    kiv::update::UpdatePort u = kiv::update::updatePort();
+    u.showProgress = [](const QString& oldText, const QString& newText) {
+        if (!dummy) {
+            dummy = new frmUpdateDummy(mainWindow());
+            dummy->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        dummy->setVersions(oldText, newText);
+        dummy->show();
+    };
+    u.progressCounter = [] { return dummy ? int(dummy->Progress_Count()) : 100; };
+    // until the update dialog exists, a newer version is told in a box, not dropped
+    u.showUpdateDialog = [](const kiv::update::UpdateOffer& offer) {
+        kiv::prompt::msgBox(offer.label + offer.changelog + "\n\n" + offer.setupAddress,
+                            kiv::prompt::OkOnly | kiv::prompt::Information, QStringLiteral("Check_Update_Version"));
+    };
+    kiv::update::setUpdatePort(u);
+
+    // the two menu items reach the commands; other delegated items go on as before
+    auto& host = kiv::menu::menuHost();
+    host.delegate = [previous = host.delegate](const char* item) {
+        const QString name = QString::fromLatin1(item);
+        if (name == QLatin1String("mProjektexportieren"))
+            kiv::archive::mProjektexportieren();
+        else if (name == QLatin1String("mProjekimportieren"))
+            kiv::archive::mProjekimportieren();
+        else if (previous)
+            previous(item);
+    };
+}
+
+} // namespace kiv::wiring

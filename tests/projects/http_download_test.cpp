@@ -1,0 +1,285 @@
+// The HTTP download: address rules, request, response rules, and runs against a scripted
+// server on 127.0.0.1.
+#include "projects/update/frm_winsock.h"
+#include "projects/update/http_download.h"
+#include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "tests/projects/http_server_fixture.h"
+#include "tests/projects/zip_fixture.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace kiv::http;
+
+namespace {
+
+struct AddressCase {
+    const char* url;
+    bool ok;
+    const char* host;
+    uint16_t port;
+    const char* path;
+};
+
+void PrintTo(const AddressCase& c, std::ostream* os) { *os << c.url; }
+
+class AddressTest : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(AddressTest, SplitsHostPortAndPath)
+{
+    const AddressCase& c = GetParam();
+    const Address a = splitAddress(c.url);
+    EXPECT_EQ(a.ok, c.ok) << a.error.toStdString();
+    if (c.ok) {
+        EXPECT_EQ(a.host, c.host);
+        EXPECT_EQ(a.port, c.port);
+        EXPECT_EQ(a.path, c.path);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddressTest,
+                         ::testing::Values(AddressCase{"http://www.example.invalid/dl//KIV.txt", true,
+                                                       "www.example.invalid", 80, "/dl/KIV.txt"},
+                                           AddressCase{"HTTP://127.0.0.1:8080//a//b", true, "127.0.0.1", 8080, "/a/b"},
+                                           AddressCase{"host.invalid", true, "host.invalid", 80, "/"},
+                                           AddressCase{"https://host.invalid/x", false, "", 0, ""},
+                                           AddressCase{"ftp://host.invalid/x", false, "", 0, ""},
+                                           AddressCase{"http://host:99999/x", false, "", 0, ""},
+                                           AddressCase{"http:///x", false, "", 0, ""},
+                                           AddressCase{"http://h/a b", false, "", 0, ""}));
+
+TEST(HttpRequest, HasTheLinesInOrderAndEndsWithAnEmptyLine)
+{
+    const QByteArray r = buildRequest(splitAddress("http://h.invalid/a"), "V1.39.1");
+    EXPECT_EQ(r, QByteArray("GET /a HTTP/1.1\r\nHost: h.invalid\r\nAccept: */*\r\nConnection: close\r\n"
+                            "User-Agent: KIV Tevarin Agent vV1.39.1\r\nAccept-Encoding: identity\r\n"
+                            "Cache-Control: no-cache\r\nAccept-Language: de,en\r\n\r\n"));
+    EXPECT_TRUE(buildRequest(splitAddress("h.invalid:81/a"), "V1").contains("Host: h.invalid:81\r\n"));
+}
+
+struct HeaderCase {
+    const char* label;
+    const char* header;
+    bool ok;
+    int64_t length;   // -1: none
+};
+
+void PrintTo(const HeaderCase& c, std::ostream* os) { *os << c.label; }
+
+class HeaderTest : public ::testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderTest, AcceptsOnlyPlainSuccess)
+{
+    const HeaderCase& c = GetParam();
+    const ResponseHeader h = parseHeader(c.header);
+    EXPECT_EQ(h.ok, c.ok) << h.error.toStdString();
+    if (c.ok) {
+        EXPECT_EQ(h.hasLength, c.length >= 0);
+        if (c.length >= 0)
+            EXPECT_EQ(h.contentLength, c.length);
+    } else {
+        EXPECT_FALSE(h.error.isEmpty());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, HeaderTest,
+    ::testing::Values(HeaderCase{"ok", "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n", true, 12},
+                      HeaderCase{"lower_case_field", "HTTP/1.0 200 OK\r\ncontent-length:7\r\n\r\n", true, 7},
+                      HeaderCase{"no_length", "HTTP/1.1 200 OK\r\nServer: x\r\n\r\n", true, -1},
+                      HeaderCase{"length_in_other_field", "HTTP/1.1 200 OK\r\nX-Note: Content-Length: 5\r\n\r\n", true, -1},
+                      HeaderCase{"not_found", "HTTP/1.1 404 Not Found\r\nContent-Length: 3\r\n\r\n", false, 0},
+                      HeaderCase{"server_error", "HTTP/1.1 500 Oops\r\n\r\n", false, 0},
+                      HeaderCase{"redirect", "HTTP/1.1 301 Moved\r\nLocation: http://other.invalid/\r\n\r\n", false, 0},
+                      HeaderCase{"chunked", "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n", false, 0},
+                      HeaderCase{"gzip", "HTTP/1.1 200 OK\r\nContent-Encoding: gzip\r\n\r\n", false, 0},
+                      HeaderCase{"bad_length", "HTTP/1.1 200 OK\r\nContent-Length: 12a\r\n\r\n", false, 0},
+                      HeaderCase{"two_lengths", "HTTP/1.1 200 OK\r\nContent-Length: 1\r\nContent-Length: 2\r\n\r\n", false, 0},
+                      HeaderCase{"no_status", "hello\r\n\r\n", false, 0}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(HttpProgress, LabelRoundsKilobytesHalfToEven)
+{
+    EXPECT_EQ(progressLabel(1048576, 3145728), "1024 KB / 3072 KB");
+    EXPECT_EQ(progressLabel(512, 1536), "0 KB / 2 KB");
+}
+
+class DownloadTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString target;
+    QStringList handedOn;
+    std::vector<bool> enabled;
+    int finishedDialog = 0;
+    QStringList labels;
+    QStringList captions;
+    std::unique_ptr<frmWinsock> w;
+
+    void SetUp() override
+    {
+        target = tmp.path() + "/KIV_Tevarin_Version.txt";
+        gUpdateCheckAsked = 0;
+        WinsockPort p;
+        p.enableMainWindow = [this](bool e) { enabled.push_back(e); };
+        p.checkUpdateVersion = [this](const QString& path) { handedOn << path; };
+        p.downloadFinished = [this] { ++finishedDialog; };
+        p.setProgressLabel = [this](const QString& t, bool) { labels << t; };
+        p.setDownloadCaption = [this](const QString& c) { captions << c; };
+        setWinsockPort(p);
+        kiv::prompt::clearHistory();
+        kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return kiv::prompt::Answer{kiv::prompt::Ok}; });
+        w = std::make_unique<frmWinsock>();
+    }
+    void TearDown() override
+    {
+        w.reset();
+        kiv::prompt::clearScriptedHandler();
+        setWinsockPort({});
+        gUpdateCheckAsked = 0;
+    }
+
+    // Runs one download against the server; false when it did not end in time.
+    bool runDownload(htest::ScriptedServer& s, const QString& path = "/v.txt", int16_t mode = 0)
+    {
+        QSignalSpy spy(w.get(), &frmWinsock::finished);
+        if (w->DownloadFile(s.url(path), target, mode) != 0)
+            return true;
+        return spy.wait(20000);
+    }
+};
+
+TEST_F(DownloadTest, StoresExactlyTheBodyAndHandsItOn)
+{
+    ztest::writeFile(target, QByteArray(5000, 'o'));   // an older, longer file
+    htest::ScriptedServer s;
+    s.chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 11\r\n\r\nV1.40.0\r\nx", "y"};
+    ASSERT_TRUE(runDownload(s, "//a//b"));
+    EXPECT_TRUE(s.request.startsWith("GET /a/b HTTP/1.1\r\nHost: 127.0.0.1:" + QByteArray::number(s.port()) + "\r\n"));
+    EXPECT_EQ(ztest::readFile(target), "V1.40.0\r\nxy");
+    EXPECT_EQ(handedOn, QStringList{target});
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+    EXPECT_FALSE(w->running());
+}
+
+struct RunCase {
+    const char* label;
+    std::vector<QByteArray> chunks;
+    bool stored;
+    QByteArray body;
+};
+
+void PrintTo(const RunCase& c, std::ostream* os) { *os << c.label; }
+
+class DownloadRunTest : public DownloadTest, public ::testing::WithParamInterface<RunCase> {};
+
+TEST_P(DownloadRunTest, StoresOrFailsLeavingTheTargetUntouched)
+{
+    const RunCase& c = GetParam();
+    ztest::writeFile(target, "previous");
+    gUpdateCheckAsked = 1;
+    htest::ScriptedServer s;
+    s.chunks = c.chunks;
+    ASSERT_TRUE(runDownload(s));
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_EQ(enabled.back(), true);
+    if (c.stored) {
+        EXPECT_EQ(ztest::readFile(target), c.body);
+        EXPECT_EQ(handedOn.size(), 1);
+    } else {
+        EXPECT_EQ(ztest::readFile(target), "previous");
+        EXPECT_TRUE(handedOn.isEmpty());
+        ASSERT_EQ(kiv::prompt::history().size(), 1u);
+        EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(1954) + "\n"));
+        EXPECT_EQ(gUpdateCheckAsked, 0);
+    }
+}
+
+std::vector<QByteArray> byteByByte(const QByteArray& all)
+{
+    std::vector<QByteArray> out;
+    for (char c : all)
+        out.emplace_back(1, c);
+    return out;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, DownloadRunTest,
+    ::testing::Values(
+        RunCase{"header_then_body", {"HTTP/1.1 200 OK\r\nContent-Length: 3\r\n\r\n", "abc"}, true, "abc"},
+        RunCase{"one_byte_body", {"HTTP/1.1 200 OK\r\nContent-Length: 1\r\n\r\nz"}, true, "z"},
+        RunCase{"no_length", {"HTTP/1.1 200 OK\r\n\r\nab", "cd"}, true, "abcd"},
+        RunCase{"split_byte_by_byte", byteByByte("HTTP/1.1 200 OK\r\nContent-Length: 4\r\n\r\nbody"), true, "body"},
+        RunCase{"not_found", {"HTTP/1.1 404 Not Found\r\nContent-Length: 9\r\n\r\nnot found"}, false, {}},
+        RunCase{"server_error", {"HTTP/1.1 500 Internal\r\n\r\n"}, false, {}},
+        RunCase{"redirect", {"HTTP/1.1 301 Moved\r\nLocation: http://other.invalid/x\r\n\r\n"}, false, {}},
+        RunCase{"chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"}, false, {}},
+        RunCase{"short_body", {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", QByteArray(500, 'x')}, false, {}},
+        RunCase{"long_body", {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nabc"}, false, {}},
+        RunCase{"closed_in_header", {"HTTP/1.1 200 OK\r\n"}, false, {}}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(DownloadTest, SilenceEndsInTheTimeOutOnceAndTheAbortEndsTheTimer)
+{
+    ztest::writeFile(target, "previous");
+    gUpdateCheckAsked = 1;
+    htest::ScriptedServer s;
+    s.closeAtEnd = false;
+    w->setTimeoutMs(300);
+    ASSERT_TRUE(runDownload(s));
+    EXPECT_EQ(w->error(), "time-out");
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
+    ASSERT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_EQ(kiv::prompt::history()[0].text, LNG_Get_Text(1954));
+    EXPECT_EQ(kiv::prompt::history()[0].title, "tiDownloadTimeout");
+    EXPECT_TRUE(w->running());   // until the abort
+    w->tiDownloadTimeout_Timer();
+    EXPECT_EQ(kiv::prompt::history().size(), 1u);
+    w->Close_Connection(true);
+    EXPECT_FALSE(w->running());
+    EXPECT_EQ(ztest::readFile(target), "previous");
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+}
+
+TEST_F(DownloadTest, AnAutomaticCheckStaysSilent)
+{
+    htest::ScriptedServer s;
+    s.chunks = {"HTTP/1.1 404 Not Found\r\n\r\n"};
+    ASSERT_TRUE(runDownload(s));
+    EXPECT_FALSE(w->error().isEmpty());
+    EXPECT_TRUE(kiv::prompt::history().empty());
+}
+
+TEST_F(DownloadTest, RefusedAddressesAndTargetsDoNotStart)
+{
+    gUpdateCheckAsked = 1;
+    EXPECT_EQ(w->DownloadFile("https://127.0.0.1/x", target, 0), 4);
+    EXPECT_TRUE(w->error().contains("https"));
+    EXPECT_FALSE(w->running());
+    EXPECT_EQ(w->DownloadFile("http://127.0.0.1/x", tmp.path() + "/missing/folder/f", 0), 4);
+    EXPECT_FALSE(w->running());
+    EXPECT_TRUE(enabled.empty());
+}
+
+TEST_F(DownloadTest, SetupModeShowsProgressAndHandsToTheDialog)
+{
+    htest::ScriptedServer s;
+    const QByteArray body(3 * 1024 * 1024, 's');
+    s.chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 3145728\r\n\r\n"};
+    for (int i = 0; i < 3; ++i)
+        s.chunks.push_back(body.mid(i * 1048576, 1048576));
+    ASSERT_TRUE(runDownload(s, "/setup.exe", 1));
+    EXPECT_EQ(captions, QStringList{LNG_Get_Text(1953)});
+    EXPECT_EQ(finishedDialog, 1);
+    ASSERT_FALSE(labels.isEmpty());
+    EXPECT_EQ(labels.first(), "0 KB / 3072 KB");
+    EXPECT_EQ(labels.last(), "3072 KB / 3072 KB");
+    EXPECT_EQ(QFileInfo(target).size(), body.size());
+}
+
+} // namespace

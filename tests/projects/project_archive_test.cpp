@@ -1,0 +1,265 @@
+// Project export and import through the archive commands, with scripted dialogs.
+#include "projects/archive/project_archive.h"
+
+#include "graph/graph_globals.h"
+#include "shell/helpers/file_helpers.h"
+#include "shell/prompt/prompt.h"
+#include "shell/texts/lng.h"
+#include "tests/projects/zip_fixture.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+using namespace kiv::archive;
+using ztest::RawEntry;
+
+namespace {
+
+class ArchiveTest : public ::testing::Test {
+protected:
+    QTemporaryDir tmp;
+    QString projects;
+    std::vector<FileChoice> choices;
+    std::optional<QString> answerFile;
+    int yesNoAnswer = kiv::prompt::Yes;
+    int customAnswer = 2;
+    QStringList statuses;
+    QStringList opened;
+    int closes = 0;
+    bool closeRefused = false;
+
+    void SetUp() override
+    {
+        kiv::graph::resetGraphGlobals();
+        projects = tmp.path() + "/Projekte";
+        QDir().mkpath(projects);
+        gProjectPath = projects;
+        ArchivePort port;
+        port.chooseSaveFile = [this](const FileChoice& c) {
+            choices.push_back(c);
+            return answerFile;
+        };
+        port.chooseOpenFile = port.chooseSaveFile;
+        port.setStatusText = [this](const QString& t) { statuses << t; };
+        port.closeProject = [this] {
+            ++closes;
+            if (!closeRefused)
+                gProjectOpen = false;
+        };
+        port.openProject = [this](const QString& n) { opened << n; };
+        port.today = [] { return QDate(2015, 8, 24); };
+        port.desktopFolder = [this] { return tmp.path(); };
+        setArchivePort(port);
+        kiv::prompt::clearHistory();
+        kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
+            kiv::prompt::Answer a;
+            a.button = r.kind == kiv::prompt::Request::Kind::Custom ? customAnswer
+                       : (r.style & 7) == kiv::prompt::YesNoCancel ? yesNoAnswer
+                                                                   : kiv::prompt::Ok;
+            return a;
+        });
+        kiv::helpers::setFolderChooser(nullptr);
+    }
+    void TearDown() override
+    {
+        kiv::prompt::clearScriptedHandler();
+        setArchivePort({});
+        kiv::graph::resetGraphGlobals();
+    }
+
+    QStringList boxTexts() const
+    {
+        QStringList out;
+        for (const auto& r : kiv::prompt::history())
+            out << r.text;
+        return out;
+    }
+
+    void makePumpe()
+    {
+        ztest::writeFile(projects + "/Pumpe/Pumpe.sch", "schematic");
+        ztest::writeFile(projects + "/Pumpe/.settings", "hidden");
+        ztest::writeFile(projects + "/Pumpe/src/data/a.c", "int a;");
+        ztest::writeFile(projects + "/Pumpe/prm/x/y/z.prm", "deep");
+    }
+};
+
+TEST_F(ArchiveTest, ExportOfTheOpenProjectPacksEveryFileUnderItsName)
+{
+    makePumpe();
+    gProjectOpen = true;
+    gProjectName = "Pumpe";
+    answerFile = tmp.path() + "/out.zip";
+    mProjektexportieren();
+    ASSERT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].fileName, "Pumpe_20150824.zip");
+    EXPECT_EQ(choices[0].defaultExt, "zip");
+    EXPECT_EQ(choices[0].title, LNG_Get_Text(2264));
+
+    QStringList names = ztest::entryNames(tmp.path() + "/out.zip");
+    for (const QString& n : names)
+        EXPECT_TRUE(n.startsWith("Pumpe/")) << n.toStdString();
+    EXPECT_TRUE(names.contains("Pumpe/.settings"));
+    EXPECT_TRUE(names.contains("Pumpe/src/data/"));
+    EXPECT_TRUE(names.contains("Pumpe/prm/x/y/z.prm"));
+    auto [code, out] = ztest::unzipTest(tmp.path() + "/out.zip");
+    if (code != -1)
+        EXPECT_EQ(code, 0) << out.toStdString();
+
+    ASSERT_FALSE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kiv::prompt::history().back().text.startsWith(LNG_Get_Text(2341) + tmp.path() + "/out.zip"));
+    ASSERT_GE(statuses.size(), 2);
+    EXPECT_TRUE(statuses.contains("100% - adding: Pumpe/src/data/a.c") || statuses.filter("% - adding:").size() == 4)
+        << statuses.join("|").toStdString();
+    EXPECT_EQ(statuses.last(), "");
+
+    // extracting into an empty root recreates the project
+    QDir().mkpath(tmp.path() + "/empty");
+    cUnzip u;
+    u.setZipFile(tmp.path() + "/out.zip");
+    u.setUseFolderNames(true);
+    u.setUnzipFolder(tmp.path() + "/empty");
+    ASSERT_FALSE(u.Unzip());
+    EXPECT_EQ(ztest::treeOf(tmp.path() + "/empty"), ztest::treeOf(projects));
+}
+
+TEST_F(ArchiveTest, ExportWithoutProjectAndCancelledFolderDoesNothing)
+{
+    makePumpe();
+    int asked = 0;
+    kiv::helpers::setFolderChooser([&](const kiv::helpers::FolderRequest&) {
+        ++asked;
+        return QString();
+    });
+    mProjektexportieren();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(choices.empty());
+    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(statuses.isEmpty());
+}
+
+TEST_F(ArchiveTest, ExportOverAnArchiveAsksAndReplacesItWhole)
+{
+    makePumpe();
+    kiv::helpers::setFolderChooser([&](const kiv::helpers::FolderRequest&) { return projects + "/Pumpe"; });
+    answerFile = tmp.path() + "/out.zip";
+    ASSERT_TRUE(ztest::writeArchive(*answerFile, {{"Pumpe/deleted.txt", "x"}}));
+    const QByteArray old = ztest::readFile(*answerFile);
+    yesNoAnswer = kiv::prompt::No;
+    mProjektexportieren();
+    EXPECT_EQ(ztest::readFile(*answerFile), old);
+    yesNoAnswer = kiv::prompt::Yes;
+    mProjektexportieren();
+    const QStringList names = ztest::entryNames(*answerFile);
+    EXPECT_FALSE(names.contains("Pumpe/deleted.txt"));
+    EXPECT_TRUE(names.contains("Pumpe/Pumpe.sch"));
+}
+
+TEST_F(ArchiveTest, ExportFailureShowsTheLastMessage)
+{
+    makePumpe();
+    gProjectOpen = true;
+    gProjectName = "Pumpe";
+    answerFile = tmp.path() + "/missing/folder/out.zip";
+    mProjektexportieren();
+    ASSERT_FALSE(kiv::prompt::history().empty());
+    const QString text = kiv::prompt::history().back().text;
+    EXPECT_TRUE(text.startsWith(LNG_Get_Text(2267) + "\n" + "zip error: ")) << text.toStdString();
+    EXPECT_EQ(statuses.last(), "");
+}
+
+struct ImportCase {
+    const char* label;
+    std::vector<RawEntry> entries;
+    int16_t textId;   // 0: imported
+};
+
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.label; }
+
+class ImportCaseTest : public ArchiveTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(ImportCaseTest, RefusesOrImports)
+{
+    const ImportCase& c = GetParam();
+    answerFile = tmp.path() + "/in.zip";
+    ASSERT_TRUE(ztest::writeArchive(*answerFile, c.entries));
+    if (QString(c.label) == "cut")
+        ztest::writeFile(*answerFile, ztest::readFile(*answerFile).left(int(QFileInfo(*answerFile).size() / 2)));
+    mProjekimportieren();
+    ASSERT_FALSE(kiv::prompt::history().empty());
+    const QString first = kiv::prompt::history().front().text;
+    if (c.textId == 0) {
+        EXPECT_EQ(first, LNG_Get_Text(2258) + projects + "/Pumpe" + LNG_Get_Text(2290));
+        EXPECT_EQ(opened, QStringList{"Pumpe"});
+        EXPECT_TRUE(QFile::exists(projects + "/Pumpe/Pumpe.sch"));
+    } else {
+        EXPECT_TRUE(first.startsWith(LNG_Get_Text(c.textId))) << first.toStdString();
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_TRUE(QDir(projects).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden))
+            << ztest::treeOf(projects).join(" ").toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportCaseTest,
+    ::testing::Values(
+        ImportCase{"imported_from_src_first", {{"Pumpe/src/a.c", "a"}, {"Pumpe/Pumpe.sch", "s"}}, 0},
+        ImportCase{"first_file_at_root", {{"Pumpe.sch", "s"}, {"Pumpe/Pumpe.sch", "s"}}, 2255},
+        ImportCase{"first_file_in_src", {{"src/a.c", "a"}, {"src/Pumpe.sch", "s"}}, 2255},
+        ImportCase{"upper_case_schematic", {{"Pumpe/PUMPE.SCH", "s"}}, 2260},
+        ImportCase{"folder_entries_only", {{"Pumpe/", {}, true}, {"Pumpe/src/", {}, true}}, 2261},
+        ImportCase{"other_folder", {{"Pumpe/Pumpe.sch", "s"}, {"Q/y", "y"}}, 2259},
+        ImportCase{"other_folder_entry", {{"Pumpe/Pumpe.sch", "s"}, {"Q/", {}, true}}, 2259},
+        ImportCase{"dotdot", {{"Pumpe/Pumpe.sch", "s"}, {"Pumpe/../../x", "x"}}, 2259},
+        ImportCase{"link", {{"Pumpe/Pumpe.sch", "s"}, {"Pumpe/l", "/etc", false, 0120777}}, 2259},
+        ImportCase{"no_named_schematic", {{"Pumpe/Other.sch", "s"}}, 2291},
+        ImportCase{"cut", {{"Pumpe/Pumpe.sch", QByteArray(50000, 's')}, {"Pumpe/b", QByteArray(50000, 'b')}}, 2259}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ArchiveTest, ImportOverAnExistingProjectAsksSwapsAndKeepsFilesTheArchiveLacks)
+{
+    makePumpe();
+    const QStringList before = ztest::treeOf(projects);
+    answerFile = tmp.path() + "/in.zip";
+    ASSERT_TRUE(ztest::writeArchive(*answerFile, {{"Pumpe/Pumpe.sch", "new schematic"}, {"Pumpe/new.txt", "n"}}));
+
+    yesNoAnswer = kiv::prompt::No;
+    mProjekimportieren();
+    EXPECT_EQ(ztest::treeOf(projects), before);
+    EXPECT_TRUE(opened.isEmpty());
+
+    // the open project cannot be closed: nothing changes
+    yesNoAnswer = kiv::prompt::Yes;
+    gProjectOpen = true;
+    closeRefused = true;
+    kiv::prompt::clearHistory();
+    mProjekimportieren();
+    EXPECT_EQ(closes, 1);
+    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2365));
+    EXPECT_EQ(ztest::treeOf(projects), before);
+    EXPECT_EQ(ztest::readFile(projects + "/Pumpe/Pumpe.sch"), "schematic");
+
+    closeRefused = false;
+    mProjekimportieren();
+    EXPECT_EQ(closes, 2);
+    EXPECT_EQ(opened, QStringList{"Pumpe"});
+    EXPECT_EQ(ztest::readFile(projects + "/Pumpe/Pumpe.sch"), "new schematic");
+    EXPECT_EQ(ztest::readFile(projects + "/Pumpe/new.txt"), "n");
+    EXPECT_EQ(ztest::readFile(projects + "/Pumpe/src/data/a.c"), "int a;");
+    EXPECT_EQ(ztest::readFile(projects + "/Pumpe/.settings"), "hidden");
+    QStringList after = ztest::treeOf(projects);
+    after.removeAll("Pumpe/new.txt");
+    EXPECT_EQ(after, before);   // no temporary folders left
+}
+
+TEST_F(ArchiveTest, CancelledImportDialogDoesNothing)
+{
+    mProjekimportieren();
+    EXPECT_EQ(choices.size(), 1u);
+    EXPECT_EQ(choices[0].title, LNG_Get_Text(2254));
+    EXPECT_TRUE(kiv::prompt::history().empty());
+}
+
+} // namespace
