@@ -23,7 +23,7 @@ namespace {
 
 QWidget* mainWindow()
 {
-    return kiv::menu::menuHost().mainWindow ? kiv::menu::menuHost().mainWindow() : nullptr;
+    return kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr;
 }
 
 } // namespace
@@ -49,18 +49,18 @@ void wireProjects()
                 bar->showMessage(text);
     };
     p.showInFileManager = [](const QString& archive) {
-        if (kiv::menu::menuHost().openFolder)
-            kiv::menu::menuHost().openFolder(QFileInfo(archive).absolutePath());
+        if (kiv::menu::menuPort().openFolder)
+            kiv::menu::menuPort().openFolder(QFileInfo(archive).absolutePath());
     };
     p.closeProject = [] {
-        if (kiv::menu::menuHost().closeProject)
-            kiv::menu::menuHost().closeProject();
+        if (kiv::menu::menuPort().closeProject)
+            kiv::menu::menuPort().closeProject();
     };
     p.openProject = [](const QString& name) {
-        if (kiv::menu::menuHost().show)
-            kiv::menu::menuHost().show("frmGrafikprogrammierung");
-        if (kiv::menu::menuHost().openProject)
-            kiv::menu::menuHost().openProject(name);
+        if (kiv::menu::menuPort().show)
+            kiv::menu::menuPort().show(kiv::windows::Window::frmGrafikprogrammierung);
+        if (kiv::menu::menuPort().openProject)
+            kiv::menu::menuPort().openProject(name);
     };
     p.desktopFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); };
     kiv::archive::setArchivePort(p);
@@ -76,7 +76,7 @@ void wireProjects()
         Check_Update_Version(file);
     };
     setWinsockPort(w);
-    kiv::menu::menuHost().downloadFile = [](const QString& url, const QString& localFile, int16_t mode) {
+    kiv::menu::menuPort().downloadFile = [](const QString& url, const QString& localFile, int16_t mode) {
         frmWinsock::instance().DownloadFile(url, localFile, mode);
     };
 
@@ -100,7 +100,7 @@ void wireProjects()
     kiv::update::setUpdatePort(u);
 
     // the two menu items reach the commands; other delegated items go on as before
-    auto& host = kiv::menu::menuHost();
+    auto& host = kiv::menu::menuPort();
     host.delegate = [previous = host.delegate](const char* item) {
         const QString name = QString::fromLatin1(item);
         if (name == QLatin1String("mProjektexportieren"))

@@ -12,7 +12,7 @@
 
 TEST(ArchiveWiring, MenuItemsReachTheCommandsAndOtherItemsGoOn)
 {
-    auto& host = kiv::menu::menuHost();
+    auto& host = kiv::menu::menuPort();
     const auto saved = host.delegate;
     QStringList passedOn;
     host.delegate = [&](const char* item) { passedOn << QString::fromLatin1(item); };
