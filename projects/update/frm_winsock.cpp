@@ -244,9 +244,23 @@ void frmWinsock::failNow(const QString& cause, const char* title)
     if (tell)
         kiv::prompt::msgBox(LNG_Get_Text(1954) + "\n" + cause, kiv::prompt::OkOnly | kiv::prompt::Critical,
                             QString::fromLatin1(title));
-    if (m_mode == 1 && winsockPort().setButtons)
-        winsockPort().setButtons(true);
+    if (m_mode == 1)
+        endSetupDownload();
     emit finished();
+}
+
+void frmWinsock::endSetupDownload()
+{
+    // the update dialog goes back to "Download" with its buttons usable
+    m_timer.stop();
+    if (winsockPort().setButtons)
+        winsockPort().setButtons(true);
+    if (winsockPort().setDownloadCaption)
+        winsockPort().setDownloadCaption(LNG_Get_Text(1208));
+    if (winsockPort().setProgress)
+        winsockPort().setProgress(100, 0);
+    if (winsockPort().setProgressLabel)
+        winsockPort().setProgressLabel(QString(), false);
 }
 
 void frmWinsock::tiDownloadTimeout_Timer()
@@ -261,7 +275,7 @@ void frmWinsock::tiDownloadTimeout_Timer()
     if (tell)
         kiv::prompt::msgBox(LNG_Get_Text(1954), kiv::prompt::OkOnly | kiv::prompt::Critical,
                             QStringLiteral("tiDownloadTimeout"));
-    if (m_mode == 1 && winsockPort().setButtons)
-        winsockPort().setButtons(true);
+    if (m_mode == 1)
+        endSetupDownload();
     emit finished();
 }

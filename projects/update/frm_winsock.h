@@ -44,7 +44,8 @@ public:
     // The time-out tick (tiDownloadTimeout).
     void tiDownloadTimeout_Timer();
 
-    // True while a download runs or stopped after a time-out (until the next abort).
+    // True while a download runs; after a time-out of the version file download also
+    // until the next abort.
     bool running() const { return m_timer.isActive(); }
     void setTimeoutMs(int ms) { m_timer.setInterval(ms); }
     int timeoutMs() const { return m_timer.interval(); }
@@ -65,6 +66,7 @@ private:
     void handleBody(const QByteArray& part);
     void failNow(const QString& cause, const char* title);
     void stopTransfer();
+    void endSetupDownload();
     void showProgress(bool force);
 
     QTcpSocket* m_socket = nullptr;

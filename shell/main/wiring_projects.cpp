@@ -2,11 +2,13 @@
 #include "shell/main/wiring.h"
 
 #include "projects/archive/project_archive.h"
+#include "projects/update/frm_internet_updater.h"
 #include "projects/update/frm_update_dummy.h"
 #include "projects/update/frm_winsock.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
 #include "shell/update/update_port.h"
 #include "shell/update/version_check.h"
 
@@ -92,10 +94,10 @@ void wireProjects()
         dummy->show();
     };
     u.progressCounter = [] { return dummy ? int(dummy->Progress_Count()) : 100; };
-    // until the update dialog exists, a newer version is told in a box, not dropped
+    // a newer version: the update dialog, which downloads, checks and starts the setup
     u.showUpdateDialog = [](const kiv::update::UpdateOffer& offer) {
-        kiv::prompt::msgBox(offer.label + offer.changelog + "\n\n" + offer.setupAddress,
-                            kiv::prompt::OkOnly | kiv::prompt::Information, QStringLiteral("Check_Update_Version"));
+        kiv::updater::showInternetUpdater(offer, gUpdateCheckAsked != 0, mainWindow(),
+                                          kiv::updater::programUpdaterEnv());
     };
     kiv::update::setUpdatePort(u);
 

@@ -1,11 +1,17 @@
 // The menu items of the archive commands reach them through the program's wiring.
+#include "projects/update/frm_internet_updater.h"
 #include "projects/archive/project_archive.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
 #include "shell/update/update_port.h"
 
 #include <QApplication>
+#include <QLabel>
+#include <QPointer>
+#include <QTest>
 #include <QWidget>
 
 #include <gtest/gtest.h>
@@ -45,7 +51,7 @@ TEST(ArchiveWiring, SelfUpdateProgressWindowCountsOnceShown)
     QApplication::processEvents();
 }
 
-TEST(ArchiveWiring, ANewerVersionIsToldInABox)
+TEST(ArchiveWiring, ANewerVersionOpensTheUpdateDialogOnlyWithAKey)
 {
     kiv::wiring::wireProjects();
     kiv::prompt::clearHistory();
@@ -53,9 +59,23 @@ TEST(ArchiveWiring, ANewerVersionIsToldInABox)
     kiv::update::UpdateOffer offer;
     offer.label = "New version available: v1.40";
     offer.setupAddress = "http://127.0.0.1/setup.exe";
+    kiv::update::updatePort().publicKey = [] { return QString(); };
+    gUpdateCheckAsked = 1;
     kiv::update::updatePort().showUpdateDialog(offer);
     ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(offer.label));
-    EXPECT_TRUE(kiv::prompt::history()[0].text.endsWith(offer.setupAddress));
+    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(1213)));
+    EXPECT_EQ(frmInternetUpdater::current(), nullptr);
+
+    kiv::update::updatePort().publicKey = [] { return QString(64, 'a'); };
+    kiv::update::updatePort().showUpdateDialog(offer);
+    QPointer<frmInternetUpdater> d = frmInternetUpdater::current();
+    ASSERT_NE(d, nullptr);
+    EXPECT_EQ(d->lbNewVersion->text(), offer.label);
+    EXPECT_EQ(d->model().Setup_URL, offer.setupAddress);
+    d->close();
+    QTest::qWaitFor([&] { return d.isNull(); }, 2000);
+    EXPECT_EQ(gUpdateCheckAsked, 0);
+    kiv::update::updatePort().publicKey = nullptr;
+    kiv::update::setUpdatePort(kiv::update::updatePort());
     kiv::prompt::clearScriptedHandler();
 }
