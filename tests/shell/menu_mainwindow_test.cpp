@@ -1,5 +1,6 @@
 // The menu handlers wired to the real main window and its menu tree: guards, openers,
 // caption per start mode, recent projects and the batch modes of the prompt service.
+#include "shell/windows/window_registry.h"
 #include "factorydb/factorydb_services.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
@@ -114,6 +115,7 @@ TEST_F(MainWindowMenu, CaptionAndItemsFollowTheStartMode)
 
 TEST_F(MainWindowMenu, RecentProjectsInTheRealMenuOpenNothingBeyondTheList)
 {
+    kiv::windows::setWindowOpener(kiv::windows::Window::frmGrafikprogrammierung, {[] {}, {}});
     gLastProjects = {"/p/Anlage/Anlage.sch", "/p/Kran/Kran.sch"};
     Update_Last_Projects_Menu();
     auto* menu = w->findChild<QMenu*>("mGrafischeProgrammierung");
@@ -127,6 +129,7 @@ TEST_F(MainWindowMenu, RecentProjectsInTheRealMenuOpenNothingBeyondTheList)
     Update_Last_Projects_Menu();
     EXPECT_TRUE(kiv::menu::lastProjectItems(menu).isEmpty());
     EXPECT_FALSE(item("mLastProjects")->isVisible());
+    kiv::windows::setWindowOpener(kiv::windows::Window::frmGrafikprogrammierung, {});
 }
 
 TEST_F(MainWindowMenu, BatchModesOpenNoBox)
