@@ -1,7 +1,10 @@
 #include "projects/update/frm_internet_updater.h"
 
 #include "projects/update/frm_winsock.h"
+#include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
 #include <QCheckBox>
@@ -128,6 +131,26 @@ void frmInternetUpdater::closeEvent(QCloseEvent* event)
 }
 
 namespace kiv::updater {
+
+UpdaterEnv programUpdaterEnv()
+{
+    UpdaterEnv e;
+    e.downloadFile = [](const QString& url, const QString& file, int16_t mode) {
+        return frmWinsock::instance().DownloadFile(url, file, mode);
+    };
+    e.abortDownload = [] { frmWinsock::instance().Close_Connection(true); };
+    e.downloadRunning = [] { return frmWinsock::instance().running(); };
+    e.openFile = [](const QString& file) { open_file_with_program(file); };
+    e.unloadMain = [] { kiv::update::updatePort().unloadMain(); };
+    e.publicKey = [] { return kiv::update::updatePort().publicKey(); };
+    e.setupFolder = [] { return gAppPath + QStringLiteral("/Manual"); };
+    e.saveSkip = [](const QString& version) {
+        gCheckUpdateSkip = version;
+        Save_Config_INI(QStringLiteral("CheckUpdateSkip"));
+    };
+    return e;
+}
+
 
 void showInternetUpdater(const kiv::update::UpdateOffer& offer, bool askedFromMenu, QWidget* parent,
                          UpdaterEnv env)

@@ -1,10 +1,7 @@
 #include "projects/update/internet_updater.h"
 
 #include "platform/signature/file_signature.h"
-#include "projects/update/frm_winsock.h"
-#include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
@@ -46,25 +43,6 @@ bool isUpdateKey(const QString& key)
                const char16_t u = c.unicode();
                return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'f') || (u >= 'A' && u <= 'F');
            });
-}
-
-UpdaterEnv programUpdaterEnv()
-{
-    UpdaterEnv e;
-    e.downloadFile = [](const QString& url, const QString& file, int16_t mode) {
-        return frmWinsock::instance().DownloadFile(url, file, mode);
-    };
-    e.abortDownload = [] { frmWinsock::instance().Close_Connection(true); };
-    e.downloadRunning = [] { return frmWinsock::instance().running(); };
-    e.openFile = [](const QString& file) { open_file_with_program(file); };
-    e.unloadMain = [] { kiv::update::updatePort().unloadMain(); };
-    e.publicKey = [] { return kiv::update::updatePort().publicKey(); };
-    e.setupFolder = [] { return gAppPath + QStringLiteral("/Manual"); };
-    e.saveSkip = [](const QString& version) {
-        gCheckUpdateSkip = version;
-        Save_Config_INI(QStringLiteral("CheckUpdateSkip"));
-    };
-    return e;
 }
 
 InternetUpdater::InternetUpdater(UpdaterEnv env) : m_env(std::move(env))

@@ -30,7 +30,8 @@ struct UpdaterEnv {
     std::function<QString()> setupFolder;    // where the setup is stored
     std::function<void(const QString& version)> saveSkip;   // CheckUpdateSkip written
 };
-// The program's own: the one download, the program folder's Manual, the settings.
+// The program's own (beside the dialog): the one download, the program folder's Manual,
+// the settings.
 UpdaterEnv programUpdaterEnv();
 
 // What the controls show.
