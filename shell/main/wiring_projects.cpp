@@ -2,6 +2,7 @@
 #include "shell/main/wiring.h"
 
 #include "projects/archive/project_archive.h"
+#include "projects/crypt/graph_files_crypt.h"
 #include "projects/update/frm_internet_updater.h"
 #include "projects/update/frm_update_dummy.h"
 #include "projects/update/frm_winsock.h"
@@ -101,7 +102,14 @@ void wireProjects()
     };
     kiv::update::setUpdatePort(u);
 
-    // the two menu items reach the commands; other delegated items go on as before
+    // the XOR scrambling commands' file dialog
+    kiv::crypt::CryptPort c;
+    c.chooseOpenFile = [](const QString& title, const QString& filter, const QString& ext, const QString& folder) {
+        return kiv::dialogs::chooseOpenFile(mainWindow(), title, filter, ext, folder, QString());
+    };
+    kiv::crypt::setCryptPort(c);
+
+    // the menu items reach the commands; other delegated items go on as before
     auto& host = kiv::menu::menuPort();
     host.delegate = [previous = host.delegate](const char* item) {
         const QString name = QString::fromLatin1(item);
@@ -109,6 +117,10 @@ void wireProjects()
             kiv::archive::mProjektexportieren();
         else if (name == QLatin1String("mProjekimportieren"))
             kiv::archive::mProjekimportieren();
+        else if (name == QLatin1String("mXorEncode"))
+            kiv::crypt::mXorEncode();
+        else if (name == QLatin1String("mXorDecode"))
+            kiv::crypt::mXorDecode();
         else if (previous)
             previous(item);
     };
