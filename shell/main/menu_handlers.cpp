@@ -317,6 +317,12 @@ void connectMainMenu(QWidget* root)
     for (const Opener& o : kOpeners)
         if (QAction* a = menuItem(root, o.item); a && !kiv::windows::windowBuilt(o.window))
             a->setEnabled(false);
+    // Items whose commands are not built yet.
+    for (const char* item : {"mEncode", "mDecode", "mXorProjektDecode", "mS19ReadS0", "mS19WriteS0", "mMergeS19",
+                             "mSymbolconvert", "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten",
+                             "mIO_DEF_updaten_ALL"})
+        if (QAction* a = menuItem(root, item))
+            a->setEnabled(false);
     // Opening or creating a project needs the graphical-programming window.
     if (!kiv::windows::windowBuilt(Window::frmGrafikprogrammierung))
         for (const char* item : {"mStarten", "mProjectNew"})

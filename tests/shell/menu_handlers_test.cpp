@@ -263,11 +263,14 @@ TEST_F(MenuHandlers, OtherSubsystemsItemsAndTheLogDatabaseSwitch)
 {
     auto w = kivtest::makeMenuWindow();
     connectMainMenu(w.get());
+    // items whose commands are not built yet are disabled; the others are delegated
+    for (const char* name : {"mMergeS19", "mS19ReadS0", "mEncode", "mSymbolconvertPCAN", "mIO_DEF_updaten_ALL"})
+        EXPECT_FALSE(kivtest::item(w.get(), name)->isEnabled()) << name;
     kivtest::item(w.get(), "mMergeS19")->trigger();
     kivtest::item(w.get(), "mProjektexportieren")->trigger();
     kivtest::item(w.get(), "mSymbolconvertPCAN")->trigger();
-    EXPECT_EQ(delegated, (QStringList{"mMergeS19", "mProjektexportieren"}));
-    EXPECT_EQ(kiv::editors::menuCalls(), QStringList{"mSymbolconvertPCAN"});
+    EXPECT_EQ(delegated, (QStringList{"mProjektexportieren"}));
+    EXPECT_TRUE(kiv::editors::menuCalls().isEmpty());
     QAction* mssql = kivtest::item(w.get(), "mLogDB_MSSQL");
     EXPECT_EQ(vars["gLogDbMssql"], 0);
     mssql->trigger();
