@@ -44,8 +44,6 @@ FlasherWindowPort& portStorage()
     return p;
 }
 
-bool flasherOpen() { return gFlasherVisible == 1; }
-
 } // namespace
 
 // Folder part of a path written with "/" or "\".

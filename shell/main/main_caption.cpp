@@ -1,5 +1,6 @@
 // Caption and menu state of the main window, and the recent-projects entries.
 #include "shell/main/main_caption.h"
+#include "shell/windows/window_registry.h"
 
 #include "shell/helpers/path_helpers.h"
 #include "shell/main/menu_handlers.h"
@@ -158,6 +159,8 @@ void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& l
                 item = new QAction(menu);
                 item->setObjectName("mLastProjects");
                 item->setProperty("Index", int(i + 1));
+                // a recent project opens in the graphical-programming window
+                item->setEnabled(kiv::windows::windowBuilt(kiv::windows::Window::frmGrafikprogrammierung));
                 QObject::connect(item, &QAction::triggered, item,
                                  [i] { mLastProjects_Click(int16_t(i + 1)); });
                 QList<QAction*> all = menu->actions();

@@ -317,6 +317,11 @@ void connectMainMenu(QWidget* root)
     for (const Opener& o : kOpeners)
         if (QAction* a = menuItem(root, o.item); a && !kiv::windows::windowBuilt(o.window))
             a->setEnabled(false);
+    // Opening or creating a project needs the graphical-programming window.
+    if (!kiv::windows::windowBuilt(Window::frmGrafikprogrammierung))
+        for (const char* item : {"mStarten", "mProjectNew"})
+            if (QAction* a = menuItem(root, item))
+                a->setEnabled(false);
     if (QAction* mssql = menuItem(root, "mLogDB_MSSQL")) {
         // The item keeps its own check mark; the choice is not saved.
         mssql->setCheckable(true);

@@ -3,8 +3,10 @@
 #include "shell/main/wiring.h"
 
 #include "factorydb/factory_event_port.h"
+#include "factorydb/werksdaten_read.h"
 #include "production/production_log.h"
 #include "projectdb/product_list_port.h"
+#include "scripts/script_factory_data_port.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
 #include "shell/settings/settings.h"
@@ -25,6 +27,17 @@ void wireFactoryStores()
     };
     p.logLine = [](const QString& text, bool error) { produktion_richtext_extern(text, error ? 255 : 0); };
     setFactoryEventPort(std::move(p));
+
+    // FACTORYDATA_WRITE reads the part numbers and the record from the factory store; the
+    // log reads and writes stay "not connected" until the log queries exist.
+    ScriptFactoryDataPort s = scriptFactoryDataPort();
+    s.readPartList = [](WERKSDATEN_STR& rec, QString& errText) {
+        return int16_t(DB_ADO_Read_Werksdaten(0, rec, QString(), 1, errText) == 0 ? 0 : 1);
+    };
+    s.readRecord = [](const QString& partNumber, WERKSDATEN_STR& rec, QString& errText) {
+        return int16_t(DB_ADO_Read_Werksdaten(1, rec, partNumber, 1, errText) == 0 ? 0 : 1);
+    };
+    setScriptFactoryDataPort(std::move(s));
 }
 
 // Choosing a module type refreshes the main window's title.

@@ -5,6 +5,7 @@
 #include "editors/editor_menu.h"
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/windows/window_registry.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -174,12 +175,20 @@ TEST_F(MenuHandlers, RecentProjectOpensByNameBelowItsRoot)
     mLastProjects_Click(9);
     EXPECT_EQ(projects, (QStringList{"Anlage1", ""}));
 
-    // The menu entries run the same handler.
+    // Without the graphical-programming window the entries are disabled; with it they run
+    // the same handler.
+    using kiv::windows::Window;
     auto w = kivtest::makeMenuWindow();
     auto* menu = w->findChild<QMenu*>("mGrafischeProgrammierung");
+    kiv::windows::setWindowOpener(Window::frmGrafikprogrammierung, {});
+    updateLastProjectsMenu(menu, w->findChild<QAction*>("mLastProjects"), gLastProjects);
+    EXPECT_FALSE(lastProjectItems(menu)[0]->isEnabled());
+    updateLastProjectsMenu(menu, w->findChild<QAction*>("mLastProjects"), {""});
+    kiv::windows::setWindowOpener(Window::frmGrafikprogrammierung, {[] {}, {}});
     updateLastProjectsMenu(menu, w->findChild<QAction*>("mLastProjects"), gLastProjects);
     lastProjectItems(menu)[0]->trigger();
     EXPECT_EQ(projects.back(), "Anlage1");
+    kiv::windows::setWindowOpener(Window::frmGrafikprogrammierung, {});
 }
 
 TEST_F(MenuHandlers, LanguageSwitchMovesTheMarkAndKeepsTheRunningLanguage)

@@ -1,5 +1,6 @@
 // The menu handlers wired to the real main window and its menu tree: guards, openers,
 // caption per start mode, recent projects and the batch modes of the prompt service.
+#include "shell/windows/window_registry.h"
 #include "factorydb/factorydb_services.h"
 #include "shell/main/wiring.h"
 #include "shell/windows/window_registry.h"
@@ -117,6 +118,7 @@ TEST_F(MainWindowMenu, CaptionAndItemsFollowTheStartMode)
 
 TEST_F(MainWindowMenu, RecentProjectsInTheRealMenuOpenNothingBeyondTheList)
 {
+    kiv::windows::setWindowOpener(kiv::windows::Window::frmGrafikprogrammierung, {[] {}, {}});
     gLastProjects = {"/p/Anlage/Anlage.sch", "/p/Kran/Kran.sch"};
     Update_Last_Projects_Menu();
     auto* menu = w->findChild<QMenu*>("mGrafischeProgrammierung");
@@ -130,6 +132,7 @@ TEST_F(MainWindowMenu, RecentProjectsInTheRealMenuOpenNothingBeyondTheList)
     Update_Last_Projects_Menu();
     EXPECT_TRUE(kiv::menu::lastProjectItems(menu).isEmpty());
     EXPECT_FALSE(item("mLastProjects")->isVisible());
+    kiv::windows::setWindowOpener(kiv::windows::Window::frmGrafikprogrammierung, {});
 }
 
 TEST_F(MainWindowMenu, BatchModesOpenNoBox)
