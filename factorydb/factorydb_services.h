@@ -16,10 +16,10 @@ QVariant DB_ADO_Check_IDNrVerwaltung(const QString& path);
 // Mode 0 stores the station's update entry; 0 on success.
 QVariant DB_ADO_Save_Produktion_Auto_Updater(int16_t mode, PRODUCTION_LOG_STR& rec);
 
+// Shown through the window registry (shell/windows/window_registry.h).
 void frmModuldatenDB_Show();
 void frmUpdateZNR_Show();
 
 namespace kiv::factorydb {
-int showCount(const QString& window);
 void resetFactorydbServices();
 }

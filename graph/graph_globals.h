@@ -2,6 +2,8 @@
 // installations and session, and the results of the EAGLE handshake.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -14,26 +16,28 @@ struct EAGLE_VERSION_STR {
     int16_t SubVersion = 0;
 };
 
-extern QString gGraphFolderName;          // "Quadrel"
-extern QString gGraphBasePath;            // program folder + "/" + gGraphFolderName
-extern QString gEagleProgramsFolderName;  // "programs"
-extern QString gEagleLbrFolderName;       // "lbr"
-extern QString gProjectPath;              // projects root
-extern QString gProjectFolder;            // folder of the open project
-extern QString gProjectName;
-extern bool gProjectOpen;
+using EagleInstallations = std::vector<EAGLE_VERSION_STR>;
 
-extern std::vector<EAGLE_VERSION_STR> gEagleInstallations;
-extern int16_t gEagleInstallCount;
-extern int16_t gEagleInstallIndex;
-extern QString gEaglePath;                // eagle program in use
-extern int16_t gEagleVersionSet;          // major version of the chosen installation
-extern int16_t gEagleVersionLocked;       // 1: the chosen version is used for every project
-extern int16_t gEagleActive;              // an EAGLE run of this instance is in progress
+#define KIV_GRAPH_GLOBALS(X)                                                       \
+    X(QString, gGraphFolderName)         /* "Quadrel" */                           \
+    X(QString, gGraphBasePath)           /* program folder + "/" + gGraphFolderName */ \
+    X(QString, gEagleProgramsFolderName) /* "programs" */                          \
+    X(QString, gEagleLbrFolderName)      /* "lbr" */                               \
+    X(QString, gProjectPath)             /* projects root */                       \
+    X(QString, gProjectFolder)           /* folder of the open project */          \
+    X(QString, gProjectName)                                                       \
+    X(bool, gProjectOpen, false)                                                   \
+    X(EagleInstallations, gEagleInstallations)                                     \
+    X(int16_t, gEagleInstallCount, 0)                                              \
+    X(int16_t, gEagleInstallIndex, 0)                                              \
+    X(QString, gEaglePath)               /* eagle program in use */                \
+    X(int16_t, gEagleVersionSet, 0)      /* major version of the chosen installation */ \
+    X(int16_t, gEagleVersionLocked, 0)   /* 1: the chosen version is used for every project */ \
+    X(int16_t, gEagleActive, 0)          /* an EAGLE run of this instance is in progress */ \
+    X(int16_t, gGrafikOpen, 0)           /* 1 while the graphical-programming window is loaded */ \
+    X(QString, gDrawingNumber)           /* drawing number of the current function plan */
 
-extern int16_t gGrafikOpen;               // 1 while the graphical-programming window is loaded
-
-extern QString gDrawingNumber;            // drawing number of the current function plan
+KIV_DECLARE_GLOBALS(KIV_GRAPH_GLOBALS)
 
 namespace kiv::graph {
 // Every variable back to its program-start value (tests).

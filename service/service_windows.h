@@ -1,10 +1,9 @@
 // The module service windows that the main menu and the start-up open, and their flags.
-// The windows register their openers here; until then the calls are counted.
+// Each show function goes through the window registry (shell/windows/window_registry.h);
+// the wiring binds the windows that exist.
 #pragma once
 
-#include <QString>
 #include <cstdint>
-#include <functional>
 
 // 1 while the module data window is loaded.
 extern int16_t gModuldatenOpen;
@@ -17,9 +16,5 @@ void frmAddOnORN_Show();
 void frmAddOnBurnIn_Show();
 
 namespace kiv::service {
-// Registers the opener of a window by its name ("frmAddOnBurnIn" ...).
-void setWindowOpener(const QString& window, std::function<void()> open);
-// How often a window without opener was asked to show.
-int showCount(const QString& window);
 void resetServiceWindows();
 }

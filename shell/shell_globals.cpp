@@ -2,31 +2,7 @@
 
 #include <QCoreApplication>
 
-int16_t gFlashCmdMode = 0;
-int16_t gGenerateS0Mode = 0;
-int16_t gKivMode = 0;
-int16_t gStartMode = 0;
-
-QString gExeName;
-QString gExeFileName;
-QString gProgramTitle;
-QString gMainCaptionPrefix;
-QString gIniFileName;
-QString gDefFileName;
-
-QString gAppPath;
-QString gDataPath;
-QString gManualPath;
-
-bool gErrorHandlersOn = false;
-
-std::array<QString, kMcuFamilyCount> gMcuFamilyNames;
-int16_t gMcuFamilyIndex = 0;
-int16_t gProjectLibVersion = 0;
-
-bool gStartupDone = false;
-
-int16_t gUpdateCheckAsked = 0;
+KIV_DEFINE_GLOBALS(KIV_SHELL_GLOBALS)
 
 namespace kiv::shell {
 namespace {
@@ -74,16 +50,7 @@ void fillMcuFamilyNames()
 
 void resetShellGlobals()
 {
-    gFlashCmdMode = gGenerateS0Mode = gKivMode = gStartMode = 0;
-    for (QString* s : {&gExeName, &gExeFileName, &gProgramTitle, &gMainCaptionPrefix, &gIniFileName,
-                       &gDefFileName, &gAppPath, &gDataPath, &gManualPath})
-        s->clear();
-    gErrorHandlersOn = false;
-    gMcuFamilyNames = {};
-    gMcuFamilyIndex = 0;
-    gProjectLibVersion = 0;
-    gStartupDone = false;
-    gUpdateCheckAsked = 0;
+    KIV_RESET_GLOBALS(KIV_SHELL_GLOBALS)
     programFileOverride().clear();
 }
 

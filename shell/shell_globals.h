@@ -2,6 +2,8 @@
 // strings, the program folders and the start-up flags.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -9,40 +11,38 @@
 // The program's own version.
 inline constexpr const char* kProgramVersion = "V1.39.1";
 
-// Modes
-extern int16_t gFlashCmdMode;     // 1 during command-line flashing
-extern int16_t gGenerateS0Mode;   // 1 during S0 stamping
-extern int16_t gKivMode;          // 1 in maker mode
-extern int16_t gStartMode;        // 0 normal, 1 flasher, 2 production
-
-// Program name strings
-extern QString gExeName;            // program file name without extension; also the mutex name
-extern QString gExeFileName;        // gExeName + ".exe"
-extern QString gProgramTitle;       // gExeName with "_" replaced by blanks
-extern QString gMainCaptionPrefix;  // gProgramTitle + " "
-extern QString gIniFileName;        // gExeName + ".ini"
-extern QString gDefFileName;        // gExeName + ".def"
-
-// Program folders
-extern QString gAppPath;     // folder of the running program
-extern QString gDataPath;    // gAppPath + "/DATA"
-extern QString gManualPath;  // gAppPath + "/Manual"
-
-// Procedures report their run-time failures while this is true.
-extern bool gErrorHandlersOn;
-
-// Controller family names and the chosen family.
+// Controller families.
 inline constexpr int kMcuFamilyCount = 7;
-extern std::array<QString, kMcuFamilyCount> gMcuFamilyNames;
-extern int16_t gMcuFamilyIndex;
-// Library version of the open project.
-extern int16_t gProjectLibVersion;
+using McuFamilyNames = std::array<QString, kMcuFamilyCount>;
 
-// True once the main window's start-up has finished.
-extern bool gStartupDone;
+#define KIV_SHELL_GLOBALS(X)                                                              \
+    /* Modes */                                                                           \
+    X(int16_t, gFlashCmdMode, 0)    /* 1 during command-line flashing */                  \
+    X(int16_t, gGenerateS0Mode, 0)  /* 1 during S0 stamping */                            \
+    X(int16_t, gKivMode, 0)         /* 1 in maker mode */                                 \
+    X(int16_t, gStartMode, 0)       /* 0 normal, 1 flasher, 2 production */               \
+    /* Program name strings */                                                            \
+    X(QString, gExeName)            /* program file name without extension; also the mutex name */ \
+    X(QString, gExeFileName)        /* gExeName + ".exe" */                               \
+    X(QString, gProgramTitle)       /* gExeName with "_" replaced by blanks */            \
+    X(QString, gMainCaptionPrefix)  /* gProgramTitle + " " */                             \
+    X(QString, gIniFileName)        /* gExeName + ".ini" */                               \
+    X(QString, gDefFileName)        /* gExeName + ".def" */                               \
+    /* Program folders */                                                                 \
+    X(QString, gAppPath)            /* folder of the running program */                   \
+    X(QString, gDataPath)           /* gAppPath + "/DATA" */                              \
+    X(QString, gManualPath)         /* gAppPath + "/Manual" */                            \
+    /* Procedures report their run-time failures while this is true. */                  \
+    X(bool, gErrorHandlersOn, false)                                                      \
+    /* Controller family names and the chosen family. */                                  \
+    X(McuFamilyNames, gMcuFamilyNames)                                                    \
+    X(int16_t, gMcuFamilyIndex, 0)                                                        \
+    X(int16_t, gProjectLibVersion, 0) /* library version of the open project */           \
+    X(bool, gStartupDone, false)      /* true once the main window's start-up has finished */ \
+    /* 1 while a version check asked from the menu runs (it also reports "no newer version"). */ \
+    X(int16_t, gUpdateCheckAsked, 0)
 
-// 1 while a version check asked from the menu runs (it also reports "no newer version").
-extern int16_t gUpdateCheckAsked;
+KIV_DECLARE_GLOBALS(KIV_SHELL_GLOBALS)
 
 namespace kiv::shell {
 // The name strings derived from the program file name (without extension).

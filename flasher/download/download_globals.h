@@ -2,26 +2,26 @@
 // the module values read by the module check, and the file being flashed.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <vector>
 
-// -1 while a download runs, 1 ok, 0 failed or aborted.
-extern int16_t gDownloadResult;
-// Last progress value in percent.
-extern int16_t gFlashProgress;
-// Download kind: 2 program, 1 library.
-extern int16_t gFlashSector;
-// 1 once the bootloader announced itself for flashing.
-extern int16_t gFlashAnswerSeen;
-// 1 while the script window is loaded.
-extern int16_t gScriptsVisible;
-// Module values read by the module check (fixed length, blank padded).
-extern QString gModTeilenummer;        // 12
-extern QString gModZeichnungsnummer;   // 12
-extern QString gModHwVersion;          // 2
+#define KIV_DOWNLOAD_GLOBALS(X)                                                  \
+    X(int16_t, gDownloadResult, 0)   /* -1 while a download runs, 1 ok, 0 failed or aborted */ \
+    X(int16_t, gFlashProgress, 0)    /* last progress value in percent */          \
+    X(int16_t, gFlashSector, 2)      /* download kind: 2 program, 1 library */     \
+    X(int16_t, gFlashAnswerSeen, 0)  /* 1 once the bootloader announced itself for flashing */ \
+    X(int16_t, gScriptsVisible, 0)   /* 1 while the script window is loaded */     \
+    /* Module values read by the module check (fixed length, blank padded). */     \
+    X(QString, gModTeilenummer)      /* 12 */                                      \
+    X(QString, gModZeichnungsnummer) /* 12 */                                      \
+    X(QString, gModHwVersion)        /* 2 */
+
+KIV_DECLARE_GLOBALS(KIV_DOWNLOAD_GLOBALS)
 
 namespace kiv::download {
 

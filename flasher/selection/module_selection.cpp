@@ -12,8 +12,7 @@
 
 using namespace kiv::wire;
 
-QString gModSelectedLine;
-int16_t gModController = 0;
+KIV_DEFINE_GLOBALS(KIV_SELECTION_GLOBALS)
 
 namespace {
 
@@ -147,11 +146,7 @@ int16_t BL_ID_From_Controls(BlIdControls& controls, QString& idText, int32_t& ms
 
 namespace kiv::selection {
 
-void resetSelectionGlobals()
-{
-    gModSelectedLine.clear();
-    gModController = 0;
-}
+void resetSelectionGlobals() { KIV_RESET_GLOBALS(KIV_SELECTION_GLOBALS) }
 
 int16_t takeBootloaderId(BlIdControls& controls)
 {

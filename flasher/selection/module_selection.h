@@ -3,16 +3,20 @@
 // and the bootloader-id digit boxes.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
 
-// The list line of the selected module.
-extern QString gModSelectedLine;
-// Controller family of the selected module, an index into gMcuFamilyNames
-// (2 HCS08, 3 HCS12, 6 HCS08DZ128).
-extern int16_t gModController;
+#define KIV_SELECTION_GLOBALS(X)                                                  \
+    X(QString, gModSelectedLine)  /* the list line of the selected module */        \
+    /* Controller family of the selected module, an index into gMcuFamilyNames */   \
+    /* (2 HCS08, 3 HCS12, 6 HCS08DZ128). */                                         \
+    X(int16_t, gModController, 0)
+
+KIV_DECLARE_GLOBALS(KIV_SELECTION_GLOBALS)
 
 // Makes module index the selected one, builds gMsgAddress for it and decides its family.
 // A negative index only clears the selection index; an index past the scan arrays is

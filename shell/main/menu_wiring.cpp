@@ -114,7 +114,13 @@ void installProgramPorts()
     h.set = setVar;
     h.getText = getText;
     h.setText = setText;
-    h.show = kiv::windows::showWindow;
+    h.show = [](kiv::windows::Window w) {
+        // the update window takes the menu's first-start flag with it
+        if (w == kiv::windows::Window::frmUpdateProjects)
+            frmUpdateProjects_Show(gUpdateProjectsFirstStart);
+        else
+            kiv::windows::showWindow(w);
+    };
     h.unload = kiv::windows::unloadWindow;
     h.unloadMain = [] {
         if (mainWindowRef())

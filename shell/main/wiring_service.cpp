@@ -5,9 +5,9 @@
 #include "service/moduledata/frm_moduldaten.h"
 #include "service/orn/frm_addon_orn.h"
 #include "service/service_window_port.h"
-#include "service/service_windows.h"
 #include "service/velk/frm_addon_velk.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/windows/window_registry.h"
 
 #include <QWidget>
 
@@ -15,9 +15,10 @@ namespace kiv::wiring {
 
 void wireServiceWindows()
 {
-    kiv::service::setWindowOpener(QStringLiteral("frmModuldaten"), kiv::moduledata::showModuleDataWindow);
-    kiv::service::setWindowOpener(QStringLiteral("frmAddOnVelk"), kiv::velk::showVelkWindow);
-    kiv::service::setWindowOpener(QStringLiteral("frmAddOnORN"), kiv::orn::showOrnWindow);
+    using kiv::windows::Window;
+    kiv::windows::setWindowOpener(Window::frmModuldaten, {kiv::moduledata::showModuleDataWindow, {}});
+    kiv::windows::setWindowOpener(Window::frmAddOnVelk, {kiv::velk::showVelkWindow, {}});
+    kiv::windows::setWindowOpener(Window::frmAddOnORN, {kiv::orn::showOrnWindow, {}});
     kiv::service::ServiceWindowPort port;
     auto main = [] { return kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr; };
     port.mainWindowState = [main] {

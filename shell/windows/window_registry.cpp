@@ -37,6 +37,12 @@ void setWindowOpener(Window w, WindowOpener opener)
         store().openers[size_t(w)] = std::move(opener);
 }
 
+void setWindowPlaceholder(Window w)
+{
+    if (valid(w))
+        store().openers[size_t(w)] = {[w] { ++store().notBuiltShows[size_t(w)]; }, {}};
+}
+
 bool windowBuilt(Window w) { return valid(w) && bool(store().openers[size_t(w)].show); }
 
 void showWindow(Window w)

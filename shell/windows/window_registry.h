@@ -9,7 +9,8 @@
 //   setWindowOpener(Window::frmMyWindow, {[] { frmMyWindow_Show(); }, [] { frmMyWindow_Unload(); }});
 //
 // A window without an opener is "not built yet": its menu items and buttons are disabled
-// (windowBuilt() false), and a call to show it is only counted.
+// (windowBuilt() false), and a call to show it is only counted. A placeholder keeps the
+// controls enabled before the window itself exists; a show is only counted, too.
 #pragma once
 
 #include <cstdint>
@@ -57,13 +58,15 @@ struct WindowOpener {
 
 // Binds (or with an empty show unbinds) the window's opener.
 void setWindowOpener(Window w, WindowOpener opener);
+// Binds a placeholder: the window counts as built, a show is only counted.
+void setWindowPlaceholder(Window w);
 // True when the window has an opener; controls that open it are enabled only then.
 bool windowBuilt(Window w);
 // Shows the window; a window not built yet is counted and nothing else happens.
 void showWindow(Window w);
 // Unloads the window when it has an unloader.
 void unloadWindow(Window w);
-// How often a window not built yet was asked to show (tests).
+// How often a window not built yet, or held by a placeholder, was asked to show (tests).
 int notBuiltShowCount(Window w);
 // Every opener unbound, the counts 0 (tests).
 void resetWindowRegistry();

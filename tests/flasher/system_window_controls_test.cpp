@@ -1,6 +1,7 @@
 // The system window's other controls: the trace pane, the digit boxes, the button enabling,
 // the service buttons, what unloading saves, the option boxes and the start modes.
 #include "tests/flasher/system_window_controls_fixture.h"
+#include "shell/windows/window_registry.h"
 
 using namespace swcontrols;
 using kiv::prompt::Request;
@@ -138,10 +139,10 @@ TEST_F(SystemWindowControls, EnableButtonsLeavesCancelAsTheOnlyLiveButtonWhileSo
 TEST_F(SystemWindowControls, ServiceButtonsOpenTheirWindowsUnlessTheOtherOneIsOpen)
 {
     QTest::mouseClick(w->cdModuldaten, Qt::LeftButton);
-    EXPECT_EQ(kiv::service::showCount(QStringLiteral("frmModuldaten")), 1);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
     gWerksdatenOpen = 1;
     QTest::mouseClick(w->cdModuldaten, Qt::LeftButton);
-    EXPECT_EQ(kiv::service::showCount(QStringLiteral("frmModuldaten")), 1);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Schließen Sie zuerst das Fenster Werksdaten"));
     gWerksdatenOpen = 0;

@@ -1,4 +1,6 @@
 #include "tests/service/service_window_rig.h"
+#include "shell/main/wiring.h"
+#include "shell/windows/window_registry.h"
 
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"
@@ -34,6 +36,7 @@ void resetServiceState()
     kivtest::resetFlasherState();
     kiv::flasher::resetSystemWindowServices();
     kiv::service::resetServiceWindows();
+    kiv::wiring::wireWindows();
     kiv::service::resetServiceWindowFlags();
     kiv::service::setModuleAccess(nullptr);
     kiv::service::setServiceWindowPort({});
@@ -57,9 +60,9 @@ SystemRig::SystemRig(const std::vector<kiv::sim::ModuleConfig>& modules, bool sc
         m_error = m_bus->error();
         return;
     }
-    kiv::service::setWindowOpener(QStringLiteral("frmModuldaten"), kiv::moduledata::showModuleDataWindow);
-    kiv::service::setWindowOpener(QStringLiteral("frmAddOnVelk"), kiv::velk::showVelkWindow);
-    kiv::service::setWindowOpener(QStringLiteral("frmAddOnORN"), kiv::orn::showOrnWindow);
+    kiv::windows::setWindowOpener(kiv::windows::Window::frmModuldaten, {kiv::moduledata::showModuleDataWindow, {}});
+    kiv::windows::setWindowOpener(kiv::windows::Window::frmAddOnVelk, {kiv::velk::showVelkWindow, {}});
+    kiv::windows::setWindowOpener(kiv::windows::Window::frmAddOnORN, {kiv::orn::showOrnWindow, {}});
     kiv::flasher::installSystemWindow();
     frmSystem_Show();
     m_system = kiv::flasher::systemWindow();
@@ -85,6 +88,7 @@ SystemRig::~SystemRig()
     kiv::flasher::resetSystemWindowServices();
     m_bus.reset();
     kiv::service::resetServiceWindows();
+    kiv::wiring::wireWindows();
     gFlasherVisible = 0;
 }
 

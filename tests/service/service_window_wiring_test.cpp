@@ -1,6 +1,7 @@
 // The program's wiring opens the real module data, Velk and parameter-mask windows from the
 // main menu and from the system window's button.
 #include "flasher/system_window/frm_system.h"
+#include "shell/windows/window_registry.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "service/moduledata/frm_moduldaten.h"
@@ -59,9 +60,9 @@ TEST(ServiceWindowWiring, MenuItemsAndTheSystemButtonOpenTheRealWindows)
     ASSERT_NE(s, nullptr);
     QTest::mouseClick(s->cdModuldaten, Qt::LeftButton);
     EXPECT_NE(kiv::moduledata::moduleDataWindow(), nullptr);
-    EXPECT_EQ(kiv::service::showCount("frmModuldaten"), 0);
-    EXPECT_EQ(kiv::service::showCount("frmAddOnVelk"), 0);
-    EXPECT_EQ(kiv::service::showCount("frmAddOnORN"), 0);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmAddOnVelk), 0);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmAddOnORN), 0);
 
     delete kiv::moduledata::moduleDataWindow();
     delete kiv::velk::velkWindow();
@@ -70,6 +71,7 @@ TEST(ServiceWindowWiring, MenuItemsAndTheSystemButtonOpenTheRealWindows)
     QCoreApplication::processEvents();
     kiv::flasher::resetSystemWindowServices();
     kiv::service::resetServiceWindows();
+    kiv::wiring::wireWindows();
     w.reset();
     kiv::menu::menuPort() = kiv::menu::MenuPort{};
     kiv::menu::toolPort() = kiv::menu::defaultToolPort();

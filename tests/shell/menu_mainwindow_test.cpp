@@ -2,6 +2,8 @@
 // caption per start mode, recent projects and the batch modes of the prompt service.
 #include "shell/windows/window_registry.h"
 #include "factorydb/factorydb_services.h"
+#include "shell/main/wiring.h"
+#include "shell/windows/window_registry.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "production/production_log.h"
@@ -35,6 +37,7 @@ struct MainWindowMenu : ::testing::Test {
         kiv::graph::resetGraphGlobals();
         kiv::service::resetServiceWindows();
         kiv::factorydb::resetFactorydbServices();
+        kiv::wiring::wireWindows();
         kiv::flasher::resetSystemWindowServices();
         kiv::menu::resetMenuState();
         w = std::make_unique<MDIForm1>();
@@ -66,19 +69,19 @@ TEST_F(MainWindowMenu, FactoryDataRefusedWhileModuleDataIsOpenAndTheReverse)
 {
     gModuldatenOpen = 1;
     item("mWerksdaten")->trigger();
-    EXPECT_EQ(kiv::factorydb::showCount("frmModuldatenDB"), 0);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldatenDB), 0);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, LNG_Get_Text(2368));
     gModuldatenOpen = 0;
     gWerksdatenOpen = 1;
     item("mModuldaten")->trigger();
-    EXPECT_EQ(kiv::service::showCount("frmModuldaten"), 0);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
     EXPECT_EQ(asked.back().text, LNG_Get_Text(2367));
     gWerksdatenOpen = 0;
     item("mModuldaten")->trigger();
     item("mWerksdaten")->trigger();
-    EXPECT_EQ(kiv::service::showCount("frmModuldaten"), 1);
-    EXPECT_EQ(kiv::factorydb::showCount("frmModuldatenDB"), 1);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldatenDB), 1);
     item("mFlasher_Old")->trigger();
     EXPECT_EQ(gFlasherOld, 1);
     EXPECT_EQ(kiv::flasher::systemWindowShowCount(), 1);

@@ -1,6 +1,7 @@
 // The main window: its menu tree in the language of the run, the states the start-up sets,
 // its timers, and its closing through the orderly exit.
 #include "tests/shell/startup_fixture.h"
+#include "shell/windows/window_registry.h"
 
 #include "shell/main/main_menu.h"
 #include "shell/main/mdiform1.h"
@@ -151,7 +152,7 @@ TEST_F(StartupTest, ActivationConsumesTheFirstStartMarker)
     w.load();
     w.show();
     w.activateWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(kiv::projects::showCount("frmUpdateProjects"), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmUpdateProjects), 1, 2000);
     EXPECT_EQ(key("Eagle", "InitialStart"), "0");
     w.close();
 }
@@ -175,12 +176,12 @@ TEST_F(StartupTest, MenuItemsReachTheRealVariablesAndWindows)
 
     gWerksdatenOpen = 1;
     item(&w, "mModuldaten")->trigger();
-    EXPECT_EQ(kiv::service::showCount("frmModuldaten"), 0);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
     ASSERT_FALSE(kiv::prompt::history().empty());
     EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2367));
     gWerksdatenOpen = 0;
     item(&w, "mModuldaten")->trigger();
-    EXPECT_EQ(kiv::service::showCount("frmModuldaten"), 1);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
 
     item(&w, "mLogDB_MSSQL")->trigger();
     EXPECT_EQ(gLogDbMssql, 1);
@@ -188,7 +189,7 @@ TEST_F(StartupTest, MenuItemsReachTheRealVariablesAndWindows)
     EXPECT_EQ(gLogDbMssql, 0);
 
     item(&w, "mAddOnBurnIn")->trigger();
-    EXPECT_EQ(kiv::service::showCount("frmAddOnBurnIn"), 1);
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmAddOnBurnIn), 1);
     w.close();
 }
 
