@@ -251,8 +251,9 @@ INSTANTIATE_TEST_SUITE_P(
                     kGood, Place::None, {}, true, 0, 16, {}, nullptr, false, 0}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
-// Two programs flash the one module of the bus at the same time: one of them flashes it,
-// the other sees the first one's scan answers as a second module.
+// Two programs flash the one module of the bus at the same time: one of them sees the other
+// one's scan answers as a second module and ends 18; the first one flashes the module, or,
+// when the other's scan falls into its download, ends 1. Neither reports a flash it did not make.
 TEST(FlashHostileTwoRuns, TwoProgramsOnOneBusEndWithZeroAndEighteen)
 {
     Rig rig;
@@ -266,8 +267,9 @@ TEST(FlashHostileTwoRuns, TwoProgramsOnOneBusEndWithZeroAndEighteen)
     ASSERT_TRUE(b->waitForFinished(15000));
     std::vector<int> codes{a->exitCode(), b->exitCode()};
     std::sort(codes.begin(), codes.end());
-    EXPECT_EQ(codes, (std::vector<int>{0, 18})) << a->readAllStandardError().constData() << "\n"
-                                                 << b->readAllStandardError().constData();
+    const QByteArray errors = a->readAllStandardError() + "\n" + b->readAllStandardError();
+    EXPECT_EQ(codes[1], 18) << errors.constData();
+    EXPECT_TRUE(codes[0] == 0 || codes[0] == 1) << codes[0] << "\n" << errors.constData();
 }
 
 } // namespace
