@@ -1,48 +1,31 @@
 #include "factorydb/store/field_values.h"
 
+#include "projectdb/dbaccess/db_fields.h"
+
 #include <QMetaType>
 #include <cmath>
 
 namespace kiv::factorydb::store {
 namespace {
 
-QString trimBlanks(const QString& s)
-{
-    qsizetype b = 0, e = s.size();
-    while (b < e && s[b] == QLatin1Char(' '))
-        ++b;
-    while (e > b && s[e - 1] == QLatin1Char(' '))
-        --e;
-    return s.mid(b, e - b);
-}
-
-QString rawText(const QVariant& v)
+// A yes/no value as the number the stores keep (-1 or 0); any other value as it is.
+QVariant storedValue(const QVariant& v)
 {
     if (v.typeId() == QMetaType::Bool)
         return v.toBool() ? QStringLiteral("-1") : QStringLiteral("0");
-    return v.toString();
-}
-
-bool emptyValue(const QVariant& v, const QString& s)
-{
-    if (v.isNull() || !v.isValid() || s.isEmpty())
-        return true;
-    const ushort c = s[0].unicode();
-    return c == 0 || c == 16 || c == 128;
+    return v;
 }
 
 } // namespace
 
 QString fieldText(const QVariant& v)
 {
-    const QString s = rawText(v);
-    return emptyValue(v, s) ? QString(QLatin1String("")) : trimBlanks(s);
+    return DB_Field_Trim(storedValue(v));
 }
 
 QString fieldNumberText(const QVariant& v)
 {
-    const QString s = rawText(v);
-    return emptyValue(v, s) ? QStringLiteral("0") : s;
+    return DB_Field_Number(storedValue(v));
 }
 
 int64_t fieldInteger(const QVariant& v, int64_t lo, int64_t hi, const QString& column)
