@@ -15,6 +15,7 @@ using kiv::projectdb::flagOf;
 using kiv::projectdb::ioDefVersionF;
 using kiv::projectdb::numberField;
 using kiv::projectdb::setField;
+using kiv::projectdb::setText;
 using kiv::projectdb::strippedField;
 using kiv::projectdb::trimmedField;
 
@@ -83,34 +84,34 @@ void writeRow(Recordset& rs, A& r)
 {
     const double v = ioDefVersionF();
     for (size_t k = 0; k < std::size(kPlain); ++k)
-        setField(rs, kPlain[k], r.*(kPlainMembers[k]));
+        setText(rs, kPlain[k], r.*(kPlainMembers[k]));
     if (v >= 2) {
-        setField(rs, "comment", r.comment);
+        setText(rs, "comment", r.comment);
         setField(rs, "visible", kiv::projectdb::flagToStore(r.visible));
     }
     if (v >= 3)
         setField(rs, "adc_max", r.adc_max);
     if (v < 6) {
-        setField(rs, "Bezeichnung", r.name);
+        setText(rs, "Bezeichnung", r.name);
     } else {
         setField(rs, "multiplex", kiv::projectdb::flagToStore(r.multiplex));
-        setField(rs, "multiplex_type", r.multiplex_type);
-        setField(rs, "parameter_1", r.parameter_1);
-        setField(rs, "parameter_2", r.parameter_2);
+        setText(rs, "multiplex_type", r.multiplex_type);
+        setText(rs, "parameter_1", r.parameter_1);
+        setText(rs, "parameter_2", r.parameter_2);
         if (!kiv::helpers::trimBlanks(r.base_name).isEmpty() && !kiv::helpers::trimBlanks(r.Bezeichnung_Kunde).isEmpty()) {
-            setField(rs, "Bezeichnung", r.base_name);
-            setField(rs, "Bezeichnung_Kunde", r.Bezeichnung_Kunde);
+            setText(rs, "Bezeichnung", r.base_name);
+            setText(rs, "Bezeichnung_Kunde", r.Bezeichnung_Kunde);
         } else {
-            setField(rs, "Bezeichnung", r.name);
+            setText(rs, "Bezeichnung", r.name);
         }
     }
     if (v >= 7)
-        setField(rs, "samples", r.samples);
+        setText(rs, "samples", r.samples);
     if (v >= 13)
         setField(rs, "Toleranz", int(r.Toleranz));
     for (const Gated& g : kLater)
         if (v >= g.from)
-            setField(rs, g.column, r.*(g.member));
+            setText(rs, g.column, r.*(g.member));
 }
 
 } // namespace

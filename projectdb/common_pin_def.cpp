@@ -10,6 +10,7 @@ using kiv::db::DbFailure;
 using kiv::db::Recordset;
 using kiv::projectdb::ioDefVersionF;
 using kiv::projectdb::setField;
+using kiv::projectdb::setText;
 using kiv::projectdb::trimmedField;
 
 namespace {
@@ -49,7 +50,7 @@ void writeRow(Recordset& rs, C& r)
     const double v = ioDefVersionF();
     for (const Gated& g : kColumns)
         if (v >= g.from)
-            setField(rs, g.column, r.*(g.member));
+            setText(rs, g.column, r.*(g.member));
 }
 
 // The version below 15: no table (a text that is no number fails).

@@ -9,6 +9,7 @@
 using kiv::db::DbFailure;
 using kiv::db::Recordset;
 using kiv::projectdb::setField;
+using kiv::projectdb::setText;
 using kiv::projectdb::trimmedField;
 
 namespace {
@@ -59,7 +60,7 @@ int16_t saveList(const char* procName, int first, Recordset& rs, std::vector<T>&
 }
 
 void readName(Recordset& rs, QString& name) { name = trimmedField(rs, "name"); }
-void writeName(Recordset& rs, QString& name) { setField(rs, "name", DB_Field_Write_Text(name)); }
+void writeName(Recordset& rs, QString& name) { setText(rs, "name", DB_Field_Write_Text(name)); }
 
 void readZnr(Recordset& rs, ZNR_TNR_DEF_STR& z)
 {
@@ -73,11 +74,11 @@ void readZnr(Recordset& rs, ZNR_TNR_DEF_STR& z)
 void writeZnr(Recordset& rs, ZNR_TNR_DEF_STR& z)
 {
     const double v = kiv::projectdb::ioDefVersionF();
-    setField(rs, "ZNR", DB_Field_Write_Text(z.ZNR));
-    setField(rs, "TNR", DB_Field_Write_Text(z.TNR));
-    setField(rs, "Description", DB_Field_Write_Text(z.Description));
+    setText(rs, "ZNR", DB_Field_Write_Text(z.ZNR));
+    setText(rs, "TNR", DB_Field_Write_Text(z.TNR));
+    setText(rs, "Description", DB_Field_Write_Text(z.Description));
     if (v >= 30)
-        setField(rs, "Description_TNR", z.Description_TNR);
+        setText(rs, "Description_TNR", z.Description_TNR);
 }
 
 } // namespace

@@ -7,6 +7,7 @@
 #include "shell/helpers/path_helpers.h"
 
 using kiv::db::DbFailure;
+using namespace Qt::StringLiterals;
 
 QString Strip_Comment(const QString& text)
 {
@@ -61,6 +62,11 @@ int16_t storedFlag(const QVariant& value, const char* what)
     if (value.typeId() == QMetaType::Bool)
         return value.toBool() ? -1 : 0;
     return flagOf(value.toString(), what);
+}
+
+void setText(kiv::db::Recordset& rs, const char* name, const QString& text)
+{
+    setField(rs, name, text.isNull() ? QString(u""_s) : text);
 }
 
 QString trimmedField(kiv::db::Recordset& rs, const char* name) { return DB_Field_Trim(field(rs, name)); }

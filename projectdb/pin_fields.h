@@ -32,6 +32,9 @@ int16_t storedFlag(const QVariant& value, const char* what);
 // A flag as it is stored: -1 or 0.
 inline int flagToStore(int16_t flag) { return flag != 0 ? -1 : 0; }
 
+// Sets a text column; an empty text is stored as an empty text (not as no value).
+void setText(kiv::db::Recordset& rs, const char* name, const QString& text);
+
 // Column readers: trimmed text; "0" for an empty value (untrimmed); trimmed without comment.
 QString trimmedField(kiv::db::Recordset& rs, const char* name);
 QString numberField(kiv::db::Recordset& rs, const char* name);

@@ -13,6 +13,7 @@
 using kiv::db::Recordset;
 using kiv::projectdb::ioDefVersionF;
 using kiv::projectdb::setField;
+using kiv::projectdb::setText;
 using kiv::projectdb::strippedField;
 using kiv::projectdb::trimmedField;
 
@@ -89,22 +90,22 @@ void readRow(Recordset& rs, P& r)
 void writeRow(Recordset& rs, P& r)
 {
     const double v = ioDefVersionF();
-    setField(rs, "port", r.port);
-    setField(rs, "bit", r.bit);
-    setField(rs, "direction", r.direction);
+    setText(rs, "port", r.port);
+    setText(rs, "bit", r.bit);
+    setText(rs, "direction", r.direction);
     for (size_t k = 0; k < std::size(kPlain); ++k)
-        setField(rs, kPlain[k], r.*(kPlainMembers[k]));
+        setText(rs, kPlain[k], r.*(kPlainMembers[k]));
     if (v >= 2) {
-        setField(rs, "comment", r.comment);
+        setText(rs, "comment", r.comment);
         setField(rs, "visible", kiv::projectdb::flagToStore(r.visible));
     }
     if (v < 4) {
-        setField(rs, "Bezeichnung", r.name);
+        setText(rs, "Bezeichnung", r.name);
     } else if (!kiv::helpers::trimBlanks(r.base_name).isEmpty() && !kiv::helpers::trimBlanks(r.Bezeichnung_Kunde).isEmpty()) {
-        setField(rs, "Bezeichnung", r.base_name);
-        setField(rs, "Bezeichnung_Kunde", r.Bezeichnung_Kunde);
+        setText(rs, "Bezeichnung", r.base_name);
+        setText(rs, "Bezeichnung_Kunde", r.Bezeichnung_Kunde);
     } else {
-        setField(rs, "Bezeichnung", r.name);
+        setText(rs, "Bezeichnung", r.name);
     }
     if (v >= 11)
         setField(rs, "multiplex", kiv::projectdb::flagToStore(r.multiplex));
@@ -112,11 +113,11 @@ void writeRow(Recordset& rs, P& r)
         setField(rs, "inverted", int(r.inverted));
     for (const Gated& g : kTestAdapter)
         if (v >= g.from)
-            setField(rs, g.column, r.*(g.member));
+            setText(rs, g.column, r.*(g.member));
     if (v >= 23)
-        setField(rs, "multiplex_type", r.multiplex_type);
+        setText(rs, "multiplex_type", r.multiplex_type);
     if (v >= 25)
-        setField(rs, "Tester_Comment", r.Tester_Comment);
+        setText(rs, "Tester_Comment", r.Tester_Comment);
 }
 
 } // namespace

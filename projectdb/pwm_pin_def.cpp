@@ -12,6 +12,7 @@ using kiv::db::DbFailure;
 using kiv::db::Recordset;
 using kiv::projectdb::ioDefVersionF;
 using kiv::projectdb::setField;
+using kiv::projectdb::setText;
 using kiv::projectdb::trimmedField;
 
 namespace {
@@ -52,20 +53,20 @@ void writeRow(Recordset& rs, W& r)
 {
     const double v = ioDefVersionF();
     for (size_t k = 0; k < std::size(kPlain); ++k)
-        setField(rs, kPlain[k], r.*(kPlainMembers[k]));
+        setText(rs, kPlain[k], r.*(kPlainMembers[k]));
     if (v < 23) {
-        setField(rs, "name", r.name);
+        setText(rs, "name", r.name);
     } else {
         if (!kiv::helpers::trimBlanks(r.base_name).isEmpty() && !kiv::helpers::trimBlanks(r.Bezeichnung_Kunde).isEmpty()) {
-            setField(rs, "name", r.base_name);
-            setField(rs, "Bezeichnung_kunde", r.Bezeichnung_Kunde);
+            setText(rs, "name", r.base_name);
+            setText(rs, "Bezeichnung_kunde", r.Bezeichnung_Kunde);
         } else {
-            setField(rs, "name", r.name);
+            setText(rs, "name", r.name);
         }
-        setField(rs, "comment", r.comment);
+        setText(rs, "comment", r.comment);
     }
     if (v >= 27)
-        setField(rs, "digout_index", r.digout_index);
+        setText(rs, "digout_index", r.digout_index);
     if (v >= 31)
         setField(rs, "visible", kiv::projectdb::flagToStore(r.visible));
 }
@@ -113,7 +114,7 @@ int16_t DB_ADO_Save_PWM_PIN_DEF_STR()
     if (gPWM_PIN_DEF_Count < 1) {
         std::vector<W> marker(1);
         return kiv::projectdb::saveRows<W>(proc, gConn_IODEF, gRS_PWM_PIN_DEF, marker, 1, [](Recordset& rs, W&) {
-            setField(rs, "name", QString::fromLatin1(kMarker));
+            setText(rs, "name", QString::fromLatin1(kMarker));
             setField(rs, "init", 0);
         });
     }

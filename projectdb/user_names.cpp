@@ -15,6 +15,7 @@ using kiv::db::Recordset;
 using kiv::projectdb::field;
 using kiv::projectdb::need;
 using kiv::projectdb::setField;
+using kiv::projectdb::setText;
 using kiv::projectdb::trimmedField;
 
 namespace {
@@ -47,9 +48,9 @@ void moduleRow()
     gMCU_HW_DEF.DB_Version = trimmedField(rs, "DB_Version");
     const double v = kiv::projectdb::ioDefVersionF();
     if (v >= 19)
-        setField(rs, "MD5_Checksums", gMCU_HW_DEF.MD5_Checksums);
+        setText(rs, "MD5_Checksums", gMCU_HW_DEF.MD5_Checksums);
     if (v >= 22)
-        setField(rs, "Project_User_Text", DB_Field_Write_Text(gMCU_HW_DEF.Project_User_Text));
+        setText(rs, "Project_User_Text", DB_Field_Write_Text(gMCU_HW_DEF.Project_User_Text));
     need(rs.Update(), rs);
 }
 
@@ -80,10 +81,10 @@ bool portRow(Recordset& rs)
     if (!match)
         return false;
     if (hasCustomerName(match->base_name))
-        setField(rs, "Bezeichnung_Kunde", match->Bezeichnung_Kunde);
-    setField(rs, "value", match->value);
-    setField(rs, "hi_entprell_cnt", match->hi_entprell_cnt);
-    setField(rs, "lo_entprell_cnt", match->lo_entprell_cnt);
+        setText(rs, "Bezeichnung_Kunde", match->Bezeichnung_Kunde);
+    setText(rs, "value", match->value);
+    setText(rs, "hi_entprell_cnt", match->hi_entprell_cnt);
+    setText(rs, "lo_entprell_cnt", match->lo_entprell_cnt);
     return true;
 }
 
@@ -102,10 +103,10 @@ bool analogRow(Recordset& rs)
         if (m.adc_channel != channel || m.multiplex != multiplex || m.multiplex_type != type || m.direction != direction)
             continue;
         if (hasCustomerName(m.base_name))
-            setField(rs, "Bezeichnung_Kunde", m.Bezeichnung_Kunde);
+            setText(rs, "Bezeichnung_Kunde", m.Bezeichnung_Kunde);
         setField(rs, "adc_max", m.adc_max);
         if (kiv::projectdb::ioDefVersionF() >= 7)
-            setField(rs, "samples", m.samples);
+            setText(rs, "samples", m.samples);
         return true;
     }
     return false;
@@ -119,13 +120,13 @@ bool pwmRow(Recordset& rs)
         const PWM_PIN_DEF_STR& m = gPWM_PIN_DEF[size_t(i)];
         if (m.timer_channel != channel)
             continue;
-        setField(rs, "init", m.init);
-        setField(rs, "adc_active", m.adc_active);
-        setField(rs, "adc_filter", m.adc_filter);
-        setField(rs, "adc_startbed", m.adc_startbed);
-        setField(rs, "current_max", m.current_max);
+        setText(rs, "init", m.init);
+        setText(rs, "adc_active", m.adc_active);
+        setText(rs, "adc_filter", m.adc_filter);
+        setText(rs, "adc_startbed", m.adc_startbed);
+        setText(rs, "current_max", m.current_max);
         if (kiv::projectdb::ioDefVersionF() >= 23 && hasCustomerName(m.base_name))
-            setField(rs, "Bezeichnung_Kunde", m.Bezeichnung_Kunde);
+            setText(rs, "Bezeichnung_Kunde", m.Bezeichnung_Kunde);
         return true;
     }
     return false;

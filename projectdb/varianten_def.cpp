@@ -13,6 +13,7 @@
 using kiv::db::DbFailure;
 using kiv::db::Recordset;
 using kiv::projectdb::setField;
+using kiv::projectdb::setText;
 using kiv::projectdb::trimmedField;
 
 namespace {
@@ -33,13 +34,13 @@ void readRow(Recordset& rs, V& r)
 void writeRow(Recordset& rs, V& r)
 {
     const double v = kiv::projectdb::ioDefVersionF();
-    setField(rs, "TNR", r.TNR);
-    setField(rs, "Tabelle", r.Tabelle);
-    setField(rs, "Zeile", r.Zeile);
-    setField(rs, "Spalte", r.Spalte);
-    setField(rs, "Wert", r.Wert);
+    setText(rs, "TNR", r.TNR);
+    setText(rs, "Tabelle", r.Tabelle);
+    setText(rs, "Zeile", r.Zeile);
+    setText(rs, "Spalte", r.Spalte);
+    setText(rs, "Wert", r.Wert);
     if (v >= 22)
-        setField(rs, "Beschreibung", r.Beschreibung);
+        setText(rs, "Beschreibung", r.Beschreibung);
 }
 
 bool below16(const QString& proc, int16_t& status)

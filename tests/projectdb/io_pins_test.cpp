@@ -136,8 +136,9 @@ TEST_P(Gates, ReadAndWrittenFromItsVersionOnly)
         const auto pinsBefore = std::make_tuple(gPORT_PIN_DEF, gANALOG_PIN_DEF, gPWM_PIN_DEF, gCOMMON_PIN_DEF);
         ASSERT_EQ(saveTab(c.table), 0) << lastProcedureErrorText();
         DB_ADO_Close_CANDP_IODEF();
-        if (version >= c.from)
+        if (version >= c.from) {
             EXPECT_EQ(column(path, QString::fromLatin1(tableName(c.table)), QString::fromLatin1(c.column)), QStringList{c.savedBack});
+        }
         // Read back, the tables are the same.
         ASSERT_EQ(open(path), 0);
         ASSERT_EQ(readTab(c.table), 0) << lastProcedureErrorText();
@@ -197,8 +198,9 @@ TEST_P(Values, ReadOrFail)
     insert(path, QString::fromLatin1(tableName(c.table)), row);
     ASSERT_EQ(open(path), 0);
     EXPECT_EQ(readTab(c.table), c.status);
-    if (c.status == 0)
+    if (c.status == 0) {
         EXPECT_EQ(c.field(), c.expected);
+    }
     else
         EXPECT_FALSE(kiv::db::lastProcedureError().isEmpty());
 }

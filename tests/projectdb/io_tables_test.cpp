@@ -1,5 +1,6 @@
 // Index tables, drawing numbers, rules table, column defaults, a whole version-33 load,
 // the variant database and the take-over of the user's pin data into it.
+#include "projectdb/module_types.h"
 #include "projectdb/project_db.h"
 #include "tests/projectdb/io_def_fixture.h"
 
@@ -74,8 +75,9 @@ TEST_F(IndexTables, DrawingNumbersByVersion)
         ASSERT_EQ(DB_ADO_Save_ZNR_TNR_DEF_STR(), 0) << lastProcedureErrorText();
         DB_ADO_Close_CANDP_IODEF();
         EXPECT_EQ(column(path, QStringLiteral("ZNR_TNR_DEF"), QStringLiteral("Description")), QStringList{" "});
-        if (version >= 30)
+        if (version >= 30) {
             EXPECT_EQ(column(path, QStringLiteral("ZNR_TNR_DEF"), QStringLiteral("Description_TNR")), QStringList{"new"});
+        }
     }
 }
 
@@ -102,8 +104,9 @@ TEST_F(IndexTables, RulesTableByVersion)
         }
         ASSERT_EQ(DB_ADO_Save_VARIANTEN_DEF_STR(), 0);
         DB_ADO_Close_CANDP_IODEF();
-        if (version >= 16)
+        if (version >= 16) {
             EXPECT_EQ(column(path, QStringLiteral("VARIANTEN_DEF"), QStringLiteral("Spalte")), (QStringList{"HW_Typ", "HW_Typ"}));
+        }
     }
 }
 
@@ -333,10 +336,12 @@ TEST_F(TakeOver, OldFreshDatabasesGetOnlyWhatTheirVersionHas)
         DB_ADO_Close_CANDP_IODEF();
         EXPECT_EQ(gMCU_HW_DEF.DB_Version, QString::number(c.version));
         RawDb raw(path);
-        if (c.version >= 19)
+        if (c.version >= 19) {
             EXPECT_EQ(raw.scalar(QStringLiteral("SELECT MD5_Checksums FROM MCU_HW_DEF")).toString(), c.md5);
-        if (c.version >= 22)
+        }
+        if (c.version >= 22) {
             EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Project_User_Text FROM MCU_HW_DEF")).toString(), c.text);
+        }
         // Below version 4 no pin row is visited.
         EXPECT_EQ(raw.scalar(QStringLiteral("SELECT value FROM PORT_PIN_DEF")).toString(), c.version < 4 ? QStringLiteral("0") : QStringLiteral("1"));
     }
@@ -350,6 +355,43 @@ TEST_F(TakeOver, AVersionThatIsNoNumberFailsAtTheColumnGate)
     gDB_Open = 0;
     EXPECT_EQ(DB_ADO_Save_IO_DEF_USER_NAMES(), 3); // closed
     ASSERT_NE(open(path), 0);                      // the opener itself refuses the version
+}
+
+} // namespace
+} // namespace kivtest
+
+namespace kivtest {
+namespace {
+
+using ProductInfo = IoDefTest;
+
+// The product information of a file with a drawing number applies that part number's
+// module-row rules; pin rules and the open project's tables stay as they are.
+TEST_F(ProductInfo, ADrawingNumbersRulesChangeTheControllerFamily)
+{
+    const QString path = ioDef(30);
+    insert(path, QStringLiteral("ZNR_TNR_DEF"), {{QStringLiteral("ZNR"), QStringLiteral("Z-1")}, {QStringLiteral("TNR"), QStringLiteral("P-100")}});
+    insert(path, QStringLiteral("VARIANTEN_DEF"),
+           {{QStringLiteral("TNR"), QStringLiteral("P-100")}, {QStringLiteral("Tabelle"), QStringLiteral("MCU_HW_DEF")},
+            {QStringLiteral("Spalte"), QStringLiteral("MCU_TYP")}, {QStringLiteral("Wert"), QStringLiteral("HCS12")}});
+    insert(path, QStringLiteral("VARIANTEN_DEF"),
+           {{QStringLiteral("TNR"), QStringLiteral("P-100")}, {QStringLiteral("Tabelle"), QStringLiteral("PORT_PIN_DEF")},
+            {QStringLiteral("Zeile"), QStringLiteral("NL_INSERT_X")}, {QStringLiteral("Wert"), QStringLiteral("NEW")}});
+    gMCU_HW_DEF.MCU_TYP = QStringLiteral("HCS08");
+    gMCU_HW_DEF.DB_Version = QStringLiteral("33");
+    gZNR_TNR_Count = 0;
+    gVARIANTEN_DEF_Count = 0;
+    QString hw;
+    int16_t family = -1;
+    ASSERT_EQ(DB_ADO_Get_IO_DEF_ProdInfo(path, hw, family, QStringLiteral("Z-1"), QStringLiteral("A")), 0) << lastProcedureErrorText();
+    EXPECT_EQ(family, 3);
+    EXPECT_EQ(gPORT_PIN_DEF_Count, 0);
+    EXPECT_EQ(gMCU_HW_DEF.MCU_TYP, QStringLiteral("HCS08"));
+    EXPECT_EQ(gZNR_TNR_Count, 0);
+    EXPECT_EQ(gVARIANTEN_DEF_Count, 0);
+    // Without a revision the rules are not read.
+    ASSERT_EQ(DB_ADO_Get_IO_DEF_ProdInfo(path, hw, family, QStringLiteral("Z-1"), QString()), 0);
+    EXPECT_EQ(family, 2);
 }
 
 } // namespace
