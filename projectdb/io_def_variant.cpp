@@ -113,6 +113,8 @@ int16_t Backup_Restore_IO_Arrays(int16_t mode)
 
 namespace kiv::projectdb {
 
+void clearIoArraysBackup() { backup().reset(); }
+
 int16_t takeOverUserPinData(const QString& databasePath)
 {
     int16_t status = DB_ADO_Open_IODEF(databasePath);

@@ -18,6 +18,8 @@ int16_t Backup_Restore_IO_Arrays(int16_t mode);
 int16_t DB_ADO_Save_IO_DEF_USER_NAMES();
 
 namespace kiv::projectdb {
+// Forgets the tables kept by Backup_Restore_IO_Arrays (0) (resets).
+void clearIoArraysBackup();
 // Opens the fresh database, carries the user's pin data in and saves the two index tables,
 // all in one transaction, and closes: 0 or the first non-zero status (the file unchanged then).
 int16_t takeOverUserPinData(const QString& databasePath);

@@ -347,7 +347,7 @@ TEST_F(TakeOver, OldFreshDatabasesGetOnlyWhatTheirVersionHas)
     }
 }
 
-TEST_F(TakeOver, AVersionThatIsNoNumberFailsAtTheColumnGate)
+TEST_F(TakeOver, ClosedDatabasesOrAVersionThatIsNoNumberAreRefused)
 {
     const QString path = ioDef(22);
     sql(path, QStringLiteral("UPDATE MCU_HW_DEF SET DB_Version = ''"));

@@ -281,6 +281,8 @@ TEST_F(Variants, BackupRestoreKeepsPinsAndProjectTexts)
 {
     gMCU_HW_DEF.Project_User_Text = QStringLiteral("user");
     gMCU_HW_DEF.MCU_TYP = QStringLiteral("HCS08");
+    Backup_Restore_IO_Arrays(1); // nothing kept yet: nothing changes
+    EXPECT_EQ(gPORT_PIN_DEF_Count, 3);
     gEEPROM_INDEX_Names = {QStringLiteral("E1")};
     gEEPROM_INDEX_Count = 1;
     Backup_Restore_IO_Arrays(0);
