@@ -90,6 +90,14 @@ const GateCase kGates[] = {
     {"port_second_pin", Tab::Port, "Second_Pin", 21, QStringLiteral("X2"), [] { return gPORT_PIN_DEF[0].Second_Pin; }, "X2", "", "X2"},
     {"port_multiplex_type", Tab::Port, "multiplex_type", 23, QStringLiteral(" 2 "), [] { return gPORT_PIN_DEF[0].multiplex_type; }, " 2 ", "0", " 2 "},
     {"port_tester_comment", Tab::Port, "Tester_Comment", 25, QStringLiteral("t # x"), [] { return gPORT_PIN_DEF[0].Tester_Comment; }, "t # x", "", "t # x"},
+    {"port_nadeladapter", Tab::Port, "Nadeladapter", 13, QStringLiteral("N4"), [] { return gPORT_PIN_DEF[0].Nadeladapter; }, "N4", "", "N4"},
+    {"port_voltage_lh", Tab::Port, "Voltage_LH", 13, QStringLiteral("2.5"), [] { return gPORT_PIN_DEF[0].Voltage_LH; }, "2.5", "", "2.5"},
+    {"port_compare_value", Tab::Port, "Compare_Value", 15, QStringLiteral("9 //c"), [] { return gPORT_PIN_DEF[0].Compare_Value; }, "9", "", "9"},
+    {"port_kal_adc_name", Tab::Port, "Kal_ADC_Name", 15, QStringLiteral("AI_1"), [] { return gPORT_PIN_DEF[0].Kal_ADC_Name; }, "AI_1", "", "AI_1"},
+    {"port_kal_eeprom_index", Tab::Port, "Kal_EEPROM_Index", 15, QStringLiteral("12"), [] { return gPORT_PIN_DEF[0].Kal_EEPROM_Index; }, "12", "", "12"},
+    {"port_stromsenke", Tab::Port, "Stromsenke_Kanal", 15, QStringLiteral("S1"), [] { return gPORT_PIN_DEF[0].Stromsenke_Kanal; }, "S1", "", "S1"},
+    {"port_voltage_on", Tab::Port, "Voltage_ON", 18, QStringLiteral("4.5"), [] { return gPORT_PIN_DEF[0].Voltage_ON; }, "4.5", "", "4.5"},
+    {"port_delay_time", Tab::Port, "Delay_Time", 21, QStringLiteral("100#ms"), [] { return gPORT_PIN_DEF[0].Delay_Time; }, "100", "", "100"},
     {"port_supply", Tab::Port, "Supply_Voltage", 31, QStringLiteral("12V//x"), [] { return gPORT_PIN_DEF[0].Supply_Voltage; }, "12V", "", "12V"},
 
     {"analog_comment", Tab::Analog, "comment", 2, QStringLiteral("c"), [] { return gANALOG_PIN_DEF[0].comment; }, "c", "", "c"},
@@ -103,6 +111,12 @@ const GateCase kGates[] = {
     {"analog_steckerpin", Tab::Analog, "Steckerpin", 13, QStringLiteral("X1.4 # c"), [] { return gANALOG_PIN_DEF[0].Steckerpin; }, "X1.4", "", "X1.4"},
     {"analog_adc_unit", Tab::Analog, "adc_unit", 16, QStringLiteral("mV # x"), [] { return gANALOG_PIN_DEF[0].adc_unit; }, "mV # x", "", "mV # x"},
     {"analog_poti", Tab::Analog, "Poti_Value", 20, QStringLiteral("3"), [] { return gANALOG_PIN_DEF[0].Poti_Value; }, "3", "", "3"},
+    {"analog_visible", Tab::Analog, "visible", 2, QStringLiteral("false"), [] { return n(gANALOG_PIN_DEF[0].visible); }, "0", "-1", "0"},
+    {"analog_multiplex_type", Tab::Analog, "multiplex_type", 6, QStringLiteral("3 "), [] { return gANALOG_PIN_DEF[0].multiplex_type; }, "3 ", "0", "3 "},
+    {"analog_parameter_2", Tab::Analog, "parameter_2", 6, QStringLiteral("8"), [] { return gANALOG_PIN_DEF[0].parameter_2; }, "8", "0", "8"},
+    {"analog_nadeladapter", Tab::Analog, "Nadeladapter", 13, QStringLiteral("N1"), [] { return gANALOG_PIN_DEF[0].Nadeladapter; }, "N1", "", "N1"},
+    {"analog_compare_value", Tab::Analog, "Compare_Value", 13, QStringLiteral("1.2"), [] { return gANALOG_PIN_DEF[0].Compare_Value; }, "1.2", "", "1.2"},
+    {"analog_delay_time", Tab::Analog, "Delay_Time", 21, QStringLiteral("50 // ms"), [] { return gANALOG_PIN_DEF[0].Delay_Time; }, "50", "", "50"},
     {"analog_supply", Tab::Analog, "Supply_Voltage", 21, QStringLiteral("24"), [] { return gANALOG_PIN_DEF[0].Supply_Voltage; }, "24", "", "24"},
     {"analog_tester_comment", Tab::Analog, "Tester_Comment", 25, QStringLiteral("a // b"), [] { return gANALOG_PIN_DEF[0].Tester_Comment; }, "a // b", "", "a // b"},
     {"analog_second_pin", Tab::Analog, "Second_Pin", 30, QStringLiteral("X9"), [] { return gANALOG_PIN_DEF[0].Second_Pin; }, "X9", "", "X9"},
@@ -115,6 +129,9 @@ const GateCase kGates[] = {
 
     {"common_ext1", Tab::Common, "Universal_Name_Ext1", 19, QStringLiteral("U1"), [] { return gCOMMON_PIN_DEF[0].Universal_Name_Ext1; }, "U1", "", "U1"},
     {"common_ext3", Tab::Common, "Universal_Name_Ext3", 30, QStringLiteral("U3"), [] { return gCOMMON_PIN_DEF[0].Universal_Name_Ext3; }, "U3", "", "U3"},
+    {"common_ext2", Tab::Common, "Universal_Name_Ext2", 19, QStringLiteral("U2"), [] { return gCOMMON_PIN_DEF[0].Universal_Name_Ext2; }, "U2", "", "U2"},
+    {"common_ext4", Tab::Common, "Universal_Name_Ext4", 30, QStringLiteral("U4"), [] { return gCOMMON_PIN_DEF[0].Universal_Name_Ext4; }, "U4", "", "U4"},
+    {"common_ext5", Tab::Common, "Universal_Name_Ext5", 30, QStringLiteral("U5"), [] { return gCOMMON_PIN_DEF[0].Universal_Name_Ext5; }, "U5", "", "U5"},
     {"common_tester", Tab::Common, "Tester_Comment", 31, QStringLiteral("t // whole"), [] { return gCOMMON_PIN_DEF[0].Tester_Comment; }, "t // whole", "", "t // whole"},
 };
 
@@ -214,6 +231,25 @@ TEST(StripComment, CutsAtTheFirstSlashesElseTheFirstHash)
     };
     for (const auto& [in, out] : cases)
         EXPECT_EQ(Strip_Comment(QString::fromLatin1(in)), QString::fromLatin1(out)) << in;
+}
+
+TEST(ColumnDefaultText, OnePairOfQuotesGoesAndFlagsReadTheLeadingNumber)
+{
+    using kiv::projectdb::TextSource;
+    const struct {
+        QVariant stored;
+        const char* text;
+        int16_t flag;
+    } cases[] = {
+        {QStringLiteral("0"), "0", 0},           {QStringLiteral("-1"), "-1", -1},     {QStringLiteral("yes"), "yes", 0},
+        {QVariant(), "", 0},                     {QStringLiteral("\"NEW_IO\""), "NEW_IO", 0}, {QStringLiteral("'x'"), "x", 0},
+        {QStringLiteral("\"'two'\""), "'two'", 0}, {QStringLiteral(" 5 "), "5", -1},  {QStringLiteral("\""), "\"", 0},
+    };
+    for (const auto& c : cases) {
+        const QString t = kiv::projectdb::columnDefaultText(c.stored);
+        EXPECT_EQ(t, QString::fromLatin1(c.text)) << c.text;
+        EXPECT_EQ(kiv::projectdb::flagFromText(t, "f", TextSource::ColumnDefault), c.flag) << c.text;
+    }
 }
 
 using PortPins = IoDefTest;
