@@ -3,6 +3,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/analog_pin_def.h"
 #include "projectdb/common_pin_def.h"
+#include "projectdb/dbaccess/db_error.h"
 #include "projectdb/dbaccess/save_chain.h"
 #include "projectdb/index_tables.h"
 #include "projectdb/mcu_hw_def.h"
@@ -14,6 +15,13 @@
 #include <optional>
 
 namespace {
+
+// A chain that could not begin or commit reports the database's error (the saves report their own).
+void reportChain(const kiv::db::SaveChain& chain, const char* procedure)
+{
+    if (chain.error())
+        kiv::db::reportProcedureError(QString::fromLatin1(procedure), chain.error().text);
+}
 
 struct Backup {
     AnalogPinList analog;
@@ -70,6 +78,7 @@ int16_t DB_ADO_Create_IO_DEF_Variant(const QString& databasePath, const QString&
                     break;
             status = chain.finish();
         }
+        reportChain(chain, "DB_ADO_Create_IO_DEF_Variant");
     }
     DB_ADO_Close_CANDP_IODEF();
     return status;
@@ -127,6 +136,7 @@ int16_t takeOverUserPinData(const QString& databasePath)
                 chain.note(DB_ADO_Save_USERVAR_INDEX_DEF_STR());
             status = chain.finish();
         }
+        reportChain(chain, "DB_ADO_Save_IO_DEF_USER_NAMES");
     }
     DB_ADO_Close_CANDP_IODEF();
     return status;
