@@ -6,6 +6,7 @@
 #include "shell/texts/lng.h"
 
 #include <QFileInfo>
+#include <QRegularExpression>
 
 namespace kiv::burnin {
 
@@ -70,6 +71,21 @@ QString errorRecordLine(int i, uint8_t b0, uint8_t b1, int m, const QStringList&
     const int minutes = b1 * 10;
     return LNG_Get_Text(650) + n(i) + LNG_Get_Text(651) + n(minutes / 60) + QStringLiteral("h ") + n(minutes % 60) +
            LNG_Get_Text(652) + tests.value(t) + QLatin1Char(' ') + kinds.value(e) + kNl;
+}
+
+QString partNumbersText(const QString& path)
+{
+    if (path.isEmpty())
+        return {};
+    static const QRegularExpression re(QStringLiteral("(11\\d{4})"), QRegularExpression::CaseInsensitiveOption);
+    QStringList found;
+    for (auto it = re.globalMatch(path); it.hasNext();)
+        found << it.next().captured(1);
+    if (found.isEmpty())
+        return {};
+    if (found.size() == 1)
+        return QStringLiteral("Teilenummer: ") + found[0];
+    return QStringLiteral("Teilenummern: ") + found.join(QStringLiteral(", "));
 }
 
 BurnInMachine::BurnInMachine()

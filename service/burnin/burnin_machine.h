@@ -39,6 +39,9 @@ QStringList burnInKindNames();
 QString errorRecordLine(int i, uint8_t b0, uint8_t b1, int m, const QStringList& tests, const QStringList& kinds,
                         bool& valid);
 
+// The label text of the part numbers ("11" and four digits) found anywhere in the path.
+QString partNumbersText(const QString& path);
+
 class BurnInMachine {
 public:
     BurnInMachine();

@@ -52,6 +52,8 @@ kiv::service::ModuleAccess& EepromValuesService::access() const { return kiv::se
 
 void EepromValuesService::Form_Load()
 {
+    c = EepromControls();
+    SignedValues = 0;
     InfoText.clear();
     for (int id = 941; id <= 945; ++id)
         InfoText += LNG_Get_Text(id) + kCrLf;

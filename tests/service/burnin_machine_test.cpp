@@ -269,8 +269,9 @@ TEST_P(BurnInFileCheck, NeedsTheRightKind)
     ASSERT_TRUE(m.startRun(FlashAll));
     run();
     EXPECT_EQ(bench.calls.count("download") > 0, c.flashes);
-    if (!c.flashes)
+    if (!c.flashes) {
         EXPECT_EQ(m.log.back(), (LogLine{QString::fromUtf8(c.line), kRed, true}));
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
