@@ -6,6 +6,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStandardPaths>
@@ -113,6 +114,8 @@ void EepromValuesService::writeDump(const std::vector<uint8_t>& bytes, int64_t s
     const bool binary = c.logFormat == 0;
     const QString name = dumpFileName(typed, binary);
     const QString path = dumpFilePath(name, dumpFolder);
+    if (!dumpFolder.isEmpty() && !QFileInfo(name).isAbsolute())
+        QDir().mkpath(dumpFolder);
     if (QFileInfo(path).isFile() &&
         sinkBox(LNG_Get_Text(973) + name + LNG_Get_Text(974), YesNoCancel | Question, QStringLiteral("cdRead")) != Yes)
         return;
