@@ -22,7 +22,9 @@
 #include "flasher/system_window/reflash.h"
 #include "graph/graph_globals.h"
 #include "graph/s0_check_update.h"
+#include "production/production_globals.h"
 #include "production/production_log.h"
+#include "production/production_port.h"
 #include "production/production_windows.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projects/project_windows.h"
@@ -86,6 +88,8 @@ void resetAllState()
     kiv::factorydb::resetFactorydbServices();
     kiv::production::resetProductionLog();
     kiv::production::resetProductionWindows();
+    kiv::production::resetProductionGlobals();
+    resetProductionPort();
 
     // the ports and the window registry as main() binds them (without the real windows)
     kiv::batch::resetBatchExitPort();
