@@ -299,8 +299,6 @@ QString formatDate(const QDateTime& t, const QString& section, const QLocale& lo
                     h = 12;
             }
             out += n == 1 ? QString::number(h) : two(h);
-            afterHour = true;
-            continue;
         } else if (c == QLatin1Char('n')) {
             out += n == 1 ? QString::number(tm.minute()) : two(tm.minute());
         } else if (c == QLatin1Char('s')) {
@@ -336,8 +334,10 @@ QString formatDate(const QDateTime& t, const QString& section, const QLocale& lo
             out += tk[i].text;
             n = 1;
         }
-        if (c != QLatin1Char('h'))
-            afterHour = afterHour && c == QLatin1Char(':');
+        if (c == QLatin1Char('h'))
+            afterHour = true;
+        else if (c != QLatin1Char(':'))
+            afterHour = false;
         i += n - 1;
     }
     return out;
@@ -359,6 +359,8 @@ bool labelNumber(const QString& text, const QLocale& locale, double& value)
 
 QString varFormat(const QString& value, const QString& pattern, const QLocale& locale)
 {
+    if (value.isEmpty())
+        return QString();
     const QStringList secs = sections(pattern);
     double number = 0;
     if (labelNumber(value, locale, number) && hasNumberSymbols(pattern)) {
@@ -375,6 +377,8 @@ QString varFormat(const QString& value, const QString& pattern, const QLocale& l
     QDateTime t;
     if (hasDateSymbols(pattern) && labelDate(value, locale, t))
         return formatDate(t, secs[0], locale);
+    if (hasNumberSymbols(pattern))
+        return value;  // a text is not a number: it stays as it is
     return formatText(value, secs[0]);
 }
 

@@ -5,6 +5,7 @@
 #include "codegen/codegen_globals.h"
 #include "editors/editor_menu.h"
 #include "factorydb/factorydb_services.h"
+#include "factorydb/operators/label_def.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
@@ -89,6 +90,7 @@ void resetAllState()
     kiv::production::resetProductionLog();
     kiv::production::resetProductionWindows();
     kiv::production::resetProductionGlobals();
+    kiv::factorydb::operators::resetLabelGlobals();
     resetProductionPort();
 
     // the ports and the window registry as main() binds them (without the real windows)
