@@ -173,7 +173,7 @@ int16_t evaluateGroup(const LabelContext& ctx, const QString& content, const QSt
         return 3;
     }
     QString result;
-    const int16_t status = valueStep(ctx, *n, op, multiplier, kenner, incoming, result, errText);
+    const int16_t status = DB_ADO_Probatix_Read_Label_Var_Kenner(ctx, *n, op, multiplier, kenner, incoming, result, errText);
     incoming = result;
     return status;
 }
@@ -264,7 +264,7 @@ int16_t expandLines(const LabelContext& ctx, std::vector<QString>& lines, QStrin
             }
         } else {
             QString incoming, result;
-            status = valueStep(ctx, n, QString(), 0, k, incoming, result, errText);
+            status = DB_ADO_Probatix_Read_Label_Var_Kenner(ctx, n, QString(), 0, k, incoming, result, errText);
             line += result;
         }
         if (status != 0) {
@@ -285,6 +285,13 @@ using namespace kiv::factorydb::operators;
 const StoreSpec probatixSpec() { return StoreSpec::fromSetting(gProbatixdatenbank_Path); }
 
 } // namespace
+
+int16_t DB_ADO_Probatix_Read_Label_Var_Kenner(const LabelContext& ctx, double number, const QString& op,
+                                              int32_t multiplier, const QString& kenner, QString& incoming,
+                                              QString& result, QString& errText)
+{
+    return valueStep(ctx, number, op, multiplier, kenner, incoming, result, errText);
+}
 
 int16_t DB_ADO_Probatix_Init_Label_Kenner()
 {

@@ -36,6 +36,15 @@ int16_t DB_ADO_Probatix_Read_Label_Def(int32_t labelType, const QString& partNum
                                        QString& errText, bool checkMode);
 
 namespace kiv::factorydb::operators {
+struct LabelContext;
+}
+// The value step of the expansion on the loaded label tables (the context stands for the
+// caller's connection): the variable and format of number, the fill, the incoming value.
+int16_t DB_ADO_Probatix_Read_Label_Var_Kenner(const kiv::factorydb::operators::LabelContext& ctx, double number,
+                                              const QString& op, int32_t multiplier, const QString& kenner,
+                                              QString& incoming, QString& result, QString& errText);
+
+namespace kiv::factorydb::operators {
 
 void resetLabelGlobals();
 

@@ -25,10 +25,14 @@ struct LookupError {
     QString description;
 };
 
-OpenedStore openSpec(const StoreSpec& spec)
+OpenedStore openSpec(const StoreSpec& spec, const QString& settingName)
 {
     OpenedStore o;
     o.shown = spec.displayText();
+    if (spec.target.isEmpty()) {
+        o.error = QStringLiteral("setting ") + settingName + QStringLiteral(" is empty");
+        return o;
+    }
     if (!storeExists(spec)) {
         o.error = spec.kind == StoreKind::Odbc ? QStringLiteral("no connection string")
                                                : QStringLiteral("store file not found: ") + spec.target;
@@ -328,8 +332,8 @@ StoreSpec erpSpec(const QString& setting, const QString& password)
 OrderLookupEnv defaultOrderLookupEnv()
 {
     OrderLookupEnv env;
-    env.openCache = [] { return openSpec(StoreSpec::fromSetting(gSqlServerKiv)); };
-    env.openErp = [] { return openSpec(erpSpec(gErpStore, gErpPassword)); };
+    env.openCache = [] { return openSpec(StoreSpec::fromSetting(gSqlServerKiv), QStringLiteral("SqlServerKiv")); };
+    env.openErp = [] { return openSpec(erpSpec(gErpStore, gErpPassword), QStringLiteral("ErpStore")); };
     env.now = [] { return kiv::factorydb::store::now(); };
     env.version = QString::fromLatin1(kProgramVersion);
     return env;

@@ -32,9 +32,10 @@ protected:
     }
     void TearDown() override
     {
-        if (!store.secret().isEmpty())
+        if (!store.secret().isEmpty()) {
             for (const auto& b : kiv::prompt::history())
                 EXPECT_FALSE(b.text.contains(store.secret()));
+        }
         kiv::prompt::clearScriptedHandler();
         op::setLabelLocale(std::nullopt);
         op::resetLabelGlobals();

@@ -39,8 +39,9 @@ TEST_P(Brackets, Expand)
     QString s = QString::fromLatin1(GetParam().text);
     QString err;
     EXPECT_EQ(op::expandText(t.context(), s, "-3", err), GetParam().status) << err.toStdString();
-    if (GetParam().status == 0)
+    if (GetParam().status == 0) {
         EXPECT_EQ(s, QString::fromUtf8(GetParam().result));
+    }
     const QString expected = QString::fromUtf8(GetParam().error);
     if (expected.isEmpty())
         EXPECT_TRUE(err.isEmpty()) << err.toStdString();
