@@ -80,6 +80,8 @@ void measure(const char* name, const QString& setting, const QString& script)
         return;
     }
     gProbatixdatenbank_Path = setting;
+    const double connect = bestMs([&] { st::ScopedConnection c(st::StoreSpec::fromSetting(setting)); });
+    std::printf("  connect alone:                 %7.2f ms (part of both figures below)\n", connect);
     QString err;
     DB_ADO_Probatix_Init_Label_Kenner();
     DB_ADO_Probatix_Set_Label_Kenner("KIV_TNR", "4711", err);
