@@ -441,6 +441,10 @@ QVariant DB_ADO_Read_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec,
             } else {
                 const QString retestPart = gOldLogRetestPartNumber.trimmed();
                 const bool retestOnly = !retestPart.isEmpty() && rec.Teilenummer.trimmed() == retestPart;
+                // SQLite would take a missing quoted column for a text: ask for it first
+                if (retestOnly &&
+                    q.rows(QStringLiteral("SELECT * FROM %1 WHERE 0 = 1").arg(q.id("WerksdatenLog"))).column(QStringLiteral("Retest")) < 0)
+                    throw FieldError{QStringLiteral("Spalte Retest fehlt in ") + oldPath};
                 const Rows rows = q.rows(QStringLiteral("SELECT %1, %2 FROM %3 WHERE %4 = ?%5 ORDER BY %1")
                                              .arg(q.id("Seriennummer"), q.id("Pruefdatum"), q.id("WerksdatenLog"),
                                                   q.id("VA_Auftragsnummer"),

@@ -111,7 +111,7 @@ INSTANTIATE_TEST_SUITE_P(
                                },
                                "N/A\r\n"},
                       BodyCase{"baud", [](WERKSDATEN_STR& r) { r.Baudrate = 5; }, "\r\nBaudrate: 250k => 125k\r\n"},
-                      BodyCase{"baud_unknown", [](WERKSDATEN_STR& r) { r.Baudrate = 99; }, "\r\nBaudrate: 250k => 125k\r\n"},
+                      BodyCase{"baud_unknown", [](WERKSDATEN_STR& r) { r.Baudrate = 42; }, "\r\nBaudrate: 250k => 125k\r\n"},
                       BodyCase{"bootloader_id", [](WERKSDATEN_STR& r) { r.Bootloader_ID = 1888; },
                                "\r\nBootloader_ID: 750 => 760\r\n"},
                       BodyCase{"two_fields_in_order",
