@@ -52,6 +52,17 @@ std::optional<QDateTime> timeOf(const QVariant& v)
     if (v.typeId() == QMetaType::QDateTime || v.typeId() == QMetaType::QDate)
         return v.toDateTime();
     const QString s = v.toString().trimmed();
+    // the sortable text of SQLite stores, read without the slower format parser
+    if (s.size() >= 10 && s.at(4) == QLatin1Char('-') && s.at(7) == QLatin1Char('-')) {
+        const QDate d(s.mid(0, 4).toInt(), s.mid(5, 2).toInt(), s.mid(8, 2).toInt());
+        if (d.isValid() && s.size() == 10)
+            return QDateTime(d, QTime(0, 0));
+        if (d.isValid() && s.size() == 19 && (s.at(10) == QLatin1Char(' ') || s.at(10) == QLatin1Char('T'))) {
+            const QTime t(s.mid(11, 2).toInt(), s.mid(14, 2).toInt(), s.mid(17, 2).toInt());
+            if (t.isValid())
+                return QDateTime(d, t);
+        }
+    }
     for (const char* f : {"yyyy-MM-dd HH:mm:ss", "yyyy-MM-ddTHH:mm:ss", "yyyy-MM-dd HH:mm:ss.zzz", "yyyy-MM-dd",
                           "dd.MM.yyyy HH:mm:ss", "dd.MM.yyyy"}) {
         const QDateTime t = QDateTime::fromString(s, QLatin1String(f));
@@ -100,6 +111,14 @@ T fitted(int64_t v, const QString& what)
 
 int64_t number(const QVariant& v, const QString& column)
 {
+    switch (v.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::Short:
+        return v.toLongLong();
+    default: break;
+    }
     return fieldInteger(v, std::numeric_limits<int64_t>::min() / 2, std::numeric_limits<int64_t>::max() / 2, column);
 }
 
@@ -198,22 +217,35 @@ std::vector<OrderGroup> orderGroups(Q q, const QString& key)
     }
     const QString pd = q.id("Pruefdatum"), idnr = q.id("IDNR");
     const Rows r = q.rows(
-        QStringLiteral("SELECT a, n, rf, rl, st, pd FROM (SELECT %1 AS a, COUNT(*) OVER (PARTITION BY %1) AS n, "
+        QStringLiteral("SELECT a, n, st, pd FROM (SELECT %1 AS a, COUNT(*) OVER (PARTITION BY %1) AS n, "
                        "ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY %2, %3) AS rf, "
-                       "ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY %2 DESC, %3 DESC) AS rl, %4 AS st, %2 AS pd "
-                       "FROM %5 WHERE %6 = ?) x WHERE rf = 1 OR rl = 1 ORDER BY a")
+                       "FIRST_VALUE(%4) OVER (PARTITION BY %1 ORDER BY %2 DESC, %3 DESC) AS st, %2 AS pd "
+                       "FROM %5 WHERE %6 = ?) x WHERE rf = 1 ORDER BY a")
             .arg(anr, pd, idnr, q.id("Stueck"), bg, tnr),
         {key});
-    for (const QVariantList& v : r.values) {
-        const QString a = fieldText(v[0]);
-        if (out.empty() || out.back().anr != a)
-            out.push_back({a, number(v[1], QStringLiteral("COUNT")), 0, {}});
-        if (number(v[2], QStringLiteral("rf")) == 1)
-            out.back().firstDate = v[5];
-        if (number(v[3], QStringLiteral("rl")) == 1)
-            out.back().quantity = number(v[4], QStringLiteral("Stueck"));
-    }
+    for (const QVariantList& v : r.values)
+        out.push_back({fieldText(v[0]), number(v[1], QStringLiteral("COUNT")), number(v[2], QStringLiteral("Stueck")), v[3]});
     return out;
+}
+
+QString orderSummary(const std::vector<OrderGroup>& groups);
+
+// The order summary of one key: on PostgreSQL the server joins the entries (one row back
+// instead of one per order); elsewhere the groups are joined here.
+QString orderSummaryOf(Q q, const QString& key)
+{
+    if (q.c.dialect() != QSqlDriver::PostgreSQL)
+        return orderSummary(orderGroups(q, key));
+    const QString anr = q.id("ANR"), pd = q.id("Pruefdatum"), idnr = q.id("IDNR");
+    const Rows r = q.rows(
+        QStringLiteral("SELECT string_agg(COALESCE(a, '') || chr(9) || n || ' / ' || COALESCE(st, 0) || ' BGs' || chr(9) || "
+                       "COALESCE(to_char(pd, 'DD.MM.YYYY'), '') || ',', '' ORDER BY a) FROM (SELECT %1 AS a, "
+                       "COUNT(*) OVER (PARTITION BY %1) AS n, ROW_NUMBER() OVER (PARTITION BY %1 ORDER BY %2, %3) AS rf, "
+                       "FIRST_VALUE(%4) OVER (PARTITION BY %1 ORDER BY %2 DESC, %3 DESC) AS st, %2 AS pd "
+                       "FROM %5 WHERE %6 = ?) x WHERE rf = 1")
+            .arg(anr, pd, idnr, q.id("Stueck"), q.id("Baugruppen"), q.id("TNR")),
+        {key});
+    return r.empty() ? QString() : fieldText(r.values[0][0]);
 }
 
 QString orderSummary(const std::vector<OrderGroup>& groups)
@@ -392,7 +424,7 @@ QVariant DB_ADO_Read_Logdaten(int16_t mode, WERKSDATEN_STR& rec, const QString& 
             return true;
         }
         case 11:
-            out.Log_Liste = orderSummary(orderGroups(q, p));
+            out.Log_Liste = orderSummaryOf(q, p);
             return true;
         }
         return true;
@@ -532,7 +564,7 @@ QVariant DB_ADO_Read_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec,
             return true;
         }
         case 11:
-            out.Prog_History = orderSummary(orderGroups(q, v));
+            out.Prog_History = orderSummaryOf(q, v);
             return true;
         case 12:
             out.Program_Used_Before =
