@@ -4,6 +4,7 @@
 #include "factorydb/factorydb_services.h"
 #include "factorydb/log_queries.h"
 #include "factorydb/logdb/run_log.h"
+#include "factorydb/werksdaten_read.h"
 #include "shell/main/menu_actions.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -256,6 +257,28 @@ TEST_P(LogQueries, OldPerPartFilesAnswerWhenTheLogHasNoRow)
     ASSERT_EQ(read(0, r, "4711"), 0);
     EXPECT_EQ(r.Logdaten_Alt_Benutzt, 0);
     EXPECT_EQ(r.Stueck_Geloggt, 1);
+}
+
+TEST_P(LogQueries, TheFactoryRecordReadFillsItsLogFields)
+{
+    TestStore factory;
+    QString e;
+    ASSERT_TRUE(factory.create(GetParam(), dir, "factory", e)) << e.toStdString();
+    ASSERT_TRUE(factory.insert("Werksdaten", {{"Teilenummer", "4711"}, {"Bezeichnung", "Modul"}}, e)) << e.toStdString();
+    gWerksdatenbank_Path = factory.setting();
+    bg("4711", "FA3", 70, 0, 12);
+    bg("4711", "FA3", 71, 0, 12);
+    WERKSDATEN_STR r;
+    r.Seriennummer_Geschrieben = 9;
+    ASSERT_EQ(DB_ADO_Read_Werksdaten(1, r, "4711", 0, e), 0) << e.toStdString();
+    EXPECT_EQ(r.Seriennummer, 72);
+    EXPECT_EQ(r.Fertigungsauftrag, "FA3");
+    EXPECT_EQ(r.Stueck, 12);
+    EXPECT_EQ(r.Stueck_Geloggt, 2);
+    EXPECT_EQ(r.Seriennummer_Geschrieben, 0);
+    WERKSDATEN_STR skipped;
+    ASSERT_EQ(DB_ADO_Read_Werksdaten(1, skipped, "4711", 1, e), 0);
+    EXPECT_EQ(skipped.Seriennummer, 0);
 }
 
 // ---- sales article ----
