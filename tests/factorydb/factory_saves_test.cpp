@@ -470,7 +470,12 @@ TEST_P(Saves, AnAbsentArticleIsNoUpdateAndAMissingShareKeepsTheWritesStatus)
     QString err;
     EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(0, va, err), 3);
     EXPECT_FALSE(err.isEmpty());
+    err.clear();
+    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(5, va, err), 3);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(3, va, err), 3);
     EXPECT_EQ(readLog(), "");
+    EXPECT_TRUE(boxes().empty());
     if (backedUp())
         EXPECT_TRUE(generations().isEmpty());
     gProductionShare_Path = dir.file("no-share");
