@@ -328,7 +328,9 @@ int32_t change(uint32_t root, F&& edit)
     if (!QDir().mkpath(QFileInfo(path).absolutePath()))
         return kAccessDenied;
     const QFileInfo info(path);
-    if (info.exists() && (!info.isFile() || !info.isWritable()))
+    // A file without write permission is read-only for every user, the superuser too.
+    constexpr QFile::Permissions anyWrite = QFile::WriteOwner | QFile::WriteGroup | QFile::WriteOther;
+    if (info.exists() && (!info.isFile() || !info.isWritable() || !(info.permissions() & anyWrite)))
         return kAccessDenied;
     QLockFile lock(path + QStringLiteral(".lock"));
     lock.setStaleLockTime(10000);
