@@ -31,6 +31,17 @@ Resolved gResolved;
 
 DriverLibrary* lib() { return DriverLibrary::get(driverLibraryName(kCanApi2)); }
 
+// The driver reads its nets from the same registry as the program.
+void syncRegistryFolder()
+{
+    Resolved& r = gResolved;
+    if (!r.lib)
+        return;
+    const QString folder = kiv::registry::folder();
+    if (folder != r.registryFolder && r.lib->control(QStringLiteral("registry ") + folder) == 0)
+        r.registryFolder = folder;
+}
+
 } // namespace
 
 const DriverCalls& calls()
@@ -57,19 +68,19 @@ const DriverCalls& calls()
         bind(r.lib, c.write, "CAN_Write");
         r.generation = driverGeneration();
         r.registryFolder.clear();
-    }
-    // The driver reads its nets from the same registry as the program.
-    if (r.lib) {
-        const QString folder = kiv::registry::folder();
-        if (folder != r.registryFolder && r.lib->control(QStringLiteral("registry ") + folder) == 0)
-            r.registryFolder = folder;
+        syncRegistryFolder();
     }
     return r.calls;
 }
 
 bool libraryPresent()
 {
-    return Check_Dll(DriverLibrary::pathOf(driverLibraryName(kCanApi2))) != 0 && lib() != nullptr;
+    const bool present = Check_Dll(DriverLibrary::pathOf(driverLibraryName(kCanApi2))) != 0 && lib() != nullptr;
+    if (present) {
+        calls();
+        syncRegistryFolder();
+    }
+    return present;
 }
 
 void setNetTransport(uint8_t net, int16_t slot)
