@@ -299,3 +299,36 @@ TEST_F(CanWindowsTest, PeakToolsAreLookedForAndTheirAbsenceIsSaid)
     EXPECT_EQ(kiv::can::netConfigToolPath(), common.path() + QStringLiteral("/PEAK-System Shared/PCAN/Netcfg32.exe"));
     qunsetenv("commonprogramfiles");
 }
+
+TEST_F(CanWindowsTest, ClientConfigNetAndDriverChoicesDisconnectFirst)
+{
+    gCanInterface = 1;
+    defineNets({"CAN1,1,0x031C", "CAN2,2,0x001C"});
+    gCanApiClients[0].DeviceName = QStringLiteral("Pcan_usb");
+    gCanApiClients[0].NetName = QStringLiteral("CAN1");
+    flasherVisible = true;
+    frmCanClientConfig_Show();
+    frmCanClientConfig* w = canClientConfigWindow();
+    w->cbConnectAll->click();
+    ASSERT_EQ(gCanChannelOpen[0], -1);
+    mirrored.clear();
+    w->cbNetName[0]->setCurrentIndex(1);
+    EXPECT_EQ(gCanChannelOpen[0], 0) << "a new net disconnects the client";
+    EXPECT_EQ(gCanApiClients[0].Active, 0);
+    EXPECT_EQ(gCanApiClients[0].NetName, QStringLiteral("CAN2"));
+    EXPECT_EQ(gCanApiClients[0].NetHandle, 2);
+    EXPECT_EQ(w->cbBaudrate[0]->currentText(), QStringLiteral("500k"));
+    ASSERT_FALSE(mirrored.empty());
+    EXPECT_FALSE(mirrored.back().second) << "the system window applies the rate itself";
+    EXPECT_EQ(INI_Read_Key(QStringLiteral("Flasher"), QStringLiteral("ApiNetName"), {}), QStringLiteral("CAN2"));
+
+    w->cbReConnect[0]->click();
+    EXPECT_EQ(gCanApiClients[0].Reconnect, 1);
+    EXPECT_EQ(INI_Read_Key(QStringLiteral("Flasher"), QStringLiteral("ApiReconnect"), {}), QStringLiteral("1"));
+
+    w->cbCanHW[0]->setCurrentIndex(w->cbCanHW[0]->findText(QStringLiteral("Pcan_pci")));
+    EXPECT_EQ(gCanApiClients[0].DeviceName, QStringLiteral("Pcan_pci"));
+    EXPECT_EQ(w->cbNetName[0]->currentText(), QStringLiteral("n/a")) << "the PCI driver has no nets";
+    EXPECT_FALSE(w->cbConnect[0]->isEnabled());
+    EXPECT_FALSE(w->cbReConnect[0]->isEnabled());
+}
