@@ -25,6 +25,7 @@ void wireProgram()
     wireServiceWindows();
     wireEepromAndBurnIn();
     wireFactoryStores();
+    wireCanWindows();
 }
 
 } // namespace kiv::wiring
