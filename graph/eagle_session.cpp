@@ -192,8 +192,9 @@ bool findRcFolder(const QString& valueName, const QString& suffix)
 }
 
 // Step 5; 0 done, 4 refused (the template missing), 1 failed (reported).
-int16_t rewriteRc(const QString& programs)
+int16_t rewriteRc(const QString& programs, bool& madeBackup)
 {
+    madeBackup = false;
     const QString rcName = eagleRcFileName();
     const QString usr = gEagleRcFolder + u'/' + rcName;
     const QString bak = gEagleRcFolder + u'/' + eagleRcSibling(rcName, QStringLiteral(".bak"));
@@ -202,8 +203,7 @@ int16_t rewriteRc(const QString& programs)
         QFile::remove(kiv);
     // An existing backup is the user's own file (kept after a crash or by another instance).
     if (File_Exists(usr)) {
-        if (!File_Exists(bak) && !QFile::copy(usr, bak))
-            {
+        if (!File_Exists(bak) && !(madeBackup = QFile::copy(usr, bak))) {
             startFailed(QStringLiteral("copy ") + usr + QStringLiteral(" -> ") + bak, QStringLiteral("5.2"));
             return 1;
         }
@@ -213,32 +213,38 @@ int16_t rewriteRc(const QString& programs)
             critical(QStringLiteral("eaglerc.usr in ") + programs + LNG_Get_Text(370), QStringLiteral("StartEagle"));
             return 4;
         }
-        if (!QFile::copy(tmpl, usr))
-            {
+        if (!QFile::copy(tmpl, usr)) {
             startFailed(QStringLiteral("copy ") + tmpl + QStringLiteral(" -> ") + usr, QStringLiteral("5.2"));
             return 1;
         }
     }
     QFile in(usr);
-    if (!in.open(QIODevice::ReadOnly))
-        {
+    if (!in.open(QIODevice::ReadOnly)) {
             startFailed(in.errorString() + QStringLiteral(": ") + usr, QStringLiteral("5.3"));
             return 1;
         }
     const QByteArray rewritten =
         rewriteEagleRc(in.readAll(), programs, gGraphBasePath + u'/' + gEagleLbrFolderName);
     in.close();
-    if (!writeAll(kiv, rewritten, false))
-        {
+    if (!writeAll(kiv, rewritten, false)) {
             startFailed(QStringLiteral("write ") + kiv, QStringLiteral("5.3"));
             return 1;
         }
-    if (std::rename(QFile::encodeName(kiv).constData(), QFile::encodeName(usr).constData()) != 0)
-        {
+    if (std::rename(QFile::encodeName(kiv).constData(), QFile::encodeName(usr).constData()) != 0) {
             startFailed(QStringLiteral("rename ") + kiv + QStringLiteral(" -> ") + usr, QStringLiteral("5.5"));
             return 1;
         }
     return 0;
+}
+
+// A start that fails after the rewrite gives the user's file back from the backup it made.
+void undoRc(bool madeBackup)
+{
+    if (!madeBackup)
+        return;
+    const QString rcName = eagleRcFileName();
+    const QString bak = gEagleRcFolder + u'/' + eagleRcSibling(rcName, QStringLiteral(".bak"));
+    std::rename(QFile::encodeName(bak).constData(), QFile::encodeName(gEagleRcFolder + u'/' + rcName).constData());
 }
 
 } // namespace
@@ -315,10 +321,13 @@ int16_t StartEagle()
         critical(LNG_Get_Text(369), title);
         return 4;
     }
+    bool madeBackup = false;
     if (findRcFolder(valueName, suffix)) {
-        const int16_t rc = rewriteRc(programs);
-        if (rc != 0)
+        const int16_t rc = rewriteRc(programs, madeBackup);
+        if (rc != 0) {
+            undoRc(madeBackup);
             return 4;
+        }
     }
 
     // eagle.scr, then the project line.
@@ -333,6 +342,7 @@ int16_t StartEagle()
         critical(LNG_Get_Text(419) + programs + LNG_Get_Text(420) + QStringLiteral("\r\n") + LNG_Get_Text(421)
                      + QStringLiteral("\r\n") + LNG_Get_Text(422) + QStringLiteral("\r\n") + LNG_Get_Text(423),
                  title);
+        undoRc(madeBackup);
         return 4;
     }
     gEagleRunInfo.Ulp_Started = 1;
@@ -340,8 +350,11 @@ int16_t StartEagle()
                                     + QString::number(gProjectLibVersion))
                                        .toLatin1()
                                    + "\r\n";
-    if (!writeAll(programs + QStringLiteral("/savepath.cfg"), projectLine, true))
+    if (!writeAll(programs + QStringLiteral("/savepath.cfg"), projectLine, true)) {
+        undoRc(madeBackup);
+        QFile::remove(scr);
         return startFailed(QStringLiteral("write ") + programs + QStringLiteral("/savepath.cfg"), QStringLiteral("7"));
+    }
 
     ASCII_Encrypt(0, programs + QStringLiteral("/rondel.def"), programs + QStringLiteral("/rondel.ulp"), kUlpCodingShift);
     ASCII_Encrypt(0, programs + QStringLiteral("/rdx-makelist.def"), programs + QStringLiteral("/rdx-makelist.inc"),

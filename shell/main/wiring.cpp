@@ -24,6 +24,7 @@ void wireProgram()
     wireProjects();
     wireServiceWindows();
     wireFactoryStores();
+    wireGraph();
 }
 
 } // namespace kiv::wiring

@@ -22,6 +22,9 @@
 #include "flasher/system_window/reflash.h"
 #include "graph/graph_globals.h"
 #include "graph/s0_check_update.h"
+#include "graph/eagle_port.h"
+#include "graph/eagle_session.h"
+#include "graph/shared_conversions.h"
 #include "production/production_log.h"
 #include "production/production_windows.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -78,6 +81,9 @@ void resetAllState()
     kiv::projectdb::resetProjectTables();
     kiv::graph::resetGraphGlobals();
     kiv::graph::resetS0Check();
+    kiv::graph::resetEagleSession();
+    kiv::graph::resetEaglePort();
+    kiv::graph::setConversionClock(nullptr);
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
     kiv::service::resetServiceWindows();
