@@ -417,6 +417,7 @@ int16_t Eagle_Cleanup()
     Save_Config_INI(QStringLiteral("ApiEagleActive"), 0);
     // Slots of instances that no longer run do not count.
     Manage_Api_Exe_Read();
+    gApiExeActive[size_t(gApiInstance)] = -1;
     Manage_Api_Eagle_Write();
     if (Api_Eagle_Other_Active() == 0) {
         const QString rcName = eagleRcFileName();
