@@ -23,6 +23,7 @@ void wireProgram()
     wireScripts();
     wireProjects();
     wireServiceWindows();
+    wireEepromAndBurnIn();
     wireFactoryStores();
     wireGraph();
 }

@@ -31,6 +31,8 @@ void wireProjects();
 // The module data, Velk and parameter-mask windows behind their show functions, and what
 // they use of the main window.
 void wireServiceWindows();
+// The EEPROM values window and the burn-in station behind their show functions.
+void wireEepromAndBurnIn();
 // The product list's caption refresh (wiring_stores.cpp).
 void wireProjectDb();
 // The factory store writers' production event log (wiring_stores.cpp).
