@@ -26,6 +26,7 @@ void wireProgram()
     wireEepromAndBurnIn();
     wireFactoryStores();
     wireCanWindows();
+    wireGraph();
 }
 
 } // namespace kiv::wiring
