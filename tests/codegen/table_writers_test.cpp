@@ -335,3 +335,167 @@ TEST_F(TableWriters, EmptyTablesCompile)
                        "int main(void) { return CAN_DP_MAX + CAN_BLOCK_MAX + OS_PORT_PIN_MAX + OS_PWM_PIN_MAX; }\n";
     EXPECT_TRUE(compileAndRun(dir.path(), main, {"KIV_BLOCK_COLS=7"}, output, error)) << error.toStdString();
 }
+
+// A write that cannot be done leaves the old file byte for byte and reports why.
+struct FailureCase {
+    const char* name;
+    std::function<void()> spoil;
+    int file; // index in kFiles
+    bool missingFolder = false;
+};
+void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
+
+class WriterFailures : public CodegenTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(WriterFailures, KeepTheOldFileAndReport)
+{
+    const FailureCase& p = GetParam();
+    fillMultiBusProject(32);
+    p.spoil();
+    const QString folder = p.missingFolder ? dir.file("missing") : dir.path();
+    const QString path = QDir(folder).filePath(kFiles[p.file]);
+    if (!p.missingFolder) {
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old content\r\n");
+    }
+    int16_t (*writers[])(const QString&) = {save_CAN_DB_TABLES_C_File, save_CAN_DB_TABLES_H_File, save_OS_IO_TABLES_C_File,
+                                             save_OS_IO_TABLES_H_File, save_modulhardwarecode_C_File};
+    EXPECT_EQ(writers[p.file](path), 4);
+    EXPECT_FALSE(kiv::codegen::lastWriterReport().error.isEmpty());
+    if (p.missingFolder)
+        EXPECT_FALSE(QFileInfo::exists(path));
+    else
+        EXPECT_EQ(readBytes(path), QByteArray("old content\r\n"));
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), p.missingFolder ? 0 : 1) << "no temporary file left";
+    ASSERT_FALSE(kiv::prompt::history().empty());
+    const auto& box = kiv::prompt::history().back();
+    EXPECT_TRUE(box.text.startsWith("ERROR: \"")) << box.text.toStdString();
+    EXPECT_EQ(box.title.toStdString().rfind("save_", 0), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, WriterFailures,
+    ::testing::Values(FailureCase{"bit_length_abc", [] { gCAN_DP[0].bit_length = "abc"; }, 0},
+                      FailureCase{"hw_can_mask_not_whole", [] { gMCU_HW_DEF.HW_CAN_Mask = "x"; }, 0},
+                      FailureCase{"db_version_no_number", [] { gCANDP_DB_Version = "v2"; }, 1},
+                      FailureCase{"default_bus_missing", [] { gMCU_HW_DEF.HW_CAN_Default = "7"; }, 1},
+                      FailureCase{"extended_flag_x", [] { gCAN_Block[0].can_id_extended = "x"; }, 1},
+                      FailureCase{"calibration_index_too_big", [] { gPORT_PIN_DEF[0].Kal_EEPROM_Index = "32753"; }, 3},
+                      FailureCase{"folder_missing", [] {}, 2, true}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(TableWriters, InvalidHexIsReportedAndCountsAsZero)
+{
+    fillSingleBusProject(37);
+    gCAN_Block[0].can_id = "0xZZ";
+    ASSERT_EQ(save_CAN_DB_TABLES_H_File(dir.file("can_db_tables.h")), 0);
+    const auto& boxes = kiv::prompt::history();
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].title, "eliminate_0x");
+    EXPECT_EQ(boxes[0].text, "The following value is novalid hex value: 0xZZ");
+    EXPECT_TRUE(readLines(dir.file("can_db_tables.h")).contains("    #define CAN_FILTER_A   0x000"));
+}
+
+TEST_F(TableWriters, CalibrationSizeAndUserVariables)
+{
+    struct Case {
+        QStringList kal;
+        int users;
+        QString hsd;
+        QString user;
+    };
+    for (const Case& c : {Case{{"3", "7", ""}, 10, "22", "//#define USER_VARIABLE_SIZE_DYNAMIC 10"},
+                          Case{{"", ""}, 11, "15", "#define USER_VARIABLE_SIZE_DYNAMIC 11"},
+                          Case{{"2.5", "abc"}, 0, "17", "//#define USER_VARIABLE_SIZE_DYNAMIC 10"},
+                          Case{{"32752"}, 0, "32767", "//#define USER_VARIABLE_SIZE_DYNAMIC 10"}}) {
+        fillSingleBusProject(37);
+        for (int i = 0; i < int(gPORT_PIN_DEF.size()); ++i)
+            gPORT_PIN_DEF[size_t(i)].Kal_EEPROM_Index = i < c.kal.size() ? c.kal[i] : QString();
+        gUSERVAR_INDEX_Names.clear();
+        for (int i = 0; i < c.users; ++i)
+            gUSERVAR_INDEX_Names.push_back(QStringLiteral("UV_%1").arg(i));
+        gUSERVAR_INDEX_Count = int16_t(c.users);
+        ASSERT_EQ(save_OS_IO_TABLES_H_File(dir.file("os_io_tables.h")), 0);
+        const QStringList h = readLines(dir.file("os_io_tables.h"));
+        EXPECT_TRUE(h.contains("#define HSDDATENSATZ_SIZE_DYNAMIC " + c.hsd)) << c.kal.join(",").toStdString();
+        EXPECT_TRUE(h.contains(c.user)) << c.users;
+    }
+}
+
+TEST_F(TableWriters, EnumerationCommasFollowTheLastRow)
+{
+    fillSingleBusProject(37);
+    // The last row a duplicate: the entry before it keeps its comma.
+    gPORT_PIN_DEF.back().duplicate = -1;
+    ASSERT_EQ(save_OS_IO_TABLES_H_File(dir.file("os_io_tables.h")), 0);
+    QStringList h = readLines(dir.file("os_io_tables.h"));
+    EXPECT_TRUE(h.contains(cell22("DOUT_1") + ","));
+    EXPECT_FALSE(h.contains(cell22("OS_PORT_PIN_MAX")));
+    // Otherwise the last entry has none.
+    fillSingleBusProject(37);
+    ASSERT_EQ(save_OS_IO_TABLES_H_File(dir.file("os_io_tables.h")), 0);
+    h = readLines(dir.file("os_io_tables.h"));
+    EXPECT_TRUE(h.contains(cell22("OS_PORT_PIN_MAX")));
+    EXPECT_TRUE(h.contains(cell22("DOUT_1") + ","));
+}
+
+TEST_F(TableWriters, CharactersOutsideTheCodePageBecomeQuestionMarks)
+{
+    fillSingleBusProject(37);
+    gPORT_PIN_DEF[1].comment = QString::fromUtf8("Ärger ł €");
+    ASSERT_EQ(save_OS_IO_TABLES_C_File(dir.file("os_io_tables.c")), 0);
+    EXPECT_TRUE(readBytes(dir.file("os_io_tables.c")).contains(" // \xC4rger ? \x80"));
+    const QStringList& w = kiv::codegen::lastWriterReport().warnings;
+    ASSERT_EQ(w.size(), 1);
+    EXPECT_TRUE(w[0].contains(QString::fromUtf8("ł")));
+}
+
+TEST_F(TableWriters, HardwareCodeRenamesWholeWordsOnce)
+{
+    struct Case {
+        QString text;
+        QString expected;
+    };
+    fillSingleBusProject(37);
+    // Pins A -> B and B -> A swap; DIN_1 -> Start_Button.
+    gPORT_PIN_DEF[1].Bezeichnung_Kunde = "DOUT_1";
+    gPORT_PIN_DEF[1].base_name = "DIN_2";
+    gPORT_PIN_DEF[1].name = "DOUT_1";
+    gPORT_PIN_DEF[3].Bezeichnung_Kunde = "DIN_2";
+    gPORT_PIN_DEF[3].base_name = "DOUT_1";
+    gPORT_PIN_DEF[3].name = "DIN_2";
+    const std::vector<Case> cases{{"DIN_1 din_1 (DIN_1)", "Start_Button Start_Button (Start_Button)"},
+                                  {"DIN_10 XDIN_1 DIN_1x", "DIN_10 XDIN_1 DIN_1x"},
+                                  {"DIN_2 = DOUT_1;", "DOUT_1 = DIN_2;"},
+                                  {"", ""}};
+    QString joined;
+    for (const Case& c : cases)
+        joined += c.text + "\r\n";
+    gMCU_HW_DEF.Modulhardwarecode = joined;
+    gMCU_HW_DEF.Modulhardwarecode_Init = "ÄDIN_1";
+    const MCU_HW_DEF_STR before = gMCU_HW_DEF;
+    ASSERT_EQ(save_modulhardwarecode_C_File(dir.file("modulhardwarecode.c")), 0);
+    const QByteArray first = readBytes(dir.file("modulhardwarecode.c"));
+    QString expected;
+    for (const Case& c : cases)
+        expected += c.expected + "\r\n";
+    const QString text = QString::fromLatin1(first);
+    EXPECT_TRUE(text.startsWith(expected + "\r\n\r\n\r\nvoid adc_mux(void) {}\r\n\r\n\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.endsWith(QString(QChar(0xC4)) + "Start_Button\r\n")) << text.toStdString();
+    EXPECT_EQ(gMCU_HW_DEF.Modulhardwarecode, before.Modulhardwarecode) << "the record keeps its texts";
+    ASSERT_EQ(save_modulhardwarecode_C_File(dir.file("modulhardwarecode.c")), 0);
+    EXPECT_EQ(readBytes(dir.file("modulhardwarecode.c")), first);
+}
+
+TEST_F(TableWriters, MakerModeSendsDuplicateLinesToTheStatusDisplay)
+{
+    fillSingleBusProject(37);
+    QStringList shown;
+    kiv::codegen::setStatusDisplaySink([&](const QString& s) { shown << s; });
+    ASSERT_EQ(save_OS_IO_TABLES_C_File(dir.file("os_io_tables.c")), 0);
+    EXPECT_TRUE(shown.isEmpty());
+    gKivMode = 1;
+    ASSERT_EQ(save_OS_IO_TABLES_C_File(dir.file("os_io_tables.c")), 0);
+    EXPECT_EQ(shown, QStringList{"1 Pins DOUT_1_HIDDEN ignored.\r\n"});
+}
