@@ -1,4 +1,7 @@
 // Figures of the C table writers on a large project and of the acceptance filter search.
+#include "codegen/checks/can_db_check.h"
+#include "codegen/checks/io_checks.h"
+#include "codegen/codegen_globals.h"
 #include "codegen/table_writers.h"
 #include "codegen/writers/can_filters.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -79,6 +82,57 @@ int main(int argc, char** argv)
     std::printf("five writers, 500 blocks (250 receiving, 3 buses), 5000 data points, 1000 pins: %lld ms "
                 "(limit 1000 ms, status %d)\n",
                 (long long)t.elapsed(), int(s));
+
+    kiv::codegen::resetCodegenGlobals();
+    gProjectLibVersion = 32;
+    for (auto& b : gCAN_Block) {
+        b.send_Period_ms_max = "100";
+        b.send_Period_ms_min = "10";
+        b.data_length = "8";
+        b.mux_start = b.mux_length = b.mux_val = "0";
+    }
+    gPORT_PIN_DEF.resize(200);
+    gPORT_PIN_DEF_Count = 200;
+    QString findings;
+    t.restart();
+    const int16_t canStatus = Validate_CAN_DP(findings);
+    const qint64 canMs = t.elapsed();
+    std::printf("Validate_CAN_DP, 500 blocks, 5000 data points, 200 pins: %lld ms (status %d)\n", (long long)canMs,
+                int(canStatus));
+    PortPinList ports(300);
+    AnalogPinList analogs(100);
+    PwmPinList pwms(50);
+    NameList names;
+    for (int i = 0; i < 500; ++i)
+        names.push_back(QStringLiteral("NAME_%1").arg(i));
+    t.restart();
+    kiv::codegen::validatePortPins(ports, findings);
+    kiv::codegen::validateAnalogPins(analogs, findings);
+    kiv::codegen::validatePwmPins(pwms, findings);
+    Validate_Name_List(names, 500, findings);
+    Validate_Name_List(names, 500, findings);
+    const qint64 ioMs = t.elapsed();
+    std::printf("I/O checks, 300/100/50 pins and 2 x 500 index names: %lld ms; checks together %lld ms (limit 1000 ms)\n",
+                (long long)ioMs, (long long)(canMs + ioMs));
+    std::mt19937 rng(1);
+    const QStringList pool{"", "0", "1", "0x7FF", "0xZZ", "9", "-1", "abc", "CAN_BUS_0", "NONE", "int", "a-b"};
+    t.restart();
+    int tables = 0;
+    while (t.elapsed() < 1000) {
+        kiv::codegen::CanCheckInput in;
+        in.hwCanMask = "3";
+        for (int i = 0; i < 3; ++i) {
+            CAN_BLOCK_STR b;
+            b.name = pool[int(rng() % 12)];
+            b.can_id = pool[int(rng() % 12)];
+            b.can_bus = pool[int(rng() % 12)];
+            in.blocks.push_back(b);
+        }
+        QString text;
+        kiv::codegen::validateCanDb(in, text);
+        ++tables;
+    }
+    std::printf("random CAN tables checked: %d per second\n", tables);
 
     for (int own : {0, 10})
         for (int c : {50, 100, 250, 500}) {
