@@ -197,7 +197,7 @@ private:
         if (lead(a.send) != 0)
             return;
         const auto ia = hexNumber(hexDigits(a.can_id));
-        const auto mb = hexNumber(Invert_CAN_Mask_Hex(hexDigits(a.can_id_mask)));
+        const auto mb = invertedMask(hexDigits(a.can_id_mask));
         if (!ia || !mb)
             return;
         const bool aMuxed = lead(a.mux_length) > 0;

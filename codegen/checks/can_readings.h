@@ -1,5 +1,4 @@
-// The readings of identifier, mask and bus texts shared by the CAN database check, and
-// the hexadecimal helpers it needs.
+// The readings of identifier, mask and bus texts shared by the CAN database check.
 #pragma once
 
 #include <QString>
@@ -12,10 +11,9 @@ namespace kiv::codegen {
 QString hexDigits(const QString& text);
 // One or more hexadecimal digits and nothing else, whose value fits 32 bits.
 std::optional<uint32_t> hexNumber(const QString& digits);
-// The value of hexadecimal digits (each weighted by 16 to its place); nullopt for another character.
-std::optional<double> Hex_To_Double(const QString& digits);
-// (2^w - 1) with the mask's bits cleared, w 11 for fewer than 8 digits, else 29; as upper-case hex.
-QString Invert_CAN_Mask_Hex(const QString& maskDigits);
+// The bits that must match under a mask (its inverse over 11 or 29 bits); nullopt when the
+// mask is no hexadecimal text.
+std::optional<uint32_t> invertedMask(const QString& maskDigits);
 // The bus number of a bus text; nullopt when it names no bus that can exist (31 or more,
 // negative, or a last character that is no digit).
 std::optional<int> busNumber(const QString& text);

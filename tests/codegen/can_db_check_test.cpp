@@ -207,8 +207,9 @@ TEST_F(CanDbCheck, ReadingsOfHexAndBuses)
     EXPECT_EQ(hexNumber("7FF"), 0x7FFu);
     EXPECT_EQ(hexNumber(""), std::nullopt);
     EXPECT_EQ(hexNumber("100000000"), std::nullopt);
-    EXPECT_EQ(Invert_CAN_Mask_Hex("00F"), "7F0");
-    EXPECT_EQ(Invert_CAN_Mask_Hex("0000000F"), "1FFFFFF0");
+    EXPECT_EQ(invertedMask("00F"), 0x7F0u);
+    EXPECT_EQ(invertedMask("0000000F"), 0x1FFFFFF0u);
+    EXPECT_EQ(invertedMask("0Z"), std::nullopt);
     EXPECT_EQ(busNumber("CAN_BUS_2"), 2);
     EXPECT_EQ(busNumber("CAN_BUS_x"), std::nullopt);
     EXPECT_EQ(busNumber("31"), std::nullopt);
