@@ -37,5 +37,7 @@ void wireEepromAndBurnIn();
 void wireProjectDb();
 // The factory store writers' production event log (wiring_stores.cpp).
 void wireFactoryStores();
+// The production window and the production bridge's seams (wiring_production.cpp).
+void wireProduction();
 
 } // namespace kiv::wiring
