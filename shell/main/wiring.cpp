@@ -26,6 +26,8 @@ void wireProgram()
     wireEepromAndBurnIn();
     wireFactoryStores();
     wireProduction();
+    wireCanWindows();
+    wireGraph();
 }
 
 } // namespace kiv::wiring

@@ -25,6 +25,9 @@
 #include "graph/s0_check_update.h"
 #include "production/production_globals.h"
 #include "production/bridge/production_ext.h"
+#include "graph/eagle_port.h"
+#include "graph/eagle_session.h"
+#include "graph/shared_conversions.h"
 #include "production/production_log.h"
 #include "production/station/article_data.h"
 #include "production/window/frm_produktion.h"
@@ -85,6 +88,9 @@ void resetAllState()
     kiv::projectdb::resetProjectTables();
     kiv::graph::resetGraphGlobals();
     kiv::graph::resetS0Check();
+    kiv::graph::resetEagleSession();
+    kiv::graph::resetEaglePort();
+    kiv::graph::setConversionClock(nullptr);
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
     kiv::service::resetServiceWindows();
