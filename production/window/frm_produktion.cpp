@@ -362,7 +362,7 @@ void frmProduktion::Form_Load()
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cdOK, cdAEAuftrag, frFilter, cdBearbeiten, cbProg, chScanner, cbCOMScanner, Frame1, chProgBox,
+             cbAuftragNr, cdOK, cdAEAuftrag, frFilter, cdBearbeiten, cbProg, chScanner, cbCOMScanner, Frame1, chProgBox,
              cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
         w->setProperty("notBuilt", true);
     Production_Disable_Elements(true);

@@ -4,6 +4,8 @@
 #include "production/station/production_station.h"
 #include "production/window/frm_produktion.h"
 #include "production/window/produktion_rules.h"
+#include "shell/main/menu_handlers.h"
+#include "shell/main/menu_wiring.h"
 #include "shell/main/wiring.h"
 #include "shell/windows/window_registry.h"
 #include "tests/production/production_fixture.h"
@@ -255,6 +257,25 @@ TEST_F(ProductionWindow, QuestionsOfTheLoadedWindowAreAskedNotDefaulted)
     frmProduktion* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_FALSE(kiv::prompt::isBatch()) << "the silent mode silences module commands only";
+}
+
+TEST_F(ProductionWindow, TheProductionMenuItemOpensTheWindowOnce)
+{
+    makeFactoryStore(2);
+    EXPECT_TRUE(kiv::windows::windowBuilt(kiv::windows::Window::frmLogin));
+    EXPECT_TRUE(kiv::windows::windowBuilt(kiv::windows::Window::frmProduktion));
+    kiv::menu::installProgramPorts();
+    kiv::menu::menuPort().locateDatabases = [](QString&) { return int16_t(0); };
+    ASSERT_TRUE(kiv::menu::runMenuItem("mProduktion"));
+    frmProduktion* w = frmProduktion_Instance();
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; !w->activatedOnce() && i < 500; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(w->isVisible());
+    // while the window is loaded the menu item opens nothing more
+    ASSERT_TRUE(kiv::menu::runMenuItem("mProduktion"));
+    EXPECT_EQ(frmProduktion_Instance(), w);
+    EXPECT_EQ(kiv::production::loginShowCount(), 1);
 }
 
 TEST_F(ProductionWindow, OutsideMakerModeTheLoginOnlyCounts)
