@@ -25,6 +25,7 @@ void wireProgram()
     wireServiceWindows();
     wireEepromAndBurnIn();
     wireFactoryStores();
+    wireProduction();
     wireCanWindows();
     wireGraph();
 }
