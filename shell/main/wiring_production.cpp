@@ -1,7 +1,9 @@
 // The production window behind the registry, and the bridge's device seams.
 #include "shell/main/wiring.h"
 
+#include "factorydb/log_queries.h"
 #include "production/bridge/production_ext.h"
+#include "production/station/article_data.h"
 #include "production/production_windows.h"
 #include "production/window/frm_produktion.h"
 #include "shell/windows/window_registry.h"
@@ -18,6 +20,11 @@ void wireProduction()
     // Relay matrix, label printer and the flasher window's hooks keep their "not available"
     // defaults until those parts exist.
     resetProductionDevicesPort();
+    ArticleLogPort log = articleLogPort();
+    log.readProductionLog = [](int16_t mode, VERKAUFSARTIKEL_STR& rec, const QString& text, QString& err) {
+        return int16_t(DB_ADO_Read_Logdaten_Produktion(mode, rec, text, err).toInt());
+    };
+    setArticleLogPort(log);
 }
 
 } // namespace kiv::wiring
