@@ -36,6 +36,8 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>
@@ -471,9 +473,10 @@ void frmSystem::installPorts()
             lbTeilnehmer->item(i)->setText(t);
     };
     p.openFileDialog = [this](const QString& title, const QString& filter, const QString& startDir, QString& path) {
-        const QString chosen = QFileDialog::getOpenFileName(this, title.isEmpty() ? tx(1845) : title, startDir, filter);
-        path = chosen;
-        return !chosen.isEmpty();
+        const auto chosen = kiv::dialogs::chooseOpenFile(this, title.isEmpty() ? tx(1845) : title, filter,
+                                                         QStringLiteral("s19"), startDir, QString());
+        path = chosen.value_or(QString());
+        return !path.isEmpty();
     };
     p.setReFlashText = [this](const QString& t) {
         tbReFlash->setText(t);
@@ -566,11 +569,7 @@ void frmSystem::Form_Load()
     installPorts();
     try {
         // place in the main window, reports go here from now on
-        if (QWidget* m = mainWindow()) {
-            auto* mdi = qobject_cast<QMainWindow*>(m);
-            QWidget* client = mdi && mdi->centralWidget() ? mdi->centralWidget() : m;
-            move(client->mapToGlobal(QPoint(0, 0)));
-        }
+        kiv::windows::moveChildWindow(this, QPoint(0, 0));
         gFlasherVisible = 1;
 
         // controller family of the open project
@@ -1062,7 +1061,7 @@ void frmSystem::setTraceWidth(bool open)
     m_traceOpen = open;
     frTrace->setVisible(open);
     layout()->activate();
-    resize(px(open ? kWideTwips : kNarrowTwips), px(kHeightTwips));
+    kiv::windows::resizeChildWindow(this, QSize(px(open ? kWideTwips : kNarrowTwips), px(kHeightTwips)));
     cbCanTrace->setText(open ? QStringLiteral("<<CanTrace") : QStringLiteral("CanTrace>>"));
 }
 

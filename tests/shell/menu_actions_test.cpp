@@ -96,17 +96,17 @@ TEST(MenuEntries, AdapterEntryChecks)
         {"", none(), LNG_Get_Text(2337)},
         {"  ", none(), LNG_Get_Text(2337)},
         {"zwei", none(), LNG_Get_Text(2338)},
-        {"2", sieMissing, LNG_Get_Text(2339) + "sieca132.dll" + LNG_Get_Text(2340)},
-        {"2.5", sieMissing, LNG_Get_Text(2339) + "sieca132.dll" + LNG_Get_Text(2340)},
-        {"8", wrapMissing, LNG_Get_Text(2400) + "XL_Driver_Wrap.dll" + LNG_Get_Text(2401)},
+        {"2", sieMissing, LNG_Get_Text(2339) + "libsieca132.so" + LNG_Get_Text(2340)},
+        {"2.5", sieMissing, LNG_Get_Text(2339) + "libsieca132.so" + LNG_Get_Text(2340)},
+        {"8", wrapMissing, LNG_Get_Text(2400) + "libxl_driver_wrap.so" + LNG_Get_Text(2401)},
         {"5", wrapMissing, ""},
         {"8", none(), ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkAdapterEntry(c.entry, c.missing), c.message) << c.entry.toStdString();
-    EXPECT_TRUE(adapterPrompt(sieMissing).contains("2 = SIE (sieca132.dll - not found)"));
+    EXPECT_TRUE(adapterPrompt(sieMissing).contains("2 = SIE (libsieca132.so - not found)"));
     EXPECT_TRUE(adapterPrompt(wrapMissing).contains(
-        "8 = Vector XL Driver Library(vxlapi.dll, XL_Driver_Wrap.dll - not found)"));
+        "8 = Vector XL Driver Library(libvxlapi.so, libxl_driver_wrap.so - not found)"));
 }
 
 TEST(MenuEntries, ProductionWeekEntries)
