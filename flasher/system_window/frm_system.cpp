@@ -37,6 +37,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/fixed_font.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
 
@@ -147,7 +148,7 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     auto* idGrid = new QGridLayout(frBootloaderID);
     idGrid->setVerticalSpacing(2);
     idGrid->setContentsMargins(6, 2, 6, 4);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = kiv::dialogs::fixedPitchFont();
     for (int i = 0; i < 3; ++i)
         Label9[size_t(i)] = new QLabel(frBootloaderID);
     Label9[0]->setObjectName(QStringLiteral("Label9_0"));

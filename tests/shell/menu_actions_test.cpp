@@ -1,5 +1,7 @@
 // Tool actions of the main menu driven through scripted prompt answers.
 #include "shell/main/menu_actions.h"
+#include "can/can_globals.h"
+#include "shell/helpers/batch_exit.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
@@ -301,4 +303,33 @@ TEST_F(MenuActions, EagleVersionLoop)
     script = {};
     script.inputs = {std::nullopt};
     EXPECT_FALSE(askEagleVersion().has_value());
+}
+
+TEST(MenuEntries, AdapterChoiceFindsTheDriverLibrariesOfTheProgramFolder)
+{
+    const ToolPort saved = toolPort();
+    toolPort().checkDll = [](const QString& library) { return int(Check_Dll(library)); };
+    kiv::can::setDriverFolder(kivtest::binDir());
+    MissingLibraries missing = testAdapterLibraries();
+    for (int i : {0, 2, 3, 5}) {
+        EXPECT_FALSE(missing[size_t(i)]) << adapterLibraries()[size_t(i)].toStdString();
+        EXPECT_EQ(checkAdapterEntry(QString::number(i), missing), "") << i;
+    }
+    for (int i : {1, 8, 9})
+        EXPECT_TRUE(missing[size_t(i)]) << "no back-end library " << adapterLibraries()[size_t(i)].toStdString();
+    EXPECT_FALSE(adapterPrompt(missing).contains("3 = PCAN Light PCI (libpcan_pci.so - not found)"));
+
+    // the same program folder without the Sontheim library
+    kivtest::ScratchDir dir;
+    for (int i : {0, 3, 5})
+        ASSERT_TRUE(QFile::copy(kivtest::binDir() + "/" + adapterLibraries()[size_t(i)],
+                                dir.file(adapterLibraries()[size_t(i)])));
+    kiv::can::setDriverFolder(dir.path());
+    missing = testAdapterLibraries();
+    EXPECT_TRUE(missing[2]);
+    EXPECT_FALSE(missing[0]);
+    EXPECT_TRUE(adapterPrompt(missing).contains("2 = SIE (libsieca132.so - not found)"));
+    EXPECT_EQ(checkAdapterEntry("2", missing), LNG_Get_Text(2339) + "libsieca132.so" + LNG_Get_Text(2340));
+    kiv::can::setDriverFolder(QString());
+    toolPort() = saved;
 }
