@@ -657,6 +657,7 @@ void frmSystem::Form_Load()
             cbBootup_Start->setVisible(false);
             chSkipScripts->setVisible(false);
         } else {
+            disableNotBuiltButtons();
             tbHCS08_INFO->setVisible(false);
         }
         // trace pane closed
@@ -789,6 +790,20 @@ void frmSystem::Enable_Buttons(bool enable)
                        static_cast<QWidget*>(cdWerksdaten), static_cast<QWidget*>(cbModultest),
                        static_cast<QWidget*>(cdStartScripts), static_cast<QWidget*>(chSlow)})
         w->setEnabled(enable);
+    disableNotBuiltButtons();
+}
+
+void frmSystem::disableNotBuiltButtons()
+{
+    // A button whose window is not built yet stays disabled.
+    using kiv::windows::Window;
+    const std::pair<QPushButton*, Window> buttons[] = {{cdModuldaten, Window::frmModuldaten},
+                                                       {cdWerksdaten, Window::frmModuldatenDB},
+                                                       {cbModultest, Window::frmModultestEdit},
+                                                       {cdStartScripts, Window::frmScripts}};
+    for (const auto& [button, window] : buttons)
+        if (!kiv::windows::windowBuilt(window))
+            button->setEnabled(false);
 }
 
 void frmSystem::Teilnehmer_Select_Module()

@@ -11,6 +11,7 @@
 #include "shell/texts/lng.h"
 
 #include "tests/common/test_paths.h"
+#include "tests/common/all_state.h"
 
 #include <QFile>
 #include <QTest>
@@ -41,6 +42,7 @@ struct MenuHandlers : ::testing::Test {
     void SetUp() override
     {
         kiv::settings::resetSettings();
+        kivtest::placeholdUnbuiltWindows();
         kiv::editors::resetMenuCalls();
         MenuPort& h = menuPort();
         h = MenuPort{};
