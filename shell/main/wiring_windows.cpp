@@ -18,7 +18,6 @@ void wireWindows()
     setWindowOpener(Window::frmSystem, {frmSystem_Show, frmSystem_Unload});
     setWindowOpener(Window::frmScripts, {frmScripts_Show, frmScripts_Unload});
     // The module data, Velk and parameter-mask windows are bound by wireServiceWindows().
-    setWindowOpener(Window::frmLogin, {frmLogin_Show, {}});
     setWindowOpener(Window::frmImpressum, {frmImpressum_Show, {}});
     // The production window is unloaded by the updater; it is opened through the login.
     setWindowOpener(Window::frmProduktion, {{}, frmProduktion_Unload});
