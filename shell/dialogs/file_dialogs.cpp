@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QStringList>
 
 #include <memory>
@@ -25,14 +26,16 @@ QString qtNameFilter(const QString& filter)
 
 QString existingStartFolder(const QString& folder)
 {
-    QString f = QDir::fromNativeSeparators(folder.trimmed());
+    const QString f = QDir::fromNativeSeparators(folder.trimmed());
     if (!f.isEmpty()) {
-        QDir d(QDir::cleanPath(QDir(f).absolutePath()));
-        while (true) {
-            if (d.exists())
-                return d.absolutePath();
-            if (d.isRoot() || !d.cdUp())
+        QString path = QDir::cleanPath(QDir(f).absolutePath());
+        while (!path.isEmpty()) {
+            if (QFileInfo(path).isDir())
+                return path;
+            const QString parent = QFileInfo(path).path();
+            if (parent == path)
                 break;
+            path = parent;
         }
     }
     return QDir::homePath();

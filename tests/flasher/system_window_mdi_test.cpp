@@ -31,6 +31,10 @@
 #include <QTextEdit>
 #include <QDialog>
 #include <QTimer>
+#include <QFileDialog>
+#include <QFileSystemModel>
+#include <QSortFilterProxyModel>
+#include "flasher/download/flasher_window.h"
 
 namespace {
 
@@ -202,3 +206,74 @@ TEST_F(SystemWindowInMain, EveryButtonActsOrIsDisabled)
 }
 
 } // namespace
+
+namespace {
+
+// The names the open file dialog lists in its folder once the folder is read.
+QStringList listedNames(QFileDialog* d)
+{
+    auto* model = d->findChild<QFileSystemModel*>();
+    if (!model)
+        return {};
+    const QModelIndex root = model->index(d->directory().absolutePath());
+    for (int i = 0; i < 300 && (model->canFetchMore(root) || model->rowCount(root) == 0); ++i)
+        QTest::qWait(10);
+    QStringList names;
+    auto* proxy = d->proxyModel();
+    for (int i = 0; i < model->rowCount(root); ++i) {
+        const QModelIndex index = model->index(i, 0, root);
+        // rows the name filter hides are disabled or filtered in the model
+        if (!(model->flags(index) & Qt::ItemIsEnabled))
+            continue;
+        if (proxy && !proxy->mapFromSource(index).isValid())
+            continue;
+        names << model->fileName(index);
+    }
+    names.sort();
+    return names;
+}
+
+} // namespace
+
+TEST_F(SystemWindowInMain, TheS19DialogListsTheS19FilesOfAnExistingStartFolder)
+{
+    MDIForm1 w;
+    w.load();
+    w.show();
+    kiv::mainmenu::findItem(&w, "mFlasher")->trigger();
+    ASSERT_NE(kiv::flasher::systemWindow(), nullptr);
+    kivtest::ScratchDir folder;
+    for (const char* name : {"app.s19", "notes.txt"}) {
+        QFile f(folder.file(name));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    struct Case { QString start; QString folder; };
+    const Case cases[] = {
+        {folder.path(), folder.path()},
+        {folder.path() + "/projects/sub", folder.path()},   // missing: the nearest existing parent
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.start.toStdString());
+        QStringList listed;
+        QString directory, typedName, nameFilter;
+        QTimer::singleShot(50, [&] {
+            auto* d = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!d)
+                return;
+            directory = d->directory().absolutePath();
+            if (auto* box = d->findChild<QLineEdit*>("fileNameEdit"))
+                typedName = box->text();
+            nameFilter = d->selectedNameFilter();
+            listed = listedNames(d);
+            d->reject();
+        });
+        QString path;
+        EXPECT_FALSE(kiv::download::flasherWindowPort().openFileDialog(QString(), LNG_Get_Text(2526), c.start, path));
+        EXPECT_EQ(directory, c.folder);
+        EXPECT_EQ(typedName, "");
+        EXPECT_EQ(nameFilter, "Programmdatei (*.s19)");
+        EXPECT_EQ(listed, QStringList{"app.s19"});
+    }
+    w.mdiArea()->closeAllSubWindows();
+    w.close();
+}
