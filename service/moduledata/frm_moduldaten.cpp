@@ -16,6 +16,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/window_registry.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -266,8 +267,7 @@ void frmModuldaten::build()
     auto& svc = moduleDataService();
     connect(cdReadData, &QPushButton::clicked, this, [this, &svc] { run(cdReadData, [&] { svc.readData(); }); });
     connect(cdEEPROMData, &QPushButton::clicked, this, [] { frmEEPROMValues_Show(); });
-    // the EEPROM values window is not part of the program yet
-    cdEEPROMData->setEnabled(false);
+    cdEEPROMData->setEnabled(kiv::windows::windowBuilt(kiv::windows::Window::frmEEPROMValues));
     connect(cdCOP_Timeout, &QPushButton::clicked, this,
             [this, &svc] { run(cdCOP_Timeout, [&] { svc.writeCopTimeout(cbCOP_Timeout->currentIndex()); }); });
     connect(cdBL_CAN_Bus, &QPushButton::clicked, this,

@@ -328,7 +328,7 @@ void connectMainMenu(QWidget* root)
 const QStringList& notBuiltCommandItems()
 {
     static const QStringList items = {
-        "mEncode", "mDecode", "mXorProjektDecode", "mS19ReadS0", "mS19WriteS0", "mMergeS19", "mSymbolconvert",
+        "mS19ReadS0", "mS19WriteS0", "mMergeS19", "mSymbolconvert",
         "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten", "mIO_DEF_updaten_ALL", "mSpezifischerBaustein",
         "mEEPROM_DB_to_script"};
     return items;

@@ -23,7 +23,10 @@ void wireProgram()
     wireScripts();
     wireProjects();
     wireServiceWindows();
+    wireEepromAndBurnIn();
     wireFactoryStores();
+    wireCanWindows();
+    wireGraph();
 }
 
 } // namespace kiv::wiring

@@ -17,7 +17,9 @@ void wireWindows()
     kiv::windows::resetWindowRegistry();
     setWindowOpener(Window::frmSystem, {frmSystem_Show, frmSystem_Unload});
     setWindowOpener(Window::frmScripts, {frmScripts_Show, frmScripts_Unload});
-    // The module data, Velk and parameter-mask windows are bound by wireServiceWindows().
+    // The module data, Velk and parameter-mask windows are bound by wireServiceWindows(), the
+    // EEPROM values and burn-in windows by their wiring, the adapter settings windows in
+    // wireCanWindows().
     setWindowOpener(Window::frmImpressum, {frmImpressum_Show, {}});
     // The production window is unloaded by the updater; it is opened through the login.
     setWindowOpener(Window::frmProduktion, {{}, frmProduktion_Unload});

@@ -5,6 +5,7 @@
 #include "codegen/codegen_globals.h"
 #include "editors/editor_menu.h"
 #include "factorydb/factorydb_services.h"
+#include "factorydb/operators/label_def.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
@@ -22,7 +23,12 @@
 #include "flasher/system_window/reflash.h"
 #include "graph/graph_globals.h"
 #include "graph/s0_check_update.h"
+#include "production/production_globals.h"
+#include "graph/eagle_port.h"
+#include "graph/eagle_session.h"
+#include "graph/shared_conversions.h"
 #include "production/production_log.h"
+#include "production/production_port.h"
 #include "production/production_windows.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projects/project_windows.h"
@@ -78,6 +84,9 @@ void resetAllState()
     kiv::projectdb::resetProjectTables();
     kiv::graph::resetGraphGlobals();
     kiv::graph::resetS0Check();
+    kiv::graph::resetEagleSession();
+    kiv::graph::resetEaglePort();
+    kiv::graph::setConversionClock(nullptr);
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
     kiv::service::resetServiceWindows();
@@ -86,6 +95,9 @@ void resetAllState()
     kiv::factorydb::resetFactorydbServices();
     kiv::production::resetProductionLog();
     kiv::production::resetProductionWindows();
+    kiv::production::resetProductionGlobals();
+    kiv::factorydb::operators::resetLabelGlobals();
+    resetProductionPort();
 
     // the ports and the window registry as main() binds them (without the real windows)
     kiv::batch::resetBatchExitPort();
