@@ -311,12 +311,11 @@ TEST(MenuEntries, AdapterChoiceFindsTheDriverLibrariesOfTheProgramFolder)
     toolPort().checkDll = [](const QString& library) { return int(Check_Dll(library)); };
     kiv::can::setDriverFolder(kivtest::binDir());
     MissingLibraries missing = testAdapterLibraries();
-    for (int i : {0, 2, 3, 5}) {
+    for (int i : {0, 1, 2, 3, 5, 8}) {
         EXPECT_FALSE(missing[size_t(i)]) << adapterLibraries()[size_t(i)].toStdString();
         EXPECT_EQ(checkAdapterEntry(QString::number(i), missing), "") << i;
     }
-    for (int i : {1, 8, 9})
-        EXPECT_TRUE(missing[size_t(i)]) << "no back-end library " << adapterLibraries()[size_t(i)].toStdString();
+    EXPECT_FALSE(missing[9]) << adapterLibraries()[9].toStdString();
     EXPECT_FALSE(adapterPrompt(missing).contains("3 = PCAN Light PCI (libpcan_pci.so - not found)"));
 
     // the same program folder without the Sontheim library
