@@ -6,6 +6,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/child_windows.h"
 
 #include <QCheckBox>
 #include <QEvent>
@@ -275,9 +276,7 @@ void frmBaudCalculator_Show()
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->Form_Load();
     }
-    w->show();
-    w->raise();
-    w->activateWindow();
+    kiv::windows::showChildWindow(w);
 }
 
 frmBaudCalculator* baudCalculatorWindow()

@@ -19,6 +19,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "shell/helpers/batch_exit.h"
 
 #include <QCoreApplication>
 #include <QTime>
@@ -117,6 +118,7 @@ void reasonLine(CanAutomaton& a, const QString& line)
     if (cmdMode()) {
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
+        kiv::batch::noteRunReport(line, true);   // on standard error now
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include "graph/graph_globals.h"
 #include "graph/s0_check_update.h"
+#include "shell/helpers/batch_exit.h"
+#include "shell/shell_globals.h"
 
 using kiv::download::flasherWindowPort;
 
@@ -101,6 +103,8 @@ void Flasher_Enable_Buttons(int16_t mode)
 
 void Flasher_Write_Log(const QString& text)
 {
+    if (gFlashCmdMode == 1)
+        kiv::batch::noteRunReport(text, false);
     if (gFlasherVisible == 1)
         flasherWindowPort().writeLogLocal(text);
 }

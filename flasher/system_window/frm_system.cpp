@@ -36,6 +36,9 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/dialogs/fixed_font.h"
+#include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>
@@ -145,7 +148,7 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     auto* idGrid = new QGridLayout(frBootloaderID);
     idGrid->setVerticalSpacing(2);
     idGrid->setContentsMargins(6, 2, 6, 4);
-    const QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    const QFont fixed = kiv::dialogs::fixedPitchFont();
     for (int i = 0; i < 3; ++i)
         Label9[size_t(i)] = new QLabel(frBootloaderID);
     Label9[0]->setObjectName(QStringLiteral("Label9_0"));
@@ -471,9 +474,10 @@ void frmSystem::installPorts()
             lbTeilnehmer->item(i)->setText(t);
     };
     p.openFileDialog = [this](const QString& title, const QString& filter, const QString& startDir, QString& path) {
-        const QString chosen = QFileDialog::getOpenFileName(this, title.isEmpty() ? tx(1845) : title, startDir, filter);
-        path = chosen;
-        return !chosen.isEmpty();
+        const auto chosen = kiv::dialogs::chooseOpenFile(this, title.isEmpty() ? tx(1845) : title, filter,
+                                                         QStringLiteral("s19"), startDir, QString());
+        path = chosen.value_or(QString());
+        return !path.isEmpty();
     };
     p.setReFlashText = [this](const QString& t) {
         tbReFlash->setText(t);
@@ -566,11 +570,7 @@ void frmSystem::Form_Load()
     installPorts();
     try {
         // place in the main window, reports go here from now on
-        if (QWidget* m = mainWindow()) {
-            auto* mdi = qobject_cast<QMainWindow*>(m);
-            QWidget* client = mdi && mdi->centralWidget() ? mdi->centralWidget() : m;
-            move(client->mapToGlobal(QPoint(0, 0)));
-        }
+        kiv::windows::moveChildWindow(this, QPoint(0, 0));
         gFlasherVisible = 1;
 
         // controller family of the open project
@@ -657,6 +657,7 @@ void frmSystem::Form_Load()
             cbBootup_Start->setVisible(false);
             chSkipScripts->setVisible(false);
         } else {
+            disableNotBuiltButtons();
             tbHCS08_INFO->setVisible(false);
         }
         // trace pane closed
@@ -789,6 +790,20 @@ void frmSystem::Enable_Buttons(bool enable)
                        static_cast<QWidget*>(cdWerksdaten), static_cast<QWidget*>(cbModultest),
                        static_cast<QWidget*>(cdStartScripts), static_cast<QWidget*>(chSlow)})
         w->setEnabled(enable);
+    disableNotBuiltButtons();
+}
+
+void frmSystem::disableNotBuiltButtons()
+{
+    // A button whose window is not built yet stays disabled.
+    using kiv::windows::Window;
+    const std::pair<QPushButton*, Window> buttons[] = {{cdModuldaten, Window::frmModuldaten},
+                                                       {cdWerksdaten, Window::frmModuldatenDB},
+                                                       {cbModultest, Window::frmModultestEdit},
+                                                       {cdStartScripts, Window::frmScripts}};
+    for (const auto& [button, window] : buttons)
+        if (!kiv::windows::windowBuilt(window))
+            button->setEnabled(false);
 }
 
 void frmSystem::Teilnehmer_Select_Module()
@@ -1062,7 +1077,7 @@ void frmSystem::setTraceWidth(bool open)
     m_traceOpen = open;
     frTrace->setVisible(open);
     layout()->activate();
-    resize(px(open ? kWideTwips : kNarrowTwips), px(kHeightTwips));
+    kiv::windows::resizeChildWindow(this, QSize(px(open ? kWideTwips : kNarrowTwips), px(kHeightTwips)));
     cbCanTrace->setText(open ? QStringLiteral("<<CanTrace") : QStringLiteral("CanTrace>>"));
 }
 

@@ -45,6 +45,7 @@ public:
     // Public procedures other parts call.
     void LngPtrn_NewConst_frmSystem();
     void Disable_All_Elements(bool enable);
+    void disableNotBuiltButtons();
     void Enable_Buttons(bool enable);
     void Teilnehmer_Select_Module();
     void Check_List1_Overrun();

@@ -1,6 +1,7 @@
 #include "flasher/system_window/frm_system_show.h"
 
 #include "flasher/system_window/frm_system.h"
+#include "shell/windows/child_windows.h"
 
 #include <QPointer>
 
@@ -58,9 +59,11 @@ void frmSystem_Show()
         s.window = new frmSystem;
         s.window->setAttribute(Qt::WA_DeleteOnClose);
         s.window->Form_Load();
+        // at the top-left corner of the main window's client area
+        kiv::windows::showChildWindow(s.window, QPoint(0, 0));
+        return;
     }
-    s.window->show();
-    s.window->raise();
+    kiv::windows::showChildWindow(s.window);
 }
 
 void frmSystem_Unload()

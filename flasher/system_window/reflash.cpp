@@ -12,6 +12,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "shell/helpers/batch_exit.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -72,6 +73,7 @@ void Reflash::endCommandLineRun(int16_t code, const QString& line, bool alreadyS
         std::fprintf(stderr, "%s\n", line.toLocal8Bit().constData());
         std::fflush(stderr);
     }
+    kiv::batch::noteRunReport(line, true);   // on standard error now
     kiv::automaton::automatonPort().preExitProcess(code, QString());
 }
 

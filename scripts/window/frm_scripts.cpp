@@ -12,6 +12,8 @@
 #include "scripts/script_run_port.h"
 #include "scripts/window/frm_scripts_rules.h"
 #include "shell/command_line/command_line.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/windows/child_windows.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
@@ -111,7 +113,7 @@ frmScripts::frmScripts(QWidget* parent) : QWidget(parent)
     pbNO->setVisible(false);
 
     chooseFile = [this](const QString& title, const QString& filter, const QString& folder) {
-        return QFileDialog::getOpenFileName(this, title, folder, filter);
+        return kiv::dialogs::chooseOpenFile(this, title, filter, QString(), folder, QString()).value_or(QString());
     };
     openWithProgram = [](const QString& path) { open_file_with_program(path); };
 
@@ -404,9 +406,7 @@ frmScripts* showScriptsWindow(QWidget* parent)
     frmScripts* w = theWindow().data();
     if (!w)
         w = new frmScripts(parent);
-    w->show();
-    w->raise();
-    w->activateWindow();
+    kiv::windows::showChildWindow(w);
     return w;
 }
 

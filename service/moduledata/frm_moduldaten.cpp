@@ -15,6 +15,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCloseEvent>
@@ -601,9 +602,7 @@ void showModuleDataWindow()
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->Form_Load();
     }
-    w->show();
-    w->raise();
-    w->activateWindow();
+    kiv::windows::showChildWindow(w);
 }
 
 frmModuldaten* moduleDataWindow() { return theWindow(); }

@@ -6,6 +6,7 @@
 #include "service/service_window_flags.h"
 #include "service/service_window_port.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/child_windows.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -210,8 +211,7 @@ void showOrnWindow()
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->Form_Load();
     }
-    w->show();
-    w->raise();
+    kiv::windows::showChildWindow(w);
 }
 
 frmAddOnORN* ornWindow() { return theWindow(); }

@@ -7,6 +7,7 @@
 #include "service/velk/velk_rules.h"
 #include "service/velk/velk_service.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/child_windows.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -164,8 +165,7 @@ void showVelkWindow()
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->Form_Load();
     }
-    w->show();
-    w->raise();
+    kiv::windows::showChildWindow(w);
 }
 
 frmAddOnVelk* velkWindow() { return theWindow(); }

@@ -19,15 +19,13 @@ namespace kiv::cmdline {
 
 namespace {
 
-// A whole decimal number (blanks around it allowed).
-bool wholeNumber(const QString& text, int& value)
+// A number (any numeric text) within [low, high], rounded to an integer (halves to even).
+bool numberIn(const QString& text, double low, double high, int& value)
 {
-    bool ok = false;
-    const QString t = text.trimmed();
-    const double d = t.toDouble(&ok);
-    if (!ok || t.isEmpty() || d != double(qint64(d)) || d < -2147483648.0 || d > 2147483647.0)
+    const std::optional<double> v = kiv::helpers::numericValue(text);
+    if (!v || *v < low || *v > high)
         return false;
-    value = int(d);
+    value = kiv::helpers::roundHalfEven(*v);
     return true;
 }
 
@@ -137,7 +135,8 @@ ParseOutcome parseFlashing(const QStringList& args)
             value();
         } else if (sw == QLatin1String("/INTERFACE")) {
             int n = -1;
-            if (!wholeNumber(value(), n) || !((n >= 0 && n <= 3) || n == 5 || n == 8))
+            const QString v = value();
+            if (!numberIn(v, 0, 3, n) && !numberIn(v, 5, 5, n) && !numberIn(v, 8, 8, n))
                 return fail(80);
             gCmdInterface = int16_t(n);
         } else if (sw == QLatin1String("/DEVICENAME")) {
@@ -146,13 +145,16 @@ ParseOutcome parseFlashing(const QStringList& args)
             gCmdNetName = value();
         } else if (sw == QLatin1String("/SH_NETNUMBER")) {
             int n = -1;
-            if (!wholeNumber(value(), n) || n < 0 || n > 1000)
+            if (!numberIn(value(), 0, 1000, n))
                 return fail(85);
             gCmdSontheimNet = int16_t(n);
         } else if (sw == QLatin1String("/NETHANDLE")) {
             QString v = value();
             int n = -1;
-            if (!wholeNumber(v, n)) {
+            if (kiv::helpers::numericValue(v)) {
+                if (!numberIn(v, 0, 98, n))
+                    n = -1;
+            } else {
                 v.remove(QStringLiteral("0x"));
                 bool ok = false;
                 const uint h = plainHex(v) ? v.toUInt(&ok, 16) : 0;
@@ -163,7 +165,7 @@ ParseOutcome parseFlashing(const QStringList& args)
             gCmdNetHandle = int16_t(n);
         } else if (sw == QLatin1String("/CHANNELINDEX")) {
             int n = -1;
-            if (!wholeNumber(value(), n) || n < 0 || n > 63)
+            if (!numberIn(value(), 0, 63, n))
                 return fail(88);
             gCmdChannelIndex = int16_t(n);
         } else if (sw == QLatin1String("/FLASH_CMD") || arg.isEmpty()) {
@@ -214,8 +216,7 @@ ParseOutcome parseGenerateS0(const QStringList& args)
                 return fail(112, gGenS0IoDefFile);
         } else if (sw == QLatin1String("/LIB_VERSION")) {
             gGenS0LibVersion = value();
-            int n = 0;
-            if (!wholeNumber(gGenS0LibVersion, n))
+            if (!kiv::helpers::numericValue(gGenS0LibVersion))
                 return fail(119, gGenS0LibVersion);
         } else if (sw == QLatin1String("/BAUDRATE")) {
             const QString v = value();

@@ -6,6 +6,7 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/child_windows.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -124,7 +125,7 @@ void frmImpressum_Show()
 {
     QPointer<frmImpressum>& w = windowRef();
     if (!w) {
-        w = new frmImpressum;
+        w = new frmImpressum(kiv::windows::ownerWindow());
         w->setAttribute(Qt::WA_DeleteOnClose);
         w->Form_Load();
     }

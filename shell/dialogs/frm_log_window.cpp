@@ -4,6 +4,7 @@
 #include "platform/codepage/codepage.h"
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
+#include "shell/dialogs/fixed_font.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -27,11 +28,7 @@ frmLogWindow::frmLogWindow() : QWidget(nullptr, Qt::Window)
     tbLog = new QPlainTextEdit(this);
     tbLog->setObjectName("tbLog");
     tbLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font("Courier New");
-    font.setPointSizeF(8.25);
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    tbLog->setFont(font);
+    tbLog->setFont(kiv::dialogs::fixedPitchFont(QStringLiteral("Courier New"), 8.25));
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(px(120), px(120), px(105), px(105));

@@ -35,6 +35,32 @@ bool writeS0Report(const QString& text)
     return false;
 }
 
+namespace {
+struct RunReports {
+    QString box;
+    QString log;
+};
+RunReports& runReports()
+{
+    static RunReports r;
+    return r;
+}
+} // namespace
+
+void noteRunReport(const QString& line, bool fromBox)
+{
+    if (line.isEmpty()) {
+        runReports() = RunReports();
+        return;
+    }
+    const QString t = line.trimmed();
+    if (!t.isEmpty())
+        (fromBox ? runReports().box : runReports().log) = t;
+}
+
+// The log line a failed run still has to print; "" when a box already said why.
+QString lastRunReport() { return runReports().box.isEmpty() ? runReports().log : QString(); }
+
 BatchExitPort& batchExitPort()
 {
     static BatchExitPort p{[] {}};
@@ -53,6 +79,9 @@ void PreExitProcess(int16_t exitCode, const QString& text)
     // handed over) on standard error.
     if (gFlashCmdMode == 1 && exitCode != 0 && exitCode != 144) {
         const QString why = text.isEmpty() ? Cmd_Exit_Report(exitCode, QString(), QString()) : text;
+        const QString reason = kiv::batch::lastRunReport();
+        if (!reason.isEmpty() && !why.contains(reason))
+            std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
         std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
     }
     kiv::batch::writeS0Report(text);

@@ -38,8 +38,10 @@ bool factoryStoreExists(const QString& setting)
 
 QString productionBaseFolder()
 {
-    const QString share = shareOverride().isEmpty() ? gTestFieldShare_Path : shareOverride();
-    if (Folder_Exists(share))
+    // The share is a setting of the installation; a drive path such as the default
+    // "P:/..." is not a path here, so only an absolute one is looked at.
+    const QString share = QDir::fromNativeSeparators(shareOverride().isEmpty() ? gTestFieldShare_Path : shareOverride());
+    if (QDir::isAbsolutePath(share) && Folder_Exists(share))
         return share;
     QString home = qEnvironmentVariable("USERPROFILE");
     if (home.isEmpty())

@@ -1,5 +1,9 @@
 #include "shell/helpers/general_helpers.h"
 
+#include <cmath>
+
+#include <QLocale>
+
 #include <QApplication>
 
 int32_t Parse_BL_ID_Text(QString& text, QString& valueText, int32_t& extended, int32_t& nibble)
@@ -93,6 +97,23 @@ int16_t Get_Lib_Feature_Level(int16_t family, int16_t ver)
 }
 
 namespace kiv::helpers {
+
+std::optional<double> numericValue(const QString& text)
+{
+    const QString t = text.trimmed();
+    if (t.isEmpty())
+        return std::nullopt;
+    bool ok = false;
+    const double v = QLocale::c().toDouble(t, &ok);
+    if (!ok || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+int roundHalfEven(double value)
+{
+    return int(std::nearbyint(value));
+}
 namespace {
 void beepPlayer(const QString&)
 {

@@ -2,6 +2,8 @@
 // module, the library feature level and system sounds.
 #pragma once
 
+#include <optional>
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -23,6 +25,10 @@ int16_t Get_Lib_Feature_Level(int16_t family, int16_t libVersion);
 void Play_System_Sound(int32_t& index);
 
 namespace kiv::helpers {
+// A text that reads as a number ("3", " 3.5 ", "-2", "1e2"), in the C locale; nullopt else.
+std::optional<double> numericValue(const QString& text);
+// Rounded to an integer, halves to the even neighbour.
+int roundHalfEven(double value);
 // The alias of a system sound index, "" outside 0..15.
 QString systemSoundAlias(int32_t index);
 // Tests: what plays a sound (the default beeps).

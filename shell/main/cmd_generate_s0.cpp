@@ -8,6 +8,7 @@
 #include "graph/s0_check.h"
 #include "projectdb/product_list.h"
 #include "shell/helpers/file_helpers.h"
+#include "shell/helpers/general_helpers.h"
 
 namespace kiv::cmdline {
 
@@ -24,7 +25,7 @@ int generateS0()
     QString progData = QString::fromLatin1(kS0MarkerProgData) + gGenS0BaudName;
     if (!gGenS0SwVersion.isEmpty())
         progData += u';' + gGenS0SwVersion;
-    gProjectLibVersion = int16_t(gGenS0LibVersion.trimmed().toDouble());
+    gProjectLibVersion = int16_t(kiv::helpers::roundHalfEven(kiv::helpers::numericValue(gGenS0LibVersion).value_or(0)));
     QStringList lines = S19_Get_S0_Line_Check(QStringLiteral("Codewarrior"));
     lines.append(progData);
     QStringList records;

@@ -117,7 +117,9 @@ void applyMenuState(QWidget* window, const MenuInputs& in)
         if (!a)
             continue;
         switch (change.property) {
-        case MenuChange::Enabled: a->setEnabled(change.value.toBool()); break;
+        case MenuChange::Enabled:
+            a->setEnabled(change.value.toBool() && kiv::menu::menuItemBuilt(change.item));
+            break;
         case MenuChange::Visible: a->setVisible(change.value.toBool()); break;
         case MenuChange::Checked:
             a->setCheckable(true);

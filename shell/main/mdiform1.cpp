@@ -5,6 +5,7 @@
 #include "shell/main/menu_handlers.h"
 #include "shell/main/menu_wiring.h"
 #include "shell/shell_globals.h"
+#include "shell/windows/child_windows.h"
 
 #include <QAction>
 #include <QApplication>
@@ -38,6 +39,7 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
     setCentralWidget(m_mdi);
+    kiv::windows::setChildWindowArea(m_mdi);
     m_status = new QStatusBar(this);
     m_status->setObjectName(QStringLiteral("StatusBar1"));
     setStatusBar(m_status);
@@ -67,6 +69,8 @@ MDIForm1::~MDIForm1()
 {
     if (kiv::startup::view() == this)
         kiv::startup::setView(nullptr);
+    if (kiv::windows::childWindowArea() == m_mdi)
+        kiv::windows::setChildWindowArea(nullptr);
 }
 
 void MDIForm1::load()
@@ -88,7 +92,10 @@ void MDIForm1::setMenuCaptions()
 
 void MDIForm1::setGeometryTwips(int left, int top, int width, int height)
 {
-    setGeometry(twipsToPixels(left), twipsToPixels(top), twipsToPixels(width), twipsToPixels(height));
+    // Left and Top are the outer (frame) position; width and height the outer size.
+    move(twipsToPixels(left), twipsToPixels(top));
+    const QSize frameExtra = frameGeometry().size() - geometry().size();
+    resize(QSize(twipsToPixels(width), twipsToPixels(height)) - frameExtra.expandedTo(QSize(0, 0)));
 }
 
 void MDIForm1::setProgramIcon()
@@ -144,6 +151,7 @@ void MDIForm1::setMenuItemVisible(const QString& item, bool visible)
 
 void MDIForm1::unloadOtherWindows()
 {
+    m_mdi->closeAllSubWindows();
     const QList<QWidget*> windows = QApplication::topLevelWidgets();
     for (QWidget* w : windows) {
         if (w == this || qobject_cast<QMenu*>(w) || !w->isWindow())

@@ -1,6 +1,8 @@
 // The tool actions behind the main menu.
 #include "shell/main/menu_actions.h"
 
+#include "can/adapters/driver_library.h"
+#include "can/can_globals.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/main_caption.h"
@@ -82,9 +84,12 @@ int roundEven(double value)
 
 const std::array<QString, 10>& adapterLibraries()
 {
+    // The driver libraries the CAN layer loads from the program folder; the Vector wrapper
+    // beside the XL library has no back-end here.
     static const std::array<QString, 10> libs = {
-        "Pcan_usb.dll", "CanApi2.dll", "sieca132.dll", "Pcan_pci.dll", "",
-        "PCANBasic.dll", "", "", "vxlapi.dll", "XL_Driver_Wrap.dll"};
+        kiv::can::driverLibraryName(0), kiv::can::driverLibraryName(1), kiv::can::driverLibraryName(2),
+        kiv::can::driverLibraryName(3), "", kiv::can::driverLibraryName(5), "", "",
+        kiv::can::driverLibraryName(8), "libxl_driver_wrap.so"};
     return libs;
 }
 
@@ -94,7 +99,7 @@ MissingLibraries testAdapterLibraries()
     const ToolPort& h = toolPort();
     for (size_t i = 0; i < missing.size(); ++i) {
         const QString& lib = adapterLibraries()[i];
-        missing[i] = !lib.isEmpty() && (!h.checkDll || h.checkDll(lib) == 0);
+        missing[i] = !lib.isEmpty() && (!h.checkDll || h.checkDll(kiv::can::DriverLibrary::pathOf(lib)) == 0);
     }
     return missing;
 }

@@ -313,27 +313,65 @@ void connectMainMenu(QWidget* root)
     for (const auto& [name, handler] : handlers())
         if (QAction* a = menuItem(root, name))
             QObject::connect(a, &QAction::triggered, root, [name = name] { runMenuItem(name); });
-    // An item whose window is not built yet is disabled (no click may do nothing).
-    for (const Opener& o : kOpeners)
-        if (QAction* a = menuItem(root, o.item); a && !kiv::windows::windowBuilt(o.window))
+    // An item whose window or command is not built yet is disabled (no click may do nothing).
+    for (QAction* a : root->findChildren<QAction*>())
+        if (!a->objectName().isEmpty() && !menuItemBuilt(a->objectName()))
             a->setEnabled(false);
-    // Items whose commands are not built yet.
-    for (const char* item : {"mS19ReadS0", "mS19WriteS0", "mMergeS19",
-                             "mSymbolconvert", "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten",
-                             "mIO_DEF_updaten_ALL"})
-        if (QAction* a = menuItem(root, item))
-            a->setEnabled(false);
-    // Opening or creating a project needs the graphical-programming window.
-    if (!kiv::windows::windowBuilt(Window::frmGrafikprogrammierung))
-        for (const char* item : {"mStarten", "mProjectNew"})
-            if (QAction* a = menuItem(root, item))
-                a->setEnabled(false);
     if (QAction* mssql = menuItem(root, "mLogDB_MSSQL")) {
         // The item keeps its own check mark; the choice is not saved.
         mssql->setCheckable(true);
         QObject::connect(mssql, &QAction::triggered, root,
                          [mssql] { setVar(MenuVar::gLogDbMssql, mssql->isChecked() ? 1 : 0); });
     }
+}
+
+const QStringList& notBuiltCommandItems()
+{
+    static const QStringList items = {
+        "mS19ReadS0", "mS19WriteS0", "mMergeS19", "mSymbolconvert",
+        "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten", "mIO_DEF_updaten_ALL", "mSpezifischerBaustein",
+        "mEEPROM_DB_to_script"};
+    return items;
+}
+
+std::vector<Window> itemWindows(const QString& item)
+{
+    std::vector<Window> windows;
+    for (const Opener& o : kOpeners)
+        if (item == QLatin1String(o.item))
+            windows.push_back(o.window);
+    static const std::map<QString, std::vector<Window>> more = {
+        {"mFlasher", {Window::frmSystem}},
+        {"mFlasher_Old", {Window::frmSystem}},
+        {"mProduktion", {Window::frmLogin}},
+        {"mStarten", {Window::frmGrafikprogrammierung}},
+        {"mLastProjects", {Window::frmGrafikprogrammierung}},
+        {"mProjectNew", {Window::frmGrafikprogrammierung, Window::frmProjectName}},
+        {"mUpdateAllProjects", {Window::frmUpdateProjects}},
+    };
+    if (auto it = more.find(item); it != more.end())
+        windows.insert(windows.end(), it->second.begin(), it->second.end());
+    return windows;
+}
+
+bool menuItemBuilt(const QString& item)
+{
+    if (notBuiltCommandItems().contains(item))
+        return false;
+    for (Window w : itemWindows(item))
+        if (!kiv::windows::windowBuilt(w))
+            return false;
+    return true;
+}
+
+QStringList notBuiltList()
+{
+    QStringList names;
+    for (int i = 0; i < int(Window::Count); ++i)
+        if (!kiv::windows::windowBuilt(Window(i)))
+            names << QString::fromLatin1(kiv::windows::windowName(Window(i)));
+    names << notBuiltCommandItems();
+    return names;
 }
 
 void mFlasher_Click()

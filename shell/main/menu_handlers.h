@@ -10,6 +10,7 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 class QAction;
 class QTimer;
@@ -61,6 +62,16 @@ bool runMenuItem(const QString& item, int index = 0);
 
 // Connects every handled item below root (by objectName) to its handler.
 void connectMainMenu(QWidget* root);
+
+// Menu items whose commands are not built yet; they stay disabled.
+const QStringList& notBuiltCommandItems();
+// The windows an item opens (empty for a command).
+std::vector<kiv::windows::Window> itemWindows(const QString& item);
+// False while the item's window or command is not built yet: the item stays disabled.
+bool menuItemBuilt(const QString& item);
+// Everything not built yet, by name: each window without an opener, then each command item.
+// The README's list of what the program does not do names the same.
+QStringList notBuiltList();
 
 // Items handled by the module protocol and the projects subsystems (through MenuPort::delegate).
 const QStringList& delegatedItems();

@@ -16,6 +16,7 @@
 #include "production/production_log.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/batch_exit.h"
+#include "shell/helpers/general_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/shell_globals.h"
 
@@ -66,13 +67,19 @@ void wireDownload()
                              QString& infoText, QString& missing) {
         return HW_Revision_Check_S0(list, value, label, revisions, moduleRevisions, errText, infoText, missing);
     };
-    p.playSound = [](int16_t) {};
+    // 1 after a download that went well, 2 after one that failed
+    p.playSound = [](int16_t sound) {
+        int32_t index = sound;
+        Play_System_Sound(index);
+    };
     p.productionLog = [](const QString&, const QString&) {};
     p.screenshot = [] {};
     p.ignoreModuleCheck = [] { return gIgnoreModuleCheck; };
     p.messageBoxBusy = [] { return false; };
     p.flashPassword = [] { return flashPasswordSetting(); };
     setDownloadPort(std::move(p));
+    // The readers' reports (ignored address ranges) go to the flasher's status line.
+    kiv::s19::setStatusSink([](const QString& text) { Flasher_Status_Text(text); });
 }
 
 void wireSystemWindow() { kiv::flasher::installSystemWindow(); }

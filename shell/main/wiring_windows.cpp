@@ -17,20 +17,14 @@ void wireWindows()
     kiv::windows::resetWindowRegistry();
     setWindowOpener(Window::frmSystem, {frmSystem_Show, frmSystem_Unload});
     setWindowOpener(Window::frmScripts, {frmScripts_Show, frmScripts_Unload});
-    // Enabled before their windows exist: a show is only counted. The wiring of a
-    // subsystem replaces its placeholders with the real windows (wiring_service.cpp,
-    // wiring_eeprom_burnin.cpp).
-    for (Window w : {Window::frmModuldaten, Window::frmModuldatenDB, Window::frmModultestEdit,
-                     Window::frmEEPROMValues, Window::frmAddOnVelk, Window::frmAddOnORN, Window::frmAddOnBurnIn,
-                     Window::frmUpdateZNR, Window::frmProjectName, Window::frmSetupDB, Window::Netz_Form,
-                     Window::frmUpdateProjects})
-        kiv::windows::setWindowPlaceholder(w);
-    setWindowOpener(Window::frmLogin, {frmLogin_Show, {}});
+    // The module data, Velk and parameter-mask windows are bound by wireServiceWindows(), the
+    // EEPROM values and burn-in windows by their wiring, the adapter settings windows in
+    // wireCanWindows().
     setWindowOpener(Window::frmImpressum, {frmImpressum_Show, {}});
     // The production window is unloaded by the updater; it is opened through the login.
     setWindowOpener(Window::frmProduktion, {{}, frmProduktion_Unload});
-    // Not built yet: frmGenerateLib, frmS19Manage, frmGrafikprogrammierung. The adapter
-    // settings windows are bound in wireCanWindows().
+    // A window without an opener here or in a subsystem's wiring is not built yet: the
+    // controls that open it are disabled and the README lists it (notBuiltList()).
 }
 
 } // namespace kiv::wiring

@@ -1,5 +1,6 @@
 // Routing of prompt requests: script (tests), batch default, or the interactive handler.
 #include "shell/prompt/prompt.h"
+#include "shell/helpers/batch_exit.h"
 
 #include <cstdio>
 
@@ -66,6 +67,8 @@ Answer ask(const Request& request)
         return s.scripted(request);
     if (isBatch() || !s.interactive) {
         QString line = request.title.isEmpty() ? request.text : request.title + ": " + request.text;
+        if (isBatch())
+            kiv::batch::noteRunReport(line, true);
         if (s.sink)
             s.sink(line);
         else

@@ -446,7 +446,7 @@ void readAll()
     }
     {
         const QString ext = readValue(F, QStringLiteral("BootloaderIDExt"), QStringLiteral("1"));
-        const auto n = kiv::settings::strictInt16(ext);
+        const auto n = kiv::helpers::numericValue(ext);
         if (n && *n > 0)
             gBlMsgType = 2;
     }

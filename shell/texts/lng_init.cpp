@@ -5,6 +5,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/settings/settings_values.h"
+#include "shell/texts/qt_translations.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -75,8 +76,10 @@ void LNG_Init()
     const int16_t fromLine = kiv::texts::languageFromCommandLine(kiv::texts::commandLine());
     if (fromLine != 0) {
         gLngId = fromLine;
-        return;
+    } else {
+        const auto stored =
+            kiv::ini::readKey(kiv::texts::settingsFile(), QStringLiteral("LngPtnr"), QStringLiteral("LngId"));
+        gLngId = kiv::texts::languageFromSetting(stored.value_or(QString()));
     }
-    const auto stored = kiv::ini::readKey(kiv::texts::settingsFile(), QStringLiteral("LngPtnr"), QStringLiteral("LngId"));
-    gLngId = kiv::texts::languageFromSetting(stored.value_or(QString()));
+    kiv::texts::installQtTranslations(gLngId);
 }

@@ -1,5 +1,7 @@
 #include "shell/windows/window_registry.h"
 
+#include "shell/windows/child_windows.h"
+
 #include <array>
 
 namespace kiv::windows {
@@ -50,9 +52,10 @@ void showWindow(Window w)
     if (!valid(w))
         return;
     Store& s = store();
-    if (s.openers[size_t(w)].show)
+    if (s.openers[size_t(w)].show) {
         s.openers[size_t(w)].show();
-    else
+        adoptShownWindow(windowName(w));
+    } else
         ++s.notBuiltShows[size_t(w)];
 }
 

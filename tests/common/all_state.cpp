@@ -115,3 +115,11 @@ void resetAllState()
 }
 
 } // namespace kivtest
+
+void kivtest::placeholdUnbuiltWindows()
+{
+    using kiv::windows::Window;
+    for (int i = 0; i < int(Window::Count); ++i)
+        if (!kiv::windows::windowBuilt(Window(i)))
+            kiv::windows::setWindowPlaceholder(Window(i));
+}

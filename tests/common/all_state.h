@@ -7,4 +7,8 @@ namespace kivtest {
 
 void resetAllState();
 
+// Every window without an opener gets a placeholder (a show is only counted), so the rules
+// that enable the controls opening it can be tested before the window is built.
+void placeholdUnbuiltWindows();
+
 } // namespace kivtest

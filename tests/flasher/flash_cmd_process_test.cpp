@@ -83,6 +83,11 @@ TEST_P(FlashCmdEnds, RunEndsWithTheCodeOfItsCase)
             EXPECT_FALSE(r.standardError.contains(QLatin1String(end))) << report(r);
     if (c.stderrHas)
         EXPECT_TRUE(r.standardError.contains(QLatin1String(c.stderrHas))) << report(r);
+    // A failed run says why: a report line before the text of its exit code.
+    if (c.exitCode != 0) {
+        const QStringList lines = r.standardError.split('\n', Qt::SkipEmptyParts);
+        EXPECT_GE(lines.size(), 2) << report(r);
+    }
     if (c.exitCode == 0 && c.file == kGood) {
         ASSERT_TRUE(rig.stopSim());
         EXPECT_EQ(rig.simFlash(), flashcmd::s1Image(kStart, 512));

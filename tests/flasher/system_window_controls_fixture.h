@@ -37,6 +37,7 @@
 #include "tests/common/modsim_bus.h"
 #include "tests/common/test_paths.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/all_state.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -105,6 +106,7 @@ protected:
     void SetUp() override
     {
         resetAll();
+        kivtest::placeholdUnbuiltWindows();
         kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
         kiv::shell::setProgramFolders(dir.path());
         bus = std::make_unique<kivtest::ModsimBus>(std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x123456)});

@@ -29,7 +29,9 @@ TEST_F(SystemWindowControls, LoadsWithItsTextsTimersAndTheBaudOfTheSettings)
     EXPECT_TRUE(w->ChReflash->isChecked());
     EXPECT_EQ(w->width(), frmSystemTwips(frmSystem::kNarrowTwips));
     EXPECT_EQ(w->height(), frmSystemTwips(frmSystem::kHeightTwips));
-    EXPECT_EQ(w->List1->font().styleHint() == QFont::Monospace || QFontInfo(w->List1->font()).fixedPitch(), true);
+    EXPECT_TRUE(QFontInfo(w->List1->font()).fixedPitch());
+    EXPECT_TRUE(QFontDatabase::isFixedPitch(QFontInfo(w->List1->font()).family()))
+        << QFontInfo(w->List1->font()).family().toStdString();
     EXPECT_TRUE(boxes.empty());
     // the PCAN-Basic channel the adapter layer chose is kept
     EXPECT_EQ(gCanApiClients[0].BasicChannelChosen, 0);

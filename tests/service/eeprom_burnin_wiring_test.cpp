@@ -39,8 +39,8 @@ TEST(EepromBurnInWiring, MenuItemsAndTheModuleDataButtonOpenTheRealWindows)
     gLngId = 2;
     P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     auto w = std::make_unique<MDIForm1>();
+    kiv::wiring::wireProgram();   // as main() does: the openers are bound before the menu
     Install_Main_Menu(w.get());
-    kiv::wiring::wireProgram();
 
     kiv::mainmenu::findItem(w.get(), "mEEPROM_Features")->trigger();
     ASSERT_NE(kiv::eeprom::eepromValuesWindow(), nullptr);

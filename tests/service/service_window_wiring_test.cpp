@@ -40,8 +40,8 @@ TEST(ServiceWindowWiring, MenuItemsAndTheSystemButtonOpenTheRealWindows)
     gLngId = 2;
     P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     auto w = std::make_unique<MDIForm1>();
+    kiv::wiring::wireProgram();   // as main() does: the openers are bound before the menu
     Install_Main_Menu(w.get());
-    kiv::wiring::wireProgram();
 
     kiv::mainmenu::findItem(w.get(), "mModuldaten")->trigger();
     ASSERT_NE(kiv::moduledata::moduleDataWindow(), nullptr);

@@ -157,6 +157,32 @@ TEST_F(CommandLineParse, FlashingValues)
     EXPECT_EQ(gCmdBlIdExt, 1);
 }
 
+TEST_F(CommandLineParse, NumericSwitchesTakeAnyNumberInTheirRange)
+{
+    struct Case { QString value; int interfaceCode; int interface; int netCode; int net; };
+    const Case cases[] = {
+        {"2.5", 0, 2, 0, 2}, {"3.5", 80, -1, 0, 4}, {" 5 ", 0, 5, 0, 5}, {"8.0", 0, 8, 0, 8},
+        {"1e0", 0, 1, 0, 1}, {"-0.4", 80, -1, 85, -1}, {"x", 80, -1, 85, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.value.toStdString());
+        kiv::cmdline::resetCommandLine();
+        auto out = parse("/FLASH_CMD /S19_FILE $D/a.s19 /INTERFACE \"" + c.value + "\"");
+        EXPECT_EQ(out.code, c.interfaceCode);
+        if (c.interfaceCode == 0)
+            EXPECT_EQ(gCmdInterface, c.interface);
+        kiv::cmdline::resetCommandLine();
+        out = parse("/FLASH_CMD /S19_FILE $D/a.s19 /SH_NETNUMBER \"" + c.value + "\"");
+        EXPECT_EQ(out.code, c.netCode);
+        if (c.netCode == 0)
+            EXPECT_EQ(gCmdSontheimNet, c.net);
+    }
+    kiv::cmdline::resetCommandLine();
+    EXPECT_EQ(parse("/FLASH_CMD /S19_FILE $D/a.s19 /CHANNELINDEX 62.6 /NETHANDLE 97.5").code, 0);
+    EXPECT_EQ(gCmdChannelIndex, 63);
+    EXPECT_EQ(gCmdNetHandle, 98);
+}
+
 TEST_F(CommandLineParse, FlashingHelp)
 {
     const auto out = parse("/FLASH_CMD /?");
@@ -177,6 +203,8 @@ TEST_F(CommandLineParse, GenerateS0Table)
         {"/GENERATE_S0 /IO_DEF_NAME ../x", 112, "../x"},
         {"/GENERATE_S0 /IO_DEF_NAME a\\b", 112, "a\\b"},
         {"/GENERATE_S0 /LIB_VERSION v1", 119, "v1"},
+        {"/GENERATE_S0 /LIB_VERSION 3.5", 117, ""},
+        {"/GENERATE_S0 /LIB_VERSION -2", 117, ""},
         {"/GENERATE_S0 /BAUDRATE 7k", 36, "7K"},
         {"/GENERATE_S0 /S19_FILE $D/a.s19 /IO_DEF_NAME modul /LIB_VERSION 12 /BAUDRATE 250k /SW_VERSION 1.2 /anything", 0, ""},
     };

@@ -6,6 +6,7 @@
 #include "tests/common/test_paths.h"
 
 #include <QFile>
+#include <QFontDatabase>
 #include <QFontInfo>
 #include <QPlainTextEdit>
 #include <QTest>
@@ -50,6 +51,7 @@ TEST_F(LogWindow, FileTextReplacesTheShownTextAndAnEmptyFileClearsIt)
     frmLogWindow* w = frmLogWindow::existing();
     EXPECT_EQ(w->tbLog->toPlainText(), QString::fromUtf8("Größe 1\nZeile 2\n"));
     EXPECT_TRUE(QFontInfo(w->tbLog->font()).fixedPitch());
+    EXPECT_TRUE(QFontDatabase::isFixedPitch(QFontInfo(w->tbLog->font()).family())) << QFontInfo(w->tbLog->font()).family().toStdString();
     EXPECT_FALSE(w->tbLog->isReadOnly());
     frmLogWindow::showLog(dir.file("fehlt.txt"));
     EXPECT_EQ(w->tbLog->toPlainText().left(7), QString::fromUtf8("Größe 1"));

@@ -100,3 +100,23 @@ TEST_F(LocateTest, FolderWithoutOldLogFilesDoesNotCount)
 }
 
 } // namespace
+
+TEST_F(LocateTest, TheShareSettingCountsOnlyAsAnAbsoluteFolder)
+{
+    const QString cwd = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(dir.path()));
+    QDir().mkpath(dir.file("P:/Duzozeza/Serienverwaltung"));   // a relative look-alike of the default
+    const QByteArray oldProfile = qgetenv("USERPROFILE");
+    qputenv("USERPROFILE", dir.path().toUtf8());
+    kiv::helpers::setProductionShareFolder({});
+    gTestFieldShare_Path = QString::fromLatin1(kTestFieldShareDefault);
+    EXPECT_EQ(kiv::helpers::productionBaseFolder(), dir.path() + "/Desktop/Serienverwaltung");
+    gTestFieldShare_Path = base;
+    EXPECT_EQ(kiv::helpers::productionBaseFolder(), base);
+    gTestFieldShare_Path = "share";
+    EXPECT_EQ(kiv::helpers::productionBaseFolder(), dir.path() + "/Desktop/Serienverwaltung");
+    qputenv("USERPROFILE", oldProfile);
+    if (oldProfile.isEmpty())
+        qunsetenv("USERPROFILE");
+    QDir::setCurrent(cwd);
+}

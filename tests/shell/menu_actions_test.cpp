@@ -1,5 +1,7 @@
 // Tool actions of the main menu driven through scripted prompt answers.
 #include "shell/main/menu_actions.h"
+#include "can/can_globals.h"
+#include "shell/helpers/batch_exit.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
@@ -96,17 +98,17 @@ TEST(MenuEntries, AdapterEntryChecks)
         {"", none(), LNG_Get_Text(2337)},
         {"  ", none(), LNG_Get_Text(2337)},
         {"zwei", none(), LNG_Get_Text(2338)},
-        {"2", sieMissing, LNG_Get_Text(2339) + "sieca132.dll" + LNG_Get_Text(2340)},
-        {"2.5", sieMissing, LNG_Get_Text(2339) + "sieca132.dll" + LNG_Get_Text(2340)},
-        {"8", wrapMissing, LNG_Get_Text(2400) + "XL_Driver_Wrap.dll" + LNG_Get_Text(2401)},
+        {"2", sieMissing, LNG_Get_Text(2339) + "libsieca132.so" + LNG_Get_Text(2340)},
+        {"2.5", sieMissing, LNG_Get_Text(2339) + "libsieca132.so" + LNG_Get_Text(2340)},
+        {"8", wrapMissing, LNG_Get_Text(2400) + "libxl_driver_wrap.so" + LNG_Get_Text(2401)},
         {"5", wrapMissing, ""},
         {"8", none(), ""},
     };
     for (const Case& c : cases)
         EXPECT_EQ(checkAdapterEntry(c.entry, c.missing), c.message) << c.entry.toStdString();
-    EXPECT_TRUE(adapterPrompt(sieMissing).contains("2 = SIE (sieca132.dll - not found)"));
+    EXPECT_TRUE(adapterPrompt(sieMissing).contains("2 = SIE (libsieca132.so - not found)"));
     EXPECT_TRUE(adapterPrompt(wrapMissing).contains(
-        "8 = Vector XL Driver Library(vxlapi.dll, XL_Driver_Wrap.dll - not found)"));
+        "8 = Vector XL Driver Library(libvxlapi.so, libxl_driver_wrap.so - not found)"));
 }
 
 TEST(MenuEntries, ProductionWeekEntries)
@@ -301,4 +303,32 @@ TEST_F(MenuActions, EagleVersionLoop)
     script = {};
     script.inputs = {std::nullopt};
     EXPECT_FALSE(askEagleVersion().has_value());
+}
+
+TEST(MenuEntries, AdapterChoiceFindsTheDriverLibrariesOfTheProgramFolder)
+{
+    const ToolPort saved = toolPort();
+    toolPort().checkDll = [](const QString& library) { return int(Check_Dll(library)); };
+    kiv::can::setDriverFolder(kivtest::binDir());
+    MissingLibraries missing = testAdapterLibraries();
+    for (int i : {0, 1, 2, 3, 5, 8}) {
+        EXPECT_FALSE(missing[size_t(i)]) << adapterLibraries()[size_t(i)].toStdString();
+        EXPECT_EQ(checkAdapterEntry(QString::number(i), missing), "") << i;
+    }
+    EXPECT_FALSE(missing[9]) << adapterLibraries()[9].toStdString();
+    EXPECT_FALSE(adapterPrompt(missing).contains("3 = PCAN Light PCI (libpcan_pci.so - not found)"));
+
+    // the same program folder without the Sontheim library
+    kivtest::ScratchDir dir;
+    for (int i : {0, 3, 5})
+        ASSERT_TRUE(QFile::copy(kivtest::binDir() + "/" + adapterLibraries()[size_t(i)],
+                                dir.file(adapterLibraries()[size_t(i)])));
+    kiv::can::setDriverFolder(dir.path());
+    missing = testAdapterLibraries();
+    EXPECT_TRUE(missing[2]);
+    EXPECT_FALSE(missing[0]);
+    EXPECT_TRUE(adapterPrompt(missing).contains("2 = SIE (libsieca132.so - not found)"));
+    EXPECT_EQ(checkAdapterEntry("2", missing), LNG_Get_Text(2339) + "libsieca132.so" + LNG_Get_Text(2340));
+    kiv::can::setDriverFolder(QString());
+    toolPort() = saved;
 }

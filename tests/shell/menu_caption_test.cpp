@@ -4,6 +4,7 @@
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/settings/settings.h"
+#include "tests/common/all_state.h"
 
 #include <map>
 
@@ -22,7 +23,11 @@ MenuInputs base()
     return in;
 }
 struct MenuState : ::testing::Test {
-    void SetUp() override { resetMenuState(); }
+    void SetUp() override
+    {
+        resetMenuState();
+        kivtest::placeholdUnbuiltWindows();
+    }
 };
 } // namespace
 

@@ -11,6 +11,7 @@
 #include "shell/texts/lng.h"
 
 #include "tests/common/test_paths.h"
+#include "tests/common/all_state.h"
 
 #include <QFile>
 #include <QTest>
@@ -41,6 +42,7 @@ struct MenuHandlers : ::testing::Test {
     void SetUp() override
     {
         kiv::settings::resetSettings();
+        kivtest::placeholdUnbuiltWindows();
         kiv::editors::resetMenuCalls();
         MenuPort& h = menuPort();
         h = MenuPort{};
@@ -291,7 +293,7 @@ TEST_F(MenuHandlers, AdapterChoiceClosesTheSystemWindowEvenWhenCancelled)
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(refreshed, 0);
 
-    toolPort().checkDll = [](const QString& lib) { return lib == "sieca132.dll" ? 0 : 2; };
+    toolPort().checkDll = [](const QString& lib) { return lib.endsWith("/libsieca132.so") ? 0 : 2; };
     gCanInterface = 0;
     inputs = {"2", "5"};
     buttons = {P::Retry};
@@ -299,7 +301,7 @@ TEST_F(MenuHandlers, AdapterChoiceClosesTheSystemWindowEvenWhenCancelled)
     EXPECT_EQ(gCanInterface, 5);
     EXPECT_EQ(saved, (std::vector<QString>{"CanInterface"}));
     EXPECT_EQ(refreshed, 1);
-    EXPECT_TRUE(asked[0].text.contains("sieca132.dll - not found"));
+    EXPECT_TRUE(asked[0].text.contains("2 = SIE (libsieca132.so - not found)"));
 }
 
 TEST_F(MenuHandlers, TimerSteps)

@@ -18,6 +18,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/all_state.h"
 
 #include <QAction>
 #include <QMenu>
@@ -38,6 +39,7 @@ struct MainWindowMenu : ::testing::Test {
         kiv::service::resetServiceWindows();
         kiv::factorydb::resetFactorydbServices();
         kiv::wiring::wireWindows();
+        kivtest::placeholdUnbuiltWindows();
         kiv::flasher::resetSystemWindowServices();
         kiv::menu::resetMenuState();
         w = std::make_unique<MDIForm1>();

@@ -111,6 +111,9 @@ TEST_F(SettingsTest, BootloaderIdTexts)
         {"7FX", "0", 0x7F0, 0, 0, "7FX"},
         {"7fx", "", 0x7F0, 0, 0, "7FX"},
         {"7FX", "1", 0x7F0, 2, 0, "000007FX"},
+        {"7FX", "0.4", 0x7F0, 2, 0, "000007FX"},
+        {"7FX", "-0.4", 0x7F0, 0, 0, "7FX"},
+        {"7FX", "ja", 0x7F0, 0, 0, "7FX"},
         {"GFX", "0", 0x1FFFFFF0, 2, 0, "1FFFFFFX"},
     };
     for (const Case& c : cases) {
@@ -118,7 +121,7 @@ TEST_F(SettingsTest, BootloaderIdTexts)
         writeIni(QByteArray("[Flasher]\r\nBootloaderID=") + c.id + "\r\nBootloaderIDExt=" + c.ext + "\r\n");
         Read_Config();
         EXPECT_EQ(gBootloaderID, c.wantId) << c.id;
-        EXPECT_EQ(gBlMsgType, c.wantType) << c.id;
+        EXPECT_EQ(gBlMsgType, c.wantType) << c.id << " " << c.ext;
         EXPECT_EQ(gBootloaderNibble, c.wantNibble) << c.id;
         ASSERT_EQ(Save_Config_INI("BootloaderID", 0), 0);
         EXPECT_EQ(key("Flasher", "BootloaderID"), QString::fromLatin1(c.writtenId)) << c.id;

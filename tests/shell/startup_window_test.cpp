@@ -6,6 +6,7 @@
 #include "shell/main/main_menu.h"
 #include "shell/main/mdiform1.h"
 #include "factorydb/factorydb_services.h"
+#include "tests/common/all_state.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -159,6 +160,7 @@ TEST_F(StartupTest, ActivationConsumesTheFirstStartMarker)
 
 TEST_F(StartupTest, MenuItemsReachTheRealVariablesAndWindows)
 {
+    kivtest::placeholdUnbuiltWindows();
     MDIForm1 w;
     w.load();
     EXPECT_TRUE(w.windowTitle().startsWith("KIV Tevarin ")) << w.windowTitle().toStdString();

@@ -53,10 +53,14 @@ TEST_F(WindowRegistry, MenuDisablesItemsOfWindowsNotBuiltYet)
         return a;
     };
     QAction* about = add("mManageS19");        // frmS19Manage: not built yet
-    QAction* module = add("mAddOnBurnIn"); // frmAddOnBurnIn: bound
+    QAction* module = add("mFlasher");     // frmSystem: bound
+    QAction* burnIn = add("mAddOnBurnIn"); // frmAddOnBurnIn: not built yet
+    QAction* command = add("mMergeS19");   // a command not built yet
     kiv::menu::connectMainMenu(&w);
     EXPECT_FALSE(about->isEnabled());
     EXPECT_TRUE(module->isEnabled());
+    EXPECT_FALSE(burnIn->isEnabled());
+    EXPECT_FALSE(command->isEnabled());
 }
 
 } // namespace

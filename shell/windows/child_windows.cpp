@@ -1,0 +1,152 @@
+#include "shell/windows/child_windows.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QEvent>
+#include <QLayout>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QPointer>
+#include <QTimer>
+
+namespace kiv::windows {
+namespace {
+
+QPointer<QMdiArea>& area()
+{
+    static QPointer<QMdiArea> a;
+    return a;
+}
+
+// Hides the frame when its window was closed from inside (close() on the widget).
+class FrameFollower : public QObject {
+public:
+    FrameFollower(QWidget* w, QMdiSubWindow* frame) : QObject(w), m_widget(w), m_frame(frame) {}
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (watched == m_widget && e->type() == QEvent::Close) {
+            QTimer::singleShot(0, this, [this] {
+                if (m_widget && m_frame && m_widget->isHidden() && m_frame->isVisible())
+                    m_frame->hide();
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QWidget> m_widget;
+    QPointer<QMdiSubWindow> m_frame;
+};
+
+// The frame's extra size around its contents.
+QSize frameExtra(QMdiSubWindow* frame, QWidget* w)
+{
+    if (frame->layout())
+        frame->layout()->activate();
+    const QSize extra = frame->size() - w->size();
+    return extra.isValid() ? extra : QSize(0, 0);
+}
+
+QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
+{
+    const QSize contents = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint().expandedTo(w->minimumSize());
+    const bool deleteOnClose = w->testAttribute(Qt::WA_DeleteOnClose);
+    const bool wasVisible = w->isVisible();
+    if (wasVisible)
+        w->hide();
+    QMdiSubWindow* frame = a->addSubWindow(w);
+    frame->setObjectName(w->objectName() + QStringLiteral("_frame"));
+    // A window that is kept while closed keeps its frame; one deleted on close takes it along.
+    frame->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
+    QObject::connect(w, &QObject::destroyed, frame, &QObject::deleteLater);
+    w->installEventFilter(new FrameFollower(w, frame));
+    frame->resize(200, 150);
+    const QSize extra = frameExtra(frame, w);
+    if (contents.isValid() && !contents.isEmpty())
+        frame->resize(contents + extra);
+    return frame;
+}
+
+} // namespace
+
+void setChildWindowArea(QMdiArea* a) { area() = a; }
+
+QMdiArea* childWindowArea() { return area().data(); }
+
+QWidget* ownerWindow()
+{
+    QMdiArea* a = area().data();
+    return a ? a->window() : nullptr;
+}
+
+QMdiSubWindow* childFrame(QWidget* w)
+{
+    return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
+}
+
+void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
+{
+    if (!w)
+        return;
+    QMdiArea* a = area().data();
+    QMdiSubWindow* frame = childFrame(w);
+    if (!frame && a && w->isWindow() && !qobject_cast<QDialog*>(w))
+        frame = adopt(a, w);
+    if (!frame) {
+        if (topLeft)
+            moveChildWindow(w, *topLeft);
+        w->show();
+        w->raise();
+        w->activateWindow();
+        return;
+    }
+    if (topLeft)
+        frame->move(*topLeft);
+    w->show();
+    frame->show();
+    frame->raise();
+    if (QMdiArea* owner = frame->mdiArea())
+        owner->setActiveSubWindow(frame);
+}
+
+void moveChildWindow(QWidget* w, QPoint topLeft)
+{
+    if (!w)
+        return;
+    if (QMdiSubWindow* frame = childFrame(w)) {
+        frame->move(topLeft);
+        return;
+    }
+    if (!w->isWindow())
+        return;
+    QMdiArea* a = area().data();
+    w->move(a ? a->mapToGlobal(topLeft) : topLeft);
+}
+
+void resizeChildWindow(QWidget* w, QSize size)
+{
+    if (!w)
+        return;
+    if (QMdiSubWindow* frame = childFrame(w)) {
+        frame->resize(size + frameExtra(frame, w));
+        return;
+    }
+    w->resize(size);
+}
+
+void adoptShownWindow(const char* name)
+{
+    QMdiArea* a = area().data();
+    if (!a || !name)
+        return;
+    const QString wanted = QString::fromLatin1(name);
+    const QList<QWidget*> windows = QApplication::topLevelWidgets();
+    for (QWidget* w : windows) {
+        if (w->objectName() != wanted || !w->isVisible() || qobject_cast<QDialog*>(w) || w == a->window())
+            continue;
+        showChildWindow(w);
+    }
+}
+
+} // namespace kiv::windows
