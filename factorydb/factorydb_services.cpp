@@ -1,5 +1,6 @@
 #include "factorydb/factorydb_services.h"
 
+#include "factorydb/windows/frm_update_znr.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::factorydb {
@@ -10,4 +11,5 @@ void resetFactorydbServices() { resetFactorydbGlobals(); }
 QVariant DB_ADO_Check_IDNrVerwaltung(const QString&) { return 1; }
 
 void frmModuldatenDB_Show() { kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB); }
-void frmUpdateZNR_Show() { kiv::windows::showWindow(kiv::windows::Window::frmUpdateZNR); }
+void frmUpdateZNR_Show() { kiv::factorydb::showUpdateZnrWindow(); }
+void frmUpdateZNR_Unload() { kiv::factorydb::unloadUpdateZnrWindow(); }

@@ -19,6 +19,7 @@ QVariant DB_ADO_Save_Produktion_Auto_Updater(int16_t mode, PRODUCTION_LOG_STR& r
 // Shown through the window registry (shell/windows/window_registry.h).
 void frmModuldatenDB_Show();
 void frmUpdateZNR_Show();
+void frmUpdateZNR_Unload();
 
 namespace kiv::factorydb {
 void resetFactorydbServices();

@@ -25,6 +25,7 @@ void wireProgram()
     wireServiceWindows();
     wireEepromAndBurnIn();
     wireFactoryStores();
+    wireUpdateZnrWindow();
 }
 
 } // namespace kiv::wiring

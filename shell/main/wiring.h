@@ -37,5 +37,7 @@ void wireEepromAndBurnIn();
 void wireProjectDb();
 // The factory store writers' production event log (wiring_stores.cpp).
 void wireFactoryStores();
+// The drawing-number update window.
+void wireUpdateZnrWindow();
 
 } // namespace kiv::wiring

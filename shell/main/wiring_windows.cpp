@@ -22,7 +22,7 @@ void wireWindows()
     // wiring_eeprom_burnin.cpp).
     for (Window w : {Window::frmModuldaten, Window::frmModuldatenDB, Window::frmModultestEdit,
                      Window::frmEEPROMValues, Window::frmAddOnVelk, Window::frmAddOnORN, Window::frmAddOnBurnIn,
-                     Window::frmUpdateZNR, Window::frmProjectName, Window::frmSetupDB, Window::Netz_Form,
+                     Window::frmProjectName, Window::frmSetupDB, Window::Netz_Form,
                      Window::frmUpdateProjects})
         kiv::windows::setWindowPlaceholder(w);
     setWindowOpener(Window::frmLogin, {frmLogin_Show, {}});
