@@ -25,6 +25,8 @@ void wireProgram()
     wireServiceWindows();
     wireEepromAndBurnIn();
     wireFactoryStores();
+    wireCanWindows();
+    wireGraph();
     wireUpdateZnrWindow();
 }
 
