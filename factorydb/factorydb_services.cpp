@@ -1,6 +1,5 @@
 #include "factorydb/factorydb_services.h"
 
-#include "factorydb/windows/frm_update_znr.h"
 #include "factorydb/log_queries.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/store_reports.h"
@@ -30,5 +29,3 @@ QVariant DB_ADO_Check_IDNrVerwaltung(const QString& path)
 }
 
 void frmModuldatenDB_Show() { kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB); }
-void frmUpdateZNR_Show() { kiv::factorydb::showUpdateZnrWindow(); }
-void frmUpdateZNR_Unload() { kiv::factorydb::unloadUpdateZnrWindow(); }

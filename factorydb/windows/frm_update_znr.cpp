@@ -1,6 +1,7 @@
 #include "factorydb/windows/frm_update_znr.h"
 
 #include "factorydb/factorydb_globals.h"
+#include "factorydb/factorydb_services.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/module_types.h"
 #include "shell/prompt/prompt.h"
@@ -395,3 +396,6 @@ void unloadUpdateZnrWindow()
 frmUpdateZNR* updateZnrWindow() { return theWindow(); }
 
 } // namespace kiv::factorydb
+
+void frmUpdateZNR_Show() { kiv::factorydb::showUpdateZnrWindow(); }
+void frmUpdateZNR_Unload() { kiv::factorydb::unloadUpdateZnrWindow(); }
