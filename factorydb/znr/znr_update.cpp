@@ -64,9 +64,12 @@ QStringList cleanWords()
 void Clean_Text(QString& text, const QStringList& words)
 {
     for (const QString& w : words) {
-        text.remove(w + QLatin1Char('.'), Qt::CaseInsensitive);
-        text.remove(w, Qt::CaseInsensitive);
-        text = text.trimmed();
+        if (text.contains(w, Qt::CaseInsensitive)) {
+            text.remove(w + QLatin1Char('.'), Qt::CaseInsensitive);
+            text.remove(w, Qt::CaseInsensitive);
+        }
+        if (!text.isEmpty() && (text.front().isSpace() || text.back().isSpace()))
+            text = text.trimmed();
     }
     if (!text.isEmpty() && text.at(0).isDigit()) {
         int i = 0;
