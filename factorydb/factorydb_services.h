@@ -18,7 +18,9 @@ QVariant DB_ADO_Save_Produktion_Auto_Updater(int16_t mode, PRODUCTION_LOG_STR& r
 
 // Shown through the window registry (shell/windows/window_registry.h).
 void frmModuldatenDB_Show();
+// The drawing-number update window (factorydb/windows/frm_update_znr.cpp).
 void frmUpdateZNR_Show();
+void frmUpdateZNR_Unload();
 
 namespace kiv::factorydb {
 void resetFactorydbServices();

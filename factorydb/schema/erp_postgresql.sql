@@ -1,5 +1,5 @@
 -- A stand-in of the ERP tables the program reads (ErpStore, read only), in the schema infor.
--- Names are unquoted: the program names them INFOR.RELDB, INFOR.RELAB.
+-- Names are unquoted: the program names them INFOR.RELDB, INFOR.RELAB, INFOR.RELAC.
 
 CREATE TABLE INFOR.RELDB (
     MNR TEXT,
@@ -14,5 +14,15 @@ CREATE TABLE INFOR.RELDB (
 CREATE TABLE INFOR.RELAB (
     UTNR TEXT,
     MNR TEXT,
-    KTXT TEXT
+    KTXT TEXT,
+    SAEXT TEXT,
+    TE NUMERIC
+);
+
+CREATE TABLE INFOR.RELAC (
+    ZCHNUMMER TEXT,
+    MNR TEXT,
+    KTXT TEXT,
+    BEMERKUNG TEXT,
+    AUSLAUFTEIL NUMERIC
 );

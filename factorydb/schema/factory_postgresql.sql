@@ -107,3 +107,12 @@ CREATE TABLE "Produktion_Auto_Updater" (
     "Datum_Status" TIMESTAMP,
     "Status" TEXT
 );
+
+-- Which I/O definition databases go into the two sets of setup data (-1 yes, 0 no).
+CREATE TABLE "IO_DEF_Setup" (
+    "DB_Name" TEXT NOT NULL UNIQUE,
+    "Select_KIV" INTEGER,
+    "Select_JQ" INTEGER,
+    "Change_Date" TEXT,
+    "Change_Info" TEXT
+);

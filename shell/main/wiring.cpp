@@ -28,6 +28,7 @@ void wireProgram()
     wireProduction();
     wireCanWindows();
     wireGraph();
+    wireUpdateZnrWindow();
 }
 
 } // namespace kiv::wiring

@@ -44,5 +44,7 @@ void wireFactoryStores();
 void wireProduction();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
 void wireGraph();
+// The drawing-number update window.
+void wireUpdateZnrWindow();
 
 } // namespace kiv::wiring

@@ -93,6 +93,7 @@ QString gErpPassword = QString::fromLatin1(kErpPasswordDefault);
 QString gErpWorkPlanMaterial1;
 QString gErpWorkPlanMaterial2;
 QString gErpPlateMaterial;
+QString gZnrCleanWords;
 QString gOldLogRetestPartNumber;
 
 namespace {
@@ -335,6 +336,7 @@ const std::vector<Row>& productionRows()
             textRow(P, "ErpWorkPlanMaterial1", &gErpWorkPlanMaterial1),
             textRow(P, "ErpWorkPlanMaterial2", &gErpWorkPlanMaterial2),
             textRow(P, "ErpPlateMaterial", &gErpPlateMaterial),
+            textRow(P, "ZnrCleanWords", &gZnrCleanWords),
             textRow(P, "OldLogRetestPartNumber", &gOldLogRetestPartNumber),
         };
     }();
@@ -582,6 +584,7 @@ void readAll()
     gErpWorkPlanMaterial1 = readValue(P, QStringLiteral("ErpWorkPlanMaterial1"), QString());
     gErpWorkPlanMaterial2 = readValue(P, QStringLiteral("ErpWorkPlanMaterial2"), QString());
     gErpPlateMaterial = readValue(P, QStringLiteral("ErpPlateMaterial"), QString());
+    gZnrCleanWords = readValue(P, QStringLiteral("ZnrCleanWords"), QString());
     gOldLogRetestPartNumber = readValue(P, QStringLiteral("OldLogRetestPartNumber"), QString());
 }
 
@@ -803,6 +806,7 @@ void resetSettings()
     gSqlServerKiv.clear(); gSqlServerLog.clear(); gErpStore.clear();
     gErpPassword = QString::fromLatin1(kErpPasswordDefault);
     gErpWorkPlanMaterial1.clear(); gErpWorkPlanMaterial2.clear(); gErpPlateMaterial.clear();
+    gZnrCleanWords.clear();
     gOldLogRetestPartNumber.clear();
     readPath().clear();
 }

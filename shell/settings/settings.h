@@ -89,6 +89,7 @@ extern QString gErpPassword;               // ErpPassword (protected in the file
 extern QString gErpWorkPlanMaterial1;      // ErpWorkPlanMaterial1
 extern QString gErpWorkPlanMaterial2;      // ErpWorkPlanMaterial2
 extern QString gErpPlateMaterial;          // ErpPlateMaterial
+extern QString gZnrCleanWords;             // ZnrCleanWords: the installation's clean-up words of short texts, "|"-separated
 extern QString gOldLogRetestPartNumber;    // OldLogRetestPartNumber
 inline const char* kTestFieldShareDefault = "P:/Duzozeza/Serienverwaltung";
 inline const char* kErpPasswordDefault = "tulem";
