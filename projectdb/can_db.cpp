@@ -1,6 +1,6 @@
 #include "projectdb/can_db.h"
 
-#include "codegen/pad_text_right.h"
+#include "codegen/writers/left_align_text.h"
 #include "projectdb/db_reading.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"
@@ -84,7 +84,7 @@ bool buildEnumsText(const EnumList& list, int count, QString& text, QString& err
             const int16_t v16 = v > 32767 ? int16_t(v - 65536) : int16_t(v);
             int16_t excess = 0;
             const QString name = m < en.member_names.size() ? en.member_names[m] : QString();
-            text += QStringLiteral("    ") + Pad_Text_Right(name, 30, excess) + QStringLiteral("= ") + QString::number(v16) +
+            text += QStringLiteral("    ") + Left_Align_Text(name, 30, excess) + QStringLiteral("= ") + QString::number(v16) +
                     (m + 1 < n ? QStringLiteral(",") : QString()) + crlf;
         }
         text += QStringLiteral("};") + crlf + crlf + crlf + crlf;

@@ -1,6 +1,6 @@
 #include "factorydb/znr/znr_update.h"
 
-#include "codegen/pad_text_right.h"
+#include "codegen/writers/left_align_text.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/save_chain.h"
 #include "projectdb/index_tables.h"
@@ -94,7 +94,7 @@ void Get_List_Line(const ZNR_INFOR_STR& row, QString& line)
     line += tab;
     int16_t excess = 0;
     // the blanks go after the text (the table writers' alignment)
-    line += Pad_Text_Right(row.Bezeichnung, 42, excess);
+    line += Left_Align_Text(row.Bezeichnung, 42, excess);
     if (!row.Bezeichnung_TNR.isEmpty()) {
         if (row.Bezeichnung.size() < 21)
             line += tab;
