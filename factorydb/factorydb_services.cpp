@@ -1,6 +1,7 @@
 #include "factorydb/factorydb_services.h"
 
 #include "factorydb/log_queries.h"
+#include "factorydb/window/frm_moduldaten_db.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/store_reports.h"
 #include "shell/windows/window_registry.h"
@@ -28,5 +29,19 @@ QVariant DB_ADO_Check_IDNrVerwaltung(const QString& path)
     }
 }
 
-void frmModuldatenDB_Show() { kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB); }
+void frmModuldatenDB_Show() { kiv::factorydb::window::showFactoryDataWindow(); }
+void frmModuldatenDB_Unload() { kiv::factorydb::window::unloadFactoryDataWindow(); }
+int16_t frmModuldatenDB_FromProduction()
+{
+    frmModuldatenDB* w = kiv::factorydb::window::factoryDataWindow();
+    return w ? w->FromProduction() : 0;
+}
+void frmModuldatenDB_SetFromProduction(int16_t value)
+{
+    frmModuldatenDB* w = kiv::factorydb::window::factoryDataWindow();
+    if (!w && value != 0)
+        w = kiv::factorydb::window::createFactoryDataWindow();
+    if (w)
+        w->setFromProduction(value);
+}
 void frmUpdateZNR_Show() { kiv::windows::showWindow(kiv::windows::Window::frmUpdateZNR); }

@@ -14,8 +14,6 @@ using kiv::download::flasherWindowPort;
 
 namespace kiv::download {
 
-int16_t gModuldatenDBOpen = 0;
-
 namespace {
 
 FlasherWindowPort emptyPort()
@@ -58,7 +56,6 @@ FlasherWindowPort& flasherWindowPort() { return portStorage(); }
 void resetFlasherWindowPort()
 {
     portStorage() = emptyPort();
-    gModuldatenDBOpen = 0;
     werksdatenSetPB() = [](int) {};
 }
 
@@ -89,7 +86,7 @@ void Flasher_Set_Progress(int16_t percent)
 
 void Werksdaten_Set_Progress(int16_t value)
 {
-    if (kiv::download::gModuldatenDBOpen == 1)
+    if (gModuldatenDBLoaded == 1)
         kiv::download::werksdatenSetPB()(value);
 }
 

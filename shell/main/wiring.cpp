@@ -25,6 +25,7 @@ void wireProgram()
     wireServiceWindows();
     wireEepromAndBurnIn();
     wireFactoryStores();
+    wireFactoryDataWindow();
 }
 
 } // namespace kiv::wiring

@@ -37,5 +37,7 @@ void wireEepromAndBurnIn();
 void wireProjectDb();
 // The factory store writers' production event log (wiring_stores.cpp).
 void wireFactoryStores();
+// The factory data window behind its openers, and its progress bar behind the module transfers.
+void wireFactoryDataWindow();
 
 } // namespace kiv::wiring

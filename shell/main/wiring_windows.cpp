@@ -20,7 +20,7 @@ void wireWindows()
     // Enabled before their windows exist: a show is only counted. The wiring of a
     // subsystem replaces its placeholders with the real windows (wiring_service.cpp,
     // wiring_eeprom_burnin.cpp).
-    for (Window w : {Window::frmModuldaten, Window::frmModuldatenDB, Window::frmModultestEdit,
+    for (Window w : {Window::frmModuldaten, Window::frmModultestEdit,
                      Window::frmEEPROMValues, Window::frmAddOnVelk, Window::frmAddOnORN, Window::frmAddOnBurnIn,
                      Window::frmUpdateZNR, Window::frmProjectName, Window::frmSetupDB, Window::Netz_Form,
                      Window::frmUpdateProjects})

@@ -101,7 +101,7 @@ TEST_F(MenuHandlers, GuardsBetweenModuleDataAndFactoryData)
 {
     struct Case { const char* flag; const char* item; int16_t text; const char* window; } cases[] = {
         {"gModuldatenOpen", "mWerksdaten", 2368, "frmModuldatenDB"},
-        {"gWerksdatenOpen", "mModuldaten", 2367, "frmModuldaten"},
+        {"gModuldatenDBLoaded", "mModuldaten", 2367, "frmModuldaten"},
     };
     for (const Case& c : cases) {
         vars = {{c.flag, 1}};

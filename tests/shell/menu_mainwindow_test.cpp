@@ -73,11 +73,11 @@ TEST_F(MainWindowMenu, FactoryDataRefusedWhileModuleDataIsOpenAndTheReverse)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, LNG_Get_Text(2368));
     gModuldatenOpen = 0;
-    gWerksdatenOpen = 1;
+    gModuldatenDBLoaded = 1;
     item("mModuldaten")->trigger();
     EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
     EXPECT_EQ(asked.back().text, LNG_Get_Text(2367));
-    gWerksdatenOpen = 0;
+    gModuldatenDBLoaded = 0;
     item("mModuldaten")->trigger();
     item("mWerksdaten")->trigger();
     EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
