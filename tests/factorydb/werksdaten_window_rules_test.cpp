@@ -1,6 +1,7 @@
 // The factory data window's plain rules: number texts, list filter and typed search, digit
 // boxes, port numbering, and the column conversions with their checks.
 #include "can/can_baud_table.h"
+#include "factorydb/operators/label_def.h"
 #include "factorydb/window/werksdaten_column.h"
 #include "factorydb/window/werksdaten_rules.h"
 #include "production/production_globals.h"
@@ -176,11 +177,22 @@ protected:
         gSpecialRoutineTNR = QStringList{};
         CAN_Baud_Table_Init();
         gWerksdatenbank_Path = dir.path() + "/factory.sqlite";
+        kiv::factorydb::operators::resetLabelGlobals();
+        QString err;
+        ASSERT_TRUE(labels.create(kivtest::factory::Backend::Sqlite, dir, "probatix", err)) << err.toStdString();
+        gProbatixdatenbank_Path = labels.setting();
+        ASSERT_TRUE(labels.insert("L_Definition", {{"L_Typ", 1}, {"DruckerTyp", 1}, {"L_Reihenfolge", 1},
+                                                   {"L_Commands", "^XA"}, {"L_Var_Kenner", QVariant()}},
+                                  err))
+            << err.toStdString();
+        ASSERT_TRUE(labels.insert("L_Var_Kenner_Def", {{"L_Var_Kenner", 12.0}, {"L_Var_Beschreibung", "KIV_TNR"}}, err))
+            << err.toStdString();
     }
     void TearDown() override
     {
         kiv::prompt::clearScriptedHandler();
         resetProductionPort();
+        kiv::factorydb::operators::resetLabelGlobals();
     }
     // A database column that passes every check.
     static WerksdatenColumn goodDb()
@@ -207,6 +219,7 @@ protected:
     }
     std::vector<int> answers;
     kivtest::ScratchDir dir;
+    kivtest::factory::TestStore labels;
 };
 
 TEST_F(ColumnChecks, NumberChecksRefuseAndReturnAtOnce)
@@ -232,7 +245,7 @@ TEST_F(ColumnChecks, NumberChecksRefuseAndReturnAtOnce)
         col.tbSN = c.sn;
         col.tbPortNr = c.port;
         col.tbBitNr = c.bit;
-        EXPECT_EQ(Load_Data_To_Struct(rec, 1, col), c.status) << c.sn;
+        EXPECT_EQ(Load_Data_To_Struct(rec, 1, col), c.status) << c.sn << " " << texts().join("|").toStdString() << " " << (kiv::prompt::history().empty() ? "" : kiv::prompt::history().back().title.toStdString());
         if (c.status != 0) {
             ASSERT_EQ(texts().size(), 1) << c.sn;
             EXPECT_EQ(texts()[0], QString::fromUtf8(c.message));

@@ -71,7 +71,7 @@ public:
     bool channelOpen() const override { return open; }
     bool productionDownload() const override { return false; }
     int16_t modulesFound() const override { return 1; }
-    bool moduleSelected() const override { return true; }
+    bool moduleSelected() const override { return selected; }
     QString selectionKey() const override { return key; }
     bool systemWindowLoaded() const override { return false; }
     void setCanPollEnabled(bool on) override { pollLog << (on ? "on" : "off"); }
@@ -112,6 +112,7 @@ public:
     void pause(int) override {}
 
     bool open = true;
+    bool selected = true;
     bool silent = false;
     bool declineStop = false;
     QString key = "0/1";
@@ -134,9 +135,14 @@ protected:
         ASSERT_TRUE(labels.create(GetParam(), labelDir, QStringLiteral("probatix"), err)) << err.toStdString();
         gProbatixdatenbank_Path = labels.setting();
         ASSERT_TRUE(labels.insert("L_Definition", {{"L_Typ", 1}, {"DruckerTyp", 1}, {"L_Reihenfolge", 1},
-                                                   {"L_Commands", "^XA"}, {"L_Var_Kenner", 0}},
+                                                   {"L_Commands", "^XA"}, {"L_Var_Kenner", QVariant()}},
                                   err))
             << err.toStdString();
+        ASSERT_TRUE(labels.insert("L_Var_Kenner_Def", {{"L_Var_Kenner", 12.0}, {"L_Var_Beschreibung", "KIV_TNR"}}, err))
+            << err.toStdString();
+        gProductionShare_Path = dir.file("share");
+        QDir().mkpath(gProductionShare_Path);
+        QDir().mkpath(dir.path() + "/Backup");
         kiv::production::resetProductionLog();
         resetProductionPort();
         gModuldatenDBLoaded = 0;
@@ -369,7 +375,8 @@ TEST_P(FactoryWindowTest, ModuleReadWriteAndTheSelectionGuard)
     EXPECT_EQ(w->tbHW_CAN_Active->text(), "CAN0");
     EXPECT_EQ(w->lbStat->text(), "Daten erfolgreich gelesen");
     EXPECT_TRUE(w->lbStat->isVisible());
-    EXPECT_EQ(fake.pollLog, QStringList({"off", "on"}));
+    EXPECT_EQ(fake.reads, 2) << "the activation read and the button";
+    EXPECT_EQ(fake.pollLog, QStringList({"off", "on", "off", "on"}));
     EXPECT_EQ(w->form().ModuleBusy, 0);
     EXPECT_FALSE(screenshot(w, "factory_data_module_read.png").isEmpty());
 
@@ -425,8 +432,11 @@ TEST_P(FactoryWindowTest, CopiesBetweenTheColumns)
         GTEST_SKIP() << "no store access";
     save(row("A1", "Alpha"));
     gWerksdatenTNR = "A1";
+    fake.selected = false;
     frmModuldatenDB* w = open();
     ASSERT_TRUE(w);
+    EXPECT_EQ(fake.reads, 0) << "no activation read without a selected module";
+    fake.selected = true;
     kiv::prompt::clearHistory();
     w->cdDataToDB->click();
     EXPECT_EQ(boxTexts(), QStringList({LNG_Get_Text(1453)}));
