@@ -57,15 +57,25 @@ public:
     // Whether a participant holds the device: 1 held, 0 free, -1 no hub answers.
     static int deviceHeld(const std::string& device, const std::string& hubAddress = {});
 
+    // Sends a command to the driver state the hub keeps for every process (text fields
+    // separated by tabs) and takes its answer: 0, or -1 with the reason in reply.
+    static int call(const std::string& command, std::string& reply, const std::string& hubAddress = {});
+    // The bit rate a participant holding the device was opened with; 0 when none holds it.
+    static uint32_t deviceBitRate(const std::string& device, const std::string& hubAddress = {});
+
     // Frames one participant may have sent and the hub not yet answered.
     static constexpr int kTxWindow = 256;
 
     // How long wait() polls the socket without sleeping before it blocks, in
     // microseconds; 0 blocks at once. It polls only while traffic is recent (a frame
-    // sent or received within kRecentTrafficMs), so an idle participant never spins.
+    // sent or received within kRecentTrafficMs), so an idle participant never spins;
+    // on a bus with a bit rate the window ends that long after the earliest answer to
+    // its last frame can be there (its own frame and a shortest frame).
     // KIV_VBUS_POLL_US sets it for a process; the setter overrides that.
     static constexpr int kDefaultPollUs = 500;
     static constexpr int kRecentTrafficMs = 10;
+    // How much earlier than the computed earliest answer the window is counted from.
+    static constexpr int kWakeMarginUs = 150;
     static int pollBeforeBlockUs();
     static void setPollBeforeBlockUs(int us);
 
@@ -81,6 +91,7 @@ private:
     bool m_otherRate = false;
     int m_inFlight = 0;
     int64_t m_lastTrafficNs = 0;
+    int64_t m_earliestAnswerNs = 0;   // own last frame off the bus plus a shortest frame
     uint16_t m_code = 0;
     std::string m_bus, m_hub, m_error, m_in;
     std::deque<CanFrame> m_rx;

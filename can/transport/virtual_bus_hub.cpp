@@ -1,5 +1,6 @@
 // The virtual CAN bus hub: one poll loop over the listener and every participant.
 #include "can/transport/virtual_bus_hub.h"
+#include "can/transport/canapi2_hub_state.h"
 #include "can/transport/vbus_wire.h"
 
 #include <arpa/inet.h>
@@ -26,6 +27,7 @@ namespace kiv::can {
 namespace {
 
 constexpr int64_t kSpinNs = 100000;
+constexpr int64_t kMaxStampAgeNs = 2000000;
 constexpr size_t kMaxQueuedOut = 8u * 1024u * 1024u;   // a participant that reads nothing loses frames
 
 int64_t nowNs()
@@ -76,6 +78,7 @@ struct VirtualBusHub::Impl {
     std::atomic<int> participants{0};
     std::vector<Conn> conns;
     std::map<std::string, Bus> buses;
+    CanApi2HubState canApi2;
     uint64_t nextSerial = 1;
 
     bool bind(const HubOptions& o, std::string* err)
@@ -162,7 +165,7 @@ struct VirtualBusHub::Impl {
         }
     }
 
-    void onFrame(Conn& c, const CanFrame& f)
+    void onFrame(Conn& c, const CanFrame& f, int64_t sentNs = -1)
     {
         Pending p;
         p.sender = c.serial;
@@ -173,8 +176,7 @@ struct VirtualBusHub::Impl {
             return;
         }
         Bus& bus = buses[c.bus];
-        const int64_t now = nowNs();
-        const int64_t start = bus.freeAt > now ? bus.freeAt : now;
+        const int64_t start = busStartNs(bus.freeAt, nowNs(), sentNs);
         const int64_t duration = int64_t(frameBits(f)) * 1000000000 / int64_t(c.bitRate);
         bus.freeAt = start + duration;
         p.deliverAt = bus.freeAt;
@@ -229,9 +231,11 @@ struct VirtualBusHub::Impl {
         }
         case wire::Frame: {
             CanFrame f;
-            if (c.joined && wire::parseFrame(m, n, f)) {
+            if (c.joined && n == wire::kStampedFrameBody && wire::parseFrame(m, wire::kFrameBody, f)) {
+                onFrame(c, f, int64_t(wire::getU64(m + wire::kFrameBody)));
+            } else if (c.joined && wire::parseFrame(m, n, f)) {
                 onFrame(c, f);
-            } else if (c.joined && n == wire::kFrameBody) {
+            } else if (c.joined && (n == wire::kFrameBody || n == wire::kStampedFrameBody)) {
                 // A well-formed message whose frame no bus can carry: refused, the sender stays.
                 std::string done(1, char(wire::TxDone));
                 done.push_back(char(wire::TxRejected));
@@ -252,6 +256,24 @@ struct VirtualBusHub::Impl {
             c.queried = true;
             std::string reply(1, char(wire::QueryReply));
             reply.push_back(char(held ? 1 : 0));
+            queue(c, reply);
+            return;
+        }
+        case wire::Call: {
+            const std::string command(reinterpret_cast<const char*>(m + 1), n - 1);
+            std::string reply(1, char(wire::CallReply));
+            if (command.rfind("rate\t", 0) == 0) {
+                // The bit rate of the participant holding a device (0 when none holds it).
+                const std::string device = command.substr(5);
+                uint32_t rate = 0;
+                for (const Conn& o : conns)
+                    if (!o.dead && o.joined && o.device == device)
+                        rate = o.bitRate;
+                reply += std::to_string(rate);
+            } else {
+                reply += canApi2.handle(command);
+            }
+            c.queried = true;
             queue(c, reply);
             return;
         }
@@ -437,5 +459,13 @@ bool VirtualBusHub::running() const { return d->isRunning; }
 uint16_t VirtualBusHub::port() const { return d->boundPort; }
 std::string VirtualBusHub::address() const { return d->opt.host + ":" + std::to_string(d->boundPort); }
 int VirtualBusHub::participantCount() const { return d->participants; }
+
+int64_t busStartNs(int64_t freeAtNs, int64_t nowNs, int64_t writtenNs)
+{
+    int64_t written = nowNs;
+    if (writtenNs > 0 && writtenNs <= nowNs && nowNs - writtenNs <= kMaxStampAgeNs)
+        written = writtenNs;
+    return freeAtNs > written ? freeAtNs : written;
+}
 
 } // namespace kiv::can

@@ -318,7 +318,7 @@ void connectMainMenu(QWidget* root)
         if (QAction* a = menuItem(root, o.item); a && !kiv::windows::windowBuilt(o.window))
             a->setEnabled(false);
     // Items whose commands are not built yet.
-    for (const char* item : {"mEncode", "mDecode", "mXorProjektDecode", "mS19ReadS0", "mS19WriteS0", "mMergeS19",
+    for (const char* item : {"mS19ReadS0", "mS19WriteS0", "mMergeS19",
                              "mSymbolconvert", "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten",
                              "mIO_DEF_updaten_ALL"})
         if (QAction* a = menuItem(root, item))

@@ -26,6 +26,8 @@ void wireProgram()
     wireEepromAndBurnIn();
     wireFactoryStores();
     wireFactoryDataWindow();
+    wireCanWindows();
+    wireGraph();
 }
 
 } // namespace kiv::wiring

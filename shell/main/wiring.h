@@ -14,6 +14,9 @@ void wirePorts();
 void wireShell();
 // The CAN layer's access port: trace and send-failure reports (wiring_can.cpp).
 void wireCanAccess();
+// The adapter settings windows behind their openers, and what they use of the system
+// window and the main menu (wiring_can.cpp).
+void wireCanWindows();
 // The CAN automaton's modes, adapter calls and flasher window routines (wiring_flasher.cpp).
 void wireAutomaton();
 // The download's S19 reader, S0 checks and command-line flags (wiring_flasher.cpp).
@@ -39,5 +42,7 @@ void wireProjectDb();
 void wireFactoryStores();
 // The factory data window behind its openers, and its progress bar behind the module transfers.
 void wireFactoryDataWindow();
+// The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
+void wireGraph();
 
 } // namespace kiv::wiring

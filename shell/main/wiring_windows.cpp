@@ -29,8 +29,8 @@ void wireWindows()
     setWindowOpener(Window::frmImpressum, {frmImpressum_Show, {}});
     // The production window is unloaded by the updater; it is opened through the login.
     setWindowOpener(Window::frmProduktion, {{}, frmProduktion_Unload});
-    // Not built yet: frmCanClientConfig, frmCanBasic, frmCanVector, frmGenerateLib,
-    // frmS19Manage, frmGrafikprogrammierung.
+    // Not built yet: frmGenerateLib, frmS19Manage, frmGrafikprogrammierung. The adapter
+    // settings windows are bound in wireCanWindows().
 }
 
 } // namespace kiv::wiring
