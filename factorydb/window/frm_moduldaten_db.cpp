@@ -236,6 +236,7 @@ void frmModuldatenDB::build()
     mrow->addWidget(cdModuldataWrite);
     mrow->addWidget(cdModuleReset);
     gm->addLayout(mrow, rows[0]++, 0, 1, 2);
+    gm->setRowStretch(rows[0], 1);
 
     // Database column only.
     chHW_BL_Active = named<QCheckBox>(frDB, QStringLiteral("chHW_BL_Active"));
@@ -301,6 +302,7 @@ void frmModuldatenDB::build()
     drow->addWidget(cdDelete);
     drow->addWidget(cdCopyRMData);
     gd->addLayout(drow, rows[1]++, 0, 1, 2);
+    gd->setRowStretch(rows[1], 1);
 
     // Module functions, info buttons, status and progress.
     frModuleFunctions = named<QGroupBox>(this, QStringLiteral("frModuleFunctions"));
