@@ -22,7 +22,9 @@
 #include "tests/common/modsim_bus.h"
 #include "tests/factorydb/factory_fixture.h"
 
+#include <QCheckBox>
 #include <QCoreApplication>
+#include <QTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
