@@ -1,7 +1,6 @@
 #include "factorydb/factorydb_services.h"
 
 #include "factorydb/log_queries.h"
-#include "factorydb/window/frm_moduldaten_db.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/store_reports.h"
 #include "shell/windows/window_registry.h"
@@ -29,19 +28,4 @@ QVariant DB_ADO_Check_IDNrVerwaltung(const QString& path)
     }
 }
 
-void frmModuldatenDB_Show() { kiv::factorydb::window::showFactoryDataWindow(); }
-void frmModuldatenDB_Unload() { kiv::factorydb::window::unloadFactoryDataWindow(); }
-int16_t frmModuldatenDB_FromProduction()
-{
-    frmModuldatenDB* w = kiv::factorydb::window::factoryDataWindow();
-    return w ? w->FromProduction() : 0;
-}
-void frmModuldatenDB_SetFromProduction(int16_t value)
-{
-    frmModuldatenDB* w = kiv::factorydb::window::factoryDataWindow();
-    if (!w && value != 0)
-        w = kiv::factorydb::window::createFactoryDataWindow();
-    if (w)
-        w->setFromProduction(value);
-}
 void frmUpdateZNR_Show() { kiv::windows::showWindow(kiv::windows::Window::frmUpdateZNR); }

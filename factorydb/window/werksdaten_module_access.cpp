@@ -1,7 +1,6 @@
 #include "factorydb/window/werksdaten_module_access.h"
 
 #include "can/can_access.h"
-#include "can/can_baud_combo.h"
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/module_data/module_data.h"
@@ -9,16 +8,12 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "flasher/system_window/frm_system.h"
-#include "flasher/system_window/frm_system_show.h"
 #include "production/production_globals.h"
 #include "shell/settings/settings.h"
 
-#include <QComboBox>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QThread>
-#include <QTimer>
 
 namespace kiv::factorydb::window {
 
@@ -40,17 +35,6 @@ QString WerksdatenModuleAccess::selectionKey() const
 }
 bool WerksdatenModuleAccess::systemWindowLoaded() const { return gFlasherVisible == 1; }
 
-void WerksdatenModuleAccess::setCanPollEnabled(bool on)
-{
-    frmSystem* w = kiv::flasher::systemWindow();
-    if (w && w->tiCanPoll) {
-        if (on)
-            w->tiCanPoll->start();
-        else
-            w->tiCanPoll->stop();
-    }
-}
-
 int16_t WerksdatenModuleAccess::address(QString& err) { return Modul_adressieren(gMsgAddress, 1, 0, err); }
 int32_t WerksdatenModuleAccess::read(WERKSDATEN_STR& rec, int16_t quiet, QString& err)
 {
@@ -63,17 +47,6 @@ int16_t WerksdatenModuleAccess::kivStop(QString& err) { return Modul_Cmd_KIV_Sto
 int16_t WerksdatenModuleAccess::userStop(QString& err) { return Modul_Cmd_User_Stop(1, err); }
 int16_t WerksdatenModuleAccess::restart(QString& err) { return Modul_Cmd_Restart(1, err); }
 int16_t WerksdatenModuleAccess::stopCheckBaudrate(int16_t& baud) { return Modul_Cmd_Stop_Check_Baudrate(baud); }
-
-void WerksdatenModuleAccess::followSystemBaud(int16_t baud)
-{
-    frmSystem* w = kiv::flasher::systemWindow();
-    if (!w || !w->cbBaudrate)
-        return;
-    int16_t mode = 0;
-    int32_t reg = 0;
-    int16_t nr = baud;
-    Combobox_CAN_Select(w->cbBaudrate, nr, mode, reg);
-}
 
 void WerksdatenModuleAccess::releaseLockAndScan()
 {

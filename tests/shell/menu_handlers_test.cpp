@@ -397,6 +397,7 @@ TEST(MenuSideActions, AssociatedProgramAndPlatform)
 
 TEST_F(MenuHandlers, MenusOpenedFromTheMenuBarAndClicked)
 {
+    kiv::windows::setWindowPlaceholder(kiv::windows::Window::frmModuldatenDB);
     auto w = kivtest::makeMenuWindow();
     connectMainMenu(w.get());
     w->show();

@@ -38,6 +38,8 @@ struct MainWindowMenu : ::testing::Test {
         kiv::service::resetServiceWindows();
         kiv::factorydb::resetFactorydbServices();
         kiv::wiring::wireWindows();
+        // the factory data window counts as built; its guard is what these tests check
+        kiv::windows::setWindowPlaceholder(kiv::windows::Window::frmModuldatenDB);
         kiv::flasher::resetSystemWindowServices();
         kiv::menu::resetMenuState();
         w = std::make_unique<MDIForm1>();
