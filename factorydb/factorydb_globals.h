@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #define KIV_FACTORYDB_GLOBALS(X)                                                              \
-    X(int16_t, gWerksdatenOpen, 0)   /* 1 while the factory data window is loaded */          \
     X(int16_t, gUpdateZNROpen, 0)    /* 1 while the drawing-number update window is loaded */ \
     X(int16_t, gLogDbMssql, 0)       /* 1: run logs go to the SQL log catalog */              \
     X(int16_t, gWerksdaten_Count, 0) /* rows of the last part-number list read */             \

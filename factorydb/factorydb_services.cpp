@@ -28,4 +28,3 @@ QVariant DB_ADO_Check_IDNrVerwaltung(const QString& path)
     }
 }
 
-void frmModuldatenDB_Show() { kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB); }

@@ -16,8 +16,12 @@ QVariant DB_ADO_Check_IDNrVerwaltung(const QString& path);
 // Mode 0 stores the station's update entry; 0 on success.
 QVariant DB_ADO_Save_Produktion_Auto_Updater(int16_t mode, PRODUCTION_LOG_STR& rec);
 
-// Shown through the window registry (shell/windows/window_registry.h).
+// The factory data window, opened through the window registry (shell/windows/window_registry.h).
 void frmModuldatenDB_Show();
+void frmModuldatenDB_Unload();
+// The window's public FromProduction (1: opened by the production window for its FA article).
+int16_t frmModuldatenDB_FromProduction();
+void frmModuldatenDB_SetFromProduction(int16_t value);
 // The drawing-number update window (factorydb/windows/frm_update_znr.cpp).
 void frmUpdateZNR_Show();
 void frmUpdateZNR_Unload();

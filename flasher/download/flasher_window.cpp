@@ -16,8 +16,6 @@ using kiv::download::flasherWindowPort;
 
 namespace kiv::download {
 
-int16_t gModuldatenDBOpen = 0;
-
 namespace {
 
 FlasherWindowPort emptyPort()
@@ -60,7 +58,6 @@ FlasherWindowPort& flasherWindowPort() { return portStorage(); }
 void resetFlasherWindowPort()
 {
     portStorage() = emptyPort();
-    gModuldatenDBOpen = 0;
     werksdatenSetPB() = [](int) {};
 }
 
@@ -91,7 +88,7 @@ void Flasher_Set_Progress(int16_t percent)
 
 void Werksdaten_Set_Progress(int16_t value)
 {
-    if (kiv::download::gModuldatenDBOpen == 1)
+    if (gModuldatenDBLoaded == 1)
         kiv::download::werksdatenSetPB()(value);
 }
 

@@ -36,8 +36,7 @@ struct FlasherWindowPort {
 FlasherWindowPort& flasherWindowPort();
 void resetFlasherWindowPort();
 
-// Factory data window (frmModuldatenDB): its SetPB while gModuldatenDBOpen is 1.
-extern int16_t gModuldatenDBOpen;
+// Factory data window (frmModuldatenDB): its SetPB while gModuldatenDBLoaded is 1.
 std::function<void(int)>& werksdatenSetPB();
 
 // Folder part of a path written with "/" or "\\".

@@ -51,7 +51,9 @@
     /* Modules found by the last scan. */                                                        \
     X(int16_t, gModCount, 0)                                                                     \
     /* 1 while the system window is loaded. */                                                   \
-    X(int16_t, gFlasherVisible, 0)
+    X(int16_t, gFlasherVisible, 0)                                                               \
+    /* 1 while the factory data window is loaded. */                                             \
+    X(int16_t, gModuldatenDBLoaded, 0)
 
 KIV_DECLARE_GLOBALS(KIV_PROTOCOL_GLOBALS)
 

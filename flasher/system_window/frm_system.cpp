@@ -933,7 +933,7 @@ void frmSystem::cbDownload_Click()
 
 void frmSystem::cdModuldaten_Click()
 {
-    if (kiv::download::gModuldatenDBOpen == 1 || gWerksdatenOpen == 1) {
+    if (gModuldatenDBLoaded == 1) {
         kiv::prompt::msgBox(tx(1826), kiv::prompt::Critical, QStringLiteral("cdModuldaten_Click"));
         return;
     }

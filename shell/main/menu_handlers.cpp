@@ -124,7 +124,7 @@ struct Opener {
 };
 
 const Opener kOpeners[] = {
-    {"mModuldaten", Window::frmModuldaten, MenuVar::gWerksdatenOpen, 2367},
+    {"mModuldaten", Window::frmModuldaten, MenuVar::gModuldatenDBLoaded, 2367},
     {"mWerksdaten", Window::frmModuldatenDB, MenuVar::gModuldatenOpen, 2368},
     {"mModultest", Window::frmModultestEdit},
     {"mEEPROM_Features", Window::frmEEPROMValues},

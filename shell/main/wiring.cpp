@@ -26,6 +26,7 @@ void wireProgram()
     wireEepromAndBurnIn();
     wireFactoryStores();
     wireProduction();
+    wireFactoryDataWindow();
     wireCanWindows();
     wireGraph();
     wireUpdateZnrWindow();

@@ -42,6 +42,8 @@ void wireProjectDb();
 void wireFactoryStores();
 // The production window and the production bridge's seams (wiring_production.cpp).
 void wireProduction();
+// The factory data window behind its openers, and its progress bar behind the module transfers.
+void wireFactoryDataWindow();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
 void wireGraph();
 // The drawing-number update window.

@@ -180,7 +180,7 @@ TEST_F(DownloadRoutines, WindowRoutinesOnlyWithTheWindow)
     kiv::download::werksdatenSetPB() = [&](int v) { pb = v; };
     Werksdaten_Set_Progress(30);
     EXPECT_EQ(pb, -1);
-    kiv::download::gModuldatenDBOpen = 1;
+    gModuldatenDBLoaded = 1;
     Werksdaten_Set_Progress(30);
     EXPECT_EQ(pb, 30);
 }

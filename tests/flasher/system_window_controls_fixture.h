@@ -90,7 +90,7 @@ inline void resetAll()
     gFlasherOld = 0;
     gKivMode = 0;
     gSilentMode = 0;
-    gWerksdatenOpen = 0;
+    gModuldatenDBLoaded = 0;
     gScanSlow = 0;
     gTraceActive = 0;
     gPeakBaudRate = kiv::sim::codeOfBaudNumber(5);

@@ -140,12 +140,12 @@ TEST_F(SystemWindowControls, ServiceButtonsOpenTheirWindowsUnlessTheOtherOneIsOp
 {
     QTest::mouseClick(w->cdModuldaten, Qt::LeftButton);
     EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
-    gWerksdatenOpen = 1;
+    gModuldatenDBLoaded = 1;
     QTest::mouseClick(w->cdModuldaten, Qt::LeftButton);
     EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Schließen Sie zuerst das Fenster Werksdaten"));
-    gWerksdatenOpen = 0;
+    gModuldatenDBLoaded = 0;
     gModuldatenOpen = 1;
     w->cdWerksdaten_Click();
     ASSERT_EQ(boxes.size(), 2u);

@@ -103,7 +103,7 @@ TEST_F(MenuHandlers, GuardsBetweenModuleDataAndFactoryData)
 {
     struct Case { const char* flag; const char* item; int16_t text; const char* window; } cases[] = {
         {"gModuldatenOpen", "mWerksdaten", 2368, "frmModuldatenDB"},
-        {"gWerksdatenOpen", "mModuldaten", 2367, "frmModuldaten"},
+        {"gModuldatenDBLoaded", "mModuldaten", 2367, "frmModuldaten"},
     };
     for (const Case& c : cases) {
         vars = {{c.flag, 1}};
@@ -399,6 +399,7 @@ TEST(MenuSideActions, AssociatedProgramAndPlatform)
 
 TEST_F(MenuHandlers, MenusOpenedFromTheMenuBarAndClicked)
 {
+    kiv::windows::setWindowPlaceholder(kiv::windows::Window::frmModuldatenDB);
     auto w = kivtest::makeMenuWindow();
     connectMainMenu(w.get());
     w->show();

@@ -40,6 +40,8 @@ struct MainWindowMenu : ::testing::Test {
         kiv::factorydb::resetFactorydbServices();
         kiv::wiring::wireWindows();
         kivtest::placeholdUnbuiltWindows();
+        // the factory data window counts as built; its guard is what these tests check
+        kiv::windows::setWindowPlaceholder(kiv::windows::Window::frmModuldatenDB);
         kiv::flasher::resetSystemWindowServices();
         kiv::menu::resetMenuState();
         w = std::make_unique<MDIForm1>();
@@ -75,11 +77,11 @@ TEST_F(MainWindowMenu, FactoryDataRefusedWhileModuleDataIsOpenAndTheReverse)
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, LNG_Get_Text(2368));
     gModuldatenOpen = 0;
-    gWerksdatenOpen = 1;
+    gModuldatenDBLoaded = 1;
     item("mModuldaten")->trigger();
     EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
     EXPECT_EQ(asked.back().text, LNG_Get_Text(2367));
-    gWerksdatenOpen = 0;
+    gModuldatenDBLoaded = 0;
     item("mModuldaten")->trigger();
     item("mWerksdaten")->trigger();
     EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);

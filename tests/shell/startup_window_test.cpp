@@ -176,12 +176,12 @@ TEST_F(StartupTest, MenuItemsReachTheRealVariablesAndWindows)
     w.refreshMainCaption(); // as the system window's load does
     EXPECT_TRUE(item(&w, "mModuldaten")->isEnabled());
 
-    gWerksdatenOpen = 1;
+    gModuldatenDBLoaded = 1;
     item(&w, "mModuldaten")->trigger();
     EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
     ASSERT_FALSE(kiv::prompt::history().empty());
     EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2367));
-    gWerksdatenOpen = 0;
+    gModuldatenDBLoaded = 0;
     item(&w, "mModuldaten")->trigger();
     EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
 

@@ -1,0 +1,130 @@
+// The factory data window "Moduldaten DB Expert": two columns of factory data (module and
+// database) with the part-number list, its filters and the module functions. It holds the
+// controls and forwards every event to WerksdatenForm.
+#pragma once
+
+#include "factorydb/window/werksdaten_form.h"
+
+#include <QWidget>
+#include <array>
+#include <memory>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTimer;
+
+class frmModuldatenDB : public QWidget, public kiv::factorydb::window::WerksdatenView {
+public:
+    frmModuldatenDB();
+    ~frmModuldatenDB() override;
+
+    kiv::factorydb::window::WerksdatenForm& form() { return *m_form; }
+
+    // Public operations of the window.
+    int16_t FromProduction() const;
+    void setFromProduction(int16_t v);
+    void LngPtrn_NewConst_frmModuldatenDB();
+    void Disable_All_Elements(bool disable);
+    void SetPB(int value);
+    void Form_Load();
+    void Form_Activate();
+    // The three blocking texts.
+    QString txtBusy, txtNoCan, txtDownload;
+
+    // Controls (element 0 module column, 1 database column).
+    QComboBox* cbProducts = nullptr;
+    QCheckBox* chDBActive = nullptr;
+    QLabel* lbDBLoad = nullptr;
+    QGroupBox* frDBFilter = nullptr;
+    QLineEdit* tbDBFilter = nullptr;
+    QPushButton* cdTBFilter = nullptr;
+    QPushButton* cdClearFilter = nullptr;
+    QCheckBox* chCaseSensitive = nullptr;
+    std::array<QRadioButton*, 3> opFilterRM{};
+    QPushButton *cdSave = nullptr, *cdDelete = nullptr, *cdCopyRMData = nullptr;
+    std::array<QLineEdit*, 2> tbSN{}, tbGTN{}, tbTNR{}, tbDNR{}, tbBezeichnung{}, tbFA{}, tbDatum{}, tbHW{},
+        tbModulename{}, tbPortNr{}, tbBitNr{};
+    std::array<QComboBox*, 2> cbBaudrate{}, cbBLCANBus{};
+    std::array<QLineEdit*, 8> tbCanID1{}, tbCanID2{};
+    std::array<QRadioButton*, 2> obCanExt1{}, obCanExt2{};
+    std::array<QLabel*, 3> lbPoint1{}, lbPoint2{};
+    QLineEdit* tbResetCounter = nullptr;
+    std::array<QLineEdit*, 5> tbResetReason{};
+    QComboBox* cbCOPTimeout = nullptr;
+    QLineEdit *tbProg_State = nullptr, *tbSW_Version = nullptr, *tbBL_Version = nullptr, *tbLibrary_Version = nullptr,
+              *tbuC_Type = nullptr, *tbHW_CAN_Active = nullptr;
+    QCheckBox* chHW_BL_Active = nullptr;
+    QComboBox* cbCANHWType = nullptr;
+    QLineEdit *tbIO_DEF = nullptr, *tbPEMicroImage = nullptr, *tbMultiplexType = nullptr, *tbSleepType = nullptr;
+    QCheckBox *chStopTestprogram = nullptr, *chFlashActive = nullptr;
+    QLineEdit* tbFlashTNR = nullptr;
+    QComboBox *cbRM_Adapter = nullptr, *cbRM_CAN_Type = nullptr;
+    std::array<QLineEdit*, 7> tbRM_P{};   // GND, 12V, 24V, CAN_H, CAN_L, CAN_GND, HW_BL
+    QCheckBox* chHWBLGND = nullptr;
+    QComboBox* cbTraceCodes = nullptr;
+    QLineEdit *tbLabelTyp = nullptr, *tbLabelAnzahl = nullptr;
+    QCheckBox* chSpecialRoutine = nullptr;
+    QLineEdit* tbSpecialRoutine = nullptr;
+    QLabel* lbInfo = nullptr;
+    QLabel* lbStat = nullptr;
+    QTimer* tiStat = nullptr;
+    QProgressBar* pbProgress = nullptr;
+    QPushButton *cdModuldataRead = nullptr, *cdModuldataWrite = nullptr, *cdDataToDB = nullptr,
+                *cdDataToModul = nullptr, *cdModuleReset = nullptr, *cdEEPROMData = nullptr,
+                *cdInfosPortBit = nullptr, *cdInfosRMAdapter = nullptr, *cdStartKIVProgramm = nullptr,
+                *cdStopKIVProgramm = nullptr, *cdStartUserProgramm = nullptr, *cdStopUserProgramm = nullptr,
+                *cdRestartModule = nullptr, *cdProgSperre = nullptr;
+    QGroupBox *frModule = nullptr, *frDB = nullptr, *frModuleFunctions = nullptr;
+
+    // WerksdatenView
+    kiv::factorydb::window::WerksdatenColumn column(int side) const override;
+    void showColumn(int side, const kiv::factorydb::window::WerksdatenColumn& col) override;
+    void fillProducts(const std::vector<kiv::factorydb::window::ListItem>& items, int chosen) override;
+    int chosenListIndex() const override;
+    bool selectListIndex(int listIndex) override;
+    QString filterText() const override;
+    bool dbActive() const override;
+    bool hwBlActive() const override;
+    void setDbLoadVisible(bool on) override;
+    void setProgressVisible(bool on) override;
+    void setProgress(int value) override;
+    void showStatus(bool failed, const QString& text) override;
+    void setElementsDisabled(bool disabled) override;
+    void processEvents() override;
+
+protected:
+    void closeEvent(QCloseEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void build();
+    void dbActiveClicked();
+    void applyFilter();
+    void digitChanged(int column, int box);
+    void extClicked(int column, int index);
+    void traceCodesChanged();
+    void hwBlClicked();
+    void updateDeleteEnabled();
+    // Runs a handler with its button disabled, then enables and focuses it again.
+    void guarded(QPushButton* b, const std::function<void()>& fn);
+
+    std::unique_ptr<kiv::factorydb::window::WerksdatenForm> m_form;
+    bool m_loading = false;
+};
+
+namespace kiv::factorydb::window {
+// The one instance (created on first use, kept after a close).
+frmModuldatenDB* factoryDataWindow();
+// The instance, created when there is none yet.
+frmModuldatenDB* createFactoryDataWindow();
+// Opens the window (menu, system window, production).
+void showFactoryDataWindow();
+void unloadFactoryDataWindow();
+} // namespace kiv::factorydb::window

@@ -1,0 +1,129 @@
+// The factory data window against a simulated module on a private virtual bus: the
+// activation read, a read and a write with its read-back through the module protocol.
+#include "can/can_globals.h"
+#include "factorydb/saves/werksdaten_save.h"
+#include "factorydb/window/frm_moduldaten_db.h"
+#include "factorydb/window/werksdaten_module_access.h"
+#include "flasher/automaton/automaton_globals.h"
+#include "flasher/protocol/protocol_globals.h"
+#include "flasher/selection/module_selection.h"
+#include "flasher/system_window/frm_system.h"
+#include "flasher/system_window/frm_system_show.h"
+#include "production/production_port.h"
+#include "shell/main/wiring.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "shell/windows/window_registry.h"
+#include "sim/sim_host.h"
+#include "sim/sim_module.h"
+#include "tests/common/flasher_state.h"
+#include "tests/common/modsim_bus.h"
+#include "tests/factorydb/factory_fixture.h"
+
+#include <QCheckBox>
+#include <QCoreApplication>
+#include <QTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kiv::factorydb::window;
+
+namespace {
+
+class FactoryWindowSim : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        kiv::settings::resetSettings();
+        kivtest::resetFlasherState();
+        kiv::flasher::resetSystemWindowServices();
+        kiv::prompt::clearHistory();
+        kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
+            kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);
+            if (!answers.empty() && (r.style & 0xF) >= kiv::prompt::YesNoCancel) {
+                a.button = answers.front();
+                answers.erase(answers.begin());
+            }
+            return a;
+        });
+        gLngId = 1;
+        gFlashCmdMode = 0;
+        gKivMode = 0;
+        gFlasherOld = 0;
+        gPeakBaudRate = kiv::sim::codeOfBaudNumber(5);
+        gBootloaderID = 0x1FFFFFF0;
+        gBlMsgType = 2;
+        gBootloaderNibble = 0;
+        gModuldatenDBLoaded = 0;
+        resetProductionPort();
+        setWerksdatenModuleAccess(nullptr);
+        bus = std::make_unique<kivtest::ModsimBus>(std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x030123)});
+        ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
+        kiv::wiring::wireWindows();
+        kiv::wiring::wireFactoryDataWindow();
+        kiv::flasher::installSystemWindow();
+        frmSystem_Show();
+        system = kiv::flasher::systemWindow();
+        ASSERT_TRUE(system);
+        bool found = false;
+        for (int sweep = 0; sweep < 3 && !found; ++sweep) {
+            QTest::mouseClick(system->cbScan, Qt::LeftButton);
+            ASSERT_TRUE(QTest::qWaitFor([] { return gCanState == 0; }, 8000));
+            found = gModCount >= 1;
+        }
+        ASSERT_TRUE(found);
+        gWerksdatenbank_Path = dir.path() + "/none.sqlite";   // the database stays off
+    }
+    void TearDown() override
+    {
+        if (frmModuldatenDB* w = factoryDataWindow()) {
+            w->form().ModuleBusy = 0;
+            w->close();
+            delete w;
+        }
+        gModuldatenDBLoaded = 0;
+        kiv::prompt::clearScriptedHandler();
+        frmSystem_Unload();
+        QCoreApplication::processEvents();
+        kiv::flasher::resetSystemWindowServices();
+        bus.reset();
+        kiv::windows::resetWindowRegistry();
+        gFlasherVisible = 0;
+    }
+    std::unique_ptr<kivtest::ModsimBus> bus;
+    frmSystem* system = nullptr;
+    kivtest::ScratchDir dir;
+    std::vector<int> answers;
+};
+
+TEST_F(FactoryWindowSim, ReadsAndWritesTheModule)
+{
+    ASSERT_EQ(gModSelectFlag, 1) << "the scan selected the module";
+    kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB);
+    frmModuldatenDB* w = factoryDataWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->form().ListShownOnce == 1; }, 8000));
+    EXPECT_FALSE(w->chDBActive->isChecked()) << "no database file: the box unchecks itself";
+    EXPECT_EQ(w->form().ModuleDataRead, 1) << "the activation read";
+    EXPECT_EQ(w->tbSN[0]->text(), QString::number(0x030123 & 0xFFFFFF));
+    EXPECT_TRUE(system->tiCanPoll->isActive()) << "the poll timer runs again";
+
+    w->tbTNR[0]->setText("NEU-1");
+    w->tbModulename[0]->setText("SIMMOD");
+    answers = {kiv::prompt::Yes};
+    w->cdModuldataWrite->click();
+    EXPECT_EQ(w->lbStat->text(), "Daten erfolgreich geschrieben");
+    w->tbTNR[0]->clear();
+    w->cdModuldataRead->click();
+    EXPECT_EQ(w->lbStat->text(), "Daten erfolgreich gelesen");
+    EXPECT_EQ(w->tbTNR[0]->text(), "NEU-1");
+    EXPECT_EQ(w->tbModulename[0]->text(), "SIMMOD");
+    EXPECT_EQ(w->form().ModuleBusy, 0);
+}
+
+} // namespace

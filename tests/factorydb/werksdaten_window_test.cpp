@@ -1,0 +1,482 @@
+// The factory data window offscreen on a real factory store: the list, choosing, saving,
+// inserting and deleting part numbers with their event rows, and the module side through a
+// scripted module access (busy guard, selection change, status line).
+#include "factorydb/factorydb_services.h"
+#include "factorydb/operators/label_def.h"
+#include "factorydb/saves/werksdaten_save.h"
+#include "factorydb/werksdaten_read.h"
+#include "factorydb/window/frm_moduldaten_db.h"
+#include "factorydb/window/werksdaten_module_access.h"
+#include "flasher/automaton/automaton_globals.h"
+#include "flasher/protocol/protocol_globals.h"
+#include "production/production_globals.h"
+#include "production/production_log.h"
+#include "production/production_port.h"
+#include "shell/main/wiring.h"
+#include "shell/texts/lng.h"
+#include "shell/windows/window_registry.h"
+#include "tests/common/test_paths.h"
+#include "tests/factorydb/factory_fixture.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace kivtest::factory;
+using namespace kiv::factorydb::window;
+
+namespace {
+
+QString screenshot(QWidget* w, const QString& name)
+{
+    QString bin = kivtest::binDir();
+    if (bin.isEmpty())
+        bin = QCoreApplication::applicationDirPath() + QStringLiteral("/../bin");
+    const QString folder = QDir(bin + QStringLiteral("/../test-output")).absolutePath();
+    QDir().mkpath(folder);
+    const QString path = folder + QLatin1Char('/') + name;
+    return w->grab().save(path) ? path : QString();
+}
+
+WERKSDATEN_STR row(const QString& tnr, const QString& name, const QString& adapter = {})
+{
+    WERKSDATEN_STR r;
+    r.Teilenummer = tnr;
+    r.Bezeichnung = name;
+    r.Zeichnungsnummer = "Z-" + tnr;
+    r.Geraetetypnummer = 3;
+    r.Seriennummer = 0;
+    r.Baudrate = 4;
+    r.Bootloader_ID = 0x1FFFFFF0;
+    r.Bootloader_ID_ext = 2;
+    r.Trace_Codes = 2;
+    r.RelMatrix_Adapter = adapter;
+    r.Label_Typ = "1";
+    r.Label_Anzahl = "1";
+    return r;
+}
+
+// A module that answers from a record; a read can run a hook while it "transfers".
+class FakeAccess : public WerksdatenModuleAccess {
+public:
+    bool channelOpen() const override { return open; }
+    bool productionDownload() const override { return false; }
+    int16_t modulesFound() const override { return 1; }
+    bool moduleSelected() const override { return selected; }
+    QString selectionKey() const override { return key; }
+    bool systemWindowLoaded() const override { return false; }
+    void setCanPollEnabled(bool on) override { pollLog << (on ? "on" : "off"); }
+    int16_t address(QString&) override { return 0; }
+    int32_t read(WERKSDATEN_STR& rec, int16_t, QString&) override
+    {
+        ++reads;
+        if (duringRead)
+            duringRead();
+        if (silent)
+            return 5;
+        rec.Teilenummer = module.Teilenummer;
+        rec.Seriennummer = module.Seriennummer;
+        rec.Bootloader_ID = module.Bootloader_ID;
+        rec.Bootloader_ID_ext = module.Bootloader_ID_ext;
+        rec.Baudrate = module.Baudrate;
+        rec.uC_Type = 2;
+        rec.HW_CAN_Active = 1;
+        return 0;
+    }
+    int32_t write(WERKSDATEN_STR& rec, QString&) override
+    {
+        ++writes;
+        module.Teilenummer = rec.Teilenummer;
+        module.Seriennummer = rec.Seriennummer;
+        return 0;
+    }
+    int16_t kivStart(QString&) override { ++commands; return 0; }
+    int16_t userStart(QString&) override { ++commands; return 0; }
+    int16_t kivStop(QString&) override { ++commands; return 0; }
+    int16_t userStop(QString&) override { ++commands; return 0; }
+    int16_t restart(QString&) override { ++commands; return 0; }
+    int16_t stopCheckBaudrate(int16_t& baud) override
+    {
+        baud = 0;
+        return declineStop ? 6 : 0;
+    }
+    void pause(int) override {}
+
+    bool open = true;
+    bool selected = true;
+    bool silent = false;
+    bool declineStop = false;
+    QString key = "0/1";
+    WERKSDATEN_STR module = row("M-7", "");
+    std::function<void()> duringRead;
+    int reads = 0, writes = 0, commands = 0;
+    QStringList pollLog;
+};
+
+class FactoryWindowTest : public FactoryStoreTest {
+protected:
+    void SetUp() override
+    {
+        FactoryStoreTest::SetUp();
+        if (HasFailure())
+            return;
+        gLngId = 1;
+        kiv::factorydb::operators::resetLabelGlobals();
+        QString err;
+        ASSERT_TRUE(labels.create(GetParam(), labelDir, QStringLiteral("probatix"), err)) << err.toStdString();
+        gProbatixdatenbank_Path = labels.setting();
+        ASSERT_TRUE(labels.insert("L_Definition", {{"L_Typ", 1}, {"DruckerTyp", 1}, {"L_Reihenfolge", 1},
+                                                   {"L_Commands", "^XA"}, {"L_Var_Kenner", QVariant()}},
+                                  err))
+            << err.toStdString();
+        ASSERT_TRUE(labels.insert("L_Var_Kenner_Def", {{"L_Var_Kenner", 12.0}, {"L_Var_Beschreibung", "KIV_TNR"}}, err))
+            << err.toStdString();
+        gProductionShare_Path = dir.file("share");
+        QDir().mkpath(gProductionShare_Path);
+        QDir().mkpath(dir.path() + "/Backup");
+        kiv::production::resetProductionLog();
+        resetProductionPort();
+        gModuldatenDBLoaded = 0;
+        gSilentMode = 0;
+        gModSelectFlag = 0;
+        kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
+            kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);
+            if (r.kind == kiv::prompt::Request::Kind::Input) {
+                a.text = inputs.empty() ? std::nullopt : std::optional<QString>(inputs.front());
+                if (!inputs.empty())
+                    inputs.erase(inputs.begin());
+            } else if (!answers.empty() && (r.style & 0xF) >= kiv::prompt::YesNoCancel) {
+                a.button = answers.front();
+                answers.erase(answers.begin());
+            }
+            return a;
+        });
+        setWerksdatenModuleAccess(&fake);
+        kiv::wiring::wireWindows();
+        kiv::wiring::wireFactoryDataWindow();
+    }
+    void TearDown() override
+    {
+        if (frmModuldatenDB* w = factoryDataWindow()) {
+            w->form().ModuleBusy = 0;
+            w->close();
+            delete w;
+        }
+        gModuldatenDBLoaded = 0;
+        setWerksdatenModuleAccess(nullptr);
+        resetProductionPort();
+        kiv::windows::resetWindowRegistry();
+        kiv::factorydb::operators::resetLabelGlobals();
+        FactoryStoreTest::TearDown();
+    }
+    void save(const WERKSDATEN_STR& r)
+    {
+        WERKSDATEN_STR rec = r;
+        QString err, change;
+        ASSERT_EQ(DB_ADO_Save_Werksdaten(1, rec, err, change), 0) << err.toStdString();
+    }
+    frmModuldatenDB* open()
+    {
+        kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB);
+        frmModuldatenDB* w = factoryDataWindow();
+        if (!w)
+            return nullptr;
+        EXPECT_TRUE(QTest::qWaitFor([w] { return w->form().ListShownOnce == 1; }, 5000));
+        return w;
+    }
+    QStringList comboTexts(frmModuldatenDB* w) const
+    {
+        QStringList t;
+        for (int i = 0; i < w->cbProducts->count(); ++i)
+            t << w->cbProducts->itemText(i);
+        return t;
+    }
+    std::vector<int16_t> eventTypes() const
+    {
+        std::vector<int16_t> t;
+        for (const auto& r : kiv::production::loggedStatusRows())
+            t.push_back(r.rec.log_type);
+        return t;
+    }
+    QStringList boxTexts() const
+    {
+        QStringList t;
+        for (const auto& r : boxes())
+            t << r.text;
+        return t;
+    }
+
+    std::vector<int> answers;
+    std::vector<QString> inputs;
+    FakeAccess fake;
+    kivtest::ScratchDir labelDir;
+    TestStore labels;
+};
+
+TEST_P(FactoryWindowTest, OpensWithTheListAndTheLastPartNumber)
+{
+    save(row("A1", "Alpha"));
+    save(row("B2", "Beta", "RM1"));
+    save(row("C3", "Gamma"));
+    gWerksdatenTNR = "B2";
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(gModuldatenDBLoaded, 1);
+    EXPECT_EQ(w->windowTitle(), "Moduldaten DB Expert");
+    EXPECT_EQ(comboTexts(w), QStringList({"A1  Alpha", "B2  Beta", "C3  Gamma"}));
+    EXPECT_EQ(w->cbProducts->currentText(), "B2  Beta");
+    EXPECT_EQ(w->tbTNR[1]->text(), "B2");
+    EXPECT_EQ(w->tbDNR[1]->text(), "Z-B2");
+    EXPECT_TRUE(w->cdSave->isEnabled());
+    EXPECT_TRUE(w->cdDelete->isEnabled());
+    if (GetParam() == Backend::Sqlite)
+        EXPECT_FALSE(screenshot(w, "factory_data_window.png").isEmpty());
+
+    // the relay filter applies on OK; the last shown number is kept when it passes
+    w->opFilterRM[1]->click();
+    w->cdTBFilter->click();
+    EXPECT_EQ(comboTexts(w), QStringList({"B2  Beta"}));
+    w->cdClearFilter->click();
+    EXPECT_EQ(comboTexts(w).size(), 1) << "the relay filter stays until Egal";
+    w->opFilterRM[0]->click();
+    w->tbDBFilter->setText("gam");
+    w->cdTBFilter->click();
+    EXPECT_EQ(comboTexts(w), QStringList({"C3  Gamma"}));
+    EXPECT_EQ(w->tbTNR[1]->text(), "C3") << "the last item is chosen and loaded";
+
+    // typed search: no match gives the not-found text
+    w->cdClearFilter->click();
+    w->cbProducts->setEditText("zzz");
+    QTest::keyClick(w->cbProducts->lineEdit(), Qt::Key_Return);
+    EXPECT_TRUE(boxTexts().contains(LNG_Get_Text(1451)));
+    w->cbProducts->setEditText("alp");
+    QTest::keyClick(w->cbProducts->lineEdit(), Qt::Key_Return);
+    EXPECT_EQ(w->tbTNR[1]->text(), "A1");
+}
+
+TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
+{
+    save(row("A1", "Alpha"));
+    save(row("B2", "Beta"));
+    gWerksdatenTNR = "A1";
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+
+    // update: one question, event 47, the row changed
+    w->tbBezeichnung[1]->setText("Alpha neu");
+    answers = {kiv::prompt::Yes};
+    w->cdSave->click();
+    WERKSDATEN_STR back;
+    QString err;
+    ASSERT_EQ(DB_ADO_Read_Werksdaten(1, back, "A1", 1, err), 0);
+    EXPECT_EQ(back.Bezeichnung, "Alpha neu");
+    ASSERT_EQ(eventTypes(), std::vector<int16_t>({47}));
+    EXPECT_TRUE(kiv::production::loggedStatusRows()[0].rec.log_title.endsWith("A1 Alpha neu aktualisiert:"));
+
+    // another existing number: refused, nothing stored
+    kiv::prompt::clearHistory();
+    w->tbTNR[1]->setText("B2");
+    w->cdSave->click();
+    ASSERT_FALSE(boxTexts().isEmpty());
+    EXPECT_TRUE(boxTexts().last().startsWith("Sie haben eine andere Teilenummer B2 anstatt der A1"));
+    EXPECT_EQ(eventTypes().size(), 1u);
+    if (GetParam() == Backend::Sqlite) {
+        w->tbTNR[1]->setText("A1");
+        w->tbLabelAnzahl->setText("0");
+        w->cbTraceCodes->setCurrentIndex(0);
+        w->tbPortNr[1]->setText("20");
+        w->cdSave->click();
+        EXPECT_FALSE(screenshot(w, "factory_data_refused_save.png").isEmpty());
+        w->tbPortNr[1]->setText("0");
+        w->tbLabelAnzahl->setText("");
+        w->cbTraceCodes->setCurrentIndex(1);
+    }
+
+    // a new number: two questions, insert, filters cleared, event 45
+    w->tbDBFilter->setText("Alpha");
+    w->cdTBFilter->click();
+    w->tbTNR[1]->setText("D4");
+    w->tbBezeichnung[1]->setText("Delta");
+    answers = {kiv::prompt::Yes, kiv::prompt::Yes};
+    w->cdSave->click();
+    EXPECT_EQ(comboTexts(w), QStringList({"A1  Alpha neu", "B2  Beta", "D4  Delta"}));
+    EXPECT_EQ(w->cbProducts->currentText(), "D4  Delta");
+    EXPECT_EQ(eventTypes(), std::vector<int16_t>({47, 45}));
+
+    // delete the last entry: two questions, the new last is chosen, event 46
+    answers = {kiv::prompt::Yes, kiv::prompt::Yes};
+    w->cdDelete->click();
+    EXPECT_EQ(comboTexts(w), QStringList({"A1  Alpha neu", "B2  Beta"}));
+    EXPECT_EQ(w->tbTNR[1]->text(), "B2");
+    EXPECT_EQ(eventTypes(), std::vector<int16_t>({47, 45, 46}));
+    EXPECT_TRUE(kiv::production::loggedStatusRows().back().rec.log_title.endsWith("D4 Delta gelöscht:"));
+
+    // delete questions default to No
+    answers = {};
+    w->cdDelete->click();
+    EXPECT_EQ(comboTexts(w).size(), 2);
+}
+
+TEST_P(FactoryWindowTest, DeletingTheOnlyRowEmptiesTheCombo)
+{
+    save(row("A1", "Alpha"));
+    gWerksdatenTNR = "A1";
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    answers = {kiv::prompt::Yes, kiv::prompt::Yes};
+    w->cdDelete->click();
+    EXPECT_EQ(w->cbProducts->count(), 0);
+    EXPECT_FALSE(w->cdDelete->isEnabled()) << "no chosen item: delete disabled";
+    // save on the empty list takes the new-number path
+    answers = {kiv::prompt::No};
+    w->cdSave->click();
+    EXPECT_TRUE(boxTexts().last().contains("Soll ein neuer Artikel"));
+}
+
+TEST_P(FactoryWindowTest, CopyRelayMatrixDataAsksAgainForAnUnknownNumber)
+{
+    WERKSDATEN_STR src = row("R1", "Relais");
+    src.RelMatrix_P_GND = "1,2";
+    src.RelMatrix_P_HW_BL = "7";
+    save(src);
+    save(row("A1", "Alpha"));
+    gWerksdatenTNR = "A1";
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    inputs = {"NOPE", "R1"};
+    answers = {kiv::prompt::Retry};
+    w->cdCopyRMData->click();
+    EXPECT_TRUE(boxTexts().contains("Die Teilenummer NOPE wurde nicht gefunden, nochmals versuchen?"));
+    EXPECT_EQ(w->tbRM_P[0]->text(), "1,2");
+    EXPECT_EQ(w->tbRM_P[6]->text(), "7");
+    EXPECT_EQ(w->form().LastCopyTNR, "R1");
+    EXPECT_EQ(w->tbTNR[1]->text(), "A1") << "nothing else changes";
+}
+
+TEST_P(FactoryWindowTest, ModuleReadWriteAndTheSelectionGuard)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "module side needs no second back-end";
+    save(row("A1", "Alpha"));
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    fake.module.Seriennummer = 4242;
+    w->cdModuldataRead->click();
+    EXPECT_EQ(w->tbSN[0]->text(), "4242");
+    EXPECT_EQ(w->tbHW_CAN_Active->text(), "CAN0");
+    EXPECT_EQ(w->lbStat->text(), "Daten erfolgreich gelesen");
+    EXPECT_TRUE(w->lbStat->isVisible());
+    EXPECT_EQ(fake.reads, 2) << "the activation read and the button";
+    EXPECT_EQ(fake.pollLog, QStringList({"off", "on", "off", "on"}));
+    EXPECT_EQ(w->form().ModuleBusy, 0);
+    EXPECT_FALSE(screenshot(w, "factory_data_module_read.png").isEmpty());
+
+    // another module selected: write and commands refuse until a read
+    fake.key = "1/2";
+    kiv::prompt::clearHistory();
+    w->cdModuldataWrite->click();
+    w->cdStartKIVProgramm->click();
+    EXPECT_EQ(boxTexts(), QStringList({LNG_Get_Text(1464), LNG_Get_Text(1464)}));
+    EXPECT_EQ(fake.writes, 0);
+    EXPECT_EQ(fake.commands, 0);
+    w->cdModuldataRead->click();
+    answers = {kiv::prompt::Yes};
+    w->cdModuldataWrite->click();
+    EXPECT_EQ(fake.writes, 1);
+    EXPECT_EQ(w->lbStat->text(), "Daten erfolgreich geschrieben");
+
+    // a declined stop sends no command and fails
+    fake.declineStop = true;
+    w->cdStopKIVProgramm->click();
+    EXPECT_EQ(fake.commands, 0);
+    EXPECT_EQ(w->lbStat->text(), "Fehler beim Ausführen des Befehls");
+
+    // a second click and a close during a read; then a silent module
+    kiv::prompt::clearHistory();
+    fake.duringRead = [w] {
+        w->form().moduleRead();
+        w->close();
+    };
+    answers = {kiv::prompt::No};
+    w->cdModuldataRead->click();
+    EXPECT_TRUE(boxTexts().contains(LNG_Get_Text(1441)));
+    EXPECT_TRUE(boxTexts().contains(LNG_Get_Text(1477)));
+    EXPECT_TRUE(w->isVisible()) << "No keeps the window open";
+    EXPECT_EQ(w->form().ModuleBusy, 0);
+    fake.duringRead = nullptr;
+    fake.silent = true;
+    w->cdModuldataRead->click();
+    EXPECT_EQ(w->lbStat->text(), "Fehler beim Lesen");
+    EXPECT_EQ(w->tbSN[0]->text(), "4242") << "the module column is unchanged";
+
+    // CAN closed: refused, busy stays 0
+    fake.open = false;
+    kiv::prompt::clearHistory();
+    w->cdModuldataRead->click();
+    EXPECT_EQ(boxTexts(), QStringList({LNG_Get_Text(1442)}));
+    EXPECT_TRUE(w->cdModuldataRead->isEnabled());
+}
+
+TEST_P(FactoryWindowTest, CopiesBetweenTheColumns)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "no store access";
+    save(row("A1", "Alpha"));
+    gWerksdatenTNR = "A1";
+    fake.selected = false;
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(fake.reads, 0) << "no activation read without a selected module";
+    fake.selected = true;
+    kiv::prompt::clearHistory();
+    w->cdDataToDB->click();
+    EXPECT_EQ(boxTexts(), QStringList({LNG_Get_Text(1453)}));
+    w->cdModuldataRead->click();
+    w->tbPortNr[1]->setText("4");
+    w->tbBitNr[1]->setText("2");
+    w->cdDataToDB->click();
+    EXPECT_EQ(w->tbTNR[1]->text(), "M-7");
+    EXPECT_EQ(w->tbPortNr[1]->text(), "0") << "record's own port is shown again; module HW-BL 0 keeps it";
+    w->tbTNR[1]->setText("A1");
+    w->chHW_BL_Active->setChecked(false);
+    w->cdDataToModul->click();
+    EXPECT_EQ(w->tbTNR[0]->text(), "A1");
+    EXPECT_EQ(w->tbPortNr[0]->text(), "0");
+    w->cdModuleReset->click();
+    EXPECT_EQ(w->tbCanID1[7]->text(), "1");
+    EXPECT_EQ(w->tbCanID1[0]->text(), "X");
+    EXPECT_EQ(w->tbTNR[0]->text(), "");
+}
+
+TEST_P(FactoryWindowTest, OpenersAreGuardedByTheModuleDataWindow)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "no store access";
+    EXPECT_TRUE(kiv::windows::windowBuilt(kiv::windows::Window::frmModuldatenDB));
+    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldatenDB), 0);
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    w->close();
+    EXPECT_EQ(gModuldatenDBLoaded, 0);
+    // production layout
+    w->setFromProduction(1);
+    kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB);
+    QTest::qWaitFor([w] { return w->form().ListShownOnce == 1; }, 5000);
+    EXPECT_FALSE(w->frModule->isVisible());
+    EXPECT_FALSE(w->frDBFilter->isVisible());
+    EXPECT_FALSE(w->cbProducts->isEnabled());
+    EXPECT_FALSE(screenshot(w, "factory_data_production.png").isEmpty());
+}
+
+KIV_ALL_BACKENDS(FactoryWindowTest);
+
+} // namespace
