@@ -480,7 +480,7 @@ void frmProduktion::opProgMode_Click(int16_t index)
     fillArticleCombo(fa);
     if (!programmatic && st.gWerksdatenOnly == 1)
         cbAuftragNr->setEditText(st.gFA_SavedOrder);
-    if (!fa && kiv::download::gModuldatenDBOpen == 1)
+    if (!fa && gModuldatenDBLoaded == 1)
         kiv::windows::unloadWindow(kiv::windows::Window::frmModuldatenDB);
     if (fa && EditFrameOpen != 0) {
         EditFrameOpen = 0;
@@ -663,7 +663,7 @@ void frmProduktion::Form_Unload()
         int16_t channel = 0;
         CAN_Interface_Close(channel);
     }
-    if (gFA_Mode == 1 && EditFrameOpen == 1 && kiv::download::gModuldatenDBOpen == 1)
+    if (gFA_Mode == 1 && EditFrameOpen == 1 && gModuldatenDBLoaded == 1)
         kiv::windows::unloadWindow(kiv::windows::Window::frmModuldatenDB);
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
