@@ -2,6 +2,7 @@
 #include "shell/main/menu_handlers.h"
 
 #include "editors/editor_menu.h"
+#include "flasher/s19tools/s19_menu_tools.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/main/main_caption.h"
@@ -260,6 +261,9 @@ const std::map<QString, Handler>& handlers()
                 start = text(MenuText::gAppPath);
             eepromDbToScript(start);
         };
+        t["mMergeS19"] = MDIForm1::mMergeS19_Click;
+        t["mS19ReadS0"] = MDIForm1::mS19ReadS0_Click;
+        t["mS19WriteS0"] = MDIForm1::mS19WriteS0_Click;
         t["mSymbolconvert"] = mSymbolconvert_Click;
         t["mSymbolconvertPCAN"] = mSymbolconvertPCAN_Click;
         t["mEnumConvert"] = mEnumConvert_Click;
@@ -287,7 +291,7 @@ const QStringList& delegatedItems()
 {
     static const QStringList items = {
         "mProjektexportieren", "mProjekimportieren", "mEncode", "mDecode", "mXorEncode", "mXorDecode",
-        "mXorProjektDecode", "mS19ReadS0", "mS19WriteS0", "mMergeS19"};
+        "mXorProjektDecode"};
     return items;
 }
 
@@ -318,8 +322,7 @@ void connectMainMenu(QWidget* root)
         if (QAction* a = menuItem(root, o.item); a && !kiv::windows::windowBuilt(o.window))
             a->setEnabled(false);
     // Items whose commands are not built yet.
-    for (const char* item : {"mEncode", "mDecode", "mXorProjektDecode", "mS19ReadS0", "mS19WriteS0", "mMergeS19",
-                             "mSymbolconvert", "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten",
+    for (const char* item : {"mEncode", "mDecode", "mXorProjektDecode", "mSymbolconvert", "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten",
                              "mIO_DEF_updaten_ALL"})
         if (QAction* a = menuItem(root, item))
             a->setEnabled(false);
