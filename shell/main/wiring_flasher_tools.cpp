@@ -4,11 +4,13 @@
 
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/moduletest/modtest_receiver.h"
+#include "flasher/s19manager/frm_s19_manage.h"
 #include "flasher/s19tools/s19_tools_port.h"
 #include "graph/graph_globals.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/main/menu_handlers.h"
+#include "shell/windows/window_registry.h"
 
 #include <QCoreApplication>
 #include <QFileDialog>
@@ -66,6 +68,8 @@ void wireFlasherTools()
             open_file_with_program(path);
     };
     setS19ToolsPort(std::move(p));
+
+    kiv::windows::setWindowOpener(kiv::windows::Window::frmS19Manage, {frmS19Manage_Show, frmS19Manage_Unload});
 }
 
 } // namespace kiv::wiring

@@ -29,7 +29,7 @@ void wireWindows()
     // The production window is unloaded by the updater; it is opened through the login.
     setWindowOpener(Window::frmProduktion, {{}, frmProduktion_Unload});
     // Not built yet: frmCanClientConfig, frmCanBasic, frmCanVector, frmGenerateLib,
-    // frmS19Manage, frmGrafikprogrammierung.
+    // frmGrafikprogrammierung. frmS19Manage: wireFlasherTools.
 }
 
 } // namespace kiv::wiring
