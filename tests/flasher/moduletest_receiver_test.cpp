@@ -423,6 +423,40 @@ TEST_F(Receiver, TickWrapStillWritesTheBuffer)
     EXPECT_EQ(logged.size(), 3u);
 }
 
+TEST_F(Receiver, AMinuteAtTwoThousandFramesASecondLosesNoLoggedRow)
+{
+    ModtestTables t;
+    t.blocks = {block("B", 0x10)};
+    t.dps = {dp("counter", "B", 0, 16), dp("flag", "B", 16, 1)};
+    Modultest_Set_Tables(t);
+    speed = 90;   // 100 ms per row
+    Modultest_Start_Recording(0);
+    gModtestLastFlush = tick;
+    int refreshes = 0;
+    auto v = moduleTestView();
+    auto setCell = v.setCell;
+    v.setCell = [&](int row, const QString& text) {
+        ++refreshes;
+        setCell(row, text);
+    };
+    setModuleTestView(v);
+    for (int i = 0; i < 120000; ++i) {   // 0.5 ms apart
+        if (i % 2 == 0)
+            tick += 1;
+        receive(frame(0x10, {i & 0xFF, (i >> 8) & 0xFF, (i >> 4) & 1}));
+    }
+    Modultest_Stop_Recording();
+    // each row about ten times a second for 60 s
+    EXPECT_GE(refreshes, 2 * 590);
+    EXPECT_LE(refreshes, 2 * 601);
+    EXPECT_GE(writes, 6);   // every ten seconds, and at the stop
+    EXPECT_EQ(int32_t(logged.size()), gModtestLogTotal);
+    EXPECT_EQ(gModtestLogCount, 0);
+    for (size_t i = 0; i < logged.size(); ++i)
+        ASSERT_EQ(logged[i].Message_number, int32_t(i));
+    EXPECT_GT(logged.size(), 590u);   // the counter changes at every refresh
+}
+
 TEST_F(Receiver, StoppingWritesTheWaitingRows)
 {
     ModtestTables t;

@@ -108,7 +108,8 @@ TEST_F(S19Manager, ChecksumToolCompletesAndChecksRecords)
     EXPECT_EQ(w->tbLog->toPlainText(), LNG_Get_Text(1722));
     w->tbs19->setText("S1031234");   // a record of length 3: no data, only the checksum slot
     QTest::mouseClick(w->cdChecksum, Qt::LeftButton);
-    EXPECT_FALSE(w->tbLog->toPlainText().isEmpty());
+    EXPECT_EQ(w->tbs19->text(), "S1031234" + s19_Checksum("031234"));
+    EXPECT_EQ(w->tbLog->toPlainText(), LNG_Get_Text(1721));
     w->tbs19->setText("XYZ");
     QTest::mouseClick(w->cdChecksum, Qt::LeftButton);
     EXPECT_EQ(w->tbs19->text(), "XYZ");
