@@ -1,6 +1,7 @@
 // The CAN access layer: each operation goes to the table of the adapter family in use.
 #include "can/can_access.h"
 #include "can/adapters/adapter_operations.h"
+#include "can/adapters/can_api2/can_api2_clients.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access_port.h"
 #include "can/can_globals.h"
@@ -63,7 +64,10 @@ int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText
         errText = LNG_Get_Text(71) + library + LNG_Get_Text(72) + gExeFileName + LNG_Get_Text(60);
         return 2;
     }
-    return ops.start(gCanInterface, baudCode, channel, errText);
+    const int16_t r = ops.start(gCanInterface, baudCode, channel, errText);
+    if (r == 0)
+        actualCode = ops.actualCode(baudCode);
+    return r;
 }
 
 int32_t CAN_Interface_Read(CAN_Message& msg, int16_t& channel)
@@ -107,6 +111,15 @@ int16_t CAN_Interface_Reset(int16_t& channel, QString& errText)
 
 int16_t CAN_Interface_Reset_Complete(int16_t& channel, QString& errText)
 {
+    if (gCanInterface == kCanApi2) {
+        // The client leaves its net and registers again at the net's rate; no message.
+        if (!validChannel(channel))
+            return 6;
+        QString ignored;
+        CanApi2_Disconnect_Client(channel, ignored);
+        const CAN_Api_Client& c = gCanApiClients[size_t(channel)];
+        return CanApi2_Init_Client(channel, c.DeviceName, c.NetName, ignored, -1);
+    }
     CAN_Interface_Close(channel);
     int32_t actual = 0;
     const int16_t r = CAN_Interface_Start(gCanBaudCode, channel, errText, actual);

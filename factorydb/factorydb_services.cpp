@@ -1,13 +1,32 @@
 #include "factorydb/factorydb_services.h"
 
+#include "factorydb/log_queries.h"
+#include "factorydb/store/field_values.h"
+#include "factorydb/store/store_reports.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::factorydb {
 void resetFactorydbServices() { resetFactorydbGlobals(); }
 } // namespace kiv::factorydb
 
-// The databases are not part of this build yet: no file passes the checks.
-QVariant DB_ADO_Check_IDNrVerwaltung(const QString&) { return 1; }
+QVariant DB_ADO_Check_IDNrVerwaltung(const QString& path)
+{
+    using namespace kiv::factorydb::store;
+    const StoreSpec spec = StoreSpec::fromSetting(path);
+    if (!storeExists(spec))
+        return 6;
+    ScopedConnection c(spec);
+    if (!c.isOpen()) {
+        showOpenFailure(c.error());
+        return 6;
+    }
+    try {
+        return kiv::factorydb::logq::checkLogStructure(kiv::factorydb::logq::storeTables(c));
+    } catch (const FieldError& e) {
+        reportCaught(QStringLiteral("DB_ADO_Check_IDNrVerwaltung"), e.description);
+        return 6;
+    }
+}
 
 void frmModuldatenDB_Show() { kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB); }
 void frmUpdateZNR_Show() { kiv::windows::showWindow(kiv::windows::Window::frmUpdateZNR); }

@@ -35,6 +35,11 @@ extern int16_t gSilentMode;
 // log_title and log_text are left as the caller set them.
 void Production_Log_Fill(PRODUCTION_LOG_STR& rec, int16_t categoryFlag, int16_t progState, int16_t logType,
                          const QString& userText);
+// Like Production_Log_Fill, with the current order: gFA's when faFlag is set ("FAxxxxxx"
+// without an order number), else gVA's ("VAxxxxxx"); the status text is done + " / " +
+// ordered and the programming-box state.
+void Production_Log_Fill_Order(PRODUCTION_LOG_STR& rec, int16_t categoryFlag, int16_t progState, int16_t logType,
+                               int16_t faFlag);
 // Writes the station's state row and, when writeLogRow is set, a log row with the record's
 // title (cut to 252 characters and "..." when longer than 255) and text. 0 written.
 QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow, int16_t& suppressError);
@@ -59,7 +64,7 @@ const std::vector<std::pair<QString, int32_t>>& paneLines();
 QString runLogText();
 QString errorText();
 
-// The name of the logged-in operator ("" when nobody is logged in).
+// The name of the logged-in operator (gUser.Name; "" when nobody is logged in).
 QString& operatorName();
 
 // Everything back to the start state (tests).

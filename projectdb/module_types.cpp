@@ -7,7 +7,14 @@
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/dbaccess/db_open.h"
 #include "projectdb/mcu_hw_def.h"
-#include "projectdb/pending_tables.h"
+#include "projectdb/analog_pin_def.h"
+#include "projectdb/can_baudrate.h"
+#include "projectdb/can_db.h"
+#include "projectdb/common_pin_def.h"
+#include "projectdb/index_tables.h"
+#include "projectdb/port_pin_def.h"
+#include "projectdb/pwm_pin_def.h"
+#include "projectdb/varianten_def.h"
 #include "projectdb/product_list_port.h"
 #include "projectdb/project_db.h"
 #include "shell/helpers/file_helpers.h"
@@ -55,8 +62,9 @@ QString firstRowText(kiv::db::DbConnection& conn, const char* column)
     return DB_Field_Trim(kiv::projectdb::field(rs, column));
 }
 
-// The drawing numbers of an open file of that version into gZNR_TNR.
-void readDrawingNumbers(kiv::db::DbConnection& conn, int version)
+// The drawing numbers of an open file of that version into gZNR_TNR; the reader's status
+// into status when asked for.
+void readDrawingNumbers(kiv::db::DbConnection& conn, int version, int16_t* status = nullptr)
 {
     gZNR_TNR_Count = 0;
     if (version < 29)
@@ -65,9 +73,11 @@ void readDrawingNumbers(kiv::db::DbConnection& conn, int version)
         throw DbFailure(gRS_ZNR_TNR_DEF.lastError());
     const int16_t before = gDB_Open;
     gDB_Open = 1;
-    DB_ADO_Read_ZNR_TNR_DEF_STR();
+    const int16_t s = DB_ADO_Read_ZNR_TNR_DEF_STR();
     gDB_Open = before;
     gRS_ZNR_TNR_DEF.close();
+    if (status)
+        *status = s;
 }
 
 int16_t openQuick(const QString& path, kiv::db::DbConnection& conn)
@@ -239,25 +249,58 @@ int16_t DB_ADO_Get_IO_DEF_ProdInfo(const QString& path, QString& hardwareVersion
     kiv::db::DbConnection conn;
     if (openQuick(path, conn) != 0)
         return 3;
+    // The open project's description, drawing numbers and rules stay as they are: the
+    // file's row and rules are applied to copies put in their place for this read.
+    const MCU_HW_DEF_STR keptMcu = gMCU_HW_DEF;
+    const ZnrTnrList keptZnr = gZNR_TNR;
+    const int16_t keptZnrCount = gZNR_TNR_Count;
+    const VariantenList keptRules = gVARIANTEN_DEF;
+    const int16_t keptRulesCount = gVARIANTEN_DEF_Count;
+    const int16_t keptOpen = gDB_Open;
+    const auto restore = [&] {
+        gMCU_HW_DEF = keptMcu;
+        gZNR_TNR = keptZnr;
+        gZNR_TNR_Count = keptZnrCount;
+        gVARIANTEN_DEF = keptRules;
+        gVARIANTEN_DEF_Count = keptRulesCount;
+        gDB_Open = keptOpen;
+    };
     try {
-        // A record of its own: the open project's description stays as it is.
-        const QString version = firstRowText(conn, "DB_Version");
+        gMCU_HW_DEF = MCU_HW_DEF_STR{};
+        gMCU_HW_DEF.DB_Version = firstRowText(conn, "DB_Version");
         const QString hw = firstRowText(conn, "HW_Version");
-        const QString mcuTyp = firstRowText(conn, "MCU_TYP");
-        (void)version;
-        (void)drawingNumber;
-        (void)revision;
+        gMCU_HW_DEF.MCU_TYP = firstRowText(conn, "MCU_TYP");
+        if (!drawingNumber.isEmpty() && !revision.isEmpty()) {
+            const int version = kiv::db::roundToInt16(kiv::db::leadingNumber(gMCU_HW_DEF.DB_Version)).value_or(0);
+            int16_t last = 0;
+            readDrawingNumbers(conn, version, &last);
+            gVARIANTEN_DEF_Count = 0;
+            if (version >= 16) {
+                if (!gRS_VARIANTEN_DEF.open(conn, QStringLiteral("VARIANTEN_DEF")))
+                    throw DbFailure(gRS_VARIANTEN_DEF.lastError());
+                gDB_Open = 1;
+                last = DB_ADO_Read_VARIANTEN_DEF_STR();
+                gDB_Open = keptOpen;
+                gRS_VARIANTEN_DEF.close();
+            }
+            if (last == 0)
+                DB_ADO_Apply_ZNR_Variant(drawingNumber, revision, QStringLiteral("MCU_HW_DEF"));
+        }
         int16_t f = 2;
-        const QString upper = mcuTyp.toUpper();
+        const QString upper = gMCU_HW_DEF.MCU_TYP.toUpper();
         for (int i = 0; i < kMcuFamilyCount; ++i)
             if (!gMcuFamilyNames[i].isEmpty() && gMcuFamilyNames[i] == upper) {
                 f = int16_t(i);
                 break;
             }
+        restore();
         hardwareVersion = hw;
         family = f;
         return 0;
     } catch (const DbFailure& e) {
+        gRS_ZNR_TNR_DEF.close();
+        gRS_VARIANTEN_DEF.close();
+        restore();
         kiv::db::reportProcedureError(proc, e.error.text);
         return 3;
     }

@@ -72,6 +72,8 @@ QString modsimUsage()
         "  --silent-start        no start-up message after power-on\n"
         "  --answer-id0          a standard frame on identifier 0 is answered\n"
         "  --eeprom FILE         EEPROM image\n"
+        "  --description TEXT    designation of every module; %n becomes the module number (1 first)\n"
+        "  --name TEXT           module name of every module; %n as above\n"
         "  --erase-status N      status of the final erase answer (0-255; 41 no programming voltage)\n"
         "  --erase-silent        the erase is never answered\n"
         "  --silent-after-error  after an error answer no frame is acknowledged any more\n"
@@ -82,7 +84,8 @@ QString modsimUsage()
         "  --respond-baud N      module baud number the responder listens at (default 5)\n"
         "  --help                this text\n"
         "Control lines on standard input: power on|off N, pin on|off N, lock on|off N,\n"
-        "  fault N TARGET KIND [INDEX VALUE COUNT], clear N, remote N, status N, quit\n");
+        "  fault N TARGET KIND [INDEX VALUE COUNT], clear N, remote N, status N,\n"
+        "  eeprom N ADDR HEX... (writes the bytes), eeprom N ADDR COUNT (a decimal count: reads), quit\n");
 }
 
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error)
@@ -212,6 +215,12 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
                 return false;
             }
             base.eeprom = f.readAll();
+        } else if (a == "--description") {
+            if (!value(base.description))
+                return false;
+        } else if (a == "--name") {
+            if (!value(base.name))
+                return false;
         } else if (a == "--erase-status") {
             if (!num(0, 255, n))
                 return false;
@@ -253,6 +262,8 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
     for (qint64 k = 0; k < count; ++k) {
         ModuleConfig c = base;
         c.serial = base.serial + uint32_t(k);
+        c.description.replace(QStringLiteral("%n"), QString::number(k + 1));
+        c.name.replace(QStringLiteral("%n"), QString::number(k + 1));
         out.modules.push_back(c);
     }
     return true;
@@ -317,6 +328,37 @@ QString applyControl(Simulator& sim, const QString& line, uint64_t nowMs)
     }
     if (cmd == "clear" && w.size() == 2 && moduleAt(1, index)) {
         sim.module(index).clearFaults();
+        return "ok";
+    }
+    if (cmd == "eeprom" && w.size() >= 4) {
+        if (!moduleAt(1, index))
+            return "error: eeprom MODULE ADDR HEX... | eeprom MODULE ADDR COUNT";
+        QByteArray& e = sim.module(index).eeprom();
+        bool ok = false;
+        const qint64 at = w[2].toLongLong(&ok, 0);
+        if (!ok || at < 0 || at >= e.size())
+            return "error: eeprom address outside 0.." + QString::number(e.size() - 1);
+        bool decimal = false;
+        const qint64 count = w[3].toLongLong(&decimal, 10);
+        if (w.size() == 4 && decimal) {
+            if (count < 1 || at + count > e.size())
+                return "error: eeprom count outside the EEPROM";
+            return e.mid(int(at), int(count)).toHex(' ').toUpper();
+        }
+        QByteArray bytes;
+        for (int k = 3; k < w.size(); ++k) {
+            QString h = w[k];
+            if (h.startsWith("0x", Qt::CaseInsensitive))
+                h = h.mid(2);
+            bool hexOk = false;
+            const uint v = h.toUInt(&hexOk, 16);
+            if (!hexOk || h.isEmpty() || h.size() > 2 || v > 255)
+                return "error: eeprom byte " + w[k] + " is not two hex digits";
+            bytes.append(char(v));
+        }
+        if (at + bytes.size() > e.size())
+            return "error: eeprom bytes beyond the EEPROM";
+        e.replace(int(at), int(bytes.size()), bytes);
         return "ok";
     }
     if (cmd == "status" && w.size() == 2 && moduleAt(1, index)) {

@@ -31,7 +31,7 @@ QString modsimUsage();
 // --bl-baud N
 // --app-baud N  --stop-status N  --bl-version N  --hw-bl PORT*16+BIT  --canopen-node N
 // --no-program  --locked  --silent-start  --answer-id0  --boot-window MS
-// --eeprom FILE  --state DIR  --bus NAME  --hub HOST:PORT
+// --eeprom FILE  --description TEXT  --name TEXT (%n: module number)  --state DIR  --bus NAME  --hub HOST:PORT
 // --erase-status N  --erase-silent  --silent-after-error  --help
 // --respond RULE (repeatable, see sim_responder.h)  --respond-baud N
 // Serial numbers of further modules count up from --serial.
@@ -40,7 +40,7 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
 class Simulator;
 // Applies one control line to the simulator: "power on|off N", "pin on|off N",
 // "lock on|off N", "fault N TARGET KIND [INDEX VALUE COUNT]", "clear N", "remote N",
-// "status N".
+// "status N", "eeprom N ADDR HEX..." (writes), "eeprom N ADDR COUNT" (reads, decimal count).
 // Returns the reply line; error text starts with "error:".
 QString applyControl(Simulator& sim, const QString& line, uint64_t nowMs);
 

@@ -43,6 +43,7 @@ AdapterOperations notAvailableOperations()
     o.status = [](int16_t, int16_t) { return int32_t(0); };
     o.baudChange = [](int16_t, int32_t, int16_t, int16_t, QString&) { return int16_t(6); };
     o.errorText = [](int32_t code, int16_t) { return pcanCodeText(code); };
+    o.actualCode = [](int32_t requested) { return requested; };
     return o;
 }
 

@@ -27,6 +27,9 @@ struct AdapterOperations {
     int16_t (*baudChange)(int16_t adapter, int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText);
     // The text of a driver code ("n/a" forms for unknown codes).
     QString (*errorText)(int32_t code, int16_t slot);
+    // The code the channel runs at after a successful start (the requested one unless the
+    // family found the channel already running at another).
+    int32_t (*actualCode)(int32_t requested);
 };
 
 // Nothing opens: start 2, read, write, reset, close and baud change 6, status 0, no wait;

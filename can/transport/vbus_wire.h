@@ -19,6 +19,8 @@ enum Type : uint8_t {
     Query = 5,      // participant -> hub: str device
     QueryReply = 6, // hub -> participant: u8 held by a participant
     OtherRate = 7,  // hub -> participant: a frame went over the bus at another bit rate
+    Call = 8,       // participant -> hub: a text command of the driver state the hub keeps
+    CallReply = 9,  // hub -> participant: the command's text answer
 };
 
 enum WelcomeResult : uint8_t { Joined = 0, DeviceBusy = 1, BadHello = 2 };

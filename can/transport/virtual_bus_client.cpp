@@ -170,6 +170,43 @@ std::string VirtualBusClient::hubAddress()
     return gDefaultHub;
 }
 
+namespace {
+// Connects to the hub, starting the hub program when none answers on 127.0.0.1; -1 with
+// error set.
+int connectOrStartHub(const sockaddr_in& a, const std::string& hub, std::string& error)
+{
+    int fd = connectTo(a, 1000);
+    if (fd < 0 && errno == ECONNREFUSED && isLoopback(a)) {
+        const QString program = hubProgram();
+        if (program.isEmpty()) {
+            error = "virtual CAN bus: no hub answers at " + hub + " and the program kiv-canhub was not found";
+            return -1;
+        }
+        QProcess hubProcess;
+        hubProcess.setProgram(program);
+        hubProcess.setArguments({QStringLiteral("--listen"), QString::fromStdString(hub),
+                                 QStringLiteral("--exit-when-idle")});
+        hubProcess.setStandardOutputFile(QProcess::nullDevice());
+        if (!hubProcess.startDetached()) {
+            error = "virtual CAN bus: no hub answers at " + hub + " and " + program.toStdString() +
+                      " could not be started";
+            return -1;
+        }
+        const int64_t end = nowMs() + 3000;
+        while (fd < 0 && nowMs() < end) {
+            ::usleep(10000);
+            fd = connectTo(a, 500);
+        }
+    }
+    if (fd < 0) {
+        error = "virtual CAN bus: no hub answers at " + hub + " (" + std::strerror(errno) + ")";
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 void VirtualBusClient::setDefaultHubAddress(const std::string& address)
 {
     std::lock_guard lock(gDefaultMutex);
@@ -219,33 +256,9 @@ bool VirtualBusClient::open(const std::string& bus, uint16_t code, const std::st
         m_error = "virtual CAN bus: hub address \"" + m_hub + "\" is not host:port";
         return false;
     }
-    int fd = connectTo(a, 1000);
-    if (fd < 0 && errno == ECONNREFUSED && isLoopback(a)) {
-        const QString program = hubProgram();
-        if (program.isEmpty()) {
-            m_error = "virtual CAN bus: no hub answers at " + m_hub + " and the program kiv-canhub was not found";
-            return false;
-        }
-        QProcess hubProcess;
-        hubProcess.setProgram(program);
-        hubProcess.setArguments({QStringLiteral("--listen"), QString::fromStdString(m_hub),
-                                 QStringLiteral("--exit-when-idle")});
-        hubProcess.setStandardOutputFile(QProcess::nullDevice());
-        if (!hubProcess.startDetached()) {
-            m_error = "virtual CAN bus: no hub answers at " + m_hub + " and " + program.toStdString() +
-                      " could not be started";
-            return false;
-        }
-        const int64_t end = nowMs() + 3000;
-        while (fd < 0 && nowMs() < end) {
-            ::usleep(10000);
-            fd = connectTo(a, 500);
-        }
-    }
-    if (fd < 0) {
-        m_error = "virtual CAN bus: no hub answers at " + m_hub + " (" + std::strerror(errno) + ")";
+    int fd = connectOrStartHub(a, m_hub, m_error);
+    if (fd < 0)
         return false;
-    }
     std::string hello(1, char(wire::Hello));
     wire::putU16(hello, code);
     wire::putU32(hello, bitRateOfCode(code));
@@ -482,6 +495,47 @@ int VirtualBusClient::deviceHeld(const std::string& device, const std::string& h
     }
     ::close(fd);
     return result;
+}
+
+int VirtualBusClient::call(const std::string& command, std::string& reply, const std::string& hubAddressIn)
+{
+    reply.clear();
+    const std::string hub = hubAddressIn.empty() ? hubAddress() : hubAddressIn;
+    sockaddr_in a{};
+    if (!splitAddress(hub, a)) {
+        reply = "hub address \"" + hub + "\" is not host:port";
+        return -1;
+    }
+    std::string error;
+    const int fd = connectOrStartHub(a, hub, error);
+    if (fd < 0) {
+        reply = error;
+        return -1;
+    }
+    std::string q(1, char(wire::Call));
+    q += command;
+    std::string msg;
+    wire::appendMessage(msg, q);
+    int result = -1;
+    if (::send(fd, msg.data(), msg.size(), MSG_NOSIGNAL) == ssize_t(msg.size())) {
+        std::string buf, body;
+        if (readMessage(fd, buf, body, 2000) && !body.empty() && uint8_t(body[0]) == wire::CallReply) {
+            reply = body.substr(1);
+            result = 0;
+        } else {
+            reply = "the hub at " + hub + " did not answer";
+        }
+    }
+    ::close(fd);
+    return result;
+}
+
+uint32_t VirtualBusClient::deviceBitRate(const std::string& device, const std::string& hubAddressIn)
+{
+    std::string reply;
+    if (call("rate\t" + device, reply, hubAddressIn) != 0)
+        return 0;
+    return uint32_t(std::strtoul(reply.c_str(), nullptr, 10));
 }
 
 } // namespace kiv::can

@@ -57,6 +57,12 @@ public:
     // Whether a participant holds the device: 1 held, 0 free, -1 no hub answers.
     static int deviceHeld(const std::string& device, const std::string& hubAddress = {});
 
+    // Sends a command to the driver state the hub keeps for every process (text fields
+    // separated by tabs) and takes its answer: 0, or -1 with the reason in reply.
+    static int call(const std::string& command, std::string& reply, const std::string& hubAddress = {});
+    // The bit rate a participant holding the device was opened with; 0 when none holds it.
+    static uint32_t deviceBitRate(const std::string& device, const std::string& hubAddress = {});
+
     // Frames one participant may have sent and the hub not yet answered.
     static constexpr int kTxWindow = 256;
 

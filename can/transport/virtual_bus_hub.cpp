@@ -1,5 +1,6 @@
 // The virtual CAN bus hub: one poll loop over the listener and every participant.
 #include "can/transport/virtual_bus_hub.h"
+#include "can/transport/canapi2_hub_state.h"
 #include "can/transport/vbus_wire.h"
 
 #include <arpa/inet.h>
@@ -76,6 +77,7 @@ struct VirtualBusHub::Impl {
     std::atomic<int> participants{0};
     std::vector<Conn> conns;
     std::map<std::string, Bus> buses;
+    CanApi2HubState canApi2;
     uint64_t nextSerial = 1;
 
     bool bind(const HubOptions& o, std::string* err)
@@ -252,6 +254,24 @@ struct VirtualBusHub::Impl {
             c.queried = true;
             std::string reply(1, char(wire::QueryReply));
             reply.push_back(char(held ? 1 : 0));
+            queue(c, reply);
+            return;
+        }
+        case wire::Call: {
+            const std::string command(reinterpret_cast<const char*>(m + 1), n - 1);
+            std::string reply(1, char(wire::CallReply));
+            if (command.rfind("rate\t", 0) == 0) {
+                // The bit rate of the participant holding a device (0 when none holds it).
+                const std::string device = command.substr(5);
+                uint32_t rate = 0;
+                for (const Conn& o : conns)
+                    if (!o.dead && o.joined && o.device == device)
+                        rate = o.bitRate;
+                reply += std::to_string(rate);
+            } else {
+                reply += canApi2.handle(command);
+            }
+            c.queried = true;
             queue(c, reply);
             return;
         }

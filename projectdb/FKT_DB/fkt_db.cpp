@@ -1,5 +1,6 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 
+#include "projectdb/io_def_variant.h"
 #include "projectdb/project_db.h"
 
 KIV_DEFINE_GLOBALS(KIV_PROJECTDB_GLOBALS)
@@ -9,6 +10,7 @@ namespace kiv::projectdb {
 void resetProjectDbGlobals()
 {
     closeAllProjectDatabases();
+    clearIoArraysBackup();
     KIV_RESET_GLOBALS(KIV_PROJECTDB_GLOBALS)
 }
 

@@ -3,18 +3,11 @@
 #pragma once
 
 #include "platform/state/global_list.h"
+#include "projectdb/io_def_records.h"
 
 #include <QString>
 #include <cstdint>
 #include <vector>
-
-// One drawing number of a module type with its part number.
-struct ZNR_TNR_DEF_STR {
-    QString ZNR;
-    QString TNR;
-    QString Description;
-    QString Description_TNR;
-};
 
 // One module type: an I/O definition database IO_DEF_<Product_Name>.MDB in the data folder.
 struct PRODUCT_STR {
@@ -156,6 +149,26 @@ using CanBaudrateList = std::vector<CAN_BAUDRATE_STR>;
     X(int16_t, gCANDP_Enum_Read_Active, 0)                                                         \
     X(ZnrTnrList, gZNR_TNR)                                                                        \
     X(int16_t, gZNR_TNR_Count, 0)                                                                  \
+    X(int16_t, gZNR_Index, -1)                  /* drawing number chosen for a new project */      \
+    X(QString, gZNR_Rev)                        /* the revision chosen with it */                  \
+    X(PortPinList, gPORT_PIN_DEF)                                                                  \
+    X(int16_t, gPORT_PIN_DEF_Count, 0)                                                             \
+    X(int16_t, gPORT_INPUT_PIN_Count, 0)        /* rows 0..n-1 are the digital inputs */           \
+    X(AnalogPinList, gANALOG_PIN_DEF)                                                              \
+    X(int16_t, gANALOG_PIN_DEF_Count, 0)                                                           \
+    X(PwmPinList, gPWM_PIN_DEF)                                                                    \
+    X(int16_t, gPWM_PIN_DEF_Count, 0)                                                              \
+    X(CommonPinList, gCOMMON_PIN_DEF)                                                              \
+    X(int16_t, gCOMMON_PIN_DEF_Count, 0)                                                           \
+    X(PORT_PIN_DEF_STR, gPORT_PIN_DEF_Default)  /* new rows of the variant rules */                \
+    X(ANALOG_PIN_DEF_STR, gANALOG_PIN_DEF_Default)                                                 \
+    X(COMMON_PIN_DEF_STR, gCOMMON_PIN_DEF_Default)                                                 \
+    X(NameList, gEEPROM_INDEX_Names)                                                               \
+    X(int16_t, gEEPROM_INDEX_Count, 0)                                                             \
+    X(NameList, gUSERVAR_INDEX_Names)                                                              \
+    X(int16_t, gUSERVAR_INDEX_Count, 0)                                                            \
+    X(VariantenList, gVARIANTEN_DEF)                                                               \
+    X(int16_t, gVARIANTEN_DEF_Count, 0)                                                            \
     X(int16_t, gDB_Open, 0)                     /* 1 while the project databases are open */       \
     X(QString, gDB_Password1)                   /* the two database passwords (settings) */        \
     X(QString, gDB_Password2)

@@ -15,6 +15,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_registry.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -265,8 +266,7 @@ void frmModuldaten::build()
     auto& svc = moduleDataService();
     connect(cdReadData, &QPushButton::clicked, this, [this, &svc] { run(cdReadData, [&] { svc.readData(); }); });
     connect(cdEEPROMData, &QPushButton::clicked, this, [] { frmEEPROMValues_Show(); });
-    // the EEPROM values window is not part of the program yet
-    cdEEPROMData->setEnabled(false);
+    cdEEPROMData->setEnabled(kiv::windows::windowBuilt(kiv::windows::Window::frmEEPROMValues));
     connect(cdCOP_Timeout, &QPushButton::clicked, this,
             [this, &svc] { run(cdCOP_Timeout, [&] { svc.writeCopTimeout(cbCOP_Timeout->currentIndex()); }); });
     connect(cdBL_CAN_Bus, &QPushButton::clicked, this,

@@ -63,6 +63,27 @@ int16_t ModuleAccess::readBytes(int32_t at, std::vector<uint8_t>& data, int32_t 
     return read_HCS08_EEPromdaten_Bytefeld(at, data, count, kOneTry, silent, err);
 }
 
+int16_t ModuleAccess::readBytesTries(int32_t at, std::vector<uint8_t>& data, int32_t count, int16_t tries,
+                                     int16_t silent, QString& err)
+{
+    return read_HCS08_EEPromdaten_Bytefeld(at, data, count, tries, silent, err);
+}
+
+int16_t ModuleAccess::readValueOrdered(int32_t at, int32_t& value, const QString& type, int16_t byteOrder,
+                                       int16_t silent, QString& err)
+{
+    return read_Modul_Value(at, value, type, kOneTry, silent, err, byteOrder);
+}
+
+int16_t ModuleAccess::writeValueOrdered(int32_t at, int32_t value, const QString& type, int16_t area,
+                                        int16_t byteOrder, int16_t silent, QString& err)
+{
+    return save_Modul_Value(at, double(value), type, area, kOneTry, silent, err, byteOrder);
+}
+
+int16_t ModuleAccess::kivStop(int16_t quiet, QString& err) { return Modul_Cmd_KIV_Stop(quiet, err); }
+int16_t ModuleAccess::kivStart(int16_t quiet, QString& err) { return Modul_Cmd_KIV_Start(quiet, err); }
+
 int16_t ModuleAccess::writeBytes(int32_t at, const std::vector<uint8_t>& data, int16_t area, int16_t silent,
                                  QString& err)
 {

@@ -34,6 +34,17 @@ public:
                                QString& err);
     virtual int16_t readBytes(int32_t at, std::vector<uint8_t>& data, int32_t count, int16_t silent,
                               QString& err);
+    // The same with a number of tries.
+    virtual int16_t readBytesTries(int32_t at, std::vector<uint8_t>& data, int32_t count, int16_t tries,
+                                   int16_t silent, QString& err);
+    // Typed values in a byte order (0 most significant byte first, 1 least).
+    virtual int16_t readValueOrdered(int32_t at, int32_t& value, const QString& type, int16_t byteOrder,
+                                     int16_t silent, QString& err);
+    virtual int16_t writeValueOrdered(int32_t at, int32_t value, const QString& type, int16_t area,
+                                      int16_t byteOrder, int16_t silent, QString& err);
+    // The operating system's stop and start commands.
+    virtual int16_t kivStop(int16_t quiet, QString& err);
+    virtual int16_t kivStart(int16_t quiet, QString& err);
     virtual int16_t writeBytes(int32_t at, const std::vector<uint8_t>& data, int16_t area, int16_t silent,
                                QString& err);
     virtual int16_t writeText(int32_t at, const QString& text, int32_t count, int16_t area, int16_t silent,

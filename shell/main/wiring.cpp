@@ -24,7 +24,9 @@ void wireProgram()
     wireScripts();
     wireProjects();
     wireServiceWindows();
+    wireEepromAndBurnIn();
     wireFactoryStores();
+    wireCanWindows();
 }
 
 } // namespace kiv::wiring

@@ -14,6 +14,9 @@ void wirePorts();
 void wireShell();
 // The CAN layer's access port: trace and send-failure reports (wiring_can.cpp).
 void wireCanAccess();
+// The adapter settings windows behind their openers, and what they use of the system
+// window and the main menu (wiring_can.cpp).
+void wireCanWindows();
 // The CAN automaton's modes, adapter calls and flasher window routines (wiring_flasher.cpp).
 void wireAutomaton();
 // The download's S19 reader, S0 checks and command-line flags (wiring_flasher.cpp).
@@ -34,6 +37,8 @@ void wireProjects();
 // The module data, Velk and parameter-mask windows behind their show functions, and what
 // they use of the main window.
 void wireServiceWindows();
+// The EEPROM values window and the burn-in station behind their show functions.
+void wireEepromAndBurnIn();
 // The product list's caption refresh (wiring_stores.cpp).
 void wireProjectDb();
 // The factory store writers' production event log (wiring_stores.cpp).

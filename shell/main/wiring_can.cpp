@@ -2,6 +2,14 @@
 #include "shell/main/wiring.h"
 
 #include "can/can_access_port.h"
+#include "can/windows/can_windows_port.h"
+#include "can/windows/frm_can_basic.h"
+#include "can/windows/frm_can_client_config.h"
+#include "can/windows/frm_can_vector.h"
+#include "flasher/system_window/frm_system.h"
+#include "shell/main/menu_handlers.h"
+#include "shell/main/menu_vars.h"
+#include "shell/windows/window_registry.h"
 #include "flasher/can_trace.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system_show.h"
@@ -10,6 +18,7 @@
 #include "shell/shell_globals.h"
 
 #include <QVariant>
+#include <QWidget>
 
 namespace kiv::wiring {
 
@@ -30,6 +39,31 @@ void wireCanAccess()
     p.productionRichText = [](const QString& text) { produktion_richtext_extern(text, 255); };
     p.systemLog = [](const QString& text) { frmSystem_tbLog_Append(text); };
     kiv::can::setCanAccessPort(std::move(p));
+}
+
+void wireCanWindows()
+{
+    kiv::can::CanWindowsPort p;
+    p.flasherVisible = [] { return gFlasherVisible == 1 && kiv::flasher::systemWindow() != nullptr; };
+    p.flasherGeometry = [] { return kiv::flasher::systemWindow() ? kiv::flasher::systemWindow()->frameGeometry() : QRect(); };
+    p.mainWindowWidth = [] {
+        QWidget* w = kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr;
+        return w ? w->width() : 0;
+    };
+    p.selectSystemBaudRow = [](int row, bool quietly) {
+        if (auto* s = kiv::flasher::systemWindow()) {
+            if (quietly)
+                s->selectBaudRowQuietly(row);
+            else
+                s->selectBaudRow(row);
+        }
+    };
+    p.setClientConfigOpen = [](int16_t open) { gCanClientConfigOpen = open; };
+    kiv::can::setCanWindowsPort(std::move(p));
+    using kiv::windows::Window;
+    kiv::windows::setWindowOpener(Window::frmCanClientConfig, {frmCanClientConfig_Show, frmCanClientConfig_Unload});
+    kiv::windows::setWindowOpener(Window::frmCanBasic, {frmCanBasic_Show, frmCanBasic_Unload});
+    kiv::windows::setWindowOpener(Window::frmCanVector, {frmCanVector_Show, frmCanVector_Unload});
 }
 
 } // namespace kiv::wiring

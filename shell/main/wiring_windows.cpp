@@ -18,7 +18,8 @@ void wireWindows()
     setWindowOpener(Window::frmSystem, {frmSystem_Show, frmSystem_Unload});
     setWindowOpener(Window::frmScripts, {frmScripts_Show, frmScripts_Unload});
     // Enabled before their windows exist: a show is only counted. The wiring of a
-    // subsystem replaces its placeholders with the real windows (wiring_service.cpp).
+    // subsystem replaces its placeholders with the real windows (wiring_service.cpp,
+    // wiring_eeprom_burnin.cpp).
     for (Window w : {Window::frmModuldaten, Window::frmModuldatenDB, Window::frmModultestEdit,
                      Window::frmEEPROMValues, Window::frmAddOnVelk, Window::frmAddOnORN, Window::frmAddOnBurnIn,
                      Window::frmUpdateZNR, Window::frmProjectName, Window::frmSetupDB, Window::Netz_Form,
@@ -28,8 +29,8 @@ void wireWindows()
     setWindowOpener(Window::frmImpressum, {frmImpressum_Show, {}});
     // The production window is unloaded by the updater; it is opened through the login.
     setWindowOpener(Window::frmProduktion, {{}, frmProduktion_Unload});
-    // Not built yet: frmCanClientConfig, frmCanBasic, frmCanVector, frmGenerateLib,
-    // frmGrafikprogrammierung. frmS19Manage: wireFlasherTools.
+    // Not built yet: frmGenerateLib, frmGrafikprogrammierung. The adapter settings windows
+    // are bound in wireCanWindows(), frmS19Manage in wireFlasherTools().
 }
 
 } // namespace kiv::wiring

@@ -19,6 +19,7 @@ std::array<int16_t, kApiSlotCount> gApiEagleActive{};
 namespace {
 
 bool gExeReadDone = false;
+bool gSlotShared = false;
 std::function<bool()>& otherTest()
 {
     static std::function<bool()> t;
@@ -92,6 +93,7 @@ int16_t exeReadLocked()
                 gApiInstance = int16_t(entries.size());
             else {
                 gApiInstance = kApiSlotCount - 1;
+                gSlotShared = true;
                 result = 5;
             }
         }
@@ -196,8 +198,10 @@ void StartGuard::deferBox(std::function<void()> show)
 }
 
 void setOtherInstanceTest(std::function<bool()> test) { otherTest() = std::move(test); }
+bool slotShared() { return gSlotShared; }
 void resetSlots()
 {
+    gSlotShared = false;
     gApiInstance = 0;
     gApiExeActive.fill(0);
     gApiEagleActive.fill(0);

@@ -44,6 +44,8 @@ public:
 };
 // Whether another instance of the program runs (tests may replace the platform's answer).
 void setOtherInstanceTest(std::function<bool()> test);
+// True when every slot was taken at this instance's choice, so that it shares slot 5.
+bool slotShared();
 // Back to the start state (no slot chosen yet), tests.
 void resetSlots();
 }

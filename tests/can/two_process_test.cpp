@@ -64,13 +64,14 @@ TEST_P(TwoProcessTest, FramesPassBothWays)
     EXPECT_EQ(peer.exitCode(), 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Adapters, TwoProcessTest, ::testing::Values(int16_t(0), int16_t(2), int16_t(3), int16_t(5)),
+INSTANTIATE_TEST_SUITE_P(Adapters, TwoProcessTest, ::testing::Values(int16_t(0), int16_t(2), int16_t(3), int16_t(5), int16_t(8)),
                          [](const auto& info) {
                              switch (info.param) {
                              case 0: return std::string("PcanUsb");
                              case 2: return std::string("Sontheim");
                              case 3: return std::string("PcanPci");
                              case 5: return std::string("PcanBasic");
+                             case 8: return std::string("VectorXl");
                              default: return "Adapter" + std::to_string(info.param);
                              }
                          });

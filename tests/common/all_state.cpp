@@ -5,6 +5,7 @@
 #include "codegen/codegen_globals.h"
 #include "editors/editor_menu.h"
 #include "factorydb/factorydb_services.h"
+#include "factorydb/operators/label_def.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
@@ -23,7 +24,9 @@
 #include "flasher/system_window/reflash.h"
 #include "graph/graph_globals.h"
 #include "graph/s0_check_update.h"
+#include "production/production_globals.h"
 #include "production/production_log.h"
+#include "production/production_port.h"
 #include "production/production_windows.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projects/project_windows.h"
@@ -88,6 +91,9 @@ void resetAllState()
     kiv::factorydb::resetFactorydbServices();
     kiv::production::resetProductionLog();
     kiv::production::resetProductionWindows();
+    kiv::production::resetProductionGlobals();
+    kiv::factorydb::operators::resetLabelGlobals();
+    resetProductionPort();
 
     // the ports and the window registry as main() binds them (without the real windows)
     kiv::batch::resetBatchExitPort();

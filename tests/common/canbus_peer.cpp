@@ -5,6 +5,9 @@
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/instance_slots.h"
+#include "shell/shell_globals.h"
+#include "platform/instance_lock/instance_lock.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -22,6 +25,16 @@ int runCanPeerIfAsked()
     gCanInterface = int16_t(std::atoi(std::getenv("KIV_CAN_PEER_ADAPTER") ? std::getenv("KIV_CAN_PEER_ADAPTER") : "5"));
     const int32_t code = int32_t(std::strtol(std::getenv("KIV_CAN_PEER_CODE") ? std::getenv("KIV_CAN_PEER_CODE") : "0x1C", nullptr, 0));
     kiv::can::setDriverFolder(canBinDir());
+    if (gCanInterface == kiv::can::kCanApi2) {
+        // A second program instance: the same settings folder, another instance slot.
+        const QString appDir = qEnvironmentVariable("KIV_CAN_PEER_APPDIR");
+        gAppPath = appDir;
+        gIniFileName = QStringLiteral("KIV_Tevarin.ini");
+        kiv::instance::setLockFolder(appDir);
+        kiv::apislots::setOtherInstanceTest([] { return true; });
+        gCanApiClients[0].DeviceName = QStringLiteral("Pcan_usb");
+        gCanApiClients[0].NetName = qEnvironmentVariable("KIV_CAN_PEER_NET", QStringLiteral("CAN1"));
+    }
     int16_t ch = 0;
     QString err;
     int32_t actual = 0;

@@ -124,13 +124,14 @@ TEST_P(ArticleRead, ListIsInTextOrderAndAnEmptyTableEmptiesIt)
     EXPECT_EQ(gVA_Count, 0);
 }
 
-TEST_P(ArticleRead, OtherModesOpenAndCloseAndTheOrderModeSaysItIsNotBuilt)
+TEST_P(ArticleRead, OtherModesOpenAndCloseAndTheOrderModeNeedsItsStores)
 {
     VERKAUFSARTIKEL_STR rec;
     QString err;
     EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(9, rec, "0", err), 0);
+    // no order cache and no ERP configured
     EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(2, rec, "0", err), 3);
-    EXPECT_EQ(err, "order look-up not built");
+    EXPECT_EQ(err, "setting ErpStore is empty");
 }
 
 TEST_P(ArticleRead, AMissingStoreShowsTheNotFoundBox)

@@ -45,6 +45,14 @@ public:
                        QString& err) override;
     int16_t writeText(int32_t at, const QString& text, int32_t count, int16_t area, int16_t silent,
                       QString& err) override;
+    int16_t readBytesTries(int32_t at, std::vector<uint8_t>& data, int32_t count, int16_t tries, int16_t silent,
+                           QString& err) override;
+    int16_t readValueOrdered(int32_t at, int32_t& value, const QString& type, int16_t byteOrder, int16_t silent,
+                             QString& err) override;
+    int16_t writeValueOrdered(int32_t at, int32_t value, const QString& type, int16_t area, int16_t byteOrder,
+                              int16_t silent, QString& err) override;
+    int16_t kivStop(int16_t, QString& err) override { return step("kiv stop", err); }
+    int16_t kivStart(int16_t, QString& err) override { return step("kiv start", err); }
     int16_t userStart(QString& err) override { return step("start", err); }
     int16_t userStop(QString& err) override { return step("stop", err); }
     int16_t restart(QString& err) override { return step("restart", err); }

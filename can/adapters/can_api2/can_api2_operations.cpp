@@ -1,11 +1,97 @@
 #include "can/adapters/can_api2/can_api2_operations.h"
 
+#include "can/adapters/can_api2/can_api2_clients.h"
+#include "can/adapters/can_api2/can_api2_driver_calls.h"
+#include "can/can_globals.h"
+#include "shell/texts/lng.h"
+
 namespace kiv::can::canapi2 {
+
+namespace {
+
+bool open(int16_t channel) { return channel >= 0 && channel < kCanChannelCount && gCanChannelOpen[size_t(channel)]; }
+
+} // namespace
+
+int16_t start(int16_t channel, QString& errText)
+{
+    const CAN_Api_Client& c = gCanApiClients[size_t(channel)];
+    QString text;
+    if (CanApi2_Init_Client(channel, c.DeviceName, c.NetName, text, -1) != 0) {
+        errText = LNG_Get_Text(73) + QStringLiteral("\r\n") + text;
+        return 2;
+    }
+    return 0;
+}
+
+int32_t write(int16_t channel, CAN_Message& msg)
+{
+    // A closed channel sends nothing and says so.
+    if (!open(channel))
+        return kNotOpen;
+    const CAN_Api_Client& c = gCanApiClients[size_t(channel)];
+    setDeviceName(c.DeviceName);
+    return calls().write(c.ClientHandle, c.NetHandle, &msg, 0);
+}
+
+int16_t baudChange(int32_t code, int16_t onlyIfDifferent, int16_t channel, QString&)
+{
+    CAN_Api_Client& c = gCanApiClients[size_t(channel)];
+    setDeviceName(c.DeviceName);
+    if (onlyIfDifferent == 1) {
+        int32_t current = 0;
+        if (getNetBaud(c.NetHandle, current) == 0 && current == code) {
+            c.BaudCode = code;
+            return 0;
+        }
+    }
+    c.BaudCode = code;
+    const bool isOpen = open(channel);
+    if (isOpen && c.HwHandle != 0) {
+        calls().setHwParam(c.HwHandle, 7, uint32_t(code));
+    } else {
+        if (isOpen)
+            calls().removeClient(c.ClientHandle);
+        if (calls().removeNet(c.NetHandle) == 0)
+            calls().registerNet(c.NetHandle, c.NetName.toLatin1().constData(), c.HwHandle, uint16_t(code));
+        if (isOpen) {
+            uint8_t client = 0, net = 0;
+            calls().registerClient(c.ClientName.leftJustified(21, QLatin1Char(' ')).toLatin1().constData(), 0, &client);
+            c.ClientHandle = client;
+            if (calls().connectToNet(client, c.NetName.toLatin1().constData(), &net) == 0)
+                c.NetHandle = net;
+        }
+    }
+    return CanApi2_Reg_Update_Net(c.DeviceName, c.NetName, c.BaudCode, -1) == 0 ? 0 : 7;
+}
 
 AdapterOperations operations()
 {
     AdapterOperations o = notAvailableOperations();
-    o.close = [](int16_t, int16_t) { return int32_t(0); };
+    o.start = [](int16_t, int32_t, int16_t channel, QString& errText) { return start(channel, errText); };
+    o.read = [](int16_t, int16_t channel, CAN_Message& msg) {
+        int32_t time = 0;
+        return CanApi2_Read(channel, msg, time);
+    };
+    o.write = [](int16_t, int16_t channel, CAN_Message& msg) { return write(channel, msg); };
+    o.wait = [](int16_t, int16_t channel, int timeoutMs) {
+        return open(channel) && waitClient(gCanApiClients[size_t(channel)].ClientHandle, timeoutMs);
+    };
+    o.reset = [](int16_t, int16_t& channel, QString&) {
+        return calls().resetClient(gCanApiClients[size_t(channel)].ClientHandle);
+    };
+    o.close = [](int16_t, int16_t channel) {
+        QString ignored;
+        return int32_t(CanApi2_Disconnect_Client(channel, ignored));
+    };
+    o.status = [](int16_t, int16_t slot) {
+        const CAN_Api_Client& c = gCanApiClients[size_t(slot)];
+        setDeviceName(c.DeviceName);
+        return calls().status(c.HwHandle);
+    };
+    o.baudChange = [](int16_t, int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText) {
+        return baudChange(code, onlyIfDifferent, channel, errText);
+    };
     return o;
 }
 

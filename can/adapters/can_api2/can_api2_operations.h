@@ -1,8 +1,16 @@
-// CAN-API 2: no back-end in this build; only its close succeeds.
+// CAN-API 2 back-end: the system's client of a channel slot on a named net.
 #pragma once
 
 #include "can/adapters/adapter_operations.h"
 
 namespace kiv::can::canapi2 {
+
+// Returned by a read or a write on a channel that is not open.
+constexpr int32_t kNotOpen = 65536;
+
+int16_t start(int16_t channel, QString& errText);
+int32_t write(int16_t channel, CAN_Message& msg);
+int16_t baudChange(int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText);
 AdapterOperations operations();
-}
+
+} // namespace kiv::can::canapi2

@@ -1,0 +1,36 @@
+// frmCanBasic: chooses the PCAN-Basic channel of the main CAN channel, opens and closes it.
+#pragma once
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+class frmCanBasic : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmCanBasic(QWidget* parent = nullptr);
+
+    void Form_Load();
+    void Refresh_Channel_List();
+    void cbbChannel_Click();
+    void cdInitialize_Click();
+    void cdRelease_Click();
+    void cdRefresh_Click() { Refresh_Channel_List(); }
+
+    QLabel* Label1;
+    QComboBox* cbbChannel;
+    QLineEdit* tbBaud;
+    QPushButton* cdInitialize;
+    QPushButton* cdRelease;
+    QPushButton* cdRefresh;
+
+private:
+    void setEnableStates();
+};
+
+void frmCanBasic_Show();
+void frmCanBasic_Unload();
+frmCanBasic* canBasicWindow();

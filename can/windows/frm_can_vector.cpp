@@ -1,0 +1,133 @@
+#include "can/windows/frm_can_vector.h"
+
+#include "can/can_access.h"
+#include "can/can_globals.h"
+#include "can/windows/can_window_rules.h"
+#include "shell/dialogs/twips.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+
+namespace P = kiv::prompt;
+
+namespace {
+QPointer<frmCanVector> gWindow;
+}
+
+frmCanVector::frmCanVector(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmCanVector"));
+    Label1 = new QLabel(this);
+    Label1->setObjectName(QStringLiteral("Label1"));
+    Combo1 = new QComboBox(this);
+    Combo1->setObjectName(QStringLiteral("Combo1"));
+    Label2 = new QLabel(QStringLiteral("<Index>, <Maske>, <CAN possible>, <Name>, <Cab Name>"), this);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    Label2->setTextFormat(Qt::PlainText);
+    cdSet = new QPushButton(this);
+    cdSet->setObjectName(QStringLiteral("cdSet"));
+    cdRefresh = new QPushButton(QStringLiteral("Reload"), this);
+    cdRefresh->setObjectName(QStringLiteral("cdRefresh"));
+    auto* g = new QGridLayout(this);
+    g->addWidget(Label1, 0, 0);
+    g->addWidget(Combo1, 0, 1);
+    g->addWidget(cdSet, 0, 2);
+    g->addWidget(Label2, 1, 1);
+    g->addWidget(cdRefresh, 1, 2);
+    connect(cdSet, &QPushButton::clicked, this, [this] { cdSet_Click(); });
+    connect(cdRefresh, &QPushButton::clicked, this, [this] { cdRefresh_Click(); });
+}
+
+void frmCanVector::Form_Load()
+{
+    using kiv::dialogs::twipsToPx;
+    setWindowTitle(LNG_Get_Text(808));
+    Label1->setText(LNG_Get_Text(810));
+    cdSet->setText(LNG_Get_Text(809));
+    resize(twipsToPx(8145, this), twipsToPx(1530, this));
+    Refresh_Channel_List(gVectorChannelIndex);
+}
+
+void frmCanVector::Refresh_Channel_List(int16_t indexToSelect)
+{
+    cdSet->setEnabled(false);
+    Combo1->clear();
+    QString errText;
+    if (Vector_XL_Config(m_list, errText) != 0) {
+        m_list.Count = 0;
+        P::msgBox(LNG_Get_Text(801) + QStringLiteral("\r\n") + errText, P::Critical | P::OkOnly,
+                  QStringLiteral("Form_Load"));
+        return;
+    }
+    if (m_list.Count == 0) {
+        Combo1->addItem(LNG_Get_Text(807));
+        return;
+    }
+    int selected = -1;
+    for (int i = 0; i < m_list.Count; ++i) {
+        const XL_Channel_Info& c = m_list.Channels[size_t(i)];
+        Combo1->addItem(kiv::can::vectorChannelItem(c), i);
+        if (c.ChannelIndex == indexToSelect)
+            selected = i;
+    }
+    cdSet->setEnabled(true);
+    Combo1->setCurrentIndex(selected >= 0 ? selected : 0);
+}
+
+void frmCanVector::cdRefresh_Click()
+{
+    const int pos = Combo1->currentData().isValid() ? Combo1->currentData().toInt() : -1;
+    Refresh_Channel_List(pos >= 0 && pos < m_list.Count ? int16_t(m_list.Channels[size_t(pos)].ChannelIndex)
+                                                        : gVectorChannelIndex);
+}
+
+void frmCanVector::cdSet_Click()
+{
+    const QVariant data = Combo1->currentData();
+    if (!data.isValid() || data.toInt() < 0 || data.toInt() >= m_list.Count)
+        return;
+    const XL_Channel_Info& c = m_list.Channels[size_t(data.toInt())];
+    if (!(c.BusCapabilities & kiv::can::vectorxl::kCanCapability)) {
+        P::msgBox(LNG_Get_Text(806), P::Critical | P::OkOnly, QStringLiteral("cdSet"));
+        return;
+    }
+    if (c.ChannelIndex == gVectorChannelIndex) {
+        P::msgBox(LNG_Get_Text(804) + QString::number(c.ChannelIndex) + LNG_Get_Text(805), P::Information | P::OkOnly,
+                  QStringLiteral("cdSet"));
+        return;
+    }
+    gVectorChannelIndex = int16_t(c.ChannelIndex);
+    Save_Config_INI(QStringLiteral("VectorChannelIndex"));
+    if (gCanChannelOpen[0]) {
+        int16_t ch = 0;
+        QString errText;
+        CAN_Interface_Reset_Complete(ch, errText);
+    }
+    P::msgBox(LNG_Get_Text(802) + QString::number(c.ChannelIndex) + LNG_Get_Text(803), P::Information | P::OkOnly,
+              QStringLiteral("cdSet"));
+}
+
+void frmCanVector_Show()
+{
+    if (!gWindow) {
+        gWindow = new frmCanVector;
+        gWindow->setAttribute(Qt::WA_DeleteOnClose);
+        gWindow->Form_Load();
+    }
+    gWindow->show();
+    gWindow->raise();
+}
+
+void frmCanVector_Unload()
+{
+    if (gWindow)
+        gWindow->close();
+}
+
+frmCanVector* canVectorWindow() { return gWindow; }

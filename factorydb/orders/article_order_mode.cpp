@@ -1,0 +1,27 @@
+// The order mode of the article reader: the factory store is checked and opened first, as in
+// every mode, then the order is looked up.
+#include "factorydb/orders/order_lookup.h"
+#include "factorydb/store/store_reports.h"
+#include "factorydb/verkaufsartikel_read.h"
+#include "shell/settings/settings.h"
+
+namespace kiv::factorydb {
+
+int16_t readArticleOrder(VERKAUFSARTIKEL_STR& rec, QString& errText)
+{
+    using namespace store;
+    const QString setting = gWerksdatenbank_Path;
+    const StoreSpec spec = StoreSpec::fromSetting(setting);
+    if (!storeExists(spec)) {
+        showFactoryStoreMissing(setting, QStringLiteral("DB_ADO_Produktion_Read_Verkaufsartikel"));
+        return 3;
+    }
+    ScopedConnection factory(spec);
+    if (!factory.isOpen()) {
+        showOpenFailure(factory.error());
+        return 3;
+    }
+    return int16_t(orders::lookUpOrder(rec.Auftrag, orders::defaultOrderLookupEnv(), errText));
+}
+
+} // namespace kiv::factorydb

@@ -1,0 +1,14 @@
+// Saving one part number of the factory store: update, insert or delete, with a backup
+// generation before and a change-log entry after.
+#pragma once
+
+#include "factorydb/werksdaten.h"
+
+#include <QString>
+#include <cstdint>
+
+// Mode 0 updates the row of rec.Teilenummer, 1 inserts rec, 2 deletes the row. 0 written, 3
+// not (also when no row was affected); once the store is open rec carries the new
+// Change_Date and Change_Info. changeText receives the change-log body when the entry was
+// written; errText the reason of a failure.
+int16_t DB_ADO_Save_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, QString& errText, QString& changeText);

@@ -1,0 +1,10 @@
+#include "platform/digest/md5_digest.h"
+
+#include <QCryptographicHash>
+
+namespace kiv::digest {
+QByteArray md5(const QByteArray& data)
+{
+    return QCryptographicHash::hash(data, QCryptographicHash::Md5);
+}
+}

@@ -1,0 +1,153 @@
+#include "production/production_port.h"
+
+#include "production/production_globals.h"
+#include "production/relais_matrix_rules.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+
+namespace kiv::production {
+namespace {
+
+QStringList& calls()
+{
+    static QStringList c;
+    return c;
+}
+
+void record(const QString& call) { calls() << call; }
+
+void checkSpecialRoutines()
+{
+    if (gSpecialRoutineListOk != 0)
+        return;
+    const QStringList list = gProductionSpecialRoutineTNR.split(QLatin1Char(','));
+    if (list.size() != 3) {
+        kiv::prompt::msgBox(QStringLiteral("Achtung: Für die Special Routines gibt es mehr Nummern als Enum-Werte!"),
+                            kiv::prompt::Exclamation, QStringLiteral("Special_Routines_Check_TNR"));
+        return;
+    }
+    gSpecialRoutineTNR = list;
+    gSpecialRoutineListOk = 1;
+}
+
+} // namespace
+
+const QStringList& recordedCalls() { return calls(); }
+void clearRecordedCalls() { calls().clear(); }
+
+ProductionPort defaultProductionPort()
+{
+    ProductionPort p;
+    p.logFill = [](PRODUCTION_LOG_STR& r, int16_t cat, int16_t state, int16_t type, const QString& user) {
+        Production_Log_Fill(r, cat, state, type, user);
+    };
+    p.logFillOrder = [](PRODUCTION_LOG_STR& r, int16_t cat, int16_t state, int16_t type, int16_t fa) {
+        Production_Log_Fill_Order(r, cat, state, type, fa);
+    };
+    p.logDbStatus = [](PRODUCTION_LOG_STR& r, bool writeRow, bool second) {
+        int16_t w = writeRow ? -1 : 0;
+        int16_t s = second ? -1 : 0;
+        return int16_t(Production_Log_DB_Status(r, w, s).toInt());
+    };
+    p.extLog = [](const QString& text, int32_t colour, bool bold, int16_t size, bool clear) {
+        int16_t b = bold ? -1 : 0;
+        QVariant sz(size);
+        QVariant cl(clear);
+        Production_Ext_Log(text, colour, b, sz, cl);
+    };
+    // No adapter table until the relay matrix is built: nothing is usable, every adapter unknown.
+    p.initAdapterCfg = [] {
+        record(QStringLiteral("RelaisMatrix_Init_Adapter_Cfg()"));
+        return int16_t(3);
+    };
+    p.adapterComboEntries = [] {
+        record(QStringLiteral("RelaisMatrix_Fill_Adapter_Combo()"));
+        return QStringList{QString()};
+    };
+    p.canTypeComboEntries = [] {
+        record(QStringLiteral("RelaisMatrix_Fill_CAN_Type_Combo()"));
+        return canTypeEntries();
+    };
+    p.adapterIndex = [](const QString& name, int16_t& index) {
+        record(QStringLiteral("RelaisMatrix_Get_Adapter_Index(%1)").arg(name));
+        if (name.isEmpty()) {
+            index = -1;
+            return int16_t(0);
+        }
+        return int16_t(3);
+    };
+    p.canType = [](const QString& text, int16_t& number) { return RelaisMatrix_Get_CAN_Type(text, number); };
+    p.checkPin = [](int16_t pin, int16_t adapter) {
+        record(QStringLiteral("RelaisMatrix_Check_Pin(%1,%2)").arg(pin).arg(adapter));
+        return int16_t(3);
+    };
+    p.pinOverview = [](const QString& name, QString&) {
+        record(QStringLiteral("RelaisMatrix_Pin_Overview(%1)").arg(name));
+        return int16_t(3);
+    };
+    p.checkSpecialRoutineTnr = [] {
+        record(QStringLiteral("Special_Routines_Check_TNR()"));
+        checkSpecialRoutines();
+    };
+    p.labelArr = [](const QString& text, const QString& sep, std::vector<int32_t>& values, QString& err) {
+        return Get_Label_Arr(text, sep, values, err);
+    };
+    p.updateProductList = [](int16_t reselect, int16_t mode, QString& tnr) {
+        record(QStringLiteral("Update_Produktliste(%1,%2,%3)").arg(reselect).arg(mode).arg(tnr));
+    };
+    p.setAuthorityMode = [](bool disable, int16_t second) {
+        record(QStringLiteral("Set_Authority_Mode(%1,%2)").arg(disable ? 1 : 0).arg(second));
+    };
+    p.editClick = [] {
+        record(QStringLiteral("cdBearbeiten_Click()"));
+        if (EditOpen != 0) {
+            EditOpen = 0;
+            return;
+        }
+        if (gFA_Mode != 0) {
+            gWerksdatenTNR = gFA.Teilenummer;
+            EditOpen = 1;
+        }
+    };
+    return p;
+}
+
+} // namespace kiv::production
+
+ProductionPort& productionPort()
+{
+    static ProductionPort p = kiv::production::defaultProductionPort();
+    return p;
+}
+
+void setProductionPort(ProductionPort port)
+{
+    const ProductionPort d = kiv::production::defaultProductionPort();
+    auto fill = [](auto& member, const auto& def) {
+        if (!member)
+            member = def;
+    };
+    fill(port.logFill, d.logFill);
+    fill(port.logFillOrder, d.logFillOrder);
+    fill(port.logDbStatus, d.logDbStatus);
+    fill(port.extLog, d.extLog);
+    fill(port.initAdapterCfg, d.initAdapterCfg);
+    fill(port.adapterComboEntries, d.adapterComboEntries);
+    fill(port.canTypeComboEntries, d.canTypeComboEntries);
+    fill(port.adapterIndex, d.adapterIndex);
+    fill(port.canType, d.canType);
+    fill(port.checkPin, d.checkPin);
+    fill(port.pinOverview, d.pinOverview);
+    fill(port.checkSpecialRoutineTnr, d.checkSpecialRoutineTnr);
+    fill(port.labelArr, d.labelArr);
+    fill(port.updateProductList, d.updateProductList);
+    fill(port.setAuthorityMode, d.setAuthorityMode);
+    fill(port.editClick, d.editClick);
+    productionPort() = std::move(port);
+}
+
+void resetProductionPort()
+{
+    productionPort() = kiv::production::defaultProductionPort();
+    kiv::production::clearRecordedCalls();
+}

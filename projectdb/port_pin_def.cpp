@@ -1,0 +1,162 @@
+#include "projectdb/port_pin_def.h"
+
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "projectdb/pin_fields.h"
+#include "projectdb/project_db.h"
+#include "projectdb/table_pattern.h"
+#include "projectdb/dbaccess/db_fields.h"
+#include "shell/helpers/path_helpers.h"
+
+#include <algorithm>
+#include <iterator>
+
+using kiv::db::Recordset;
+using kiv::projectdb::ioDefVersionF;
+using kiv::projectdb::setField;
+using kiv::projectdb::setText;
+using kiv::projectdb::strippedField;
+using kiv::projectdb::trimmedField;
+
+namespace {
+
+using P = PORT_PIN_DEF_STR;
+
+// The test-adapter columns with the version from which each exists.
+struct Gated {
+    const char* column;
+    int from;
+    QString P::*member;
+};
+const Gated kTestAdapter[] = {
+    {"Steckerpin", 13, &P::Steckerpin},         {"Nadeladapter", 13, &P::Nadeladapter},
+    {"Voltage_LH", 13, &P::Voltage_LH},         {"Voltage_HL", 13, &P::Voltage_HL},
+    {"Compare_Value", 15, &P::Compare_Value},   {"Kal_ADC_Name", 15, &P::Kal_ADC_Name},
+    {"Kal_Current_Values", 15, &P::Kal_Current_Values}, {"Kal_EEPROM_Index", 15, &P::Kal_EEPROM_Index},
+    {"Stromsenke_Kanal", 15, &P::Stromsenke_Kanal}, {"Invert_OC", 15, &P::Invert_OC},
+    {"Voltage_ON", 18, &P::Voltage_ON},         {"Voltage_OFF", 18, &P::Voltage_OFF},
+    {"Stromsenke_Rueckkanal", 20, &P::Stromsenke_Rueckkanal},
+    {"Delay_Time", 21, &P::Delay_Time},         {"Second_Pin", 21, &P::Second_Pin},
+    {"Supply_Voltage", 31, &P::Supply_Voltage},
+};
+
+const char* const kPlain[] = {"pullup", "pull_enable", "int_edge", "int_enable", "value", "hi_entprell_cnt", "lo_entprell_cnt"};
+QString P::*const kPlainMembers[] = {&P::pullup, &P::pull_enable, &P::int_edge, &P::int_enable,
+                                     &P::value, &P::hi_entprell_cnt, &P::lo_entprell_cnt};
+
+void readRow(Recordset& rs, P& r)
+{
+    const double v = ioDefVersionF();
+    r = P{};
+    r.name = trimmedField(rs, "Bezeichnung");
+    r.port = trimmedField(rs, "port");
+    if (r.port.isEmpty())
+        r.port = QStringLiteral("PORT_A");
+    r.bit = trimmedField(rs, "bit");
+    if (r.bit.isEmpty())
+        r.bit = QStringLiteral("0");
+    r.direction = trimmedField(rs, "direction");
+    for (size_t k = 0; k < std::size(kPlain); ++k)
+        r.*(kPlainMembers[k]) = trimmedField(rs, kPlain[k]);
+    if (v < 2) {
+        r.visible = -1;
+    } else {
+        r.comment = trimmedField(rs, "comment");
+        r.visible = kiv::projectdb::flagOf(trimmedField(rs, "visible"), "visible");
+    }
+    if (v >= 4) {
+        const QString customer = trimmedField(rs, "Bezeichnung_Kunde");
+        if (!customer.isEmpty()) {
+            r.base_name = r.name;
+            r.name = customer;
+            r.Bezeichnung_Kunde = customer;
+        }
+    }
+    if (v >= 11)
+        r.multiplex = kiv::projectdb::storedFlag(kiv::projectdb::field(rs, "multiplex"), "multiplex");
+    if (v >= 12) {
+        const auto n = kiv::db::roundToInt16(kiv::db::leadingNumber(trimmedField(rs, "inverted")));
+        if (!n)
+            throw kiv::db::DbFailure(QStringLiteral("Overflow: inverted"));
+        r.inverted = *n > 0 ? int16_t(1) : *n;
+    }
+    for (const Gated& g : kTestAdapter)
+        if (v >= g.from)
+            r.*(g.member) = strippedField(rs, g.column);
+    r.multiplex_type = v >= 23 ? kiv::projectdb::numberField(rs, "multiplex_type") : QStringLiteral("0");
+    if (v >= 25)
+        r.Tester_Comment = trimmedField(rs, "Tester_Comment");
+}
+
+void writeRow(Recordset& rs, P& r)
+{
+    const double v = ioDefVersionF();
+    setText(rs, "port", r.port);
+    setText(rs, "bit", r.bit);
+    setText(rs, "direction", r.direction);
+    for (size_t k = 0; k < std::size(kPlain); ++k)
+        setText(rs, kPlain[k], r.*(kPlainMembers[k]));
+    if (v >= 2) {
+        setText(rs, "comment", r.comment);
+        setField(rs, "visible", kiv::projectdb::flagToStore(r.visible));
+    }
+    if (v < 4) {
+        setText(rs, "Bezeichnung", r.name);
+    } else if (!kiv::helpers::trimBlanks(r.base_name).isEmpty() && !kiv::helpers::trimBlanks(r.Bezeichnung_Kunde).isEmpty()) {
+        setText(rs, "Bezeichnung", r.base_name);
+        setText(rs, "Bezeichnung_Kunde", r.Bezeichnung_Kunde);
+    } else {
+        setText(rs, "Bezeichnung", r.name);
+    }
+    if (v >= 11)
+        setField(rs, "multiplex", kiv::projectdb::flagToStore(r.multiplex));
+    if (v >= 12)
+        setField(rs, "inverted", int(r.inverted));
+    for (const Gated& g : kTestAdapter)
+        if (v >= g.from)
+            setText(rs, g.column, r.*(g.member));
+    if (v >= 23)
+        setText(rs, "multiplex_type", r.multiplex_type);
+    if (v >= 25)
+        setText(rs, "Tester_Comment", r.Tester_Comment);
+}
+
+} // namespace
+
+int16_t DB_ADO_Read_PORT_PIN_DEF_STR()
+{
+    if (gDB_Open != 1)
+        return 3;
+    int filled = 0;
+    int lastInput = -1;
+    const int16_t status = kiv::projectdb::readRows<P>(
+        QStringLiteral("DB_ADO_Read_PORT_PIN_DEF_STR"), gRS_PORT_PIN_DEF, gPORT_PIN_DEF, gPORT_PIN_DEF_Count,
+        [&](Recordset& rs, P& r) {
+            readRow(rs, r);
+            if (r.direction == QLatin1String("PD_IN"))
+                lastInput = filled;
+            ++filled;
+        });
+    // The counts follow the rows that were read (an empty table gives none).
+    if (status == 0 || filled > 0)
+        gPORT_INPUT_PIN_Count = int16_t(lastInput + 1);
+    const int n = std::min<int>(gPORT_PIN_DEF_Count, int(gPORT_PIN_DEF.size()));
+    for (int i = 0; i < n && (status == 0 || filled > 0); ++i) {
+        P& b = gPORT_PIN_DEF[size_t(i)];
+        b.duplicate = 0;
+        for (int j = 0; j < i; ++j) {
+            const P& a = gPORT_PIN_DEF[size_t(j)];
+            if (a.port == b.port && a.bit == b.bit && a.direction == b.direction && a.multiplex == 0 && b.multiplex == 0 &&
+                a.visible == -1 && b.visible == 0) {
+                b.duplicate = -1;
+                break;
+            }
+        }
+    }
+    return status;
+}
+
+int16_t DB_ADO_Save_PORT_PIN_DEF_STR()
+{
+    return kiv::projectdb::saveRows<P>(QStringLiteral("DB_ADO_Save_PORT_PIN_DEF_STR"), gConn_IODEF, gRS_PORT_PIN_DEF,
+                                       gPORT_PIN_DEF, gPORT_PIN_DEF_Count, writeRow);
+}
