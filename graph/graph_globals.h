@@ -18,6 +18,19 @@ struct EAGLE_VERSION_STR {
 
 using EagleInstallations = std::vector<EAGLE_VERSION_STR>;
 
+// The EAGLE run of this program: the change check's busy mark, the first-start mark of the
+// start ULP and the source lines kept by the user-code patching.
+struct EAGLE_RUN_STR {
+    int16_t Check_Busy = 0;
+    int16_t Ulp_Started = 0;
+    QString Saved_Limits_Line;
+    QString Saved_Refresh_Line;
+    QString Saved_Pwm_Timeout_Line;
+    QString Saved_Can_Block_Max_Line;
+};
+
+using GraphNames = std::vector<QString>;
+
 #define KIV_GRAPH_GLOBALS(X)                                                       \
     X(QString, gGraphFolderName)         /* "Quadrel" */                           \
     X(QString, gGraphBasePath)           /* program folder + "/" + gGraphFolderName */ \
@@ -33,7 +46,17 @@ using EagleInstallations = std::vector<EAGLE_VERSION_STR>;
     X(QString, gEaglePath)               /* eagle program in use */                \
     X(int16_t, gEagleVersionSet, 0)      /* major version of the chosen installation */ \
     X(int16_t, gEagleVersionLocked, 0)   /* 1: the chosen version is used for every project */ \
-    X(int16_t, gEagleActive, 0)          /* an EAGLE run of this instance is in progress */ \
+    X(int16_t, gEagleActive, 0)          /* -1 while an EAGLE run of this instance is in progress */ \
+    X(int32_t, gEaglePID, 0)             /* process id of the started EAGLE */     \
+    X(int64_t, gEagleHwnd, 0)            /* its control panel window, 0 when not found */ \
+    X(QString, gEagleRcFolder)           /* folder of EAGLE's user settings file */ \
+    X(int16_t, gEagleClosing, 0)         /* 1 while Close_Eagle_TaskID closes EAGLE */ \
+    X(int16_t, gManualCompile, 0)        /* a build without EAGLE was asked for */  \
+    X(QString, gUlpMD5)                  /* digest of rondel.ulp at the start */    \
+    X(QString, gIncMD5)                  /* digest of rdx-makelist.inc at the start */ \
+    X(EAGLE_RUN_STR, gEagleRunInfo)                                                \
+    X(GraphNames, gGraphDeviceClasses)   /* device classes known to the graph-code check */ \
+    X(GraphNames, gGraphUpdateDevices)   /* devices changed between library versions */ \
     X(int16_t, gGrafikOpen, 0)           /* 1 while the graphical-programming window is loaded */ \
     X(QString, gDrawingNumber)           /* drawing number of the current function plan */
 

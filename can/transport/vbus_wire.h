@@ -14,7 +14,8 @@ namespace kiv::can::wire {
 enum Type : uint8_t {
     Hello = 1,      // participant -> hub: join  u16 code, u32 bitRate, str bus, str device
     Welcome = 2,    // hub -> participant: u8 result (WelcomeResult)
-    Frame = 3,      // both ways: u32 id, u8 flags, u8 dlc, 8 data bytes
+    Frame = 3,      // both ways: u32 id, u8 flags, u8 dlc, 8 data bytes; from a participant
+                    // optionally followed by u64 send time (CLOCK_MONOTONIC, ns)
     TxDone = 4,     // hub -> sender: u8 acknowledged (1) or not (0)
     Query = 5,      // participant -> hub: str device
     QueryReply = 6, // hub -> participant: u8 held by a participant
@@ -31,6 +32,7 @@ enum TxResult : uint8_t { TxNotAcknowledged = 0, TxAcknowledged = 1, TxRejected 
 enum FrameFlags : uint8_t { FlagExtended = 1, FlagRemote = 2 };
 
 constexpr size_t kFrameBody = 1 + 4 + 1 + 1 + 8;
+constexpr size_t kStampedFrameBody = kFrameBody + 8;
 
 inline void putU16(std::string& out, uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); }
 inline void putU32(std::string& out, uint32_t v)
@@ -43,10 +45,22 @@ inline void putStr(std::string& out, const std::string& s)
     out.push_back(char(uint8_t(s.size() > 255 ? 255 : s.size())));
     out.append(s.data(), s.size() > 255 ? 255 : s.size());
 }
+inline void putU64(std::string& out, uint64_t v)
+{
+    for (int i = 0; i < 8; ++i)
+        out.push_back(char((v >> (8 * i)) & 0xFF));
+}
 inline uint16_t getU16(const uint8_t* p) { return uint16_t(p[0] | (p[1] << 8)); }
 inline uint32_t getU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | (uint32_t(p[1]) << 8) | (uint32_t(p[2]) << 16) | (uint32_t(p[3]) << 24);
+}
+inline uint64_t getU64(const uint8_t* p)
+{
+    uint64_t v = 0;
+    for (int i = 7; i >= 0; --i)
+        v = (v << 8) | p[i];
+    return v;
 }
 
 // Appends one message (length prefix included) to out.
@@ -65,6 +79,15 @@ inline std::string frameBody(Type type, const CanFrame& f)
     b.push_back(char((f.extended ? FlagExtended : 0) | (f.remote ? FlagRemote : 0)));
     b.push_back(char(f.dlc));
     b.append(reinterpret_cast<const char*>(f.data), 8);
+    return b;
+}
+
+// A participant's frame with the time it was written: the hub starts the frame on the
+// bus at that time, not when the message happens to reach it.
+inline std::string stampedFrameBody(const CanFrame& f, int64_t sentNs)
+{
+    std::string b = frameBody(Frame, f);
+    putU64(b, uint64_t(sentNs));
     return b;
 }
 

@@ -385,13 +385,19 @@ VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
     if (m_inFlight >= kTxWindow)
         return SendResult::QueueFull;
     std::string msg;
-    wire::appendMessage(msg, wire::frameBody(wire::Frame, frame));
+    wire::appendMessage(msg, wire::stampedFrameBody(frame, nowNs()));
     if (!sendAll(msg)) {
         markLost();
         return SendResult::Lost;
     }
     ++m_inFlight;
-    m_lastTrafficNs = nowNs();
+    const int64_t now = nowNs();
+    m_lastTrafficNs = now;
+    if (const uint32_t rate = bitRateOfCode(m_code); rate != 0) {
+        CanFrame shortest;
+        const int64_t ownEnd = std::max(now, m_earliestAnswerNs) + int64_t(frameBits(frame)) * 1000000000 / rate;
+        m_earliestAnswerNs = ownEnd + int64_t(frameBits(shortest)) * 1000000000 / rate;
+    }
     return SendResult::Sent;
 }
 
@@ -440,7 +446,10 @@ bool VirtualBusClient::pollBriefly(int64_t deadlineNs)
     const int64_t now = nowNs();
     if (now - m_lastTrafficNs > msToNs(kRecentTrafficMs))
         return false;
-    const int64_t end = std::min(deadlineNs, now + int64_t(us) * 1000);
+    // The window is counted from the earliest answer to our own last frame when that is
+    // later, so a slow bus does not outlast it and push the answer into a blocked wait.
+    const int64_t from = std::max(now, m_earliestAnswerNs - int64_t(kWakeMarginUs) * 1000);
+    const int64_t end = std::min(deadlineNs, from + int64_t(us) * 1000);
     while (m_fd >= 0 && nowNs() < end) {
         drain();
         if (!m_rx.empty())

@@ -68,10 +68,14 @@ public:
 
     // How long wait() polls the socket without sleeping before it blocks, in
     // microseconds; 0 blocks at once. It polls only while traffic is recent (a frame
-    // sent or received within kRecentTrafficMs), so an idle participant never spins.
+    // sent or received within kRecentTrafficMs), so an idle participant never spins;
+    // on a bus with a bit rate the window ends that long after the earliest answer to
+    // its last frame can be there (its own frame and a shortest frame).
     // KIV_VBUS_POLL_US sets it for a process; the setter overrides that.
     static constexpr int kDefaultPollUs = 500;
     static constexpr int kRecentTrafficMs = 10;
+    // How much earlier than the computed earliest answer the window is counted from.
+    static constexpr int kWakeMarginUs = 150;
     static int pollBeforeBlockUs();
     static void setPollBeforeBlockUs(int us);
 
@@ -87,6 +91,7 @@ private:
     bool m_otherRate = false;
     int m_inFlight = 0;
     int64_t m_lastTrafficNs = 0;
+    int64_t m_earliestAnswerNs = 0;   // own last frame off the bus plus a shortest frame
     uint16_t m_code = 0;
     std::string m_bus, m_hub, m_error, m_in;
     std::deque<CanFrame> m_rx;

@@ -27,6 +27,7 @@ namespace kiv::can {
 namespace {
 
 constexpr int64_t kSpinNs = 100000;
+constexpr int64_t kMaxStampAgeNs = 2000000;
 constexpr size_t kMaxQueuedOut = 8u * 1024u * 1024u;   // a participant that reads nothing loses frames
 
 int64_t nowNs()
@@ -164,7 +165,7 @@ struct VirtualBusHub::Impl {
         }
     }
 
-    void onFrame(Conn& c, const CanFrame& f)
+    void onFrame(Conn& c, const CanFrame& f, int64_t sentNs = -1)
     {
         Pending p;
         p.sender = c.serial;
@@ -175,8 +176,7 @@ struct VirtualBusHub::Impl {
             return;
         }
         Bus& bus = buses[c.bus];
-        const int64_t now = nowNs();
-        const int64_t start = bus.freeAt > now ? bus.freeAt : now;
+        const int64_t start = busStartNs(bus.freeAt, nowNs(), sentNs);
         const int64_t duration = int64_t(frameBits(f)) * 1000000000 / int64_t(c.bitRate);
         bus.freeAt = start + duration;
         p.deliverAt = bus.freeAt;
@@ -231,9 +231,11 @@ struct VirtualBusHub::Impl {
         }
         case wire::Frame: {
             CanFrame f;
-            if (c.joined && wire::parseFrame(m, n, f)) {
+            if (c.joined && n == wire::kStampedFrameBody && wire::parseFrame(m, wire::kFrameBody, f)) {
+                onFrame(c, f, int64_t(wire::getU64(m + wire::kFrameBody)));
+            } else if (c.joined && wire::parseFrame(m, n, f)) {
                 onFrame(c, f);
-            } else if (c.joined && n == wire::kFrameBody) {
+            } else if (c.joined && (n == wire::kFrameBody || n == wire::kStampedFrameBody)) {
                 // A well-formed message whose frame no bus can carry: refused, the sender stays.
                 std::string done(1, char(wire::TxDone));
                 done.push_back(char(wire::TxRejected));
@@ -457,5 +459,13 @@ bool VirtualBusHub::running() const { return d->isRunning; }
 uint16_t VirtualBusHub::port() const { return d->boundPort; }
 std::string VirtualBusHub::address() const { return d->opt.host + ":" + std::to_string(d->boundPort); }
 int VirtualBusHub::participantCount() const { return d->participants; }
+
+int64_t busStartNs(int64_t freeAtNs, int64_t nowNs, int64_t writtenNs)
+{
+    int64_t written = nowNs;
+    if (writtenNs > 0 && writtenNs <= nowNs && nowNs - writtenNs <= kMaxStampAgeNs)
+        written = writtenNs;
+    return freeAtNs > written ? freeAtNs : written;
+}
 
 } // namespace kiv::can

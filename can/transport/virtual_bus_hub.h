@@ -19,6 +19,11 @@ struct HubOptions {
     int startupGraceMs = 10000;    // how long a hub nobody ever joined waits
 };
 
+// When a frame written at writtenNs (the sender's stamp, or -1) starts on a paced bus that
+// is free from freeAtNs, seen by the hub at nowNs. The hop from sender to hub is not bus
+// time; a stamp from the future or older than a few frames counts as now.
+int64_t busStartNs(int64_t freeAtNs, int64_t nowNs, int64_t writtenNs);
+
 class VirtualBusHub {
 public:
     VirtualBusHub();

@@ -1,5 +1,5 @@
-// The XOR scrambling of whole files with a repeatable byte stream, and the two menu
-// commands that scramble and unscramble a chosen file.
+// The XOR scrambling of whole files with a repeatable byte stream, and the menu commands
+// that scramble and unscramble chosen files.
 #pragma once
 
 #include <QByteArray>
@@ -32,6 +32,13 @@ QString decodedName(const QString& scrambled);
 
 void mXorEncode();
 void mXorDecode();
+// The byte-shift commands on a chosen .def file and the unscrambling of the open project's
+// src/data folder.
+void mEncode();
+void mDecode();
+void mXorProjektDecode();
+// Tests: the first-use descriptions of mEncode and mDecode shown again.
+void resetCaesarDescriptions();
 
 } // namespace kiv::crypt
 

@@ -1,5 +1,8 @@
 #include "shell/helpers/file_helpers.h"
 
+#include "platform/eagle_host/process_alive.h"
+#include "platform/eagle_host/process_windows.h"
+
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
@@ -139,11 +142,23 @@ int64_t Wait_For_Window(const QString& program, const QStringList& arguments, in
 
 int64_t Find_Window_By_Title(int64_t taskId, const QString& title, int32_t timeLimitMs, QString& errText)
 {
-    // The windows of other programs cannot be listed here; only whether the task runs is known.
-    const bool running = taskId > 0 && (::kill(pid_t(taskId), 0) == 0 || errno == EPERM);
-    if (!running)
+    // One look at the task's windows; callers that wait step through graph's window wait.
+    errText.clear();
+    if (!kiv::eaglehost::processAlive(taskId)) {
         errText = LNG_Get_Text(43) + QString::number(taskId) + LNG_Get_Text(44);
-    else
-        errText = LNG_Get_Text(42) + QStringLiteral("\r\n");
+        return 0;
+    }
+    const auto windows = kiv::eaglehost::windowSystem().windowsOf(taskId);
+    for (const auto& w : windows)
+        if (w.title.contains(title))
+            return w.id;
+    if (windows.empty()) {
+        errText = LNG_Get_Text(43) + QString::number(taskId) + LNG_Get_Text(44);
+        return 0;
+    }
+    errText = LNG_Get_Text(42) + QStringLiteral("\r\n");
+    for (const auto& w : windows)
+        errText += QStringLiteral("TDiff=0ms, Ref=") + QString::number(timeLimitMs) + QStringLiteral("ms, Txt_Search=")
+                   + title + QStringLiteral(", Txt_Found=") + w.title + QStringLiteral("\r\n");
     return 0;
 }

@@ -36,7 +36,8 @@ bool Copy_To_Clipboard(const QStringList& paths);
 // program did not start). errText explains a missing window.
 int64_t Wait_For_Window(const QString& program, const QStringList& arguments, int64_t& taskId,
                         const QString& title, int32_t timeLimitMs, QString& errText);
-// The top-level window of the task whose title contains title; 0 and errText when none.
+// One look at the task's top-level windows: the first whose title contains title; 0 and
+// errText (the windows seen, or a task without windows) when none.
 int64_t Find_Window_By_Title(int64_t taskId, const QString& title, int32_t timeLimitMs, QString& errText);
 
 namespace kiv::helpers {

@@ -5,6 +5,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSaveFile>
 
 namespace kiv::textfile {
@@ -29,55 +30,29 @@ QStringList splitLines(const QString& text)
     return lines;
 }
 
-static bool folderCharOk(QChar c)
-{
-    static const QString umlauts = QStringLiteral("äöüÄÖÜß");
-    if (c.unicode() < 128)
-        return c.isLetterOrNumber() || c == u' ' || c == u'_' || c == u'-' || c == u'.';
-    return umlauts.contains(c);
-}
+bool pathAccepted(const QString& path, int textFileFlag) { return Check_Path_Name(path, textFileFlag != 0); }
 
-bool pathAccepted(const QString& rawPath, int textFileFlag)
+} // namespace kiv::textfile
+
+bool Check_Path_Name(const QString& path, bool textFileOnly)
 {
-    QString path = rawPath;
-    path.replace(u'\\', u'/');
-    QString rest;
-    if (path.startsWith(QStringLiteral("//")))
-        rest = path.mid(2);
-    else if (path.size() >= 3 && path[0].isLetter() && path[0].unicode() < 128 && path[1] == u':' && path[2] == u'/')
-        rest = path.mid(3);
-    else if (path.startsWith(u'/'))
-        rest = path.mid(1);
-    else
+    const QString element = QStringLiteral("[a-zA-Z_\\-\\s0-9\\.äöüÄÖÜ]+");
+    const QString ext = textFileOnly ? QStringLiteral("(txt|log)") : QStringLiteral("[a-zA-Z\\s0-9]{3,}");
+    static const auto opts = QRegularExpression::CaseInsensitiveOption;
+    const QRegularExpression windowsForm(QStringLiteral("^(?:[\\w]\\:|\\\\)(\\\\") + element + QStringLiteral(")+\\.") + ext
+                                             + QStringLiteral("$"),
+                                         opts);
+    const QRegularExpression posixForm(QStringLiteral("^(/") + element + QStringLiteral(")+\\.") + ext + QStringLiteral("$"),
+                                       opts);
+    if (!windowsForm.match(path).hasMatch() && !posixForm.match(path).hasMatch())
         return false;
-    const QStringList parts = rest.split(u'/');
-    if (parts.isEmpty())
-        return false;
-    for (int i = 0; i < parts.size(); ++i) {
-        const QString& part = parts[i];
-        if (part.isEmpty() || part == QStringLiteral(".") || part == QStringLiteral(".."))
-            return false;
-        for (QChar c : part)
-            if (!folderCharOk(c))
-                return false;
-    }
-    const QString name = parts.last();
-    const int dot = int(name.lastIndexOf(u'.'));
-    if (dot <= 0)
-        return false;
-    const QString ext = name.mid(dot + 1);
-    if (textFileFlag != 0)
-        return ext.compare(QStringLiteral("txt"), Qt::CaseInsensitive) == 0
-            || ext.compare(QStringLiteral("log"), Qt::CaseInsensitive) == 0;
-    if (ext.size() < 3)
-        return false;
-    for (QChar c : ext)
-        if (!(c.unicode() < 128 && (c.isLetterOrNumber() || c == u' ')))
+    QString norm = path;
+    norm.replace(u'\\', u'/');
+    for (const QString& part : norm.split(u'/'))
+        if (part == QStringLiteral(".") || part == QStringLiteral(".."))
             return false;
     return true;
 }
-
-} // namespace kiv::textfile
 
 int Read_Textfile(const QString& path, QStringList& lines)
 {

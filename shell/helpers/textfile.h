@@ -13,9 +13,14 @@ int Read_Textfile(const QString& path, QStringList& lines);
 // of at least three letters, digits or blanks; non-zero: "txt" or "log" only.
 int Save_Textfile(const QString& path, const QStringList* lines, int textFileFlag);
 
+// Whether the text is a full file path: a drive ("X:") or "\" start and "\" elements, or
+// "/" elements; elements of letters, digits, "_", "-", blanks, "." and umlauts ("." and ".."
+// alone refused); the extension "txt"/"log" with textFileOnly, else three or more letters,
+// digits or blanks. Case is ignored.
+bool Check_Path_Name(const QString& path, bool textFileOnly);
+
 namespace kiv::textfile {
-// The path test of Save_Textfile: an absolute path ("/" or a drive letter and ":", or a
-// "\\" share), folder names of letters, digits, blanks, "_", "-", "." and umlauts.
+// The path test of Save_Textfile (Check_Path_Name).
 bool pathAccepted(const QString& path, int textFileFlag);
 // Splits decoded text into lines at CR LF, LF and lone CR; a last line end adds no line.
 QStringList splitLines(const QString& text);

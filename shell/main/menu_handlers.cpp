@@ -322,7 +322,7 @@ void connectMainMenu(QWidget* root)
         if (QAction* a = menuItem(root, o.item); a && !kiv::windows::windowBuilt(o.window))
             a->setEnabled(false);
     // Items whose commands are not built yet.
-    for (const char* item : {"mEncode", "mDecode", "mXorProjektDecode", "mSymbolconvert", "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten",
+    for (const char* item : {"mSymbolconvert", "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten",
                              "mIO_DEF_updaten_ALL"})
         if (QAction* a = menuItem(root, item))
             a->setEnabled(false);

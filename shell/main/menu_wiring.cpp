@@ -8,6 +8,7 @@
 #include "flasher/system_window/frm_system_show.h"
 #include "graph/eagle_module.h"
 #include "graph/graph_globals.h"
+#include "graph/shared_conversions.h"
 #include "production/production_log.h"
 #include "production/production_windows.h"
 #include "projectdb/FKT_DB/fkt_db.h"

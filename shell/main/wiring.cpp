@@ -27,6 +27,7 @@ void wireProgram()
     wireEepromAndBurnIn();
     wireFactoryStores();
     wireCanWindows();
+    wireGraph();
 }
 
 } // namespace kiv::wiring

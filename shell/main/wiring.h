@@ -43,5 +43,7 @@ void wireEepromAndBurnIn();
 void wireProjectDb();
 // The factory store writers' production event log (wiring_stores.cpp).
 void wireFactoryStores();
+// The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
+void wireGraph();
 
 } // namespace kiv::wiring

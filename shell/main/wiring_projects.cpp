@@ -102,7 +102,7 @@ void wireProjects()
     };
     kiv::update::setUpdatePort(u);
 
-    // the XOR scrambling commands' file dialog
+    // the scrambling commands' file dialog
     kiv::crypt::CryptPort c;
     c.chooseOpenFile = [](const QString& title, const QString& filter, const QString& ext, const QString& folder) {
         return kiv::dialogs::chooseOpenFile(mainWindow(), title, filter, ext, folder, QString());
@@ -121,6 +121,12 @@ void wireProjects()
             kiv::crypt::mXorEncode();
         else if (name == QLatin1String("mXorDecode"))
             kiv::crypt::mXorDecode();
+        else if (name == QLatin1String("mEncode"))
+            kiv::crypt::mEncode();
+        else if (name == QLatin1String("mDecode"))
+            kiv::crypt::mDecode();
+        else if (name == QLatin1String("mXorProjektDecode"))
+            kiv::crypt::mXorProjektDecode();
         else if (previous)
             previous(item);
     };

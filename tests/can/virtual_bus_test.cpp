@@ -213,6 +213,25 @@ TEST(VirtualBusPacing, FramesOfTwoSendersShareTheBusInOrder)
     EXPECT_FALSE(a.unacknowledged(1000));
 }
 
+TEST(VirtualBusPacing, AFrameStartsWhenItWasWrittenNotWhenTheHubSawIt)
+{
+    struct Case {
+        const char* what;
+        int64_t freeAt, now, written, start;
+    };
+    const int64_t ms = 1000000;
+    const Case cases[] = {
+        {"no stamp", 0, 10 * ms, -1, 10 * ms},
+        {"written before the hub woke", 0, 10 * ms, 10 * ms - 300000, 10 * ms - 300000},
+        {"bus still busy with an earlier frame", 10 * ms - 100000, 10 * ms, 10 * ms - 300000, 10 * ms - 100000},
+        {"stamp from the future", 0, 10 * ms, 11 * ms, 10 * ms},
+        {"stamp older than a few frames", 0, 10 * ms, 7 * ms, 10 * ms},
+        {"busy bus, no stamp", 12 * ms, 10 * ms, -1, 12 * ms},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(kiv::can::busStartNs(c.freeAt, c.now, c.written), c.start) << c.what;
+}
+
 TEST_F(VirtualBusTest, AFrameNoBusCanCarryIsRefusedToItsSenderWhoStaysOnTheBus)
 {
     VirtualBusClient a, b;

@@ -25,6 +25,9 @@
 #include "graph/graph_globals.h"
 #include "graph/s0_check_update.h"
 #include "production/production_globals.h"
+#include "graph/eagle_port.h"
+#include "graph/eagle_session.h"
+#include "graph/shared_conversions.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
 #include "production/production_windows.h"
@@ -82,6 +85,9 @@ void resetAllState()
     kiv::projectdb::resetProjectTables();
     kiv::graph::resetGraphGlobals();
     kiv::graph::resetS0Check();
+    kiv::graph::resetEagleSession();
+    kiv::graph::resetEaglePort();
+    kiv::graph::setConversionClock(nullptr);
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
     kiv::service::resetServiceWindows();

@@ -1,6 +1,8 @@
 // The menu items of the archive commands reach them through the program's wiring.
 #include "projects/update/frm_internet_updater.h"
 #include "projects/archive/project_archive.h"
+#include "projects/crypt/graph_files_crypt.h"
+#include "graph/graph_globals.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
@@ -30,9 +32,29 @@ TEST(ArchiveWiring, MenuItemsReachTheCommandsAndOtherItemsGoOn)
     };
     kiv::archive::archivePort().chooseSaveFile = kiv::archive::archivePort().chooseOpenFile;
     host.delegate("mProjekimportieren");
-    host.delegate("mEncode");
+    host.delegate("mS19ReadS0");
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_EQ(passedOn, QStringList{"mEncode"});
+    EXPECT_EQ(passedOn, QStringList{"mS19ReadS0"});
+    // The scrambling items reach their commands (a cancelled file choice each).
+    QStringList scrambling;
+    auto crypt = kiv::crypt::cryptPort();
+    kiv::crypt::cryptPort().chooseOpenFile = [&](const QString& title, const QString&, const QString&, const QString&) {
+        scrambling << title;
+        return std::optional<QString>();
+    };
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
+    host.delegate("mEncode");
+    host.delegate("mDecode");
+    host.delegate("mXorEncode");
+    EXPECT_EQ(scrambling, (QStringList{"*.def", "*.def", LNG_Get_Text(2386)}));
+    gProjectOpen = false;
+    kiv::prompt::clearHistory();
+    host.delegate("mXorProjektDecode");
+    ASSERT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_EQ(kiv::prompt::history()[0].title, "mXorProjektDecode_Click");
+    kiv::prompt::clearScriptedHandler();
+    kiv::crypt::setCryptPort(crypt);
+    EXPECT_EQ(passedOn, QStringList{"mS19ReadS0"});
     EXPECT_TRUE(bool(host.downloadFile));
     host.delegate = saved;
     kiv::archive::setArchivePort({});
