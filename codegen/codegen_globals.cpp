@@ -1,5 +1,14 @@
 #include "codegen/codegen_globals.h"
 
+#include "codegen/name_check.h"
+
+KIV_DEFINE_GLOBALS(KIV_CODEGEN_GLOBALS)
+
 namespace kiv::codegen {
-void resetCodegenGlobals() { gProjectLibVersion = 0; }
+void resetCodegenGlobals()
+{
+    gProjectLibVersion = 0;
+    KIV_RESET_GLOBALS(KIV_CODEGEN_GLOBALS)
+    Init_Name_Check_Tables();
 }
+} // namespace kiv::codegen

@@ -1,21 +1,63 @@
 #include "codegen/name_check.h"
 
-namespace kiv::codegen {
-QStringList& forbiddenNameCharacters()
-{
-    static QStringList list;
-    return list;
-}
-QStringList& reservedWords()
-{
-    static QStringList list;
-    return list;
-}
-} // namespace kiv::codegen
+#include "codegen/codegen_globals.h"
+#include "shell/helpers/batch_exit.h"
 
 void Init_Name_Check_Tables()
 {
-    // The tables are filled with the name checks themselves.
-    kiv::codegen::forbiddenNameCharacters().clear();
-    kiv::codegen::reservedWords().clear();
+    gForbidden_Chars = QStringList{QStringLiteral("!"), QString(QChar(0x00A7)), QStringLiteral("$"), QStringLiteral("%"),
+                                   QStringLiteral("&"), QStringLiteral("/"),    QString(QChar(0x00E4)), QString(QChar(0x00F6)),
+                                   QString(QChar(0x00FC)), QStringLiteral("\""), QStringLiteral("#"), QStringLiteral("+"),
+                                   QStringLiteral("*"), QStringLiteral("@"),    QStringLiteral("~"), QStringLiteral(","),
+                                   QStringLiteral("\r"), QStringLiteral("\n")};
+    gReserved_Words = QStringLiteral("if,then,else,switch,case,sizeof,typedef,enum,return,void,while,do,for,default,break,"
+                                     "struct,extern,char,int,long,signed,unsigned,volt,Volt,sec,Sec,DIGIN,DIGOUT,"
+                                     "VARIABLE_IN,VARIABLE_OUT,DELAY,NOT,COUNTER,XOR,RAMP,VALUE,LOW_PASS,D_LATCH,DIG_0,DIG_1")
+                          .split(u',');
 }
+
+namespace kiv::codegen {
+
+namespace {
+QString trimBlanks(const QString& s)
+{
+    qsizetype b = 0, e = s.size();
+    while (b < e && s[b] == u' ')
+        ++b;
+    while (e > b && s[e - 1] == u' ')
+        --e;
+    return s.mid(b, e - b);
+}
+} // namespace
+
+QString shownCharacter(const QString& c)
+{
+    if (c.size() == 1 && c[0].unicode() < 0x20)
+        return QStringLiteral("#") + Hex8(QString::number(c[0].unicode()), 2);
+    return c;
+}
+
+std::vector<NameFinding> nameFindings(const QString& name, bool withEmptyTest)
+{
+    std::vector<NameFinding> out;
+    const QString trimmed = trimBlanks(name);
+    if (withEmptyTest && trimmed.isEmpty())
+        return {{NameFinding::Empty, QString()}};
+    if (name.contains(u'-'))
+        return {{NameFinding::Hyphen, QString()}};
+    if (name.contains(u' '))
+        return {{NameFinding::Blank, QString()}};
+    if (!name.isEmpty() && name[0] >= u'0' && name[0] <= u'9')
+        return {{NameFinding::LeadingDigit, QString()}};
+    for (const QString& c : gForbidden_Chars)
+        if (name.contains(c))
+            out.push_back({NameFinding::Forbidden, shownCharacter(c)});
+    for (const QString& w : gReserved_Words)
+        if (trimmed == w) {
+            out.push_back({NameFinding::Reserved, w});
+            break;
+        }
+    return out;
+}
+
+} // namespace kiv::codegen

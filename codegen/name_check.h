@@ -1,12 +1,25 @@
-// The forbidden characters and reserved words of the name checks.
+// The name rules of pins, index names, CAN blocks and data points: the forbidden
+// characters, the reserved words and the chain of tests.
 #pragma once
 
-#include <QStringList>
+#include <QString>
+#include <vector>
 
-// Fills the tables once at start-up.
+// Fills gForbidden_Chars and gReserved_Words (once at start-up).
 void Init_Name_Check_Tables();
 
 namespace kiv::codegen {
-QStringList& forbiddenNameCharacters();
-QStringList& reservedWords();
-}
+
+struct NameFinding {
+    enum Kind { Empty, Hyphen, Blank, LeadingDigit, Forbidden, Reserved };
+    Kind kind;
+    QString item; // the character as shown, or the word
+};
+
+// The findings of the chain for one name; withEmptyTest adds the empty-name test first.
+std::vector<NameFinding> nameFindings(const QString& name, bool withEmptyTest);
+
+// A character as a finding shows it: below U+0020 "#" and its code ("#13").
+QString shownCharacter(const QString& c);
+
+} // namespace kiv::codegen

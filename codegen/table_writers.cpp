@@ -1,8 +1,81 @@
 #include "codegen/table_writers.h"
 
-// The table generation itself is not part of this build yet: nothing is written.
-int16_t save_CAN_DB_TABLES_C_File(const QString&) { return 4; }
-int16_t save_CAN_DB_TABLES_H_File(const QString&) { return 4; }
-int16_t save_OS_IO_TABLES_C_File(const QString&) { return 4; }
-int16_t save_OS_IO_TABLES_H_File(const QString&) { return 4; }
-int16_t save_modulhardwarecode_C_File(const QString&) { return 4; }
+#include "codegen/writers/can_db_tables_text.h"
+#include "codegen/writers/generated_file.h"
+#include "codegen/writers/os_io_tables_text.h"
+#include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
+
+namespace kiv::codegen {
+
+namespace {
+WriterReport& report()
+{
+    static WriterReport r;
+    return r;
+}
+std::function<void(const QString&)>& statusSink()
+{
+    static std::function<void(const QString&)> sink;
+    return sink;
+}
+
+int16_t finish(const GeneratedText& text, const QString& path, const QString& title)
+{
+    WriterReport& r = report();
+    r = WriterReport{};
+    if (text.error.isEmpty()) {
+        const FileWriteResult w = writeGeneratedFile(path, text.lines);
+        r.warnings = w.warnings;
+        if (!w.ok)
+            r.error = w.error;
+    } else {
+        r.error = text.error;
+    }
+    for (const Notice& n : text.boxes)
+        kiv::prompt::msgBox(n.text, kiv::prompt::OkOnly | kiv::prompt::Critical, n.title);
+    if (r.error.isEmpty()) {
+        if (statusSink())
+            for (const QString& s : text.statusLines)
+                statusSink()(s);
+        return r.status = 0;
+    }
+    if (gErrorHandlersOn)
+        kiv::prompt::msgBox(QStringLiteral("ERROR: \"") + r.error + QStringLiteral("\""),
+                            kiv::prompt::OkOnly | kiv::prompt::Critical, title);
+    return r.status = 4;
+}
+} // namespace
+
+const WriterReport& lastWriterReport() { return report(); }
+
+void setStatusDisplaySink(std::function<void(const QString&)> sink) { statusSink() = std::move(sink); }
+
+} // namespace kiv::codegen
+
+using namespace kiv::codegen;
+
+int16_t save_CAN_DB_TABLES_C_File(const QString& path)
+{
+    return finish(canDbTablesCText(inputFromGlobals()), path, QStringLiteral("save_CAN_DB_TABLES_C_File"));
+}
+
+int16_t save_CAN_DB_TABLES_H_File(const QString& path)
+{
+    return finish(canDbTablesHText(inputFromGlobals()), path, QStringLiteral("save_CAN_DB_TABLES_H_File"));
+}
+
+int16_t save_OS_IO_TABLES_C_File(const QString& path)
+{
+    return finish(osIoTablesCText(inputFromGlobals()), path, QStringLiteral("save_OS_IO_TABLES_C_File"));
+}
+
+int16_t save_OS_IO_TABLES_H_File(const QString& path)
+{
+    return finish(osIoTablesHText(inputFromGlobals()), path, QStringLiteral("save_OS_IO_TABLES_H_File"));
+}
+
+int16_t save_modulhardwarecode_C_File(const QString& path)
+{
+    return finish(modulhardwarecodeText(inputFromGlobals()), path, QStringLiteral("save_modulhardwarecode_C_File"));
+}

@@ -58,7 +58,10 @@ using GraphNames = std::vector<QString>;
     X(GraphNames, gGraphDeviceClasses)   /* device classes known to the graph-code check */ \
     X(GraphNames, gGraphUpdateDevices)   /* devices changed between library versions */ \
     X(int16_t, gGrafikOpen, 0)           /* 1 while the graphical-programming window is loaded */ \
-    X(QString, gDrawingNumber)           /* drawing number of the current function plan */
+    X(QString, gDrawingNumber)           /* drawing number of the current function plan */ \
+    X(QString, gSWVersion)               /* SWVERSION= of the last completion file */ \
+    X(QString, gModuleName)              /* MODULENAME= of the last completion file */ \
+    X(bool, gCanInitDisabled, false)     /* user_code.h disables the CAN initialisation */
 
 KIV_DECLARE_GLOBALS(KIV_GRAPH_GLOBALS)
 

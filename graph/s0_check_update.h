@@ -12,12 +12,13 @@
 // project folder once).
 extern int16_t gProjectOpenedForS19;
 
-// 0 done; else the code of the S0 tool that failed.
+// 0 when a check record of the file was rewritten, else 6; the part number also goes into
+// the I/O definition database beside the file and, with a project open, the module type's.
 int16_t Update_S0_Check_Teilenummer(const QString& s19Path, const QString& partNumber,
                                     const QString& hwVersion);
 
 namespace kiv::graph {
-// What Update_S0_Check_Teilenummer runs; by default s19_Add_S0_Check on the file.
+// What Update_S0_Check_Teilenummer runs; by default the file and database update.
 using UpdateS0Check = std::function<int16_t(const QString&, const QString&, const QString&)>;
 UpdateS0Check& updateS0CheckImpl();
 // Tests: every call recorded.

@@ -1,6 +1,7 @@
-// The production event log as the rest of the program uses it: the event record, its
-// filling, the writer of the state and log rows, the production window's log pane and the
-// automatic-mode flag. Rows are kept in memory until the event database is built.
+// The production event log as the whole program uses it: the event record, its filling,
+// the writer of this PC's state row and of event rows in the production event store
+// (Production_Events.mdb under ProductionSharePath, an SQLite file), and the production log
+// line.
 #pragma once
 
 #include <QDateTime>
@@ -16,12 +17,16 @@ struct PRODUCTION_LOG_STR {
     QString domain;
     QString prog_version;
     int16_t prog_state = 0;
+    int16_t order_prog_box = 0;
     QDateTime time;
     QString order_user;
     QString order_number;
     QString module_number;
     QString module_name;
+    QString module_sw_version;
     QString status_text;
+    int32_t order_count_max = 0;
+    int32_t order_count_done = 0;
     QString log_title;
     int16_t log_category = 0;
     int16_t log_type = 0;
@@ -40,29 +45,44 @@ void Production_Log_Fill(PRODUCTION_LOG_STR& rec, int16_t categoryFlag, int16_t 
 // ordered and the programming-box state.
 void Production_Log_Fill_Order(PRODUCTION_LOG_STR& rec, int16_t categoryFlag, int16_t progState, int16_t logType,
                                int16_t faFlag);
-// Writes the station's state row and, when writeLogRow is set, a log row with the record's
-// title (cut to 252 characters and "..." when longer than 255) and text. 0 written.
-QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow, int16_t& suppressError);
-// A line for the production window's log pane and the run log; level 255 with flag -1 also
-// adds it to the production error text.
-void Production_Ext_Log(const QString& text, int32_t level, int16_t& flag, QVariant& colour, QVariant& further);
-// A line for the production window's log pane.
-void produktion_richtext_extern(const QString& text, int32_t level);
+// Writes this PC's pc_states row (inserted the first time, updated after) and, when
+// writeLogRow is non-zero, a pc_logs row with the record's title (cut to 252 characters
+// and "..." when longer than 255) and text, in one transaction. 0 written, or the store
+// file does not exist (one warning per run); 3 on a failure, shown in a box unless silent
+// is non-zero or the error handlers are off.
+QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow, int16_t& silent);
+// The production log line (text with its own CR LF, colour 0x00BBGGRR, bold, size in
+// points, clear first): shown in the production window's log pane, appended to the run's
+// log text, and, bold in red (255), with an extra CR LF to the run's error text.
+void Production_Ext_Log(const QString& text, int32_t colour, int16_t& bold, QVariant& size, QVariant& clear);
+// A line for the production window's log pane: bold, 9 points, no clearing.
+void produktion_richtext_extern(const QString& text, int32_t colour);
 
 namespace kiv::production {
 
-// One call of Production_Log_DB_Status as it was written.
+// One call of Production_Log_DB_Status, as it was asked for (also when the store is
+// missing), with the status it returned.
 struct LoggedStatus {
     PRODUCTION_LOG_STR rec;
     bool logRow = false;
     bool errorSuppressed = false;
+    int16_t status = 0;
 };
 
+// The calls of Production_Log_DB_Status since the last reset, oldest first.
 const std::vector<LoggedStatus>& loggedStatusRows();
-// The lines written into the log pane, with their levels.
+// The lines of the log pane while no production window shows them, with their colours.
 const std::vector<std::pair<QString, int32_t>>& paneLines();
+// Keeps a line for paneLines() (the bridge, while no production window is shown).
+void appendPaneLine(const QString& text, int32_t colour);
+// gProdLogText and gProdErrText of the station state.
 QString runLogText();
 QString errorText();
+
+// The full path of the production event store: ProductionSharePath + "/Production_Events.mdb".
+QString eventStorePath();
+// The program version as the event rows carry it.
+QString eventProgramVersion();
 
 // The name of the logged-in operator (gUser.Name; "" when nobody is logged in).
 QString& operatorName();

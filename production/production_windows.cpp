@@ -1,5 +1,9 @@
 #include "production/production_windows.h"
 
+#include "production/production_globals.h"
+#include "shell/shell_globals.h"
+#include "shell/windows/window_registry.h"
+
 int16_t gLoginOpen = 0;
 
 namespace kiv::production {
@@ -21,15 +25,30 @@ void resetProductionWindows()
     store() = Store();
     gLoginOpen = 0;
 }
-} // namespace kiv::production
-
-void frmLogin_Show()
+void showLoginAfterLogout()
 {
-    auto& s = kiv::production::store();
+    auto& s = store();
     if (s.opener)
         s.opener();
     else
         ++s.shown;
 }
+} // namespace kiv::production
 
-void frmProduktion_Unload() {}
+void frmLogin_Show()
+{
+    auto& s = kiv::production::store();
+    if (s.opener) {
+        s.opener();
+        return;
+    }
+    ++s.shown;
+    // Until the operator login exists: in maker mode the production window opens for the
+    // "n/a" operator with no authority.
+    if (gKivMode == 1) {
+        gUser = USER_STR{};
+        gUser.Name = QStringLiteral("n/a");
+        gUser.Berechtigung = NONE;
+        kiv::windows::showWindow(kiv::windows::Window::frmProduktion);
+    }
+}

@@ -8,11 +8,16 @@
 // 1 while the production login window is loaded.
 extern int16_t gLoginOpen;
 
+// The login; until it is built, in maker mode it opens the production window for the
+// "n/a" operator (level 0) and otherwise only counts the call.
 void frmLogin_Show();
+// Declared with the window in production/window/frm_produktion.h.
 void frmProduktion_Unload();
 
 namespace kiv::production {
 void setLoginOpener(std::function<void()> open);
 int loginShowCount();
 void resetProductionWindows();
+// The login window again after the production window closed (counted until it is built).
+void showLoginAfterLogout();
 }

@@ -105,7 +105,8 @@ void setText(MenuText t, const QString& value)
 bool batchModeActive()
 {
     // Once the process is asked to end, no box may hold it: their texts go to standard error.
-    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || gSilentMode == 1 || kiv::startup::terminateRequested();
+    // The production window's silent mode silences module commands and the CAN layer only.
+    return gFlashCmdMode == 1 || gGenerateS0Mode == 1 || kiv::startup::terminateRequested();
 }
 
 void installProgramPorts()

@@ -26,6 +26,7 @@ void wireProgram()
     wireServiceWindows();
     wireEepromAndBurnIn();
     wireFactoryStores();
+    wireProduction();
     wireCanWindows();
     wireGraph();
 }

@@ -43,6 +43,8 @@ void wireEepromAndBurnIn();
 void wireProjectDb();
 // The factory store writers' production event log (wiring_stores.cpp).
 void wireFactoryStores();
+// The production window and the production bridge's seams (wiring_production.cpp).
+void wireProduction();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
 void wireGraph();
 

@@ -34,9 +34,13 @@ void wireCanAccess()
     p.productionExtLog = [](const QString& text) {
         int16_t flag = -1;
         QVariant colour = 9, further = 0;
-        Production_Ext_Log(text, 255, flag, colour, further);
+        // pane lines carry their own line end
+        Production_Ext_Log(text.endsWith(QLatin1Char('\n')) ? text : text + QStringLiteral("\r\n"), 255, flag, colour,
+                           further);
     };
-    p.productionRichText = [](const QString& text) { produktion_richtext_extern(text, 255); };
+    p.productionRichText = [](const QString& text) {
+        produktion_richtext_extern(text.endsWith(QLatin1Char('\n')) ? text : text + QStringLiteral("\r\n"), 255);
+    };
     p.systemLog = [](const QString& text) { frmSystem_tbLog_Append(text); };
     kiv::can::setCanAccessPort(std::move(p));
 }

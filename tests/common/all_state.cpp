@@ -25,10 +25,13 @@
 #include "graph/graph_globals.h"
 #include "graph/s0_check_update.h"
 #include "production/production_globals.h"
+#include "production/bridge/production_ext.h"
 #include "graph/eagle_port.h"
 #include "graph/eagle_session.h"
 #include "graph/shared_conversions.h"
 #include "production/production_log.h"
+#include "production/station/article_data.h"
+#include "production/window/frm_produktion.h"
 #include "production/production_port.h"
 #include "production/production_windows.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -53,6 +56,7 @@ namespace kivtest {
 void resetAllState()
 {
     // windows first: closing one may still report into the stores below
+    frmProduktion_Unload();
     kiv::flasher::resetSystemWindowServices();
     kiv::flasher::moduleSearch().reset();
     kiv::flasher::reflash().reset();
@@ -100,6 +104,8 @@ void resetAllState()
     kiv::production::resetProductionGlobals();
     kiv::factorydb::operators::resetLabelGlobals();
     resetProductionPort();
+    resetProductionDevicesPort();
+    resetArticleLogPort();
 
     // the ports and the window registry as main() binds them (without the real windows)
     kiv::batch::resetBatchExitPort();

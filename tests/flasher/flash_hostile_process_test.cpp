@@ -256,18 +256,27 @@ INSTANTIATE_TEST_SUITE_P(
 // when the other's scan falls into its download, ends 1. Neither reports a flash it did not make.
 TEST(FlashHostileTwoRuns, TwoProgramsOnOneBusEndWithZeroAndEighteen)
 {
-    Rig rig;
-    ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
-    rig.writeFile("app.s19", kGood);
-    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
-    // two adapters (channel handles) on the one bus
-    QProcess* a = rig.startRun({"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/NETHANDLE", "81"});
-    QProcess* b = rig.startRun({"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/NETHANDLE", "82"});
-    ASSERT_TRUE(a->waitForFinished(15000));
-    ASSERT_TRUE(b->waitForFinished(15000));
-    std::vector<int> codes{a->exitCode(), b->exitCode()};
-    std::sort(codes.begin(), codes.end());
-    const QByteArray errors = a->readAllStandardError() + "\n" + b->readAllStandardError();
+    // On a loaded machine the second program can start so late that the first one has
+    // finished before it scans; both then flash in turn and end 0. That run proves
+    // nothing, so it is made again (a few times at most).
+    std::vector<int> codes;
+    QByteArray errors;
+    for (int attempt = 0; attempt < 3; ++attempt) {
+        Rig rig;
+        ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
+        rig.writeFile("app.s19", kGood);
+        ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+        // two adapters (channel handles) on the one bus
+        QProcess* a = rig.startRun({"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/NETHANDLE", "81"});
+        QProcess* b = rig.startRun({"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/NETHANDLE", "82"});
+        ASSERT_TRUE(a->waitForFinished(15000));
+        ASSERT_TRUE(b->waitForFinished(15000));
+        codes = {a->exitCode(), b->exitCode()};
+        std::sort(codes.begin(), codes.end());
+        errors = a->readAllStandardError() + "\n" + b->readAllStandardError();
+        if (codes != std::vector<int>{0, 0})
+            break;
+    }
     EXPECT_EQ(codes[1], 18) << errors.constData();
     EXPECT_TRUE(codes[0] == 0 || codes[0] == 1) << codes[0] << "\n" << errors.constData();
 }

@@ -140,15 +140,18 @@ TEST_F(MainWindowMenu, BatchModesOpenNoBox)
     P::clearScriptedHandler();
     QStringList sunk;
     P::setBatchSink([&](const QString& t) { sunk << t; });
-    for (int mode = 0; mode < 3; ++mode) {
+    for (int mode = 0; mode < 2; ++mode) {
         gFlashCmdMode = mode == 0;
         gGenerateS0Mode = mode == 1;
-        gSilentMode = mode == 2;
         EXPECT_TRUE(kiv::menu::batchModeActive());
         EXPECT_EQ(P::msgBox("Frage?", P::YesNo | P::DefaultButton2), P::No);
     }
-    EXPECT_EQ(sunk.size(), 3);
-    gFlashCmdMode = gGenerateS0Mode = gSilentMode = 0;
+    EXPECT_EQ(sunk.size(), 2);
+    gFlashCmdMode = gGenerateS0Mode = 0;
+    // the loaded production window asks its own questions
+    gSilentMode = 1;
+    EXPECT_FALSE(kiv::menu::batchModeActive());
+    gSilentMode = 0;
     EXPECT_FALSE(kiv::menu::batchModeActive());
     P::setBatchSink(nullptr);
 }

@@ -1,0 +1,19 @@
+// The checks of the I/O definition tables before the I/O sources are written. Each returns
+// 5 with the numbered findings in text, or 0 and leaves text unchanged.
+#pragma once
+
+#include "projectdb/io_def_records.h"
+
+#include <QString>
+#include <cstdint>
+
+int16_t Validate_PORT_PIN_DEF(QString& text);
+int16_t Validate_ANALOG_PIN_DEF(QString& text);
+int16_t Validate_PWM_PIN_DEF(QString& text);
+int16_t Validate_Name_List(const NameList& names, int16_t count, QString& text);
+
+namespace kiv::codegen {
+int16_t validatePortPins(const PortPinList& rows, QString& text);
+int16_t validateAnalogPins(const AnalogPinList& rows, QString& text);
+int16_t validatePwmPins(const PwmPinList& rows, QString& text);
+} // namespace kiv::codegen

@@ -1,0 +1,713 @@
+#include "production/window/frm_produktion.h"
+
+#include "can/can_access.h"
+#include "can/can_baud_combo.h"
+#include "can/can_globals.h"
+#include "factorydb/verkaufsartikel_read.h"
+#include "factorydb/werksdaten_read.h"
+#include "flasher/download/flasher_window.h"
+#include "flasher/protocol/protocol_globals.h"
+#include "flasher/selection/module_selection.h"
+#include "production/production_globals.h"
+#include "production/production_log.h"
+#include "production/production_port.h"
+#include "production/production_windows.h"
+#include "production/station/production_station.h"
+#include "production/window/produktion_rules.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "shell/windows/window_registry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QTextEdit>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace kiv::production;
+
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+
+QPointer<frmProduktion>& instance()
+{
+    static QPointer<frmProduktion> w;
+    return w;
+}
+
+template <class T, class... A>
+T* make(QWidget* parent, const char* name, A&&... args)
+{
+    T* w = new T(std::forward<A>(args)..., parent);
+    w->setObjectName(QString::fromLatin1(name));
+    return w;
+}
+
+QTimer* timer(QObject* parent, const char* name, int interval)
+{
+    auto* t = new QTimer(parent);
+    t->setObjectName(QString::fromLatin1(name));
+    if (interval > 0)
+        t->setInterval(interval);
+    return t;
+}
+
+void setBoldCaption(QRadioButton* b, bool bold)
+{
+    QFont f = b->font();
+    f.setBold(bold);
+    b->setFont(f);
+}
+} // namespace
+
+frmProduktion::frmProduktion(QWidget* parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("frmProduktion"));
+    setWindowTitle(QStringLiteral("Programmier-Automat CAN Produkte"));
+    buildControls();
+}
+
+frmProduktion::~frmProduktion()
+{
+    Form_Unload();
+    if (productionView() == this)
+        setProductionView(nullptr);
+}
+
+void frmProduktion::buildControls()
+{
+    auto* root = new QVBoxLayout(this);
+
+    auto* orderRow = new QHBoxLayout;
+    cbAuftragNr = make<QComboBox>(this, "cbAuftragNr");
+    cbAuftragNr->setEditable(true);
+    cdOK = make<QPushButton>(this, "cdOK", QStringLiteral("OK"));
+    cdAEAuftrag = make<QPushButton>(this, "cdAEAuftrag", QStringLiteral("AE Nummer"));
+    frOpProgMode = make<QGroupBox>(this, "frOpProgMode");
+    auto* modeBox = new QHBoxLayout(frOpProgMode);
+    opProgMode[0] = make<QRadioButton>(frOpProgMode, "opProgMode_0", QStringLiteral("VA,AE,RE"));
+    opProgMode[1] = make<QRadioButton>(frOpProgMode, "opProgMode_1", QStringLiteral("FA, NA"));
+    opProgMode[0]->setChecked(true);
+    modeBox->addWidget(opProgMode[0]);
+    modeBox->addWidget(opProgMode[1]);
+    orderRow->addWidget(cbAuftragNr, 1);
+    orderRow->addWidget(cdOK);
+    orderRow->addWidget(cdAEAuftrag);
+    orderRow->addWidget(frOpProgMode);
+    root->addLayout(orderRow);
+
+    auto* articleRow = new QHBoxLayout;
+    lbVerkaufsartikel = make<QLabel>(this, "lbVerkaufsartikel", QStringLiteral("Verkaufsartikel wählen:"));
+    cbVerkaufsartikel = make<QComboBox>(this, "cbVerkaufsartikel");
+    cdBearbeiten = make<QPushButton>(this, "cdBearbeiten", QStringLiteral("Bearbeiten >>"));
+    cdBilder = make<QPushButton>(this, "cdBilder", QStringLiteral("Bilder >>"));
+    articleRow->addWidget(lbVerkaufsartikel);
+    articleRow->addWidget(cbVerkaufsartikel, 1);
+    articleRow->addWidget(cdBearbeiten);
+    articleRow->addWidget(cdBilder);
+    root->addLayout(articleRow);
+
+    frFilter = make<QGroupBox>(this, "frFilter");
+    auto* filterRow = new QHBoxLayout(frFilter);
+    chFilter = make<QCheckBox>(frFilter, "chFilter", QStringLiteral("Filter"));
+    tbFilter = make<QLineEdit>(frFilter, "tbFilter");
+    cdFilter = make<QPushButton>(frFilter, "cdFilter", QStringLiteral("Set"));
+    chFilterCase = make<QCheckBox>(frFilter, "chFilterCase", QStringLiteral("Aa"));
+    chFilterCANopen = make<QCheckBox>(frFilter, "chFilterCANopen", QStringLiteral("CANopen"));
+    for (QWidget* w : {static_cast<QWidget*>(chFilter), static_cast<QWidget*>(tbFilter),
+                       static_cast<QWidget*>(cdFilter), static_cast<QWidget*>(chFilterCase),
+                       static_cast<QWidget*>(chFilterCANopen)})
+        filterRow->addWidget(w);
+    root->addWidget(frFilter);
+
+    FlexGridDaten = make<QTableWidget>(this, "FlexGridDaten", 0, 2);
+    FlexGridDaten->horizontalHeader()->setStretchLastSection(true);
+    FlexGridDaten->verticalHeader()->hide();
+    root->addWidget(FlexGridDaten, 2);
+
+    auto* runRow = new QHBoxLayout;
+    cbProg = make<QPushButton>(this, "cbProg", QStringLiteral("Programmierung starten"));
+    pbYES = make<QLabel>(this, "pbYES", QStringLiteral("YES"));
+    pbNO = make<QLabel>(this, "pbNO", QStringLiteral("NO"));
+    pbYES->setStyleSheet(QStringLiteral("background:#00c000;color:white;font-weight:bold;padding:4px"));
+    pbNO->setStyleSheet(QStringLiteral("background:#ff0000;color:white;font-weight:bold;padding:4px"));
+    pbYES->hide();
+    pbNO->hide();
+    lbStueckzahl = make<QLabel>(this, "lbStueckzahl", QStringLiteral("0 / 0"));
+    QFont big(QStringLiteral("Arial"), 24);
+    big.setBold(true);
+    lbStueckzahl->setFont(big);
+    lbModulesProgrammed = make<QLabel>(this, "lbModulesProgrammed", QStringLiteral("0"));
+    runRow->addWidget(cbProg);
+    runRow->addWidget(pbYES);
+    runRow->addWidget(pbNO);
+    runRow->addStretch(1);
+    runRow->addWidget(lbModulesProgrammed);
+    runRow->addWidget(lbStueckzahl);
+    root->addLayout(runRow);
+
+    auto* progressRow = new QHBoxLayout;
+    pbProduktion = make<QProgressBar>(this, "pbProduktion");
+    pbProduktion->setRange(0, 100);
+    pbProduktion->setValue(0);
+    lbRestzeit = make<QLabel>(this, "lbRestzeit", QStringLiteral("Restzeit 10s"));
+    progressRow->addWidget(pbProduktion, 1);
+    progressRow->addWidget(lbRestzeit);
+    root->addLayout(progressRow);
+
+    RichTextBox1 = make<QTextEdit>(this, "RichTextBox1");
+    RichTextBox1->setReadOnly(true);
+    RichTextBox1->setFont(QFont(QStringLiteral("Arial"), 9));
+    root->addWidget(RichTextBox1, 3);
+
+    auto* switchRow = new QHBoxLayout;
+    chScanner = make<QCheckBox>(this, "chScanner", QStringLiteral("Scanner aktiv"));
+    cbCOMScanner = make<QComboBox>(this, "cbCOMScanner");
+    chProgBox = make<QCheckBox>(this, "chProgBox", QStringLiteral("Programmierbox aktiv"));
+    chCANAktiv = make<QCheckBox>(this, "chCANAktiv", QStringLiteral("CAN-Bus aktiv"));
+    cdRelaisMatrixON = make<QPushButton>(this, "cdRelaisMatrixON", QStringLiteral("ON"));
+    cdRelaisMatrixOFF = make<QPushButton>(this, "cdRelaisMatrixOFF", QStringLiteral("OFF"));
+    chRelaisMatrixHWBL = make<QCheckBox>(this, "chRelaisMatrixHWBL", QStringLiteral("HW-BL"));
+    for (QWidget* w : {static_cast<QWidget*>(chScanner), static_cast<QWidget*>(cbCOMScanner),
+                       static_cast<QWidget*>(chProgBox), static_cast<QWidget*>(chCANAktiv),
+                       static_cast<QWidget*>(cdRelaisMatrixON), static_cast<QWidget*>(cdRelaisMatrixOFF),
+                       static_cast<QWidget*>(chRelaisMatrixHWBL)})
+        switchRow->addWidget(w);
+    root->addLayout(switchRow);
+
+    Frame1 = make<QGroupBox>(this, "Frame1", QStringLiteral("Einstellungen"));
+    auto* printer = new QGridLayout(Frame1);
+    chDrucker = make<QCheckBox>(Frame1, "chDrucker", QStringLiteral("Drucker aktiv"));
+    opPrinter[0] = make<QRadioButton>(Frame1, "opPrinter_0", QStringLiteral("Seriell"));
+    opPrinter[1] = make<QRadioButton>(Frame1, "opPrinter_1", QStringLiteral("Netzwerk"));
+    cbCOMDrucker = make<QComboBox>(Frame1, "cbCOMDrucker");
+    tbPrinter = make<QLineEdit>(Frame1, "tbPrinter");
+    cdPrinterSettings = make<QPushButton>(Frame1, "cdPrinterSettings", QStringLiteral("..."));
+    tbLabelCount = make<QLineEdit>(Frame1, "tbLabelCount");
+    cdPrintRepeat = make<QPushButton>(Frame1, "cdPrintRepeat", QStringLiteral("Nachdruck"));
+    cdShoot = make<QPushButton>(Frame1, "cdShoot", QStringLiteral("Foto"));
+    cdRefreshCOM = make<QPushButton>(Frame1, "cdRefreshCOM", QStringLiteral("COM"));
+    printer->addWidget(chDrucker, 0, 0);
+    printer->addWidget(opPrinter[0], 0, 1);
+    printer->addWidget(opPrinter[1], 0, 2);
+    printer->addWidget(cbCOMDrucker, 0, 3);
+    printer->addWidget(tbPrinter, 0, 4);
+    printer->addWidget(cdPrinterSettings, 1, 0);
+    printer->addWidget(tbLabelCount, 1, 1);
+    printer->addWidget(cdPrintRepeat, 1, 2);
+    printer->addWidget(cdShoot, 1, 3);
+    printer->addWidget(cdRefreshCOM, 1, 4);
+    root->addWidget(Frame1);
+
+    auto* logRow = new QHBoxLayout;
+    chLogOFF = make<QCheckBox>(this, "chLogOFF", QStringLiteral("Log OFF"));
+    chLogoutLong = make<QCheckBox>(this, "chLogoutLong", QStringLiteral("Logout 30min"));
+    chScanBGCheck = make<QCheckBox>(this, "chScanBGCheck", QStringLiteral("Scan BG Check"));
+    logRow->addWidget(chLogOFF);
+    logRow->addWidget(chLogoutLong);
+    logRow->addWidget(chScanBGCheck);
+    logRow->addStretch(1);
+    root->addLayout(logRow);
+
+    // The article edit frame lies outside the window's width until it is opened.
+    frEdit = make<QGroupBox>(this, "frEdit", QStringLiteral("Verkaufsartikel-Daten"));
+    auto* edit = new QGridLayout(frEdit);
+    lbS0Info = make<QLabel>(frEdit, "lbS0Info", QStringLiteral("S0-Info:"));
+    tbEditPfad = make<QLineEdit>(frEdit, "tbEditPfad");
+    chFlashActive = make<QCheckBox>(frEdit, "chFlashActive", QStringLiteral("Programm Flashen aktiv"));
+    cdNew = make<QPushButton>(frEdit, "cdNew", QStringLiteral("Neu"));
+    cdUpdate = make<QPushButton>(frEdit, "cdUpdate", QStringLiteral("Aktualisieren"));
+    cdDelete = make<QPushButton>(frEdit, "cdDelete", QStringLiteral("Entfernen"));
+    cdSearchFile = make<QPushButton>(frEdit, "cdSearchFile", QStringLiteral("Datei suchen..."));
+    cbBaudrate = make<QComboBox>(frEdit, "cbBaudrate");
+    tbPictures = make<QLineEdit>(frEdit, "tbPictures");
+    opModulname[0] = make<QRadioButton>(frEdit, "opModulname_0", QStringLiteral("W"));
+    opModulname[1] = make<QRadioButton>(frEdit, "opModulname_1", QStringLiteral("R"));
+    int r = 0;
+    for (QWidget* w : {static_cast<QWidget*>(lbS0Info), static_cast<QWidget*>(tbEditPfad),
+                       static_cast<QWidget*>(chFlashActive), static_cast<QWidget*>(cbBaudrate),
+                       static_cast<QWidget*>(tbPictures), static_cast<QWidget*>(opModulname[0]),
+                       static_cast<QWidget*>(opModulname[1]), static_cast<QWidget*>(cdNew),
+                       static_cast<QWidget*>(cdUpdate), static_cast<QWidget*>(cdDelete),
+                       static_cast<QWidget*>(cdSearchFile)})
+        edit->addWidget(w, r++, 0);
+    frEdit->hide();
+
+    Timer_Programm = timer(this, "Timer_Programm", 100);
+    tiCanPoll = timer(this, "tiCanPoll", 10);
+    tiCOMTimeout = timer(this, "tiCOMTimeout", 100);
+    TiScannerTrigger = timer(this, "TiScannerTrigger", 25000);
+    tiLogout = timer(this, "tiLogout", 60000);
+    tiS0Line = timer(this, "tiS0Line", 6000);
+    tiGreen = timer(this, "tiGreen", 3000);
+    TiChoosen = timer(this, "TiChoosen", 0);
+    tiRestzeit = timer(this, "tiRestzeit", 0);
+    tiGreen->setSingleShot(true);
+    connect(tiGreen, &QTimer::timeout, this, [this] { pbYES->hide(); });
+    connect(tiLogout, &QTimer::timeout, this, [this] { ++IdleMinutes; });
+    connect(tiRestzeit, &QTimer::timeout, this, [this] {
+        RemainingSeconds = std::max(0.0, RemainingSeconds - 0.1);
+        lbRestzeit->setText(QStringLiteral("Restzeit %1s").arg(int(RemainingSeconds + 0.5)));
+        if (RemainingSeconds <= 0)
+            tiRestzeit->stop();
+    });
+
+    connect(opProgMode[0], &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            opProgMode_Click(0);
+    });
+    connect(opProgMode[1], &QRadioButton::toggled, this, [this](bool on) {
+        if (on)
+            opProgMode_Click(1);
+    });
+    connect(chLogOFF, &QCheckBox::toggled, this, [this](bool on) {
+        if (chLogOFF->property("loading").toBool())
+            return;
+        IdleMinutes = 0;
+        gProductionLogOff = on ? 1 : 0;
+        Save_Config_INI(QStringLiteral("ProductionLogOff"), 1);
+    });
+    connect(chLogoutLong, &QCheckBox::toggled, this, [this](bool on) {
+        if (chLogoutLong->property("loading").toBool())
+            return;
+        IdleMinutes = 0;
+        gProductionLogoutLong = on ? 1 : 0;
+        Save_Config_INI(QStringLiteral("ProductionLogoutLong"), 1);
+    });
+    connect(chCANAktiv, &QCheckBox::toggled, this, [this](bool on) {
+        QString err;
+        int16_t channel = 0;
+        if (on) {
+            int32_t second = 0;
+            if (CAN_Interface_Start(gPeakBaudRate, channel, err, second) != 0) {
+                kiv::prompt::msgBox(err, kiv::prompt::Critical, QStringLiteral("chCANAktiv"));
+                const QSignalBlocker b(chCANAktiv);
+                chCANAktiv->setChecked(false);
+            }
+        } else {
+            CAN_Interface_Close(channel);
+        }
+    });
+}
+
+void frmProduktion::Form_Load()
+{
+    lbS0Info->setText(LNG_Get_Text(1657));
+    cdDelete->setText(LNG_Get_Text(1656));
+    chFlashActive->setText(LNG_Get_Text(1655));
+    opModulname[0]->setToolTip(LNG_Get_Text(1654));
+    opModulname[1]->setToolTip(LNG_Get_Text(1653));
+    cdSearchFile->setText(LNG_Get_Text(1652));
+
+    resize(twipsToPixels(8300), twipsToPixels(10005));
+    move(twipsToPixels(100), 0);
+    EditFrameOpen = 0;
+    gFlasherOld = 0;
+    SavedCaptionArticle = lbVerkaufsartikel->text();
+    SavedCaptionProg = cbProg->text();
+
+    gVA.Auftrag = AUFTRAG_STR{};
+    Combobox_CAN_Fill(cbBaudrate, 0);
+    gModController = (gMcuFamilyIndex == 3 || gMcuFamilyIndex == 6) ? gMcuFamilyIndex : int16_t(2);
+    lbRestzeit->clear();
+    ErpFailed = 0;
+
+    auto& st = productionStation();
+    chLogOFF->setProperty("loading", true);
+    chLogOFF->setChecked(gProductionLogOff != 0);
+    chLogOFF->setProperty("loading", false);
+    st.gScannerActive = 0;
+    IdleMinutes = 0;
+    chLogoutLong->setProperty("loading", true);
+    chLogoutLong->setChecked(gProductionLogoutLong != 0);
+    chLogoutLong->setProperty("loading", false);
+    st.gScanStep = 0;
+
+    for (QComboBox* c : {cbCOMScanner, cbCOMDrucker}) {
+        c->clear();
+        for (int i = 1; i <= 16; ++i)
+            c->addItem(QStringLiteral("COM%1").arg(i), i);
+    }
+    cbCOMScanner->setCurrentIndex(gProductionComScanner - 1);
+    cbCOMDrucker->setCurrentIndex(gProductionComDrucker - 1);
+
+    if (gProductionDruckerType != 0 && gProductionDruckerType != 1)
+        gProductionDruckerType = 0;
+    opPrinter[gProductionDruckerType]->setChecked(true);
+    tbPrinter->setText(gProductionTcpDruckerName);
+
+    if (productionPort().initAdapterCfg() != 0 && gProductionProgBoxActive == 1)
+        kiv::prompt::msgBox(
+            QStringLiteral("Es trat ein Fehler beim Initialisieren der RelaisMatrix-Adapter Konfiguration auf."),
+            kiv::prompt::Critical, QStringLiteral("Form_Load"));
+
+    SavedCaptionWindow = windowTitle();
+    st.gProgrammedList.assign(1, 0);
+
+    // Controls of parts not built yet stay disabled.
+    for (QWidget* w : std::initializer_list<QWidget*>{
+             cbAuftragNr, cdOK, cdAEAuftrag, frFilter, cdBearbeiten, cbProg, chScanner, cbCOMScanner, Frame1, chProgBox,
+             cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
+        w->setProperty("notBuilt", true);
+    Production_Disable_Elements(true);
+
+    setProductionView(this);
+    gSilentMode = 1;
+}
+
+void frmProduktion::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    QTimer::singleShot(0, this, [this] { Form_Activate(); });
+}
+
+void frmProduktion::Form_Activate()
+{
+    if (ActivatedOnce != 0 || m_unloaded)
+        return;
+    ActivatedOnce = 1;
+    setAuthorityMode(false, false);
+    if (gUser.Berechtigung != NONE)
+        chCANAktiv->setChecked(true);
+    if (gProductionType != 0)
+        opProgMode[1]->setChecked(true);
+    else
+        opProgMode_Click(0);
+    Clear_Text_And_Graphics();
+    if (!gProductionAutoLoginAuftrag.isEmpty()) {
+        cbAuftragNr->setEditText(gProductionAutoLoginAuftrag);
+        gProductionAutoLoginAuftrag.clear();
+        Save_Config_INI(QStringLiteral("ProductionAutoLoginAuftrag"), 1);
+    }
+}
+
+void frmProduktion::fillOrderCombo()
+{
+    const QString recent = gFA_Mode == 1 ? gProductionFA : gProductionVA;
+    cbAuftragNr->clear();
+    for (const QString& o : recent.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        cbAuftragNr->addItem(o.trimmed());
+    cbAuftragNr->setEditText(QString());
+}
+
+void frmProduktion::modeCaptions(bool fa)
+{
+    setBoldCaption(opProgMode[0], !fa);
+    setBoldCaption(opProgMode[1], fa);
+    auto& st = productionStation();
+    if (fa) {
+        lbVerkaufsartikel->setText(QStringLiteral("Fertigungsartikel wählen:"));
+        if (st.gWerksdatenOnly != 1)
+            cbProg->setText(QStringLiteral("Werksdaten schreiben"));
+        cbAuftragNr->setToolTip(QStringLiteral("Fertigungsauftrag FAxxxxxx"));
+    } else {
+        lbVerkaufsartikel->setText(SavedCaptionArticle);
+        if (st.gWerksdatenOnly != 1)
+            cbProg->setText(SavedCaptionProg);
+        cbAuftragNr->setToolTip(QStringLiteral("Auftrag VAxxxxxx oder Änderung AExxxxxx"));
+    }
+}
+
+void frmProduktion::fillArticleCombo(bool fa)
+{
+    QString err;
+    cbVerkaufsartikel->setProperty("Tag", QStringLiteral("X"));
+    if (fa) {
+        WERKSDATEN_STR list;
+        if (DB_ADO_Read_Werksdaten(0, list, QStringLiteral("0"), 1, err) == 0) {
+            gFA.Fertigungsauftrag = cbAuftragNr->currentText();
+            gFA.Liste = list.Liste;
+            cbVerkaufsartikel->clear();
+            for (const auto& e : list.Liste)
+                cbVerkaufsartikel->addItem(e.Teilenummer + QStringLiteral(" - ") + e.Bezeichnung, e.Teilenummer);
+            if (gProductionFAIndex >= 0 && gProductionFAIndex < cbVerkaufsartikel->count())
+                cbVerkaufsartikel->setCurrentIndex(gProductionFAIndex);
+        }
+    } else {
+        VERKAUFSARTIKEL_STR list;
+        if (DB_ADO_Produktion_Read_Verkaufsartikel(0, list, QStringLiteral("0"), err) == 0) {
+            gVA.Liste = list.Liste;
+            cbVerkaufsartikel->clear();
+            for (const auto& e : list.Liste)
+                cbVerkaufsartikel->addItem(e.VA_Artikelnummer + QStringLiteral(" - ") + e.Artikelbezeichnung,
+                                           e.VA_Artikelnummer);
+            if (gProductionVAIndex >= 0 && gProductionVAIndex < cbVerkaufsartikel->count())
+                cbVerkaufsartikel->setCurrentIndex(gProductionVAIndex);
+        }
+    }
+    cbVerkaufsartikel->setProperty("Tag", QString());
+}
+
+void frmProduktion::opProgMode_Click(int16_t index)
+{
+    auto& st = productionStation();
+    const bool programmatic = opProgMode[index]->property("Tag").toString() == QStringLiteral("1");
+    gFA_Mode = index;
+    if (!programmatic) {
+        Clear_Text_And_Graphics();
+        fillOrderCombo();
+    }
+    setAuthorityMode(true, true);
+    cbAuftragNr->setStyleSheet(QStringLiteral("background-color: palette(midlight)"));
+    gProductionType = gFA_Mode;
+    Save_Config_INI(QStringLiteral("ProductionType"), 1);
+    produktion_richtext(QStringLiteral("Lade Produktliste...") + kCrLf, 0, false, 16, false);
+    if (chFilter->isChecked()) {
+        tbFilter->setProperty("Tag", QStringLiteral("1"));
+        chFilter->setChecked(false);
+        tbFilter->setProperty("Tag", QString());
+    }
+    processEvents();
+    const bool fa = index == 1;
+    modeCaptions(fa);
+    processEvents();
+    fillArticleCombo(fa);
+    if (!programmatic && st.gWerksdatenOnly == 1)
+        cbAuftragNr->setEditText(st.gFA_SavedOrder);
+    if (!fa && kiv::download::gModuldatenDBOpen == 1)
+        kiv::windows::unloadWindow(kiv::windows::Window::frmModuldatenDB);
+    if (fa && EditFrameOpen != 0) {
+        EditFrameOpen = 0;
+        resize(twipsToPixels(8300), height());
+        cdBearbeiten->setText(QStringLiteral("Bearbeiten >>"));
+    }
+    if (!programmatic && cbAuftragNr->currentText().isEmpty())
+        Clear_Text_And_Graphics();
+    cbAuftragNr->setStyleSheet(QString());
+    setAuthorityMode(false, false);
+}
+
+void frmProduktion::Production_Disable_Elements(bool enable)
+{
+    const QList<QWidget*> controls{cbAuftragNr, cdOK,     cdAEAuftrag,   cbVerkaufsartikel, cdBearbeiten, chFilter,
+                                   FlexGridDaten, cbProg, RichTextBox1,  cdBilder,          chLogOFF,     chScanBGCheck,
+                                   chLogoutLong, cdFilter, chFilterCANopen, chFilterCase,   tbFilter,     Frame1,
+                                   frEdit,       frOpProgMode, chCANAktiv, chScanner,       cbCOMScanner, chProgBox,
+                                   cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, frFilter};
+    for (QWidget* w : controls)
+        w->setEnabled(enable && !w->property("notBuilt").toBool());
+    if (enable) {
+        tiLogout->start();
+        setAuthorityMode(false, false);
+    } else {
+        tiLogout->stop();
+        TiScannerTrigger->stop();
+    }
+}
+
+void frmProduktion::produktion_richtext(const QString& text, int32_t colour, bool bold, int16_t size, bool clear)
+{
+    if (clear && clearAllowed(productionStation().gAutomatState))
+        RichTextBox1->clear();
+    QTextCursor cursor = RichTextBox1->textCursor();
+    QTextCharFormat f;
+    f.setFontFamilies({QStringLiteral("Arial")});
+    f.setFontPointSize(size > 0 ? size : 9);
+    f.setFontWeight(bold ? QFont::Bold : QFont::Normal);
+    f.setForeground(windowsColour(colour));
+    QString t = text;
+    t.replace(kCrLf, QStringLiteral("\n"));
+    cursor.insertText(t, f);
+    cursor.movePosition(QTextCursor::End);
+    RichTextBox1->setTextCursor(cursor);
+    RichTextBox1->ensureCursorVisible();
+}
+
+void frmProduktion::Clear_Text_And_Graphics()
+{
+    if (productionStation().gWerksdatenOnly == 1)
+        return;
+    RichTextBox1->clear();
+    pbYES->hide();
+    pbNO->hide();
+}
+
+void frmProduktion::selectMode(int16_t mode)
+{
+    if (mode != 0 && mode != 1)
+        return;
+    if (opProgMode[mode]->isChecked())
+        return;
+    opProgMode[mode]->setChecked(true);
+}
+
+void frmProduktion::setProgress(int value) { pbProduktion->setValue(std::clamp(value, 0, pbProduktion->maximum())); }
+int frmProduktion::progressMaximum() const { return pbProduktion->maximum(); }
+
+void frmProduktion::startRemainingTime(double seconds)
+{
+    RemainingSeconds = seconds;
+    tiRestzeit->setInterval(100);
+    tiRestzeit->start();
+}
+
+void frmProduktion::setCanPollEnabled(bool enabled)
+{
+    if (enabled)
+        tiCanPoll->start();
+    else
+        tiCanPoll->stop();
+}
+
+void frmProduktion::setProgCaption(const QString& caption) { cbProg->setText(caption); }
+QString frmProduktion::editPath() const { return tbEditPfad->text(); }
+bool frmProduktion::flashActiveChecked() const { return chFlashActive->isChecked(); }
+void frmProduktion::setProgramTimerInterval(int ms) { Timer_Programm->setInterval(ms); }
+
+void frmProduktion::stopRunTimers()
+{
+    lbRestzeit->clear();
+    Timer_Programm->stop();
+    tiRestzeit->stop();
+}
+
+void frmProduktion::setAuthorityMode(bool allControls, bool startButton)
+{
+    // The rights matrix is not built: the two lock flags only.
+    m_locked = allControls;
+    for (QWidget* w : std::initializer_list<QWidget*>{cbAuftragNr, cbVerkaufsartikel, frOpProgMode, chLogOFF,
+                                                      chLogoutLong, chCANAktiv})
+        w->setEnabled(!allControls && !w->property("notBuilt").toBool());
+    cbProg->setEnabled(!startButton && !cbProg->property("notBuilt").toBool());
+    const QString op = gUser.Name.isEmpty() ? QString() : QStringLiteral(" - ") + gUser.Name;
+    setWindowTitle(SavedCaptionWindow.isEmpty() ? windowTitle() : SavedCaptionWindow + op);
+}
+
+void frmProduktion::setIdleMinutes(int16_t minutes) { IdleMinutes = minutes; }
+
+void frmProduktion::showResult(bool success)
+{
+    pbYES->setVisible(success);
+    pbNO->setVisible(!success);
+    if (success)
+        tiGreen->start();
+}
+
+void frmProduktion::redisplayArticle() {}
+
+int16_t frmProduktion::checkStueckzahl()
+{
+    const int32_t planned = gFA_Mode == 1 ? gFA.Stueck : gVA.Auftrag.MENG;
+    const int32_t done = gFA_Mode == 1 ? gFA.Stueck_Geloggt : gVA.Programmed_Count;
+    lbStueckzahl->setText(QString::number(done) + QStringLiteral(" / ") + QString::number(planned));
+    return planned > 0 && done >= planned ? 7 : 0;
+}
+
+int16_t frmProduktion::checkLabelCount(QString&) { return 0; }
+
+void frmProduktion::updateProgrammedModules(int32_t serial)
+{
+    auto& list = productionStation().gProgrammedList;
+    if (std::find(list.begin(), list.end() - 1, serial) == list.end() - 1) {
+        list.back() = serial;
+        list.push_back(0);
+    }
+    lbModulesProgrammed->setText(QString::number(programmedCount()));
+}
+
+void frmProduktion::scannerTrigger(bool) {}
+void frmProduktion::screenshot() {}
+void frmProduktion::processEvents() { QCoreApplication::processEvents(); }
+
+int16_t frmProduktion::frmProduktion_QueryUnload()
+{
+    CloseGuardOrder o;
+    if (gFA_Mode == 1) {
+        o = {gFA.Fertigungsauftrag, gFA.Stueck, gFA.Stueck_Geloggt};
+    } else {
+        o = {gVA.VA_Artikelnummer, gVA.Auftrag.MENG, gVA.Programmed_Count};
+    }
+    const auto question = closeGuardQuestion(o);
+    if (!question)
+        return 0;
+    const int button = kiv::prompt::msgBox(*question, kiv::prompt::YesNoCancel | kiv::prompt::Question,
+                                           QStringLiteral("frmProduktion_QueryUnload"));
+    return closeGuardAnswer(button);
+}
+
+void frmProduktion::closeEvent(QCloseEvent* e)
+{
+    if (!m_unloaded
+        && !closeAsksNothing(gProductionAutoLoginAuftrag, gProductionAutoLoginUserId, IdleMinutes)
+        && frmProduktion_QueryUnload() != 0) {
+        e->ignore();
+        return;
+    }
+    Form_Unload();
+    e->accept();
+    deleteLater();
+}
+
+void frmProduktion::Form_Unload()
+{
+    if (m_unloaded)
+        return;
+    m_unloaded = true;
+    if (gFlasherVisible == 0) {
+        int16_t channel = 0;
+        CAN_Interface_Close(channel);
+    }
+    if (gFA_Mode == 1 && EditFrameOpen == 1 && kiv::download::gModuldatenDBOpen == 1)
+        kiv::windows::unloadWindow(kiv::windows::Window::frmModuldatenDB);
+    for (QTimer* t : findChildren<QTimer*>())
+        t->stop();
+    ActivatedOnce = 0;
+    gSilentMode = 0;
+    if (productionView() == this)
+        setProductionView(nullptr);
+    if (!closingForRestart(gProductionAutoLoginAuftrag, gProductionAutoLoginUserId)) {
+        if (gProductionLogOff == 0) {
+            PRODUCTION_LOG_STR rec;
+            Production_Log_Fill_Order(rec, 0, 2, 12, gFA_Mode);
+            rec.log_title = gUser.Name + QStringLiteral(" hat sich soeben ausgeloggt!") + kCrLf;
+            rec.log_text = QStringLiteral("Keine weiteren Infos");
+            int16_t writeRow = -1;
+            int16_t silent = 0;
+            Production_Log_DB_Status(rec, writeRow, silent);
+        }
+        kiv::production::showLoginAfterLogout();
+    }
+}
+
+frmProduktion* frmProduktion_Instance() { return instance().data(); }
+
+void frmProduktion_Show()
+{
+    auto& w = instance();
+    if (!w) {
+        w = new frmProduktion;
+        w->setAttribute(Qt::WA_DeleteOnClose, false);
+        w->Form_Load();
+    }
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void frmProduktion_Unload()
+{
+    auto& w = instance();
+    if (!w)
+        return;
+    // no close guard: an unload is not the operator's close
+    frmProduktion* p = w.data();
+    p->Form_Unload();
+    p->hide();
+    delete p;
+}

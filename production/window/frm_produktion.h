@@ -1,0 +1,166 @@
+// The production window: mode choice, article and order choice, the coloured log pane,
+// the switches of scanner, printer, programming box and CAN, and the timers of the
+// production run. A thin view: the bridge (production/bridge) reaches it through
+// ProductionView; the rules are in produktion_rules.h.
+#pragma once
+
+#include "production/bridge/production_view.h"
+
+#include <QWidget>
+#include <cstdint>
+
+class QCheckBox;
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QTableWidget;
+class QTextEdit;
+class QTimer;
+
+class frmProduktion : public QWidget, public kiv::production::ProductionView {
+public:
+    explicit frmProduktion(QWidget* parent = nullptr);
+    ~frmProduktion() override;
+
+    void Form_Load();
+    // The first activation; later calls do nothing.
+    void Form_Activate();
+    void opProgMode_Click(int16_t index);
+    void Production_Disable_Elements(bool enable);
+    // The close guard: 0 go on, non-zero keep the order.
+    int16_t frmProduktion_QueryUnload();
+    // Closes the channels, ends the silent mode and records the logout (once).
+    void Form_Unload();
+
+    // Public variables of the window.
+    double RemainingSeconds = 0;
+    int16_t EditFrameOpen = 0;
+    int16_t IdleMinutes = 0;
+    int16_t Label_Count_Edited = 0;
+    int16_t ScanCounter = 0;
+
+    // ProductionView
+    void produktion_richtext(const QString& text, int32_t colour, bool bold, int16_t size, bool clear) override;
+    void Clear_Text_And_Graphics() override;
+    void selectMode(int16_t mode) override;
+    void setProgress(int value) override;
+    int progressMaximum() const override;
+    void startRemainingTime(double seconds) override;
+    void setCanPollEnabled(bool enabled) override;
+    void setProgCaption(const QString& caption) override;
+    QString editPath() const override;
+    bool flashActiveChecked() const override;
+    void setProgramTimerInterval(int ms) override;
+    void stopRunTimers() override;
+    void setAuthorityMode(bool allControls, bool startButton) override;
+    void setIdleMinutes(int16_t minutes) override;
+    void showResult(bool success) override;
+    void redisplayArticle() override;
+    int16_t checkStueckzahl() override;
+    int16_t checkLabelCount(QString& errText) override;
+    void updateProgrammedModules(int32_t serial) override;
+    void scannerTrigger(bool on) override;
+    void screenshot() override;
+    void processEvents() override;
+
+    QTextEdit* logPane() const { return RichTextBox1; }
+    bool activatedOnce() const { return ActivatedOnce != 0; }
+
+protected:
+    void showEvent(QShowEvent* e) override;
+    void closeEvent(QCloseEvent* e) override;
+
+private:
+    void buildControls();
+    void fillOrderCombo();
+    void fillArticleCombo(bool fa);
+    void modeCaptions(bool fa);
+
+    QGroupBox* frOpProgMode = nullptr;
+    QRadioButton* opProgMode[2] = {nullptr, nullptr};
+    QComboBox* cbAuftragNr = nullptr;
+    QPushButton* cdOK = nullptr;
+    QPushButton* cdAEAuftrag = nullptr;
+    QLabel* lbVerkaufsartikel = nullptr;
+    QComboBox* cbVerkaufsartikel = nullptr;
+    QGroupBox* frFilter = nullptr;
+    QCheckBox* chFilter = nullptr;
+    QLineEdit* tbFilter = nullptr;
+    QPushButton* cdFilter = nullptr;
+    QCheckBox* chFilterCase = nullptr;
+    QCheckBox* chFilterCANopen = nullptr;
+    QTableWidget* FlexGridDaten = nullptr;
+    QGroupBox* frEdit = nullptr;
+    QLineEdit* tbEditPfad = nullptr;
+    QCheckBox* chFlashActive = nullptr;
+    QPushButton* cdNew = nullptr;
+    QPushButton* cdUpdate = nullptr;
+    QPushButton* cdDelete = nullptr;
+    QPushButton* cdSearchFile = nullptr;
+    QComboBox* cbBaudrate = nullptr;
+    QLineEdit* tbPictures = nullptr;
+    QLabel* lbS0Info = nullptr;
+    QRadioButton* opModulname[2] = {nullptr, nullptr};
+    QPushButton* cdBearbeiten = nullptr;
+    QPushButton* cbProg = nullptr;
+    QTextEdit* RichTextBox1 = nullptr;
+    QLabel* pbYES = nullptr;
+    QLabel* pbNO = nullptr;
+    QProgressBar* pbProduktion = nullptr;
+    QLabel* lbRestzeit = nullptr;
+    QLabel* lbStueckzahl = nullptr;
+    QLabel* lbModulesProgrammed = nullptr;
+    QCheckBox* chScanner = nullptr;
+    QComboBox* cbCOMScanner = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QCheckBox* chDrucker = nullptr;
+    QRadioButton* opPrinter[2] = {nullptr, nullptr};
+    QComboBox* cbCOMDrucker = nullptr;
+    QLineEdit* tbPrinter = nullptr;
+    QPushButton* cdPrinterSettings = nullptr;
+    QLineEdit* tbLabelCount = nullptr;
+    QPushButton* cdPrintRepeat = nullptr;
+    QPushButton* cdShoot = nullptr;
+    QPushButton* cdRefreshCOM = nullptr;
+    QCheckBox* chProgBox = nullptr;
+    QCheckBox* chCANAktiv = nullptr;
+    QPushButton* cdRelaisMatrixON = nullptr;
+    QPushButton* cdRelaisMatrixOFF = nullptr;
+    QCheckBox* chRelaisMatrixHWBL = nullptr;
+    QCheckBox* chLogOFF = nullptr;
+    QCheckBox* chLogoutLong = nullptr;
+    QCheckBox* chScanBGCheck = nullptr;
+    QPushButton* cdBilder = nullptr;
+
+    QTimer* Timer_Programm = nullptr;
+    QTimer* tiCanPoll = nullptr;
+    QTimer* tiCOMTimeout = nullptr;
+    QTimer* TiScannerTrigger = nullptr;
+    QTimer* tiLogout = nullptr;
+    QTimer* tiS0Line = nullptr;
+    QTimer* tiGreen = nullptr;
+    QTimer* TiChoosen = nullptr;
+    QTimer* tiRestzeit = nullptr;
+
+    int16_t ActivatedOnce = 0;
+    int16_t PicturesAvailable = 0;
+    int32_t UserBaudRegister = 0;
+    int16_t ErpFailed = 0;
+    bool m_locked = false;
+    bool m_unloaded = false;
+    QString SavedCaptionArticle;
+    QString SavedCaptionProg;
+    QString SavedCaptionWindow;
+};
+
+// Creates the window on first use (Form_Load) and shows it.
+void frmProduktion_Show();
+// Unloads the window when it is loaded, without the close guard.
+void frmProduktion_Unload();
+// The loaded window, or nullptr.
+frmProduktion* frmProduktion_Instance();

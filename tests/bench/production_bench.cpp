@@ -1,0 +1,164 @@
+// The production event store per call (one process, then four writing one file), the log
+// pane per line and a mode switch with 5,000 articles. Prints each figure beside its target.
+#include "factorydb/store/scoped_connection.h"
+#include "factorydb/store/station_info.h"
+#include "production/production_globals.h"
+#include "production/production_log.h"
+#include "production/window/frm_produktion.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <cstdio>
+
+namespace st = kiv::factorydb::store;
+
+namespace {
+
+bool runScript(const QString& file, const QString& script, const QStringList& extra = {})
+{
+    QFile f(script);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QString body;
+    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
+        if (!line.trimmed().startsWith("--"))
+            body += line + '\n';
+    QStringList all = body.split(';');
+    all << extra;
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "bench-setup");
+        db.setDatabaseName(file);
+        ok = db.open() && db.transaction();
+        for (const QString& s : all) {
+            if (!ok || s.trimmed().isEmpty())
+                continue;
+            QSqlQuery q(db);
+            if (!q.exec(s)) {
+                std::printf("  statement failed: %s\n", qPrintable(s.trimmed().left(60)));
+                ok = false;
+            }
+        }
+        ok = ok && db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase("bench-setup");
+    return ok;
+}
+
+// n events from this process; the number of failed calls.
+int writeEvents(const QString& share, const QString& pc, int n)
+{
+    gProductionShare_Path = share;
+    st::setStation(st::StationInfo{pc, "bench", ""});
+    int failed = 0;
+    for (int i = 0; i < n; ++i) {
+        PRODUCTION_LOG_STR r;
+        Production_Log_Fill(r, 0, 3, 21, QString());
+        r.log_title = QStringLiteral("Ereignis %1").arg(i);
+        int16_t w = -1, s = -1;
+        if (Production_Log_DB_Status(r, w, s).toInt() != 0)
+            ++failed;
+    }
+    return failed;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
+    const QStringList args = app.arguments();
+    if (args.size() == 5 && args[1] == "--writer")
+        return writeEvents(args[2], args[3], args[4].toInt()) == 0 ? 0 : 1;
+
+    QTemporaryDir dir;
+    const QString share = dir.path();
+    const QString events = share + "/Production_Events.mdb";
+    if (!runScript(events, QStringLiteral(KIV_SOURCE_DIR "/tests/production/production_events.sql"))) {
+        std::printf("event store not made\n");
+        return 1;
+    }
+    std::printf("production bench\n");
+    {
+        const int n = 200;
+        QElapsedTimer t;
+        t.start();
+        const int failed = writeEvents(share, "PC-BENCH-0", n);
+        std::printf("  Production_Log_DB_Status, one process: %.2f ms per call (target < 50 ms), %d failed\n",
+                    double(t.nsecsElapsed()) / 1e6 / n, failed);
+    }
+    {
+        const int n = 100;
+        QElapsedTimer t;
+        t.start();
+        std::vector<std::unique_ptr<QProcess>> procs;
+        for (int p = 0; p < 4; ++p) {
+            auto proc = std::make_unique<QProcess>();
+            proc->start(app.applicationFilePath(),
+                        {"--writer", share, QStringLiteral("PC-BENCH-%1").arg(p + 1), QString::number(n)});
+            procs.push_back(std::move(proc));
+        }
+        int bad = 0;
+        for (auto& p : procs) {
+            p->waitForFinished(300000);
+            if (p->exitCode() != 0)
+                ++bad;
+        }
+        std::printf("  Production_Log_DB_Status, four processes on one file: %.2f ms per call (target < 50 ms), "
+                    "%d writers with failures\n",
+                    double(t.nsecsElapsed()) / 1e6 / (4 * n), bad);
+    }
+    {
+        frmProduktion w;
+        QElapsedTimer t;
+        t.start();
+        const int n = 10000;
+        for (int i = 0; i < n; ++i)
+            w.produktion_richtext(QStringLiteral("Modul %1 gefunden\r\n").arg(i), i % 2 ? 255 : 0, i % 3 == 0, 9, false);
+        std::printf("  log pane: %.3f ms per line over %d lines (target < 1 ms)\n", double(t.nsecsElapsed()) / 1e6 / n,
+                    n);
+    }
+    {
+        const QString factory = share + "/KIV_Moduldaten.db";
+        QStringList rows;
+        for (int i = 0; i < 5000; ++i) {
+            rows << QStringLiteral("INSERT INTO \"Werksdaten\" (\"Teilenummer\", \"Bezeichnung\") VALUES ('%1', 'P%1')")
+                        .arg(100000 + i);
+            rows << QStringLiteral("INSERT INTO \"Verkaufsartikel\" (\"VA_Artikelnummer\", \"Artikelbezeichnung\", "
+                                   "\"Teilenummer\") VALUES ('VA%1', 'A%1', '%2')")
+                        .arg(500000 + i)
+                        .arg(100000 + i);
+        }
+        if (!runScript(factory, QStringLiteral(KIV_SOURCE_DIR "/factorydb/schema/factory_sqlite.sql"), rows)) {
+            std::printf("factory store not made\n");
+            return 1;
+        }
+        gWerksdatenbank_Path = "sqlite:" + factory;
+        gProductionShare_Path = share;
+        auto* w = new frmProduktion;
+        w->Form_Load();
+        QElapsedTimer t;
+        t.start();
+        w->opProgMode_Click(1);
+        const double fa = double(t.nsecsElapsed()) / 1e6;
+        t.restart();
+        w->opProgMode_Click(0);
+        const double va = double(t.nsecsElapsed()) / 1e6;
+        std::printf("  mode switch with 5,000 articles: FA %.0f ms, VA %.0f ms (target < 1000 ms)\n", fa, va);
+        gProductionLogOff = 1;
+        delete w;
+    }
+    return 0;
+}

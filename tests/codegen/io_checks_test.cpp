@@ -1,0 +1,291 @@
+// The name rules and the checks of the port, analog, PWM and index-name tables.
+#include "codegen/checks/io_checks.h"
+#include "codegen/codegen_globals.h"
+#include "codegen/name_check.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "shell/texts/lng.h"
+#include "tests/codegen/codegen_fixture.h"
+
+#include <random>
+
+using namespace kiv::codegen;
+using namespace kivtest;
+
+namespace {
+
+class IoChecks : public CodegenTest {};
+
+PORT_PIN_DEF_STR goodPort(const QString& name)
+{
+    PORT_PIN_DEF_STR p;
+    p.name = name;
+    p.pullup = "PU_UP";
+    p.pull_enable = "PE_ON";
+    p.hi_entprell_cnt = "3";
+    p.lo_entprell_cnt = "255";
+    return p;
+}
+
+ANALOG_PIN_DEF_STR goodAnalog(const QString& name)
+{
+    ANALOG_PIN_DEF_STR a;
+    a.name = name;
+    a.adc_max = 65535;
+    a.samples = "0";
+    return a;
+}
+
+PWM_PIN_DEF_STR goodPwm(const QString& name, const QString& customer = {})
+{
+    PWM_PIN_DEF_STR p;
+    p.name = customer.isEmpty() ? name : customer;
+    p.Bezeichnung_Kunde = customer;
+    p.init = "0";
+    p.adc_active = "1";
+    p.adc_channel = "23";
+    p.adc_max_volt = "65535";
+    p.adc_filter = "255";
+    p.current_max = "-4";
+    return p;
+}
+
+// The messages of a findings text without the "Error n:<TAB>" heads.
+QStringList messages(const QString& text)
+{
+    QStringList out;
+    for (const QString& part : text.split("\r\n\r\n", Qt::SkipEmptyParts))
+        out << part.section('\t', 1);
+    return out;
+}
+
+} // namespace
+
+TEST(NameRules, TablesAreFilledInOrder)
+{
+    Init_Name_Check_Tables();
+    ASSERT_EQ(gForbidden_Chars.size(), 18);
+    EXPECT_EQ(gForbidden_Chars[1], QString(QChar(0x00A7)));
+    EXPECT_EQ(gForbidden_Chars[9], "\"");
+    EXPECT_EQ(gForbidden_Chars[17], "\n");
+    ASSERT_EQ(gReserved_Words.size(), 40);
+    EXPECT_EQ(gReserved_Words[1], "then");
+    EXPECT_EQ(gReserved_Words[39], "DIG_1");
+}
+
+TEST(NameRules, ChainStopsAndCollectsAsTheRulesSay)
+{
+    Init_Name_Check_Tables();
+    using K = NameFinding::Kind;
+    struct Case {
+        QString name;
+        bool emptyTest;
+        std::vector<std::pair<K, QString>> expected;
+    };
+    const QString sect(QChar(0x00A7)), ae(QChar(0x00E4));
+    const std::vector<Case> cases{
+        {"a-b" + sect, false, {{K::Hyphen, ""}}},
+        {"1 a", false, {{K::Blank, ""}}},
+        {"1a", false, {{K::LeadingDigit, ""}}},
+        {"K" + ae + "se" + sect, false, {{K::Forbidden, sect}, {K::Forbidden, ae}}},
+        {"a!!b", false, {{K::Forbidden, "!"}}},
+        {"VOID", false, {}},
+        {QString(QChar(0x00C4)) + "rger", false, {}},
+        {"void", false, {{K::Reserved, "void"}}},
+        {"Sec", false, {{K::Reserved, "Sec"}}},
+        {"int_1", false, {}},
+        {"a\tb", false, {}},
+        {"name\r", false, {{K::Forbidden, "#13"}}},
+        {"", false, {}},
+        {"   ", true, {{K::Empty, ""}}},
+        {"", true, {{K::Empty, ""}}},
+    };
+    for (const Case& c : cases) {
+        std::vector<std::pair<K, QString>> got;
+        for (const NameFinding& f : nameFindings(c.name, c.emptyTest))
+            got.push_back({f.kind, f.item});
+        EXPECT_EQ(got, c.expected) << c.name.toStdString();
+    }
+}
+
+TEST_F(IoChecks, ThePortExampleReadsByteForByte)
+{
+    PORT_PIN_DEF_STR p = goodPort("A-1");
+    p.pullup = "UP";
+    QString text = "kept";
+    ASSERT_EQ(validatePortPins({p}, text), 5);
+    EXPECT_EQ(text, "Error 1:\tIn column 'Bezeichnung Kunde' of IO pin 'A-1' the name contains a hyphen '-'. Remove it!\r\n\r\n"
+                    "Error 2:\tIn column 'Pullup' of IO pin 'A-1' contains 'UP'. Only 'DONT_CARE', 'PU_UP' or 'PU_DOWN' are "
+                    "allowed.\r\n\r\n");
+    gLngId = 1;
+    ASSERT_EQ(validatePortPins({p}, text), 5);
+    EXPECT_TRUE(text.startsWith(QString::fromUtf8("Fehler 1:\tIn der Spalte 'Bezeichnung Kunde' des IO-Pin 'A-1' wurde für den "
+                                                  "Namen ein Bindestrich '-' verwendet. Entfernen Sie diesen!\r\n\r\nFehler 2:")));
+}
+
+TEST_F(IoChecks, PortRows)
+{
+    struct Case {
+        const char* what;
+        std::function<void(PORT_PIN_DEF_STR&)> spoil;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"good", [](PORT_PIN_DEF_STR&) {}, {}},
+        {"separator ok", [](PORT_PIN_DEF_STR& p) { p.name = "OS_PORT_PIN_MAX"; p.pullup = p.pull_enable = "0"; p.hi_entprell_cnt = p.lo_entprell_cnt = "0"; }, {}},
+        {"separator pullup", [](PORT_PIN_DEF_STR& p) { p.name = "OS_PORT_INPUT_PIN_MAX"; p.pullup = "DONT_CARE"; p.name = "OS_PORT_INPUT_PIN_MAX"; },
+         {"In line 'OS_PORT_INPUT_PIN_MAX' in all columns except 'Name' must be a 0!"}},
+        {"pullup case", [](PORT_PIN_DEF_STR& p) { p.pullup = "pu_up"; },
+         {"In column 'Pullup' of IO pin 'P' contains 'pu_up'. Only 'DONT_CARE', 'PU_UP' or 'PU_DOWN' are allowed."}},
+        {"empty debounce", [](PORT_PIN_DEF_STR& p) { p.hi_entprell_cnt = p.lo_entprell_cnt = ""; },
+         {"In column 'High entprell cnt' of IO pin 'P' contains ''. The value must be a number in range 0 to 255.",
+          "In column 'Low entprell cnt' of IO pin 'P' contains ''. The value must be a number in range 0 to 255."}},
+        {"debounce range", [](PORT_PIN_DEF_STR& p) { p.hi_entprell_cnt = "256"; p.lo_entprell_cnt = "-1"; },
+         {"In column 'High entprell cnt' of IO pin 'P' contains '256'. The value must be in range 0 to 255.",
+          "In column 'Low entprell cnt' of IO pin 'P' contains '-1'. The value must be in range 0 to 255."}},
+        {"reserved and enable", [](PORT_PIN_DEF_STR& p) { p.name = "int"; p.pull_enable = "ON"; },
+         {"In column 'Bezeichnung Kunde' of IO pin 'int' an invalid name was used: 'int'. This one is already reserved for library functions.",
+          "In column 'Pullup enable' of IO pin 'int' contains 'ON'. Only 'PE_ON' or 'PE_OFF' are allowed."}},
+    };
+    for (const Case& c : cases) {
+        PORT_PIN_DEF_STR p = goodPort("P");
+        c.spoil(p);
+        p.duplicate = -1; // duplicates are checked like all rows
+        QString text = "unchanged";
+        const int16_t s = validatePortPins({p}, text);
+        EXPECT_EQ(s, c.expected.isEmpty() ? 0 : 5) << c.what;
+        EXPECT_EQ(c.expected.isEmpty() ? QStringList{"unchanged"} : messages(text), c.expected.isEmpty() ? QStringList{text} : c.expected) << c.what;
+    }
+}
+
+TEST_F(IoChecks, AnalogRows)
+{
+    AnalogPinList rows{goodAnalog("AIN 1"), goodAnalog("A2"), goodAnalog("A3"), goodAnalog("OS_ANALOG_PIN_MAX"), goodAnalog("A5")};
+    rows[0].samples = "x";
+    rows[1].adc_max = 65536;
+    rows[2].adc_max = 70000;
+    rows[2].duplicate = -1;
+    rows[2].samples = "-5";
+    rows[3].adc_max = 0;
+    rows[3].samples = "00";
+    rows[4].samples = "256";
+    QString text;
+    ASSERT_EQ(validateAnalogPins(rows, text), 5);
+    EXPECT_EQ(messages(text), (QStringList{"In column 'Bezeichnung Kunde' of ALG pin 'AIN 1' the name contains blanks. Use instead underlines.",
+                                           "In column 'Samples' of ALG pin 'AIN 1' you didn't entered a valid value. Correct your input.",
+                                           "In column 'ADC-Max' of ALG pin '65536' you entered a value > 65535. Maximum is 65535.",
+                                           "In line 'OS_ANALOG_PIN_MAX' in all columns 'adc_max' and 'samples' must be 0!",
+                                           "In column 'Samples' of ALG pin 'A5' you entered a value > 255. Maximum is 255."}));
+    EXPECT_TRUE(text.startsWith("Error 1:\t"));
+    EXPECT_TRUE(text.contains("\r\n\r\nError 5:\t"));
+}
+
+TEST_F(IoChecks, PwmRows)
+{
+    PwmPinList rows{goodPwm("PWM_0"), goodPwm("PWM_X", "PWM-1"), goodPwm("OS_PWM_PIN_MAX"), goodPwm("1-bad"), goodPwm("P4")};
+    rows[1].init = "01";
+    rows[1].adc_channel = "24";
+    rows[2].init = "x";
+    rows[3].adc_channel = "";
+    rows[4].adc_filter = "300";
+    rows[4].current_max = "65536";
+    rows[4].adc_max_volt = "a";
+    rows[4].adc_active = "true";
+    QString text;
+    ASSERT_EQ(validatePwmPins(rows, text), 5);
+    EXPECT_EQ(messages(text), (QStringList{"In column 'Bezeichnung Kunde' of PWM pin 'PWM-1' the name contains a hyphen '-'. Remove it!",
+                                           "In column 'ADC Init' of PWM channel 'PWM-1' only 0 or 1 are allowed",
+                                           "In column 'ADC channel' of PWM channel '24' you entered a value > 23. Maximum is 23.",
+                                           "In column 'ADC channel' of PWM channel '' you didn't entered a valid number. Correct your input.",
+                                           "In column 'ADC active' of PWM channel 'P4' only 0 or 1 are allowed",
+                                           "In column 'adc_max_volt' of PWM channel 'P4' you didn't entered a valid number. Correct your input.",
+                                           "In column 'adc_filter' of PWM channel 'P4' you entered a value > 255. Maximum is 255.",
+                                           "In column 'current_max' of PWM channel 'P4' you entered a value > 65535. Maximum is 65535."}));
+}
+
+TEST_F(IoChecks, IndexNameLists)
+{
+    struct Case {
+        NameList names;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {{"speed", "temp", "speed", "speed"}, {"The name 'speed' is declared several times. Use it only once!"}},
+        {{"   "}, {"At index 0 you didn't entered anything! Remove the blank lines by slecting the line and press delete on your keyboard."}},
+        {{"", "ok", ""},
+         {"At index 0 you didn't entered anything! Remove the blank lines by slecting the line and press delete on your keyboard.",
+          "The name '' is declared several times. Use it only once!",
+          "At index 2 you didn't entered anything! Remove the blank lines by slecting the line and press delete on your keyboard."}},
+        {{"Speed", "speed"}, {}},
+        {{"x", "int"}, {"The name 'int' at index 1 contains the invalid name: 'int'. This is already reserved for c language."}},
+        {{"a b", "a b"},
+         {"The name 'a b' at index 0 contains blanks. Blanks aren't allowed instead use underline.",
+          "The name 'a b' is declared several times. Use it only once!",
+          "The name 'a b' at index 1 contains blanks. Blanks aren't allowed instead use underline."}},
+    };
+    for (const Case& c : cases) {
+        QString text = "unchanged";
+        const int16_t s = Validate_Name_List(c.names, int16_t(c.names.size()), text);
+        EXPECT_EQ(s, c.expected.isEmpty() ? 0 : 5);
+        if (c.expected.isEmpty())
+            EXPECT_EQ(text, "unchanged");
+        else
+            EXPECT_EQ(messages(text), c.expected);
+    }
+    NameList many;
+    for (int i = 0; i < 60; ++i)
+        many.push_back(QStringLiteral("n%1").arg(i)), many.push_back(QStringLiteral("n%1").arg(i));
+    QString text;
+    ASSERT_EQ(Validate_Name_List(many, int16_t(many.size()), text), 5);
+    EXPECT_EQ(messages(text).size(), 60) << "no limit on the reported names";
+    EXPECT_EQ(Validate_Name_List(many, 0, text), 0);
+}
+
+TEST_F(IoChecks, SharedTablesAreCheckedUpToTheirCounts)
+{
+    gPORT_PIN_DEF = {goodPort("ok"), goodPort("bad-name")};
+    gPORT_PIN_DEF_Count = 1;
+    QString text = "unchanged";
+    EXPECT_EQ(Validate_PORT_PIN_DEF(text), 0);
+    EXPECT_EQ(text, "unchanged");
+    gPORT_PIN_DEF_Count = 2;
+    EXPECT_EQ(Validate_PORT_PIN_DEF(text), 5);
+    gANALOG_PIN_DEF = {goodAnalog("a-b")};
+    gANALOG_PIN_DEF_Count = 1;
+    EXPECT_EQ(Validate_ANALOG_PIN_DEF(text), 5);
+    gPWM_PIN_DEF = {goodPwm("p")};
+    gPWM_PIN_DEF_Count = 1;
+    EXPECT_EQ(Validate_PWM_PIN_DEF(text), 0);
+}
+
+TEST_F(IoChecks, RandomTablesNeverThrowAndReportExactlyWhenFound)
+{
+    std::mt19937 rng(99);
+    const QString alphabet = QString::fromUtf8("aZ_09 -!§äÄ\t\r,.x");
+    auto randomText = [&] {
+        QString s;
+        for (int i = 0, n = int(rng() % 6); i < n; ++i)
+            s += alphabet[int(rng() % uint32_t(alphabet.size()))];
+        return s;
+    };
+    for (int round = 0; round < 10000; ++round) {
+        PORT_PIN_DEF_STR p;
+        p.name = randomText();
+        p.pullup = randomText();
+        p.pull_enable = randomText();
+        p.hi_entprell_cnt = randomText();
+        p.lo_entprell_cnt = randomText();
+        ANALOG_PIN_DEF_STR a;
+        a.name = randomText();
+        a.samples = randomText();
+        a.adc_max = int32_t(rng());
+        NameList names{randomText(), randomText(), randomText()};
+        QString t1, t2, t3;
+        const int16_t s1 = validatePortPins({p}, t1);
+        const int16_t s2 = validateAnalogPins({a}, t2);
+        const int16_t s3 = Validate_Name_List(names, 3, t3);
+        EXPECT_EQ(s1 == 5, !t1.isEmpty());
+        EXPECT_EQ(s2 == 5, !t2.isEmpty());
+        EXPECT_EQ(s3 == 5, !t3.isEmpty());
+        EXPECT_TRUE(s1 == 0 || s1 == 5);
+    }
+}

@@ -1,0 +1,1 @@
+-- nothing: the statements come from the test

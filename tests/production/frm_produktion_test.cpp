@@ -1,0 +1,289 @@
+// The production window offscreen: both modes load their article lists from a factory
+// store, the coloured log pane, the close guard and the events of its load and close.
+#include "production/production_windows.h"
+#include "production/station/production_station.h"
+#include "production/window/frm_produktion.h"
+#include "production/window/produktion_rules.h"
+#include "shell/main/menu_handlers.h"
+#include "shell/main/menu_wiring.h"
+#include "shell/main/wiring.h"
+#include "shell/windows/window_registry.h"
+#include "tests/production/production_fixture.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTest>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTimer>
+
+namespace {
+
+using kivtest::production::ProductionStores;
+
+class ProductionWindow : public ProductionStores {
+protected:
+    void SetUp() override
+    {
+        ProductionStores::SetUp();
+        gKivMode = 1;
+        kiv::wiring::wireProduction();
+    }
+    frmProduktion* open()
+    {
+        frmLogin_Show();
+        frmProduktion* w = frmProduktion_Instance();
+        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(w && w->activatedOnce());
+        return w;
+    }
+    template <class T>
+    T* child(frmProduktion* w, const char* name)
+    {
+        return w->findChild<T*>(QString::fromLatin1(name));
+    }
+    // The window as a PNG beside the test output; the path is printed.
+    void screenshot(frmProduktion* w, const QString& name)
+    {
+        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/") + name + QStringLiteral(".png");
+        ASSERT_TRUE(w->grab().save(file));
+        std::cout << "[ screenshot ] " << file.toStdString() << std::endl;
+    }
+};
+
+TEST_F(ProductionWindow, OpensFromTheLoginInMakerModeAndLoadsTheVaArticleList)
+{
+    makeFactoryStore(5);
+    makeEventStore();
+    gProductionType = 0;
+    gProductionVAIndex = 2;
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(gSilentMode, 1);
+    EXPECT_EQ(gUser.Name, "n/a");
+    auto* combo = child<QComboBox>(w, "cbVerkaufsartikel");
+    ASSERT_EQ(combo->count(), 5);
+    EXPECT_EQ(combo->currentIndex(), 2);
+    EXPECT_EQ(combo->currentData().toString(), "VA500002");
+    EXPECT_EQ(child<QLabel>(w, "lbVerkaufsartikel")->text(), "Verkaufsartikel wählen:");
+    EXPECT_TRUE(child<QRadioButton>(w, "opProgMode_0")->font().bold());
+    EXPECT_EQ(gFA_Mode, 0);
+    // the nine timers by name, only the idle timer running
+    for (const char* t : {"Timer_Programm", "tiCanPoll", "tiCOMTimeout", "TiScannerTrigger", "tiLogout", "tiS0Line",
+                          "tiGreen", "TiChoosen", "tiRestzeit"}) {
+        QTimer* timer = w->findChild<QTimer*>(t);
+        ASSERT_NE(timer, nullptr) << t;
+        EXPECT_EQ(timer->isActive(), std::string(t) == "tiLogout") << t;
+    }
+    w->produktion_richtext("Fehler beim Suchen\r\n", 255, true, 9, false);
+    w->produktion_richtext("Modul gefunden\r\n", 49152, false, 12, false);
+    screenshot(w, "frmProduktion_VA");
+}
+
+TEST_F(ProductionWindow, FaModeLoadsThePartNumbersAndKeepsItsChoice)
+{
+    makeFactoryStore(4);
+    gProductionType = 1;
+    gProductionFAIndex = 3;
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(gFA_Mode, 1);
+    auto* combo = child<QComboBox>(w, "cbVerkaufsartikel");
+    ASSERT_EQ(combo->count(), 4);
+    EXPECT_EQ(combo->currentData().toString(), "100003");
+    EXPECT_EQ(child<QLabel>(w, "lbVerkaufsartikel")->text(), "Fertigungsartikel wählen:");
+    EXPECT_EQ(child<QPushButton>(w, "cbProg")->text(), "Werksdaten schreiben");
+    screenshot(w, "frmProduktion_FA");
+    // the operator switches back: VA list, the mode saved
+    child<QRadioButton>(w, "opProgMode_0")->click();
+    EXPECT_EQ(gFA_Mode, 0);
+    EXPECT_EQ(gProductionType, 0);
+    EXPECT_EQ(combo->currentData().toString(), "VA500000");
+    EXPECT_EQ(child<QPushButton>(w, "cbProg")->text(), "Programmierung starten");
+}
+
+TEST_F(ProductionWindow, ModeSwitchWithoutAFactoryStoreKeepsTheOldList)
+{
+    gWerksdatenbank_Path = dir.filePath("missing.db");
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(child<QComboBox>(w, "cbVerkaufsartikel")->count(), 0);
+    EXPECT_FALSE(boxes().empty()) << "the database reader reports the missing store";
+}
+
+TEST_F(ProductionWindow, LogPaneColoursBoldSizeAndTheClearRule)
+{
+    makeFactoryStore(1);
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    QTextEdit* pane = w->logPane();
+    EXPECT_EQ(pane->font().family(), "Arial");
+    EXPECT_EQ(pane->font().pointSize(), 9);
+    w->produktion_richtext("rot\r\n", 255, true, 12, false);
+    QTextCursor c(pane->document());
+    c.movePosition(QTextCursor::Start);
+    c.movePosition(QTextCursor::NextCharacter, QTextCursor::KeepAnchor);
+    EXPECT_EQ(c.charFormat().foreground().color(), QColor(255, 0, 0));
+    EXPECT_EQ(c.charFormat().fontWeight(), QFont::Bold);
+    EXPECT_EQ(c.charFormat().fontPointSize(), 12);
+    productionStation().gAutomatState = 40;
+    w->produktion_richtext("weiter\r\n", 0, false, 9, true);
+    EXPECT_TRUE(pane->toPlainText().contains("rot")) << "no clearing while a run is active";
+    EXPECT_TRUE(pane->toPlainText().contains("weiter"));
+    productionStation().gAutomatState = 72;
+    w->produktion_richtext("neu\r\n", 0, false, 9, true);
+    EXPECT_EQ(pane->toPlainText(), "neu\n");
+}
+
+TEST(ProductionColours, WindowsValuesAreBlueGreenRed)
+{
+    EXPECT_EQ(kiv::production::windowsColour(255), QColor(255, 0, 0));
+    EXPECT_EQ(kiv::production::windowsColour(16711680), QColor(0, 0, 255));
+    EXPECT_EQ(kiv::production::windowsColour(49152), QColor(0, 0xC0, 0));
+    EXPECT_EQ(kiv::production::windowsColour(1182), QColor(0x9E, 0x04, 0));
+}
+
+struct GuardCase {
+    const char* name;
+    int16_t fa;
+    int planned;
+    int done;
+    int button;      // 0: no question expected
+    bool closes;
+};
+void PrintTo(const GuardCase& c, std::ostream* os) { *os << c.name; }
+class CloseGuard : public ProductionWindow, public ::testing::WithParamInterface<GuardCase> {};
+
+TEST_P(CloseGuard, AsksBeforeAnUnfinishedOrderIsAbandoned)
+{
+    const auto& c = GetParam();
+    makeFactoryStore(1);
+    makeEventStore();
+    gProductionType = c.fa;
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    if (c.fa) {
+        gFA.Fertigungsauftrag = "FA250001";
+        gFA.Stueck = int16_t(c.planned);
+        gFA.Stueck_Geloggt = int16_t(c.done);
+    } else {
+        gVA.VA_Artikelnummer = "VA500000";
+        gVA.Auftrag.MENG = int16_t(c.planned);
+        gVA.Programmed_Count = c.done;
+    }
+    kiv::prompt::clearHistory();
+    if (c.button)
+        answers = {c.button};
+    QPointer<frmProduktion> guard(w);
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(boxes().size(), c.button ? 1u : 0u);
+    if (c.button) {
+        EXPECT_EQ(boxes()[0].title, "frmProduktion_QueryUnload");
+        EXPECT_EQ(boxes()[0].text, QString("Der Auftrag ist noch nicht beendet: %1 / %2. Wollen Sie wirklich abrechen?")
+                                       .arg(c.done)
+                                       .arg(c.planned));
+    }
+    EXPECT_EQ(guard.isNull(), c.closes);
+    EXPECT_EQ(gSilentMode, c.closes ? 0 : 1);
+    const auto logs = events("SELECT log_type, log_title, prog_state FROM pc_logs");
+    if (c.closes) {
+        ASSERT_EQ(logs.size(), 1u);
+        EXPECT_EQ(logs[0][0].toInt(), 12);
+        EXPECT_EQ(logs[0][1].toString(), "n/a hat sich soeben ausgeloggt!\r\n");
+        EXPECT_EQ(logs[0][2].toInt(), 2);
+        EXPECT_EQ(kiv::production::loginShowCount(), 2) << "the login again after the logout";
+    } else {
+        EXPECT_TRUE(logs.empty());
+    }
+}
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CloseGuard,
+    ::testing::Values(GuardCase{"vaUnfinishedYes", 0, 10, 3, kiv::prompt::Yes, true},
+                      GuardCase{"vaUnfinishedNo", 0, 10, 3, kiv::prompt::No, false},
+                      GuardCase{"faUnfinishedCancel", 1, 10, 3, kiv::prompt::Cancel, false},
+                      GuardCase{"faComplete", 1, 10, 10, 0, true},
+                      GuardCase{"noOrder", 0, 0, 0, 0, true}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+TEST_F(ProductionWindow, AutomaticLogoutAndSelfUpdateCloseWithoutAQuestion)
+{
+    makeFactoryStore(1);
+    makeEventStore();
+    frmProduktion* w = open();
+    gVA.VA_Artikelnummer = "VA500000";
+    gVA.Auftrag.MENG = 10;
+    w->IdleMinutes = 5;
+    kiv::prompt::clearHistory();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(frmProduktion_Instance(), nullptr);
+    EXPECT_EQ(events("SELECT * FROM pc_logs").size(), 1u);
+
+    // a self-update restart: no question, no logout row, no login
+    w = open();
+    ASSERT_NE(w, nullptr);
+    gProductionAutoLoginAuftrag = "VA250001";
+    gProductionAutoLoginUserId = "007";
+    const int logins = kiv::production::loginShowCount();
+    w->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_EQ(events("SELECT * FROM pc_logs").size(), 1u);
+    EXPECT_EQ(kiv::production::loginShowCount(), logins);
+}
+
+TEST_F(ProductionWindow, PrinterTypeOutsideZeroAndOneIsTheSerialPrinter)
+{
+    makeFactoryStore(1);
+    gProductionDruckerType = 5;
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_EQ(gProductionDruckerType, 0);
+    EXPECT_TRUE(child<QRadioButton>(w, "opPrinter_0")->isChecked());
+}
+
+TEST_F(ProductionWindow, QuestionsOfTheLoadedWindowAreAskedNotDefaulted)
+{
+    makeFactoryStore(1);
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(kiv::prompt::isBatch()) << "the silent mode silences module commands only";
+}
+
+TEST_F(ProductionWindow, TheProductionMenuItemOpensTheWindowOnce)
+{
+    makeFactoryStore(2);
+    EXPECT_TRUE(kiv::windows::windowBuilt(kiv::windows::Window::frmLogin));
+    EXPECT_TRUE(kiv::windows::windowBuilt(kiv::windows::Window::frmProduktion));
+    kiv::menu::installProgramPorts();
+    kiv::menu::menuPort().locateDatabases = [](QString&) { return int16_t(0); };
+    ASSERT_TRUE(kiv::menu::runMenuItem("mProduktion"));
+    frmProduktion* w = frmProduktion_Instance();
+    ASSERT_NE(w, nullptr);
+    for (int i = 0; !w->activatedOnce() && i < 500; ++i)
+        QTest::qWait(10);
+    EXPECT_TRUE(w->isVisible());
+    // while the window is loaded the menu item opens nothing more
+    ASSERT_TRUE(kiv::menu::runMenuItem("mProduktion"));
+    EXPECT_EQ(frmProduktion_Instance(), w);
+    EXPECT_EQ(kiv::production::loginShowCount(), 1);
+}
+
+TEST_F(ProductionWindow, OutsideMakerModeTheLoginOnlyCounts)
+{
+    gKivMode = 0;
+    frmLogin_Show();
+    EXPECT_EQ(frmProduktion_Instance(), nullptr);
+    EXPECT_EQ(kiv::production::loginShowCount(), 1);
+}
+
+} // namespace

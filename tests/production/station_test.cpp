@@ -1,0 +1,124 @@
+// The station state's procedures: the article load from a factory store, the order reset
+// and the S19 file-date rule.
+#include "production/production_globals.h"
+#include "production/station/article_data.h"
+#include "production/station/production_station.h"
+#include "tests/production/production_fixture.h"
+
+namespace {
+
+using kivtest::production::ProductionStores;
+
+struct DateCase {
+    int minutes;
+    int seconds;
+    int16_t expected;
+};
+void PrintTo(const DateCase& c, std::ostream* os) { *os << c.minutes << "min" << c.seconds << "s"; }
+class FileDate : public ::testing::TestWithParam<DateCase> {};
+
+TEST_P(FileDate, EqualOrExactlyOneHourApart)
+{
+    const QDateTime stored(QDate(2026, 3, 29), QTime(1, 30, 0));
+    const QDateTime file = stored.addSecs(GetParam().minutes * 60 + GetParam().seconds);
+    EXPECT_EQ(Compare_File_Date(stored, file), GetParam().expected);
+}
+INSTANTIATE_TEST_SUITE_P(Table, FileDate,
+                         ::testing::Values(DateCase{0, 0, 0}, DateCase{59, 0, 6}, DateCase{60, 0, 0},
+                                           DateCase{61, 0, 6}, DateCase{-60, 0, 0}, DateCase{60, 1, 6},
+                                           DateCase{0, 1, 6}, DateCase{-120, 0, 6}));
+
+class Station : public ProductionStores {};
+
+TEST_F(Station, ResetClearsTheOrderFieldsOfTheCurrentMode)
+{
+    gFA_Mode = 0;
+    gVA.VA_Artikelnummer = "VA1";
+    gVA.Programm_Baudrate = 9;
+    gVA.Bootloader_ID = "123";
+    gVA.Bootloader_ID_ext = 0;
+    gFA.Seriennummer = 77;
+    productionStation().gLastBaudChecked = -1;
+    Reset_Order_Data();
+    EXPECT_TRUE(gVA.VA_Artikelnummer.isEmpty());
+    EXPECT_EQ(gVA.Programm_Baudrate, 5);
+    EXPECT_EQ(gVA.Bootloader_ID, "1FFFFFF0");
+    EXPECT_EQ(gVA.Bootloader_ID_ext, 2);
+    EXPECT_EQ(productionStation().gLastBaudChecked, 0);
+    EXPECT_EQ(gFA.Seriennummer, 77) << "the other mode's record stays";
+    gFA_Mode = 1;
+    gFA.Stueck = 10;
+    gFA.Stueck_Geloggt = 4;
+    gFA.Baudrate = 3;
+    Reset_Order_Data();
+    EXPECT_EQ(gFA.Seriennummer, 0);
+    EXPECT_EQ(gFA.Stueck, 0);
+    EXPECT_EQ(gFA.Stueck_Geloggt, 0);
+    EXPECT_EQ(gFA.Baudrate, 5);
+}
+
+TEST_F(Station, FaLoadOfAMissingPartNumberKeepsTheOrder)
+{
+    makeFactoryStore(2);
+    gFA.Fertigungsauftrag = "FA250007";
+    gFA.Stueck = 12;
+    QString err;
+    EXPECT_EQ(Load_Article_Data("999999", 1, err), 7);
+    EXPECT_EQ(err, "Teilenummer 999999 nicht in der Werksdatenbank gefunden!");
+    EXPECT_EQ(gFA.Fertigungsauftrag, "FA250007");
+    EXPECT_EQ(gFA.Stueck, 12);
+    gFA.Fertigungsauftrag.clear();
+    EXPECT_EQ(Load_Article_Data("100001", 1, err), 0) << err.toStdString();
+    EXPECT_EQ(gFA.Bezeichnung, "Platine 1");
+    EXPECT_EQ(gFA.Stueck_Geloggt, 0) << "no order: no count asked";
+}
+
+TEST_F(Station, VaLoadTakesTheArticlesBootloaderWiringAndKeepsTheFactoryOnes)
+{
+    makeFactoryStore(2);
+    ASSERT_TRUE(kivtest::production::runScript(
+        factoryFile, kivtest::production::sourcePath("tests/production/empty.sql"),
+        {"UPDATE \"Werksdaten\" SET \"RelMatrix_P_HW_BL\" = '7', \"RelMatrix_P_HW_BL_GND\" = 0 WHERE \"Teilenummer\" = '100001'",
+         "UPDATE \"Verkaufsartikel\" SET \"RM_HWBLChange\" = 1, \"RM_HWBLPin\" = '12', \"RM_HWBLGND\" = 1, "
+         "\"HW_Version\" = 'A-C' WHERE \"VA_Artikelnummer\" = 'VA500001'"}));
+    std::vector<int16_t> modes;
+    ArticleLogPort p;
+    p.readProductionLog = [&](int16_t mode, VERKAUFSARTIKEL_STR&, const QString&, QString&) {
+        modes.push_back(mode);
+        return int16_t(0);
+    };
+    setArticleLogPort(p);
+    QString err;
+    EXPECT_EQ(Load_Article_Data("VA500001", 0, err), 0) << err.toStdString();
+    EXPECT_EQ(gFA.RelMatrix_P_HW_BL, "12");
+    EXPECT_EQ(gFA.RelMatrix_P_HW_BL_GND, 1);
+    EXPECT_EQ(gVA.RM_HWBLPin_Orig, "7");
+    EXPECT_EQ(productionStation().gHWVersionList, (QStringList{"A", "B", "C"}));
+    EXPECT_EQ(modes, (std::vector<int16_t>{11})) << "no order: no count; no S19 file: no file count";
+}
+
+TEST_F(Station, VaArticleWhosePartNumberIsMissingMustBeUpdatedFirst)
+{
+    makeFactoryStore(1);
+    ASSERT_TRUE(kivtest::production::runScript(
+        factoryFile, kivtest::production::sourcePath("tests/production/empty.sql"),
+        {"UPDATE \"Verkaufsartikel\" SET \"Teilenummer\" = '424242'"}));
+    QString err;
+    EXPECT_EQ(Load_Article_Data("VA500000", 0, err), 7);
+    EXPECT_EQ(err, "FA-Teilenummer 424242 wurde nicht in der Werksdatenbank gefunden! Der VA-Artikel VA500000 "
+                   "Steuergerät 0 muss zuerst aktualisiert werden!");
+}
+
+TEST_F(Station, WithoutTheLogReadsTheVaLoadSaysWhy)
+{
+    makeFactoryStore(1);
+    QString err;
+    EXPECT_EQ(Load_Article_Data("VA500000", 0, err), 6);
+    EXPECT_TRUE(err.startsWith("Fehler HW-Version: ")) << err.toStdString();
+    ASSERT_TRUE(kivtest::production::runScript(factoryFile, kivtest::production::sourcePath("tests/production/empty.sql"),
+                                               {"UPDATE \"Verkaufsartikel\" SET \"HW_Version\" = 'A'"}));
+    EXPECT_EQ(Load_Article_Data("VA500000", 0, err), 3);
+    EXPECT_EQ(err, "Fehler beim Suchen von bereits programmierten Baugruppen");
+}
+
+} // namespace
