@@ -2,6 +2,7 @@
 #include "shell/main/menu_handlers.h"
 
 #include "editors/editor_menu.h"
+#include "flasher/s19tools/s19_menu_tools.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/main/main_caption.h"
@@ -260,6 +261,9 @@ const std::map<QString, Handler>& handlers()
                 start = text(MenuText::gAppPath);
             eepromDbToScript(start);
         };
+        t["mMergeS19"] = MDIForm1::mMergeS19_Click;
+        t["mS19ReadS0"] = MDIForm1::mS19ReadS0_Click;
+        t["mS19WriteS0"] = MDIForm1::mS19WriteS0_Click;
         t["mSymbolconvert"] = mSymbolconvert_Click;
         t["mSymbolconvertPCAN"] = mSymbolconvertPCAN_Click;
         t["mEnumConvert"] = mEnumConvert_Click;
@@ -287,7 +291,7 @@ const QStringList& delegatedItems()
 {
     static const QStringList items = {
         "mProjektexportieren", "mProjekimportieren", "mEncode", "mDecode", "mXorEncode", "mXorDecode",
-        "mXorProjektDecode", "mS19ReadS0", "mS19WriteS0", "mMergeS19"};
+        "mXorProjektDecode"};
     return items;
 }
 
@@ -327,10 +331,8 @@ void connectMainMenu(QWidget* root)
 
 const QStringList& notBuiltCommandItems()
 {
-    static const QStringList items = {
-        "mS19ReadS0", "mS19WriteS0", "mMergeS19", "mSymbolconvert",
-        "mSymbolconvertPCAN", "mEnumConvert", "mIO_DEF_updaten", "mIO_DEF_updaten_ALL", "mSpezifischerBaustein",
-        "mEEPROM_DB_to_script"};
+    static const QStringList items = {"mSymbolconvert",       "mSymbolconvertPCAN",  "mEnumConvert",
+                                      "mIO_DEF_updaten",      "mIO_DEF_updaten_ALL", "mSpezifischerBaustein"};
     return items;
 }
 

@@ -14,6 +14,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/product_list.h"
 #include "projects/project_windows.h"
+#include "scripts/eeprom_db_script.h"
 #include "service/service_windows.h"
 #include "shell/dialogs/frm_impressum.h"
 #include "shell/helpers/db_locations.h"
@@ -154,6 +155,7 @@ void installProgramPorts()
     t.checkWerksdatenbank = [](const QString& path) { return DB_ADO_Check_Werksdatenbank(path).toInt(); };
     t.checkIdnrVerwaltung = [](const QString& path) { return DB_ADO_Check_IDNrVerwaltung(path).toInt(); };
     t.kwCodeConvert = [](QString& entry) { return KW_Code_Convert(entry); };
+    t.eepromDbString = [](const QString& path, QString& script) { return int(DB_ADO_Get_EEPROM_DB_String(path, script)); };
     t.saveTableFile = [](const QString& file, const QString& path) {
         static const std::map<QString, int16_t (*)(const QString&)> writers = {
             {"can_db_tables.c", save_CAN_DB_TABLES_C_File}, {"can_db_tables.h", save_CAN_DB_TABLES_H_File},

@@ -12,6 +12,7 @@ void wirePorts()
     wireAutomaton();
     wireDownload();
     wireWindows();
+    wireFlasherTools();
 }
 
 void wireProgram()

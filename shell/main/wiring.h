@@ -21,6 +21,9 @@ void wireCanWindows();
 void wireAutomaton();
 // The download's S19 reader, S0 checks and command-line flags (wiring_flasher.cpp).
 void wireDownload();
+// The module-test receiver, the S19 tools of the main menu, the S19 manager window and the
+// EEPROM database to script lines (wiring_flasher_tools.cpp).
+void wireFlasherTools();
 // The window registry's openers of every window that exists (wiring_windows.cpp).
 void wireWindows();
 // From now on the system window's openers create and load the real window.

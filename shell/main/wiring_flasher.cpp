@@ -42,7 +42,7 @@ void wireAutomaton()
     p.scanStatusText = [] { return Scan_Status_Text(); };
     p.listScroll = [] { Flasher_List_Scroll(); };
     p.selectFirstListLine = [] { return false; }; // the system window binds it while loaded
-    p.moduleTestReceive = [](const CAN_Message&) {};
+    p.moduleTestReceive = [](const CAN_Message&) {}; // wireFlasherTools binds the receiver
     kiv::automaton::setAutomatonPort(std::move(p));
 }
 

@@ -14,6 +14,7 @@
 #include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/module_data/module_data.h"
+#include "flasher/moduletest/modtest_receiver.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
@@ -95,6 +96,7 @@ void resetAllState()
     kiv::editors::resetMenuCalls();
     kiv::service::resetServiceWindows();
     kiv::service::resetServiceWindowFlags();
+    kiv::moduletest::resetModuleTest();
     kiv::projects::resetProjectWindows();
     kiv::factorydb::resetFactorydbServices();
     kiv::production::resetProductionLog();

@@ -25,6 +25,8 @@ inline constexpr FolderLayer kFolders[] = {
     {"can/", kCan},
     {"flasher/", kFlasher},
     {"flasher/system_window/", kTop},      // the system window and its controls' logic
+    {"flasher/moduletest/", kLater},       // module-test receiver: the project's CAN tables, the log table
+    {"flasher/s19manager/", kTop},         // the S19 manager window
     {"scripts/", kLater},
     {"projectdb/", kLater},
     {"graph/", kLater},
