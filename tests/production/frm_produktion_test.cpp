@@ -4,6 +4,8 @@
 #include "production/station/production_station.h"
 #include "production/window/frm_produktion.h"
 #include "production/window/produktion_rules.h"
+#include "shell/main/main_caption.h"
+#include "shell/main/mdiform1.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/main/menu_wiring.h"
 #include "shell/main/wiring.h"
@@ -13,7 +15,10 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
+#include <QAction>
 #include <QLabel>
+#include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
@@ -85,6 +90,27 @@ TEST_F(ProductionWindow, OpensFromTheLoginInMakerModeAndLoadsTheVaArticleList)
     w->produktion_richtext("Fehler beim Suchen\r\n", 255, true, 9, false);
     w->produktion_richtext("Modul gefunden\r\n", 49152, false, 12, false);
     screenshot(w, "frmProduktion_VA");
+}
+
+TEST_F(ProductionWindow, TheProductionMenuItemOpensItInsideTheMainWindow)
+{
+    makeFactoryStore(3);
+    makeEventStore();
+    auto main = std::make_unique<MDIForm1>();
+    main->show();
+    kiv::menu::installProgramPorts();
+    kiv::menu::menuPort().locateDatabases = [](QString&) { return int16_t(0); };
+    ASSERT_TRUE(kiv::menu::runMenuItem("mProduktion"));
+    frmProduktion* w = frmProduktion_Instance();
+    for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
+        QTest::qWait(10);
+    ASSERT_NE(w, nullptr);
+    auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
+    ASSERT_NE(sub, nullptr);
+    auto* area = main->findChild<QMdiArea*>();
+    ASSERT_NE(area, nullptr);
+    EXPECT_TRUE(area->subWindowList().contains(sub));
+    frmProduktion_Unload();
 }
 
 TEST_F(ProductionWindow, FaModeLoadsThePartNumbersAndKeepsItsChoice)
