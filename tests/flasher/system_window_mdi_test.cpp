@@ -164,7 +164,7 @@ TEST_F(SystemWindowInMain, EveryButtonActsOrIsDisabled)
     ASSERT_NE(s, nullptr);
     // what is not built yet is disabled
     EXPECT_FALSE(s->cbModultest->isEnabled());
-    EXPECT_FALSE(s->cdWerksdaten->isEnabled());
+    EXPECT_TRUE(s->cdWerksdaten->isEnabled());
     QStringList silent;
     int clicked = 0;
     int dialogs = 0;
