@@ -16,6 +16,25 @@ namespace {
 WerksdatenModuleAccess& access() { return werksdatenModuleAccess(); }
 
 void critical(const QString& text, const QString& title) { msgBox(text, Critical | OkOnly, title); }
+
+// The identity and settings fields the two copy buttons carry from one column to the other.
+void copyIdentity(const WERKSDATEN_STR& from, WERKSDATEN_STR& to)
+{
+    to.Geraetetypnummer = from.Geraetetypnummer;
+    to.Seriennummer = from.Seriennummer;
+    to.Teilenummer = from.Teilenummer;
+    to.Zeichnungsnummer = from.Zeichnungsnummer;
+    to.Bezeichnung = from.Bezeichnung;
+    to.Fertigungsauftrag = from.Fertigungsauftrag;
+    to.Pruefdatum = from.Pruefdatum;
+    to.HW_Version = from.HW_Version;
+    to.Bootloader_ID = from.Bootloader_ID;
+    to.Bootloader_ID_ext = from.Bootloader_ID_ext;
+    to.Bootloader_ID_NIBBLE = from.Bootloader_ID_NIBBLE;
+    to.Modulname = from.Modulname;
+    to.Baudrate = from.Baudrate;
+    to.Bootloader_CAN_Bus = from.Bootloader_CAN_Bus;
+}
 } // namespace
 
 int16_t WerksdatenForm::Check_Parameter_Start_Write(bool reading, bool skipModuleChecks, bool writes)
@@ -130,20 +149,7 @@ void WerksdatenForm::dataToDb()
         return;
     const WERKSDATEN_STR& m = moduleRecord;
     WERKSDATEN_STR& d = dbRecord;
-    d.Geraetetypnummer = m.Geraetetypnummer;
-    d.Seriennummer = m.Seriennummer;
-    d.Teilenummer = m.Teilenummer;
-    d.Zeichnungsnummer = m.Zeichnungsnummer;
-    d.Bezeichnung = m.Bezeichnung;
-    d.Fertigungsauftrag = m.Fertigungsauftrag;
-    d.Pruefdatum = m.Pruefdatum;
-    d.HW_Version = m.HW_Version;
-    d.Bootloader_ID = m.Bootloader_ID;
-    d.Bootloader_ID_ext = m.Bootloader_ID_ext;
-    d.Bootloader_ID_NIBBLE = m.Bootloader_ID_NIBBLE;
-    d.Modulname = m.Modulname;
-    d.Baudrate = m.Baudrate;
-    d.Bootloader_CAN_Bus = m.Bootloader_CAN_Bus;
+    copyIdentity(m, d);
     d.HW_BL_active = m.HW_BL_active;
     if (m.HW_BL_active == 1) {
         d.Port_nr = m.Port_nr;
@@ -169,20 +175,7 @@ void WerksdatenForm::dataToModule()
         return;
     const WERKSDATEN_STR& d = dbRecord;
     WERKSDATEN_STR& m = moduleRecord;
-    m.Geraetetypnummer = d.Geraetetypnummer;
-    m.Seriennummer = d.Seriennummer;
-    m.Teilenummer = d.Teilenummer;
-    m.Zeichnungsnummer = d.Zeichnungsnummer;
-    m.Bezeichnung = d.Bezeichnung;
-    m.Fertigungsauftrag = d.Fertigungsauftrag;
-    m.Pruefdatum = d.Pruefdatum;
-    m.HW_Version = d.HW_Version;
-    m.Bootloader_ID = d.Bootloader_ID;
-    m.Bootloader_ID_ext = d.Bootloader_ID_ext;
-    m.Bootloader_ID_NIBBLE = d.Bootloader_ID_NIBBLE;
-    m.Modulname = d.Modulname;
-    m.Baudrate = d.Baudrate;
-    m.Bootloader_CAN_Bus = d.Bootloader_CAN_Bus;
+    copyIdentity(d, m);
     if (m_view.hwBlActive()) {
         m.Port_nr = d.Port_nr;
         m.Bit_nr = d.Bit_nr;
