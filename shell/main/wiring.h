@@ -51,5 +51,7 @@ void wireFactoryDataWindow();
 void wireGraph();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
+// The CAN monitor behind its opener (wiring_monitor.cpp).
+void wireMonitorWindow();
 
 } // namespace kiv::wiring
