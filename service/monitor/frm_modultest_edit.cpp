@@ -389,9 +389,21 @@ void frmModultestEdit::fitWindow(int widestName)
         height += grow + 40 / kTwips;
     }
     kiv::windows::resizeChildWindow(this, QSize(width, height));
+    shareColumns();
+}
+
+void frmModultestEdit::shareColumns()
+{
+    // one half, one quarter, one quarter
     const int avail = std::max(100, MSFlexGrid1->viewport()->width());
     MSFlexGrid1->setColumnWidth(0, avail / 2);
     MSFlexGrid1->setColumnWidth(1, avail / 4);
+}
+
+void frmModultestEdit::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    shareColumns();
 }
 
 void frmModultestEdit::opSize_Click(int index)

@@ -107,6 +107,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -116,6 +117,7 @@ private:
     void setChecked(bool on);
     void setLamp(bool green);
     void fitWindow(int widestName);
+    void shareColumns();
     std::optional<QString> chooseFile(const QString& title, const QString& filter, const QString& ext,
                                       const QString& start, const QString& name = {});
 

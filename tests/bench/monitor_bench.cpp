@@ -267,6 +267,7 @@ int main(int argc, char** argv)
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     kivtest::resetAllState();
     gLngId = 2;
     P::setScriptedHandler([](const P::Request& r) {
