@@ -31,6 +31,7 @@ void wireProgram()
     wireCanWindows();
     wireGraph();
     wireUpdateZnrWindow();
+    wireEditors();
 }
 
 } // namespace kiv::wiring

@@ -51,5 +51,7 @@ void wireFactoryDataWindow();
 void wireGraph();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
+// The symbol-file menu tools' open dialog (wiring_editors.cpp).
+void wireEditors();
 
 } // namespace kiv::wiring
