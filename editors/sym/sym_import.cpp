@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace P = kiv::prompt;
 using kiv::sym::trimBlanks;
@@ -99,13 +100,11 @@ int16_t SymReader::run(const QString& path, int32_t& skipped)
     flushPending();
     const int count = blockSkipped_ ? cur_ : cur_ + 1;
     blocks_.resize(size_t(std::max(0, count)));
+    QHash<QString, int16_t> firstRow;
+    for (size_t j = blocks_.size(); j-- > 0;)
+        firstRow.insert(blocks_[j].name, int16_t(j));
     for (CAN_DP_STR& d : dps_) {
-        d.block_index = -1;
-        for (size_t j = 0; j < blocks_.size(); ++j)
-            if (blocks_[j].name == d.CAN_Block_Name) {
-                d.block_index = int16_t(j);
-                break;
-            }
+        d.block_index = firstRow.value(d.CAN_Block_Name, -1);
         d.default_num = kiv::sym::roundToInt32(d.default_value);
         d.default_text = QString::number(d.default_num);
     }
