@@ -32,6 +32,7 @@ void wireProgram()
     wireGraph();
     wireUpdateZnrWindow();
     wireMonitorWindow();
+    wireEditors();
 }
 
 } // namespace kiv::wiring

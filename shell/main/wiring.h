@@ -53,5 +53,7 @@ void wireGraph();
 void wireUpdateZnrWindow();
 // The CAN monitor behind its opener (wiring_monitor.cpp).
 void wireMonitorWindow();
+// The symbol-file menu tools' open dialog (wiring_editors.cpp).
+void wireEditors();
 
 } // namespace kiv::wiring
