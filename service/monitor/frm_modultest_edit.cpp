@@ -1,5 +1,6 @@
 #include "service/monitor/frm_modultest_edit.h"
 
+#include "editors/sym/sym_import.h"
 #include "flasher/moduletest/modtest_receiver.h"
 #include "graph/graph_globals.h"
 #include "graph/shared_conversions.h"
@@ -13,7 +14,6 @@
 #include "service/monitor/monitor_state.h"
 #include "service/monitor/monitor_tables.h"
 #include "service/monitor/monitor_tra.h"
-#include "service/monitor/sym_import.h"
 #include "service/service_window_flags.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/helpers/path_helpers.h"
@@ -317,7 +317,6 @@ void frmModultestEdit::Form_Load()
     cbLogCycle->setCurrentIndex(0);
     if (!gLogDbReference.isEmpty() && QFileInfo(gLogDbReference).isFile())
         tbDbReference->setText(gLogDbReference);
-    cbSymImport->setEnabled(symImportAvailable());
     tiView->start();
     gModtestActive = 1;
 }
@@ -479,7 +478,7 @@ void frmModultestEdit::cbSymImport_Click()
         return;
     m_symFolder = Get_Path_Folder(*file);
     Modultest_Write_Waiting();
-    runSymImport(*file);
+    loadSymFile(*file);   // its result is not examined: the grid shows what it left
     tbPath->setText(Get_Path_Folder(*file));
     takeSharedTables(true);
     if (chChangeRxTx->isChecked())
@@ -667,7 +666,7 @@ int16_t frmModultestEdit::Modultest_Ask_Start_Date(QString& startText)
 
 void frmModultestEdit::cdLoadTRA_Click()
 {
-    if (monitorTables().dps.empty() && symImportAvailable()) {
+    if (monitorTables().dps.empty()) {
         if (m_symFolder.isEmpty())
             m_symFolder = gTraPath;
         cbSymImport_Click();

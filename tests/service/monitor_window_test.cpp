@@ -388,6 +388,48 @@ TEST_F(MonitorWindow, ImportsAreRefusedWhileAProjectIsOpenAndAProjectFailureKeep
     EXPECT_EQ(w->model()->rowCount(), 2);
 }
 
+TEST_F(MonitorWindow, ASymbolFileIsImportedWithAndWithoutTheSwap)
+{
+    const QString sym = dir.file("mod.sym");
+    {
+        QFile f(sym);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("FormatVersion=5.0 // Do not edit!\r\nUniqueVariables=True\r\nTitle=\"m\"\r\n\r\n"
+                "{SEND}\r\n\r\n[Status]\r\nID=123h\r\nDLC=8\r\nVar=Speed unsigned 0,8\r\n\r\n"
+                "{RECEIVE}\r\n\r\n[Cmd]\r\nID=200h\r\nDLC=2\r\nVar=Set unsigned 0,8\r\n");
+    }
+    frmModultestEdit* w = open();
+    gProjectOpen = true;
+    w->cbSymImport_Click();
+    ASSERT_EQ(P::history().size(), 1u);
+    EXPECT_EQ(P::history()[0].text, LNG_Get_Text(1535));
+    EXPECT_EQ(P::history()[0].title, "cbSymImport");
+    gProjectOpen = false;
+    files = {sym};
+    w->cbSymImport_Click();
+    EXPECT_EQ(asked.last(), LNG_Get_Text(1534));
+    EXPECT_EQ(w->tbPath->text(), dir.path());
+    ASSERT_EQ(w->model()->rowCount(), 1);
+    EXPECT_EQ(w->model()->data(w->model()->index(0, 0), Qt::DisplayRole).toString(), "Speed");
+    ASSERT_EQ(w->comboDP->count(), 1);
+    EXPECT_EQ(w->comboDP->itemText(0), "Set");
+    frame(0x123, {7});
+    EXPECT_EQ(w->model()->value(1), "7");
+
+    w->chChangeRxTx->setChecked(true);
+    files = {sym};
+    w->cbSymImport_Click();
+    ASSERT_EQ(w->model()->rowCount(), 1);
+    EXPECT_EQ(w->model()->data(w->model()->index(0, 0), Qt::DisplayRole).toString(), "Set");
+    ASSERT_EQ(w->comboDP->count(), 1);
+    EXPECT_EQ(w->comboDP->itemText(0), "Speed");
+    EXPECT_EQ(gCAN_Block[0].send, "1") << "the shared tables stay as read";
+    frame(0x123, {8});
+    EXPECT_EQ(w->model()->value(1), "0") << "a block the module now receives is not shown";
+    frame(0x200, {9, 0});
+    EXPECT_EQ(w->model()->value(1), "9");
+}
+
 TEST_F(MonitorWindow, TheUnloaderClosesTheMonitorOnlyWhileActive)
 {
     open();
