@@ -23,6 +23,8 @@
 #include "shell/windows/child_windows.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QComboBox>
@@ -327,7 +329,8 @@ void frmModultestEdit::bindReceiver()
     QPointer<frmModultestEdit> self(this);
     v.setCell = [this](int row, const QString& text) { m_model->setValue(row, text); };
     v.refreshSpeed = [this] { return slSpeed->value(); };
-    v.setRecordCounter = [this](const QString& text) { lbDatensaetze->setText(text); };
+    // the label follows at the view's tick: one relayout per tick, not one per record
+    v.setRecordCounter = [this](const QString& text) { m_counterText = text; };
     v.receiveIndicator = [this] { m_lampPending = true; };
     v.clearRecord = [this] { setChecked(false); };
     v.writeLog = [this](const std::vector<Modultest_Log_Row>& rows, int32_t count) {
@@ -383,8 +386,11 @@ void frmModultestEdit::fitWindow(int widestName)
     int height = this->height();
     if (need > MSFlexGrid1->height()) {
         int grow = need - MSFlexGrid1->height();
-        if (QWidget* owner = kiv::windows::ownerWindow())
-            grow = std::min(grow, std::max(0, owner->height() - y() - this->height() - 1600 / kTwips));
+        // at most to the main window's height (the screen's without one)
+        const QWidget* owner = kiv::windows::ownerWindow();
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        const int room = owner ? owner->height() : screen ? screen->availableGeometry().height() : 768;
+        grow = std::min(grow, std::max(0, room - y() - this->height() - 1600 / kTwips));
         height += grow + 40 / kTwips;
     }
     kiv::windows::resizeChildWindow(this, QSize(width, height));
@@ -443,7 +449,12 @@ void frmModultestEdit::setLamp(bool green)
 
 void frmModultestEdit::tiView_Timer()
 {
-    m_model->flush();
+    if (!m_counterText.isEmpty()) {
+        lbDatensaetze->setText(m_counterText);
+        m_counterText.clear();
+    }
+    if (m_model->flush() > 0)
+        ++m_repaints;
     if (m_lampPending) {
         m_lampPending = false;
         setLamp(true);
@@ -613,6 +624,7 @@ void frmModultestEdit::startRecording()
     slSpeed->setValue(0);
     Modultest_Start_Recording(c.cycleSeconds);
     lbDBName->setText(QFileInfo(path).fileName());
+    m_counterText.clear();
     lbDatensaetze->setText(QStringLiteral("0 / 0"));
     lbRecordRunning->show();
 }
@@ -745,6 +757,7 @@ int16_t frmModultestEdit::Read_TRA_Save_DB(const QString& path, const QString& s
         gModtestLogWritten += gModtestLogCount;
         gModtestLogBuffer.clear();
         gModtestLogCount = 0;
+        m_counterText.clear();
         lbDatensaetze->setText(QString::number(gModtestLogWritten) + QStringLiteral(" / ") +
                                QString::number(gModtestLogWritten));
     }

@@ -64,6 +64,8 @@ public:
     kiv::monitor::MonitorModel* model() const { return m_model; }
     const QString& logDbPath() const { return m_logPath; }
     bool extraPanels() const { return m_extra; }
+    // View ticks that told the grid of changed rows.
+    int repaintTicks() const { return m_repaints; }
 
     QPushButton* cbSymImport = nullptr;
     QPushButton* cbProjektImport = nullptr;
@@ -129,6 +131,8 @@ private:
     bool m_traCancel = false;
     bool m_converting = false;
     QString m_logPath;
+    QString m_counterText;      // the record counter waiting for the next view tick
+    int m_repaints = 0;
     QString m_symFolder;        // start folder of the symbol file dialog once used
     QString m_startText;        // remembered trace start
     QDateTime m_traceNow;       // the receiver's time during a conversion

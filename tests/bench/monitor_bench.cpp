@@ -27,9 +27,11 @@
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QSlider>
+#include <QTableView>
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <string>
 
@@ -101,7 +103,18 @@ void pacedBus()
     kiv::monitor::showMonitorWindow();
     frmModultestEdit* w = kiv::monitor::monitorWindow();
     w->slSpeed->setValue(100);
-    QSignalSpy repaints(w->model(), &QAbstractItemModel::dataChanged);
+    QSignalSpy ranges(w->model(), &QAbstractItemModel::dataChanged);
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } paintCount;
+    w->MSFlexGrid1->viewport()->installEventFilter(&paintCount);
+    const int ticks0 = w->repaintTicks();
     uint64_t decoded = 0;
     auto& view = kiv::moduletest::moduleTestView();
     auto lamp = view.receiveIndicator;
@@ -150,16 +163,17 @@ void pacedBus()
                 kBlocks, kBlocks * kDpsPerBlock, s);
     std::printf("  frames sent %llu, decoded %llu (limit: equal), %.0f frames/s\n",
                 static_cast<unsigned long long>(asked), static_cast<unsigned long long>(decoded), double(lastCount) / s);
-    std::printf("  largest backlog %llu frames in one tick; %.1f repaints/s (limit <= 20); %.2f us per frame\n",
-                static_cast<unsigned long long>(backlog), double(repaints.count()) / s,
+    std::printf("  largest backlog %llu frames in one tick; %.1f view updates/s (limit <= 20), %.1f grid paints/s, "
+                "%.0f dirty ranges/s; %.2f us per frame\n",
+                static_cast<unsigned long long>(backlog), double(w->repaintTicks() - ticks0) / s,
+                double(paintCount.paints) / s, double(ranges.count()) / s,
                 decoded ? double(decodeNs) / 1000.0 / double(decoded) : 0.0);
     w->close();
     QApplication::processEvents();
 }
 
-void traConversion(const QTemporaryDir& dir)
+void traConversion(const QTemporaryDir& dir, int n)
 {
-    const int n = 1000000;
     std::vector<kiv::monitor::TraFrame> frames(static_cast<size_t>(n));
     for (int i = 0; i < n; ++i) {
         kiv::monitor::TraFrame& f = frames[size_t(i)];
@@ -204,7 +218,7 @@ void traConversion(const QTemporaryDir& dir)
     (void)view;
     w->cdLoadTRA_Click();
     const double s = double(t.nsecsElapsed()) / 1e9;
-    const QStringList logs = QDir(dir.path()).entryList({"CAN_TRACE_Auswertung_*.mdb"});
+    const QStringList logs = QDir(dir.path()).entryList({"CAN_TRACE_Auswertung_2*.mdb"});
     const qint64 size = logs.isEmpty() ? 0 : QFileInfo(dir.filePath(logs.last())).size();
     std::printf("trace conversion: %d records in %.1f s = %.0f records/s, %d logged rows in %d batches (+1 at the end), "
                 "log %.1f MB, peak memory %ld kB\n",
@@ -279,7 +293,7 @@ int main(int argc, char** argv)
     fillTables();
     QTemporaryDir dir;
     pacedBus();
-    traConversion(dir);
+    traConversion(dir, argc > 1 ? std::atoi(argv[1]) : 1000000);
     liveRecording(dir);
     return 0;
 }

@@ -267,9 +267,11 @@ TEST_F(MonitorWindow, ALiveRecordingWritesTheRowsOfItsDatabase)
     frame(0x181, {1, 20}, 2000);   // speed 1, temp 10.0
     now = now.addSecs(2);
     frame(0x181, {2, 20}, 2000);   // speed changes, temp does not
+    w->tiView_Timer();
     EXPECT_EQ(w->lbDatensaetze->text(), "0 / 3");
     EXPECT_EQ(countLogRows(path), 0);
     frame(0x181, {2, 20}, 10001);  // nothing changed, but the batch is due
+    w->tiView_Timer();
     EXPECT_EQ(w->lbDatensaetze->text(), "3 / 3");
     ASSERT_EQ(countLogRows(path), 3);
     EXPECT_EQ(rows[0], (QStringList{"0", "03.02.2027 09:05:07", "RX", "speed", "1", "V"}));
