@@ -378,6 +378,8 @@ int16_t Run::go()
             z = gMCU_HW_DEF.Project_ZNR;
         if (r.isEmpty())
             r = gMCU_HW_DEF.Project_Rev;
+        // The kept project texts go back into the fresh file: they carry the new digests.
+        gMCU_HW_DEF.MD5_Checksums = list;
         status = kiv::projectdb::createVariantKeepingUserData(projectIo, list, z, r);
     } else {
         status = DB_ADO_Create_IO_DEF_Variant(projectIo, list, chosenDrawingNumber(), gZNR_Rev);

@@ -47,6 +47,11 @@ int16_t updateSystemDatabase(const QString& projectIo, const QString& systemIo)
         s = DB_ADO_Save_MCU_HW_def();
     }
     DB_ADO_Close_CANDP_IODEF();
+    // The row's saver leaves the project texts alone; they are cleared the same way.
+    if (s == 0)
+        s = DB_ADO_Save_MCU_HW_def_Project_Info(temp, 0);
+    if (s == 0)
+        s = DB_ADO_Save_MCU_HW_def_Project_Info(temp, 1);
     gMCU_HW_DEF = keep;
     gMcuFamilyIndex = family;
     if (s == 0 && !ops.renameFile(temp, systemIo))

@@ -154,9 +154,6 @@ protected:
 
 TEST_F(ProjectUpdate, KeepsABackupAndReplacesTheUntouchedUserCode)
 {
-    std::cerr << "PWM rows " << scalar(project + "/IO_DEF_TEST.MDB", "SELECT count(*) FROM PWM_PIN_DEF").toStdString() << " "
-              << scalar(project + "/IO_DEF_TEST.MDB", "SELECT typeof(visible) || ':' || ifnull(visible,'null') FROM PWM_PIN_DEF").toStdString()
-              << " data " << scalar(data + "/IO_DEF_TEST.MDB", "SELECT count(*) FROM PWM_PIN_DEF").toStdString() << std::endl;
     const QByteArray oldBios = bytes(project + "/src/bios.c");
     writeText(project + "/src/graph_code.c", {"// drawn"});
     ASSERT_EQ(updateProject(), 0) << boxes().join(u'\n').toStdString();
@@ -169,7 +166,8 @@ TEST_F(ProjectUpdate, KeepsABackupAndReplacesTheUntouchedUserCode)
     EXPECT_EQ(readText(project + "/user_code.c"), templateUserCodeC("v60"));
     EXPECT_FALSE(QFileInfo::exists(project + "/user_code.c.bak1"));
     EXPECT_FALSE(QFileInfo::exists(project + "/src/user_code.c"));
-    EXPECT_EQ(stored("user_code.c"), md5(project + "/user_code.c"));
+    EXPECT_EQ(stored("user_code.c").toStdString(), md5(project + "/user_code.c").toStdString())
+        << scalar(project + "/IO_DEF_TEST.MDB", "SELECT MD5_Checksums FROM MCU_HW_DEF").toStdString();
     EXPECT_FALSE(QFileInfo::exists(project + "/compiler_linker.txt.bak1"));
     EXPECT_EQ(readText(project + "/obj/project.lib"), QStringList{"library 60"});
 }
@@ -215,10 +213,10 @@ TEST_F(ProjectUpdate, AnOlderCanDatabaseIsReplacedWithTheProjectsDataCarriedIn)
     QFile::remove(project + "/CAN_DP.MDB");
     QString err;
     ASSERT_TRUE(kiv::db::createCatalogueDatabase(project + "/CAN_DP.MDB", kiv::db::DbKind::CanDp, 10, err)) << err.toStdString();
-    sql(project + "/CAN_DP.MDB", "UPDATE DB_DATA SET DB_Info='project info'");
+    sql(project + "/CAN_DP.MDB", "UPDATE DB_DATA SET Sym_ChangeDate='01.02.2020'");
     ASSERT_EQ(updateProject(), 0) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(scalar(project + "/CAN_DP.MDB", "SELECT DB_Version FROM DB_DATA"), "11");
-    EXPECT_EQ(scalar(project + "/CAN_DP.MDB", "SELECT DB_Info FROM DB_DATA"), "project info");
+    EXPECT_EQ(scalar(project + "/CAN_DP.MDB", "SELECT Sym_ChangeDate FROM DB_DATA"), "01.02.2020");
     EXPECT_EQ(gCANDP_DB_Version, "11");
 }
 

@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -139,7 +140,8 @@ void ProjectRig::makeDataFolder(int canVersion, int ioVersion)
 int16_t ProjectRig::newProject(int16_t family)
 {
     gMcuFamilyIndex = family;
-    sql(data + QStringLiteral("/IO_DEF_TEST.MDB"),
+    if (QFileInfo::exists(data + QStringLiteral("/IO_DEF_TEST.MDB")))
+        sql(data + QStringLiteral("/IO_DEF_TEST.MDB"),
         QStringLiteral("UPDATE MCU_HW_DEF SET MCU_TYP='%1'").arg(gMcuFamilyNames[size_t(family)]));
     bool keep = false, chosen = false;
     return Copy_Project_Files(project, 0, false, keep, chosen);
