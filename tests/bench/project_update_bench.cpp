@@ -45,7 +45,10 @@ QStringList userCode(int lines)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(r.title), qPrintable(r.text));
+        return kiv::prompt::defaultAnswer(r);
+    });
     kiv::shell::fillMcuFamilyNames();
     gLngId = 2;
     Init_Eagle_Module();
@@ -71,7 +74,7 @@ int main(int argc, char** argv)
     QDir().mkpath(gDataPath);
     QString err;
     if (!kiv::db::createCatalogueDatabase(gDataPath + QStringLiteral("/CAN_DP.MDB"), kiv::db::DbKind::CanDp, 11, err)
-        || !kiv::db::createCatalogueDatabase(gDataPath + QStringLiteral("/IO_DEF_TEST.MDB"), kiv::db::DbKind::IoDef, 33, err)) {
+        || !kiv::db::createCatalogueDatabase(gDataPath + QStringLiteral("/IO_DEF_TEST.MDB"), kiv::db::DbKind::IoDef, 30, err)) {
         std::fprintf(stderr, "%s\n", qPrintable(err));
         return 1;
     }
