@@ -237,6 +237,18 @@ TEST_F(ProjectUpdate, ALockedDatabaseStopsWithTheInUseReportAndPutsTheFolderBack
     EXPECT_EQ(after, before);
 }
 
+TEST_F(ProjectUpdate, ALockedIoDefinitionDatabaseIsReportedToo)
+{
+    auto ops = kiv::graph::projectFileOps();
+    const QString io = kiv::graph::resolvedPath(project + "/IO_DEF_TEST.MDB");
+    ops.fileUnlocked = [io](const QString& p) { return p != io; };
+    kiv::graph::setProjectFileOps(ops);
+    EXPECT_EQ(updateProject(), 4);
+    ASSERT_FALSE(boxes().isEmpty());
+    EXPECT_TRUE(boxes().last().endsWith(LNG_Get_Text(414) + io + LNG_Get_Text(415))) << boxes().last().toStdString();
+    EXPECT_EQ(gProjectUpdated, 0);
+}
+
 // A copy that fails at any later step leaves the project as it was.
 class ProjectUpdateFailure : public ProjectUpdate, public ::testing::WithParamInterface<const char*> {};
 
