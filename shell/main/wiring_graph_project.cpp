@@ -10,6 +10,9 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/windows/child_windows.h"
 
+#include <QApplication>
+#include <QWidget>
+
 namespace kiv::wiring {
 
 void wireGraphProject()
@@ -28,6 +31,12 @@ void wireGraphProject()
             kiv::windows::showChildWindow(w);
     };
     p.openFileWithProgram = [](const QString& path) { open_file_with_program(path); };
+    p.systemBoxOnScreen = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmMsgBox") && w->isVisible())
+                return true;
+        return false;
+    };
     kiv::graph::setProjectUpdatePort(std::move(p));
 }
 

@@ -7,6 +7,7 @@
 #include "graph/project/library_version.h"
 #include "graph/project/project_file_ops.h"
 #include "graph/project/project_globals.h"
+#include "graph/project/project_update_port.h"
 #include "graph/project/update_devices.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QWidget>
 
 namespace kivtest {
 namespace {
@@ -224,6 +226,16 @@ TEST_F(LibraryCheck, TheS19ManagerReadsTheLibraryVersionThroughTheWiring)
     QString err;
     EXPECT_EQ(kiv::s19manage::libraryVersionFolder(code, 1, err), 60);
     kiv::s19manage::setLibraryVersionReader({});
+    // a system box on screen stops the offer
+    QWidget box;
+    box.setObjectName("frmMsgBox");
+    EXPECT_FALSE(kiv::graph::projectUpdatePort().systemBoxOnScreen());
+    box.show();
+    EXPECT_TRUE(kiv::graph::projectUpdatePort().systemBoxOnScreen());
+    projectVersion(50);
+    int16_t forced = 0;
+    EXPECT_EQ(Check_Library_Version(project, forced), 6);
+    EXPECT_TRUE(customBoxes().isEmpty());
 }
 
 } // namespace
