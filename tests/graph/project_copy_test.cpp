@@ -8,6 +8,7 @@
 #include "shell/prompt/prompt.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
+#include "projectdb/project_db.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/graph/project_rig.h"
@@ -235,6 +236,26 @@ TEST_F(ProjectUpdate, ALockedDatabaseStopsWithTheInUseReportAndPutsTheFolderBack
     QStringList after = tree(project);
     after.erase(std::remove_if(after.begin(), after.end(), [](const QString& f) { return f.startsWith("bak/"); }), after.end());
     EXPECT_EQ(after, before);
+}
+
+TEST_F(ProjectUpdate, TheOpenProjectTakesItsFamilyFromItsDatabaseAndIsReloaded)
+{
+    ASSERT_EQ(DB_ADO_Load_Project_DB(project), 0);
+    gMcuFamilyIndex = 0;
+    ASSERT_EQ(updateProject(1), 0) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(gMcuFamilyIndex, 2);
+    EXPECT_EQ(kiv::graph::storedDigest(gMCU_HW_DEF.MD5_Checksums, "user_code.c"), md5(project + "/user_code.c"));
+    EXPECT_EQ(readText(project + "/src/bios.c"), QStringList{"// bios v60"});
+}
+
+TEST_F(ProjectUpdate, KeepingTheVersionMigratesNothing)
+{
+    QStringList mine = templateUserCodeC("v10");
+    mine << "// my own line";
+    writeText(project + "/user_code.c", mine);
+    ASSERT_EQ(updateProject(2, true), 0);
+    EXPECT_EQ(readText(project + "/user_code.c").join(u'\n').toStdString(), mine.join(u'\n').toStdString());
+    EXPECT_FALSE(QFileInfo::exists(project + "/Update_Changes.txt"));
 }
 
 TEST_F(ProjectUpdate, ALockedIoDefinitionDatabaseIsReportedToo)
