@@ -215,9 +215,13 @@ TEST_F(ProjectUpdate, AnOlderCanDatabaseIsReplacedWithTheProjectsDataCarriedIn)
     QString err;
     ASSERT_TRUE(kiv::db::createCatalogueDatabase(project + "/CAN_DP.MDB", kiv::db::DbKind::CanDp, 10, err)) << err.toStdString();
     sql(project + "/CAN_DP.MDB", "UPDATE DB_DATA SET Sym_ChangeDate='01.02.2020'");
+    sql(project + "/CAN_DP.MDB",
+        "INSERT INTO CAN_BLOCK (name, can_id, can_id_extended, send_Period_ms_max, send_Period_ms_min, data_length, send, "
+        "can_id_mask, can_bus, can_bus_gw, hide) VALUES ('BLK', '0x100', '0', '100', '10', '8', '1', '0x0F', 'CAN_BUS_0', '', 0)");
     ASSERT_EQ(updateProject(), 0) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(scalar(project + "/CAN_DP.MDB", "SELECT DB_Version FROM DB_DATA"), "11");
     EXPECT_EQ(scalar(project + "/CAN_DP.MDB", "SELECT Sym_ChangeDate FROM DB_DATA"), "01.02.2020");
+    EXPECT_EQ(scalar(project + "/CAN_DP.MDB", "SELECT name || ':' || can_id FROM CAN_BLOCK"), "BLK:0x100");
     EXPECT_EQ(gCANDP_DB_Version, "11");
 }
 
