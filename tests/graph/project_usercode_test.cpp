@@ -196,6 +196,14 @@ TEST_F(EncodedData, AnUnchangedSourceIsOnlyOfferedForDeletion)
     EXPECT_EQ(readText(project + "/src/data/42.bin"), QStringList{"other data"});
 }
 
+TEST_F(EncodedData, AProjectWithoutDataAsksNothing)
+{
+    QDir(project + "/src/data").removeRecursively();
+    Check_Data_Enrypted(project);
+    EXPECT_TRUE(boxes().isEmpty());
+    EXPECT_TRUE(QFileInfo::exists(project + "/src/a.c"));
+}
+
 struct ChangedCase {
     const char* name;
     int button;
