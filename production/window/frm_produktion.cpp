@@ -151,6 +151,8 @@ void frmProduktion::buildControls()
     FlexGridDaten = make<QTableWidget>(this, "FlexGridDaten", 0, 2);
     FlexGridDaten->horizontalHeader()->setStretchLastSection(true);
     FlexGridDaten->verticalHeader()->hide();
+    FlexGridDaten->verticalHeader()->setDefaultSectionSize(16);
+    FlexGridDaten->setMinimumHeight(twipsToPixels(1995));
     root->addWidget(FlexGridDaten, 2);
 
     auto* runRow = new QHBoxLayout;
