@@ -4,6 +4,11 @@
 #include "production/orders/status_display.h"
 #include "tests/production/order_fakes.h"
 
+#include "shell/shell_globals.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
 namespace {
 
 using namespace kivtest::orders;
@@ -212,6 +217,59 @@ TEST_F(Intake, SummaryWithoutAnOrderListsTheOrdersOfTheArticle)
     view.pane.clear();
     Show_Order_Summary(view, false);
     EXPECT_TRUE(view.pane.empty());
+}
+
+class SelfUpdate : public IntakeFixture {
+protected:
+    void SetUp() override
+    {
+        IntakeFixture::SetUp();
+        ASSERT_TRUE(folder.isValid() && programDir.isValid());
+        program = programDir.filePath(QStringLiteral("KIV_Tevarin"));
+        touch(program, QDateTime(QDate(2026, 3, 1), QTime(8, 0)));
+        touch(folder.filePath(QStringLiteral("KIV_Tevarin")), QDateTime(QDate(2026, 3, 2), QTime(8, 0)));
+        OrderIntakePort p;
+        p.softwareFolder = [this] { return folder.path(); };
+        p.programFile = [this] { return program; };
+        p.startProductionUpdater = [this](int ms) { timerStarts.push_back(ms); };
+        setOrderIntakePort(p);
+        gStartMode = 2;
+        gUser.UserID = QStringLiteral("042");
+        store.orders["VA261234"] = {"VA500001", 5, "Kurz"};
+    }
+    static void touch(const QString& path, const QDateTime& t)
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("x");
+        ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
+    }
+    QTemporaryDir folder, programDir;
+    QString program;
+    std::vector<int> timerStarts;
+};
+
+TEST_F(SelfUpdate, YesSavesTheAutoLoginAndStartsTheUpdater)
+{
+    answers = {kiv::prompt::Yes};
+    EXPECT_EQ(load("VA261234"), 0);
+    EXPECT_EQ(boxTexts().front(), "Es ist ein wichtiges Update verfügbar. Installieren (Ja)?");
+    EXPECT_EQ(timerStarts, std::vector<int>{10});
+    EXPECT_EQ(gProductionAutoLoginUserId, "042");
+    EXPECT_EQ(gProductionAutoLoginAuftrag, "VA261234");
+    EXPECT_EQ(store.lookUps, 0);
+}
+
+TEST_F(SelfUpdate, NoGoesOnAndAnOlderFileOffersNothing)
+{
+    answers = {kiv::prompt::No};
+    EXPECT_EQ(load("VA261234"), 0);
+    EXPECT_TRUE(timerStarts.empty());
+    EXPECT_EQ(store.lookUps, 1);
+    touch(folder.filePath(QStringLiteral("KIV_Tevarin")), QDateTime(QDate(2026, 2, 1), QTime(8, 0)));
+    kiv::prompt::clearHistory();
+    EXPECT_EQ(load("VA261234"), 0);
+    EXPECT_TRUE(boxTexts().empty());
 }
 
 class Articles : public IntakeFixture {};
