@@ -868,10 +868,17 @@ void frmProduktion::resetIdle() { IdleMinutes = 0; }
 void frmProduktion::factoryWindowSelect(int index)
 {
     // the factory data window's product list follows the production window's choice
-    if (QWidget* w = QApplication::activeWindow(); w && w != this)
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QWidget* w = top->objectName() == QLatin1String("frmModuldatenDB")
+                         ? top
+                         : top->findChild<QWidget*>(QStringLiteral("frmModuldatenDB"));
+        if (!w)
+            continue;
         if (auto* products = w->findChild<QComboBox*>(QStringLiteral("cbProducts")))
             if (index >= 0 && index < products->count())
                 products->setCurrentIndex(index);
+        return;
+    }
 }
 
 void frmProduktion::Init_Grid_Titles()
