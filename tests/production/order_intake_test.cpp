@@ -242,6 +242,7 @@ protected:
         QFile f(path);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("x");
+        ASSERT_TRUE(f.flush());
         ASSERT_TRUE(f.setFileTime(t, QFileDevice::FileModificationTime));
     }
     QTemporaryDir folder, programDir;

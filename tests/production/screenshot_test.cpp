@@ -93,3 +93,23 @@ TEST_F(Screenshot, ReadOnlyFolderGivesTheRow)
 }
 
 } // namespace
+
+namespace {
+
+TEST(ImageSaveFile, UnknownExtensionAndUnwritablePathAreFailuresWithTheirText)
+{
+    QImage img(4, 4, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QString err;
+    EXPECT_EQ(Image_Save_File(img, QStringLiteral("/tmp/x.xyz"), QStringLiteral(".xyz"), err, 80, 24, 6), 1);
+    EXPECT_EQ(err, "Unbekannte Dateiendung: .xyz");
+    QTemporaryDir dir;
+    err.clear();
+    EXPECT_NE(Image_Save_File(img, dir.filePath(QStringLiteral("missing/a.png")), QStringLiteral(".png"), err, 80, 24, 6), 0);
+    EXPECT_TRUE(err.startsWith("QImageWriter = ")) << err.toStdString();
+    err.clear();
+    EXPECT_EQ(Image_Save_File(img, dir.filePath(QStringLiteral("a.jpg")), QStringLiteral(".jpg"), err, 80, 24, 6), 0);
+    EXPECT_FALSE(QImageReader(dir.filePath(QStringLiteral("a.jpg"))).read().isNull());
+}
+
+} // namespace
