@@ -151,6 +151,7 @@ void frmProduktion::buildControls()
     FlexGridDaten = make<QTableWidget>(this, "FlexGridDaten", 0, 2);
     FlexGridDaten->horizontalHeader()->setStretchLastSection(true);
     FlexGridDaten->verticalHeader()->hide();
+    FlexGridDaten->verticalHeader()->setMinimumSectionSize(12);
     FlexGridDaten->verticalHeader()->setDefaultSectionSize(16);
     FlexGridDaten->setMinimumHeight(twipsToPixels(1995));
     root->addWidget(FlexGridDaten, 2);
