@@ -23,6 +23,8 @@
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
 #include "graph/graph_globals.h"
+#include "graph/build/build_globals.h"
+#include "graph/build/watch_eagle.h"
 #include "graph/s0_check_update.h"
 #include "production/production_globals.h"
 #include "production/bridge/production_ext.h"
@@ -88,6 +90,8 @@ void resetAllState()
     kiv::scripts::resetScriptWindowServices();
     kiv::projectdb::resetProjectTables();
     kiv::graph::resetGraphGlobals();
+    kiv::graph::resetBuildGlobals();
+    kiv::graph::resetEagleWatchPort();
     kiv::graph::resetS0Check();
     kiv::graph::resetEagleSession();
     kiv::graph::resetEaglePort();
