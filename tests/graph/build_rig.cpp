@@ -88,9 +88,11 @@ BuildRig::BuildRig(const QString& base, const QString& name, int16_t family)
         << err.toStdString();
     const QString mcu = familyName(family);
     withDb(mdb, [&](QSqlQuery& q) {
-        EXPECT_TRUE(q.exec("UPDATE MCU_HW_DEF SET MCU_TYP='" + mcu + "', MD5_Checksums='user_code.c=abc,'"));
+        EXPECT_TRUE(q.exec("UPDATE MCU_HW_DEF SET MCU_TYP='" + mcu + "', MD5_Checksums='user_code.c=abc,', Infor_Teilenummer='4711', HW_Version='A'"));
     });
     gMCU_HW_DEF.MD5_Checksums = "user_code.c=abc,";
+    gMCU_HW_DEF.Infor_Teilenummer = "4711";
+    gMCU_HW_DEF.HW_Version = "A";
     qputenv("FAKE_CW_JOURNAL", m_journal.toLocal8Bit());
     for (const char* knob : {"FAKE_CW_EXIT", "FAKE_CW_SLEEP", "FAKE_CW_CRASH", "FAKE_CW_NO_SX"})
         qunsetenv(knob);
