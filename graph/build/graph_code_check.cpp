@@ -193,10 +193,16 @@ int16_t checkGraphCode(const QString& path)
     if (error.isEmpty()) {
         result = 0;
     } else {
-        int32_t defaultButton = 1;
-        const int32_t pressed = frmMsgBox::MsgCstm(error, QStringLiteral("Check_Graph_Code"), 3, defaultButton, false,
-                                                   false, QString(), false, {QStringLiteral("OK"), LNG_Get_Text(402)});
-        if (pressed == 2) {
+        bool ignored = false;
+        if (frmMsgBox::Visible()) {
+            ignored = P::msgBox(error, P::AbortRetryIgnore | P::Critical, QStringLiteral("Check_Graph_Code")) == P::Ignore;
+        } else {
+            int32_t defaultButton = 1;
+            ignored = frmMsgBox::MsgCstm(error, QStringLiteral("Check_Graph_Code"), 3, defaultButton, false, false,
+                                         QString(), false, {QStringLiteral("OK"), LNG_Get_Text(402)})
+                      == 2;
+        }
+        if (ignored) {
             result = 0;
         } else {
             writeLines(gProjectFolder + QStringLiteral("/log.txt"), {LNG_Get_Text(295), QString(), error});

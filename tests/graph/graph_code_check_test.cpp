@@ -141,6 +141,28 @@ TEST_F(GraphCodeCheck, IgnoredFindingPassesAndWritesNoLog)
     EXPECT_FALSE(QFileInfo::exists(dir.file("log.txt")));
 }
 
+TEST_F(GraphCodeCheck, WithTheOwnBoxOpenAStandardBoxIsUsed)
+{
+    const QString second = dir.file("second.c");
+    writeAll(second, "DIGIN(other, 0);\r\n");
+    int16_t inner = -1;
+    int innerStyle = -1;
+    P::setScriptedHandler([&](const P::Request& r) {
+        P::Answer a = P::defaultAnswer(r);
+        if (r.kind == P::Request::Kind::Custom && inner < 0) {
+            inner = Check_Graph_Code(second); // a tick while the box is open
+            a.button = 2;
+        } else if (r.kind == P::Request::Kind::MessageBox) {
+            innerStyle = r.style;
+            a.button = P::Retry;
+        }
+        return a;
+    });
+    EXPECT_EQ(check({"DIGIN(nothing, 0);"}), 0);
+    EXPECT_EQ(inner, 4);
+    EXPECT_EQ(innerStyle, P::AbortRetryIgnore | P::Critical);
+}
+
 TEST_F(GraphCodeCheck, MissingFileIsToldWithItsTitle)
 {
     EXPECT_EQ(Check_Graph_Code(dir.file("none.c")), 4);
