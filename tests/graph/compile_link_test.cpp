@@ -341,6 +341,21 @@ TEST_F(CompileLink, CancelStopsTheToolAndGivesFour)
     EXPECT_FALSE(kiv::graph::compileLinkBuild().running());
 }
 
+TEST_F(CompileLink, BuildRunsThroughTheWrapperSetting)
+{
+    // a wrapper that runs a "Z:" program path here, as wine would
+    const QString wrapper = dir.file("zrun");
+    writeAll(wrapper, "#!/bin/sh\np=\"${1#Z:}\"\nshift\nexec \"$p\" \"$@\"\n");
+    QFile(wrapper).setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    INI_Write_Key("Eagle", "BuildToolWrapper", wrapper);
+    ASSERT_EQ(rig->build(), 0) << rig->log().toStdString();
+    ASSERT_EQ(compilerLines().size(), 7);
+    EXPECT_TRUE(compilerLines()[0].startsWith("compiler Z:" + p() + "/src/can_db_tables.c | -IZ:" + p() + "/src"))
+        << compilerLines()[0].toStdString();
+    EXPECT_TRUE(linkerLine().contains("-add(Z:" + rig->base() + "/_code/lib/ansiis.lib")) << linkerLine().toStdString();
+    EXPECT_TRUE(QFileInfo(p() + "/Pump.s19").isFile());
+}
+
 TEST(CompileLinkWrapper, WindowsToolsRunThroughTheWrapperWithZPaths)
 {
     const QString text = "\"" + kiv::graph::toolPath("/q/bin/piper.exe", "wine") + "\" \"Z:/q/bin/chc08.exe\" -W1";
