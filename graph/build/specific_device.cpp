@@ -303,7 +303,7 @@ int16_t Check_Graphcode_Specific_Device(const QString& path)
         if (line.contains(QStringLiteral("SPECIFIC_IN1(")) || line.contains(QStringLiteral("SPECIFIC_IN32("))
             || line.contains(QStringLiteral("SPECIFIC_OUT1(")) || line.contains(QStringLiteral("SPECIFIC_OUT32("))) {
             const int answer =
-                P::msgBox(LNG_Get_Text(286), P::YesNo | P::Question, QStringLiteral("Check_Graphcode_Specific_Device"));
+                P::msgBox(LNG_Get_Text(286), P::YesNo, QStringLiteral("Check_Graphcode_Specific_Device"));
             return answer == P::Yes ? 7 : 6;
         }
     }
@@ -326,7 +326,7 @@ int16_t generate_code_specific_device(const QString& path)
         return 6;
     }
     if (QFileInfo::exists(target)
-        && P::msgBox(target + LNG_Get_Text(269), P::YesNoCancel | P::Question, LNG_Get_Text(270)) != P::Yes)
+        && P::msgBox(target + LNG_Get_Text(269), P::YesNoCancel, LNG_Get_Text(270)) != P::Yes)
         return 6;
     QSaveFile f(target);
     if (!f.open(QIODevice::WriteOnly)) {
@@ -338,7 +338,7 @@ int16_t generate_code_specific_device(const QString& path)
         P::msgBox(QStringLiteral("ERROR: \"") + f.errorString() + u'"', P::Critical, kGenTitle);
         return 6;
     }
-    if (P::msgBox(LNG_Get_Text(271), P::YesNoCancel | P::Question, QStringLiteral("generate_code...")) == P::Yes)
+    if (P::msgBox(LNG_Get_Text(271), P::YesNoCancel, QStringLiteral("generate_code...")) == P::Yes)
         open_file_with_program(target);
     return 0;
 }
