@@ -302,6 +302,10 @@ int16_t CompileLinkBuild::start(const QString& projectFolder, Done done)
 void CompileLinkBuild::next()
 {
     State& s = *m;
+    if (s.cancelled && !s.stopped) { // cancelled between two tools
+        s.failures << LNG_Get_Text(3208) + s.currentTool;
+        s.stopped = true;
+    }
     while (!s.stopped) {
         ++s.index;
         if (s.index > s.sources.size())
