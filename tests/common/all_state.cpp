@@ -25,6 +25,8 @@
 #include "graph/graph_globals.h"
 #include "graph/build/build_globals.h"
 #include "graph/build/watch_eagle.h"
+#include "graph/project/project_globals.h"
+#include "graph/project/project_update_port.h"
 #include "graph/s0_check_update.h"
 #include "production/production_globals.h"
 #include "production/bridge/production_ext.h"
@@ -92,6 +94,8 @@ void resetAllState()
     kiv::graph::resetGraphGlobals();
     kiv::graph::resetBuildGlobals();
     kiv::graph::resetEagleWatchPort();
+    kiv::graph::resetGraphProjectGlobals();
+    kiv::graph::resetProjectUpdatePort();
     kiv::graph::resetS0Check();
     kiv::graph::resetEagleSession();
     kiv::graph::resetEaglePort();
