@@ -245,12 +245,13 @@ bool Compare_Graph_Name(const QString& value, const QString& listName, QString& 
         exact = true;
         return true;
     }
-    if (value.compare(listName, Qt::CaseInsensitive) == 0) {
+    if (value.size() == listName.size() && value.compare(listName, Qt::CaseInsensitive) == 0) {
         caseFlag = true;
         spelled = listName;
         return false;
     }
-    Note_Similar_Name(value, listName, suggestion);
+    if (suggestion.isEmpty())
+        Note_Similar_Name(value, listName, suggestion);
     return false;
 }
 
