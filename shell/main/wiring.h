@@ -51,5 +51,7 @@ void wireFactoryDataWindow();
 void wireGraph();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
+// The CAN database editor behind its opener (wiring_candb.cpp).
+void wireCanDbEditor();
 
 } // namespace kiv::wiring
