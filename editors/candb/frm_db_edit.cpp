@@ -10,6 +10,7 @@
 #include "editors/grid/grid_tab_wrap.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system.h"
+#include "flasher/selection/module_selection.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -332,8 +333,11 @@ void frmDB_Edit::Form_Unload()
     for (auto* h : m_hints)
         h->setTip(nullptr);
     if (gFlasherVisible == 1)
-        if (frmSystem* s = kiv::flasher::systemWindow())
-            s->cbModultest->setEnabled(true);
+        if (frmSystem* s = kiv::flasher::systemWindow()) {
+            // back as the system window has it: a window not built yet keeps its button disabled
+            s->cbModultest->setEnabled(!(gModController == 2 && gFlasherOld == 1));
+            s->disableNotBuiltButtons();
+        }
     Adodc1->close();
     Adodc2->close();
     Adodc3->close();

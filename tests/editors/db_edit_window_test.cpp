@@ -5,6 +5,8 @@
 #include "editors/candb/frm_db_edit.h"
 #include "editors/grid/grid_model.h"
 #include "editors/sym/sym_export.h"
+#include "flasher/system_window/frm_system.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "editors/sym/sym_globals.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -506,5 +508,68 @@ TEST_F(DbEditWindow, WriterFailureKeepsTheWindowOpen)
     EXPECT_EQ(kiv::candb::dbEditWindow(), w);
     EXPECT_EQ(w->cbClose->text(), "Check and close");
 }
+
+TEST_F(DbEditWindow, TheSystemWindowsModuleTestButtonIsDisabledWhileTheEditorIsLoaded)
+{
+    makeProject({11, 4});
+    kiv::windows::setWindowPlaceholder(kiv::windows::Window::frmModultestEdit);
+    kiv::flasher::installSystemWindow();
+    frmSystem_Show();
+    frmSystem* s = kiv::flasher::systemWindow();
+    ASSERT_NE(s, nullptr);
+    ASSERT_EQ(gFlasherVisible, 1);
+    s->cbModultest->setEnabled(true);
+    ASSERT_NE(open(), nullptr);
+    EXPECT_FALSE(s->cbModultest->isEnabled());
+    kiv::candb::unloadDbEditWindow();
+    QApplication::processEvents();
+    EXPECT_TRUE(s->cbModultest->isEnabled());
+    // a module test window not built yet keeps its button disabled
+    kiv::windows::setWindowOpener(kiv::windows::Window::frmModultestEdit, {});
+    ASSERT_NE(open(), nullptr);
+    kiv::candb::unloadDbEditWindow();
+    QApplication::processEvents();
+    EXPECT_FALSE(s->cbModultest->isEnabled());
+    frmSystem_Unload();
+    QApplication::processEvents();
+}
+
+struct TabCase {
+    const char* name;
+    int version;
+    int family;
+    int fromColumn;
+    int toRow;
+    int toColumn;
+};
+void PrintTo(const TabCase& c, std::ostream* os) { *os << c.name; }
+class DbEditTab : public DbEditWindow, public ::testing::WithParamInterface<TabCase> {};
+TEST_P(DbEditTab, TabWrapsFromTheWrapColumn)
+{
+    const TabCase& c = GetParam();
+    makeProject({c.version, c.family});
+    addBlock("Msg1", "0x100", "0");
+    addBlock("Msg2", "0x101", "0");
+    frmDB_Edit* w = open();
+    ASSERT_NE(w, nullptr);
+    QTableView* g = c.fromColumn >= 100 ? w->DataGrid3 : w->DataGrid1;
+    const int from = c.fromColumn % 100;
+    if (g == w->DataGrid3) {
+        kivtest::RawSql raw(canDbPath());
+        ASSERT_TRUE(raw.exec("INSERT INTO CAN_GATEWAY (input_bus_id, output_bus_id) VALUES ('CAN_BUS_0', 'CAN_BUS_1')"));
+        w->Adodc3->reload();
+    }
+    g->setFocus();
+    g->setCurrentIndex(g->model()->index(0, from));
+    QTest::keyClick(g, Qt::Key_Tab);
+    EXPECT_EQ(g->currentIndex().row(), c.toRow);
+    EXPECT_EQ(g->currentIndex().column(), c.toColumn);
+}
+INSTANTIATE_TEST_SUITE_P(
+    Grids, DbEditTab,
+    ::testing::Values(TabCase{"v9MaskWraps", 9, 4, 9, 1, 0}, TabCase{"v9BeforeMaskMovesOn", 9, 4, 8, 0, 9},
+                      TabCase{"v11MuxLengthWraps", 11, 4, 12, 1, 0}, TabCase{"family2LandsOnName", 11, 2, 9, 1, 1},
+                      TabCase{"gatewayOutputWraps", 11, 4, 101, 1, 0}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
