@@ -32,6 +32,7 @@ void wireProgram()
     wireGraph();
     wireUpdateZnrWindow();
     wireCanDbEditor();
+    wireEditors();
 }
 
 } // namespace kiv::wiring

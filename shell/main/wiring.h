@@ -53,5 +53,7 @@ void wireGraph();
 void wireUpdateZnrWindow();
 // The CAN database editor behind its opener (wiring_candb.cpp).
 void wireCanDbEditor();
+// The symbol-file menu tools' open dialog (wiring_editors.cpp).
+void wireEditors();
 
 } // namespace kiv::wiring

@@ -7,6 +7,7 @@
 #include "editors/candb/frm_db_edit.h"
 #include "editors/editor_menu.h"
 #include "editors/sym/sym_globals.h"
+#include "editors/sym/sym_tools_port.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/operators/label_def.h"
 #include "flasher/automaton/automaton_globals.h"
@@ -99,6 +100,7 @@ void resetAllState()
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
     kiv::sym::resetSymGlobals();
+    kiv::sym::resetSymToolsPort();
     kiv::candb::resetCandbGlobals();
     kiv::candb::resetDbEditDialogs();
     kiv::candb::setCheckingPauseMs(100);
