@@ -324,6 +324,12 @@ void frmDB_Edit::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     scrollArea->setGeometry(rect());
+    // the visible extent is the large step, a fifth of it the small one
+    const QSize visible = scrollArea->viewport()->size();
+    HScroll1->setPageStep(std::max(1, visible.width()));
+    HScroll1->setSingleStep(std::max(1, visible.width() / 5));
+    VScroll1->setPageStep(std::max(1, visible.height()));
+    VScroll1->setSingleStep(std::max(1, visible.height() / 5));
 }
 
 void frmDB_Edit::Form_Unload()

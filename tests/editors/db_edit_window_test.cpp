@@ -24,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTest>
 
@@ -571,5 +572,34 @@ INSTANTIATE_TEST_SUITE_P(
                       TabCase{"v11MuxLengthWraps", 11, 4, 12, 1, 0}, TabCase{"family2LandsOnName", 11, 2, 9, 1, 1},
                       TabCase{"gatewayOutputWraps", 11, 4, 101, 1, 0}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DbEditWindow, ADatabaseThatCannotBeOpenedIsNamedAndTheGridsStayEmpty)
+{
+    makeProject({11, 4});
+    ASSERT_TRUE(QFile::remove(canDbPath()));
+    frmDB_Edit* w = open();
+    ASSERT_NE(w, nullptr);
+    const QStringList b = boxes();
+    ASSERT_EQ(b.size(), 1);
+    EXPECT_TRUE(b[0].startsWith("Form_Load: The CAN database could not be opened: ")) << b[0].toStdString();
+    EXPECT_TRUE(b[0].contains("CAN_DP.mdb"));
+    EXPECT_EQ(w->Adodc1->rowCount(), 0);
+    EXPECT_EQ(w->Adodc2->rowCount(), 0);
+    EXPECT_EQ(gDBEditOpen, 1);
+}
+
+TEST_F(DbEditWindow, ScrollBarsStepByTheVisibleExtentAndAFifth)
+{
+    makeProject({11, 4});
+    frmDB_Edit* w = open();
+    ASSERT_NE(w, nullptr);
+    w->resize(500, 400);
+    QApplication::processEvents();
+    EXPECT_GT(w->HScroll1->maximum(), 0);
+    EXPECT_GT(w->VScroll1->maximum(), 0);
+    EXPECT_EQ(w->HScroll1->singleStep(), std::max(1, w->HScroll1->pageStep() / 5));
+    w->HScroll1->setValue(w->HScroll1->maximum());
+    EXPECT_LT(w->Picture1->x(), 0); // the content moved
+}
 
 } // namespace
