@@ -30,6 +30,7 @@ void wireProgram()
     wireFactoryDataWindow();
     wireCanWindows();
     wireGraph();
+    wireGraphProject();
     wireUpdateZnrWindow();
     wireCanDbEditor();
     wireEditors();

@@ -49,6 +49,9 @@ void wireProduction();
 void wireFactoryDataWindow();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
 void wireGraph();
+// The S19 manager's library version reader and the project update's window services
+// (wiring_graph_project.cpp).
+void wireGraphProject();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
 // The CAN database editor behind its opener (wiring_candb.cpp).
