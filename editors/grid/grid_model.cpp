@@ -103,7 +103,12 @@ bool GridModel::open(kiv::db::DbConnection& connection, GridSpec spec)
         }
     }
     const int n = int(m_spec.columns.size());
-    if (int(m_locked.size()) != n) {
+    QStringList names;
+    for (const GridColumn& gc : m_spec.columns)
+        names << gc.field;
+    // Captions and locks stay over a reopening of the same columns.
+    if (int(m_locked.size()) != n || names != m_columnNames) {
+        m_columnNames = names;
         m_locked.assign(size_t(n), false);
         m_captions = QStringList();
         for (int i = 0; i < n; ++i)

@@ -103,6 +103,7 @@ private:
     std::vector<Field> m_fields;
     std::vector<bool> m_locked;
     QStringList m_captions;
+    QStringList m_columnNames;
     std::vector<QVariantList> m_rows;
     std::vector<qint64> m_rowids;
     kiv::db::DbError m_error;
