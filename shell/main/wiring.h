@@ -45,6 +45,9 @@ void wireProjectDb();
 void wireFactoryStores();
 // The production window and the production bridge's seams (wiring_production.cpp).
 void wireProduction();
+// The production window's order intake: self-update offer and article-list refresh
+// (wiring_orders.cpp).
+void wireOrders();
 // The factory data window behind its openers, and its progress bar behind the module transfers.
 void wireFactoryDataWindow();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
