@@ -34,6 +34,7 @@ void wireProgram()
     wireGraphProject();
     wireUpdateZnrWindow();
     wireMonitorWindow();
+    wireCanDbEditor();
     wireEditors();
 }
 

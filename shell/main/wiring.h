@@ -59,6 +59,8 @@ void wireGraphProject();
 void wireUpdateZnrWindow();
 // The CAN monitor behind its opener (wiring_monitor.cpp).
 void wireMonitorWindow();
+// The CAN database editor behind its opener (wiring_candb.cpp).
+void wireCanDbEditor();
 // The symbol-file menu tools' open dialog (wiring_editors.cpp).
 void wireEditors();
 

@@ -3,6 +3,8 @@
 #include "can/can_access_port.h"
 #include "can/can_globals.h"
 #include "codegen/codegen_globals.h"
+#include "editors/candb/candb_globals.h"
+#include "editors/candb/frm_db_edit.h"
 #include "editors/editor_menu.h"
 #include "editors/sym/sym_globals.h"
 #include "editors/sym/sym_tools_port.h"
@@ -63,6 +65,7 @@ void resetAllState()
 {
     // windows first: closing one may still report into the stores below
     frmProduktion_Unload();
+    kiv::candb::unloadDbEditWindow();
     kiv::flasher::resetSystemWindowServices();
     kiv::flasher::moduleSearch().reset();
     kiv::flasher::reflash().reset();
@@ -106,6 +109,9 @@ void resetAllState()
     kiv::editors::resetMenuCalls();
     kiv::sym::resetSymGlobals();
     kiv::sym::resetSymToolsPort();
+    kiv::candb::resetCandbGlobals();
+    kiv::candb::resetDbEditDialogs();
+    kiv::candb::setCheckingPauseMs(100);
     kiv::service::resetServiceWindows();
     kiv::service::resetServiceWindowFlags();
     kiv::moduletest::resetModuleTest();
