@@ -1,6 +1,8 @@
 // The editor menu items: recorded until the editors arrive.
 #include "editors/editor_menu.h"
 
+#include "editors/iodef/io_def_upgrade.h"
+
 namespace kiv::editors {
 QStringList& calls();
 }
@@ -18,5 +20,5 @@ void resetMenuCalls() { calls().clear(); }
 void mSymbolconvert_Click() { kiv::editors::calls() << "mSymbolconvert"; }
 void mSymbolconvertPCAN_Click() { kiv::editors::calls() << "mSymbolconvertPCAN"; }
 void mEnumConvert_Click() { kiv::editors::calls() << "mEnumConvert"; }
-void mIO_DEF_updaten_Click() { kiv::editors::calls() << "mIO_DEF_updaten"; }
-void mIO_DEF_updaten_ALL_Click() { kiv::editors::calls() << "mIO_DEF_updaten_ALL"; }
+void mIO_DEF_updaten_Click() { mIO_DEF_updaten(); }
+void mIO_DEF_updaten_ALL_Click() { mIO_DEF_updaten_ALL(); }

@@ -31,6 +31,7 @@ void wireProgram()
     wireCanWindows();
     wireGraph();
     wireUpdateZnrWindow();
+    wireIoDefEditors();
 }
 
 } // namespace kiv::wiring

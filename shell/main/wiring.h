@@ -51,5 +51,7 @@ void wireFactoryDataWindow();
 void wireGraph();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
+// The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
+void wireIoDefEditors();
 
 } // namespace kiv::wiring

@@ -4,6 +4,8 @@
 #include "can/can_globals.h"
 #include "codegen/codegen_globals.h"
 #include "editors/editor_menu.h"
+#include "editors/iodef/io_def_file_ops.h"
+#include "editors/iodef/io_def_upgrade.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/operators/label_def.h"
 #include "flasher/automaton/automaton_globals.h"
@@ -94,6 +96,8 @@ void resetAllState()
     kiv::graph::setConversionClock(nullptr);
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
+    kiv::iodef::resetIoDefFileOps();
+    kiv::iodef::resetIoDefUpgradePort();
     kiv::service::resetServiceWindows();
     kiv::service::resetServiceWindowFlags();
     kiv::moduletest::resetModuleTest();

@@ -266,7 +266,7 @@ TEST_F(MenuHandlers, OtherSubsystemsItemsAndTheLogDatabaseSwitch)
     auto w = kivtest::makeMenuWindow();
     connectMainMenu(w.get());
     // items whose commands are not built yet are disabled; the others are delegated
-    for (const char* name : {"mSymbolconvertPCAN", "mIO_DEF_updaten_ALL"})
+    for (const char* name : {"mSymbolconvertPCAN", "mEnumConvert"})
         EXPECT_FALSE(kivtest::item(w.get(), name)->isEnabled()) << name;
     for (const char* name : {"mEncode", "mDecode", "mXorEncode", "mXorDecode", "mMergeS19", "mS19ReadS0", "mS19WriteS0"})
         EXPECT_TRUE(kivtest::item(w.get(), name)->isEnabled()) << name;
