@@ -8,6 +8,8 @@
 #include "shell/windows/child_windows.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <cmath>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -98,7 +100,7 @@ frmListeIO::frmListeIO(QWidget* parent) : QWidget(parent)
     connect(cbDetails_DigIO, &QPushButton::clicked, this, [this] { cbDetails_DigIO_Click(); });
     connect(cbDetails_Alg, &QPushButton::clicked, this, [this] { cbDetails_Alg_Click(); });
     connect(cbDetails_Pwm, &QPushButton::clicked, this, [this] { cbDetails_Pwm_Click(); });
-    m_measure = [this](const QString& text) { return kiv::dialogs::textWidthTwips(text, tbDigIO); };
+    m_measure = kiv::iolist::widgetWidthMeasure(tbDigIO);
     resize(twipsToPx(4575, this), twipsToPx(6000, this));
 }
 
@@ -226,6 +228,13 @@ void frmListeIO::closeEvent(QCloseEvent* e)
             main->showNormal();
     }
     e->accept();
+}
+
+kiv::iolist::WidthMeasure kiv::iolist::widgetWidthMeasure(const QWidget* w)
+{
+    const QFontMetrics fm(w->font());
+    const double perTwip = kiv::dialogs::pixelsPerTwip(w);
+    return [fm, perTwip](const QString& text) { return int(std::lround(fm.horizontalAdvance(text) / perTwip)); };
 }
 
 frmListeIO* frmListeIO_Show()

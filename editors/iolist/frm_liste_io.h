@@ -66,6 +66,11 @@ private:
     bool m_topmost = false;
 };
 
+namespace kiv::iolist {
+// Width in twips of a one-line text in the widget's font (the font read once).
+WidthMeasure widgetWidthMeasure(const QWidget* w);
+}
+
 // The one window: created and loaded on first use, shown (on top of all windows while EAGLE
 // runs, else inside the main window); null when not loaded.
 frmListeIO* frmListeIO_Show();

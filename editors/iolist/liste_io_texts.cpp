@@ -28,6 +28,27 @@ QString dashes(int n) { return QString(n, u'-'); }
 
 int16_t clampWidth(int w) { return int16_t(std::clamp(w, 0, 32767)); }
 
+// The text (textWidth wide) padded with blanks to at least width: as many blanks as the
+// blank's width says are missing, then checked by measuring and corrected blank by blank.
+QString padToWidth(const QString& text, int textWidth, int width, int blank, const WidthMeasure& measure)
+{
+    if (textWidth >= width)
+        return text;
+    int n = std::max(1, (width - textWidth + blank - 1) / blank);
+    QString out = text + QString(n, u' ');
+    int w = measure(out);
+    if (w < width) {
+        while (w < width) {
+            out += u' ';
+            w = measure(out);
+        }
+    } else {
+        while (out.size() > text.size() + 1 && measure(out.left(out.size() - 1)) >= width)
+            out.chop(1);
+    }
+    return out;
+}
+
 template <class Row, class Visible, class Line>
 TwoFormList twoForms(const std::vector<Row>& rows, int last, const WidthMeasure& measure, Visible visible,
                      Line detailTail, bool withHeadings, bool details)
@@ -36,13 +57,17 @@ TwoFormList twoForms(const std::vector<Row>& rows, int last, const WidthMeasure&
     TwoFormList out;
     const int n = std::min<int>(last, int(rows.size()));
     int widest[2] = {0, 0};
+    std::vector<int> nameWidth(size_t(std::max(n, 0)), 0);
     int section = 0;
     for (int i = 0; i < n; ++i) {
         if (withHeadings && rows[size_t(i)].name == kInputsEnd)
             section = 1;
-        if (visible(rows[size_t(i)]))
-            widest[section] = std::max(widest[section], measure(rows[size_t(i)].name));
+        if (visible(rows[size_t(i)])) {
+            nameWidth[size_t(i)] = measure(rows[size_t(i)].name);
+            widest[section] = std::max(widest[section], nameWidth[size_t(i)]);
+        }
     }
+    const int blank = std::max(1, measure(QStringLiteral(" ")));
     QString shortText, detailText;
     if (withHeadings) {
         shortText = detailText = LNG_Get_Text(1299) + kCrLf + dashes(30) + kCrLf;
@@ -60,7 +85,7 @@ TwoFormList twoForms(const std::vector<Row>& rows, int last, const WidthMeasure&
         if (!visible(r))
             continue;
         shortText += r.name + kCrLf;
-        QString line = make_Text_len_3rd(r.name, widest[section] + 100, measure);
+        QString line = padToWidth(r.name, nameWidth[size_t(i)], widest[section] + 100, blank, measure);
         if (details) {
             line += u'\t' + QStringLiteral("=> ") + detailTail(r);
             widestLine = std::max(widestLine, measure(line));
@@ -102,17 +127,7 @@ QString canDpListText()
 
 QString make_Text_len_3rd(const QString& text, int width, const WidthMeasure& measure)
 {
-    int w = measure(text);
-    if (w >= width)
-        return text;
-    // a first guess from the blank's width, then blank by blank to the least that reaches the width
-    const int blank = std::max(1, measure(QStringLiteral(" ")));
-    QString out = text + QString(std::max(1, (width - w) / blank), u' ');
-    while (measure(out) < width)
-        out += u' ';
-    while (out.size() > text.size() + 1 && measure(out.left(out.size() - 1)) >= width)
-        out.chop(1);
-    return out;
+    return padToWidth(text, measure(text), width, std::max(1, measure(QStringLiteral(" "))), measure);
 }
 
 TwoFormList detailTextDigIO(const WidthMeasure& measure)
