@@ -153,11 +153,12 @@ QString ioHelpLine(int version)
 
 QString ioGridPassword(int version, const QString& first, const QString& second) { return version >= 23 ? second : first; }
 
-std::optional<int> ioHoverColumn(double x, double y, const std::vector<int>& widths, const std::vector<bool>& hidden)
+std::optional<int> ioHoverColumn(double x, double y, const std::vector<int>& widths, const std::vector<bool>& hidden,
+                                 int selectorWidth, int headerHeight)
 {
-    if (x <= kRecordSelectorWidth || y >= kHeaderZoneHeight)
+    if (x <= selectorWidth || y >= headerHeight)
         return std::nullopt;
-    int edge = kRecordSelectorWidth;
+    int edge = selectorWidth;
     for (size_t i = 0; i < widths.size(); ++i) {
         if (i < hidden.size() && hidden[i])
             continue;
@@ -168,9 +169,9 @@ std::optional<int> ioHoverColumn(double x, double y, const std::vector<int>& wid
     return std::nullopt;
 }
 
-int ioColumnLeft(int column, const std::vector<int>& widths, const std::vector<bool>& hidden)
+int ioColumnLeft(int column, const std::vector<int>& widths, const std::vector<bool>& hidden, int selectorWidth)
 {
-    int edge = kRecordSelectorWidth;
+    int edge = selectorWidth;
     for (int i = 0; i < column && i < int(widths.size()); ++i)
         if (!(size_t(i) < hidden.size() && hidden[size_t(i)]))
             edge += widths[size_t(i)];

@@ -49,11 +49,13 @@ inline constexpr int kTipOffsetRight = 25;
 inline constexpr int kHoverTipOffset = 450;
 inline constexpr int kHintTipOffset = 300;
 
-// The column whose header lies under the pointer (X, Y in twips from the grid's edges), with
-// the shown widths; nullopt on the row selectors, below the header line or right of the last
-// shown column (the tip is released then).
-std::optional<int> ioHoverColumn(double x, double y, const std::vector<int>& widths, const std::vector<bool>& hidden);
+// The column whose header lies under the pointer (X, Y from the grid's edges), with the shown
+// widths; nullopt on the row selectors, below the header line or right of the last shown
+// column (the tip is released then). Twips by default; the window passes pixels.
+std::optional<int> ioHoverColumn(double x, double y, const std::vector<int>& widths, const std::vector<bool>& hidden,
+                                 int selectorWidth = kRecordSelectorWidth, int headerHeight = kHeaderZoneHeight);
 // The left edge of a column: the record selectors plus the shown widths before it.
-int ioColumnLeft(int column, const std::vector<int>& widths, const std::vector<bool>& hidden);
+int ioColumnLeft(int column, const std::vector<int>& widths, const std::vector<bool>& hidden,
+                 int selectorWidth = kRecordSelectorWidth);
 
 } // namespace kiv::iodef

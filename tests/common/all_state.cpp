@@ -6,6 +6,7 @@
 #include "editors/editor_menu.h"
 #include "editors/iodef/io_def_file_ops.h"
 #include "editors/iodef/io_def_upgrade.h"
+#include "editors/iodef/iodef_globals.h"
 #include "editors/sym/sym_globals.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/operators/label_def.h"
@@ -99,6 +100,7 @@ void resetAllState()
     kiv::editors::resetMenuCalls();
     kiv::iodef::resetIoDefFileOps();
     kiv::iodef::resetIoDefUpgradePort();
+    kiv::iodef::resetIoDefGlobals();
     kiv::sym::resetSymGlobals();
     kiv::service::resetServiceWindows();
     kiv::service::resetServiceWindowFlags();
