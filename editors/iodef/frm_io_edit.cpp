@@ -178,6 +178,7 @@ void frmIO_Edit::Form_Load()
 
     m_version = leadingVersion(gMCU_HW_DEF.DB_Version);
     m_unloaded = false;
+    m_openReported = false;
     Init_DataGrid_PORT_PIN_DEF();
     Init_DataGrid_ANALOG_PIN_DEF();
     if (m_version >= 6)
@@ -206,13 +207,23 @@ void frmIO_Edit::setUpGrid(int g, IoGrid which, const char* procedure)
     const QString path = ioDefPath();
     const QString title = QString::fromLatin1(procedure);
     if (!conn.isOpen() && !conn.open(path)) {
-        kiv::prompt::msgBox(path + QStringLiteral(": ") + conn.lastError().text, kiv::prompt::OkOnly | kiv::prompt::Critical, title);
+        // one message per load; every grid of that file stays empty
+        if (!m_openReported)
+            kiv::prompt::msgBox(path + QStringLiteral(": ") + conn.lastError().text, kiv::prompt::OkOnly | kiv::prompt::Critical,
+                                title);
+        m_openReported = true;
         return;
     }
     kiv::grid::GridSpec spec;
     spec.table = l.table;
-    for (const auto& c : l.columns)
+    bool hasVisible = false;
+    for (const auto& c : l.columns) {
         spec.columns.push_back(kiv::grid::GridColumn{c.field, c.locked});
+        hasVisible = hasVisible || c.field == QStringLiteral("visible");
+    }
+    // the filter reads visible also where the grid does not list it
+    if (l.visibleFilter && !hasVisible)
+        spec.columns.push_back(kiv::grid::GridColumn{QStringLiteral("visible"), true});
     spec.allowAdd = l.indexGrid;
     if (!model->open(conn, spec)) {
         kiv::prompt::msgBox(path + QStringLiteral(": ") + model->lastError().text, kiv::prompt::OkOnly | kiv::prompt::Critical, title);
@@ -225,6 +236,8 @@ void frmIO_Edit::setUpGrid(int g, IoGrid which, const char* procedure)
     } else {
         view->setModel(model);
     }
+    for (int i = int(l.columns.size()); i < model->columnCount(); ++i)
+        view->setColumnHidden(i, true);
     for (int i = 0; i < int(l.columns.size()); ++i) {
         const auto& c = l.columns[size_t(i)];
         model->setCaption(i, c.caption.isEmpty() ? c.field : c.caption);
@@ -243,13 +256,13 @@ void frmIO_Edit::setUpGrid(int g, IoGrid which, const char* procedure)
         connect(model, &kiv::grid::GridModel::rowAdded, this, [this, g] { m_requery[size_t(g - 3)] = 1; });
     }
     connect(model, &kiv::grid::GridModel::writeRefused, this, [this, g, view, model](const QString& message) {
-        if (m_refused.isNull() && m_layouts[size_t(g)].indexGrid) {
+        if (!m_capturing && m_layouts[size_t(g)].indexGrid) {
             // a refused name: the change is cancelled and the cursor goes to the last record
             if (model->storedRowCount() > 0)
                 QTimer::singleShot(0, view, [view, model] { view->setCurrentIndex(model->index(model->storedRowCount() - 1, 0)); });
             return;
         }
-        if (!m_refused.isNull()) {
+        if (m_capturing) {
             m_refused = message;
             return;
         }
@@ -381,12 +394,13 @@ bool frmIO_Edit::commitOpenEditor(int g, QString& refused)
     QWidget* editor = cur.isValid() ? view->indexWidget(cur) : nullptr;
     if (!editor)
         return true;
-    m_refused = QStringLiteral("");
+    m_refused.clear();
+    m_capturing = true;
     QAbstractItemDelegate* d = view->itemDelegateForIndex(cur);
     emit d->commitData(editor);
     emit d->closeEditor(editor, QAbstractItemDelegate::NoHint);
+    m_capturing = false;
     refused = m_refused;
-    m_refused = QString();
     return refused.isEmpty();
 }
 

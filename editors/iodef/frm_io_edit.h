@@ -91,8 +91,10 @@ private:
     std::array<int16_t, 2> m_requery{0, 0};
     bool m_activated = false;
     bool m_unloaded = false;
+    bool m_openReported = false;
     int m_version = 0;
-    QString m_refused; // the message of a write refused while an edit was stored
+    bool m_capturing = false; // an open edit is being stored: a refusal is kept, not shown
+    QString m_refused;
 };
 
 // The one editor: created and loaded on first use, shown inside the main window.
