@@ -1,6 +1,9 @@
-// The names list texts for 5,000 data points and 1,000 pins, and the batch upgrade of 50
-// I/O definition databases: figures beside their targets.
+// The I/O definition editor on a 5,000-row port grid (open, scroll, one committed edit), the
+// names list texts for 5,000 data points and 1,000 pins, and the batch upgrade of 50 I/O
+// definition databases: figures beside their targets.
+#include "editors/iodef/frm_io_edit.h"
 #include "editors/iodef/io_def_upgrade.h"
+#include "graph/graph_globals.h"
 #include "editors/iolist/frm_liste_io.h"
 #include "editors/iolist/liste_io_texts.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -10,7 +13,10 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QSqlDatabase>
@@ -131,5 +137,52 @@ int main(int argc, char** argv)
     line("upgrade: 50 databases of 100 pins, total", total, "none set");
     line("upgrade: per database", total / 50, "none set");
     std::printf("upgraded %d of 50\n", done);
-    return done == 50 ? 0 : 1;
+    if (done != 50)
+        return 1;
+
+    // the editor on a project with 5,000 port pins
+    const QString project = folder + QStringLiteral("/proj");
+    QDir().mkpath(project);
+    const QString io = project + QStringLiteral("/IO_DEF_BENCH.MDB");
+    if (!kiv::db::createCatalogueDatabase(io, kiv::db::DbKind::IoDef, 33, error))
+        return 1;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench2"));
+        db.setDatabaseName(io);
+        db.open();
+        db.transaction();
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("INSERT INTO PORT_PIN_DEF (Bezeichnung, port, bit, direction, pullup, visible, multiplex) "
+                                 "VALUES (?, 'PORT_A', '1', 'PD_IN', 'DONT_CARE', -1, 0)"));
+        for (int i = 0; i < 5000; ++i) {
+            q.bindValue(0, QStringLiteral("DI_%1").arg(i));
+            q.exec();
+        }
+        db.commit();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench2"));
+    gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_BENCH.MDB"), .Product_Name = QStringLiteral("BENCH"), .ZNR_List = {}}};
+    gProduct_Count = 1;
+    gProduct_Index = 0;
+    gProjectFolder = project;
+    gMCU_HW_DEF.DB_Version = QStringLiteral("33");
+    t.restart();
+    frmIO_Edit* w = frmIO_Edit_Show();
+    QApplication::processEvents();
+    line("editor: open with a 5,000-row port grid", double(t.nsecsElapsed()) / 1e6, "none set");
+    QTableView* v = w->grid(0);
+    t.restart();
+    for (int step = 0; step <= 100; ++step) {
+        v->verticalScrollBar()->setValue(v->verticalScrollBar()->maximum() * step / 100);
+        v->viewport()->repaint();
+    }
+    line("editor: scroll through it in 100 steps", double(t.nsecsElapsed()) / 1e6, "none set");
+    QAbstractItemModel* m = v->model();
+    const QModelIndex cell = m->index(4999, 5);
+    t.restart();
+    const bool written = m->setData(cell, QStringLiteral("PU_UP"));
+    line("editor: one committed edit", double(t.nsecsElapsed()) / 1e6, "none set");
+    frmIO_Edit_Unload();
+    return written ? 0 : 1;
 }
