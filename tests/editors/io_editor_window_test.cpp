@@ -264,6 +264,22 @@ TEST_F(IoEditor, ANewIndexNameIsReReadAndBecomesTheCurrentRowAnEditedOneIsNot)
     EXPECT_EQ(w->grid(3)->currentIndex().row(), 2);
 }
 
+TEST_F(IoEditor, SelectedIndexRowsAreDeletedWithTheDeleteKey)
+{
+    project(33);
+    frmIO_Edit* w = frmIO_Edit_Show();
+    w->tabs()->setCurrentIndex(3);
+    QTableView* v = w->grid(3);
+    v->selectRow(0);
+    QTest::keyClick(v, Qt::Key_Delete);
+    EXPECT_EQ(column(io, QStringLiteral("EEPROM_INDEX_DEF"), QStringLiteral("name")), QStringList{QStringLiteral("EE_A")});
+    // a pin grid deletes nothing
+    w->tabs()->setCurrentIndex(0);
+    w->grid(0)->selectRow(0);
+    QTest::keyClick(w->grid(0), Qt::Key_Delete);
+    EXPECT_EQ(column(io, QStringLiteral("PORT_PIN_DEF"), QStringLiteral("Bezeichnung")).size(), 3);
+}
+
 TEST_F(IoEditor, TabInAnIndexGridMovesToTheNextRow)
 {
     project(33);
