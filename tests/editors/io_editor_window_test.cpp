@@ -362,6 +362,27 @@ TEST_F(IoEditor, CheckAndCloseStoresTheOpenEditCountsEightDotsAndWritesTheSource
               (QStringList{QStringLiteral("modulhardwarecode.c"), QStringLiteral("os_io_tables.c"), QStringLiteral("os_io_tables.h")}));
 }
 
+TEST_F(IoEditor, CheckAndCloseWithARefusedOpenEditShowsTheMessageAndGeneratesNothing)
+{
+    project(33);
+    sql(io, QStringLiteral("CREATE TRIGGER refuse BEFORE UPDATE ON PORT_PIN_DEF BEGIN SELECT RAISE(ABORT, 'pin refused'); END"));
+    frmIO_Edit* w = frmIO_Edit_Show();
+    QTableView* v = w->grid(0);
+    const QModelIndex idx = v->model()->index(0, w->gridModel(0)->fieldColumn(QStringLiteral("pullup")));
+    v->setCurrentIndex(idx);
+    v->edit(idx);
+    qobject_cast<QLineEdit*>(v->indexWidget(idx))->setText(QStringLiteral("PU_DOWN"));
+    w->cbClose_Click();
+    EXPECT_FALSE(w->checkRunning());
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("cbClose: "))) << boxes()[0].toStdString();
+    EXPECT_TRUE(boxes()[0].contains(QStringLiteral("pin refused"))) << boxes()[0].toStdString();
+    EXPECT_TRUE(w->closeButton()->isEnabled());
+    EXPECT_EQ(w->closeButton()->text(), LNG_Get_Text(1254));
+    EXPECT_EQ(gIOEditOpen, 1);
+    EXPECT_TRUE(QDir(gProjectFolder + QStringLiteral("/src")).isEmpty());
+}
+
 TEST_F(IoEditor, CheckAndCloseWithFindingsAndYesStaysOpenForCorrections)
 {
     project(33);
