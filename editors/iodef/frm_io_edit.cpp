@@ -14,6 +14,8 @@
 #include "shell/windows/child_windows.h"
 
 #include <QCloseEvent>
+#include <QFontMetrics>
+#include <cstdlib>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLabel>
@@ -91,6 +93,22 @@ int leadingVersion(const QString& text)
     static const QRegularExpression number(QStringLiteral("^\\s*[-+]?\\d+"));
     const auto m = number.match(text);
     return m.hasMatch() ? m.captured(0).trimmed().toInt() : 0;
+}
+
+// A caption wider than its column breaks at the blank nearest its middle (two header lines).
+QString twoLineCaption(const QString& caption, const QFontMetrics& fm, int width)
+{
+    if (fm.horizontalAdvance(caption) <= width)
+        return caption;
+    int best = -1;
+    for (int i = 0; i < caption.size(); ++i)
+        if (caption[i] == u' ' && (best < 0 || std::abs(i - caption.size() / 2) < std::abs(best - caption.size() / 2)))
+            best = i;
+    if (best < 0)
+        return caption;
+    QString out = caption;
+    out[best] = u'\n';
+    return out;
 }
 
 QString ioDefPath()
@@ -240,7 +258,8 @@ void frmIO_Edit::setUpGrid(int g, IoGrid which, const char* procedure)
         view->setColumnHidden(i, true);
     for (int i = 0; i < int(l.columns.size()); ++i) {
         const auto& c = l.columns[size_t(i)];
-        model->setCaption(i, c.caption.isEmpty() ? c.field : c.caption);
+        model->setCaption(i, twoLineCaption(c.caption.isEmpty() ? c.field : c.caption, view->fontMetrics(),
+                                            twipsToPx(c.width, view) - 8));
         view->setColumnHidden(i, c.hidden);
         if (!c.hidden)
             view->setColumnWidth(i, twipsToPx(c.width, view));
