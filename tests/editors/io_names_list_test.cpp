@@ -300,6 +300,7 @@ TEST_F(IoNamesListWindow, DetailButtonsToggleTheFormAndTheirCaption)
     button->click();
     EXPECT_TRUE(digital->toPlainText().contains(QStringLiteral("=> a comment")));
     EXPECT_EQ(button->text(), LNG_Get_Text(1303));
+    child<QTabWidget>(w, "SSTab1")->setCurrentIndex(1);
     EXPECT_FALSE(kivtest::ioScreenshot(w, QStringLiteral("io_names_list_details.png")).isEmpty());
     button->click();
     EXPECT_FALSE(digital->toPlainText().contains(QStringLiteral("=> ")));
