@@ -10,7 +10,9 @@
 #include "shell/texts/lng.h"
 
 #include <QFileInfo>
+#include <QHash>
 #include <algorithm>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -71,12 +73,18 @@ private:
     int blockCount_ = 0;
     int dpCount_ = 0;
     std::set<MessageKey> written_; // multiplexed messages whose identifier line is out
+    std::map<MessageKey, std::vector<int>> rowsByKey_;
+    QHash<QString, std::vector<int>> dpsByBlock_;
 };
 
 bool SymWriter::write(QStringList& out)
 {
     blockCount_ = std::min<int>(gCAN_Block_Count, int(gCAN_Block.size()));
     dpCount_ = std::min<int>(gCAN_DP_Count, int(gCAN_DP.size()));
+    for (int i = 0; i < blockCount_; ++i)
+        rowsByKey_[keyOf(gCAN_Block[size_t(i)])].push_back(i);
+    for (int k = 0; k < dpCount_; ++k)
+        dpsByBlock_[gCAN_DP[size_t(k)].CAN_Block_Name].push_back(k);
     const QString fileName = QFileInfo(path_).fileName();
     if (v50_)
         out << QStringLiteral("FormatVersion=5.0 // Do not edit!") << QStringLiteral("UniqueVariables=True")
@@ -105,9 +113,9 @@ bool SymWriter::block(int row, QStringList& out)
     bool continuation = false;
     if (multiplexed) {
         QString common = b.name;
-        for (int j = 0; j < blockCount_; ++j) {
+        for (int j : rowsByKey_[keyOf(b)]) {
             const CAN_BLOCK_STR& o = gCAN_Block[size_t(j)];
-            if (j == row || keyOf(o) != keyOf(b))
+            if (j == row)
                 continue;
             int n = 0;
             while (n < common.size() && n < o.name.size() && common[n] == o.name[n])
@@ -124,9 +132,9 @@ bool SymWriter::block(int row, QStringList& out)
         continuation = !written_.insert(keyOf(b)).second;
     }
     std::vector<const CAN_DP_STR*> dps;
-    for (int k = 0; k < dpCount_; ++k) {
+    for (int k : dpsByBlock_.value(b.name)) {
         const CAN_DP_STR& d = gCAN_DP[size_t(k)];
-        if (d.CAN_Block_Name == b.name && d.hide == 0)
+        if (d.hide == 0)
             dps.push_back(&d);
     }
     QString pictureLine;

@@ -14,6 +14,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 namespace P = kiv::prompt;
 using kiv::sym::trimBlanks;
@@ -41,7 +42,7 @@ class SymReader {
 public:
     explicit SymReader(bool noFilter) : noFilter_(noFilter) {}
 
-    int16_t run(const QString& path, int32_t& skipped);
+    int16_t run(const QString& path, int32_t& skipped, kiv::sym::SymTables& out);
 
 private:
     enum class Section { None, Send, Receive, Enums };
@@ -80,7 +81,7 @@ private:
     int32_t skipped_ = 0;
 };
 
-int16_t SymReader::run(const QString& path, int32_t& skipped)
+int16_t SymReader::run(const QString& path, int32_t& skipped, kiv::sym::SymTables& out)
 {
     skipped = 0;
     const QFileInfo fi(path);
@@ -99,24 +100,19 @@ int16_t SymReader::run(const QString& path, int32_t& skipped)
     flushPending();
     const int count = blockSkipped_ ? cur_ : cur_ + 1;
     blocks_.resize(size_t(std::max(0, count)));
+    QHash<QString, int16_t> firstRow;
+    for (size_t j = blocks_.size(); j-- > 0;)
+        firstRow.insert(blocks_[j].name, int16_t(j));
     for (CAN_DP_STR& d : dps_) {
-        d.block_index = -1;
-        for (size_t j = 0; j < blocks_.size(); ++j)
-            if (blocks_[j].name == d.CAN_Block_Name) {
-                d.block_index = int16_t(j);
-                break;
-            }
+        d.block_index = firstRow.value(d.CAN_Block_Name, -1);
         d.default_num = kiv::sym::roundToInt32(d.default_value);
         d.default_text = QString::number(d.default_num);
     }
-    gCAN_Block = std::move(blocks_);
-    gCAN_Block_Count = int16_t(gCAN_Block.size());
-    gCAN_DP = std::move(dps_);
-    gCAN_DP_Count = int16_t(gCAN_DP.size());
-    gEnum_List = std::move(enums_);
-    gEnum_List_Count = int16_t(gEnum_List.size());
-    gCANDP_Sym_ChangeDate = fi.lastModified().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
-    gSymFormat50 = format50_ ? 1 : 0;
+    out.blocks = std::move(blocks_);
+    out.dps = std::move(dps_);
+    out.enums = std::move(enums_);
+    out.changeDate = fi.lastModified().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    out.format50 = format50_ ? 1 : 0;
     return 0;
 }
 
@@ -461,19 +457,57 @@ void SymReader::flushPending()
 
 } // namespace
 
-int16_t readSymFileProc(const QString& path, bool noFilter, int32_t& skipped)
+namespace kiv::sym {
+
+int16_t readSymTables(const QString& path, bool noFilter, int32_t& skipped, SymTables& out)
 {
     gSymEnumNames.clear();
     gSymEnumNameCount = 0;
     SymReader reader(noFilter);
-    return reader.run(path, skipped);
+    return reader.run(path, skipped, out);
+}
+
+int16_t loadSymTables(const QString& path, SymTables& out)
+{
+    int32_t skipped = 0;
+    SymTables first;
+    const int16_t status = readSymTables(path, false, skipped, first);
+    if (status != 0)
+        return status;
+    if (skipped > 0 && first.blocks.empty() && first.dps.empty())
+        return readSymTables(path, true, skipped, out);
+    out = std::move(first);
+    return 0;
+}
+
+void takeSymTables(SymTables&& tables)
+{
+    gCAN_Block = std::move(tables.blocks);
+    gCAN_Block_Count = int16_t(gCAN_Block.size());
+    gCAN_DP = std::move(tables.dps);
+    gCAN_DP_Count = int16_t(gCAN_DP.size());
+    gEnum_List = std::move(tables.enums);
+    gEnum_List_Count = int16_t(gEnum_List.size());
+    gCANDP_Sym_ChangeDate = tables.changeDate;
+    gSymFormat50 = tables.format50;
+}
+
+} // namespace kiv::sym
+
+int16_t readSymFileProc(const QString& path, bool noFilter, int32_t& skipped)
+{
+    kiv::sym::SymTables t;
+    const int16_t status = kiv::sym::readSymTables(path, noFilter, skipped, t);
+    if (status == 0)
+        kiv::sym::takeSymTables(std::move(t));
+    return status;
 }
 
 int16_t loadSymFile(const QString& path)
 {
-    int32_t skipped = 0;
-    const int16_t status = readSymFileProc(path, false, skipped);
-    if (status == 0 && skipped > 0 && gCAN_Block_Count == 0 && gCAN_DP_Count == 0)
-        return readSymFileProc(path, true, skipped);
+    kiv::sym::SymTables t;
+    const int16_t status = kiv::sym::loadSymTables(path, t);
+    if (status == 0)
+        kiv::sym::takeSymTables(std::move(t));
     return status;
 }

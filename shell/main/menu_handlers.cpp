@@ -331,8 +331,7 @@ void connectMainMenu(QWidget* root)
 
 const QStringList& notBuiltCommandItems()
 {
-    static const QStringList items = {"mSymbolconvert", "mSymbolconvertPCAN", "mEnumConvert",
-                                      "mSpezifischerBaustein"};
+    static const QStringList items = {"mSpezifischerBaustein"};
     return items;
 }
 

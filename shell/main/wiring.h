@@ -57,6 +57,8 @@ void wireGraph();
 void wireGraphProject();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
+// The symbol-file menu tools' open dialog (wiring_editors.cpp).
+void wireEditors();
 // The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
 void wireIoDefEditors();
 

@@ -8,6 +8,7 @@
 #include "editors/iodef/io_def_upgrade.h"
 #include "editors/iodef/iodef_globals.h"
 #include "editors/sym/sym_globals.h"
+#include "editors/sym/sym_tools_port.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/operators/label_def.h"
 #include "flasher/automaton/automaton_globals.h"
@@ -106,6 +107,7 @@ void resetAllState()
     kiv::iodef::resetIoDefUpgradePort();
     kiv::iodef::resetIoDefGlobals();
     kiv::sym::resetSymGlobals();
+    kiv::sym::resetSymToolsPort();
     kiv::service::resetServiceWindows();
     kiv::service::resetServiceWindowFlags();
     kiv::moduletest::resetModuleTest();

@@ -150,3 +150,17 @@ TEST_F(SymConvert, AMissingHeaderFails)
 
 } // namespace
 } // namespace kivtest
+
+namespace kivtest {
+namespace {
+
+TEST_F(SymConvert, EnumerationEdgesOfTheHeaderReading)
+{
+    // a one-line enumeration only opens; the lines after it are its members
+    const QString h = writeFile("one.h", {"enum E { A, B };", "  C = 7", "};", "typedef enum {", "  X,", "  Y = 3", "} Last;"});
+    ASSERT_EQ(CreateEnumSymFile(h), 0);
+    EXPECT_EQ(readLines(h + ".sym").mid(6), (QStringList{"enum Enum1(7=\"C\")", "enum Last(0=\"X\", 3=\"Y\")"}));
+}
+
+} // namespace
+} // namespace kivtest

@@ -27,9 +27,17 @@ protected:
         gLngId = 2;
         kiv::prompt::clearHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
-            if (!answers.empty()) {
-                kiv::prompt::Answer a = answers.front();
-                answers.erase(answers.begin());
+            using K = kiv::prompt::Request::Kind;
+            if (r.kind == K::Input && !inputs.empty()) {
+                kiv::prompt::Answer a;
+                a.text = inputs.front();
+                inputs.erase(inputs.begin());
+                return a;
+            }
+            if (r.kind == K::MessageBox && !buttons.empty()) {
+                kiv::prompt::Answer a;
+                a.button = buttons.front();
+                buttons.erase(buttons.begin());
                 return a;
             }
             return kiv::prompt::defaultAnswer(r);
@@ -78,7 +86,8 @@ protected:
     }
 
     ScratchDir dir;
-    std::vector<kiv::prompt::Answer> answers; // given in order, then the defaults
+    std::vector<std::optional<QString>> inputs; // input boxes answered in order, then the defaults
+    std::vector<int> buttons;                   // message boxes answered in order, then the defaults
 };
 
 } // namespace kivtest

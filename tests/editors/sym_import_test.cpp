@@ -352,3 +352,28 @@ TEST_F(SymImport, ALetterNameOf32CharactersIsRead)
 
 } // namespace
 } // namespace kivtest
+
+namespace kivtest {
+namespace {
+
+TEST_F(SymImport, TablesOfTheCallersOwnLeaveTheSharedOnesAlone)
+{
+    gProjectName = "Mine";
+    gCAN_Block_Count = 0;
+    const QString path = writeFile("own.sym", {"{SEND}", "[A]", "ID=100h\t// P:Other", "Var=a unsigned 0,8 /u:°C"});
+    kiv::sym::SymTables t;
+    ASSERT_EQ(kiv::sym::loadSymTables(path, t), 0);
+    EXPECT_EQ(gCAN_Block_Count, 0);
+    EXPECT_TRUE(gCAN_Block.empty());
+    ASSERT_EQ(t.blocks.size(), 1u); // read again without the filter
+    ASSERT_EQ(t.dps.size(), 1u);
+    EXPECT_EQ(t.dps[0].unit, "°C"); // Windows-1252 text
+    EXPECT_FALSE(t.changeDate.isEmpty());
+    kiv::sym::takeSymTables(std::move(t));
+    EXPECT_EQ(gCAN_Block_Count, 1);
+    EXPECT_EQ(gCAN_DP[0].block_index, 0);
+    EXPECT_EQ(kiv::sym::loadSymTables(dir.file("none.sym"), t), 4);
+}
+
+} // namespace
+} // namespace kivtest
