@@ -36,6 +36,7 @@ void wireProgram()
     wireMonitorWindow();
     wireCanDbEditor();
     wireEditors();
+    wireIoDefEditors();
 }
 
 } // namespace kiv::wiring

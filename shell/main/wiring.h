@@ -63,5 +63,7 @@ void wireMonitorWindow();
 void wireCanDbEditor();
 // The symbol-file menu tools' open dialog (wiring_editors.cpp).
 void wireEditors();
+// The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
+void wireIoDefEditors();
 
 } // namespace kiv::wiring

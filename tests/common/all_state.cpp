@@ -6,6 +6,9 @@
 #include "editors/candb/candb_globals.h"
 #include "editors/candb/frm_db_edit.h"
 #include "editors/editor_menu.h"
+#include "editors/iodef/io_def_file_ops.h"
+#include "editors/iodef/io_def_upgrade.h"
+#include "editors/iodef/iodef_globals.h"
 #include "editors/sym/sym_globals.h"
 #include "editors/sym/sym_tools_port.h"
 #include "factorydb/factorydb_services.h"
@@ -107,6 +110,9 @@ void resetAllState()
     kiv::graph::setConversionClock(nullptr);
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
+    kiv::iodef::resetIoDefFileOps();
+    kiv::iodef::resetIoDefUpgradePort();
+    kiv::iodef::resetIoDefGlobals();
     kiv::sym::resetSymGlobals();
     kiv::sym::resetSymToolsPort();
     kiv::candb::resetCandbGlobals();
