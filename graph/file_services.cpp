@@ -1,6 +1,6 @@
 #include "graph/file_services.h"
 
-#include "graph/usercode_migration.h"
+#include "graph/project/usercode_update.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"

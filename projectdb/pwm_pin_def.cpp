@@ -116,6 +116,8 @@ int16_t DB_ADO_Save_PWM_PIN_DEF_STR()
         return kiv::projectdb::saveRows<W>(proc, gConn_IODEF, gRS_PWM_PIN_DEF, marker, 1, [](Recordset& rs, W&) {
             setText(rs, "name", QString::fromLatin1(kMarker));
             setField(rs, "init", 0);
+            if (ioDefVersionF() >= 31)
+                setField(rs, "visible", kiv::projectdb::flagToStore(0));
         });
     }
     return kiv::projectdb::saveRows<W>(proc, gConn_IODEF, gRS_PWM_PIN_DEF, gPWM_PIN_DEF, gPWM_PIN_DEF_Count, writeRow);

@@ -11,7 +11,13 @@
 #include "production/production_globals.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
+#include "production/orders/article_display.h"
+#include "production/orders/order_number.h"
+#include "production/orders/order_store.h"
+#include "production/orders/status_display.h"
 #include "production/production_windows.h"
+#include "production/screenshot/production_screenshot.h"
+#include "production/station/article_data.h"
 #include "production/station/production_station.h"
 #include "production/window/produktion_rules.h"
 #include "shell/prompt/prompt.h"
@@ -30,6 +36,8 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QKeyEvent>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
@@ -80,6 +88,8 @@ frmProduktion::frmProduktion(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmProduktion"));
     setWindowTitle(QStringLiteral("Programmier-Automat CAN Produkte"));
+    m_articles = std::make_unique<ArticleSelection>(*this);
+    m_intake = std::make_unique<OrderIntake>(*this, *m_articles);
     buildControls();
 }
 
@@ -119,26 +129,31 @@ void frmProduktion::buildControls()
     cdBilder = make<QPushButton>(this, "cdBilder", QStringLiteral("Bilder >>"));
     articleRow->addWidget(lbVerkaufsartikel);
     articleRow->addWidget(cbVerkaufsartikel, 1);
+    chFilter = make<QCheckBox>(this, "chFilter", QStringLiteral("Artikel filtern"));
+    articleRow->addWidget(chFilter);
     articleRow->addWidget(cdBearbeiten);
     articleRow->addWidget(cdBilder);
     root->addLayout(articleRow);
 
     frFilter = make<QGroupBox>(this, "frFilter");
     auto* filterRow = new QHBoxLayout(frFilter);
-    chFilter = make<QCheckBox>(frFilter, "chFilter", QStringLiteral("Filter"));
     tbFilter = make<QLineEdit>(frFilter, "tbFilter");
     cdFilter = make<QPushButton>(frFilter, "cdFilter", QStringLiteral("Set"));
     chFilterCase = make<QCheckBox>(frFilter, "chFilterCase", QStringLiteral("Aa"));
     chFilterCANopen = make<QCheckBox>(frFilter, "chFilterCANopen", QStringLiteral("CANopen"));
-    for (QWidget* w : {static_cast<QWidget*>(chFilter), static_cast<QWidget*>(tbFilter),
+    for (QWidget* w : {static_cast<QWidget*>(tbFilter),
                        static_cast<QWidget*>(cdFilter), static_cast<QWidget*>(chFilterCase),
                        static_cast<QWidget*>(chFilterCANopen)})
         filterRow->addWidget(w);
     root->addWidget(frFilter);
+    frFilter->hide();
 
     FlexGridDaten = make<QTableWidget>(this, "FlexGridDaten", 0, 2);
     FlexGridDaten->horizontalHeader()->setStretchLastSection(true);
     FlexGridDaten->verticalHeader()->hide();
+    FlexGridDaten->verticalHeader()->setMinimumSectionSize(12);
+    FlexGridDaten->verticalHeader()->setDefaultSectionSize(16);
+    FlexGridDaten->setMinimumHeight(twipsToPixels(1995));
     root->addWidget(FlexGridDaten, 2);
 
     auto* runRow = new QHBoxLayout;
@@ -229,6 +244,11 @@ void frmProduktion::buildControls()
     frEdit = make<QGroupBox>(this, "frEdit", QStringLiteral("Verkaufsartikel-Daten"));
     auto* edit = new QGridLayout(frEdit);
     lbS0Info = make<QLabel>(frEdit, "lbS0Info", QStringLiteral("S0-Info:"));
+    lbLib = make<QLabel>(frEdit, "lbLib", QStringLiteral("n/a"));
+    lbLib->setAutoFillBackground(true);
+    lbProgBaud = make<QLabel>(frEdit, "lbProgBaud", QStringLiteral("Programm-Baudrate"));
+    cbBLCANNr = make<QComboBox>(frEdit, "cbBLCANNr");
+    cbKIV_Codes = make<QComboBox>(frEdit, "cbKIV_Codes");
     tbEditPfad = make<QLineEdit>(frEdit, "tbEditPfad");
     chFlashActive = make<QCheckBox>(frEdit, "chFlashActive", QStringLiteral("Programm Flashen aktiv"));
     cdNew = make<QPushButton>(frEdit, "cdNew", QStringLiteral("Neu"));
@@ -240,7 +260,9 @@ void frmProduktion::buildControls()
     opModulname[0] = make<QRadioButton>(frEdit, "opModulname_0", QStringLiteral("W"));
     opModulname[1] = make<QRadioButton>(frEdit, "opModulname_1", QStringLiteral("R"));
     int r = 0;
-    for (QWidget* w : {static_cast<QWidget*>(lbS0Info), static_cast<QWidget*>(tbEditPfad),
+    for (QWidget* w : {static_cast<QWidget*>(lbS0Info), static_cast<QWidget*>(lbLib),
+                       static_cast<QWidget*>(lbProgBaud), static_cast<QWidget*>(cbBLCANNr),
+                       static_cast<QWidget*>(cbKIV_Codes), static_cast<QWidget*>(tbEditPfad),
                        static_cast<QWidget*>(chFlashActive), static_cast<QWidget*>(cbBaudrate),
                        static_cast<QWidget*>(tbPictures), static_cast<QWidget*>(opModulname[0]),
                        static_cast<QWidget*>(opModulname[1]), static_cast<QWidget*>(cdNew),
@@ -259,14 +281,48 @@ void frmProduktion::buildControls()
     TiChoosen = timer(this, "TiChoosen", 0);
     tiRestzeit = timer(this, "tiRestzeit", 0);
     tiGreen->setSingleShot(true);
-    connect(tiGreen, &QTimer::timeout, this, [this] { pbYES->hide(); });
+    tiS0Line->setSingleShot(true);
+    TiChoosen->setSingleShot(true);
+    connect(tiGreen, &QTimer::timeout, this, [this] { tiGreen_Timer(); });
+    connect(tiS0Line, &QTimer::timeout, this, [this] { tiS0Line_Timer(); });
+    connect(TiChoosen, &QTimer::timeout, this, [this] { setArticleGreen(false); });
     connect(tiLogout, &QTimer::timeout, this, [this] { ++IdleMinutes; });
     connect(tiRestzeit, &QTimer::timeout, this, [this] {
-        RemainingSeconds = std::max(0.0, RemainingSeconds - 0.1);
-        lbRestzeit->setText(QStringLiteral("Restzeit %1s").arg(int(RemainingSeconds + 0.5)));
-        if (RemainingSeconds <= 0)
-            tiRestzeit->stop();
+        if (tiRestzeit->interval() <= 0)
+            return;
+        RemainingSeconds = restzeitTick(RemainingSeconds, tiRestzeit->interval());
+        lbRestzeit->setText(restzeitText(RemainingSeconds));
     });
+
+    // order and article controls
+    cbAuftragNr->setInsertPolicy(QComboBox::NoInsert);
+    // Enter goes to the key handlers only (the combo's own Enter handling would also choose an entry)
+    cbAuftragNr->lineEdit()->installEventFilter(this);
+    connect(cbAuftragNr->lineEdit(), &QLineEdit::textEdited, this, [this] { m_intake->cbAuftragNr_KeyUp(); });
+    connect(cbAuftragNr, &QComboBox::activated, this, [this](int) {
+        m_intake->cbAuftragNr_Click(!cbAuftragNr->property("Tag").toString().isEmpty());
+    });
+    connect(cdOK, &QPushButton::clicked, this, [this] { m_intake->cdOK_Click(); });
+    cbVerkaufsartikel->setEditable(true);
+    cbVerkaufsartikel->setInsertPolicy(QComboBox::NoInsert);
+    connect(cbVerkaufsartikel, &QComboBox::activated, this, [this](int) {
+        if (cbVerkaufsartikel->property("Tag").toString().isEmpty())
+            m_articles->cbVerkaufsartikel_Click();
+    });
+    cbVerkaufsartikel->lineEdit()->installEventFilter(this);
+    connect(cdFilter, &QPushButton::clicked, this, [this] {
+        resetIdle();
+        m_articles->cdFilter_Click();
+    });
+    connect(tbFilter, &QLineEdit::returnPressed, this, [this] {
+        resetIdle();
+        m_articles->cdFilter_Click();
+    });
+    connect(tbFilter, &QLineEdit::textEdited, this, [this] { resetIdle(); });
+    connect(chFilter, &QCheckBox::toggled, this, [this](bool) { chFilter_Click(); });
+    lbStueckzahl->installEventFilter(this);
+    FlexGridDaten->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FlexGridDaten->horizontalHeader()->hide();
 
     connect(opProgMode[0], &QRadioButton::toggled, this, [this](bool on) {
         if (on)
@@ -326,7 +382,8 @@ void frmProduktion::Form_Load()
     Combobox_CAN_Fill(cbBaudrate, 0);
     gModController = (gMcuFamilyIndex == 3 || gMcuFamilyIndex == 6) ? gMcuFamilyIndex : int16_t(2);
     lbRestzeit->clear();
-    ErpFailed = 0;
+    m_intake->Order_Server_Failed = 0;
+    m_intake->AE_As_FA_Order = 0;
 
     auto& st = productionStation();
     chLogOFF->setProperty("loading", true);
@@ -359,10 +416,11 @@ void frmProduktion::Form_Load()
 
     SavedCaptionWindow = windowTitle();
     st.gProgrammedList.assign(1, 0);
+    cdBilder->hide();  // no article pictures are found until the picture window exists
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cbAuftragNr, cdOK, cdAEAuftrag, frFilter, cdBearbeiten, cbProg, chScanner, cbCOMScanner, Frame1, chProgBox,
+             cdAEAuftrag, cdBearbeiten, cbProg, chScanner, cbCOMScanner, Frame1, chProgBox,
              cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
         w->setProperty("notBuilt", true);
     Production_Disable_Elements(true);
@@ -392,18 +450,11 @@ void frmProduktion::Form_Activate()
     Clear_Text_And_Graphics();
     if (!gProductionAutoLoginAuftrag.isEmpty()) {
         cbAuftragNr->setEditText(gProductionAutoLoginAuftrag);
+        m_intake->Load_Auftrag(false);
         gProductionAutoLoginAuftrag.clear();
         Save_Config_INI(QStringLiteral("ProductionAutoLoginAuftrag"), 1);
     }
-}
-
-void frmProduktion::fillOrderCombo()
-{
-    const QString recent = gFA_Mode == 1 ? gProductionFA : gProductionVA;
-    cbAuftragNr->clear();
-    for (const QString& o : recent.split(QLatin1Char(','), Qt::SkipEmptyParts))
-        cbAuftragNr->addItem(o.trimmed());
-    cbAuftragNr->setEditText(QString());
+    screenshot();
 }
 
 void frmProduktion::modeCaptions(bool fa)
@@ -424,34 +475,27 @@ void frmProduktion::modeCaptions(bool fa)
     }
 }
 
-void frmProduktion::fillArticleCombo(bool fa)
+void frmProduktion::fillArticleCombo(bool fa, int16_t loadMode)
 {
     QString err;
     cbVerkaufsartikel->setProperty("Tag", QStringLiteral("X"));
+    int16_t r = 0;
     if (fa) {
         WERKSDATEN_STR list;
-        if (DB_ADO_Read_Werksdaten(0, list, QStringLiteral("0"), 1, err) == 0) {
+        r = orderStore().readFaList(list, err);
+        if (r == 0) {
             gFA.Fertigungsauftrag = cbAuftragNr->currentText();
             gFA.Liste = list.Liste;
-            cbVerkaufsartikel->clear();
-            for (const auto& e : list.Liste)
-                cbVerkaufsartikel->addItem(e.Teilenummer + QStringLiteral(" - ") + e.Bezeichnung, e.Teilenummer);
-            if (gProductionFAIndex >= 0 && gProductionFAIndex < cbVerkaufsartikel->count())
-                cbVerkaufsartikel->setCurrentIndex(gProductionFAIndex);
         }
     } else {
         VERKAUFSARTIKEL_STR list;
-        if (DB_ADO_Produktion_Read_Verkaufsartikel(0, list, QStringLiteral("0"), err) == 0) {
+        r = orderStore().readVaList(list, err);
+        if (r == 0)
             gVA.Liste = list.Liste;
-            cbVerkaufsartikel->clear();
-            for (const auto& e : list.Liste)
-                cbVerkaufsartikel->addItem(e.VA_Artikelnummer + QStringLiteral(" - ") + e.Artikelbezeichnung,
-                                           e.VA_Artikelnummer);
-            if (gProductionVAIndex >= 0 && gProductionVAIndex < cbVerkaufsartikel->count())
-                cbVerkaufsartikel->setCurrentIndex(gProductionVAIndex);
-        }
     }
     cbVerkaufsartikel->setProperty("Tag", QString());
+    if (r == 0)
+        m_articles->create_list_va_teilenummer(fa ? gProductionFAIndex : gProductionVAIndex, loadMode);
 }
 
 void frmProduktion::opProgMode_Click(int16_t index)
@@ -461,7 +505,7 @@ void frmProduktion::opProgMode_Click(int16_t index)
     gFA_Mode = index;
     if (!programmatic) {
         Clear_Text_And_Graphics();
-        fillOrderCombo();
+        m_intake->Fill_Order_Combo();
     }
     setAuthorityMode(true, true);
     cbAuftragNr->setStyleSheet(QStringLiteral("background-color: palette(midlight)"));
@@ -469,15 +513,16 @@ void frmProduktion::opProgMode_Click(int16_t index)
     Save_Config_INI(QStringLiteral("ProductionType"), 1);
     produktion_richtext(QStringLiteral("Lade Produktliste...") + kCrLf, 0, false, 16, false);
     if (chFilter->isChecked()) {
-        tbFilter->setProperty("Tag", QStringLiteral("1"));
+        chFilter->setProperty("Tag", QStringLiteral("1"));
         chFilter->setChecked(false);
-        tbFilter->setProperty("Tag", QString());
+        chFilter->setProperty("Tag", QString());
     }
     processEvents();
+    Init_Grid_Titles();
     const bool fa = index == 1;
     modeCaptions(fa);
     processEvents();
-    fillArticleCombo(fa);
+    fillArticleCombo(fa, !fa || st.gWerksdatenOnly == 1 ? int16_t(1) : programmatic ? int16_t(2) : int16_t(0));
     if (!programmatic && st.gWerksdatenOnly == 1)
         cbAuftragNr->setEditText(st.gFA_SavedOrder);
     if (!fa && gModuldatenDBLoaded == 1)
@@ -487,8 +532,12 @@ void frmProduktion::opProgMode_Click(int16_t index)
         resize(twipsToPixels(8300), height());
         cdBearbeiten->setText(QStringLiteral("Bearbeiten >>"));
     }
-    if (!programmatic && cbAuftragNr->currentText().isEmpty())
-        Clear_Text_And_Graphics();
+    if (!programmatic) {
+        if (!cbAuftragNr->currentText().isEmpty())
+            m_intake->Load_Auftrag(false);
+        else
+            Clear_Text_And_Graphics();
+    }
     cbAuftragNr->setStyleSheet(QString());
     setAuthorityMode(false, false);
 }
@@ -599,30 +648,20 @@ void frmProduktion::showResult(bool success)
         tiGreen->start();
 }
 
-void frmProduktion::redisplayArticle() {}
+void frmProduktion::redisplayArticle() { display_mshflexgrid(1); }
 
 int16_t frmProduktion::checkStueckzahl()
 {
-    const int32_t planned = gFA_Mode == 1 ? gFA.Stueck : gVA.Auftrag.MENG;
-    const int32_t done = gFA_Mode == 1 ? gFA.Stueck_Geloggt : gVA.Programmed_Count;
-    lbStueckzahl->setText(QString::number(done) + QStringLiteral(" / ") + QString::number(planned));
-    return planned > 0 && done >= planned ? 7 : 0;
+    lbStueckzahl->setText(stueckzahlText());
+    return Check_Stueckzahl(*this);
 }
 
 int16_t frmProduktion::checkLabelCount(QString&) { return 0; }
 
-void frmProduktion::updateProgrammedModules(int32_t serial)
-{
-    auto& list = productionStation().gProgrammedList;
-    if (std::find(list.begin(), list.end() - 1, serial) == list.end() - 1) {
-        list.back() = serial;
-        list.push_back(0);
-    }
-    lbModulesProgrammed->setText(QString::number(programmedCount()));
-}
+void frmProduktion::updateProgrammedModules(int32_t serial) { Update_Programmed_Modules(*this, serial); }
 
 void frmProduktion::scannerTrigger(bool) {}
-void frmProduktion::screenshot() {}
+void frmProduktion::screenshot() { Production_Log_Screenshot(this); }
 void frmProduktion::processEvents() { QCoreApplication::processEvents(); }
 
 int16_t frmProduktion::frmProduktion_QueryUnload()
@@ -710,4 +749,281 @@ void frmProduktion_Unload()
     p->Form_Unload();
     p->hide();
     delete p;
+}
+
+// ---- article lists, order intake and status display ----
+
+void frmProduktion::setArticleEntries(const std::vector<ArticleComboEntry>& entries)
+{
+    cbVerkaufsartikel->setProperty("Tag", QStringLiteral("X"));
+    cbVerkaufsartikel->clear();
+    for (const auto& e : entries)
+        cbVerkaufsartikel->addItem(e.text, e.index);
+    cbVerkaufsartikel->setProperty("Tag", QString());
+}
+
+void frmProduktion::selectArticlePosition(int position)
+{
+    cbVerkaufsartikel->setProperty("Tag", QStringLiteral("1"));
+    cbVerkaufsartikel->setCurrentIndex(position);
+    cbVerkaufsartikel->setProperty("Tag", QString());
+}
+
+void frmProduktion::setArticleText(const QString& text) { cbVerkaufsartikel->setEditText(text); }
+QString frmProduktion::articleText() const { return cbVerkaufsartikel->currentText(); }
+int frmProduktion::articlePosition() const { return cbVerkaufsartikel->currentIndex(); }
+
+int frmProduktion::articleIndexAt(int position) const
+{
+    if (position < 0 || position >= cbVerkaufsartikel->count())
+        return -1;
+    bool ok = false;
+    const int i = cbVerkaufsartikel->itemData(position).toInt(&ok);
+    return ok ? i : -1;
+}
+
+int frmProduktion::articleCount() const { return cbVerkaufsartikel->count(); }
+
+void frmProduktion::setArticleGreen(bool green)
+{
+    cbVerkaufsartikel->setStyleSheet(green ? QStringLiteral("QComboBox { background-color: #00ff00; }")
+                                           : QStringLiteral("QComboBox { background-color: #ffffff; }"));
+}
+
+void frmProduktion::startChosenTimer()
+{
+    TiChoosen->setInterval(1500);
+    TiChoosen->start();
+}
+
+ArticleFilter frmProduktion::articleFilter() const
+{
+    return {chFilter->isChecked(), tbFilter->text(), chFilterCase->isChecked(), chFilterCANopen->isChecked()};
+}
+
+QString frmProduktion::orderText() const { return cbAuftragNr->currentText(); }
+void frmProduktion::setOrderText(const QString& text) { cbAuftragNr->setEditText(text); }
+
+void frmProduktion::setOrderEntries(const QStringList& entries)
+{
+    cbAuftragNr->setProperty("Tag", QStringLiteral("1"));
+    cbAuftragNr->clear();
+    cbAuftragNr->addItems(entries);
+    if (!entries.isEmpty())
+        cbAuftragNr->setCurrentIndex(0);
+    cbAuftragNr->setProperty("Tag", QString());
+}
+
+void frmProduktion::selectOrderTextForCorrection()
+{
+    cbAuftragNr->setFocus();
+    cbAuftragNr->lineEdit()->selectAll();
+}
+
+void frmProduktion::setOrderBackgroundNormal() { cbAuftragNr->setStyleSheet(QString()); }
+
+void frmProduktion::paneLine(const QString& text, int32_t colour, bool bold, int16_t size, bool clear)
+{
+    produktion_richtext(text, colour, bold, size, clear);
+}
+
+QString frmProduktion::savePane() const { return RichTextBox1->toHtml(); }
+
+void frmProduktion::restorePane(const QString& saved)
+{
+    RichTextBox1->setHtml(saved);
+    RichTextBox1->moveCursor(QTextCursor::End);
+}
+
+void frmProduktion::paneToTop()
+{
+    RichTextBox1->moveCursor(QTextCursor::Start);
+    RichTextBox1->ensureCursorVisible();
+}
+
+void frmProduktion::clearTextAndGraphics() { Clear_Text_And_Graphics(); }
+void frmProduktion::displayArticle() { display_mshflexgrid(0); }
+void frmProduktion::lockControls(bool locked) { setAuthorityMode(locked, locked); }
+
+int16_t frmProduktion::selectModeByProgram(int16_t mode)
+{
+    if (mode != 0 && mode != 1)
+        return gFA_Mode;
+    if (!opProgMode[mode]->isChecked()) {
+        opProgMode[mode]->setProperty("Tag", QStringLiteral("1"));
+        opProgMode[mode]->setChecked(true);
+        opProgMode[mode]->setProperty("Tag", QString());
+    }
+    return gFA_Mode;
+}
+
+void frmProduktion::focusProgButton()
+{
+    if (cbProg->isEnabled())
+        cbProg->setFocus();
+}
+
+void frmProduktion::setModulesProgrammed(int count) { lbModulesProgrammed->setText(QString::number(count)); }
+void frmProduktion::resetIdle() { IdleMinutes = 0; }
+
+void frmProduktion::factoryWindowSelect(int index)
+{
+    // the factory data window's product list follows the production window's choice
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        QWidget* w = top->objectName() == QLatin1String("frmModuldatenDB")
+                         ? top
+                         : top->findChild<QWidget*>(QStringLiteral("frmModuldatenDB"));
+        if (!w)
+            continue;
+        if (auto* products = w->findChild<QComboBox*>(QStringLiteral("cbProducts")))
+            if (index >= 0 && index < products->count())
+                products->setCurrentIndex(index);
+        return;
+    }
+}
+
+void frmProduktion::Init_Grid_Titles()
+{
+    const bool fa = gFA_Mode == 1;
+    const QStringList titles = gridTitles(fa);
+    FlexGridDaten->clear();
+    FlexGridDaten->setColumnCount(2);
+    FlexGridDaten->setRowCount(int(titles.size()));
+    FlexGridDaten->setColumnWidth(0, twipsToPixels(2200));
+    FlexGridDaten->setColumnWidth(1, twipsToPixels(5600));
+    for (int r = 0; r < titles.size(); ++r) {
+        FlexGridDaten->setItem(r, 0, new QTableWidgetItem(titles[r]));
+        FlexGridDaten->setItem(r, 1, new QTableWidgetItem(QString()));
+    }
+    if (!fa) {
+        cbBLCANNr->clear();
+        for (int i = 0; i <= 4; ++i)
+            cbBLCANNr->addItem(QStringLiteral("CAN%1").arg(i));
+        cbBLCANNr->setCurrentIndex(0);
+        cbKIV_Codes->clear();
+        for (int i = -1; i <= 5; ++i)
+            cbKIV_Codes->addItem(QString::number(i));
+        cbKIV_Codes->setCurrentIndex(1);
+    }
+}
+
+void frmProduktion::display_mshflexgrid(int16_t keepPictures)
+{
+    (void)keepPictures;  // no article pictures until the picture window exists: cdBilder stays hidden
+    const bool fa = gFA_Mode == 1;
+    const ArticleDisplay d = buildArticleDisplay(fa);
+    if (FlexGridDaten->rowCount() != int(d.rows.size()))
+        Init_Grid_Titles();
+    for (int r = 0; r < int(d.rows.size()); ++r) {
+        const GridRow& row = d.rows[size_t(r)];
+        auto* title = new QTableWidgetItem(row.title);
+        auto* value = new QTableWidgetItem(row.value);
+        value->setForeground(windowsColour(row.colour));
+        QFont f = value->font();
+        f.setBold(row.bold);
+        value->setFont(f);
+        if (!fa && r == 3)
+            value->setToolTip(d.s19Path);
+        FlexGridDaten->setItem(r, 0, title);
+        FlexGridDaten->setItem(r, 1, value);
+    }
+    if (!d.warning.isEmpty() && cbVerkaufsartikel->currentIndex() >= 0)
+        kiv::prompt::msgBox(d.warning, kiv::prompt::Critical, QStringLiteral("display_mshflexgrid"));
+    for (const auto& [name, text] : d.texts) {
+        if (auto* e = findChild<QLineEdit*>(name))
+            e->setText(text);
+        else if (auto* l = findChild<QLabel*>(name))
+            l->setText(text);
+    }
+    for (const auto& [name, on] : d.checks)
+        if (auto* c = findChild<QCheckBox*>(name))
+            c->setChecked(on);
+    int16_t nr = d.baudNumber;
+    int16_t selectMode = fa ? int16_t(0) : int16_t(d.userBaudRegister > 0 ? 1 : 0);
+    int32_t reg = d.userBaudRegister;
+    Combobox_CAN_Select(cbBaudrate, nr, selectMode, reg);
+    UserBaudRegister = d.userBaudRegister;
+    if (!fa) {
+        lbLib->setText(d.libText);
+        QPalette p = lbLib->palette();
+        p.setColor(QPalette::Window, windowsColour(d.libBack));
+        lbLib->setPalette(p);
+        tiS0Line->start();
+        lbProgBaud->setText(d.progBaudCaption);
+        if (d.blCanPosition < cbBLCANNr->count())
+            cbBLCANNr->setCurrentIndex(d.blCanPosition);
+        if (d.kivCodesPosition < cbKIV_Codes->count())
+            cbKIV_Codes->setCurrentIndex(d.kivCodesPosition);
+    } else {
+        tbLabelCount->setText(d.labelCount);
+        tbLabelCount->setToolTip(d.labelTooltip);
+        Label_Count_Edited = 0;
+    }
+    PicturesAvailable = 0;
+    cdBilder->hide();
+    lbStueckzahl->setText(d.stueckzahl);
+}
+
+void frmProduktion::chFilter_Click()
+{
+    resetIdle();
+    const bool on = chFilter->isChecked();
+    frFilter->setVisible(on);
+    if (on) {
+        chFilterCANopen->setVisible(gFA_Mode != 1);
+        tbFilter->setFocus();
+        return;
+    }
+    if (chFilter->property("Tag").toString() != QStringLiteral("1"))
+        m_articles->cdFilter_Click();
+}
+
+void frmProduktion::tiGreen_Timer()
+{
+    if (pbYES->isVisible())
+        pbYES->hide();
+    const QString text = RichTextBox1->toPlainText();
+    const auto [from, to] = successLinesRange(text, gFA_Mode == 1);
+    if (to > from) {
+        QTextCursor c(RichTextBox1->document());
+        c.setPosition(from);
+        c.setPosition(to, QTextCursor::KeepAnchor);
+        QTextCharFormat f;
+        f.setForeground(windowsColour(0));
+        c.mergeCharFormat(f);
+        RichTextBox1->moveCursor(QTextCursor::End);
+    }
+    tiGreen->stop();
+}
+
+void frmProduktion::tiS0Line_Timer()
+{
+    tiS0Line->stop();
+    for (QWidget* w : std::initializer_list<QWidget*>{cbBaudrate, findChild<QWidget*>(QStringLiteral("tbSWVersion")),
+                                                      findChild<QWidget*>(QStringLiteral("tbEditModulname"))})
+        if (w)
+            w->setStyleSheet(QString());
+    lbLib->setPalette(QPalette());
+}
+
+bool frmProduktion::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
+        if (enter && watched == cbAuftragNr->lineEdit()) {
+            m_intake->cbAuftragNr_KeyPress(13);
+            return true;
+        }
+        if (enter && watched == cbVerkaufsartikel->lineEdit()) {
+            m_articles->cbVerkaufsartikel_KeyPress(13);
+            return true;
+        }
+    }
+    if (watched == lbStueckzahl && event->type() == QEvent::MouseButtonDblClick) {
+        resetIdle();
+        Show_Order_Summary(*this, false);
+        return true;
+    }
+    return QWidget::eventFilter(watched, event);
 }

@@ -5,9 +5,13 @@
 #pragma once
 
 #include "production/bridge/production_view.h"
+#include "production/orders/article_lists.h"
+#include "production/orders/order_intake.h"
+#include "production/orders/order_view.h"
 
 #include <QWidget>
 #include <cstdint>
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -22,7 +26,7 @@ class QTableWidget;
 class QTextEdit;
 class QTimer;
 
-class frmProduktion : public QWidget, public kiv::production::ProductionView {
+class frmProduktion : public QWidget, public kiv::production::ProductionView, public kiv::production::OrderView {
 public:
     explicit frmProduktion(QWidget* parent = nullptr);
     ~frmProduktion() override;
@@ -68,6 +72,41 @@ public:
     void screenshot() override;
     void processEvents() override;
 
+    // OrderView
+    void setArticleEntries(const std::vector<kiv::production::ArticleComboEntry>& entries) override;
+    void selectArticlePosition(int position) override;
+    void setArticleText(const QString& text) override;
+    QString articleText() const override;
+    int articlePosition() const override;
+    int articleIndexAt(int position) const override;
+    int articleCount() const override;
+    void setArticleGreen(bool green) override;
+    void startChosenTimer() override;
+    kiv::production::ArticleFilter articleFilter() const override;
+    QString orderText() const override;
+    void setOrderText(const QString& text) override;
+    void setOrderEntries(const QStringList& entries) override;
+    void selectOrderTextForCorrection() override;
+    void setOrderBackgroundNormal() override;
+    void paneLine(const QString& text, int32_t colour, bool bold, int16_t size, bool clear) override;
+    QString savePane() const override;
+    void restorePane(const QString& saved) override;
+    void paneToTop() override;
+    void clearTextAndGraphics() override;
+    void displayArticle() override;
+    void lockControls(bool locked) override;
+    int16_t selectModeByProgram(int16_t mode) override;
+    void focusProgButton() override;
+    void setModulesProgrammed(int count) override;
+    void resetIdle() override;
+    void factoryWindowSelect(int index) override;
+
+    // The grid layout and titles of the mode; the display of gVA or gFA.
+    void Init_Grid_Titles();
+    void display_mshflexgrid(int16_t keepPictures);
+    kiv::production::OrderIntake& orderIntake() { return *m_intake; }
+    kiv::production::ArticleSelection& articleSelection() { return *m_articles; }
+
     QTextEdit* logPane() const { return RichTextBox1; }
     bool activatedOnce() const { return ActivatedOnce != 0; }
 
@@ -77,8 +116,11 @@ protected:
 
 private:
     void buildControls();
-    void fillOrderCombo();
-    void fillArticleCombo(bool fa);
+    void fillArticleCombo(bool fa, int16_t loadMode);
+    void chFilter_Click();
+    void tiGreen_Timer();
+    void tiS0Line_Timer();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void modeCaptions(bool fa);
 
     QGroupBox* frOpProgMode = nullptr;
@@ -136,6 +178,10 @@ private:
     QCheckBox* chLogoutLong = nullptr;
     QCheckBox* chScanBGCheck = nullptr;
     QPushButton* cdBilder = nullptr;
+    QLabel* lbLib = nullptr;
+    QLabel* lbProgBaud = nullptr;
+    QComboBox* cbBLCANNr = nullptr;
+    QComboBox* cbKIV_Codes = nullptr;
 
     QTimer* Timer_Programm = nullptr;
     QTimer* tiCanPoll = nullptr;
@@ -150,7 +196,8 @@ private:
     int16_t ActivatedOnce = 0;
     int16_t PicturesAvailable = 0;
     int32_t UserBaudRegister = 0;
-    int16_t ErpFailed = 0;
+    std::unique_ptr<kiv::production::ArticleSelection> m_articles;
+    std::unique_ptr<kiv::production::OrderIntake> m_intake;
     bool m_locked = false;
     bool m_unloaded = false;
     QString SavedCaptionArticle;

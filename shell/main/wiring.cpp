@@ -27,9 +27,11 @@ void wireProgram()
     wireEepromAndBurnIn();
     wireFactoryStores();
     wireProduction();
+    wireOrders();
     wireFactoryDataWindow();
     wireCanWindows();
     wireGraph();
+    wireGraphProject();
     wireUpdateZnrWindow();
 }
 

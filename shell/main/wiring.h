@@ -45,10 +45,16 @@ void wireProjectDb();
 void wireFactoryStores();
 // The production window and the production bridge's seams (wiring_production.cpp).
 void wireProduction();
+// The production window's order intake: self-update offer and article-list refresh
+// (wiring_orders.cpp).
+void wireOrders();
 // The factory data window behind its openers, and its progress bar behind the module transfers.
 void wireFactoryDataWindow();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
 void wireGraph();
+// The S19 manager's library version reader and the project update's window services
+// (wiring_graph_project.cpp).
+void wireGraphProject();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
 

@@ -1,123 +1,156 @@
-// The order look-up against PostgreSQL (order cache and ERP, when tools/with_test_postgres.sh
-// runs it): a cache hit with its connect, an outdated order synchronised with the ERP, and
-// the fallback with the cache port closed. Prints each figure beside its target.
+// The order intake's figures: an order look-up through the ODBC order cache (connect
+// included), filling and filtering 5,000 articles, a search that reloads both lists, a
+// screenshot of the production window and a summary of 1,000 serial numbers. Each figure
+// is printed beside its target; the look-up needs the PostgreSQL test server
+// (tools/with_test_postgres.sh build/bench/orders_bench).
 #include "factorydb/orders/order_lookup.h"
-#include "factorydb/store/scoped_connection.h"
+#include "factorydb/store/station_info.h"
+#include "production/orders/article_lists.h"
+#include "production/orders/order_store.h"
+#include "production/orders/status_display.h"
+#include "production/production_globals.h"
+#include "production/screenshot/production_screenshot.h"
+#include "production/window/frm_produktion.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/factorydb/erp_kit.h"
+#include "tests/factorydb/store_kit.h"
+#include "tests/production/order_fakes.h"
 
-#include <QCoreApplication>
+#include "tests/factorydb/erp_kit.cpp"
+#include "tests/factorydb/store_kit.cpp"
+
+#include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
-#include <QFile>
-#include <QTcpServer>
+#include <QTemporaryDir>
 #include <cstdio>
-
-namespace st = kiv::factorydb::store;
-namespace ord = kiv::factorydb::orders;
 
 namespace {
 
-QStringList statements(const QString& file)
+using namespace kiv::production;
+
+void line(const char* what, double ms, const char* target)
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString body;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            body += line + '\n';
-    QStringList out;
-    for (const QString& s : body.split(';'))
-        if (!s.trimmed().isEmpty())
-            out << s.trimmed();
-    return out;
+    std::printf("%-58s %9.2f ms   (target %s)\n", what, ms, target);
 }
 
-bool run(const QString& setting, const QStringList& sql, const QVariantList& binds = {})
+void orderLookUp()
 {
-    st::ScopedConnection c(st::StoreSpec::fromSetting(setting));
-    if (!c.isOpen()) {
-        std::printf("  store did not open: %s\n", qPrintable(c.error()));
-        return false;
+    QString why;
+    if (!kivtest::factory::pgServer(&why)) {
+        std::printf("%-58s   skipped: %s\n", "order look-up through the ODBC cache", qPrintable(why));
+        return;
     }
-    for (const QString& s : sql)
-        if (!c.exec(s, binds).ok) {
-            std::printf("  failed: %s\n", qPrintable(s.left(60)));
-            return false;
-        }
-    return true;
+    kivtest::ScratchDir dir;
+    kivtest::factory::TestStore cache;
+    kivtest::factory::TestErp erp;
+    QString err;
+    if (!cache.create(kivtest::factory::Backend::OdbcPostgres, dir, QStringLiteral("order_cache"), err) || !erp.create(err)) {
+        std::printf("  stores not made: %s\n", qPrintable(err));
+        return;
+    }
+    gSqlServerKiv = cache.setting();
+    gErpStore = erp.setting();
+    gErpPassword = erp.password();
+    const QDateTime now = kiv::factorydb::store::now();
+    const int n = 20;
+    for (int i = 0; i < n; ++i)
+        cache.insert(QStringLiteral("tb_TEVARIN"),
+                     {{"MNR", "VA500100"}, {"ANR", QStringLiteral("VA26%1").arg(1000 + i)}, {"MENG_1", 5}, {"KOMM", "K"},
+                      {"Datum", now}, {"KTXT", "Kurz"}, {"AP", "AP-10"}, {"Klischee", ""}, {"Version", "V0"}, {"Info", ""}},
+                     err);
+    const auto env = kiv::factorydb::orders::defaultOrderLookupEnv();
+    QElapsedTimer t;
+    t.start();
+    int found = 0;
+    for (int i = 0; i < n; ++i) {
+        AUFTRAG_STR a;
+        a.ANR = QStringLiteral("VA26%1").arg(1000 + i);
+        kiv::factorydb::orders::lookUpOrder(a, env, err);
+        found += a.Auftrag_OK;
+    }
+    line("order look-up through the ODBC cache, connect included", double(t.nsecsElapsed()) / 1e6 / n, "500 ms");
+    if (found != n)
+        std::printf("  only %d of %d orders found\n", found, n);
 }
 
-template <class Before, class F>
-double bestMs(Before before, F f, int runs = 7)
+void articles5000()
 {
-    double best = 1e9;
-    for (int i = 0; i < runs; ++i) {
-        before();
-        QElapsedTimer t;
-        t.start();
-        f();
-        best = std::min(best, t.nsecsElapsed() / 1e6);
-    }
-    return best;
+    gVA.Liste.clear();
+    for (int i = 0; i < 5000; ++i)
+        gVA.Liste.push_back({QStringLiteral("VA%1").arg(500000 + i), QStringLiteral("Steuergerät Typ %1").arg(i),
+                             QStringLiteral("%1").arg(100000 + i), QStringLiteral("prog%1.s19").arg(i), int16_t(i % 2)});
+    int pos = 0;
+    QElapsedTimer t;
+    t.start();
+    auto all = filterArticles(ArticleFilter{}, false, 2500, pos);
+    auto some = filterArticles(ArticleFilter{true, QStringLiteral("typ 12"), false, true}, false, 2500, pos);
+    line("fill and filter 5,000 articles (two fills)", double(t.nsecsElapsed()) / 1e6, "100 ms");
+    if (all.size() != 5000 || some.empty())
+        std::printf("  unexpected entries: %zu / %zu\n", all.size(), some.size());
+
+    kivtest::orders::FakeView view;
+    kivtest::orders::FakeStore store;
+    store.vaList = gVA.Liste;
+    for (int i = 0; i < 5000; ++i)
+        store.faList.push_back({QStringLiteral("%1").arg(100000 + i), QStringLiteral("Platine %1").arg(i), QString()});
+    store.install();
+    gFA.Liste = store.faList;
+    ArticleSelection sel(view);
+    int index = -1;
+    t.restart();
+    sel.give_me_teilenummer_to_index(QStringLiteral("XX999999"), index, 1);
+    line("search of 5,000 + 5,000 that reloads both lists", double(t.nsecsElapsed()) / 1e6, "figure");
+    resetOrderStore();
+}
+
+void screenshotOfTheWindow()
+{
+    QTemporaryDir share;
+    gProductionShare_Path = share.path();
+    QDir().mkpath(share.filePath(QStringLiteral("Pics")));
+    frmProduktion w;
+    w.resize(553, 667);
+    w.show();
+    QApplication::processEvents();
+    const int n = 10;
+    QElapsedTimer t;
+    t.start();
+    for (int i = 0; i < n; ++i)
+        Production_Log_Screenshot(&w);
+    line("screenshot of the production window (grab and PNG)", double(t.nsecsElapsed()) / 1e6 / n, "100 ms tick");
+}
+
+void summary1000()
+{
+    QStringList items;
+    for (int i = 0; i < 1000; ++i)
+        items << QStringLiteral("%1\t01.03.2026 10:%2:00").arg(4000 + i).arg(i % 60, 2, 10, QLatin1Char('0'));
+    kivtest::orders::FakeView view;
+    kivtest::orders::FakeStore store;
+    store.summary = items.join(QLatin1Char(','));
+    store.install();
+    gVA.VA_Artikelnummer = QStringLiteral("VA500100");
+    gVA.Auftrag.MENG = 1000;
+    QElapsedTimer t;
+    t.start();
+    Show_Order_Summary(view, false);
+    line("summary of 1,000 serial numbers (lines into the pane)", double(t.nsecsElapsed()) / 1e6, "figure");
+    resetOrderStore();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
-    kiv::prompt::setBatchPredicate([] { return true; });
-    const QString port = qEnvironmentVariable("KIV_TEST_PG_PORT");
-    if (port.isEmpty()) {
-        std::printf("order look-up: not measured (no test server; run through tools/with_test_postgres.sh)\n");
-        return 0;
-    }
-    const QString user = qEnvironmentVariable("KIV_TEST_PG_USER");
-    const QString pw = qEnvironmentVariable("KIV_TEST_PG_PASSWORD");
-    const auto conn = [&](const QString& db) {
-        return QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=%2;Uid=%3;").arg(port, db, user);
-    };
-    const QString src = QStringLiteral(KIV_SOURCE_DIR "/factorydb/schema/");
-    const QString pid = QString::number(QCoreApplication::applicationPid());
-    const QString schema = "bench_" + pid, erpDb = "erp_bench_" + pid;
-    const QString cache = conn("kiv") + "Pwd=" + pw + ";ConnSettings=SET search_path TO " + schema + ";";
-    const QString erp = conn(erpDb) + "Pwd=" + pw + ";";
-    if (!run(conn("kiv") + "Pwd=" + pw + ";", {"CREATE SCHEMA " + schema}) || !run(cache, statements(src + "order_cache_postgresql.sql")) ||
-        !run(conn("erp") + "Pwd=" + pw + ";", {"CREATE DATABASE " + erpDb}) ||
-        !run(erp, QStringList{"CREATE SCHEMA infor"} + statements(src + "erp_postgresql.sql")) ||
-        !run(erp, {"INSERT INTO infor.reldb (mnr, anr, meng_3, meng_4, komm, ktxt, saext) VALUES "
-                   "('100200', 'A1', 5, 5, 'K', 'T', 'H')",
-                   "INSERT INTO infor.relab (utnr, mnr, ktxt) VALUES ('100200', 'AP-10', NULL), ('100200', 'KL-1', '123456-A')"}))
-        return 1;
-    gSqlServerKiv = cache;
-    gErpStore = conn(erpDb);
-    gErpPassword = pw;
-    gErpWorkPlanMaterial1 = "AP-10";
-    gErpPlateMaterial = "KL-1";
-    ord::OrderLookupEnv env = ord::defaultOrderLookupEnv();
-    QDateTime now = QDateTime::currentDateTime();
-    env.now = [&] { return now; };
-    AUFTRAG_STR a;
-    QString err;
-    const auto lookUp = [&] {
-        a = AUFTRAG_STR{};
-        a.ANR = "A1";
-        ord::lookUpOrder(a, env, err);
-    };
-    lookUp();  // inserts the row
-    const double hit = bestMs([] {}, lookUp);
-    std::printf("cache hit with connect:        %8.1f ms (target <= 100 ms) ok=%d\n", hit, a.Auftrag_OK);
-    const double sync = bestMs([&] { now = now.addSecs(600); }, lookUp);
-    std::printf("outdated order synced via ERP: %8.1f ms (target <= 300 ms) ok=%d\n", sync, a.Auftrag_OK);
-    QTcpServer probe;
-    probe.listen(QHostAddress::LocalHost, 0);
-    const quint16 closed = probe.serverPort();
-    probe.close();
-    gSqlServerKiv = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=kiv;Uid=u;").arg(closed);
-    const double fallback = bestMs([] {}, lookUp, 3);
-    std::printf("fallback, cache port closed:   %8.1f ms (target <= login time-out 5000 ms + one ERP read)\n", fallback);
-    run(conn("kiv") + "Pwd=" + pw + ";", {"DROP SCHEMA " + schema + " CASCADE"});
-    run(conn("erp") + "Pwd=" + pw + ";", {"DROP DATABASE " + erpDb + " WITH (FORCE)"});
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    QApplication app(argc, argv);
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
+    kiv::factorydb::store::setStation(kiv::factorydb::store::StationInfo{"PC-BENCH", "bench", ""});
+    orderLookUp();
+    articles5000();
+    screenshotOfTheWindow();
+    summary1000();
     return 0;
 }

@@ -23,6 +23,8 @@
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
 #include "graph/graph_globals.h"
+#include "graph/project/project_globals.h"
+#include "graph/project/project_update_port.h"
 #include "graph/s0_check_update.h"
 #include "production/production_globals.h"
 #include "production/bridge/production_ext.h"
@@ -88,6 +90,8 @@ void resetAllState()
     kiv::scripts::resetScriptWindowServices();
     kiv::projectdb::resetProjectTables();
     kiv::graph::resetGraphGlobals();
+    kiv::graph::resetGraphProjectGlobals();
+    kiv::graph::resetProjectUpdatePort();
     kiv::graph::resetS0Check();
     kiv::graph::resetEagleSession();
     kiv::graph::resetEaglePort();

@@ -76,16 +76,17 @@ TEST_F(ProductionWindow, OpensFromTheLoginInMakerModeAndLoadsTheVaArticleList)
     auto* combo = child<QComboBox>(w, "cbVerkaufsartikel");
     ASSERT_EQ(combo->count(), 5);
     EXPECT_EQ(combo->currentIndex(), 2);
-    EXPECT_EQ(combo->currentData().toString(), "VA500002");
+    EXPECT_EQ(combo->currentData().toInt(), 2);  // the article index
+    EXPECT_EQ(combo->currentText(), "VA500002  Steuergerät 2");
     EXPECT_EQ(child<QLabel>(w, "lbVerkaufsartikel")->text(), "Verkaufsartikel wählen:");
     EXPECT_TRUE(child<QRadioButton>(w, "opProgMode_0")->font().bold());
     EXPECT_EQ(gFA_Mode, 0);
-    // the nine timers by name, only the idle timer running
+    // the nine timers by name, only the idle timer and the S0 highlight of the shown article running
     for (const char* t : {"Timer_Programm", "tiCanPoll", "tiCOMTimeout", "TiScannerTrigger", "tiLogout", "tiS0Line",
                           "tiGreen", "TiChoosen", "tiRestzeit"}) {
         QTimer* timer = w->findChild<QTimer*>(t);
         ASSERT_NE(timer, nullptr) << t;
-        EXPECT_EQ(timer->isActive(), std::string(t) == "tiLogout") << t;
+        EXPECT_EQ(timer->isActive(), std::string(t) == "tiLogout" || std::string(t) == "tiS0Line") << t;
     }
     w->produktion_richtext("Fehler beim Suchen\r\n", 255, true, 9, false);
     w->produktion_richtext("Modul gefunden\r\n", 49152, false, 12, false);
@@ -123,7 +124,8 @@ TEST_F(ProductionWindow, FaModeLoadsThePartNumbersAndKeepsItsChoice)
     EXPECT_EQ(gFA_Mode, 1);
     auto* combo = child<QComboBox>(w, "cbVerkaufsartikel");
     ASSERT_EQ(combo->count(), 4);
-    EXPECT_EQ(combo->currentData().toString(), "100003");
+    EXPECT_EQ(combo->currentData().toInt(), 3);
+    EXPECT_EQ(combo->currentText(), "100003  Platine 3");
     EXPECT_EQ(child<QLabel>(w, "lbVerkaufsartikel")->text(), "Fertigungsartikel wählen:");
     EXPECT_EQ(child<QPushButton>(w, "cbProg")->text(), "Werksdaten schreiben");
     screenshot(w, "frmProduktion_FA");
@@ -131,7 +133,8 @@ TEST_F(ProductionWindow, FaModeLoadsThePartNumbersAndKeepsItsChoice)
     child<QRadioButton>(w, "opProgMode_0")->click();
     EXPECT_EQ(gFA_Mode, 0);
     EXPECT_EQ(gProductionType, 0);
-    EXPECT_EQ(combo->currentData().toString(), "VA500000");
+    EXPECT_EQ(combo->currentData().toInt(), 0);
+    EXPECT_EQ(combo->currentText(), "VA500000  Steuergerät 0");
     EXPECT_EQ(child<QPushButton>(w, "cbProg")->text(), "Programmierung starten");
 }
 

@@ -455,6 +455,12 @@ TEST_F(PwmPins, TheMarkerRowAloneCountsAsNoOutputs)
     DB_ADO_Close_CANDP_IODEF();
     EXPECT_EQ(column(two, QStringLiteral("PWM_PIN_DEF"), QStringLiteral("name")), QStringList{"OS_PWM_PIN_MAX"});
     EXPECT_EQ(column(two, QStringLiteral("PWM_PIN_DEF"), QStringLiteral("init")), QStringList{"0"});
+    // The saved marker row reads back: the file stays loadable.
+    ASSERT_EQ(open(two), 0);
+    gPWM_PIN_DEF_Count = 5;
+    EXPECT_EQ(DB_ADO_Read_PWM_PIN_DEF_STR(), 0);
+    EXPECT_EQ(gPWM_PIN_DEF_Count, 0);
+    DB_ADO_Close_CANDP_IODEF();
 }
 
 TEST_F(PwmPins, BelowVersionSixNothingIsReadOrWritten)

@@ -1,0 +1,385 @@
+#include "production/orders/order_intake.h"
+
+#include "factorydb/store/station_info.h"
+#include "production/orders/order_number.h"
+#include "production/orders/order_store.h"
+#include "production/orders/status_display.h"
+#include "production/production_globals.h"
+#include "production/production_port.h"
+#include "production/station/article_data.h"
+#include "production/station/production_station.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+namespace {
+OrderIntakePort intakeDefaults()
+{
+    OrderIntakePort p;
+    p.startProductionUpdater = [](int) {};
+    p.softwareFolder = [] { return QString(); };
+    p.programFile = [] { return kiv::shell::programFilePath(); };
+    return p;
+}
+} // namespace
+
+OrderIntakePort& orderIntakePort()
+{
+    static OrderIntakePort p = intakeDefaults();
+    return p;
+}
+
+void setOrderIntakePort(OrderIntakePort port)
+{
+    const OrderIntakePort d = intakeDefaults();
+    if (!port.startProductionUpdater) port.startProductionUpdater = d.startProductionUpdater;
+    if (!port.softwareFolder) port.softwareFolder = d.softwareFolder;
+    if (!port.programFile) port.programFile = d.programFile;
+    orderIntakePort() = std::move(port);
+}
+
+void resetOrderIntakePort() { orderIntakePort() = intakeDefaults(); }
+
+namespace kiv::production {
+namespace {
+const QString kCrLf = QStringLiteral("\r\n");
+const QString kTitle = QStringLiteral("Load_Auftrag");
+constexpr int32_t kRed = 255;
+
+void log(const QString& text, int32_t colour = 0, bool bold = false, int16_t size = 9)
+{
+    productionPort().extLog(text, colour, bold, size, false);
+}
+
+QString withoutApostrophes(QString s) { return s.remove(QLatin1Char('\'')); }
+} // namespace
+
+void OrderIntake::eventRow(int16_t error, int16_t state, int16_t type, const QString& title, const QString& text)
+{
+    PRODUCTION_LOG_STR rec;
+    productionPort().logFillOrder(rec, error, state, type, gFA_Mode);
+    rec.log_title = title;
+    rec.log_text = text;
+    productionPort().logDbStatus(rec, true, false);
+}
+
+bool OrderIntake::offerSelfUpdate()
+{
+    if (gStartMode != 2)
+        return false;
+    auto& port = orderIntakePort();
+    const QString folder = port.softwareFolder();
+    const QString program = port.programFile();
+    if (folder.isEmpty() || program.isEmpty())
+        return false;
+    const QFileInfo running(program);
+    const QFileInfo offered(QDir(folder).filePath(running.fileName()));
+    if (!running.exists() || !offered.exists() || !running.lastModified().isValid() || !offered.lastModified().isValid())
+        return false;
+    if (offered.lastModified() <= running.lastModified())
+        return false;
+    const int answer = kiv::prompt::msgBox(QStringLiteral("Es ist ein wichtiges Update verfügbar. Installieren (Ja)?"),
+                                           kiv::prompt::YesNoCancel | kiv::prompt::Question, kTitle);
+    if (answer != kiv::prompt::Yes)
+        return false;
+    gProductionAutoLoginUserId = gUser.UserID;
+    gProductionAutoLoginAuftrag = m_view.orderText();
+    Save_Config_INI(QStringLiteral("ProductionAutoLoginUserId"), 1);
+    Save_Config_INI(QStringLiteral("ProductionAutoLoginAuftrag"), 1);
+    port.startProductionUpdater(10);
+    return true;
+}
+
+int16_t OrderIntake::Load_Auftrag(bool keepLog)
+{
+    auto& st = productionStation();
+    if (offerSelfUpdate())
+        return 0;
+    if (gAppPath.contains(QLatin1Char('(')) || gAppPath.contains(QLatin1Char(')')))
+        kiv::prompt::msgBox(QStringLiteral("Dieses Programm wurde im Ordner \r\n") + gAppPath +
+                                QStringLiteral("\r\ninstalliert. Da der Pfad Klammer auf \"(\" oder zu \")\" beinhaltet, "
+                                               "kann es zur Oracle-Fehlermeldung \"ORA-06413\" kommen.\r\nFühren Sie "
+                                               "falls dem so ist die ") +
+                                kiv::settings::programName() + QStringLiteral(".exe in einem Pfad ohne Klammern aus!"),
+                            kiv::prompt::Information, kTitle);
+
+    m_view.lockControls(true);
+    QString savedPane;
+    if (keepLog)
+        savedPane = m_view.savePane();
+    else
+        m_view.clearTextAndGraphics();
+    log(QStringLiteral("Bitte warten..."));
+    m_view.processEvents();
+
+    const QString order = Normalize_Auftragsnummer(m_view.orderText().trimmed(), gFA_Mode);
+    m_view.setOrderText(order);
+
+    int16_t result = 3;
+    bool inputError = false;
+    bool keepPane = false;  // answer 20, not found, article missing: the pane keeps its lines
+    auto finish = [&]() {
+        if (!keepPane) {
+            m_view.clearTextAndGraphics();
+            if (keepLog)
+                m_view.restorePane(savedPane);
+        }
+        Check_Stueckzahl(m_view);
+        m_view.setOrderBackgroundNormal();
+        m_view.lockControls(false);
+        if (inputError && gUser.Berechtigung == MASTER)
+            m_view.selectOrderTextForCorrection();
+        m_view.screenshot();
+        return result;
+    };
+
+    if (order.isEmpty()) {
+        kiv::prompt::msgBox(QStringLiteral("Sie haben nichts eingegeben!"), kiv::prompt::Information, kTitle);
+        inputError = true;
+        return finish();
+    }
+    OrderCheckEnv env;
+    env.faMode = gFA_Mode;
+    env.werksdatenOnly = st.gWerksdatenOnly;
+    env.aeAsFaOrder = AE_As_FA_Order;
+    env.level = gUser.Berechtigung;
+    env.today = kiv::factorydb::store::now().date();
+    env.selectMode = [this](int16_t mode) { return m_view.selectModeByProgram(mode); };
+    QString message;
+    if (Check_Auftragsnummer(order, message, env) != 0) {
+        kiv::prompt::msgBox(message, kiv::prompt::Critical, kTitle);
+        inputError = true;
+        return finish();
+    }
+
+    auto& a = gVA.Auftrag;
+    a.ANR = order;
+    a.Auftrag_OK = 0;
+    gVA.Programmed_Count = 0;
+    if (st.gWerksdatenOnly != 1) {
+        QString& recent = gFA_Mode == 1 ? gProductionFA : gProductionVA;
+        m_view.setOrderEntries(Update_Recent_Orders(recent, order, 10));
+        Save_Config_INI(gFA_Mode == 1 ? QStringLiteral("ProductionFA") : QStringLiteral("ProductionVA"), 1);
+    }
+
+    const bool ae = order.left(2) == QLatin1String("AE");
+    if (!ae) {
+        if (st.gWerksdatenOnly == 1) {
+            a.Auftrag_OK = 1;
+        } else {
+            int16_t r = 0;
+            if (Order_Server_Failed == 0) {
+                log(QStringLiteral(" (maximal 10s)") + kCrLf);
+                m_view.processEvents();
+                QString err;
+                r = orderStore().lookUpOrder(gVA, err);
+                if (r != 0 && r != 20) {
+                    Order_Server_Failed = 1;
+                    log(QStringLiteral("Fehler bei der Verbindung zum MSSQL- oder Inforserver") + kCrLf, kRed, true);
+                }
+            } else {
+                log(kCrLf);
+            }
+            if (r == 20) {
+                keepPane = true;
+            } else if (r != 0 || Order_Server_Failed == 1 || a.Auftrag_OK == 0) {
+                log(QStringLiteral("Suche in der Logdatenbank...") + kCrLf, 0, true);
+                QString err;
+                if (orderStore().readVaLog(10, gVA, gVA.VA_Artikelnummer, err) != 0)
+                    log(QStringLiteral("Fehler bei der Verbindung zur Logdatenbank") + kCrLf, kRed, true);
+            }
+        }
+    } else if (gFA_Mode == 1 && AE_As_FA_Order == 1) {
+        a.MNR = gFA.Teilenummer;
+        a.ANR = order;
+        a.Auftrag_OK = 1;
+    }
+    // the repair path and the manual input are not built: an AE order or an order found
+    // nowhere ends as "not found"
+    if (a.Auftrag_OK == 0) {
+        log(QStringLiteral("Auftrag ") + order + QStringLiteral(" wurde nicht gefunden. Prüfen Sie die Auftragsnummer!") +
+                kCrLf,
+            kRed, true);
+        a.Auftrag_OK = 3;
+    }
+
+    if (a.Auftrag_OK == 2 || a.Auftrag_OK == 3) {
+        if (a.Auftrag_OK == 3) {
+            keepPane = true;
+            if (gProductionLogOff == 0)
+                eventRow(1, 3, 32, st.gProdErrText, withoutApostrophes(st.gProdLogText));
+        }
+        if (gFA_Mode == 1)
+            gFA.Fertigungsauftrag.clear();
+        else
+            a.ANR.clear();
+        m_view.setArticleText(QStringLiteral("Bitte wählen..."));
+        Reset_Order_Data();
+        m_view.displayArticle();
+        return finish();
+    }
+
+    QString partNumber;
+    if (gFA_Mode == 1) {
+        gFA.Fertigungsauftrag = a.ANR.trimmed();
+        gFA.Stueck = int16_t(a.MENG);
+        gFA.Teilenummer = a.MNR;
+        gFA.Bezeichnung = a.KTXT;
+        gFA.Seriennummer_Alt = 0;
+        gFA.Seriennummer_Geschrieben = 0;
+        partNumber = gFA.Teilenummer;
+    } else {
+        partNumber = st.gWerksdatenOnly == 1 ? st.gFA_FlashArticle : a.MNR.trimmed();
+        gVA.Last_VA_Value = 0;
+        st.gLastBaudChecked = 0;
+    }
+
+    int index = -1;
+    const int16_t found = m_articles.give_me_teilenummer_to_index(partNumber, index, 0);
+    if (found != 0) {
+        const bool fa = gFA_Mode == 1;
+        QString line;
+        if (found == 7) {
+            const QString head = fa ? QStringLiteral("Die Teilenummer ") + gFA.Teilenummer
+                                    : QStringLiteral("Der Verkaufsartikel ") + a.MNR;
+            const QString other = fa ? QStringLiteral("Verkaufsartikel ") + gVA.Liste[size_t(index)].VA_Artikelnummer +
+                                           QStringLiteral(" ") + gVA.Liste[size_t(index)].Artikelbezeichnung
+                                     : QStringLiteral("Fertigungsartikel ") + gFA.Liste[size_t(index)].Teilenummer +
+                                           QStringLiteral(" ") + gFA.Liste[size_t(index)].Bezeichnung;
+            line = head + QStringLiteral(" des Auftrags ") + order + QStringLiteral(" existiert als ") + other +
+                   QStringLiteral(". Wurde im Auftrag statt eines ") +
+                   (fa ? QStringLiteral("Fertigungsartikels") : QStringLiteral("Verkaufsartikels")) +
+                   QStringLiteral(" ein ") + (fa ? QStringLiteral("Verkaufsartikel") : QStringLiteral("Fertigungsartikel")) +
+                   QStringLiteral(" verwendet?") + kCrLf;
+        } else {
+            const QString head = fa ? QStringLiteral("Die Teilenummer ") + gFA.Teilenummer + QStringLiteral(" ") +
+                                          gFA.Bezeichnung
+                                    : QStringLiteral("Der Verkaufsartikel ") + a.MNR + QStringLiteral(" ") + a.KTXT;
+            line = head + QStringLiteral(" des Auftrags ") + order +
+                   QStringLiteral(" existiert noch nicht, er muss zuerst angelegt werden.") + kCrLf;
+            if (!fa && a.AP.isEmpty())
+                line += QStringLiteral("ACHTUNG: Der Arbeitsgang ") + gErpWorkPlanMaterial1 +
+                        QStringLiteral(" 'Flashen' scheint gar nicht zu existieren. Muss wirklich programmiert werden?");
+        }
+        log(line, kRed, true);
+        if (gProductionLogOff == 0)
+            eventRow(1, 3, 31, st.gProdErrText, withoutApostrophes(st.gProdLogText));
+        m_view.setArticleText(QStringLiteral("Bitte wählen..."));
+        Reset_Order_Data();
+        m_view.displayArticle();
+        keepPane = true;
+        st.gProdErrText.clear();
+        st.gProdLogText.clear();
+        return finish();
+    }
+
+    m_view.setArticleGreen(true);
+    m_view.startChosenTimer();
+    for (int p = 0; p < m_view.articleCount(); ++p)
+        if (m_view.articleIndexAt(p) == index) {
+            m_view.selectArticlePosition(p);
+            break;
+        }
+    if (m_articles.Select_Article_Index(index, true, true) != 0) {
+        gVA.VA_Artikelnummer.clear();
+        return finish();
+    }
+    // the article load keeps its own colour until TiChoosen restores it
+    m_view.setArticleGreen(true);
+
+    if (!gFA.RelMatrix_Adapter.isEmpty() && !gFA.RelMatrix_CAN_Type.isEmpty() && !gFA.RelMatrix_P_GND.isEmpty()
+        && gUser.Berechtigung < DEVELOPER && gProductionProgBoxActive == 0)
+        kiv::prompt::msgBox(QStringLiteral("Achtung: Dieser Artikel kann auch über die Programmierbox angeschlossen und "
+                                           "programmiert werden! Dazu muss die Checkbox 'Programmierbox aktiv' aktiviert "
+                                           "sein."),
+                            kiv::prompt::Critical, kTitle);
+
+    const QString K = a.Klischee;
+    bool changed = false;
+    if (!K.isEmpty() && !(K == gVA.Klischee_Txt && gVA.Klischee_Active != 0)) {
+        gVA.Klischee_Txt = K;
+        gVA.Klischee_Active = 1;
+        changed = true;
+    } else if (K.isEmpty() && gVA.Klischee_Active == 1) {
+        gVA.Klischee_Txt.clear();
+        gVA.Klischee_Active = 0;
+        changed = true;
+    }
+    int16_t saved = 0;
+    if (changed) {
+        QString change;
+        saved = orderStore().saveKlischee(gVA, change);
+        if (saved == 0)
+            m_view.displayArticle();
+        eventRow(0, 3, 42,
+                 gUser.Name + QStringLiteral(" hat bei ") + gVA.VA_Artikelnummer + QStringLiteral(" ") +
+                     gVA.Artikelbezeichnung +
+                     QStringLiteral(" automatisch das Klischee aktiviert, deaktiviert oder es wurde der Index geändert:"),
+                 change);
+    }
+    gVA.Klischee_OK = 0;
+    if (saved != 0) {
+        if (gProductionLogOff == 0)
+            eventRow(1, 4, 30,
+                     QStringLiteral("Fehler beim Aktualisieren des Klischeetextes in der Tabelle Verkaufsartikel der "
+                                    "Werksdatenbank."),
+                     QString());
+        result = saved;
+        return finish();
+    }
+    m_view.focusProgButton();
+    if (gProductionLogOff == 0)
+        eventRow(0, 4, 30, QStringLiteral("Der Auftrag wurde erfolgreich geladen"),
+                 QStringLiteral("Jetzt wird bestimmt gleich mit dem Programmieren begonnen..."));
+    st.gProgrammedList.assign(1, 0);
+    m_view.setModulesProgrammed(0);
+    result = 0;
+    return finish();
+}
+
+void OrderIntake::Fill_Order_Combo()
+{
+    const QString& recent = gFA_Mode == 1 ? gProductionFA : gProductionVA;
+    QStringList entries{QString()};
+    for (const QString& e : recent.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (!e.trimmed().isEmpty())
+            entries << e.trimmed();
+    m_view.setOrderEntries(entries);
+    m_view.setOrderText(QString());
+}
+
+void OrderIntake::cbAuftragNr_KeyPress(int key)
+{
+    m_view.resetIdle();
+    if (key == 13)
+        Load_Auftrag(false);
+}
+
+void OrderIntake::cdOK_Click() { cbAuftragNr_KeyPress(13); }
+
+void OrderIntake::cbAuftragNr_Click(bool programmatic)
+{
+    if (programmatic || m_view.orderText().isEmpty())
+        return;
+    cbAuftragNr_KeyPress(13);
+}
+
+void OrderIntake::cbAuftragNr_KeyUp()
+{
+    if (!m_view.orderText().isEmpty())
+        return;
+    if (gFA_Mode == 1) {
+        gFA.Stueck = 0;
+        gFA.Stueck_Geloggt = 0;
+    } else {
+        gVA.Programmed_Count = 0;
+        gVA.Auftrag.MENG = 0;
+    }
+    m_view.paneLine(QString(), 0, false, 9, true);
+    m_view.displayArticle();
+}
+
+} // namespace kiv::production

@@ -1,0 +1,242 @@
+// Library versions, the update offer, device notes, bak/ pruning and the wiring of the S19
+// manager's version reader.
+#include "flasher/s19manager/s0_info.h"
+#include "graph/graph_globals.h"
+#include "graph/eagle_module.h"
+#include "graph/project/library_check.h"
+#include "graph/project/library_version.h"
+#include "graph/project/project_file_ops.h"
+#include "graph/project/project_globals.h"
+#include "graph/project/project_update_port.h"
+#include "graph/project/update_devices.h"
+#include "shell/main/wiring.h"
+#include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "tests/graph/project_rig.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QWidget>
+
+namespace kivtest {
+namespace {
+
+struct VersionLine {
+    const char* name;
+    QStringList lines;
+    int expected;
+};
+void PrintTo(const VersionLine& c, std::ostream* os) { *os << c.name; }
+
+class LibraryVersionLine : public ProjectRig, public ::testing::WithParamInterface<VersionLine> {};
+
+TEST_P(LibraryVersionLine, ReadsTheLastTwoCharacters)
+{
+    writeText(dir.file("h/version_lib.h"), GetParam().lines);
+    EXPECT_EQ(get_kiv_library_version(dir.file("h/version_lib.h")), GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, LibraryVersionLine,
+    ::testing::Values(VersionLine{"TwoDigits", {"// x", "#define Library_Version 59", "#define Other 3"}, 59},
+                      VersionLine{"OneDigit", {"#define Library_Version 7"}, 7},
+                      VersionLine{"TrailingComment", {"#define Library_Version 59 // c"}, -1},
+                      VersionLine{"OtherName", {"  #define KIV_TevarinVersion\t42  "}, 42},
+                      VersionLine{"NameTooEarly", {"Library_Version 33", "#define last 12"}, 12},
+                      VersionLine{"NoLineUsesTheLast", {"// a", "// b 21"}, 21},
+                      VersionLine{"Empty", {}, -1}),
+    [](const auto& i) { return std::string(i.param.name); });
+
+class LibraryCheck : public ProjectRig {
+protected:
+    void SetUp() override
+    {
+        ProjectRig::SetUp();
+        Init_Eagle_Module();
+        gGraphBasePath = base;
+        gDataPath = data;
+        gProjectFolder = project;
+        makeTemplates(2, 60);
+        makeDataFolder();
+        ASSERT_EQ(newProject(2), 0);
+        kiv::prompt::clearHistory();
+    }
+    void projectVersion(int v)
+    {
+        writeText(project + "/src/version_lib.h", {"#define Library_Version " + QString::number(v)});
+    }
+    QStringList customBoxes() const
+    {
+        QStringList out;
+        for (const auto& r : kiv::prompt::history())
+            if (r.kind == kiv::prompt::Request::Kind::Custom)
+                out << r.buttons.join(u'|');
+        return out;
+    }
+};
+
+TEST_F(LibraryCheck, MissingHeadersCountAsVersionZero)
+{
+    QFile::remove(project + "/src/version_lib.h");
+    int16_t v = -1, u = -1;
+    QString err;
+    EXPECT_EQ(Get_Library_Version_Code(project, v, u, err), 0);
+    EXPECT_EQ(v, 60);
+    EXPECT_EQ(u, 0);
+    EXPECT_EQ(gProjectLibVersion, 0);
+    EXPECT_TRUE(err.startsWith(LNG_Get_Text(409))) << err.toStdString();
+    writeText(project + "/src/SYSTEM_CAN_EEprom.h", {"#define Library_Version 12"});
+    EXPECT_EQ(Get_Library_Version_Folder(project, 0, err), 12);
+}
+
+TEST_F(LibraryCheck, AnUpToDateProjectIsLeftAlone)
+{
+    int16_t forced = 0;
+    EXPECT_EQ(Check_Library_Version(project, forced), 6);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
+}
+
+TEST_F(LibraryCheck, AnOlderProjectIsOfferedTheUpdateAndUpdated)
+{
+    projectVersion(50);
+    answers = {1};
+    int16_t forced = 0;
+    EXPECT_EQ(Check_Library_Version(project, forced), 0) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(customBoxes(), QStringList{LNG_Get_Text(281) + "|" + LNG_Get_Text(282) + "|" + LNG_Get_Text(435)});
+    EXPECT_TRUE(kiv::prompt::history().front().text.contains("src/obj: v50 => v60"));
+    EXPECT_EQ(statusLines, QStringList{LNG_Get_Text(262)});
+    EXPECT_EQ(gProjectLibVersion, 60);
+}
+
+TEST_F(LibraryCheck, NoAndDontAskWritesTheLock)
+{
+    projectVersion(50);
+    answers = {3};
+    int16_t forced = 0;
+    EXPECT_EQ(Check_Library_Version(project, forced), 7);
+    EXPECT_EQ(readText(project + "/lock.txt"),
+              (QStringList{LNG_Get_Text(283), LNG_Get_Text(284) + kiv::graph::projectNowText()}));
+    EXPECT_EQ(statusLines, QStringList{LNG_Get_Text(263)});
+    kiv::prompt::clearHistory();
+    statusLines.clear();
+    EXPECT_EQ(Check_Library_Version(project, forced), 6);
+    EXPECT_EQ(statusLines, QStringList{LNG_Get_Text(285)});
+    EXPECT_TRUE(customBoxes().isEmpty());
+    forced = 1;
+    answers = {2};
+    EXPECT_EQ(Check_Library_Version(project, forced), 7);
+    EXPECT_EQ(customBoxes(), QStringList{LNG_Get_Text(433) + "|" + LNG_Get_Text(434)});
+}
+
+TEST_F(LibraryCheck, PlainNoWritesNothing)
+{
+    projectVersion(50);
+    answers = {2};
+    int16_t forced = 0;
+    EXPECT_EQ(Check_Library_Version(project, forced), 7);
+    EXPECT_FALSE(QFileInfo::exists(project + "/lock.txt"));
+}
+
+TEST_F(LibraryCheck, ANewerProjectLibraryOnlyInforms)
+{
+    projectVersion(70);
+    int16_t forced = 0;
+    EXPECT_EQ(Check_Library_Version(project, forced), 6);
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith("Check_Library_Version: " + LNG_Get_Text(438) + "70" + LNG_Get_Text(439) + "60"));
+}
+
+TEST_F(LibraryCheck, UpdatingTheSystemDatabaseKeepsTheProjectsDigests)
+{
+    sql(project + "/IO_DEF_TEST.MDB", "UPDATE MCU_HW_DEF SET DB_Version='40', Project_User_Text='mine'");
+    const QString digests = scalar(project + "/IO_DEF_TEST.MDB", "SELECT MD5_Checksums FROM MCU_HW_DEF");
+    ASSERT_FALSE(digests.isEmpty());
+    answers = {kiv::prompt::Yes};
+    int16_t forced = 0;
+    Check_Library_Version(project, forced);
+    EXPECT_EQ(scalar(data + "/IO_DEF_TEST.MDB", "SELECT DB_Version FROM MCU_HW_DEF"), "40");
+    EXPECT_EQ(scalar(data + "/IO_DEF_TEST.MDB", "SELECT MD5_Checksums FROM MCU_HW_DEF"), "");
+    EXPECT_EQ(scalar(data + "/IO_DEF_TEST.MDB", "SELECT Project_User_Text FROM MCU_HW_DEF"), "");
+    EXPECT_EQ(scalar(project + "/IO_DEF_TEST.MDB", "SELECT MD5_Checksums FROM MCU_HW_DEF"), digests);
+}
+
+TEST_F(LibraryCheck, RampNotesOfAnHcs08UpdateFromTwelve)
+{
+    writeText(project + "/src/graph_code.c", {"void graphcode(void)", "{", "", "// R1", "RAMP(a, b);", "DIGIN(x);", "", "// R2",
+                                              "RAMP(c, d);", "", "// M", "MUX_4(e);", "}"});
+    EXPECT_EQ(Check_Update_GraphCode_Devices(project, 60, 12), 0);
+    const QStringList notes = readText(project + "/Update_Changes.txt");
+    ASSERT_EQ(notes.size(), 12);
+    EXPECT_EQ(notes[0], QString(66, u'-'));
+    EXPECT_EQ(notes[1], "Update " + kiv::graph::projectNowText() + LNG_Get_Text(335) + "12" + LNG_Get_Text(336) + "60 (V1.39.1):");
+    EXPECT_EQ(notes[4], "RAMP (R1,R2):");
+    EXPECT_EQ(notes[5], LNG_Get_Text(346));
+    EXPECT_EQ(notes[7], "MUX_4 (M):");
+    EXPECT_EQ(notes[10], "");
+}
+
+TEST_F(LibraryCheck, Hcs12NotesOnlyForThreeDevices)
+{
+    gMcuFamilyIndex = 3;
+    QString note;
+    for (const auto& d : gGraphUpdateDevices) {
+        const bool due = Get_Update_Device_Note(d, 60, 3, note) == 0;
+        EXPECT_EQ(due, d == "MERGE_TO_WORD" || d == "WORD_SPLITTER" || d == "MUX_OUT_4") << d.toStdString();
+    }
+    writeText(project + "/src/graph_code.c", {"void graphcode(void)", "DIGIN(x);"});
+    EXPECT_EQ(Check_Update_GraphCode_Devices(project, 60, 3), 0);
+    EXPECT_FALSE(QFileInfo::exists(project + "/Update_Changes.txt"));
+    QFile::remove(project + "/src/graph_code.c");
+    EXPECT_EQ(Check_Update_GraphCode_Devices(project, 60, 3), 4);
+    EXPECT_EQ(statusLines, QStringList{LNG_Get_Text(337)});
+}
+
+TEST_F(LibraryCheck, BakIsCountedAndRemovedAtFive)
+{
+    writeText(project + "/bak/counter.txt", {"then", "4"});
+    EXPECT_EQ(Check_Update_bak_Folder(project), 6);
+    EXPECT_EQ(readText(project + "/bak/counter.txt"), (QStringList{"then", "5"}));
+    auto ops = kiv::graph::projectFileOps();
+    const auto real = ops.removeTree;
+    ops.removeTree = [](const QString&) { return false; };
+    kiv::graph::setProjectFileOps(ops);
+    EXPECT_EQ(Check_Update_bak_Folder(project), 6);
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_TRUE(boxes()[0].startsWith("Check_Update_bak_Folder: ERROR"));
+    ops.removeTree = real;
+    kiv::graph::setProjectFileOps(ops);
+    EXPECT_EQ(Check_Update_bak_Folder(project), 6);
+    EXPECT_FALSE(QFileInfo::exists(project + "/bak"));
+}
+
+TEST_F(LibraryCheck, TheHintNamesTheMigratedFiles)
+{
+    EXPECT_EQ(Show_Usercode_Update_Info(1), "");
+    gUsercodeCUpdated = 1;
+    gUsercodeHUpdated = 1;
+    EXPECT_EQ(Show_Usercode_Update_Info(1),
+              "\r\n\r\n" + LNG_Get_Text(458) + "user_code.c, user_code.h" + LNG_Get_Text(459) + "\r\n" + LNG_Get_Text(460));
+}
+
+TEST_F(LibraryCheck, TheS19ManagerReadsTheLibraryVersionThroughTheWiring)
+{
+    kiv::wiring::wireGraphProject();
+    QString err;
+    EXPECT_EQ(kiv::s19manage::libraryVersionFolder(code, 1, err), 60);
+    kiv::s19manage::setLibraryVersionReader({});
+    // a system box on screen stops the offer
+    QWidget box;
+    box.setObjectName("frmMsgBox");
+    EXPECT_FALSE(kiv::graph::projectUpdatePort().systemBoxOnScreen());
+    box.show();
+    EXPECT_TRUE(kiv::graph::projectUpdatePort().systemBoxOnScreen());
+    projectVersion(50);
+    int16_t forced = 0;
+    EXPECT_EQ(Check_Library_Version(project, forced), 6);
+    EXPECT_TRUE(customBoxes().isEmpty());
+}
+
+} // namespace
+} // namespace kivtest

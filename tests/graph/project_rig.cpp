@@ -1,0 +1,224 @@
+#include "tests/graph/project_rig.h"
+
+#include "graph/graph_globals.h"
+#include "graph/project/copy_project_files.h"
+#include "graph/project/library_version.h"
+#include "graph/project/project_file_ops.h"
+#include "graph/project/project_update_port.h"
+#include "platform/codepage/codepage.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "projectdb/dbaccess/db_catalogue.h"
+#include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "tests/common/all_state.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <atomic>
+
+namespace kivtest {
+
+namespace {
+int connectionNumber()
+{
+    static std::atomic<int> n{0};
+    return ++n;
+}
+} // namespace
+
+void ProjectRig::SetUp()
+{
+    resetAllState();
+    gLngId = 2;
+    gErrorHandlersOn = true;
+    kiv::shell::fillMcuFamilyNames();
+    base = dir.file(QStringLiteral("Quadrel"));
+    code = base + QStringLiteral("/_code");
+    data = dir.file(QStringLiteral("DATA"));
+    project = dir.file(QStringLiteral("projects/P1"));
+    QDir().mkpath(code);
+    QDir().mkpath(data);
+    gGraphBasePath = base;
+    gDataPath = data;
+    gProjectFolder = project;
+    gProjectName = QStringLiteral("P1");
+    gProgramTitle = QStringLiteral("KIV Tevarin");
+    gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_TEST.MDB"), .Product_Name = QStringLiteral("TEST"), .ZNR_List = {}}};
+    gProduct_Count = 1;
+    gProduct_Index = 0;
+    kiv::graph::ProjectFileOps ops;
+    ops.now = [this] { return fixedNow; };
+    kiv::graph::setProjectFileOps(ops);
+    kiv::graph::ProjectUpdatePort port;
+    port.appendStatusLine = [this](const QString& t) { statusLines << t; };
+    port.graphWindowOpen = [] { return true; };
+    port.showLogFile = [this](const QString& p) { shownLogs << p; };
+    port.openFileWithProgram = [this](const QString& p) { openedFiles << p; };
+    kiv::graph::setProjectUpdatePort(port);
+    kiv::prompt::clearHistory();
+    kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
+        if (!answers.empty()) {
+            kiv::prompt::Answer a;
+            a.button = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return kiv::prompt::defaultAnswer(r);
+    });
+}
+
+void ProjectRig::TearDown()
+{
+    kiv::prompt::clearScriptedHandler();
+    resetAllState();
+    gLngId = 0;
+}
+
+QStringList templateUserCodeC(const QString& mark)
+{
+    QStringList l;
+    for (int i = 0; i < 11; ++i)
+        l << QStringLiteral("// user code template line %1").arg(i);
+    l << QStringLiteral("#include \"user_code.h\"") << QString() << QStringLiteral("void usercode(void)") << QStringLiteral("{")
+      << QStringLiteral("    ") + mark << QStringLiteral("}");
+    return l;
+}
+
+QStringList templateUserCodeH(const QString& mark)
+{
+    QStringList l;
+    for (int i = 0; i < 11; ++i)
+        l << QStringLiteral("// user header template line %1").arg(i);
+    l << QStringLiteral("#define SCI_USER_ACTIVE") << QStringLiteral("// ") + mark << QString()
+      << QStringLiteral("#include \"bios.h\"") << QStringLiteral("#endif");
+    return l;
+}
+
+void ProjectRig::makeTemplates(int16_t family, int version)
+{
+    kiv::graph::FamilyTemplates t;
+    ASSERT_TRUE(kiv::graph::familyTemplates(family, t));
+    const QString src = code + u'/' + t.sourceFolder;
+    QDir().mkpath(src);
+    writeText(src + QStringLiteral("/version_lib.h"),
+              {QStringLiteral("#ifndef VERSION_LIB_H"), QStringLiteral("#define Library_Version ") + QString::number(version),
+               QStringLiteral("#endif")});
+    writeText(src + QStringLiteral("/System_Init.c"),
+              {QStringLiteral("// system init"), QStringLiteral("const uint16 os_port_int_val_limits[] = {0};"),
+               QStringLiteral("const uint16 os_port_int_val_refresh[] = {0};"), QStringLiteral("uint16 os_pwm_duty_timeout = 0;")});
+    writeText(src + QStringLiteral("/can_db_tables_data.c"), {QStringLiteral("#define CAN_BLOCK_USER_MAX 4")});
+    writeText(src + QStringLiteral("/bios.c"), {QStringLiteral("// bios v") + QString::number(version)});
+    writeText(src + QStringLiteral("/user_code.c"), templateUserCodeC(QStringLiteral("v") + QString::number(version)));
+    writeText(src + QStringLiteral("/user_code.h"), templateUserCodeH(QStringLiteral("v") + QString::number(version)));
+    QDir().mkpath(code + u'/' + t.objectFolder);
+    writeText(code + u'/' + t.objectFolder + u'/' + t.libraryFile, {QStringLiteral("library ") + QString::number(version)});
+    QDir().mkpath(code + u'/' + t.paramFolder);
+    writeText(code + u'/' + t.paramFolder + u'/' + t.paramFile, {QStringLiteral("parameters ") + QString::number(version)});
+    QDir().mkpath(code + QStringLiteral("/_empty"));
+    for (const QString n : {QStringLiteral("_empty.sch"), QStringLiteral("_empty5.sch"), QStringLiteral("_empty6.sch"),
+                            QStringLiteral("_empty7.sch")})
+        writeText(code + QStringLiteral("/_empty/") + n, {QStringLiteral("<eagle version=\"7.5.0\"> ") + n});
+}
+
+void ProjectRig::makeDataFolder(int canVersion, int ioVersion)
+{
+    QString err;
+    QFile::remove(data + QStringLiteral("/CAN_DP.MDB"));
+    QFile::remove(data + QStringLiteral("/IO_DEF_TEST.MDB"));
+    ASSERT_TRUE(kiv::db::createCatalogueDatabase(data + QStringLiteral("/CAN_DP.MDB"), kiv::db::DbKind::CanDp, canVersion, err))
+        << err.toStdString();
+    ASSERT_TRUE(kiv::db::createCatalogueDatabase(data + QStringLiteral("/IO_DEF_TEST.MDB"), kiv::db::DbKind::IoDef, ioVersion, err))
+        << err.toStdString();
+}
+
+int16_t ProjectRig::newProject(int16_t family)
+{
+    gMcuFamilyIndex = family;
+    if (QFileInfo::exists(data + QStringLiteral("/IO_DEF_TEST.MDB")))
+        sql(data + QStringLiteral("/IO_DEF_TEST.MDB"),
+        QStringLiteral("UPDATE MCU_HW_DEF SET MCU_TYP='%1'").arg(gMcuFamilyNames[size_t(family)]));
+    bool keep = false, chosen = false;
+    return Copy_Project_Files(project, 0, false, keep, chosen);
+}
+
+int16_t ProjectRig::updateProject(uint8_t mode, bool keepVersion)
+{
+    bool chosen = false;
+    return Copy_Project_Files(project, mode, false, keepVersion, chosen);
+}
+
+void ProjectRig::writeText(const QString& path, const QStringList& lines)
+{
+    QDir().mkpath(QFileInfo(path).path());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << path.toStdString();
+    for (const QString& l : lines)
+        f.write(kiv::codepage::toCp1252(l) + "\r\n");
+}
+
+QStringList ProjectRig::readText(const QString& path)
+{
+    QStringList lines;
+    kiv::graph::readProjectTextFile(path, lines);
+    return lines;
+}
+
+void ProjectRig::sql(const QString& dbPath, const QString& statement)
+{
+    const QString name = QStringLiteral("project_rig_%1").arg(connectionNumber());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbPath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString() << " " << statement.toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString ProjectRig::scalar(const QString& dbPath, const QString& query)
+{
+    const QString name = QStringLiteral("project_rig_%1").arg(connectionNumber());
+    QString out = QStringLiteral("<none>");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(query) && q.next())
+                out = q.value(0).toString();
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+QStringList ProjectRig::tree(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+QStringList ProjectRig::boxes() const
+{
+    QStringList out;
+    for (const auto& r : kiv::prompt::history())
+        out << r.title + QStringLiteral(": ") + r.text;
+    return out;
+}
+
+} // namespace kivtest
