@@ -25,6 +25,8 @@
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
 #include "graph/graph_globals.h"
+#include "graph/build/build_globals.h"
+#include "graph/build/watch_eagle.h"
 #include "graph/project/project_globals.h"
 #include "graph/project/project_update_port.h"
 #include "graph/s0_check_update.h"
@@ -92,6 +94,8 @@ void resetAllState()
     kiv::scripts::resetScriptWindowServices();
     kiv::projectdb::resetProjectTables();
     kiv::graph::resetGraphGlobals();
+    kiv::graph::resetBuildGlobals();
+    kiv::graph::resetEagleWatchPort();
     kiv::graph::resetGraphProjectGlobals();
     kiv::graph::resetProjectUpdatePort();
     kiv::graph::resetS0Check();
