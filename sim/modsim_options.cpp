@@ -77,6 +77,8 @@ QString modsimUsage()
         "  --erase-status N      status of the final erase answer (0-255; 41 no programming voltage)\n"
         "  --erase-silent        the erase is never answered\n"
         "  --silent-after-error  after an error answer no frame is acknowledged any more\n"
+        "  --late-erase-status N the erase fails after the first data block: one more final\n"
+        "                        erase answer with status N (1-255) follows that block's answer\n"
         "  --state DIR           flash and EEPROM kept in this folder\n"
         "  --bus NAME            virtual bus name\n"
         "  --hub HOST:PORT       the hub (default: KIV_CANHUB)\n"
@@ -231,6 +233,10 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
             out.bootloader.eraseSilent = true;
         } else if (a == "--silent-after-error") {
             out.bootloader.silentAfterError = true;
+        } else if (a == "--late-erase-status") {
+            if (!num(1, 255, n))
+                return false;
+            out.bootloader.lateEraseStatus = uint8_t(n);
         } else if (a == "--help") {
             out.help = true;
         } else if (a == "--state") {

@@ -34,7 +34,7 @@ QString modsimUsage();
 // --app-baud N  --stop-status N  --bl-version N  --hw-bl PORT*16+BIT  --canopen-node N
 // --no-program  --locked  --silent-start  --answer-id0  --boot-window MS
 // --eeprom FILE  --description TEXT  --name TEXT (%n: module number)  --state DIR  --bus NAME  --hub HOST:PORT
-// --erase-status N  --erase-silent  --silent-after-error  --help
+// --erase-status N  --erase-silent  --silent-after-error  --late-erase-status N  --help
 // --respond RULE (repeatable, see sim_responder.h)  --respond-baud N
 // --app-frames FILE (see sim_app_traffic.h)
 // Serial numbers of further modules count up from --serial.
