@@ -33,6 +33,7 @@ void wireProgram()
     wireGraph();
     wireGraphProject();
     wireUpdateZnrWindow();
+    wireGenerateLibWindow();
 }
 
 } // namespace kiv::wiring

@@ -57,5 +57,7 @@ void wireGraph();
 void wireGraphProject();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
+// The library builder window.
+void wireGenerateLibWindow();
 
 } // namespace kiv::wiring
