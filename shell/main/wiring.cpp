@@ -34,6 +34,7 @@ void wireProgram()
     wireGraphProject();
     wireUpdateZnrWindow();
     wireGenerateLibWindow();
+    wireEditors();
 }
 
 } // namespace kiv::wiring

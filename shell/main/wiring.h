@@ -59,5 +59,7 @@ void wireGraphProject();
 void wireUpdateZnrWindow();
 // The library builder window.
 void wireGenerateLibWindow();
+// The symbol-file menu tools' open dialog (wiring_editors.cpp).
+void wireEditors();
 
 } // namespace kiv::wiring

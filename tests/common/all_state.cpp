@@ -4,6 +4,8 @@
 #include "can/can_globals.h"
 #include "codegen/codegen_globals.h"
 #include "editors/editor_menu.h"
+#include "editors/sym/sym_globals.h"
+#include "editors/sym/sym_tools_port.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/operators/label_def.h"
 #include "flasher/automaton/automaton_globals.h"
@@ -102,6 +104,8 @@ void resetAllState()
     kiv::graph::setConversionClock(nullptr);
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
+    kiv::sym::resetSymGlobals();
+    kiv::sym::resetSymToolsPort();
     kiv::service::resetServiceWindows();
     kiv::service::resetServiceWindowFlags();
     kiv::moduletest::resetModuleTest();
