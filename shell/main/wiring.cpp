@@ -35,6 +35,7 @@ void wireProgram()
     wireUpdateZnrWindow();
     wireMonitorWindow();
     wireCanDbEditor();
+    wireGenerateLibWindow();
     wireEditors();
     wireIoDefEditors();
 }

@@ -61,6 +61,8 @@ void wireUpdateZnrWindow();
 void wireMonitorWindow();
 // The CAN database editor behind its opener (wiring_candb.cpp).
 void wireCanDbEditor();
+// The library builder window.
+void wireGenerateLibWindow();
 // The symbol-file menu tools' open dialog (wiring_editors.cpp).
 void wireEditors();
 // The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
