@@ -90,7 +90,10 @@ TEST_F(SequencerBusTest, AModuleAtTheBaudOfItsLastProgrammingIsFoundBySearch4)
 TEST_F(SequencerBusTest, WithAPinThePowerCyclePromptRepeatsTheSeriesOnce)
 {
     startBus({module(79, 3, 0x1F123450, 4)});
-    bus->withModule(0, [](kiv::sim::SimModule& m) { m.powerOff(); });
+    // the module misses the first series (as if it were not powered yet)
+    bus->withModule(0, [](kiv::sim::SimModule& m) {
+        m.addFault({kiv::sim::FaultTarget::Scan, kiv::sim::FaultKind::NoAnswer, 0, 0, 1});
+    });
     powerCycleOnOk(0);
     gVA.Port_nr = 1;
     gVA.Bit_nr = 2;

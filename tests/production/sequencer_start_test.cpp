@@ -192,7 +192,7 @@ TEST_P(S19Dates, OneHourApartIsTheSameTwoHoursIsRefused)
     {
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("S1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n");
+        f.write("S0030000FC\r\nS1130000000102030405060708090A0B0C0D0E0F74\r\nS9030000FC\r\n");
     }
     const QDateTime ft = QFileInfo(file).lastModified();
     gVA.Programm_Disable = 0;
