@@ -1,5 +1,7 @@
-// The editor menu items: recorded until the editors arrive.
+// The editor menu items: the symbol-file tools, and the I/O definition upgrades (recorded until built).
 #include "editors/editor_menu.h"
+
+#include "editors/sym/sym_menu_tools.h"
 
 namespace kiv::editors {
 QStringList& calls();
@@ -15,8 +17,8 @@ const QStringList& menuCalls() { return calls(); }
 void resetMenuCalls() { calls().clear(); }
 } // namespace kiv::editors
 
-void mSymbolconvert_Click() { kiv::editors::calls() << "mSymbolconvert"; }
-void mSymbolconvertPCAN_Click() { kiv::editors::calls() << "mSymbolconvertPCAN"; }
-void mEnumConvert_Click() { kiv::editors::calls() << "mEnumConvert"; }
+void mSymbolconvert_Click() { mSymbolconvert(); }
+void mSymbolconvertPCAN_Click() { mSymbolconvertPCAN(); }
+void mEnumConvert_Click() { mEnumConvert(); }
 void mIO_DEF_updaten_Click() { kiv::editors::calls() << "mIO_DEF_updaten"; }
 void mIO_DEF_updaten_ALL_Click() { kiv::editors::calls() << "mIO_DEF_updaten_ALL"; }

@@ -16,7 +16,7 @@ void mIO_DEF_updaten_Click();
 void mIO_DEF_updaten_ALL_Click();
 
 namespace kiv::editors {
-// The editor menu items run so far, in order (until the editors do their work).
+// The I/O definition upgrade items run so far, in order (until they do their work).
 const QStringList& menuCalls();
 void resetMenuCalls();
 } // namespace kiv::editors

@@ -34,6 +34,7 @@ void wireProgram()
     wireGraph();
     wireGraphProject();
     wireUpdateZnrWindow();
+    wireEditors();
 }
 
 } // namespace kiv::wiring

@@ -58,5 +58,7 @@ void wireGraph();
 void wireGraphProject();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
+// The symbol-file menu tools' open dialog (wiring_editors.cpp).
+void wireEditors();
 
 } // namespace kiv::wiring

@@ -1,6 +1,7 @@
-// Graphical programming: what the EAGLE start and close need of the main window.
+// Graphical programming: what the EAGLE start, close and watch need of the main window.
 #include "shell/main/wiring.h"
 
+#include "graph/build/watch_eagle.h"
 #include "graph/eagle_port.h"
 #include "shell/main/mdiform1.h"
 
@@ -30,6 +31,25 @@ void wireGraph()
             m->raise();
     };
     kiv::graph::setEaglePort(std::move(p));
+
+    // The watch of the EAGLE handshake: the main window back in front when the generated code
+    // arrived and after the build. The build's status label comes with the window.
+    kiv::graph::EagleWatchPort w;
+    w.restoreMainWindow = [] {
+        if (MDIForm1* m = mainWindow()) {
+            if (m->windowState() & Qt::WindowMinimized)
+                m->setWindowState(m->windowState() & ~Qt::WindowMinimized);
+            m->raise();
+            m->activateWindow();
+        }
+    };
+    w.raiseMainWindow = [] {
+        if (MDIForm1* m = mainWindow()) {
+            m->raise();
+            m->activateWindow();
+        }
+    };
+    kiv::graph::setEagleWatchPort(std::move(w));
 }
 
 } // namespace kiv::wiring

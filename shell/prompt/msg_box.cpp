@@ -10,6 +10,12 @@ namespace frmMsgBox {
 int32_t MsgResult = 0;
 bool MsgDontAsk = false;
 
+namespace {
+int gOpenBoxes = 0; // boxes being asked (a box open can let events ask another)
+}
+
+bool Visible() { return gOpenBoxes > 0; }
+
 int32_t MsgCstm(const QString& Prompt, const QString& Title, int32_t IconType, int32_t& DefaultButton,
                 bool ShowCheckBox, bool CheckBoxValue, const QString& CheckBoxCaption,
                 bool SameButtonWidth, const QStringList& ButtonCaptions)
@@ -31,7 +37,9 @@ int32_t MsgCstm(const QString& Prompt, const QString& Title, int32_t IconType, i
     r.checkBoxCaption = CheckBoxCaption;
     r.sameButtonWidth = SameButtonWidth;
     r.buttons = captions;
+    ++gOpenBoxes;
     kiv::prompt::Answer a = kiv::prompt::ask(r);
+    --gOpenBoxes;
 
     if (a.button >= 1 && a.button <= captions.size()) {
         MsgResult = a.button;

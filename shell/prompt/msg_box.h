@@ -13,6 +13,9 @@ extern int32_t MsgResult;
 // State of the check box when a button was pressed; false when closed without a button.
 extern bool MsgDontAsk;
 
+// Whether the box is on screen (callers that must not stack boxes test it first).
+bool Visible();
+
 // Icon types: 0 none, 1 exclamation, 2 asterisk, 3 hand (error), 4 question.
 // DefaultButton is clamped into 1..number of buttons and written back.
 // Returns the pressed button counted from 1, or 0 for the close box.

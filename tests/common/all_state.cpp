@@ -4,6 +4,8 @@
 #include "can/can_globals.h"
 #include "codegen/codegen_globals.h"
 #include "editors/editor_menu.h"
+#include "editors/sym/sym_globals.h"
+#include "editors/sym/sym_tools_port.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/operators/label_def.h"
 #include "flasher/automaton/automaton_globals.h"
@@ -23,6 +25,8 @@
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
 #include "graph/graph_globals.h"
+#include "graph/build/build_globals.h"
+#include "graph/build/watch_eagle.h"
 #include "graph/project/project_globals.h"
 #include "graph/project/project_update_port.h"
 #include "graph/s0_check_update.h"
@@ -90,6 +94,8 @@ void resetAllState()
     kiv::scripts::resetScriptWindowServices();
     kiv::projectdb::resetProjectTables();
     kiv::graph::resetGraphGlobals();
+    kiv::graph::resetBuildGlobals();
+    kiv::graph::resetEagleWatchPort();
     kiv::graph::resetGraphProjectGlobals();
     kiv::graph::resetProjectUpdatePort();
     kiv::graph::resetS0Check();
@@ -98,6 +104,8 @@ void resetAllState()
     kiv::graph::setConversionClock(nullptr);
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
+    kiv::sym::resetSymGlobals();
+    kiv::sym::resetSymToolsPort();
     kiv::service::resetServiceWindows();
     kiv::service::resetServiceWindowFlags();
     kiv::moduletest::resetModuleTest();

@@ -17,7 +17,7 @@ TEST(TextTable, EqualGermanTextsKeepTheirOwnEnglish)
 
 TEST(TextTable, IdsWithoutTextAreEmpty)
 {
-    for (int id : {16, 47, 146, 3124, -1, 0})
+    for (int id : {16, 47, 146, 3132, -1, 0})
         for (int lng : {1, 2})
             EXPECT_TRUE(textFor(id, lng).isEmpty()) << id;
 }

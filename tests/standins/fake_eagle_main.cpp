@@ -3,6 +3,7 @@
 // <project>/fake_eagle.log, shows a control panel window and writes its user settings file
 // when it is closed. FAKE_EAGLE_SCENARIO (comma-separated) changes what it does:
 //   write:<name>=<text>  write a file into the project folder
+//   copy:<name>=<path>   copy a file into the project folder (graph_code.c, finished.txt)
 //   change-ulp           append a line to the decoded rondel.ulp
 //   exit:<n>             end at once with exit code n
 //   ignore:<k>           refuse the first k close requests
@@ -129,6 +130,12 @@ int main(int argc, char** argv)
             QFile f(project + u'/' + value.section(u'=', 0, 0));
             if (f.open(QIODevice::WriteOnly))
                 f.write(value.section(u'=', 1).toUtf8());
+        } else if (token.startsWith(QStringLiteral("copy:"))) {
+            const QString target = project + u'/' + value.section(u'=', 0, 0);
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile::remove(target);
+            logLine((QFile::copy(value.section(u'=', 1), target) ? QStringLiteral("copied ") : QStringLiteral("not copied "))
+                    + value.section(u'=', 0, 0));
         } else if (token == QStringLiteral("change-ulp")) {
             QFile f(programs + QStringLiteral("/rondel.ulp"));
             if (f.open(QIODevice::Append))

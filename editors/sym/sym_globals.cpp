@@ -1,0 +1,8 @@
+// The shared state of the symbol-file code.
+#include "editors/sym/sym_globals.h"
+
+KIV_DEFINE_GLOBALS(KIV_SYM_GLOBALS)
+
+namespace kiv::sym {
+void resetSymGlobals() { KIV_RESET_GLOBALS(KIV_SYM_GLOBALS) }
+} // namespace kiv::sym

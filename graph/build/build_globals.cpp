@@ -1,0 +1,15 @@
+#include "graph/build/build_globals.h"
+
+#include "graph/build/compile_link.h"
+#include "graph/build/watch_eagle.h"
+
+KIV_DEFINE_GLOBALS(KIV_BUILD_GLOBALS)
+
+namespace kiv::graph {
+void resetBuildGlobals()
+{
+    KIV_RESET_GLOBALS(KIV_BUILD_GLOBALS)
+    compileLinkBuild().reset();
+    eagleWatch().reset();
+}
+} // namespace kiv::graph
