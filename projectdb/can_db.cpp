@@ -105,6 +105,8 @@ int16_t yesNo(Recordset& rs, const char* name)
 double strictDouble(const QString& text, const char* what)
 {
     const auto v = kiv::db::strictNumber(text);
+    if (!v && gCANDP_Reload_Lenient == 1)
+        return 0;
     if (!v)
         throw DbFailure(QStringLiteral("Type mismatch: ") + QString::fromLatin1(what) + QStringLiteral(" \"") + text + u'"');
     return *v;
@@ -223,7 +225,10 @@ int16_t DB_ADO_Read_CAN_DP_STR()
                 d.enum_.clear();
             }
             if (v >= 6) {
-                d.decimal_point = kiv::projectdb::strictInt16Of(numberText(rs, "decimal_point"), "decimal_point");
+                const QString dp = numberText(rs, "decimal_point");
+                d.decimal_point = gCANDP_Reload_Lenient == 1 && !kiv::db::strictInt16(dp)
+                                      ? int16_t(0)
+                                      : kiv::projectdb::strictInt16Of(dp, "decimal_point");
                 d.default_value = strictDouble(numberText(rs, "default_value"), "default_value");
             } else {
                 d.decimal_point = 0;

@@ -1,5 +1,6 @@
 #include "service/service_windows.h"
 
+#include "service/service_window_flags.h"
 #include "shell/windows/window_registry.h"
 
 int16_t gModuldatenOpen = 0;
@@ -13,6 +14,11 @@ using kiv::windows::Window;
 
 void frmModuldaten_Show() { showWindow(Window::frmModuldaten); }
 void frmModultestEdit_Show() { showWindow(Window::frmModultestEdit); }
+void frmModultestEdit_Unload()
+{
+    if (gModtestActive == 1)
+        kiv::windows::unloadWindow(Window::frmModultestEdit);
+}
 void frmEEPROMValues_Show() { showWindow(Window::frmEEPROMValues); }
 void frmAddOnVelk_Show() { showWindow(Window::frmAddOnVelk); }
 void frmAddOnORN_Show() { showWindow(Window::frmAddOnORN); }

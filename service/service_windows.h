@@ -10,6 +10,8 @@ extern int16_t gModuldatenOpen;
 
 void frmModuldaten_Show();
 void frmModultestEdit_Show();
+// Unloads the CAN monitor while it is active (opening a graphical project, the CAN database editor).
+void frmModultestEdit_Unload();
 void frmEEPROMValues_Show();
 void frmAddOnVelk_Show();
 void frmAddOnORN_Show();

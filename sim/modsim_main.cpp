@@ -49,6 +49,8 @@ int main(int argc, char** argv)
             sim.addModule(c);
         for (int i = 0; i < sim.count(); ++i)
             sim.module(i).bootloader().options() = options.bootloader;
+        if (!options.appFrames.empty())
+            sim.setAppTraffic(kiv::sim::SimAppTraffic(options.appFrames));
         if (!options.responderRules.empty())
             sim.addResponder(kiv::sim::SimResponder(options.responderRules, options.responderBaud));
     });

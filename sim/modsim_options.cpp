@@ -77,15 +77,19 @@ QString modsimUsage()
         "  --erase-status N      status of the final erase answer (0-255; 41 no programming voltage)\n"
         "  --erase-silent        the erase is never answered\n"
         "  --silent-after-error  after an error answer no frame is acknowledged any more\n"
+        "  --late-erase-status N the erase fails after the first data block: one more final\n"
+        "                        erase answer with status N (1-255) follows that block's answer\n"
         "  --state DIR           flash and EEPROM kept in this folder\n"
         "  --bus NAME            virtual bus name\n"
         "  --hub HOST:PORT       the hub (default: KIV_CANHUB)\n"
         "  --respond RULE        a responder node answers frames: ID,TYPE[,HEX]=>ID,TYPE,HEX[;...]\n"
         "  --respond-baud N      module baud number the responder listens at (default 5)\n"
+        "  --app-frames FILE     cyclic application frames of the first module: ID TYPE DLC PERIOD_MS [BYTE...]\n"
         "  --help                this text\n"
         "Control lines on standard input: power on|off N, pin on|off N, lock on|off N,\n"
         "  fault N TARGET KIND [INDEX VALUE COUNT], clear N, remote N, status N,\n"
-        "  eeprom N ADDR HEX... (writes the bytes), eeprom N ADDR COUNT (a decimal count: reads), quit\n");
+        "  eeprom N ADDR HEX... (writes the bytes), eeprom N ADDR COUNT (a decimal count: reads),\n"
+        "  burst ID N (N application frames of identifier ID at once), quit\n");
 }
 
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error)
@@ -229,6 +233,10 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
             out.bootloader.eraseSilent = true;
         } else if (a == "--silent-after-error") {
             out.bootloader.silentAfterError = true;
+        } else if (a == "--late-erase-status") {
+            if (!num(1, 255, n))
+                return false;
+            out.bootloader.lateEraseStatus = uint8_t(n);
         } else if (a == "--help") {
             out.help = true;
         } else if (a == "--state") {
@@ -245,6 +253,9 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
             if (!value(v) || !parseResponderRule(v, rule, error))
                 return false;
             out.responderRules.push_back(rule);
+        } else if (a == "--app-frames") {
+            if (!value(v) || !loadAppFrames(v, out.appFrames, error))
+                return false;
         } else if (a == "--respond-baud") {
             if (!num(1, 99, n))
                 return false;
@@ -320,6 +331,15 @@ QString applyControl(Simulator& sim, const QString& line, uint64_t nowMs)
             f.remaining = int(c);
         }
         sim.module(index).addFault(f);
+        return "ok";
+    }
+    if (cmd == "burst") {
+        qint64 id = 0, n = 0;
+        if (w.size() != 3 || !number(w[1], 0, 0x1FFFFFFF, id, 16) || !number(w[2], 1, 1000000, n))
+            return "error: burst ID N";
+        QString err;
+        if (!sim.burst(int32_t(id), int(n), nowMs, err))
+            return "error: " + err;
         return "ok";
     }
     if (cmd == "remote" && w.size() == 2 && moduleAt(1, index)) {

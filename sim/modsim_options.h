@@ -1,6 +1,7 @@
 // Command line of kiv-modsim and the control commands it takes on standard input.
 #pragma once
 
+#include "sim/sim_app_traffic.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_config.h"
 #include "sim/sim_responder.h"
@@ -20,6 +21,7 @@ struct ModsimOptions {
     bool help = false;     // --help: print modsimUsage() and end
     std::vector<ResponderRule> responderRules;   // --respond: a responder node when not empty
     int responderBaud = 5;                       // --respond-baud: module baud number
+    std::vector<AppFrame> appFrames;             // --app-frames FILE: the first module's application frames
 };
 
 // Every option with its value, one a line.
@@ -32,15 +34,17 @@ QString modsimUsage();
 // --app-baud N  --stop-status N  --bl-version N  --hw-bl PORT*16+BIT  --canopen-node N
 // --no-program  --locked  --silent-start  --answer-id0  --boot-window MS
 // --eeprom FILE  --description TEXT  --name TEXT (%n: module number)  --state DIR  --bus NAME  --hub HOST:PORT
-// --erase-status N  --erase-silent  --silent-after-error  --help
+// --erase-status N  --erase-silent  --silent-after-error  --late-erase-status N  --help
 // --respond RULE (repeatable, see sim_responder.h)  --respond-baud N
+// --app-frames FILE (see sim_app_traffic.h)
 // Serial numbers of further modules count up from --serial.
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error);
 
 class Simulator;
 // Applies one control line to the simulator: "power on|off N", "pin on|off N",
 // "lock on|off N", "fault N TARGET KIND [INDEX VALUE COUNT]", "clear N", "remote N",
-// "status N", "eeprom N ADDR HEX..." (writes), "eeprom N ADDR COUNT" (reads, decimal count).
+// "status N", "eeprom N ADDR HEX..." (writes), "eeprom N ADDR COUNT" (reads, decimal count),
+// "burst ID N" (N application frames of hexadecimal identifier ID at once).
 // Returns the reply line; error text starts with "error:".
 QString applyControl(Simulator& sim, const QString& line, uint64_t nowMs);
 

@@ -101,6 +101,7 @@ std::vector<BootloaderAnswer> SimBootloader::eraseAnswers(uint64_t nowMs, uint8_
     m_countSeen = false;
     m_failed = false;
     m_finished = false;
+    m_lateSent = false;
     const int n = std::max(0, m_options.eraseSectors);
     const uint64_t step = uint64_t(std::max(0, m_options.eraseSectorMs));
     m_busyUntil = nowMs + step * uint64_t(n + 1);
@@ -161,6 +162,12 @@ std::vector<BootloaderAnswer> SimBootloader::dataFrame(const uint8_t* data, int 
     }
     if (a.len != 2 || a.bytes[0] != 0)
         m_failed = true;
+    if (m_options.lateEraseStatus != 0 && !m_lateSent && m_blocks == 1 && !m_failed && m_erased) {
+        m_lateSent = true;
+        m_erased = false;
+        BootloaderAnswer late = eraseRefused(m_options.lateEraseStatus);
+        return {a, late};
+    }
     return {a};
 }
 

@@ -18,6 +18,9 @@ struct BootloaderOptions {
     bool eraseSilent = false;      // the erase is never answered
     bool silentAfterError = false; // after an error answer no frame is acknowledged any more
     int stopAckAfterFrames = -1;   // >= 0: frames acknowledged before the bootloader falls silent
+    uint8_t lateEraseStatus = 0;   // non-zero: the erase fails late, after the first data block was
+                                   // taken: one more final erase answer with this status follows
+                                   // that block's answer, and the flash counts as not erased
 };
 
 // One answer of the bootloader: its bytes, sent delayMs after the frame that caused it.
@@ -88,6 +91,7 @@ private:
     bool m_countSeen = false;
     bool m_failed = false;          // an error answer was sent
     bool m_finished = false;
+    bool m_lateSent = false;        // the late erase answer went out
     int m_blocks = 0;               // blocks taken since the erase (count record included)
     int m_frames = 0;
 };

@@ -95,6 +95,37 @@ FrameLink* SimHost::linkFor(int baud)
     return nullptr;
 }
 
+// Answers due by now leave at the rate they were made at; false when nothing went out.
+bool SimHost::sendDue()
+{
+    bool sent = false;
+    for (const Outgoing& o : m_sim.takeDue(nowMs()))
+        m_backlog.push_back(o);
+    while (!m_backlog.empty()) {
+        const Outgoing& o = m_backlog.front();
+        FrameLink* link = linkFor(o.baud);
+        if (!link) {
+            QString err;
+            std::unique_ptr<FrameLink> fresh = m_factory(codeOfBaudNumber(o.baud), err);
+            if (!fresh) {
+                m_error = err;
+                m_backlog.pop_front();
+                continue;
+            }
+            link = fresh.get();
+            m_links.push_back({o.baud, std::move(fresh)});
+        }
+        // A full link takes the frame on a later pass, as a module retries
+        // a frame that lost arbitration.
+        if (!link->send(o.frame))
+            break;
+        sent = true;
+        ++m_out;
+        m_backlog.pop_front();
+    }
+    return sent;
+}
+
 void SimHost::run()
 {
     while (!m_stop) {
@@ -112,41 +143,20 @@ void SimHost::run()
             }
             // Answers leave at the rate they were made at, then the links follow the
             // modules to their new rates.
-            for (const Outgoing& o : m_sim.takeDue(nowMs()))
-                m_backlog.push_back(o);
-            while (!m_backlog.empty()) {
-                const Outgoing o = m_backlog.front();
-                FrameLink* link = linkFor(o.baud);
-                if (!link) {
-                    QString err;
-                    std::unique_ptr<FrameLink> fresh = m_factory(codeOfBaudNumber(o.baud), err);
-                    if (!fresh) {
-                        m_error = err;
-                        m_backlog.pop_front();
-                        continue;
-                    }
-                    link = fresh.get();
-                    m_links.push_back({o.baud, std::move(fresh)});
-                }
-                // A full link takes the frame on a later pass, as a module retries
-                // a frame that lost arbitration.
-                if (!link->send(o.frame))
-                    break;
-                any = true;
-                ++m_out;
-                m_backlog.pop_front();
-            }
+            any = sendDue() || any;
             QString err;
             if (!syncLinks(err))
                 m_error = err;
         }
         if (!any && !m_links.empty()) {
-            // Wait on the first link; with several rates poll them in turn.
+            // Wait on the first link; with several rates poll them in turn. A frame that
+            // arrives is answered at once, before anything else is looked at.
             CAN_Message msg;
             std::lock_guard<std::mutex> lock(m_mutex);
             if (m_links.size() == 1 && m_links[0].link->receive(msg, 1)) {
                 ++m_in;
                 m_sim.deliver(msg, m_links[0].baud, nowMs());
+                sendDue();
             } else if (m_links.size() != 1) {
                 std::this_thread::sleep_for(std::chrono::microseconds(200));
             }

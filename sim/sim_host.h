@@ -57,6 +57,7 @@ private:
         std::unique_ptr<FrameLink> link;
     };
     void run();
+    bool sendDue();
     bool syncLinks(QString& error);
     FrameLink* linkFor(int baud);
 

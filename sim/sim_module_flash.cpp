@@ -53,7 +53,8 @@ void SimModule::bootloaderData(const CAN_Message& f, uint64_t now, int32_t answe
     }
     const uint16_t version = m_eeprom.size() > 84 ? uint16_t((uint8_t(m_eeprom[83]) << 8) | uint8_t(m_eeprom[84])) : 0;
     for (const BootloaderAnswer& a : m_bl.dataFrame(f.DATA, f.LEN, version, now))
-        answerBytes(FaultTarget::FlashData, answerId, type, a.bytes, a.len, now + a.delayMs);
+        answerBytes(a.erase ? FaultTarget::Erase : FaultTarget::FlashData, answerId, type, a.bytes, a.len,
+                    now + a.delayMs);
     if (!m_bl.takeFinished())
         return;
     m_config.programPresent = true;

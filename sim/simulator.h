@@ -1,6 +1,7 @@
 // A set of simulated modules on one bus: frames in at a rate, frames out when due.
 #pragma once
 
+#include "sim/sim_app_traffic.h"
 #include "sim/sim_module.h"
 #include "sim/sim_responder.h"
 
@@ -15,6 +16,13 @@ public:
     // A responder node on the bus (it answers raw frames by its rules).
     void addResponder(SimResponder responder) { m_responders.push_back(std::move(responder)); }
     int count() const { return int(m_modules.size()); }
+    // Application frames of the first module (sent while it runs its application).
+    void setAppTraffic(SimAppTraffic traffic) { m_app = std::move(traffic); }
+    SimAppTraffic& appTraffic() { return m_app; }
+    // Whether the first module runs its application (powered, not stopped, not in the bootloader).
+    bool appRunning() const;
+    // n frames of application frame id at once; false with error text.
+    bool burst(int32_t id, int n, uint64_t nowMs, QString& error);
     SimModule& module(int index) { return *m_modules.at(size_t(index)); }
     const SimModule& module(int index) const { return *m_modules.at(size_t(index)); }
 
@@ -31,6 +39,7 @@ public:
 private:
     std::vector<std::unique_ptr<SimModule>> m_modules;
     std::vector<SimResponder> m_responders;
+    SimAppTraffic m_app;
 };
 
 } // namespace kiv::sim

@@ -379,9 +379,13 @@ VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
 {
     if (m_fd < 0)
         return m_lost ? SendResult::Lost : SendResult::NotOpen;
-    drain();
-    if (m_fd < 0)
-        return SendResult::Lost;
+    // The hub's confirmations are taken by the next receive or wait; only a full send
+    // window needs them now (a read here would come before the frame's stamp).
+    if (m_inFlight >= kTxWindow) {
+        drain();
+        if (m_fd < 0)
+            return SendResult::Lost;
+    }
     if (m_inFlight >= kTxWindow)
         return SendResult::QueueFull;
     std::string msg;

@@ -147,6 +147,9 @@ struct VirtualBusHub::Impl {
             if (c.dead || !c.joined || c.serial == p.sender || c.bus != busName || c.bitRate != p.bitRate)
                 continue;
             queue(c, body);
+            // The frame leaves before the sender's confirmation: on a paced bus a
+            // receiver's answer would otherwise wait for that send too.
+            flush(c);
             ++receivers;
         }
         // Participants at another bit rate see the frame as bus errors.

@@ -696,6 +696,16 @@ int16_t Flash_Send_Block(int32_t id, int16_t msgType, const QByteArray& block, i
                     else
                         answered = msg.ID == gBlIdFlashAnswerRx && msg.MSGTYPE == uint8_t(msgType);
                 }
+                // An erase answer (length 4 or 6) that comes while the blocks go out answers
+                // no frame; a final one with a non-zero status says the erase failed after all.
+                if (answered && blFamily && (msg.LEN == 4 || msg.LEN == 6) && (!old || msg.ID == kOldAnswerRx)) {
+                    answered = false;
+                    if (msg.LEN == 4 && msg.DATA[3] == 1 && msg.DATA[0] != 0) {
+                        flashErrKind = 1000;
+                        flashErrCode = msg.DATA[0];
+                        return 0;
+                    }
+                }
                 if (answered && blFamily) {
                     if (msg.LEN == 2 && msg.DATA[0] > 0) {
                         flashErrKind = 2;

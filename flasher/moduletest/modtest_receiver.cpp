@@ -111,15 +111,22 @@ bool flush(int32_t tick)
     if (gModtestLogCount <= 0)
         return true;
     ModuleTestView& v = view();
-    const int16_t r = v.writeLog ? v.writeLog(gModtestLogBuf, gModtestLogCount) : int16_t(6);
+    static bool writing = false;
+    if (writing)
+        return true;
+    const int32_t count = gModtestLogCount;
+    writing = true;
+    const int16_t r = v.writeLog ? v.writeLog(gModtestLogBuf, count) : int16_t(6);
+    writing = false;
     if (r == 0) {
-        gModtestLogTotal += gModtestLogCount;
-        gModtestLogCount = 0;
-        gModtestLogBuf.clear();
+        // rows added while the write ran wait for the next one
+        const int32_t written = std::min<int32_t>(count, gModtestLogCount);
+        gModtestLogTotal += written;
+        gModtestLogBuf.erase(gModtestLogBuf.begin(), gModtestLogBuf.begin() + written);
+        gModtestLogCount -= written;
         gModtestLastFlush = tick;
         if (v.setRecordCounter)
-            v.setRecordCounter(QString::number(gModtestLogTotal) + QStringLiteral(" / ") +
-                               QString::number(gModtestLogTotal));
+            v.setRecordCounter(counterText());
         return true;
     }
     gModtestRecording = 0;
@@ -167,8 +174,18 @@ void decodeBlock(int i, const CAN_Message& msg, const QString& timeText, int16_t
         if (j >= int(gModtestDpRow.size()))
             continue;
         const int row = gModtestDpRow[size_t(j)];
-        if (row < 0 || row >= int(gModtestRowTick.size()))
+        if (row <= 0 || row >= int(gModtestRowTick.size()))
             continue;
+        // a field reaching beyond the frame's length (but within the record) is neither
+        // shown nor logged; one beyond the record is the table's fault, reported below
+        {
+            const std::optional<int32_t> s = number(dp.bit_start), n = number(dp.bit_length);
+            if (s && n && *s >= 0 && *n >= 1 && *n <= 32) {
+                const int last = *s / 8 + ((*s % 8) + *n - 1) / 8;
+                if (last <= 8 && last >= int(msg.LEN))
+                    continue;
+            }
+        }
         // 3: refresh interval
         if (force == 0 && std::llabs(int64_t(tick) - gModtestRowTick[size_t(row)]) <= interval)
             continue;
@@ -265,6 +282,7 @@ void setModuleTestView(ModuleTestView v) { view() = std::move(v); }
 ModuleTestView& moduleTestView() { return view(); }
 void setModuleTestClock(ModuleTestClock c) { rxClock() = std::move(c); }
 void resetModuleTestClock() { rxClock() = defaultClock(); }
+ModuleTestClock& moduleTestClock() { return rxClock(); }
 
 QString modtestTimeText(const QDateTime& t) { return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
 
@@ -324,10 +342,19 @@ void Modultest_Start_Recording(int32_t logCycleSeconds)
 
 void Modultest_Stop_Recording()
 {
-    // the rows still waiting are written, not dropped at the next start
-    if (gModtestRecording != 0)
-        flush(rxClock().tick());
+    // the rows still waiting are written, not dropped at the next start; rows that arrive
+    // during the write are written after it
+    while (gModtestRecording != 0 && gModtestLogCount > 0) {
+        const int32_t before = gModtestLogCount;
+        if (!flush(rxClock().tick()) || gModtestLogCount >= before)
+            break;
+    }
     gModtestRecording = 0;
+}
+
+bool Modultest_Write_Waiting()
+{
+    return gModtestRecording == 0 || flush(rxClock().tick());
 }
 
 void Modultest_Forward_Msg(const CAN_Message& msg)
@@ -343,6 +370,8 @@ void CAN_Extern_Modultest_CAN_Receive(const CAN_Message& msg, const QString& tim
     if (it == p.blocksById.end())
         return;
     const int32_t tick = rxClock().tick();
+    const int16_t ext = (msg.MSGTYPE & MSGTYPE_EXTENDED) ? 1 : 0;
+    int chosen = -1, firstById = -1;
     for (int i : it->second) {
         const ModtestBlock& b = p.tables.blocks[size_t(i)];
         if (b.send != 1)
@@ -365,7 +394,16 @@ void CAN_Extern_Modultest_CAN_Receive(const CAN_Message& msg, const QString& tim
             if (int64_t(mux) != int64_t(b.mux_val))
                 continue;
         }
-        decodeBlock(i, msg, timeText, force, tick);
-        return;
+        // the first block of the frame's type; only when there is none, the first by identifier
+        if (b.extended < 0 || b.extended == ext) {
+            chosen = i;
+            break;
+        }
+        if (firstById < 0)
+            firstById = i;
     }
+    if (chosen < 0)
+        chosen = firstById;
+    if (chosen >= 0)
+        decodeBlock(chosen, msg, timeText, force, tick);
 }

@@ -39,6 +39,7 @@ struct ModtestBlock {
     QString mux_start;       // texts holding numbers
     QString mux_length;
     int32_t mux_val = 0;     // the multiplexer value as a number
+    int16_t extended = -1;   // 1 extended, 0 standard frames; -1 either
 };
 
 // What the receiver needs of one data point.
@@ -82,6 +83,7 @@ struct ModuleTestClock {
     std::function<QDateTime()> now;
 };
 void setModuleTestClock(ModuleTestClock clock);
+ModuleTestClock& moduleTestClock();
 void resetModuleTestClock();
 
 // The grid text of a value whose hexadecimal display is out of range.
@@ -114,8 +116,11 @@ KIV_DECLARE_GLOBALS(KIV_MODTEST_GLOBALS)
 void Modultest_Set_Tables(const kiv::moduletest::ModtestTables& tables, const std::vector<int16_t>& dpRows = {});
 // Starts a recording: rows reset as above, counters 0, the log cycle in seconds.
 void Modultest_Start_Recording(int32_t logCycleSeconds);
-// Ends the recording (rows waiting stay in the buffer).
+// Ends the recording; the rows waiting are written first.
 void Modultest_Stop_Recording();
+// While recording: writes the rows waiting now (a failed write ends the recording as a
+// failed batch does). False when that write failed.
+bool Modultest_Write_Waiting();
 
 // The automaton's hand-over: decodes the message when it carries data and gModtestActive is 1.
 void Modultest_Forward_Msg(const CAN_Message& msg);

@@ -147,6 +147,7 @@ using CanBaudrateList = std::vector<CAN_BAUDRATE_STR>;
     X(QString, gCANDP_Sym_CRC)                                                                     \
     X(QString, gCANDP_Enums)                                                                       \
     X(int16_t, gCANDP_Enum_Read_Active, 0)                                                         \
+    X(uint8_t, gCANDP_Reload_Lenient, 0)        /* 1: the data point reader takes bad numbers as 0 */ \
     X(ZnrTnrList, gZNR_TNR)                                                                        \
     X(int16_t, gZNR_TNR_Count, 0)                                                                  \
     X(int16_t, gZNR_Index, -1)                  /* drawing number chosen for a new project */      \

@@ -331,7 +331,7 @@ void connectMainMenu(QWidget* root)
 
 const QStringList& notBuiltCommandItems()
 {
-    static const QStringList items = {"mIO_DEF_updaten", "mIO_DEF_updaten_ALL", "mSpezifischerBaustein"};
+    static const QStringList items = {"mSpezifischerBaustein"};
     return items;
 }
 

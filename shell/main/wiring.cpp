@@ -34,7 +34,10 @@ void wireProgram()
     wireGraph();
     wireGraphProject();
     wireUpdateZnrWindow();
+    wireMonitorWindow();
+    wireCanDbEditor();
     wireEditors();
+    wireIoDefEditors();
 }
 
 } // namespace kiv::wiring

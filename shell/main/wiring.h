@@ -58,7 +58,13 @@ void wireGraph();
 void wireGraphProject();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
+// The CAN monitor behind its opener (wiring_monitor.cpp).
+void wireMonitorWindow();
+// The CAN database editor behind its opener (wiring_candb.cpp).
+void wireCanDbEditor();
 // The symbol-file menu tools' open dialog (wiring_editors.cpp).
 void wireEditors();
+// The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
+void wireIoDefEditors();
 
 } // namespace kiv::wiring

@@ -40,7 +40,8 @@
     X(frmProjectName)           \
     X(frmUpdateProjects)        \
     X(frmLogin)                 \
-    X(frmProduktion)
+    X(frmProduktion)            \
+    X(frmDB_Edit)
 
 namespace kiv::windows {
 

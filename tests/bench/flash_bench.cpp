@@ -3,8 +3,13 @@
 // write time, the bus limit of the block frames and their answers, the share of the limit
 // reached and the process CPU time (program, hub and simulator threads together).
 // 500k runs FLASH_BENCH_ROUNDS times (3 unless set) and prints min/median/max.
-// FLASH_BENCH_ONLY=<rate name> runs one rate; KIV_VBUS_POLL_US sets the bus client's poll.
+// Then the whole /FLASH_CMD process (program, kiv-canhub and kiv-modsim processes) for a
+// 30 KB image at 500k paced beside its floor: a 16-byte run (start-up, the scan's
+// listening, the reflash ticks, erase and end, measured) plus the bus limit of the frames
+// the 30 KB image adds. FLASH_BENCH_ONLY=<rate name> runs one rate (and no /FLASH_CMD
+// figure; FLASH_BENCH_ONLY=cmd runs only that); KIV_VBUS_POLL_US sets the bus client's poll.
 #include "tests/common/flash_bus.h"
+#include "tests/common/flash_cmd_rig.h"
 
 #include "can/transport/virtual_bus_client.h"
 #include "flasher/automaton/can_automaton.h"
@@ -17,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
+#include <vector>
 
 using namespace flashtest;
 using namespace kiv::sim;
@@ -49,6 +55,76 @@ QString loadAverage()
     if (!f.open(QIODevice::ReadOnly))
         return QStringLiteral("?");
     return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0);
+}
+
+double childCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+// Bus time of the blocks of an S1 image of 16-byte records and its "S900", each frame
+// with its two-byte answer, extended frames.
+double s1BusLimitS(int size, double bitsPerSecond)
+{
+    double bits = 0;
+    auto block = [&](int len) {
+        for (int at = 0; at < len; at += 8)
+            bits += frameBits(true, std::min(8, len - at)) + frameBits(true, 2);
+    };
+    for (int off = 0; off < size; off += 16)
+        block(2 + 1 + 2 + std::min(16, size - off) + 1);
+    block(4);
+    return bits / bitsPerSecond;
+}
+
+struct CmdRun { int exitCode = -1; double wallS = 0, cpuS = 0; bool same = false; };
+
+bool flashCmdOnce(int size, CmdRun& out)
+{
+    flashcmd::Rig rig(true);
+    if (!rig.ok() || !rig.startSim({"--serial", "4660", "--app-baud", "3", "--bl-baud", "3"})) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(rig.error()));
+        return false;
+    }
+    const uint32_t start = 0x1900;
+    rig.writeFile("image.s19", flashcmd::s1File(start, size));
+    const double cpu0 = childCpuSeconds();
+    const flashcmd::RunResult r = rig.run({"/FLASH_CMD", "/S19_FILE", "@/image.s19", "/BAUDRATE", "500k"}, 600000);
+    out.cpuS = childCpuSeconds() - cpu0;
+    out.exitCode = r.finished ? r.exitCode : -1;
+    out.wallS = r.ms / 1000.0;
+    out.same = rig.stopSim() && rig.simFlash() == flashcmd::s1Image(start, size);
+    if (out.exitCode != 0)
+        std::fprintf(stderr, "%s\n", qPrintable(r.standardError));
+    return true;
+}
+
+// The whole program against its floor; false when a run failed.
+bool flashCmdFigures(int rounds)
+{
+    const int size = 30 * 1024, tiny = 16;
+    std::vector<double> reached;
+    for (int round = 1; round <= rounds; ++round) {
+        CmdRun small, big;
+        if (!flashCmdOnce(tiny, small) || !flashCmdOnce(size, big) || small.exitCode != 0 || big.exitCode != 0
+            || !big.same)
+            return false;
+        const double added = s1BusLimitS(size, 500000) - s1BusLimitS(tiny, 500000);
+        const double floorS = small.wallS + added;
+        reached.push_back(100.0 * floorS / big.wallS);
+        std::printf("/FLASH_CMD %d B 500k paced: wall %.3f s  floor %.3f s (%d B run %.3f s + bus limit %.3f s)"
+                    "  reached %.1f %%  cpu %.3f s (program, hub, simulator)  load %s\n",
+                    size, big.wallS, floorS, tiny, small.wallS, added, reached.back(), big.cpuS,
+                    qPrintable(loadAverage()));
+        std::fflush(stdout);
+    }
+    std::sort(reached.begin(), reached.end());
+    if (rounds > 1)
+        std::printf("  %d runs: floor reached min %.1f %%  median %.1f %%  max %.1f %%\n", rounds, reached.front(),
+                    reached[reached.size() / 2], reached.back());
+    return true;
 }
 
 struct Rate { const char* name; int baudNumber; double bitsPerSecond; };
@@ -127,6 +203,8 @@ int main(int argc, char** argv)
             }
         }
     }
+    if ((only.isEmpty() || only == QLatin1String("cmd")) && !flashCmdFigures(okRounds ? rounds : 3))
+        return 1;
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak memory (max RSS): %ld KB; load average %s\n", ru.ru_maxrss, qPrintable(loadAverage()));

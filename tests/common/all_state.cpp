@@ -3,7 +3,12 @@
 #include "can/can_access_port.h"
 #include "can/can_globals.h"
 #include "codegen/codegen_globals.h"
+#include "editors/candb/candb_globals.h"
+#include "editors/candb/frm_db_edit.h"
 #include "editors/editor_menu.h"
+#include "editors/iodef/io_def_file_ops.h"
+#include "editors/iodef/io_def_upgrade.h"
+#include "editors/iodef/iodef_globals.h"
 #include "editors/sym/sym_globals.h"
 #include "editors/sym/sym_tools_port.h"
 #include "factorydb/factorydb_services.h"
@@ -63,6 +68,7 @@ void resetAllState()
 {
     // windows first: closing one may still report into the stores below
     frmProduktion_Unload();
+    kiv::candb::unloadDbEditWindow();
     kiv::flasher::resetSystemWindowServices();
     kiv::flasher::moduleSearch().reset();
     kiv::flasher::reflash().reset();
@@ -104,8 +110,14 @@ void resetAllState()
     kiv::graph::setConversionClock(nullptr);
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
+    kiv::iodef::resetIoDefFileOps();
+    kiv::iodef::resetIoDefUpgradePort();
+    kiv::iodef::resetIoDefGlobals();
     kiv::sym::resetSymGlobals();
     kiv::sym::resetSymToolsPort();
+    kiv::candb::resetCandbGlobals();
+    kiv::candb::resetDbEditDialogs();
+    kiv::candb::setCheckingPauseMs(100);
     kiv::service::resetServiceWindows();
     kiv::service::resetServiceWindowFlags();
     kiv::moduletest::resetModuleTest();

@@ -22,6 +22,7 @@ struct RefusedDownload {
     std::function<std::vector<QByteArray>()> blocks;
     const char* line;
     bool lockAtDataStart = false;   // the lock closes when the blocks begin
+    bool library = false;           // a library download (erase 02 01)
 };
 
 void PrintTo(const RefusedDownload& c, std::ostream* os) { *os << c.name; }
@@ -63,6 +64,8 @@ TEST_P(RefusedDownloads, FailWithTheModulesErrorAndExitCodeOne)
     };
     fb.bus().withModule(0, c.arrange);
     ASSERT_TRUE(fb.start(c.blocks()));
+    if (c.library)
+        gFlashSector = 1;
     ASSERT_TRUE(fb.runToEnd());
     EXPECT_EQ(gDownloadResult, 0);
     EXPECT_EQ(exitCode, 1);
@@ -105,5 +108,16 @@ INSTANTIATE_TEST_SUITE_P(
                             b.back() = QByteArray("S900");
                             return b;
                         },
-                        "ERROR => MCU_Flashfehlercode : 3 => ERR_VALUE - Parameter of incorrect value."}),
+                        "ERROR => MCU_Flashfehlercode : 3 => ERR_VALUE - Parameter of incorrect value."},
+        RefusedDownload{"EraseFailsAfterTheFirstBlock", Family::HCS08,
+                        [](SimModule& m) { m.bootloader().options().lateEraseStatus = 0x29; }, hcs08Good,
+                        "ERROR => ERASE-MCU :& ERR_HCS08(FLASH_ERROR) "},
+        RefusedDownload{"AnswerJustAfterTheBlockLimit", Family::HCS08,
+                        [](SimModule& m) { m.addFault({FaultTarget::FlashData, FaultKind::Delay, 0, 1100, 1}); },
+                        hcs08Good, "ERROR => MCU : Download / TIMEOUT"},
+        RefusedDownload{"LibraryEraseOpensNoProgramFlash", Family::HCS08, [](SimModule&) {}, hcs08Good,
+                        "ERROR => MCU_Flashfehlercode : 16 => ERR_PROTECT - Protection error is detected.", false,
+                        true},
+        RefusedDownload{"LockedModuleRefusesTheLibraryErase", Family::HCS08, [](SimModule& m) { m.setLocked(true); },
+                        hcs08Good, "ERROR => ERASE-MCU :& ERR_HCS08(FLASH_ERROR) ", false, true}),
     [](const ::testing::TestParamInfo<RefusedDownload>& i) { return std::string(i.param.name); });

@@ -162,8 +162,7 @@ TEST_F(SystemWindowInMain, EveryButtonActsOrIsDisabled)
     w.show();
     frmSystem* s = kiv::flasher::systemWindow();
     ASSERT_NE(s, nullptr);
-    // what is not built yet is disabled
-    EXPECT_FALSE(s->cbModultest->isEnabled());
+    EXPECT_TRUE(s->cbModultest->isEnabled()) << "the CAN monitor is built";
     EXPECT_TRUE(s->cdWerksdaten->isEnabled());
     QStringList silent;
     int clicked = 0;

@@ -266,12 +266,12 @@ TEST_F(MenuHandlers, OtherSubsystemsItemsAndTheLogDatabaseSwitch)
     auto w = kivtest::makeMenuWindow();
     connectMainMenu(w.get());
     // items whose commands are not built yet are disabled; the others are delegated
-    for (const char* name : {"mIO_DEF_updaten", "mIO_DEF_updaten_ALL"})
+    for (const char* name : {"mSpezifischerBaustein"})
         EXPECT_FALSE(kivtest::item(w.get(), name)->isEnabled()) << name;
     for (const char* name : {"mEncode", "mDecode", "mXorEncode", "mXorDecode", "mMergeS19", "mS19ReadS0", "mS19WriteS0"})
         EXPECT_TRUE(kivtest::item(w.get(), name)->isEnabled()) << name;
     kivtest::item(w.get(), "mProjektexportieren")->trigger();
-    kivtest::item(w.get(), "mIO_DEF_updaten_ALL")->trigger();
+    kivtest::item(w.get(), "mSpezifischerBaustein")->trigger();
     EXPECT_EQ(delegated, (QStringList{"mProjektexportieren"}));
     EXPECT_TRUE(kiv::editors::menuCalls().isEmpty());
     QAction* mssql = kivtest::item(w.get(), "mLogDB_MSSQL");

@@ -55,7 +55,7 @@ TEST_F(WindowRegistry, MenuDisablesItemsOfWindowsNotBuiltYet)
     QAction* about = add("mManageS19");        // frmS19Manage: not built yet
     QAction* module = add("mFlasher");     // frmSystem: bound
     QAction* burnIn = add("mAddOnBurnIn"); // frmAddOnBurnIn: not built yet
-    QAction* command = add("mIO_DEF_updaten"); // a command not built yet
+    QAction* command = add("mSpezifischerBaustein"); // a command not built yet
     kiv::menu::connectMainMenu(&w);
     EXPECT_FALSE(about->isEnabled());
     EXPECT_TRUE(module->isEnabled());

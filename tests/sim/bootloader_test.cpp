@@ -446,6 +446,18 @@ INSTANTIATE_TEST_SUITE_P(
                         return bl.lastAnswer(record(1, 0x1900, QByteArray(4, 1)));
                     },
                     {0, 22, 0}},
+        RefusalCase{"EraseFailsAfterTheFirstBlock", Family::HCS08, false,
+                    [](Bl& bl) {
+                        bl.mod().bootloader().options().lateEraseStatus = 0x29;
+                        return eraseThen(bl, {record(1, 0x1900, QByteArray(16, 3))});
+                    },
+                    {0x29, 0, 0, 1}},
+        RefusalCase{"BlocksAfterTheLateEraseErrorRefused", Family::HCS08, false,
+                    [](Bl& bl) {
+                        bl.mod().bootloader().options().lateEraseStatus = 0x29;
+                        return eraseThen(bl, {record(1, 0x1900, QByteArray(16, 3)), record(1, 0x1910, QByteArray(16, 4))});
+                    },
+                    {0, 22, 0}},
         RefusalCase{"LockedLibraryErase", Family::HCS08, true,
                     [](Bl& bl) { return lastOf(bl.send(IdRole::Cmd, {0x02, 0x01})); }, {22, 0, 0, 1}}),
     [](const ::testing::TestParamInfo<RefusalCase>& i) { return std::string(i.param.name); });

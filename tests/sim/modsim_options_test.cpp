@@ -99,7 +99,8 @@ TEST(ModsimOptions, HelpNamesEveryOption)
         {"--bl-id", "1FFFFFFX"}, {"--bl-nibble", "0"}, {"--bl-ext", "1"}, {"--bl-baud", "5"}, {"--app-baud", "5"},
         {"--stop-status", "0"}, {"--bl-version", "70"}, {"--hw-bl", "0"}, {"--canopen-node", "0"},
         {"--no-program"}, {"--locked"}, {"--boot-window", "1000"}, {"--silent-start"}, {"--answer-id0"},
-        {"--erase-status", "41"}, {"--erase-silent"}, {"--silent-after-error"}, {"--state", "/tmp/s"},
+        {"--erase-status", "41"}, {"--erase-silent"}, {"--silent-after-error"}, {"--late-erase-status", "41"},
+        {"--state", "/tmp/s"},
         {"--bus", "main"}, {"--hub", "127.0.0.1:1"}, {"--help"}, {"--respond", "100,0=>101,0,01"},
         {"--respond-baud", "5"},
     };
@@ -120,8 +121,11 @@ TEST(ModsimOptions, EraseStatusAndSilentBootloaderFromTheCommandLine)
 {
     ModsimOptions o;
     QString error;
-    ASSERT_TRUE(parseModsimOptions({"--erase-status", "41", "--erase-silent", "--silent-after-error"}, o, error))
+    ASSERT_TRUE(parseModsimOptions({"--erase-status", "41", "--erase-silent", "--silent-after-error",
+                                    "--late-erase-status", "41"},
+                                   o, error))
         << error.toStdString();
+    EXPECT_EQ(o.bootloader.lateEraseStatus, 0x29);
     EXPECT_EQ(o.bootloader.eraseStatus, 0x29);
     EXPECT_TRUE(o.bootloader.eraseSilent);
     EXPECT_TRUE(o.bootloader.silentAfterError);
@@ -131,6 +135,8 @@ TEST(ModsimOptions, EraseStatusAndSilentBootloaderFromTheCommandLine)
     EXPECT_EQ(d.bootloader.eraseStatus, 0);
     EXPECT_FALSE(d.bootloader.eraseSilent);
     EXPECT_FALSE(d.bootloader.silentAfterError);
+    EXPECT_EQ(d.bootloader.lateEraseStatus, 0);
+    EXPECT_FALSE(parseModsimOptions({"--late-erase-status", "0"}, o, error));
     EXPECT_FALSE(parseModsimOptions({"--erase-status", "256"}, o, error));
     EXPECT_TRUE(error.contains("--erase-status")) << error.toStdString();
 }

@@ -1,0 +1,121 @@
+// The CAN database editor frmDB_Edit: the block, data point and gateway grids of the open
+// project's CAN_DP.mdb, each cell written at once; check and close, symbol-file export and
+// import, and the two data point views. The rules live in candb_rules.h and
+// candb_check_close.h; the window holds the controls.
+#pragma once
+
+#include "projectdb/dbaccess/db_connection.h"
+
+#include <QPointer>
+#include <QString>
+#include <QWidget>
+#include <functional>
+#include <optional>
+
+class QGroupBox;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QScrollArea;
+class QScrollBar;
+class QTableView;
+class clsToolTip;
+
+namespace kiv::grid {
+class GridHints;
+class GridModel;
+} // namespace kiv::grid
+
+class frmDB_Edit : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmDB_Edit(QWidget* parent = nullptr);
+    ~frmDB_Edit() override;
+
+    void Form_Load();
+    void Form_Unload();
+    void cbClose_Click();
+    // Commits the grids, widens too-big standard identifiers, shows "Checking..." with its
+    // dots; false when the grids refused a write.
+    bool Close_Delay();
+    void cdSymExport_Click();
+    void cdSymImport_Click();
+    void opVisual_Click();
+
+    bool loaded() const { return m_loaded; }
+    // The data point grid's Tab wrap column in the current view.
+    int dataPointWrapColumn() const;
+    int blockWrapColumn() const { return m_blockWrap; }
+
+    QScrollArea* scrollArea = nullptr;
+    QWidget* Picture1 = nullptr;
+    QScrollBar* HScroll1 = nullptr;
+    QScrollBar* VScroll1 = nullptr;
+    QGroupBox* Frame1 = nullptr;
+    QGroupBox* Frame2 = nullptr;
+    QGroupBox* Frame3 = nullptr;
+    QTableView* DataGrid1 = nullptr;
+    QTableView* DataGrid2 = nullptr;
+    QTableView* DataGrid3 = nullptr;
+    kiv::grid::GridModel* Adodc1 = nullptr;
+    kiv::grid::GridModel* Adodc2 = nullptr;
+    kiv::grid::GridModel* Adodc3 = nullptr;
+    QGroupBox* frVisualisierung = nullptr;
+    QWidget* pbnew = nullptr;
+    QRadioButton* opVisual[2] = {nullptr, nullptr};
+    QLabel* Label1 = nullptr;
+    QPushButton* cbClose = nullptr;
+    QPushButton* cdSymExport = nullptr;
+    QPushButton* cdSymImport = nullptr;
+    clsToolTip* toolTip = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void bindGrid(QTableView* view, kiv::grid::GridModel* model, const QString& table, const QStringList& fields,
+                  bool hide);
+    void applyBlockRules();
+    void commitEditors();
+    void showRefusal(const QString& message);
+    // Unloads and loads again on the same window (after an import).
+    void reload();
+
+    kiv::db::DbConnection m_conn;
+    kiv::grid::GridHints* m_hints[3] = {nullptr, nullptr, nullptr};
+    int m_version = 0;
+    int m_family = 0;
+    int m_blockWrap = 8;
+    int m_dpWrap = 3;
+    bool m_dpStandard = true;
+    bool m_loaded = false;
+    int m_refusals = 0;
+};
+
+namespace kiv::candb {
+
+// The file dialogs of the symbol export and import (tests replace them): nullopt when cancelled.
+struct SymFileChoice {
+    QString title;
+    QString filter; // "Name (*.ext)|*.ext|..."
+    QString defaultExt;
+    QString startFolder;
+    QString fileName;
+};
+struct DbEditDialogs {
+    std::function<std::optional<QString>(const SymFileChoice&)> saveFile;
+    std::function<std::optional<QString>(const SymFileChoice&)> openFile;
+};
+DbEditDialogs& dbEditDialogs();
+void resetDbEditDialogs();
+// The pause between the dots of "Checking..." in milliseconds (100; tests make it 0).
+void setCheckingPauseMs(int ms);
+
+// Shows the editor modeless, creating and loading it on first use.
+void showDbEditWindow();
+// Unloads the editor when it is loaded.
+void unloadDbEditWindow();
+frmDB_Edit* dbEditWindow();
+
+} // namespace kiv::candb

@@ -1,0 +1,156 @@
+// The CAN monitor frmModultestEdit: decoded values of the module's frames in a grid, the
+// imports of a symbol file or a project, recording into log databases, trace conversion,
+// manual frames and the send panel. The decoding is the module-test receiver's; the rules
+// are the plain units of this folder.
+#pragma once
+
+#include <QDateTime>
+#include <QString>
+#include <QWidget>
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <optional>
+
+class QCheckBox;
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QSlider;
+class QTableView;
+class QTimer;
+
+namespace kiv::monitor {
+class MonitorModel;
+}
+
+class frmModultestEdit : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmModultestEdit(QWidget* parent = nullptr);
+    ~frmModultestEdit() override;
+
+    // Public operations.
+    int16_t Modultest_DB_Add_Log();
+    int16_t Modultest_DB_Erase_Log();
+    void init_modultest_form();
+
+    void Form_Load();
+    void cbSymImport_Click();
+    void cbProjektImport_Click();
+    void cdMore_Click();
+    void opSize_Click(int index);
+    void cbSend_Click();
+    void cdSelectReference_Click();
+    void chRecord_Click();
+    void cdLoadTRA_Click();
+    void pbTRA_Click();
+    void comboDP_Click();
+    void cdResetDP_Click();
+    void Command1_Click();
+    void TiRecv_Timer();
+    void tiSended_Timer();
+    // The view's 50 ms tick: dirty rows reported, the lamp set.
+    void tiView_Timer();
+
+    int16_t Modultest_Send_Block(int32_t raw);
+    int16_t Modultest_Ask_Start_Date(QString& startText);
+    int16_t Read_TRA_Save_DB(const QString& path, const QString& startText);
+
+    kiv::monitor::MonitorModel* model() const { return m_model; }
+    const QString& logDbPath() const { return m_logPath; }
+    bool extraPanels() const { return m_extra; }
+    // View ticks that told the grid of changed rows.
+    int repaintTicks() const { return m_repaints; }
+
+    QPushButton* cbSymImport = nullptr;
+    QPushButton* cbProjektImport = nullptr;
+    QCheckBox* chChangeRxTx = nullptr;
+    QTableView* MSFlexGrid1 = nullptr;
+    QSlider* slSpeed = nullptr;
+    std::array<QRadioButton*, 3> opSize{};
+    QLabel* pbRecv = nullptr;
+    QTimer* TiRecv = nullptr;
+    QTimer* tiView = nullptr;
+    QPushButton* cdMore = nullptr;
+    QLineEdit* tbPath = nullptr;
+    // manual receive
+    QGroupBox* frCanMsgManuell = nullptr;
+    QLineEdit* tbMsgID = nullptr;
+    QLineEdit* tbMsgLen = nullptr;
+    std::array<QLineEdit*, 8> tbMsgData{};
+    QCheckBox* chMsgExtended = nullptr;
+    QPushButton* cbSend = nullptr;
+    // logger and trace
+    QGroupBox* frLogger = nullptr;
+    QGroupBox* frTRA = nullptr;
+    QLineEdit* tbDbReference = nullptr;
+    QPushButton* cdSelectReference = nullptr;
+    QLineEdit* tbLogCycle = nullptr;
+    QComboBox* cbLogCycle = nullptr;
+    QCheckBox* chRecord = nullptr;
+    QLabel* lbRecordRunning = nullptr;
+    QLabel* lbDBName = nullptr;
+    QLabel* lbDatensaetze = nullptr;
+    QPushButton* cdLoadTRA = nullptr;
+    QProgressBar* pbTRA = nullptr;
+    // send panel
+    QGroupBox* frSendDP = nullptr;
+    QComboBox* comboDP = nullptr;
+    QLabel* lbUnit = nullptr;
+    QLineEdit* tbDP = nullptr;
+    QPushButton* Command1 = nullptr;
+    QPushButton* cdResetDP = nullptr;
+    QTimer* tiSended = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void bindReceiver();
+    void startRecording();
+    void stopRecording();
+    void setChecked(bool on);
+    void setLamp(bool green);
+    void fitWindow(int widestName);
+    void shareColumns();
+    std::optional<QString> chooseFile(const QString& title, const QString& filter, const QString& ext,
+                                      const QString& start, const QString& name = {});
+
+    kiv::monitor::MonitorModel* m_model = nullptr;
+    int m_rowCount = 1;         // grid rows with the header
+    bool m_extra = false;
+    bool m_lampPending = false;
+    bool m_inRecordCheck = false;
+    bool m_traCancel = false;
+    bool m_converting = false;
+    QString m_logPath;
+    QString m_counterText;      // the record counter waiting for the next view tick
+    int m_repaints = 0;
+    QString m_symFolder;        // start folder of the symbol file dialog once used
+    QString m_startText;        // remembered trace start
+    QDateTime m_traceNow;       // the receiver's time during a conversion
+    std::function<QDateTime()> m_wallNow;   // the present time while the receiver runs on trace time
+};
+
+namespace kiv::monitor {
+void showMonitorWindow();
+void unloadMonitorWindow();
+frmModultestEdit* monitorWindow();
+
+// The file choices of the window (tests answer them): title, filter, default extension,
+// start folder, proposed name; nullopt when cancelled.
+struct MonitorFilePort {
+    std::function<std::optional<QString>(const QString&, const QString&, const QString&, const QString&,
+                                         const QString&)>
+        openFile;
+};
+MonitorFilePort& monitorFilePort();
+void resetMonitorFilePort();
+} // namespace kiv::monitor

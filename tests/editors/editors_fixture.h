@@ -1,0 +1,53 @@
+// Editor tests: CAN databases of any layout version made in code in a scratch folder,
+// every box answered by a script and recorded, texts in English.
+#pragma once
+
+#include "projectdb/dbaccess/db_catalogue.h"
+#include "shell/prompt/prompt.h"
+#include "tests/common/test_paths.h"
+
+#include <QSqlDatabase>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <deque>
+#include <gtest/gtest.h>
+
+namespace kivtest {
+
+// SQL on a file through a connection of the test's own.
+class RawSql {
+public:
+    explicit RawSql(const QString& path);
+    ~RawSql();
+    bool exec(const QString& sql, const QVariantList& values = {});
+    QVariant scalar(const QString& sql, const QVariantList& values = {});
+    // The first column of every row, as texts.
+    QStringList column(const QString& sql);
+    QString lastError() const { return m_error; }
+
+private:
+    QString m_name;
+    QSqlDatabase m_db;
+    QString m_error;
+};
+
+class EditorsTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+
+    // folder/CAN_DP.mdb of the layout version with its DB_DATA row; returns the folder.
+    QString makeCanDb(int version, const QString& folder = QStringLiteral("project"));
+    QString canDbPath(const QString& folder = QStringLiteral("project")) const;
+    // Boxes shown so far as "title: text".
+    QStringList boxes() const;
+    // The next boxes get these buttons (plain boxes: prompt Results; input boxes: the text).
+    void answer(int button) { m_answers.push_back({button, false, std::nullopt}); }
+    void answerText(std::optional<QString> text) { m_answers.push_back({1, false, std::move(text)}); }
+
+    ScratchDir dir;
+    std::deque<kiv::prompt::Answer> m_answers;
+};
+
+} // namespace kivtest
