@@ -17,6 +17,8 @@
 #include "production/orders/status_display.h"
 #include "production/production_windows.h"
 #include "production/screenshot/production_screenshot.h"
+#include "production/sequencer/produktion_automatic.h"
+#include "flasher/automaton/can_automaton.h"
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"
 #include "production/window/produktion_rules.h"
@@ -283,6 +285,9 @@ void frmProduktion::buildControls()
     tiGreen->setSingleShot(true);
     tiS0Line->setSingleShot(true);
     TiChoosen->setSingleShot(true);
+    connect(Timer_Programm, &QTimer::timeout, this, [this] { Timer_Programm_Timer(); });
+    connect(tiCanPoll, &QTimer::timeout, this, [this] { tiCanPoll_Timer(); });
+    connect(cbProg, &QPushButton::clicked, this, [this] { cbProg_Click(); });
     connect(tiGreen, &QTimer::timeout, this, [this] { tiGreen_Timer(); });
     connect(tiS0Line, &QTimer::timeout, this, [this] { tiS0Line_Timer(); });
     connect(TiChoosen, &QTimer::timeout, this, [this] { setArticleGreen(false); });
@@ -420,9 +425,10 @@ void frmProduktion::Form_Load()
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cdAEAuftrag, cdBearbeiten, cbProg, chScanner, cbCOMScanner, Frame1, chProgBox,
+             cdAEAuftrag, cdBearbeiten, chScanner, cbCOMScanner, Frame1, chProgBox,
              cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
         w->setProperty("notBuilt", true);
+    updateProgButton();
     Production_Disable_Elements(true);
 
     setProductionView(this);
@@ -503,6 +509,7 @@ void frmProduktion::opProgMode_Click(int16_t index)
     auto& st = productionStation();
     const bool programmatic = opProgMode[index]->property("Tag").toString() == QStringLiteral("1");
     gFA_Mode = index;
+    updateProgButton();
     if (!programmatic) {
         Clear_Text_And_Graphics();
         m_intake->Fill_Order_Combo();
@@ -1027,3 +1034,44 @@ bool frmProduktion::eventFilter(QObject* watched, QEvent* event)
     }
     return QWidget::eventFilter(watched, event);
 }
+
+void frmProduktion::updateProgButton()
+{
+    const bool built = kiv::production::produktionAutomatic().modeBuilt(gFA_Mode);
+    cbProg->setProperty("notBuilt", !built);
+    cbProg->setToolTip(built ? QString()
+                             : QStringLiteral("Dieser Auftragsmodus ist in dieser Version noch nicht verfügbar."));
+    if (!built)
+        cbProg->setEnabled(false);
+}
+
+bool frmProduktion::runActive() const
+{
+    return Timer_Programm->isActive() || kiv::production::produktionAutomatic().inTick();
+}
+
+void frmProduktion::cbProg_Click()
+{
+    auto& seq = kiv::production::produktionAutomatic();
+    if (!runActive()) {
+        productionStation().gAutomatState = PA_START;
+        Timer_Programm->setInterval(100);
+        Timer_Programm->start();
+    } else {
+        seq.requestStop();
+    }
+}
+
+void frmProduktion::Timer_Programm_Timer()
+{
+    auto& seq = kiv::production::produktionAutomatic();
+    if (seq.inTick())
+        return;
+    Timer_Programm->stop();
+    produktion_automatic();
+    // the end of a run stops the timer for good (state 0)
+    if (productionStation().gAutomatState != 0 && !m_unloaded)
+        Timer_Programm->start();
+}
+
+void frmProduktion::tiCanPoll_Timer() { CAN_Empfangsautomat(); }

@@ -40,6 +40,15 @@ public:
     int16_t frmProduktion_QueryUnload();
     // Closes the channels, ends the silent mode and records the logout (once).
     void Form_Unload();
+    // The start/stop button: starts a run at state 1, or asks the running one to stop.
+    void cbProg_Click();
+    // One sequencer state; the timer stays off while the step runs (ticks never overlap).
+    void Timer_Programm_Timer();
+    void tiCanPoll_Timer();
+    // Whether a run is active (the timer on, or a step running).
+    bool runActive() const;
+    // The start button's enabled rule for the mode: only where the run can reach its end.
+    void updateProgButton();
 
     // Public variables of the window.
     double RemainingSeconds = 0;

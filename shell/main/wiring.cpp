@@ -27,6 +27,7 @@ void wireProgram()
     wireEepromAndBurnIn();
     wireFactoryStores();
     wireProduction();
+    wireSequencer();
     wireOrders();
     wireFactoryDataWindow();
     wireCanWindows();

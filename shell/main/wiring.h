@@ -45,6 +45,7 @@ void wireProjectDb();
 void wireFactoryStores();
 // The production window and the production bridge's seams (wiring_production.cpp).
 void wireProduction();
+void wireSequencer();
 // The production window's order intake: self-update offer and article-list refresh
 // (wiring_orders.cpp).
 void wireOrders();

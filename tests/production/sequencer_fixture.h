@@ -1,0 +1,247 @@
+// What the sequencer tests share: real event and factory stores, a recording production
+// window, a sequencer whose clock counts ticks, and the states after the search bound to
+// a step that ends the run.
+#pragma once
+
+#include "can/can_globals.h"
+#include "flasher/automaton/automaton_globals.h"
+#include "flasher/automaton/automaton_port.h"
+#include "flasher/automaton/can_automaton.h"
+#include "flasher/protocol/protocol_globals.h"
+#include "flasher/selection/module_selection.h"
+#include "production/bridge/production_ext.h"
+#include "production/bridge/production_view.h"
+#include "production/production_globals.h"
+#include "production/sequencer/module_search.h"
+#include "production/sequencer/produktion_automatic.h"
+#include "production/station/production_station.h"
+#include "shell/main/wiring.h"
+#include "shell/texts/lng.h"
+#include "tests/common/modsim_bus.h"
+#include "tests/production/production_fixture.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+namespace kivtest::production {
+
+struct PaneLine {
+    QString text;
+    int32_t colour;
+    bool bold;
+    int16_t size;
+};
+
+class SeqView : public kiv::production::ProductionView {
+public:
+    void produktion_richtext(const QString& t, int32_t c, bool b, int16_t s, bool) override { lines.push_back({t, c, b, s}); }
+    void Clear_Text_And_Graphics() override { calls << "clear"; }
+    void selectMode(int16_t m) override { calls << QString("mode%1").arg(m); }
+    void setProgress(int v) override { progress = v; }
+    int progressMaximum() const override { return 100; }
+    void startRemainingTime(double) override {}
+    void setCanPollEnabled(bool e) override
+    {
+        polling = e;
+        calls << (e ? "poll on" : "poll off");
+    }
+    void setProgCaption(const QString& c) override { caption = c; }
+    QString editPath() const override { return path; }
+    bool flashActiveChecked() const override { return gVA.Programm_Disable != 1; }
+    void setProgramTimerInterval(int) override {}
+    void stopRunTimers() override { calls << "stop timers"; }
+    void setAuthorityMode(bool a, bool b) override { calls << QString("authority %1 %2").arg(a).arg(b); }
+    void setIdleMinutes(int16_t) override {}
+    void showResult(bool s) override { calls << (s ? "YES" : "NO"); }
+    void redisplayArticle() override { calls << "display"; }
+    int16_t checkStueckzahl() override { return 0; }
+    int16_t checkLabelCount(QString&) override { return 0; }
+    void updateProgrammedModules(int32_t) override {}
+    void scannerTrigger(bool) override {}
+    void screenshot() override {}
+    void processEvents() override {}
+
+    // The pane as one text.
+    QString text() const
+    {
+        QString t;
+        for (const auto& l : lines)
+            t += l.text;
+        return t;
+    }
+    // The lines in red and bold.
+    QStringList redLines() const
+    {
+        QStringList out;
+        for (const auto& l : lines)
+            if (l.colour == 255 && l.bold)
+                out << l.text;
+        return out;
+    }
+
+    std::vector<PaneLine> lines;
+    QStringList calls;
+    int progress = -1;
+    QString caption;
+    QString path;
+    bool polling = false;
+};
+
+class SequencerTest : public ProductionStores {
+protected:
+    void SetUp() override
+    {
+        ProductionStores::SetUp();
+        makeEventStore();
+        makeFactoryStore(1);
+        gLngId = 1;
+        kiv::production::setProductionView(&view);
+        auto& a = seq();
+        a.reset();
+        a.clock = [this] { return fakeMs; };
+        a.wait = [](int) {};
+        for (int16_t s : {int16_t(30), int16_t(40)})
+            a.setStep(s, [this, s](kiv::production::ProduktionAutomatic& q) {
+                reached.push_back(s);
+                q.values().ItemDone = 1;
+                productionStation().gAutomatState = 72;
+            });
+        gCanChannelOpen[0] = -1;
+        gFA_Mode = 0;
+        validVa();
+    }
+    void TearDown() override
+    {
+        seq().setStep(30, {});
+        seq().setStep(40, {});
+        seq().reset();
+        kiv::production::setProductionView(nullptr);
+        ProductionStores::TearDown();
+    }
+    static kiv::production::ProduktionAutomatic& seq() { return kiv::production::produktionAutomatic(); }
+    static int16_t state() { return productionStation().gAutomatState; }
+
+    // A sales-order item for parametrisation only (no file checks).
+    void validVa()
+    {
+        gVA.VA_Artikelnummer = QStringLiteral("VA500000");
+        gVA.Auftrag.MENG = 5;
+        gVA.Teilenummer = QStringLiteral("100000");
+        gVA.Programm_Disable = 1;
+        gVA.Bootloader_ID = QStringLiteral("1F123450");
+        gVA.Bootloader_ID_ext = 2;
+        gVA.Bootloader_ID_NIBBLE = 0;
+        gVA.Programm_Baudrate = 4;
+        gVA.Programmed_Count = 3;
+        gFA.Teilenummer = QStringLiteral("100000");
+        gFA.Bootloader_ID = int32_t(0x1FFFFFF0);
+        gFA.Bootloader_ID_ext = 2;
+        gFA.Bootloader_ID_NIBBLE = 0;
+        gFA.Baudrate = 5;
+        gFA.Geraetetypnummer = 3;
+    }
+    // A production-order item.
+    void validFa()
+    {
+        gFA_Mode = 1;
+        gFA.Stueck = 4;
+        gFA.Fertigungsauftrag = QStringLiteral("FA250001");
+    }
+
+    // Presses the start button: state 1 on the next tick.
+    void start() { productionStation().gAutomatState = 1; }
+    // Ticks until the run is idle again; between ticks the CAN automaton runs while it is
+    // busy (as tiCanPoll would). Returns the ticks.
+    int run(int maxTicks = 400, const std::function<void(int)>& between = {})
+    {
+        int n = 0;
+        while (state() != 0 && n < maxTicks) {
+            seq().tick();
+            fakeMs += 100;
+            ++n;
+            if (between)
+                between(n);
+            drainAutomaton();
+        }
+        return n;
+    }
+    void tickOnce()
+    {
+        seq().tick();
+        fakeMs += 100;
+    }
+    static void drainAutomaton(qint64 maxMs = 8000)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (gCanState != 0 && t.elapsed() < maxMs) {
+            kiv::automaton::canAutomaton().tick();
+            QCoreApplication::processEvents();
+            QThread::usleep(500);
+        }
+    }
+    int pcLogs() { return int(events(QStringLiteral("SELECT * FROM pc_logs")).size()); }
+    int errorRows() { return int(rowsOf(factoryFile, QStringLiteral("SELECT * FROM Produktion_Fehler")).size()); }
+
+    SeqView view;
+    uint32_t fakeMs = 1000;
+    std::vector<int16_t> reached;
+};
+
+// With a simulated bus: the automaton wired as in the program, its window hooks silent.
+class SequencerBusTest : public SequencerTest {
+protected:
+    void SetUp() override
+    {
+        SequencerTest::SetUp();
+        kiv::automaton::resetAutomatonGlobals();
+        kiv::wiring::wireAutomaton();
+        kiv::selection::resetSelectionGlobals();
+        kiv::automaton::canAutomaton().reset();
+        auto& h = kiv::automaton::automatonPort();
+        h.preExitProcess = [](int16_t, const QString&) {};
+        h.silentMode = [] { return true; };
+        h.flashCmdMode = [] { return false; };
+    }
+    void TearDown() override
+    {
+        kiv::automaton::canAutomaton().reset();
+        bus.reset();
+        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonGlobals();
+        SequencerTest::TearDown();
+    }
+    void startBus(const std::vector<kiv::sim::ModuleConfig>& modules, int pcBaud = 5)
+    {
+        bus = std::make_unique<kivtest::ModsimBus>(modules, pcBaud);
+        ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
+        gCanChannelOpen[0] = -1;
+    }
+    // OK in a power-cycle prompt restarts module i as the operator would: power off, the
+    // bootloader pin as the prompt asks, power on.
+    void powerCycleOnOk(int i)
+    {
+        kiv::prompt::setScriptedHandler([this, i](const kiv::prompt::Request& r) {
+            prompts << r.text;
+            kiv::prompt::Answer a;
+            a.button = okAnswer ? kiv::prompt::Ok : kiv::prompt::Cancel;
+            if (okAnswer && bus) {
+                const bool pin = r.text.contains(QStringLiteral("Bootloader Pin")) ||
+                                 r.text.contains(QStringLiteral("Bootloader-Pin"));
+                const uint64_t now = bus->host().nowMs();
+                bus->withModule(i, [&](kiv::sim::SimModule& m) {
+                    m.powerOff();
+                    m.setHwBootloaderPin(pin, now);
+                    m.powerOn(now);
+                });
+            }
+            return a;
+        });
+    }
+    std::unique_ptr<kivtest::ModsimBus> bus;
+    QStringList prompts;
+    bool okAnswer = true;
+};
+
+} // namespace kivtest::production

@@ -1,0 +1,88 @@
+// The production window drives the sequencer: the start button and Timer_Programm run a
+// refused start to its end, the pane shows why, and the window is restored.
+#include "production/production_windows.h"
+#include "production/window/frm_produktion.h"
+#include "shell/main/wiring.h"
+#include "tests/production/sequencer_fixture.h"
+
+#include <QDir>
+#include <QPushButton>
+#include <QTest>
+#include <QTextEdit>
+#include <QTimer>
+#include <iostream>
+
+namespace {
+
+using kivtest::production::ProductionStores;
+
+class SequencerWindow : public ProductionStores {
+protected:
+    void SetUp() override
+    {
+        ProductionStores::SetUp();
+        makeFactoryStore(2);
+        makeEventStore();
+        gKivMode = 1;
+        kiv::wiring::wireProduction();
+        kiv::production::produktionAutomatic().reset();
+    }
+    void TearDown() override
+    {
+        auto& a = kiv::production::produktionAutomatic();
+        a.setStep(30, {});
+        a.setStep(40, {});
+        frmProduktion_Unload();
+        ProductionStores::TearDown();
+    }
+    frmProduktion* open()
+    {
+        frmLogin_Show();
+        frmProduktion* w = frmProduktion_Instance();
+        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
+            QTest::qWait(10);
+        EXPECT_TRUE(w && w->activatedOnce());
+        return w;
+    }
+    void screenshot(frmProduktion* w, const QString& name)
+    {
+        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/") + name + QStringLiteral(".png");
+        ASSERT_TRUE(w->grab().save(file));
+        std::cout << "[ screenshot ] " << file.toStdString() << std::endl;
+    }
+};
+
+TEST_F(SequencerWindow, TheStartButtonStaysDisabledWhileTheModeCannotReachItsEnd)
+{
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    auto* prog = w->findChild<QPushButton*>(QStringLiteral("cbProg"));
+    ASSERT_NE(prog, nullptr);
+    EXPECT_FALSE(prog->isEnabled());
+    EXPECT_FALSE(prog->toolTip().isEmpty());
+}
+
+TEST_F(SequencerWindow, ARefusedStartEndsAndRestoresTheWindow)
+{
+    auto& a = kiv::production::produktionAutomatic();
+    a.setStep(40, [](kiv::production::ProduktionAutomatic&) { productionStation().gAutomatState = 72; });
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    auto* prog = w->findChild<QPushButton*>(QStringLiteral("cbProg"));
+    gCanChannelOpen[0] = 0;
+    w->cbProg_Click();
+    EXPECT_TRUE(w->runActive());
+    for (int i = 0; productionStation().gAutomatState != 0 && i < 300; ++i)
+        QTest::qWait(10);
+    EXPECT_EQ(productionStation().gAutomatState, 0);
+    EXPECT_FALSE(w->findChild<QTimer*>(QStringLiteral("Timer_Programm"))->isActive());
+    EXPECT_FALSE(w->runActive());
+    EXPECT_TRUE(w->logPane()->toPlainText().contains("Die CAN-Schnittstelle ist nicht initialisiert!"));
+    EXPECT_EQ(prog->text(), "Programmierung starten");
+    EXPECT_EQ(events(QStringLiteral("SELECT * FROM pc_logs WHERE log_type = 50")).size(), 1u);
+    screenshot(w, "frmProduktion_refused_start");
+}
+
+} // namespace
