@@ -4,6 +4,7 @@
 #include "graph/build/build_globals.h"
 #include "graph/file_services.h"
 #include "graph/graph_globals.h"
+#include "graph/build/text_lines.h"
 #include "platform/codepage/codepage.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/helpers/general_helpers.h"
@@ -66,20 +67,6 @@ bool blockReceived(const CAN_DP_STR& dp, bool& hasBlock, int& block)
     return !hasBlock || gCAN_Block[size_t(block)].send_num == 0;
 }
 
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = kiv::codepage::fromCp1252(f.readAll()).split(u'\n');
-    for (QString& l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
-
 bool writeLines(const QString& path, const QStringList& lines)
 {
     QSaveFile f(path);
@@ -106,7 +93,7 @@ int16_t checkGraphCode(const QString& path)
     QString error;
     QStringList history; // the last four lines, the current one last
     int lineNo = 0;
-    const QStringList lines = fileLines(path);
+    const QStringList lines = textLines(path);
     for (const QString& raw : lines) {
         if (!error.isEmpty())
             break;
@@ -398,7 +385,7 @@ bool Check_Graph_Value(int16_t index, const QString& value, bool probe, bool& ca
 int16_t Activate_Kalibration()
 {
     const QString path = gProjectFolder + QStringLiteral("/src/graph_defines.h");
-    QStringList lines = fileLines(path);
+    QStringList lines = textLines(path);
     bool changed = false;
     for (QString& line : lines) {
         const qsizetype at = line.indexOf(QStringLiteral("#define PWM_ANALOG_IO_TICK"));

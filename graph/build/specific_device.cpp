@@ -1,4 +1,5 @@
 #include "graph/build/specific_device.h"
+#include "graph/build/text_lines.h"
 
 #include "platform/codepage/codepage.h"
 #include "shell/helpers/file_helpers.h"
@@ -23,20 +24,6 @@ const QString kGenTitle = QStringLiteral("generate_code_specific_device");
 constexpr int kMaxRows = 51;       // rows 0..50
 constexpr int kMaxStatements = 101;
 constexpr int kMaxNets = 101;
-
-QStringList fileLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = kiv::codepage::fromCp1252(f.readAll()).split(u'\n');
-    for (QString& l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
-}
 
 struct Overflow {
     QString text;
@@ -298,7 +285,7 @@ int16_t Check_Graphcode_Specific_Device(const QString& path)
         P::msgBox(LNG_Get_Text(288) + path + LNG_Get_Text(289), P::Critical, QStringLiteral("Check_Graphcode_Specific_Device"));
         return 6;
     }
-    for (const QString& raw : fileLines(path)) {
+    for (const QString& raw : textLines(path)) {
         const QString line = raw.trimmed();
         if (line.contains(QStringLiteral("SPECIFIC_IN1(")) || line.contains(QStringLiteral("SPECIFIC_IN32("))
             || line.contains(QStringLiteral("SPECIFIC_OUT1(")) || line.contains(QStringLiteral("SPECIFIC_OUT32("))) {
@@ -320,7 +307,7 @@ int16_t generate_code_specific_device(const QString& path)
     }
     const QString target = path.chopped(2) + QStringLiteral("_specific.c");
     QString error;
-    const QByteArray text = specificDeviceText(fileLines(path), error);
+    const QByteArray text = specificDeviceText(textLines(path), error);
     if (!error.isEmpty()) {
         P::msgBox(QStringLiteral("ERROR: \"") + error + u'"', P::Critical, kGenTitle);
         return 6;

@@ -5,6 +5,7 @@
 #include "graph/build/specific_device.h"
 #include "graph/eagle_session.h"
 #include "graph/graph_globals.h"
+#include "graph/build/text_lines.h"
 #include "platform/codepage/codepage.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
@@ -31,20 +32,6 @@ void call(const std::function<void()>& f)
 {
     if (f)
         f();
-}
-
-QStringList textLines(const QString& path)
-{
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QStringList lines = kiv::codepage::fromCp1252(f.readAll()).split(u'\n');
-    for (QString& l : lines)
-        if (l.endsWith(u'\r'))
-            l.chop(1);
-    if (!lines.isEmpty() && lines.last().isEmpty())
-        lines.removeLast();
-    return lines;
 }
 
 int64_t steadyMs()
