@@ -93,11 +93,16 @@ public:
         };
         moduleSearch().setPort(p);
         auto& fw = kiv::download::flasherWindowPort();
+        savedFlasherWindow = fw;
         fw.enableButtons = [this](int16_t mode) { buttons.push_back(mode); };
         fw.writeLogLocal = [this](const QString& t) { log += t; };
         poll.start();
     }
-    ~FakeWindow() { moduleSearch().resetPort(); }
+    ~FakeWindow()
+    {
+        moduleSearch().resetPort();
+        kiv::download::flasherWindowPort() = savedFlasherWindow;
+    }
 
     void setId(const QString& text, bool ext, int nibble)
     {
@@ -122,6 +127,7 @@ public:
     std::vector<int16_t> buttons;
     QTimer poll;
     QTimer searchTimer;
+    kiv::download::FlasherWindowPort savedFlasherWindow;
 };
 
 QString text(int id) { return LNG_Get_Text(int16_t(id)); }
