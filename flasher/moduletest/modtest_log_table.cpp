@@ -63,8 +63,10 @@ int16_t writeModtestLogRows(kiv::db::DbConnection& db, const std::vector<Modulte
 int16_t writeModtestLogFile(const QString& path, const std::vector<Modultest_Log_Row>& rows, int32_t count,
                             QString& errText)
 {
+    // The recorder checked the file whole when it made it; a whole check per batch would read
+    // the growing log again each time.
     kiv::db::DbConnection db;
-    if (!db.open(path)) {
+    if (!db.open(path, kiv::db::DbConnection::Check::Schema)) {
         errText = db.lastError().text;
         return 6;
     }

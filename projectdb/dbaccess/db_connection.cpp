@@ -144,7 +144,7 @@ DbError DbConnection::mapError(const QSqlError& e, const QString& path)
     return out;
 }
 
-bool DbConnection::open(const QString& path)
+bool DbConnection::open(const QString& path, Check check)
 {
     close();
     m_error = {};
@@ -159,12 +159,12 @@ bool DbConnection::open(const QString& path)
     case FileKind::Jet:
         return openJet();
     case FileKind::Sqlite:
-        return openSqlite();
+        return openSqlite(check);
     }
     return false;
 }
 
-bool DbConnection::openSqlite()
+bool DbConnection::openSqlite(Check check)
 {
     m_name = newConnectionName();
     m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
@@ -179,7 +179,9 @@ bool DbConnection::openSqlite()
     m_open = true;
     QSqlQuery q(m_db);
     // Reading the schema and a quick check find a file that is not (or no longer) whole.
-    if (!q.exec(QStringLiteral("PRAGMA quick_check(1)")) || !q.next()) {
+    const QString probe = check == Check::Whole ? QStringLiteral("PRAGMA quick_check(1)")
+                                                : QStringLiteral("SELECT 'ok', count(*) FROM sqlite_master");
+    if (!q.exec(probe) || !q.next()) {
         const DbError e = mapError(q.lastError(), m_path);
         return fail(e.kind == DbErrorKind::Other ? DbErrorKind::Damaged : e.kind,
                     e.kind == DbErrorKind::Other ? m_path + QStringLiteral(": ") + LNG_Get_Text(597) : e.text);

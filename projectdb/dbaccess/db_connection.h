@@ -35,8 +35,11 @@ public:
     DbConnection(const DbConnection&) = delete;
     DbConnection& operator=(const DbConnection&) = delete;
 
+    // How much of a SQLite file open() reads to find damage: the whole file, or only its
+    // schema (for a file written batch by batch that was checked whole when it was made).
+    enum class Check { Whole, Schema };
     // Opens the file: false and lastError() when it is missing, damaged, in use or unreadable.
-    bool open(const QString& path);
+    bool open(const QString& path, Check check = Check::Whole);
     // Rolls back an open transaction and closes; nothing when closed.
     void close();
     bool isOpen() const { return m_open; }
@@ -66,7 +69,7 @@ public:
     void setError(DbError e) { m_error = std::move(e); }
 
 private:
-    bool openSqlite();
+    bool openSqlite(Check check);
     bool openJet();
     bool fail(DbErrorKind kind, const QString& text);
 
