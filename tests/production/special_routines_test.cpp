@@ -146,12 +146,12 @@ TEST_F(SpecialRoutineBus, Hcs12ModuleGetsRoutineZeroAndItsIdentity)
     QString err;
     ASSERT_EQ(Special_Routine_Execute_TNR(QStringLiteral("500001"), err), 0) << err.toStdString();
     EXPECT_EQ(eeprom(0x856, 6), (std::vector<uint8_t>{0x6F, 0x00, 0x18, 0x02, 0x00, 0x00}));
-    EXPECT_EQ(eeprom(0x845, 1), std::vector<uint8_t>{0x1E});
-    EXPECT_EQ(eeprom(0x8B3, 10), (std::vector<uint8_t>{'2', '0', '0', '8', '5', '1', '6', '6', '0', 0}));
+    EXPECT_EQ(eeprom(0xA45, 1), std::vector<uint8_t>{0x1E});
+    EXPECT_EQ(eeprom(0xAB3, 10), (std::vector<uint8_t>{'2', '0', '0', '8', '5', '1', '6', '6', '0', 0}));
     // 157000 + 234 = 0x026632, least significant byte first, at three places
     for (int at : {0x85C, 0x91C, 0x9DC})
         EXPECT_EQ(eeprom(at, 3), (std::vector<uint8_t>{0x32, 0x66, 0x02})) << at;
-    EXPECT_EQ(eeprom(0x8EB, 33), std::vector<uint8_t>(33, 0));
+    EXPECT_EQ(eeprom(0xAEB, 33), std::vector<uint8_t>(33, 0));
 }
 
 TEST_F(SpecialRoutineBus, Hcs08ModuleGetsRoutineOne)
@@ -171,7 +171,7 @@ TEST_F(SpecialRoutineBus, SerialOutsideTheRangeLeavesTheTableWrittenAndNoIdentit
     QString err;
     EXPECT_EQ(Special_Routine_Execute_TNR(QStringLiteral("500003"), err), 2);
     EXPECT_EQ(err, "S/N ist ungültig / zu groß: 999\r\nErlaubt: 1000 - 23799");
-    EXPECT_EQ(eeprom(0x845, 1), std::vector<uint8_t>{0x7F});
+    EXPECT_EQ(eeprom(0xA45, 1), std::vector<uint8_t>{0x7F});
     EXPECT_EQ(eeprom(0x85C, 3), (std::vector<uint8_t>{0xFF, 0xFF, 0xFF}));
 }
 
