@@ -28,6 +28,7 @@ void wireProgram()
     wireFactoryStores();
     wireProduction();
     wireSequencer();
+    wireSalesOrderStates();
     wireOrders();
     wireFactoryDataWindow();
     wireCanWindows();
