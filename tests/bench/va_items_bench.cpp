@@ -20,6 +20,7 @@
 #include "tests/common/flash_bus.h"
 #include "tests/common/modsim_bus.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFile>
@@ -182,8 +183,10 @@ void report(const char* what, const std::vector<ItemTimes>& items, bool download
     for (const ItemTimes& i : items) {
         total += i.totalMs;
         ticks += i.ticks;
-        // the download: the wait ticks of state 51; the log writes: state 71 beyond its tick
-        downloadMs += i.perState.count(51) ? i.perState.at(51) : 0.0;
+        // the download: state 50 beyond its tick and the wait ticks of state 51; the log writes: state 71 beyond its tick
+        // (the blocks go out inside the automaton slice after state 50's tick)
+        downloadMs += (i.perState.count(51) ? i.perState.at(51) : 0.0) +
+                      (i.perState.count(50) ? i.perState.at(50) - 100.0 : 0.0);
         logMs += i.perState.count(71) ? i.perState.at(71) - 100.0 : 0.0;
         ok += i.ok ? 1 : 0;
     }
@@ -199,7 +202,7 @@ void report(const char* what, const std::vector<ItemTimes>& items, bool download
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    QApplication app(argc, argv);   // the download end beeps
     Stores s;
     s.log = s.dir.filePath(QStringLiteral("log.db"));
     s.s19 = s.dir.filePath(QStringLiteral("prog.s19"));
