@@ -5,6 +5,7 @@
 #include "sim/modsim_options.h"
 #include "sim/simulator.h"
 
+#include <cctype>
 #include <gtest/gtest.h>
 
 using namespace kiv::sim;
@@ -195,7 +196,14 @@ INSTANTIATE_TEST_SUITE_P(Knobs, SimHeartbeat,
                                            HeartbeatCase{"operational", 200, 0, 0x05, 1, 5},
                                            HeartbeatCase{"two bytes", 200, 0, 0x7F, 2, 5},
                                            HeartbeatCase{"first after 1000 ms", 200, 1000, 0x7F, 1, 0},
-                                           HeartbeatCase{"none", 0, 0, 0x7F, 1, 0}));
+                                           HeartbeatCase{"none", 0, 0, 0x7F, 1, 0}),
+                         [](const ::testing::TestParamInfo<HeartbeatCase>& i) {
+                             std::string n = i.param.what;
+                             for (char& ch : n)
+                                 if (!std::isalnum(static_cast<unsigned char>(ch)))
+                                     ch = '_';
+                             return n;
+                         });
 
 TEST(SimVaModule, ModuleOffSendsNoHeartbeat)
 {
