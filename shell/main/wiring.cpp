@@ -13,6 +13,7 @@ void wirePorts()
     wireDownload();
     wireWindows();
     wireFlasherTools();
+    wireSerial();
 }
 
 void wireProgram()

@@ -68,5 +68,7 @@ void wireGenerateLibWindow();
 void wireEditors();
 // The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
 void wireIoDefEditors();
+// The serial port layer's port map and line settings (wiring_serial.cpp).
+void wireSerial();
 
 } // namespace kiv::wiring
