@@ -29,6 +29,7 @@ void wireProgram()
     wireFactoryStores();
     wireProduction();
     wireSequencer();
+    wireFactoryOrders();
     wireOrders();
     wireFactoryDataWindow();
     wireCanWindows();

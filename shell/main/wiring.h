@@ -70,5 +70,8 @@ void wireEditors();
 void wireIoDefEditors();
 // The serial port layer's port map and line settings (wiring_serial.cpp).
 void wireSerial();
+// Production orders: the factory-data states of the sequencer, the bridge's printer check and
+// label print on the station's label printer (wiring_factory_orders.cpp).
+void wireFactoryOrders();
 
 } // namespace kiv::wiring
