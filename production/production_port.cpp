@@ -2,6 +2,7 @@
 
 #include "production/production_globals.h"
 #include "production/relais_matrix_rules.h"
+#include "production/special_routines.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 
@@ -16,19 +17,7 @@ QStringList& calls()
 
 void record(const QString& call) { calls() << call; }
 
-void checkSpecialRoutines()
-{
-    if (gSpecialRoutineListOk != 0)
-        return;
-    const QStringList list = gProductionSpecialRoutineTNR.split(QLatin1Char(','));
-    if (list.size() != 3) {
-        kiv::prompt::msgBox(QStringLiteral("Achtung: Für die Special Routines gibt es mehr Nummern als Enum-Werte!"),
-                            kiv::prompt::Exclamation, QStringLiteral("Special_Routines_Check_TNR"));
-        return;
-    }
-    gSpecialRoutineTNR = list;
-    gSpecialRoutineListOk = 1;
-}
+void checkSpecialRoutines() { Special_Routines_Check_TNR(); }
 
 } // namespace
 

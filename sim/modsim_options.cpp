@@ -85,8 +85,20 @@ QString modsimUsage()
         "  --respond RULE        a responder node answers frames: ID,TYPE[,HEX]=>ID,TYPE,HEX[;...]\n"
         "  --respond-baud N      module baud number the responder listens at (default 5)\n"
         "  --app-frames FILE     cyclic application frames of the first module: ID TYPE DLC PERIOD_MS [BYTE...]\n"
+        "  --part-number TEXT    part number at 8 (12 characters)\n"
+        "  --drawing TEXT        drawing number at 20 (12 characters)\n"
+        "  --order TEXT          production order at 52 (8 characters)\n"
+        "  --test-date TEXT      test date at 60 (8 characters)\n"
+        "  --hw-version TEXT     hardware version at 68 (2 characters)\n"
+        "  --bl-can-bus N        bootloader CAN bus at 157 (0-4)\n"
+        "  --sw-version TEXT     software version the application writes at 107 when it starts\n"
+        "  --download-sw-version TEXT  the version a completed download reports (default: unchanged)\n"
+        "  --heartbeat-period MS CANopen heartbeat period of the application (0 none; default 200)\n"
+        "  --heartbeat-first MS  delay of the first heartbeat after the start (default 0)\n"
+        "  --heartbeat-state N   state byte of the heartbeat (default 127 = 7Fh, pre-operational)\n"
+        "  --heartbeat-dlc N     data length of the heartbeat (default 1)\n"
         "  --help                this text\n"
-        "Control lines on standard input: power on|off N, pin on|off N, lock on|off N,\n"
+        "Control lines on standard input: power on|off N, pin on|off N [PIN], lock on|off N,\n"
         "  fault N TARGET KIND [INDEX VALUE COUNT], clear N, remote N, status N,\n"
         "  eeprom N ADDR HEX... (writes the bytes), eeprom N ADDR COUNT (a decimal count: reads),\n"
         "  burst ID N (N application frames of identifier ID at once), quit\n");
@@ -237,6 +249,34 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
             if (!num(1, 255, n))
                 return false;
             out.bootloader.lateEraseStatus = uint8_t(n);
+        } else if (a == "--part-number" || a == "--drawing" || a == "--order" || a == "--test-date"
+                   || a == "--hw-version" || a == "--sw-version" || a == "--download-sw-version") {
+            if (!value(v))
+                return false;
+            QString& target = a == "--part-number" ? base.partNumber
+                              : a == "--drawing"   ? base.drawingNumber
+                              : a == "--order"     ? base.productionOrder
+                              : a == "--test-date" ? base.testDate
+                              : a == "--hw-version" ? base.hwVersion
+                              : a == "--sw-version" ? base.swVersion
+                                                    : base.downloadSwVersion;
+            target = v;
+        } else if (a == "--bl-can-bus") {
+            if (!num(0, 4, n))
+                return false;
+            base.blCanBus = int(n);
+        } else if (a == "--heartbeat-period" || a == "--heartbeat-first") {
+            if (!num(0, 60000, n))
+                return false;
+            (a == "--heartbeat-period" ? base.heartbeatPeriodMs : base.heartbeatFirstMs) = int(n);
+        } else if (a == "--heartbeat-state") {
+            if (!num(0, 255, n))
+                return false;
+            base.heartbeatState = int(n);
+        } else if (a == "--heartbeat-dlc") {
+            if (!num(0, 8, n))
+                return false;
+            base.heartbeatDlc = int(n);
         } else if (a == "--help") {
             out.help = true;
         } else if (a == "--state") {
@@ -294,6 +334,14 @@ QString applyControl(Simulator& sim, const QString& line, uint64_t nowMs)
     };
     int index = 0;
     const QString cmd = w[0].toLower();
+    if (cmd == "pin" && w.size() == 4) {
+        qint64 pin = 0;
+        const QString onOff = w[1].toLower();
+        if ((onOff != "on" && onOff != "off") || !moduleAt(2, index) || !number(w[3], 1, 255, pin))
+            return "error: pin on|off MODULE [PORT*16+BIT]";
+        sim.module(index).holdPin(int(pin), onOff == "on", nowMs);
+        return "ok";
+    }
     if ((cmd == "power" || cmd == "pin" || cmd == "lock") && w.size() == 3) {
         const QString onOff = w[1].toLower();
         if ((onOff != "on" && onOff != "off") || !moduleAt(2, index))

@@ -37,11 +37,14 @@ QString modsimUsage();
 // --erase-status N  --erase-silent  --silent-after-error  --late-erase-status N  --help
 // --respond RULE (repeatable, see sim_responder.h)  --respond-baud N
 // --app-frames FILE (see sim_app_traffic.h)
+// --part-number TEXT  --drawing TEXT  --order TEXT  --test-date TEXT  --hw-version TEXT
+// --bl-can-bus N  --sw-version TEXT  --download-sw-version TEXT
+// --heartbeat-period MS  --heartbeat-first MS  --heartbeat-state N  --heartbeat-dlc N
 // Serial numbers of further modules count up from --serial.
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error);
 
 class Simulator;
-// Applies one control line to the simulator: "power on|off N", "pin on|off N",
+// Applies one control line to the simulator: "power on|off N", "pin on|off N [PIN]",
 // "lock on|off N", "fault N TARGET KIND [INDEX VALUE COUNT]", "clear N", "remote N",
 // "status N", "eeprom N ADDR HEX..." (writes), "eeprom N ADDR COUNT" (reads, decimal count),
 // "burst ID N" (N application frames of hexadecimal identifier ID at once).

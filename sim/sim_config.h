@@ -36,6 +36,21 @@ struct ModuleConfig {
     QString swVersion = "SIM 1.0";
     QString partNumber;
     QString oldName = "SIMOLD";        // OLD generation: the name of the identify answers
+    // Identification fields written at the first start (blank when empty).
+    QString drawingNumber;             // 20, 12 characters
+    QString productionOrder;           // 52, 8 characters
+    QString testDate;                  // 60, 8 characters
+    QString hwVersion;                 // 68, 2 characters
+    int blCanBus = 0;                  // 157
+    // The software version a completed download reports at the next application start;
+    // empty: the version stays as it was.
+    QString downloadSwVersion;
+    // CANopen heartbeat of the application (canOpenNode > 0): every heartbeatPeriodMs
+    // (0 none) from heartbeatFirstMs after the start, heartbeatDlc bytes, the first the state.
+    int heartbeatPeriodMs = 200;
+    int heartbeatFirstMs = 0;
+    int heartbeatState = 0x7F;
+    int heartbeatDlc = 1;
     QByteArray eeprom;                 // when not empty: the EEPROM image (identity bytes kept)
 };
 

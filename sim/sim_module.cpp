@@ -82,6 +82,9 @@ SimModule::SimModule(const ModuleConfig& config) : m_config(config)
     if (config.programPresent && config.stopStatus != 4) {
         m_bootloader = false;
         m_baudNow = config.appBaud;
+        // running from the simulator's start: heartbeats from then on
+        if (config.canOpenNode > 0 && config.heartbeatPeriodMs > 0)
+            m_nextHeartbeat = uint64_t(std::max(1, config.heartbeatFirstMs));
     } else {
         m_bootloader = true;
         m_baudNow = blBaudFromEeprom();
@@ -114,6 +117,11 @@ void SimModule::writeIdentityDefaults()
         e[95 + i] = char(block[size_t(i)]);
     putText(e, 107, 20, m_config.swVersion);
     putText(e, 127, 30, m_config.name);
+    putText(e, 20, 12, m_config.drawingNumber);
+    putText(e, 52, 8, m_config.productionOrder);
+    putText(e, 60, 8, m_config.testDate);
+    putText(e, 68, 2, m_config.hwVersion);
+    e[157] = char(m_config.blCanBus);
 }
 
 uint8_t SimModule::deviceType() const { return byteAt(m_eeprom, 4); }
@@ -160,6 +168,12 @@ int SimModule::blBaudFromEeprom() const
     return paired && validBaudNumber(n) ? n : m_config.blBaud;
 }
 
+int SimModule::pinFromEeprom() const
+{
+    const int n = byteAt(m_eeprom, 88);
+    return byteAt(m_eeprom, 87) == uint8_t(255 - n) ? n : m_config.hwBootloaderPin;
+}
+
 int SimModule::currentBaud() const { return m_baudNow; }
 
 int SimModule::stopStatus() const
@@ -181,6 +195,7 @@ void SimModule::latchIdentifiers()
     m_idNow = blIdFromEeprom();
     m_extNow = blExtFromEeprom();
     m_nibbleNow = blNibbleFromEeprom();
+    m_pinNow = pinFromEeprom();
 }
 
 uint8_t SimModule::frameType() const
@@ -197,6 +212,8 @@ void SimModule::powerOff()
     m_addressed = false;
     m_openArea = -1;
     m_windowEnd = 0;
+    m_waitRelease = false;
+    m_nextHeartbeat = 0;
     m_bl.powerLost();
 }
 
@@ -209,12 +226,25 @@ void SimModule::powerOn(uint64_t nowMs)
     m_windowEnd = m_config.programPresent ? nowMs + uint64_t(std::max(0, m_config.bootWindowMs)) : 0;
 }
 
-void SimModule::setHwBootloaderPin(bool held, uint64_t nowMs)
+void SimModule::setHwBootloaderPin(bool held, uint64_t nowMs) { holdPin(-1, held, nowMs); }
+
+bool SimModule::pinHeld() const { return m_heldPin == -1 || (m_heldPin > 0 && m_heldPin == m_pinNow); }
+
+void SimModule::holdPin(int pin, bool held, uint64_t nowMs)
 {
-    const bool wasHeld = m_hwPin;
-    m_hwPin = held;
-    if (wasHeld && !held && m_bootloader && m_windowEnd != 0)
+    const bool wasHeld = pinHeld();
+    if (held)
+        m_heldPin = pin;
+    else if (pin == m_heldPin || pin == -1)
+        m_heldPin = 0;
+    if (!wasHeld || pinHeld() || !m_bootloader || !m_powered)
+        return;
+    if (m_waitRelease) {
+        m_waitRelease = false;
+        startApplication(nowMs);
+    } else if (m_windowEnd != 0) {
         m_windowEnd = nowMs + uint64_t(std::max(0, m_config.bootWindowMs));
+    }
 }
 
 void SimModule::setLocked(bool locked) { m_locked = locked; }
@@ -234,7 +264,8 @@ void SimModule::sendRemoteOnBase(uint64_t nowMs)
 
 void SimModule::advance(uint64_t nowMs)
 {
-    if (!m_powered || m_windowEnd == 0 || m_hwPin)
+    heartbeat(nowMs);
+    if (!m_powered || m_windowEnd == 0 || pinHeld())
         return;
     if (nowMs >= m_windowEnd) {
         m_windowEnd = 0;
@@ -278,6 +309,13 @@ void SimModule::startApplication(uint64_t now)
         return;
     m_bootloader = false;
     m_baudNow = m_config.appBaud;
+    // The application writes its software version when it starts.
+    if ((m_config.eeprom.isEmpty() || m_downloaded) && !m_config.swVersion.isEmpty())
+        putText(m_eeprom, 107, 20, m_config.swVersion);
+    m_nextHeartbeat = m_config.canOpenNode > 0 && m_config.heartbeatPeriodMs > 0
+                          ? now + uint64_t(std::max(0, m_config.heartbeatFirstMs)) : 0;
+    if (m_nextHeartbeat == 0 && m_config.canOpenNode > 0 && m_config.heartbeatPeriodMs > 0)
+        m_nextHeartbeat = 1;
     if (m_config.canOpenNode > 0) {
         Outgoing o;
         o.frame.ID = 0x700 + m_config.canOpenNode;
@@ -288,6 +326,25 @@ void SimModule::startApplication(uint64_t now)
         o.due = now;
         m_out.push_back(o);
     }
+}
+
+void SimModule::heartbeat(uint64_t now)
+{
+    if (m_nextHeartbeat == 0 || now < m_nextHeartbeat)
+        return;
+    if (!m_powered || m_bootloader || m_config.canOpenNode <= 0 || m_config.heartbeatPeriodMs <= 0) {
+        m_nextHeartbeat = 0;
+        return;
+    }
+    Outgoing o;
+    o.frame.ID = 0x700 + m_config.canOpenNode;
+    o.frame.MSGTYPE = MSGTYPE_STANDARD;
+    o.frame.LEN = uint8_t(std::clamp(m_config.heartbeatDlc, 0, 8));
+    o.frame.DATA[0] = uint8_t(m_config.heartbeatState);
+    o.baud = m_baudNow;
+    o.due = now;
+    m_out.push_back(o);
+    m_nextHeartbeat = now + uint64_t(m_config.heartbeatPeriodMs);
 }
 
 // ---- answers ----------------------------------------------------------------

@@ -37,7 +37,15 @@ public:
     void powerOff();
     void powerOn(uint64_t nowMs);
     bool powered() const { return m_powered; }
+    // Holds the module's hardware-bootloader pin, whatever the pin word names.
     void setHwBootloaderPin(bool held, uint64_t nowMs);
+    // Holds pin (port * 16 + bit): it acts only when it is the pin the pin word at 87 named
+    // at the last start. Held at power-up the module stays in its bootloader; released while
+    // powered it starts the application (at once after a download that ended held on HCS12).
+    void holdPin(int pin, bool held, uint64_t nowMs);
+    bool pinHeld() const;
+    // The pin the module took from its pin word at the last start (0 none).
+    int latchedPin() const { return m_pinNow; }
     void setLocked(bool locked);
     // Puts a remote frame on the base identifier.
     void sendRemoteOnBase(uint64_t nowMs);
@@ -68,6 +76,7 @@ public:
     bool blExtFromEeprom() const;
     int blNibbleFromEeprom() const;
     int blBaudFromEeprom() const;
+    int pinFromEeprom() const;
 
     QByteArray& eeprom() { return m_eeprom; }
     const QByteArray& eeprom() const { return m_eeprom; }
@@ -110,6 +119,7 @@ private:
     uint8_t takeRefusal(FaultTarget target);
     void enterBootloader(uint64_t now, bool announce);
     void startApplication(uint64_t now);
+    void heartbeat(uint64_t now);
     void writeIdentityDefaults();
     bool guardsMatch(const CAN_Message& f, int first, const uint8_t* guard, int n) const;
     // 0 ok, else module error code.
@@ -130,7 +140,11 @@ private:
     bool m_bootloader = false;
     bool m_addressed = false;
     bool m_locked = false;
-    bool m_hwPin = false;
+    int m_heldPin = 0;                // 0 none, -1 the module's own pin, else port * 16 + bit
+    int m_pinNow = 0;                 // latched from the pin word at the start
+    bool m_waitRelease = false;       // download ended with the pin held: release starts
+    bool m_downloaded = false;        // a download completed since the simulator started
+    uint64_t m_nextHeartbeat = 0;     // 0 none
     int m_stopStatus = 0;
     int m_openArea = -1;              // EEPROM area opened for writing; -1 closed
     int m_baudNow = 5;

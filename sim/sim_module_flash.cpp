@@ -64,6 +64,16 @@ void SimModule::bootloaderData(const CAN_Message& f, uint64_t now, int32_t answe
     }
     m_stopStatus = 0;
     m_windowEnd = 0;
+    m_downloaded = true;
+    if (!m_config.downloadSwVersion.isEmpty())
+        m_config.swVersion = m_config.downloadSwVersion;
+    // HCS12: a download that ends with the pin held stays in the bootloader until release.
+    const bool hcs12 = m_config.family == Family::HCS12 || m_config.family == Family::HCS12XEQ
+                       || m_config.family == Family::HCS12XEG;
+    if (hcs12 && pinHeld()) {
+        m_waitRelease = true;
+        return;
+    }
     startApplication(now);
 }
 
