@@ -1,19 +1,19 @@
 #include "production/sequencer/special_routine_call.h"
 
+#include "production/special_routines.h"
+
 namespace kiv::production {
 
 std::function<int16_t(const QString&, QString&)>& specialRoutineRunner()
 {
-    static std::function<int16_t(const QString&, QString&)> f = [](const QString& partNumber, QString& err) {
-        err = QStringLiteral("Special Routine für ") + partNumber + QStringLiteral(" nicht gefunden.");
-        return int16_t(6);
-    };
+    static std::function<int16_t(const QString&, QString&)> f = Special_Routine_Execute_TNR;
     return f;
 }
 
 int16_t runSpecialRoutine(const QString& partNumber, QString& errText)
 {
-    return specialRoutineRunner()(partNumber, errText);
+    const auto& f = specialRoutineRunner();
+    return f ? f(partNumber, errText) : Special_Routine_Execute_TNR(partNumber, errText);
 }
 
 } // namespace kiv::production

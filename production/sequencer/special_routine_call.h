@@ -10,7 +10,7 @@ namespace kiv::production {
 // 0 done, else the routine's status with errText.
 int16_t runSpecialRoutine(const QString& partNumber, QString& errText);
 
-// Where the routine comes from; the default reports that none is available.
+// Where the routine comes from: the special routines of the part numbers; tests put others in.
 std::function<int16_t(const QString& partNumber, QString& errText)>& specialRoutineRunner();
 
 } // namespace kiv::production

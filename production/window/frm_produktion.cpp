@@ -447,6 +447,7 @@ void frmProduktion::Form_Activate()
     if (ActivatedOnce != 0 || m_unloaded)
         return;
     ActivatedOnce = 1;
+    m_firstActivation = true;
     setAuthorityMode(false, false);
     if (gUser.Berechtigung != NONE)
         chCANAktiv->setChecked(true);
@@ -461,6 +462,7 @@ void frmProduktion::Form_Activate()
         gProductionAutoLoginAuftrag.clear();
         Save_Config_INI(QStringLiteral("ProductionAutoLoginAuftrag"), 1);
     }
+    m_firstActivation = false;
     screenshot();
 }
 

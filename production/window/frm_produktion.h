@@ -146,6 +146,7 @@ private:
     void printerOffForUnload();
     int16_t printerCheckLabelCount(QString& errText);
     kiv::production::ReprintMemory m_reprint;
+    bool m_firstActivation = false;   // inside the first activation
 
     QGroupBox* frOpProgMode = nullptr;
     QRadioButton* opProgMode[2] = {nullptr, nullptr};

@@ -110,7 +110,7 @@ void frmProduktion::chDrucker_Click()
                 if (status != 8002)
                     suffix = QStringLiteral(" (0x") + QString::number(uint16_t(status), 16).toUpper() + QStringLiteral(")");
             }
-            if (!(gUser.Berechtigung == MASTER && ActivatedOnce == 0))
+            if (!(gUser.Berechtigung == MASTER && (ActivatedOnce == 0 || m_firstActivation)))
                 produktion_richtext(QStringLiteral("Drucker nicht gefunden") + suffix + QStringLiteral("!") + hint + kCrLf,
                                     255, false, 9, false);
             chDrucker->setChecked(false);   // runs the printer-off steps

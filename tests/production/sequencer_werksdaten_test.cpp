@@ -3,6 +3,8 @@
 // log store and labelled on the network printer simulator; the refusals of the write.
 #include "factorydb/operators/label_def.h"
 #include "production/printer/label_printer.h"
+#include "production/production_windows.h"
+#include "production/window/frm_produktion.h"
 #include "production/sequencer/special_routine_call.h"
 #include "production/sequencer/werksdaten_states.h"
 #include "shell/settings/settings.h"
@@ -12,7 +14,11 @@
 #include "tests/factorydb/store_kit.h"
 #include "tests/production/sequencer_fixture.h"
 
+#include <QDir>
+#include <QTest>
+#include <QTextEdit>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace {
 
@@ -381,6 +387,62 @@ TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
         EXPECT_EQ(state(), 0) << c.name;
     }
     specialRoutineRunner() = keptRunner;
+}
+
+// The production window during production orders: its pane after each order, as screenshots.
+class WerksdatenWindow : public Werksdaten {
+protected:
+    void TearDown() override
+    {
+        frmProduktion_Unload();
+        Werksdaten::TearDown();
+    }
+    frmProduktion* openWindow()
+    {
+        gKivMode = 1;
+        kiv::wiring::wireProduction();
+        kiv::wiring::wireFactoryOrders();
+        frmLogin_Show();
+        frmProduktion* w = frmProduktion_Instance();
+        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
+            QTest::qWait(10);
+        return w && w->activatedOnce() ? w : nullptr;
+    }
+    static void shot(frmProduktion* w, const QString& name)
+    {
+        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/") + name + QStringLiteral(".png");
+        ASSERT_TRUE(w->grab().save(file));
+        std::cout << "[ screenshot ] " << file.toStdString() << std::endl;
+    }
+};
+
+TEST_F(WerksdatenWindow, ThePaneAfterEachOrder)
+{
+    frmProduktion* w = openWindow();
+    ASSERT_TRUE(w);
+    startBus({module(77)});
+    printerOn();
+    struct Order {
+        const char* shot;
+        std::function<void()> setup;
+        QString expect;
+    };
+    const Order orders[] = {
+        {"frmProduktion_fa_written", [] {}, "Schreiben der Werksdaten erfolgreich beendet!"},
+        {"frmProduktion_fa_again", [] { gFA.Seriennummer = 1002; }, "S/N: 1001  [1001]"},
+        {"frmProduktion_fa_label_waiting", [this] { printer.model().setLabelWaiting(true); },
+         "Entfernen Sie das Label vom Drucker!"},
+    };
+    for (const Order& o : orders) {
+        o.setup();
+        start();
+        run();
+        const QString pane = w->logPane()->toPlainText();
+        EXPECT_TRUE(pane.contains(o.expect)) << o.shot << "\n" << pane.toStdString();
+        shot(w, QString::fromLatin1(o.shot));
+    }
 }
 
 } // namespace
