@@ -2,6 +2,8 @@
 // module search, end of the run). States built elsewhere are bound as steps.
 #pragma once
 
+#include "production/user_eeprom_init.h"
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -27,7 +29,7 @@ struct ProduktionAutomaticValues {
     int16_t LedOn = 0;
     int16_t PowerCycleAsked = 0;
     int16_t RelayResetResult = 0;
-    std::vector<QString> UserEepromList;
+    std::vector<USER_EEPROM_INIT_STR> UserEepromList;
     QDateTime StartTime;   // the item's start (the article's date)
 };
 

@@ -29,6 +29,7 @@ void wireProgram()
     wireFactoryStores();
     wireProduction();
     wireSequencer();
+    wireSalesOrderStates();
     wireFactoryOrders();
     wireOrders();
     wireFactoryDataWindow();

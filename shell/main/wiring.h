@@ -46,6 +46,8 @@ void wireFactoryStores();
 // The production window and the production bridge's seams (wiring_production.cpp).
 void wireProduction();
 void wireSequencer();
+// The sales-order states 40 to 71 (module checks, download, verification, log).
+void wireSalesOrderStates();
 // The production window's order intake: self-update offer and article-list refresh
 // (wiring_orders.cpp).
 void wireOrders();
