@@ -82,6 +82,7 @@ struct WERKSDATEN_STR {
     int32_t TestTime = 0;                  // seconds
     QString Operator;
     int16_t SN_Uebernehmen = 0;
+    int16_t AE_Repair = 0;                 // 1 while a repair order rewrites the factory data
     std::vector<WERKSDATEN_LIST_STR> Liste;
 
     bool operator==(const WERKSDATEN_STR&) const = default;

@@ -425,9 +425,10 @@ void frmProduktion::Form_Load()
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cdAEAuftrag, cdBearbeiten, chScanner, cbCOMScanner, Frame1, chProgBox,
+             cdAEAuftrag, cdBearbeiten, chScanner, cbCOMScanner, cdRefreshCOM, chProgBox,
              cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
         w->setProperty("notBuilt", true);
+    connectPrinterControls();
     updateProgButton();
     Production_Disable_Elements(true);
 
@@ -446,6 +447,7 @@ void frmProduktion::Form_Activate()
     if (ActivatedOnce != 0 || m_unloaded)
         return;
     ActivatedOnce = 1;
+    m_firstActivation = true;
     setAuthorityMode(false, false);
     if (gUser.Berechtigung != NONE)
         chCANAktiv->setChecked(true);
@@ -460,6 +462,7 @@ void frmProduktion::Form_Activate()
         gProductionAutoLoginAuftrag.clear();
         Save_Config_INI(QStringLiteral("ProductionAutoLoginAuftrag"), 1);
     }
+    m_firstActivation = false;
     screenshot();
 }
 
@@ -528,6 +531,8 @@ void frmProduktion::opProgMode_Click(int16_t index)
     Init_Grid_Titles();
     const bool fa = index == 1;
     modeCaptions(fa);
+    if (fa)
+        printerOnForFaMode();
     processEvents();
     fillArticleCombo(fa, !fa || st.gWerksdatenOnly == 1 ? int16_t(1) : programmatic ? int16_t(2) : int16_t(0));
     if (!programmatic && st.gWerksdatenOnly == 1)
@@ -641,6 +646,7 @@ void frmProduktion::setAuthorityMode(bool allControls, bool startButton)
                                                       chLogoutLong, chCANAktiv})
         w->setEnabled(!allControls && !w->property("notBuilt").toBool());
     cbProg->setEnabled(!startButton && !cbProg->property("notBuilt").toBool());
+    printerAuthority(allControls);
     const QString op = gUser.Name.isEmpty() ? QString() : QStringLiteral(" - ") + gUser.Name;
     setWindowTitle(SavedCaptionWindow.isEmpty() ? windowTitle() : SavedCaptionWindow + op);
 }
@@ -663,7 +669,7 @@ int16_t frmProduktion::checkStueckzahl()
     return Check_Stueckzahl(*this);
 }
 
-int16_t frmProduktion::checkLabelCount(QString&) { return 0; }
+int16_t frmProduktion::checkLabelCount(QString& errText) { return printerCheckLabelCount(errText); }
 
 void frmProduktion::updateProgrammedModules(int32_t serial) { Update_Programmed_Modules(*this, serial); }
 
@@ -713,6 +719,7 @@ void frmProduktion::Form_Unload()
         kiv::windows::unloadWindow(kiv::windows::Window::frmModuldatenDB);
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
+    printerOffForUnload();
     ActivatedOnce = 0;
     gSilentMode = 0;
     if (productionView() == this)

@@ -8,6 +8,7 @@
 #include "production/orders/article_lists.h"
 #include "production/orders/order_intake.h"
 #include "production/orders/order_view.h"
+#include "production/printer/label_job.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -119,6 +120,13 @@ public:
     QTextEdit* logPane() const { return RichTextBox1; }
     bool activatedOnce() const { return ActivatedOnce != 0; }
 
+    // Label printer controls (frm_produktion_printer.cpp).
+    void opPrinter_Click(int16_t index);
+    void cbCOMDrucker_Click();
+    void chDrucker_Click();
+    void cdPrintRepeat_Click();
+    void cdShoot_Click();
+
 protected:
     void showEvent(QShowEvent* e) override;
     void closeEvent(QCloseEvent* e) override;
@@ -131,6 +139,14 @@ private:
     void tiS0Line_Timer();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void modeCaptions(bool fa);
+    // Label printer (frm_produktion_printer.cpp).
+    void connectPrinterControls();
+    void printerAuthority(bool lockAll);
+    void printerOnForFaMode();
+    void printerOffForUnload();
+    int16_t printerCheckLabelCount(QString& errText);
+    kiv::production::ReprintMemory m_reprint;
+    bool m_firstActivation = false;   // inside the first activation
 
     QGroupBox* frOpProgMode = nullptr;
     QRadioButton* opProgMode[2] = {nullptr, nullptr};

@@ -13,6 +13,7 @@ void wirePorts()
     wireDownload();
     wireWindows();
     wireFlasherTools();
+    wireSerial();
 }
 
 void wireProgram()
@@ -29,6 +30,7 @@ void wireProgram()
     wireProduction();
     wireSequencer();
     wireSalesOrderStates();
+    wireFactoryOrders();
     wireOrders();
     wireFactoryDataWindow();
     wireCanWindows();

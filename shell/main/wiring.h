@@ -70,5 +70,10 @@ void wireGenerateLibWindow();
 void wireEditors();
 // The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
 void wireIoDefEditors();
+// The serial port layer's port map and line settings (wiring_serial.cpp).
+void wireSerial();
+// Production orders: the factory-data states of the sequencer, the bridge's printer check and
+// label print on the station's label printer (wiring_factory_orders.cpp).
+void wireFactoryOrders();
 
 } // namespace kiv::wiring

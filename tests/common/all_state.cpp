@@ -13,6 +13,7 @@
 #include "editors/sym/sym_tools_port.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/operators/label_def.h"
+#include "production/printer/label_printer.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
@@ -127,6 +128,7 @@ void resetAllState()
     kiv::production::resetProductionWindows();
     kiv::production::resetProductionGlobals();
     kiv::factorydb::operators::resetLabelGlobals();
+    kiv::production::resetLabelPrinter();
     resetProductionPort();
     resetProductionDevicesPort();
     resetArticleLogPort();
