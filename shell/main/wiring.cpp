@@ -42,6 +42,7 @@ void wireProgram()
     wireGenerateLibWindow();
     wireEditors();
     wireIoDefEditors();
+    wireGraphWindow();
 }
 
 } // namespace kiv::wiring
