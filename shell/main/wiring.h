@@ -68,5 +68,8 @@ void wireGenerateLibWindow();
 void wireEditors();
 // The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
 void wireIoDefEditors();
+// The new-project dialog, the project update window and the two database-folder windows
+// (wiring_newproject.cpp).
+void wireNewProjectWindows();
 
 } // namespace kiv::wiring

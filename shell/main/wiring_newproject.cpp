@@ -1,0 +1,54 @@
+// Binds the new-project dialog, the project update window, the setup-databases window and
+// the factory-database folder dialog to the window registry, and the dialog's calls of the
+// graphical-programming window and its progress bar behind the product list.
+#include "shell/main/wiring.h"
+
+#include "projectdb/product_list_port.h"
+#include "projects/folders/frm_netz_form.h"
+#include "projects/folders/frm_setup_db.h"
+#include "projects/newproject/frm_project_name.h"
+#include "projects/newproject/new_project_ports.h"
+#include "projects/project_windows.h"
+#include "projects/update/frm_update_projects.h"
+#include "shell/main/menu_handlers.h"
+#include "shell/windows/window_registry.h"
+
+namespace kiv::wiring {
+
+void wireNewProjectWindows()
+{
+    using kiv::windows::Window;
+    kiv::windows::setWindowOpener(Window::frmProjectName,
+                                  {kiv::newproject::showProjectNameWindow, kiv::newproject::unloadProjectNameWindow});
+    kiv::windows::setWindowOpener(Window::frmUpdateProjects,
+                                  {[] {
+                                       const int16_t first = kiv::projects::lastUpdateProjectsFirstStart() == 1 ? 1 : 0;
+                                       kiv::projectupdate::showUpdateProjectsWindow(first);
+                                   },
+                                   kiv::projectupdate::unloadUpdateProjectsWindow});
+    kiv::windows::setWindowOpener(Window::frmSetupDB, {kiv::setupdb::showSetupDbWindow, kiv::setupdb::unloadSetupDbWindow});
+    kiv::windows::setWindowOpener(Window::Netz_Form, {kiv::netzform::showNetzForm, kiv::netzform::unloadNetzForm});
+
+    // the dialog closes and opens projects through the graphical-programming window
+    kiv::newproject::ProjectServices s = kiv::newproject::programProjectServices();
+    s.closeProject = [] {
+        if (kiv::menu::menuPort().closeProject)
+            kiv::menu::menuPort().closeProject();
+    };
+    s.openProject = [](const QString& name) {
+        kiv::windows::showWindow(Window::frmGrafikprogrammierung);
+        if (kiv::menu::menuPort().openProject)
+            kiv::menu::menuPort().openProject(name);
+    };
+    kiv::newproject::setProjectServices(std::move(s));
+
+    // pbLoad moves while the dialog reads the products
+    ProductListPort& p = productListPort();
+    p.progressWindowOpen = [] { return gProjectNameOpen == 1 && kiv::newproject::projectNameWindow() != nullptr; };
+    p.setProgress = [](int value) {
+        if (frmProjectName* w = kiv::newproject::projectNameWindow())
+            w->setLoadProgress(value);
+    };
+}
+
+} // namespace kiv::wiring
