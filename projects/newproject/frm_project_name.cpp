@@ -322,11 +322,11 @@ void unloadProjectNameWindow()
 
 frmProjectName* projectNameWindow() { return theWindow(); }
 
-void showProjectNameSaveAs()
+void showProjectNameSaveAs(const QString& caption, const QString& freePart)
 {
     showProjectNameWindow();
     if (frmProjectName* w = theWindow()) {
-        w->form().presetSaveAs(LNG_Get_Text(1092), gProjectName);
+        w->form().presetSaveAs(caption, freePart);
         w->showState();
     }
 }

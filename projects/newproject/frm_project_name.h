@@ -65,7 +65,7 @@ namespace kiv::newproject {
 void showProjectNameWindow();
 void unloadProjectNameWindow();
 frmProjectName* projectNameWindow();
-// The save-as opener: the dialog shown, then caption text 1092, CopyProject 1 and the free
-// part of the open project's name, selected.
-void showProjectNameSaveAs();
+// The save-as opener: the dialog shown, then its caption, CopyProject 1 and the free part of
+// the open project's name, selected.
+void showProjectNameSaveAs(const QString& caption, const QString& freePart);
 } // namespace kiv::newproject

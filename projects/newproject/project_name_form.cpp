@@ -329,12 +329,11 @@ void ProjectNameForm::CancelButton_Click()
     Form_Unload();
 }
 
-void ProjectNameForm::presetSaveAs(const QString& caption, const QString& openProjectName)
+void ProjectNameForm::presetSaveAs(const QString& caption, const QString& freePart)
 {
     c.caption = caption;
     CopyProject = 1;
-    const PRODUCT_STR* p = productAt(gProduct_Index);
-    c.tbProjectName = saveAsFreePart(openProjectName, p ? p->Product_Name : QString());
+    c.tbProjectName = freePart;
     c.selectAllName = true;
     c.focus = Focus::tbProjectName;
 }

@@ -86,8 +86,8 @@ public:
     void setProduct(int index);
     // The list selection set by the program: the click handler runs.
     void selectListEntry(int index);
-    // The save-as opener's presets: caption, CopyProject 1 and the name part, selected.
-    void presetSaveAs(const QString& caption, const QString& openProjectName);
+    // The save-as opener's presets: caption, CopyProject 1 and the free part of the name, selected.
+    void presetSaveAs(const QString& caption, const QString& freePart);
 
 private:
     void undoProductChange();

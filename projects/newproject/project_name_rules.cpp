@@ -109,13 +109,6 @@ QString projectNameOf(const QString& prefix, const QString& freePart)
     return prefix + f;
 }
 
-QString saveAsFreePart(const QString& projectName, const QString& productName)
-{
-    if (projectName.size() <= productName.size())
-        return {};
-    return projectName.mid(productName.size() + 1);
-}
-
 bool isBuildOutputOf(const QString& oldName, const QString& fileName)
 {
     const QString head = oldName + QStringLiteral(".s");

@@ -50,9 +50,6 @@ bool freePartRefused(const QString& trimmedFreePart);
 // The project name: prefix + free part with every blank made "_".
 QString projectNameOf(const QString& prefix, const QString& trimmedFreePart);
 
-// The save-as preset: the project name less the product name and "_" ("" when not longer).
-QString saveAsFreePart(const QString& projectName, const QString& productName);
-
 // A build output of the old name: old + ".s" + a digit + anything (any case).
 bool isBuildOutputOf(const QString& oldName, const QString& fileName);
 

@@ -39,6 +39,7 @@ void wireProgram()
     wireGenerateLibWindow();
     wireEditors();
     wireIoDefEditors();
+    wireGraphWindow();
     wireNewProjectWindows();
 }
 

@@ -56,6 +56,9 @@ void wireGraph();
 // The S19 manager's library version reader and the project update's window services
 // (wiring_graph_project.cpp).
 void wireGraphProject();
+// The graphical-programming window behind its opener and its hands on the EAGLE run, the
+// watch, the project update, the writers, the calculator and the menu (wiring_graph_window.cpp).
+void wireGraphWindow();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
 // The CAN monitor behind its opener (wiring_monitor.cpp).

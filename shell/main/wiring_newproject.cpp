@@ -3,6 +3,8 @@
 // graphical-programming window and its progress bar behind the product list.
 #include "shell/main/wiring.h"
 
+#include "graph/window/graph_window_api.h"
+#include "graph/window/graph_window_port.h"
 #include "projectdb/product_list_port.h"
 #include "projects/folders/frm_netz_form.h"
 #include "projects/folders/frm_setup_db.h"
@@ -10,7 +12,6 @@
 #include "projects/newproject/new_project_ports.h"
 #include "projects/project_windows.h"
 #include "projects/update/frm_update_projects.h"
-#include "shell/main/menu_handlers.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::wiring {
@@ -31,16 +32,16 @@ void wireNewProjectWindows()
 
     // the dialog closes and opens projects through the graphical-programming window
     kiv::newproject::ProjectServices s = kiv::newproject::programProjectServices();
-    s.closeProject = [] {
-        if (kiv::menu::menuPort().closeProject)
-            kiv::menu::menuPort().closeProject();
-    };
-    s.openProject = [](const QString& name) {
-        kiv::windows::showWindow(Window::frmGrafikprogrammierung);
-        if (kiv::menu::menuPort().openProject)
-            kiv::menu::menuPort().openProject(name);
-    };
+    s.closeProject = [] { kiv::graphwin::cbClose_Click(); };
+    s.openProject = [](const QString& name) { kiv::graphwin::OpenProject(name); };
     kiv::newproject::setProjectServices(std::move(s));
+    // its buttons "new project" and "save as" open the dialog
+    kiv::graphwin::graphWindowPort().showProjectName = [](bool saveAs, const QString& caption, const QString& preset) {
+        if (saveAs)
+            kiv::newproject::showProjectNameSaveAs(caption, preset);
+        else
+            kiv::windows::showWindow(Window::frmProjectName);
+    };
 
     // pbLoad moves while the dialog reads the products
     ProductListPort& p = productListPort();

@@ -29,6 +29,7 @@
 #include "flasher/system_window/frm_system_show.h"
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
+#include "codegen/table_writers.h"
 #include "graph/graph_globals.h"
 #include "graph/build/build_globals.h"
 #include "graph/build/watch_eagle.h"
@@ -40,6 +41,8 @@
 #include "graph/eagle_port.h"
 #include "graph/eagle_session.h"
 #include "graph/shared_conversions.h"
+#include "graph/window/graph_window_controller.h"
+#include "graph/window/graph_window_port.h"
 #include "production/production_log.h"
 #include "production/station/article_data.h"
 #include "production/window/frm_produktion.h"
@@ -108,6 +111,9 @@ void resetAllState()
     kiv::graph::resetEagleSession();
     kiv::graph::resetEaglePort();
     kiv::graph::setConversionClock(nullptr);
+    kiv::graphwin::graphWindow().reset();
+    kiv::graphwin::resetGraphWindowPort();
+    kiv::codegen::setStatusDisplaySink({});
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
     kiv::iodef::resetIoDefFileOps();

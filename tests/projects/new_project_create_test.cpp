@@ -94,8 +94,7 @@ protected:
         gProjectFolder = old;
         gProjectName = "Noxil_2_old";
         gProjectOpen = true;
-        f.presetSaveAs("Save project as...", gProjectName);
-        f.c.tbProjectName = "copy";
+        f.presetSaveAs("Save project as...", "copy");
     }
     void chooseProduct(int index, int answer = P::Yes)
     {

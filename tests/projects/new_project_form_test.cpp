@@ -124,7 +124,7 @@ TEST_F(NewProjectForm, AManualProductChangeIsAskedOnceAndNoUndoesIt)
 TEST_F(NewProjectForm, InCopyModeAProductChangeAsksAndRemembersThePreviousProduct)
 {
     load();
-    f.presetSaveAs("Save project as...", "Noxil_V2_test");
+    f.presetSaveAs("Save project as...", "test");
     EXPECT_EQ(f.CopyProject, 1);
     EXPECT_EQ(f.c.tbProjectName, "test");
     EXPECT_TRUE(f.c.selectAllName);

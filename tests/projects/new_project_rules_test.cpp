@@ -115,8 +115,6 @@ TEST(NewProjectRules, CopyRenamesAndFamilies)
     EXPECT_FALSE(familyChangedFlag(6, 2));
     EXPECT_TRUE(familyChangedFlag(2, 3));
     EXPECT_TRUE(familyChangedFlag(4, 5));
-    EXPECT_EQ(saveAsFreePart("Noxil_V2_test", "Noxil_V2"), "test");
-    EXPECT_EQ(saveAsFreePart("Noxil_V2", "Noxil_V2"), "");
 }
 
 TEST(NewProjectRules, InsideFolderSeesThroughDotsAndMissingParts)

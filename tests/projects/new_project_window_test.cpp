@@ -172,7 +172,7 @@ TEST_F(NewProjectWindow, SaveAsCopiesAlongEachPath)
         gProduct_Index = 2;
         gMcuFamilyIndex = 2;
         openAsProject("Noxil_2_base");
-        kiv::newproject::showProjectNameSaveAs();
+        kiv::newproject::showProjectNameSaveAs(LNG_Get_Text(1092), "");
         w = projectNameWindow();
         ASSERT_TRUE(w);
         EXPECT_EQ(w->windowTitle(), LNG_Get_Text(1092));
