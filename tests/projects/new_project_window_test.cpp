@@ -10,6 +10,7 @@
 #include "projects/project_windows.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/project_templates.h"
 
