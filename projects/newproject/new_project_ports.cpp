@@ -57,7 +57,7 @@ ProjectServices programProjectServices()
         QString title = prompt;
         return Browse_For_Folder(title, start);
     };
-    s.graphWindowLoaded = [] { return gGrafikOpen == 1; };
+    s.graphWindowLoaded = [] { return gGraphWindowOpen == 1; };
     s.appendStatusLine = [](const QString& line) {
         if (auto& f = kiv::graph::projectUpdatePort().appendStatusLine)
             f(line);
