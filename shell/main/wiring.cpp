@@ -43,6 +43,7 @@ void wireProgram()
     wireEditors();
     wireIoDefEditors();
     wireGraphWindow();
+    wireNewProjectWindows();
 }
 
 } // namespace kiv::wiring

@@ -78,5 +78,8 @@ void wireSerial();
 // Production orders: the factory-data states of the sequencer, the bridge's printer check and
 // label print on the station's label printer (wiring_factory_orders.cpp).
 void wireFactoryOrders();
+// The new-project dialog, the project update window and the two database-folder windows
+// (wiring_newproject.cpp).
+void wireNewProjectWindows();
 
 } // namespace kiv::wiring
