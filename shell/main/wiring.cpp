@@ -40,6 +40,7 @@ void wireProgram()
     wireGenerateLibWindow();
     wireEditors();
     wireIoDefEditors();
+    wireOperatorRoad();
 }
 
 } // namespace kiv::wiring

@@ -70,5 +70,7 @@ void wireEditors();
 void wireIoDefEditors();
 // The serial port layer's port map and line settings (wiring_serial.cpp).
 void wireSerial();
+// The production login and the scanner port on the serial layer (wiring_operator.cpp).
+void wireOperatorRoad();
 
 } // namespace kiv::wiring
