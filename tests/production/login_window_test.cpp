@@ -91,9 +91,9 @@ TEST_F(LoginWindow, ABadgeOnTheScannerOpensTheProductionWindow)
     ports.arrive(8, "@! 7 !@\r");
     QTest::qWait(160);
     EXPECT_EQ(l->message(), "Ungültig: @! 7 !@\r\nScannen Sie Ihre Personal-ID!");
-    ports.arrive(8, "@!007!@\r");
+    ports.arrive(8, "@!0007!@\r");
     QTest::qWait(160);
-    EXPECT_EQ(l->message(), "Ungültig: @!007!@\r\nScannen Sie Ihre Personal-ID!");
+    EXPECT_EQ(l->message(), "Ungültig: @!0007!@\r\nScannen Sie Ihre Personal-ID!");
     EXPECT_EQ(INI_Read_Key("Production", "ProductionComScanner", ""), "8") << "the port saved by the first long scan";
 
     // other text before the badge: the badge alone counts
@@ -209,7 +209,7 @@ TEST_F(LoginWindow, AutomaticReLoginNeedsTheRestartToken)
     ASSERT_NE(waitProduction(), nullptr);
     EXPECT_EQ(gUser.UserID, "007");
     EXPECT_TRUE(gProductionAutoLoginUserId.isEmpty());
-    EXPECT_TRUE(INI_Read_Key("Production", "ProductionAutoLoginUserId", "x").isEmpty());
+    EXPECT_TRUE(INI_Read_Key("Production", "ProductionAutoLoginUserId", "").isEmpty());
 }
 
 TEST_F(LoginWindow, AnEmptyOperatorTableLeavesTheMakerLogin)

@@ -9,6 +9,7 @@
 #include "shell/settings/settings.h"
 #include "tests/common/all_state.h"
 
+#include <algorithm>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -324,7 +325,10 @@ TEST_F(ScanEvaluationTest, WrongKlischeeThreeTimesByLevel)
             EXPECT_EQ(kiv::prompt::history()[0].text, "Soll das Scannen des Klischees deaktiviert werden?");
             EXPECT_EQ(gVA.Klischee_Active, 0);
             EXPECT_EQ(klischeeSaves, 1);
-            EXPECT_EQ(rows.back().log_type, 42);
+            const auto off = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.log_type == 42; });
+            ASSERT_NE(off, rows.end());
+            EXPECT_EQ(off->log_title, "Uwe Ulrich hat bei VA500000  das Klischee manuell deaktiviert:");
+            EXPECT_EQ(off->log_text, "Klischee aus");
             EXPECT_EQ(st().gScanStep, 3);
         }
     }

@@ -5,6 +5,7 @@
 #include "tests/production/scanner_pty.h"
 
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
@@ -97,20 +98,24 @@ TEST(ScannerPorts, WithoutABindingNoPortExists)
     EXPECT_FALSE(link.isOpen());
 }
 
-TEST(ScannerPorts, TheEvaluationMayCloseTheLinkOwner)
+TEST(ScannerPorts, TheEvaluationMayCloseTheLinkAndItsOwner)
 {
     kiv::sim::ScannerSim sim;
     ASSERT_TRUE(sim.isOpen());
     kivtest::production::bindScannerPty(8, sim.slavePath());
-    auto* link = new ScannerLink;
-    link->evaluate = [&link](const QString&) {
-        delete link;
-        link = nullptr;
+    QPointer<ScannerLink> link = new ScannerLink;
+    int evaluated = 0;
+    link->evaluate = [&](const QString&) {
+        ++evaluated;
+        // as a login does: the port closed, the window deleted later
+        link->close();
+        link->deleteLater();
     };
     ASSERT_EQ(link->open(8), 0);
     sim.sendScan("@! 007 !@");
     QTest::qWait(250);
-    EXPECT_EQ(link, nullptr);
+    EXPECT_EQ(evaluated, 1);
+    EXPECT_TRUE(link.isNull());
     kivtest::production::unbindScannerPty();
 }
 
