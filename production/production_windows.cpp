@@ -1,5 +1,6 @@
 #include "production/production_windows.h"
 
+#include "production/login/frm_login.h"
 #include "production/production_globals.h"
 #include "shell/shell_globals.h"
 #include "shell/windows/window_registry.h"
@@ -28,27 +29,21 @@ void resetProductionWindows()
 void showLoginAfterLogout()
 {
     auto& s = store();
+    ++s.shown;
     if (s.opener)
         s.opener();
     else
-        ++s.shown;
+        frmLogin_Open();
 }
 } // namespace kiv::production
 
 void frmLogin_Show()
 {
     auto& s = kiv::production::store();
+    ++s.shown;
     if (s.opener) {
         s.opener();
         return;
     }
-    ++s.shown;
-    // Until the operator login exists: in maker mode the production window opens for the
-    // "n/a" operator with no authority.
-    if (gKivMode == 1) {
-        gUser = USER_STR{};
-        gUser.Name = QStringLiteral("n/a");
-        gUser.Berechtigung = NONE;
-        kiv::windows::showWindow(kiv::windows::Window::frmProduktion);
-    }
+    frmLogin_Open();
 }

@@ -64,6 +64,8 @@ public:
     virtual void factoryWindowSelect(int index) = 0;  // cbProducts of the open factory data window
     virtual void screenshot() = 0;
     virtual void processEvents() = 0;
+    // The first scan prompt after a load while the scanner is on (nothing without a scanner).
+    virtual void scannerPromptNext() {}
 };
 
 } // namespace kiv::production

@@ -16,6 +16,7 @@
 #include "production/orders/order_store.h"
 #include "production/orders/status_display.h"
 #include "production/production_windows.h"
+#include "production/scanner/scanner_link.h"
 #include "production/screenshot/production_screenshot.h"
 #include "production/sequencer/produktion_automatic.h"
 #include "flasher/automaton/can_automaton.h"
@@ -93,6 +94,7 @@ frmProduktion::frmProduktion(QWidget* parent) : QWidget(parent)
     m_articles = std::make_unique<ArticleSelection>(*this);
     m_intake = std::make_unique<OrderIntake>(*this, *m_articles);
     buildControls();
+    connectOperatorRoad();
 }
 
 frmProduktion::~frmProduktion()
@@ -201,8 +203,9 @@ void frmProduktion::buildControls()
     cdRelaisMatrixON = make<QPushButton>(this, "cdRelaisMatrixON", QStringLiteral("ON"));
     cdRelaisMatrixOFF = make<QPushButton>(this, "cdRelaisMatrixOFF", QStringLiteral("OFF"));
     chRelaisMatrixHWBL = make<QCheckBox>(this, "chRelaisMatrixHWBL", QStringLiteral("HW-BL"));
+    cdRefreshCOM = make<QPushButton>(this, "cdRefreshCOM", QStringLiteral("COM"));
     for (QWidget* w : {static_cast<QWidget*>(chScanner), static_cast<QWidget*>(cbCOMScanner),
-                       static_cast<QWidget*>(chProgBox), static_cast<QWidget*>(chCANAktiv),
+                       static_cast<QWidget*>(cdRefreshCOM), static_cast<QWidget*>(chProgBox), static_cast<QWidget*>(chCANAktiv),
                        static_cast<QWidget*>(cdRelaisMatrixON), static_cast<QWidget*>(cdRelaisMatrixOFF),
                        static_cast<QWidget*>(chRelaisMatrixHWBL)})
         switchRow->addWidget(w);
@@ -219,7 +222,6 @@ void frmProduktion::buildControls()
     tbLabelCount = make<QLineEdit>(Frame1, "tbLabelCount");
     cdPrintRepeat = make<QPushButton>(Frame1, "cdPrintRepeat", QStringLiteral("Nachdruck"));
     cdShoot = make<QPushButton>(Frame1, "cdShoot", QStringLiteral("Foto"));
-    cdRefreshCOM = make<QPushButton>(Frame1, "cdRefreshCOM", QStringLiteral("COM"));
     printer->addWidget(chDrucker, 0, 0);
     printer->addWidget(opPrinter[0], 0, 1);
     printer->addWidget(opPrinter[1], 0, 2);
@@ -229,7 +231,6 @@ void frmProduktion::buildControls()
     printer->addWidget(tbLabelCount, 1, 1);
     printer->addWidget(cdPrintRepeat, 1, 2);
     printer->addWidget(cdShoot, 1, 3);
-    printer->addWidget(cdRefreshCOM, 1, 4);
     root->addWidget(Frame1);
 
     auto* logRow = new QHBoxLayout;
@@ -291,7 +292,6 @@ void frmProduktion::buildControls()
     connect(tiGreen, &QTimer::timeout, this, [this] { tiGreen_Timer(); });
     connect(tiS0Line, &QTimer::timeout, this, [this] { tiS0Line_Timer(); });
     connect(TiChoosen, &QTimer::timeout, this, [this] { setArticleGreen(false); });
-    connect(tiLogout, &QTimer::timeout, this, [this] { ++IdleMinutes; });
     connect(tiRestzeit, &QTimer::timeout, this, [this] {
         if (tiRestzeit->interval() <= 0)
             return;
@@ -337,20 +337,6 @@ void frmProduktion::buildControls()
         if (on)
             opProgMode_Click(1);
     });
-    connect(chLogOFF, &QCheckBox::toggled, this, [this](bool on) {
-        if (chLogOFF->property("loading").toBool())
-            return;
-        IdleMinutes = 0;
-        gProductionLogOff = on ? 1 : 0;
-        Save_Config_INI(QStringLiteral("ProductionLogOff"), 1);
-    });
-    connect(chLogoutLong, &QCheckBox::toggled, this, [this](bool on) {
-        if (chLogoutLong->property("loading").toBool())
-            return;
-        IdleMinutes = 0;
-        gProductionLogoutLong = on ? 1 : 0;
-        Save_Config_INI(QStringLiteral("ProductionLogoutLong"), 1);
-    });
     connect(chCANAktiv, &QCheckBox::toggled, this, [this](bool on) {
         QString err;
         int16_t channel = 0;
@@ -391,23 +377,13 @@ void frmProduktion::Form_Load()
     m_intake->AE_As_FA_Order = 0;
 
     auto& st = productionStation();
-    chLogOFF->setProperty("loading", true);
     chLogOFF->setChecked(gProductionLogOff != 0);
-    chLogOFF->setProperty("loading", false);
     st.gScannerActive = 0;
-    IdleMinutes = 0;
-    chLogoutLong->setProperty("loading", true);
+    Reset_Logout_Counter();
     chLogoutLong->setChecked(gProductionLogoutLong != 0);
-    chLogoutLong->setProperty("loading", false);
     st.gScanStep = 0;
 
-    for (QComboBox* c : {cbCOMScanner, cbCOMDrucker}) {
-        c->clear();
-        for (int i = 1; i <= 16; ++i)
-            c->addItem(QStringLiteral("COM%1").arg(i), i);
-    }
-    cbCOMScanner->setCurrentIndex(gProductionComScanner - 1);
-    cbCOMDrucker->setCurrentIndex(gProductionComDrucker - 1);
+    Fill_COM_Port_Lists();
 
     if (gProductionDruckerType != 0 && gProductionDruckerType != 1)
         gProductionDruckerType = 0;
@@ -425,7 +401,7 @@ void frmProduktion::Form_Load()
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cdAEAuftrag, cdBearbeiten, chScanner, cbCOMScanner, cdRefreshCOM, chProgBox,
+             cdBearbeiten, chProgBox,
              cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
         w->setProperty("notBuilt", true);
     connectPrinterControls();
@@ -447,6 +423,11 @@ void frmProduktion::Form_Activate()
     if (ActivatedOnce != 0 || m_unloaded)
         return;
     ActivatedOnce = 1;
+    setProperty("activating", true);
+    if (Init_Authority_Matrix() != 0) {
+        QTimer::singleShot(0, [] { frmProduktion_Unload(); });
+        return;
+    }
     m_firstActivation = true;
     setAuthorityMode(false, false);
     if (gUser.Berechtigung != NONE)
@@ -456,11 +437,16 @@ void frmProduktion::Form_Activate()
     else
         opProgMode_Click(0);
     Clear_Text_And_Graphics();
+    if (cbCOMScanner->count() > 0 && gUser.Berechtigung >= 0 && gUser.Berechtigung <= 4
+        && AuthorityMatrix[size_t(gUser.Berechtigung)][0] && cbCOMScanner->currentData().toInt() == gProductionComScanner)
+        chScanner->setChecked(true);
+    setProperty("activating", false);
     if (!gProductionAutoLoginAuftrag.isEmpty()) {
         cbAuftragNr->setEditText(gProductionAutoLoginAuftrag);
         m_intake->Load_Auftrag(false);
         gProductionAutoLoginAuftrag.clear();
         Save_Config_INI(QStringLiteral("ProductionAutoLoginAuftrag"), 1);
+        scannerPromptNext();
     }
     m_firstActivation = false;
     screenshot();
@@ -561,8 +547,18 @@ void frmProduktion::Production_Disable_Elements(bool enable)
                                    chLogoutLong, cdFilter, chFilterCANopen, chFilterCase,   tbFilter,     Frame1,
                                    frEdit,       frOpProgMode, chCANAktiv, chScanner,       cbCOMScanner, chProgBox,
                                    cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, frFilter};
+    if (!enable && chScanner->isChecked())
+        chScanner->setChecked(false);
+    if (enable && cbCOMScanner->count() > 0 && cbCOMScanner->currentData().toInt() == gProductionComScanner
+        && !chScanner->isChecked()) {
+        chScanner->setProperty("Tag", QStringLiteral("1"));
+        chScanner->setChecked(true);
+        chScanner->setProperty("Tag", QString());
+        display_mshflexgrid(1);
+    }
     for (QWidget* w : controls)
         w->setEnabled(enable && !w->property("notBuilt").toBool());
+    cdRefreshCOM->setEnabled(enable);
     if (enable) {
         tiLogout->start();
         setAuthorityMode(false, false);
@@ -640,15 +636,10 @@ void frmProduktion::stopRunTimers()
 
 void frmProduktion::setAuthorityMode(bool allControls, bool startButton)
 {
-    // The rights matrix is not built: the two lock flags only.
     m_locked = allControls;
-    for (QWidget* w : std::initializer_list<QWidget*>{cbAuftragNr, cbVerkaufsartikel, frOpProgMode, chLogOFF,
-                                                      chLogoutLong, chCANAktiv})
-        w->setEnabled(!allControls && !w->property("notBuilt").toBool());
-    cbProg->setEnabled(!startButton && !cbProg->property("notBuilt").toBool());
-    printerAuthority(allControls);
-    const QString op = gUser.Name.isEmpty() ? QString() : QStringLiteral(" - ") + gUser.Name;
-    setWindowTitle(SavedCaptionWindow.isEmpty() ? windowTitle() : SavedCaptionWindow + op);
+    Set_Authority_Mode(allControls, startButton);
+    if (!m_matrixBuilt)
+        printerAuthority(allControls);
 }
 
 void frmProduktion::setIdleMinutes(int16_t minutes) { IdleMinutes = minutes; }
@@ -673,7 +664,11 @@ int16_t frmProduktion::checkLabelCount(QString& errText) { return printerCheckLa
 
 void frmProduktion::updateProgrammedModules(int32_t serial) { Update_Programmed_Modules(*this, serial); }
 
-void frmProduktion::scannerTrigger(bool) {}
+void frmProduktion::scannerTrigger(bool on)
+{
+    int16_t delayed = 0;
+    Produktion_Scanner_Trigger(on ? 1 : 0, delayed);
+}
 void frmProduktion::screenshot() { Production_Log_Screenshot(this); }
 void frmProduktion::processEvents() { QCoreApplication::processEvents(); }
 
@@ -717,6 +712,11 @@ void frmProduktion::Form_Unload()
     }
     if (gFA_Mode == 1 && EditFrameOpen == 1 && gModuldatenDBLoaded == 1)
         kiv::windows::unloadWindow(kiv::windows::Window::frmModuldatenDB);
+    if (chScanner->isChecked()) {
+        int16_t delayed = 0;
+        Produktion_Scanner_Trigger(0, delayed);
+        chScanner->setChecked(false);
+    }
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
     printerOffForUnload();
@@ -878,7 +878,7 @@ void frmProduktion::focusProgButton()
 }
 
 void frmProduktion::setModulesProgrammed(int count) { lbModulesProgrammed->setText(QString::number(count)); }
-void frmProduktion::resetIdle() { IdleMinutes = 0; }
+void frmProduktion::resetIdle() { Reset_Logout_Counter(); }
 
 void frmProduktion::factoryWindowSelect(int index)
 {

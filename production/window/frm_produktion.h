@@ -9,6 +9,8 @@
 #include "production/orders/order_intake.h"
 #include "production/orders/order_view.h"
 #include "production/printer/label_job.h"
+#include "production/login/authority.h"
+#include "production/scanner/scan_evaluation.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -27,7 +29,14 @@ class QTableWidget;
 class QTextEdit;
 class QTimer;
 
-class frmProduktion : public QWidget, public kiv::production::ProductionView, public kiv::production::OrderView {
+namespace kiv::production::scanner {
+class ScannerLink;
+}
+
+class frmProduktion : public QWidget,
+                      public kiv::production::ProductionView,
+                      public kiv::production::OrderView,
+                      public kiv::production::scanner::ScanView {
 public:
     explicit frmProduktion(QWidget* parent = nullptr);
     ~frmProduktion() override;
@@ -50,6 +59,46 @@ public:
     bool runActive() const;
     // The start button's enabled rule for the mode: only where the run can reach its end.
     void updateProgButton();
+
+    // Operator road: rights, automatic logout, logging switch, scanner and AE dialog.
+    int16_t Init_Authority_Matrix();
+    void Set_Authority_Mode(bool lockAll, bool lockProg);
+    void Reset_Logout_Counter();
+    void tiLogout_Timer();
+    void chLogoutLong_Click();
+    void chLogOFF_Click();
+    int16_t Produktion_Scanner_Trigger(int16_t on, int16_t& delayed);
+    int16_t Init_COM_Interface_Scanner();
+    static bool COM_Port_Exists(int port);
+    void Fill_COM_Port_Lists();
+    void chScanner_Click();
+    void cdRefreshCOM_Click();
+    void cdAEAuftrag_Click();
+    // The production window's half of a re-login: enabled again, the order kept.
+    void loginRestore();
+    // True between an automatic logout and the next login.
+    bool loggedOut() const { return m_loggedOut; }
+    kiv::production::scanner::ScannerLink& scanner() { return *m_scanner; }
+    kiv::production::scanner::ScanEvaluation& scanEvaluation() { return *m_scan; }
+    int16_t Scanner_Port_Unsaved = 0;
+
+    // ScanView
+    void scanLine(const QString& text, int32_t colour, bool bold, bool clear) override;
+    QString scanPaneText() const override;
+    void scanClearTextAndGraphics() override;
+    QString scanOrderText() const override;
+    void scanSetOrderText(const QString& text) override;
+    int16_t scanLoadOrder(bool keepLog) override;
+    int16_t scanQueryUnload() override;
+    void scanFocusProg() override;
+    bool scanBgCheck() const override;
+    void scanResetIdle() override;
+    void scanRetriggerDelayed() override;
+    void scanAuthority() override;
+    void scanProcessEvents() override;
+    void scanRedisplay() override;
+    void scanPortSeen() override;
+    void scannerPromptNext() override;
 
     // Public variables of the window.
     double RemainingSeconds = 0;
@@ -224,6 +273,13 @@ private:
     std::unique_ptr<kiv::production::ArticleSelection> m_articles;
     std::unique_ptr<kiv::production::OrderIntake> m_intake;
     bool m_locked = false;
+    kiv::production::authority::Matrix AuthorityMatrix{};
+    bool m_matrixBuilt = false;
+    bool m_loggedOut = false;
+    bool m_scannerBeforeLogout = false;
+    std::unique_ptr<kiv::production::scanner::ScannerLink> m_scanner;
+    std::unique_ptr<kiv::production::scanner::ScanEvaluation> m_scan;
+    void connectOperatorRoad();
     bool m_unloaded = false;
     QString SavedCaptionArticle;
     QString SavedCaptionProg;

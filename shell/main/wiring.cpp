@@ -44,6 +44,7 @@ void wireProgram()
     wireIoDefEditors();
     wireGraphWindow();
     wireNewProjectWindows();
+    wireOperatorRoad();
 }
 
 } // namespace kiv::wiring

@@ -81,5 +81,7 @@ void wireFactoryOrders();
 // The new-project dialog, the project update window and the two database-folder windows
 // (wiring_newproject.cpp).
 void wireNewProjectWindows();
+// The production login and the scanner port on the serial layer (wiring_operator.cpp).
+void wireOperatorRoad();
 
 } // namespace kiv::wiring

@@ -4,6 +4,7 @@
 #include "factorydb/log_queries.h"
 #include "production/bridge/production_ext.h"
 #include "production/station/article_data.h"
+#include "production/login/frm_login.h"
 #include "production/production_windows.h"
 #include "production/window/frm_produktion.h"
 #include "shell/windows/window_registry.h"
@@ -14,9 +15,7 @@ void wireProduction()
 {
     using kiv::windows::Window;
     kiv::windows::setWindowOpener(Window::frmProduktion, {frmProduktion_Show, frmProduktion_Unload});
-    // Until the operator login is built, its opener is the least form that opens the
-    // production window in maker mode (the production menu is shown in maker mode only).
-    kiv::windows::setWindowOpener(Window::frmLogin, {frmLogin_Show, {}});
+    kiv::windows::setWindowOpener(Window::frmLogin, {frmLogin_Show, frmLogin_Unload});
     // Relay matrix, label printer and the flasher window's hooks keep their "not available"
     // defaults until those parts exist.
     resetProductionDevicesPort();

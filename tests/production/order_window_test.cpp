@@ -32,7 +32,7 @@ protected:
         makeEventStore();
         gProductionType = 0;
         gProductionVAIndex = 0;
-        frmLogin_Show();
+        kivtest::production::loginAsNa();
         w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
             QTest::qWait(10);
