@@ -37,6 +37,15 @@ public:
     void powerOff();
     void powerOn(uint64_t nowMs);
     bool powered() const { return m_powered; }
+    // Off the bus (its CAN lines open) the module hears nothing and its frames are lost.
+    void setOnBus(bool on)
+    {
+        m_onBus = on;
+        if (!on)
+            m_out.clear();
+    }
+    bool onBus() const { return m_onBus; }
+    bool hwBootloaderPin() const { return m_hwPin; }
     void setHwBootloaderPin(bool held, uint64_t nowMs);
     void setLocked(bool locked);
     // Puts a remote frame on the base identifier.
@@ -131,6 +140,7 @@ private:
     bool m_addressed = false;
     bool m_locked = false;
     bool m_hwPin = false;
+    bool m_onBus = true;
     int m_stopStatus = 0;
     int m_openArea = -1;              // EEPROM area opened for writing; -1 closed
     int m_baudNow = 5;

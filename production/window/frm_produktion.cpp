@@ -1,4 +1,5 @@
 #include "production/window/frm_produktion.h"
+#include "production/window/frm_produktion_progbox.h"
 
 #include "can/can_access.h"
 #include "can/can_baud_combo.h"
@@ -351,20 +352,8 @@ void frmProduktion::buildControls()
         gProductionLogoutLong = on ? 1 : 0;
         Save_Config_INI(QStringLiteral("ProductionLogoutLong"), 1);
     });
-    connect(chCANAktiv, &QCheckBox::toggled, this, [this](bool on) {
-        QString err;
-        int16_t channel = 0;
-        if (on) {
-            int32_t second = 0;
-            if (CAN_Interface_Start(gPeakBaudRate, channel, err, second) != 0) {
-                kiv::prompt::msgBox(err, kiv::prompt::Critical, QStringLiteral("chCANAktiv"));
-                const QSignalBlocker b(chCANAktiv);
-                chCANAktiv->setChecked(false);
-            }
-        } else {
-            CAN_Interface_Close(channel);
-        }
-    });
+    // The CAN and programming-box switches, the relay buttons and the program baud.
+    new frmProduktionProgBox(this);
 }
 
 void frmProduktion::Form_Load()
@@ -425,8 +414,7 @@ void frmProduktion::Form_Load()
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cdAEAuftrag, cdBearbeiten, chScanner, cbCOMScanner, Frame1, chProgBox,
-             cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
+             cdAEAuftrag, cdBearbeiten, chScanner, cbCOMScanner, Frame1, chScanBGCheck, cdBilder, frEdit})
         w->setProperty("notBuilt", true);
     updateProgButton();
     Production_Disable_Elements(true);
@@ -449,6 +437,8 @@ void frmProduktion::Form_Activate()
     setAuthorityMode(false, false);
     if (gUser.Berechtigung != NONE)
         chCANAktiv->setChecked(true);
+    if (gCanChannelOpen[1] != 0 && gProductionProgBoxActive == 1)
+        chProgBox->setChecked(true);
     if (gProductionType != 0)
         opProgMode[1]->setChecked(true);
     else
@@ -705,6 +695,10 @@ void frmProduktion::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    if (gProductionProgBoxActive == 1) {
+        int16_t box = 1;
+        CAN_Interface_Close(box);
+    }
     if (gFlasherVisible == 0) {
         int16_t channel = 0;
         CAN_Interface_Close(channel);
