@@ -151,7 +151,7 @@ int16_t restart(bool hwBl, int16_t baudNumber, QString& err)
     bool changed = false;
     if (status == 0 && baudNumber > 0) {
         clock.sleep(50);
-        QVariant nr(int(baudNumber));
+        QVariant nr = QVariant::fromValue(int(baudNumber));
         QString convErr = QStringLiteral(" ");
         int16_t user = 0;
         gPeakBaudRate = Combobox_CAN_Get(CAN_BAUD_NR_TO_REG, nr, convErr, user).toInt();

@@ -212,8 +212,8 @@ TEST_F(RelayBus, ASecondModeWhileOneWaitsIsRefused)
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(outputs().powered) << "the first ON went through";
     EXPECT_EQ(requests().size(), 4u) << "the second sent nothing";
-    EXPECT_TRUE(gProdLogText.contains("Fehler bei RM_CONNECT_ALL: Die Relaismatrix führt noch RM_CONNECT_ALL aus."))
-        << gProdLogText.toStdString();
+    EXPECT_TRUE(productionStation().gProdLogText.contains("Fehler bei RM_CONNECT_ALL: Die Relaismatrix führt noch RM_CONNECT_ALL aus."))
+        << productionStation().gProdLogText.toStdString();
     EXPECT_FALSE(kiv::relaymatrix::modeRunning());
 }
 
