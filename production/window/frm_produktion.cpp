@@ -1,4 +1,5 @@
 #include "production/window/frm_produktion.h"
+#include "production/window/frm_produktion_progbox.h"
 
 #include "can/can_access.h"
 #include "can/can_baud_combo.h"
@@ -337,20 +338,8 @@ void frmProduktion::buildControls()
         if (on)
             opProgMode_Click(1);
     });
-    connect(chCANAktiv, &QCheckBox::toggled, this, [this](bool on) {
-        QString err;
-        int16_t channel = 0;
-        if (on) {
-            int32_t second = 0;
-            if (CAN_Interface_Start(gPeakBaudRate, channel, err, second) != 0) {
-                kiv::prompt::msgBox(err, kiv::prompt::Critical, QStringLiteral("chCANAktiv"));
-                const QSignalBlocker b(chCANAktiv);
-                chCANAktiv->setChecked(false);
-            }
-        } else {
-            CAN_Interface_Close(channel);
-        }
-    });
+    // The CAN and programming-box switches, the relay buttons and the program baud.
+    new frmProduktionProgBox(this);
 }
 
 void frmProduktion::Form_Load()
@@ -401,8 +390,7 @@ void frmProduktion::Form_Load()
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cdBearbeiten, chProgBox,
-             cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
+             cdBearbeiten, chScanBGCheck, cdBilder, frEdit})
         w->setProperty("notBuilt", true);
     connectPrinterControls();
     updateProgButton();
@@ -432,6 +420,8 @@ void frmProduktion::Form_Activate()
     setAuthorityMode(false, false);
     if (gUser.Berechtigung != NONE)
         chCANAktiv->setChecked(true);
+    if (gCanChannelOpen[1] != 0 && gProductionProgBoxActive == 1)
+        chProgBox->setChecked(true);
     if (gProductionType != 0)
         opProgMode[1]->setChecked(true);
     else
@@ -706,6 +696,10 @@ void frmProduktion::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    if (gProductionProgBoxActive == 1) {
+        int16_t box = 1;
+        CAN_Interface_Close(box);
+    }
     if (gFlasherVisible == 0) {
         int16_t channel = 0;
         CAN_Interface_Close(channel);

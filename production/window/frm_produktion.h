@@ -167,6 +167,8 @@ public:
     kiv::production::ArticleSelection& articleSelection() { return *m_articles; }
 
     QTextEdit* logPane() const { return RichTextBox1; }
+    // The register of the article's user-defined program baud.
+    int32_t& userBaudRegister() { return UserBaudRegister; }
     bool activatedOnce() const { return ActivatedOnce != 0; }
 
     // Label printer controls (frm_produktion_printer.cpp).

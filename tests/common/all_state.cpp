@@ -49,6 +49,7 @@
 #include "production/window/frm_produktion.h"
 #include "production/production_port.h"
 #include "production/production_windows.h"
+#include "production/relaymatrix/relais_matrix.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projects/project_windows.h"
 #include "scripts/script_window_services.h"
@@ -133,6 +134,7 @@ void resetAllState()
     kiv::production::resetProductionLog();
     kiv::production::resetProductionWindows();
     kiv::production::resetProductionGlobals();
+    kiv::relaymatrix::resetRelaisMatrix();
     kiv::factorydb::operators::resetLabelGlobals();
     kiv::production::resetLabelPrinter();
     resetProductionPort();
