@@ -1,8 +1,11 @@
 // kiv-modsim: simulated control modules on the virtual CAN bus.
 // Prints "ready" once on the bus; reads control lines from standard input ("quit" ends);
-// SIGTERM ends it too. With --state the modules' flash and EEPROM are loaded from and
+// SIGTERM ends it too. With --serve-hub it is the hub as well (it prints
+// "listening on host:port" first). With --state the modules' flash and EEPROM are loaded from and
 // written to that folder.
+#include "can/transport/virtual_bus_hub.h"
 #include "sim/modsim_options.h"
+#include "sim/sim_hub_link.h"
 #include "sim/sim_host.h"
 #include "sim/sim_relay_host.h"
 #include "sim/sim_relay_options.h"
@@ -52,7 +55,11 @@ int main(int argc, char** argv)
         std::fputs(qPrintable(kiv::sim::relayUsage()), stdout);
         return 0;
     }
-    kiv::sim::SimHost host(kiv::sim::virtualBusLinks(options.bus.toStdString(), options.hub.toStdString()));
+    // With --serve-hub the hub is part of this process and the modules are its local participants.
+    kiv::can::VirtualBusHub hub;
+    const bool serving = !options.serveHub.isEmpty();
+    kiv::sim::SimHost host(serving ? kiv::sim::hubLocalLinks(hub, options.bus.toStdString())
+                                   : kiv::sim::virtualBusLinks(options.bus.toStdString(), options.hub.toStdString()));
     host.withSim([&](kiv::sim::Simulator& sim) {
         for (const auto& c : options.modules)
             sim.addModule(c);
@@ -71,7 +78,16 @@ int main(int argc, char** argv)
             return 3;
         }
     }
-    if (!host.start(error)) {
+    std::unique_ptr<kiv::sim::HubService> service;
+    if (serving) {
+        std::string hubError;
+        if (!kiv::sim::startServedHub(hub, options.serveHub.toStdString(), options.pace, hubError)) {
+            std::fprintf(stderr, "kiv-modsim: cannot serve the hub: %s\n", hubError.c_str());
+            return 4;
+        }
+        std::printf("listening on %s\n", hub.address().c_str());
+    }
+    if (serving ? !host.startDriven(error) : !host.start(error)) {
         std::fprintf(stderr, "kiv-modsim: cannot join the bus: %s\n", qPrintable(error));
         return 4;
     }
@@ -79,7 +95,9 @@ int main(int argc, char** argv)
     std::unique_ptr<kiv::sim::RelayMatrixHost> box;
     if (relay.enabled) {
         box = std::make_unique<kiv::sim::RelayMatrixHost>(
-            kiv::sim::virtualBusLinks(relay.bus.toStdString(), options.hub.toStdString()), &host, 0);
+            serving ? kiv::sim::hubLocalLinks(hub, relay.bus.toStdString())
+                    : kiv::sim::virtualBusLinks(relay.bus.toStdString(), options.hub.toStdString()),
+            &host, 0);
         box->withMatrix([&](kiv::sim::SimRelayMatrix& m) {
             m.setWiring(relay.wiring);
             m.knobs() = relay.knobs;
@@ -89,6 +107,8 @@ int main(int argc, char** argv)
             return 4;
         }
     }
+    if (serving)
+        service = std::make_unique<kiv::sim::HubService>(hub, host);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);
     std::printf("ready\n");
@@ -124,7 +144,9 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     if (box)
         box->stop();
+    service.reset();
     host.stop();
+    hub.stop();
     int rc = 0;
     if (!options.stateDir.isEmpty()) {
         bool ok = true;

@@ -82,6 +82,9 @@ QString modsimUsage()
         "  --state DIR           flash and EEPROM kept in this folder\n"
         "  --bus NAME            virtual bus name\n"
         "  --hub HOST:PORT       the hub (default: KIV_CANHUB)\n"
+        "  --serve-hub HOST:PORT the hub runs in this process and listens there (port 0: any free\n"
+        "                        port); prints \"listening on HOST:PORT\" before \"ready\"\n"
+        "  --pace                the served hub gives every frame its bit time on the bus\n"
         "  --respond RULE        a responder node answers frames: ID,TYPE[,HEX]=>ID,TYPE,HEX[;...]\n"
         "  --respond-baud N      module baud number the responder listens at (default 5)\n"
         "  --app-frames FILE     cyclic application frames of the first module: ID TYPE DLC PERIOD_MS [BYTE...]\n"
@@ -288,6 +291,11 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
         } else if (a == "--hub") {
             if (!value(out.hub))
                 return false;
+        } else if (a == "--serve-hub") {
+            if (!value(out.serveHub))
+                return false;
+        } else if (a == "--pace") {
+            out.pace = true;
         } else if (a == "--respond") {
             ResponderRule rule;
             if (!value(v) || !parseResponderRule(v, rule, error))

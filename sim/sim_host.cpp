@@ -45,6 +45,27 @@ bool SimHost::start(QString& error)
     return true;
 }
 
+bool SimHost::startDriven(QString& error)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (m_running)
+        return true;
+    if (!syncLinks(error))
+        return false;
+    m_running = true;
+    return true;
+}
+
+bool SimHost::pump()
+{
+    std::unique_lock<std::mutex> lock(m_mutex, std::try_to_lock);
+    if (!lock.owns_lock())
+        return false;
+    if (m_running)
+        pumpLocked();
+    return true;
+}
+
 void SimHost::stop()
 {
     m_stop = true;
@@ -126,27 +147,34 @@ bool SimHost::sendDue()
     return sent;
 }
 
+bool SimHost::pumpLocked()
+{
+    bool any = false;
+    const uint64_t now = nowMs();
+    for (size_t i = 0; i < m_links.size(); ++i) {
+        CAN_Message msg;
+        while (m_links[i].link->receive(msg, 0)) {
+            ++m_in;
+            any = true;
+            m_sim.deliver(msg, m_links[i].baud, now);
+        }
+    }
+    // Answers leave at the rate they were made at, then the links follow the
+    // modules to their new rates.
+    any = sendDue() || any;
+    QString err;
+    if (!syncLinks(err))
+        m_error = err;
+    return any;
+}
+
 void SimHost::run()
 {
     while (!m_stop) {
         bool any = false;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            const uint64_t now = nowMs();
-            for (size_t i = 0; i < m_links.size(); ++i) {
-                CAN_Message msg;
-                while (m_links[i].link->receive(msg, 0)) {
-                    ++m_in;
-                    any = true;
-                    m_sim.deliver(msg, m_links[i].baud, now);
-                }
-            }
-            // Answers leave at the rate they were made at, then the links follow the
-            // modules to their new rates.
-            any = sendDue() || any;
-            QString err;
-            if (!syncLinks(err))
-                m_error = err;
+            any = pumpLocked();
         }
         if (!any && !m_links.empty()) {
             // Wait on the first link; with several rates poll them in turn. A frame that

@@ -38,6 +38,12 @@ public:
 
     // Starts the thread; false with error text when the first links do not open.
     bool start(QString& error);
+    // Opens the first links without a thread of its own: whoever drives the host calls
+    // pump() when frames have come and about every millisecond.
+    bool startDriven(QString& error);
+    // One pass: every received frame to the modules, the due frames out, the links after
+    // the modules' rates. false (nothing done) while the simulator is locked elsewhere.
+    bool pump();
     void stop();
     bool running() const { return m_running; }
 
@@ -57,6 +63,7 @@ private:
         std::unique_ptr<FrameLink> link;
     };
     void run();
+    bool pumpLocked();
     bool sendDue();
     bool syncLinks(QString& error);
     FrameLink* linkFor(int baud);

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/eventfd.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -24,7 +25,27 @@
 
 namespace kiv::can {
 
+// The hub's wake-up for its local links: an eventfd it polls, and the links waiting to join.
+struct LocalLink::Wake {
+    int fd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    std::mutex mutex;
+    std::vector<std::shared_ptr<LocalLink>> joining;
+    ~Wake()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+    void ring()
+    {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t w = ::write(fd, &one, sizeof one);
+    }
+};
+
 namespace {
+
+// The wake-up of the hub whose thread this is: its own links' sends need no ringing.
+thread_local const LocalLink::Wake* tHubThread = nullptr;
 
 constexpr int64_t kSpinNs = 100000;
 constexpr int64_t kMaxStampAgeNs = 2000000;
@@ -52,6 +73,7 @@ struct Conn {
     bool dead = false;
     std::string bus, device;
     uint32_t bitRate = 0;
+    std::shared_ptr<LocalLink> local;   // a participant of this process, no socket
 };
 
 struct Pending {
@@ -80,6 +102,15 @@ struct VirtualBusHub::Impl {
     std::map<std::string, Bus> buses;
     CanApi2HubState canApi2;
     uint64_t nextSerial = 1;
+    std::shared_ptr<LocalLink::Wake> wake = std::make_shared<LocalLink::Wake>();
+    bool localWork = false;   // frames reached a local link since its servers last ran
+    struct Server {
+        LocalServer run;
+        int64_t due = -1;
+    };
+    std::mutex serversMutex;   // held while servers run
+    std::map<int, Server> servers;
+    int nextServerId = 1;
 
     bool bind(const HubOptions& o, std::string* err)
     {
@@ -132,7 +163,7 @@ struct VirtualBusHub::Impl {
 
     void queue(Conn& c, const std::string& body)
     {
-        if (c.dead)
+        if (c.dead || c.local)
             return;
         if (c.out.size() > kMaxQueuedOut && body[0] == wire::Frame)
             return;   // receive overrun: the frame is lost for this participant
@@ -146,6 +177,14 @@ struct VirtualBusHub::Impl {
         for (Conn& c : conns) {
             if (c.dead || !c.joined || c.serial == p.sender || c.bus != busName || c.bitRate != p.bitRate)
                 continue;
+            if (c.local) {
+                std::lock_guard lock(c.local->m_mutex);
+                if (c.local->m_rx.size() < LocalLink::kWindow)   // else a receive overrun
+                    c.local->m_rx.push_back(p.frame);
+                localWork = true;
+                ++receivers;
+                continue;
+            }
             queue(c, body);
             // The frame leaves before the sender's confirmation: on a paced bus a
             // receiver's answer would otherwise wait for that send too.
@@ -338,6 +377,88 @@ struct VirtualBusHub::Impl {
         }
     }
 
+    // Links that asked to join become participants.
+    void takeJoins()
+    {
+        std::vector<std::shared_ptr<LocalLink>> joining;
+        {
+            std::lock_guard lock(wake->mutex);
+            joining.swap(wake->joining);
+        }
+        for (auto& link : joining) {
+            Conn c;
+            c.serial = nextSerial++;
+            c.joined = true;
+            c.bus = link->m_bus;
+            c.bitRate = link->m_bitRate;
+            c.local = std::move(link);
+            conns.push_back(std::move(c));
+        }
+    }
+
+    // What the local links sent enters the bus, in the order each sent it.
+    void takeLocalSends()
+    {
+        std::vector<std::pair<CanFrame, int64_t>> sent;
+        for (size_t i = 0; i < conns.size(); ++i) {
+            if (!conns[i].local || conns[i].dead)
+                continue;
+            {
+                std::lock_guard lock(conns[i].local->m_mutex);
+                sent.swap(conns[i].local->m_tx);
+                conns[i].dead = conns[i].local->m_closed;
+            }
+            for (const auto& [frame, stamp] : sent)
+                if (!conns[i].dead && wire::busCarries(frame))
+                    onFrame(conns[i], frame, stamp);   // conns does not grow here
+            sent.clear();
+        }
+    }
+
+    // Runs the local servers that have frames or whose time has come; what they send
+    // enters the bus at once. The next time one asked for, or -1.
+    int64_t serveLocal()
+    {
+        std::lock_guard lock(serversMutex);
+        for (int round = 0; round < 8; ++round) {
+            const int64_t now = nowNs();
+            const bool work = localWork;
+            localWork = false;
+            bool ran = false;
+            for (auto& [id, s] : servers) {
+                if (work || (s.due >= 0 && s.due <= now)) {
+                    s.due = s.run(now);
+                    ran = true;
+                }
+            }
+            takeJoins();
+            takeLocalSends();
+            if (!ran || !localWork)
+                break;
+        }
+        int64_t due = -1;
+        for (const auto& [id, s] : servers)
+            if (s.due >= 0 && (due < 0 || s.due < due))
+                due = s.due;
+        return due;
+    }
+
+    void closeLocalLinks()
+    {
+        std::vector<std::shared_ptr<LocalLink>> links;
+        {
+            std::lock_guard lock(wake->mutex);
+            links.swap(wake->joining);
+        }
+        for (Conn& c : conns)
+            if (c.local)
+                links.push_back(c.local);
+        for (auto& link : links) {
+            std::lock_guard lock(link->m_mutex);
+            link->m_closed = true;
+        }
+    }
+
     void deliverDue(int64_t now)
     {
         for (auto& [name, bus] : buses) {
@@ -362,14 +483,18 @@ struct VirtualBusHub::Impl {
     {
         // Frame ends are deadlines of a few ten microseconds: no timer slack on this thread.
         prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL);
+        tHubThread = wake.get();
+        int64_t localDue = -1;
         const int64_t started = nowNs();
         int64_t emptySince = started;
         bool everJoined = false;
         std::vector<pollfd> fds;
         for (;;) {
+            takeJoins();
             fds.clear();
             fds.push_back({wakeRead, POLLIN, 0});
             fds.push_back({listenFd, POLLIN, 0});
+            fds.push_back({wake->fd, POLLIN, 0});
             for (const Conn& c : conns)
                 fds.push_back({c.fd, short(POLLIN | (c.out.empty() ? 0 : POLLOUT)), 0});
 
@@ -380,6 +505,10 @@ struct VirtualBusHub::Impl {
             // shortly before the frame's end, then watch the sockets without sleeping.
             if (due >= 0)
                 waitNs = due - now > kSpinNs ? std::min<int64_t>(waitNs, due - now - kSpinNs) : 0;
+            if (localDue >= 0)
+                waitNs = std::max<int64_t>(0, std::min(waitNs, localDue - now));
+            if (localWork)
+                waitNs = 0;
             timespec ts{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
             const int n = ppoll(fds.data(), fds.size(), &ts, nullptr);
             if (n < 0 && errno != EINTR)
@@ -388,17 +517,24 @@ struct VirtualBusHub::Impl {
                 break;   // stop requested
             if (fds[1].revents & POLLIN)
                 acceptAll();
-            for (size_t i = 2; i < fds.size(); ++i) {
-                Conn& c = conns[i - 2];
+            if (fds[2].revents & POLLIN) {
+                uint64_t rung = 0;
+                [[maybe_unused]] ssize_t r = ::read(wake->fd, &rung, sizeof rung);
+            }
+            for (size_t i = 3; i < fds.size(); ++i) {
+                Conn& c = conns[i - 3];
                 if (fds[i].revents & (POLLIN | POLLHUP | POLLERR))
                     readFrom(c);
             }
+            takeLocalSends();
             deliverDue(nowNs());
+            localDue = serveLocal();
             for (Conn& c : conns)
                 flush(c);
             for (auto it = conns.begin(); it != conns.end();) {
                 if (it->dead) {
-                    ::close(it->fd);
+                    if (it->fd >= 0)
+                        ::close(it->fd);
                     it = conns.erase(it);
                 } else {
                     everJoined = everJoined || it->joined;
@@ -419,8 +555,10 @@ struct VirtualBusHub::Impl {
                     break;
             }
         }
+        closeLocalLinks();
         for (Conn& c : conns)
-            ::close(c.fd);
+            if (c.fd >= 0)
+                ::close(c.fd);
         conns.clear();
         buses.clear();
         participants = 0;
@@ -462,6 +600,75 @@ bool VirtualBusHub::running() const { return d->isRunning; }
 uint16_t VirtualBusHub::port() const { return d->boundPort; }
 std::string VirtualBusHub::address() const { return d->opt.host + ":" + std::to_string(d->boundPort); }
 int VirtualBusHub::participantCount() const { return d->participants; }
+
+std::shared_ptr<LocalLink> VirtualBusHub::joinLocal(const std::string& bus, uint32_t bitRate)
+{
+    std::shared_ptr<LocalLink> link(new LocalLink(d->wake, bus, bitRate));
+    {
+        std::lock_guard lock(d->wake->mutex);
+        d->wake->joining.push_back(link);
+    }
+    if (tHubThread != d->wake.get())
+        d->wake->ring();
+    return link;
+}
+
+int VirtualBusHub::addLocalServer(LocalServer server)
+{
+    std::lock_guard lock(d->serversMutex);
+    const int id = d->nextServerId++;
+    d->servers[id] = Impl::Server{std::move(server), nowNs()};
+    d->wake->ring();
+    return id;
+}
+
+void VirtualBusHub::removeLocalServer(int id)
+{
+    std::lock_guard lock(d->serversMutex);
+    d->servers.erase(id);
+}
+
+LocalLink::LocalLink(std::shared_ptr<Wake> wake, std::string bus, uint32_t bitRate)
+    : m_wake(std::move(wake)), m_bus(std::move(bus)), m_bitRate(bitRate)
+{
+}
+
+LocalLink::~LocalLink() { close(); }
+
+bool LocalLink::send(const CanFrame& frame)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed || m_tx.size() >= kWindow)
+            return false;
+        m_tx.emplace_back(frame, nowNs());
+    }
+    if (tHubThread != m_wake.get())
+        m_wake->ring();
+    return true;
+}
+
+bool LocalLink::receive(CanFrame& frame)
+{
+    std::lock_guard lock(m_mutex);
+    if (m_rx.empty())
+        return false;
+    frame = m_rx.front();
+    m_rx.pop_front();
+    return true;
+}
+
+void LocalLink::close()
+{
+    {
+        std::lock_guard lock(m_mutex);
+        if (m_closed)
+            return;
+        m_closed = true;
+        m_rx.clear();
+    }
+    m_wake->ring();
+}
 
 int64_t busStartNs(int64_t freeAtNs, int64_t nowNs, int64_t writtenNs)
 {

@@ -8,6 +8,9 @@
 // listening, the reflash ticks, erase and end, measured) plus the bus limit of the frames
 // the 30 KB image adds. FLASH_BENCH_ONLY=<rate name> runs one rate (and no /FLASH_CMD
 // figure; FLASH_BENCH_ONLY=cmd runs only that); KIV_VBUS_POLL_US sets the bus client's poll.
+// The simulator is a local participant run on the hub's thread (in-process: the test hub;
+// /FLASH_CMD: kiv-modsim serving the hub); FLASH_BENCH_SIM=socket joins it over sockets
+// from a thread (process) of its own as before, FLASH_BENCH_SIM=both prints both.
 #include "tests/common/flash_bus.h"
 #include "tests/common/flash_cmd_rig.h"
 
@@ -81,9 +84,9 @@ double s1BusLimitS(int size, double bitsPerSecond)
 
 struct CmdRun { int exitCode = -1; double wallS = 0, cpuS = 0; bool same = false; };
 
-bool flashCmdOnce(int size, CmdRun& out)
+bool flashCmdOnce(int size, bool simHostsHub, CmdRun& out)
 {
-    flashcmd::Rig rig(true);
+    flashcmd::Rig rig(true, simHostsHub);
     if (!rig.ok() || !rig.startSim({"--serial", "4660", "--app-baud", "3", "--bl-baud", "3"})) {
         std::fprintf(stderr, "set-up failed: %s\n", qPrintable(rig.error()));
         return false;
@@ -102,21 +105,23 @@ bool flashCmdOnce(int size, CmdRun& out)
 }
 
 // The whole program against its floor; false when a run failed.
-bool flashCmdFigures(int rounds)
+bool flashCmdFigures(int rounds, bool simHostsHub)
 {
     const int size = 30 * 1024, tiny = 16;
     std::vector<double> reached;
     for (int round = 1; round <= rounds; ++round) {
         CmdRun small, big;
-        if (!flashCmdOnce(tiny, small) || !flashCmdOnce(size, big) || small.exitCode != 0 || big.exitCode != 0
+        if (!flashCmdOnce(tiny, simHostsHub, small) || !flashCmdOnce(size, simHostsHub, big) || small.exitCode != 0
+            || big.exitCode != 0
             || !big.same)
             return false;
         const double added = s1BusLimitS(size, 500000) - s1BusLimitS(tiny, 500000);
         const double floorS = small.wallS + added;
         reached.push_back(100.0 * floorS / big.wallS);
         std::printf("/FLASH_CMD %d B 500k paced: wall %.3f s  floor %.3f s (%d B run %.3f s + bus limit %.3f s)"
-                    "  reached %.1f %%  cpu %.3f s (program, hub, simulator)  load %s\n",
+                    "  reached %.1f %%  cpu %.3f s (%s)  load %s\n",
                     size, big.wallS, floorS, tiny, small.wallS, added, reached.back(), big.cpuS,
+                    simHostsHub ? "program, simulator serving the hub" : "program, hub, simulator",
                     qPrintable(loadAverage()));
         std::fflush(stdout);
     }
@@ -131,8 +136,9 @@ struct Rate { const char* name; int baudNumber; double bitsPerSecond; };
 
 struct Figures { double writeS = 0, limitS = 0, cpuS = 0; };
 
-bool runOne(Family family, int size, const Rate& rate, Figures& out)
+bool runOne(Family family, int size, const Rate& rate, bool sockets, Figures& out)
 {
+    kivtest::ModsimBus::setSimOverSockets(sockets);
     ModuleConfig c = kivtest::modsimModule(0x010203);
     c.family = family;
     c.appBaud = c.blBaud = rate.baudNumber;
@@ -154,9 +160,9 @@ bool runOne(Family family, int size, const Rate& rate, Figures& out)
     out.cpuS = cpuSeconds() - cpu0;
     out.writeS = kiv::automaton::canAutomaton().memory().tWrite / 1000.0;
     out.limitS = busLimitBits(blocks, true) / rate.bitsPerSecond;
-    std::printf("%-7s %6d B  %-5s  write %7.3f s  bus limit %7.3f s  reached %5.1f %%  cpu %6.3f s (%3.0f %% of write)"
+    std::printf("%-6s %-7s %6d B  %-5s  write %7.3f s  bus limit %7.3f s  reached %5.1f %%  cpu %6.3f s (%3.0f %% of write)"
                 "  load %s\n",
-                family == Family::HCS08 ? "HCS08" : "HCS12X", size, rate.name, out.writeS, out.limitS,
+                sockets ? "socket" : "local", family == Family::HCS08 ? "HCS08" : "HCS12X", size, rate.name, out.writeS, out.limitS,
                 100.0 * out.limitS / out.writeS, out.cpuS, 100.0 * out.cpuS / out.writeS, qPrintable(loadBefore));
     std::fflush(stdout);
     return true;
@@ -176,35 +182,46 @@ int main(int argc, char** argv)
     const QString only = qEnvironmentVariable("FLASH_BENCH_ONLY");
     bool okRounds = false;
     const int rounds = std::max(1, qEnvironmentVariableIntValue("FLASH_BENCH_ROUNDS", &okRounds));
+    const QString simMode = qEnvironmentVariable("FLASH_BENCH_SIM", QStringLiteral("local"));
+    std::vector<bool> modes;   // simulator over sockets
+    if (simMode == QLatin1String("socket") || simMode == QLatin1String("both"))
+        modes.push_back(true);
+    if (simMode != QLatin1String("socket"))
+        modes.push_back(false);
     std::printf("bus client poll before blocking: %d us (0 = off); load average %s; 1000k: a frame pair's bus\n"
-                "time is 214 us, its budget beyond the bus time 24 us at 90 %%, below what four hops\n"
-                "between processes or threads take\n",
+                "time is 214 us, its budget beyond the bus time 24 us at 90 %%, below what the hops\n"
+                "between processes or threads take (local: the simulator runs on the hub's thread,\n"
+                "two hops per frame pair; socket: it joins over a socket, four hops)\n",
                 kiv::can::VirtualBusClient::pollBeforeBlockUs(), qPrintable(loadAverage()));
     for (const Rate& r : rates) {
         if (!only.isEmpty() && only != QLatin1String(r.name))
             continue;
         const int n = std::string(r.name) == "500k" ? (okRounds ? rounds : 3) : 1;
         for (const auto& j : jobs) {
-            std::vector<double> reached, cpu;
-            for (int i = 0; i < n; ++i) {
-                Figures f;
-                if (!runOne(j.family, j.size, r, f))
-                    return 1;
-                reached.push_back(100.0 * f.limitS / f.writeS);
-                cpu.push_back(f.cpuS);
-            }
-            if (n > 1) {
-                std::sort(reached.begin(), reached.end());
-                std::sort(cpu.begin(), cpu.end());
-                std::printf("  %d runs: reached min %.1f %%  median %.1f %%  max %.1f %%  (limit >= 90 %%);"
-                            " cpu min %.3f s  median %.3f s  max %.3f s\n",
-                            n, reached.front(), reached[reached.size() / 2], reached.back(), cpu.front(),
-                            cpu[cpu.size() / 2], cpu.back());
+            for (const bool sockets : modes) {
+                std::vector<double> reached, cpu;
+                for (int i = 0; i < n; ++i) {
+                    Figures f;
+                    if (!runOne(j.family, j.size, r, sockets, f))
+                        return 1;
+                    reached.push_back(100.0 * f.limitS / f.writeS);
+                    cpu.push_back(f.cpuS);
+                }
+                if (n > 1) {
+                    std::sort(reached.begin(), reached.end());
+                    std::sort(cpu.begin(), cpu.end());
+                    std::printf("  %d runs: reached min %.1f %%  median %.1f %%  max %.1f %%  (limit >= 90 %%);"
+                                " cpu min %.3f s  median %.3f s  max %.3f s\n",
+                                n, reached.front(), reached[reached.size() / 2], reached.back(), cpu.front(),
+                                cpu[cpu.size() / 2], cpu.back());
+                }
             }
         }
     }
-    if ((only.isEmpty() || only == QLatin1String("cmd")) && !flashCmdFigures(okRounds ? rounds : 3))
-        return 1;
+    if (only.isEmpty() || only == QLatin1String("cmd"))
+        for (const bool sockets : modes)
+            if (!flashCmdFigures(okRounds ? rounds : 3, !sockets))
+                return 1;
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
     std::printf("peak memory (max RSS): %ld KB; load average %s\n", ru.ru_maxrss, qPrintable(loadAverage()));

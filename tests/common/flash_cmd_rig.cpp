@@ -242,7 +242,7 @@ void HubRelay::run()
 
 // ---- rig --------------------------------------------------------------------------------
 
-Rig::Rig(bool pace)
+Rig::Rig(bool pace, bool simulatorHostsHub) : m_pace(pace), m_simHostsHub(simulatorHostsHub)
 {
     m_bin = kivtest::binDir();
     if (m_bin.isEmpty())
@@ -269,6 +269,8 @@ Rig::Rig(bool pace)
     m_env.insert(QStringLiteral("HOME"), m_dir.path());
     m_env.insert(QStringLiteral("XDG_CONFIG_HOME"), m_dir.file(QStringLiteral("config")));
     m_env.remove(QStringLiteral("KIV_CANHUB"));
+    if (m_simHostsHub)
+        return;
 
     m_hub = std::make_unique<QProcess>();
     m_hub->setProcessEnvironment(m_env);
@@ -305,9 +307,22 @@ bool Rig::startSim(const QStringList& options)
 {
     m_sim = std::make_unique<QProcess>();
     m_sim->setProcessEnvironment(m_env);
-    m_sim->start(m_bin + QStringLiteral("/kiv-modsim"),
-                 options + QStringList{QStringLiteral("--hub"), m_hubAddress, QStringLiteral("--state"), stateDir()});
+    QStringList hub{QStringLiteral("--hub"), m_hubAddress};
+    if (m_simHostsHub) {
+        hub = QStringList{QStringLiteral("--serve-hub"), QStringLiteral("127.0.0.1:0")};
+        if (m_pace)
+            hub << QStringLiteral("--pace");
+    }
+    m_sim->start(m_bin + QStringLiteral("/kiv-modsim"), options + hub + QStringList{QStringLiteral("--state"), stateDir()});
     QByteArray line;
+    if (m_simHostsHub) {
+        if (!waitLine(*m_sim, "listening on ", line, 5000)) {
+            m_error = QStringLiteral("the simulator's hub did not start: ")
+                      + QString::fromLocal8Bit(m_sim->readAllStandardError());
+            return false;
+        }
+        m_hubAddress = QString::fromLatin1(line.mid(int(qstrlen("listening on "))));
+    }
     if (!waitLine(*m_sim, "ready", line, 5000)) {
         m_error = QStringLiteral("the simulator did not start: ") + QString::fromLocal8Bit(m_sim->readAllStandardError());
         return false;

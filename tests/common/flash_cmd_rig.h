@@ -60,8 +60,9 @@ struct RunResult {
 
 class Rig {
 public:
-    // pace: the hub gives every frame its bit time on the bus.
-    explicit Rig(bool pace = false);
+    // pace: the hub gives every frame its bit time on the bus. simulatorHostsHub: no
+    // kiv-canhub; the kiv-modsim of startSim() serves the hub itself.
+    explicit Rig(bool pace = false, bool simulatorHostsHub = false);
     ~Rig();
 
     bool ok() const { return m_error.isEmpty(); }
@@ -97,6 +98,8 @@ private:
     QString m_program;
     QString m_error;
     QString m_hubAddress;
+    bool m_pace = false;
+    bool m_simHostsHub = false;
     QProcessEnvironment m_env;
     std::unique_ptr<QProcess> m_hub;
     std::unique_ptr<QProcess> m_sim;

@@ -9,6 +9,7 @@
 #include "tests/common/test_paths.h"
 #include "can/transport/virtual_bus_hub.h"
 #include "shell/settings/settings.h"
+#include "sim/sim_hub_link.h"
 #include "sim/sim_vbus_link.h"
 
 #include <QCoreApplication>
@@ -16,6 +17,13 @@
 #include <cstdlib>
 
 namespace kivtest {
+
+namespace {
+bool gSimOverSockets = false;
+} // namespace
+
+void ModsimBus::setSimOverSockets(bool sockets) { gSimOverSockets = sockets; }
+bool ModsimBus::simOverSockets() { return gSimOverSockets; }
 
 QString modsimBinDir()
 {
@@ -41,13 +49,16 @@ ModsimBus::ModsimBus(const std::vector<kiv::sim::ModuleConfig>& modules, int pcB
     kiv::wiring::wireCanAccess();
     kiv::can::setDriverFolder(modsimBinDir());
     kiv::can::driverControl(QStringLiteral("libpcan_usb.so"), QStringLiteral("clear"));
-    m_host = std::make_unique<kiv::sim::SimHost>(kiv::sim::virtualBusLinks("main", address));
+    m_host = std::make_unique<kiv::sim::SimHost>(gSimOverSockets ? kiv::sim::virtualBusLinks("main", address)
+                                                                  : kiv::sim::hubLocalLinks(*m_hub, "main"));
     m_host->withSim([&](kiv::sim::Simulator& sim) {
         for (const auto& c : modules)
             sim.addModule(c);
     });
-    if (!m_host->start(m_error))
+    if (gSimOverSockets ? !m_host->start(m_error) : !m_host->startDriven(m_error))
         return;
+    if (!gSimOverSockets)
+        m_service = std::make_unique<kiv::sim::HubService>(*m_hub, *m_host);
     if (!reopenPc(pcBaud))
         return;
     m_ok = true;
@@ -59,6 +70,7 @@ ModsimBus::~ModsimBus()
         int16_t channel = 0;
         CAN_Interface_Close(channel);
     }
+    m_service.reset();
     if (m_host)
         m_host->stop();
     if (m_hub)

@@ -1,5 +1,6 @@
 // A private virtual CAN bus for one test: an in-process hub on a free port, simulated
-// modules joined to it, and the program's main channel (adapter 0) opened on it.
+// modules joined to it (as local participants run on the hub's thread, or over sockets
+// from a thread of their own), and the program's main channel (adapter 0) opened on it.
 #pragma once
 
 #include "sim/sim_host.h"
@@ -10,6 +11,7 @@
 #include <vector>
 
 namespace kiv::can { class VirtualBusHub; }
+namespace kiv::sim { class HubService; }
 
 namespace kivtest {
 
@@ -34,8 +36,13 @@ public:
     // Opens the program's channel again at another module baud number.
     bool reopenPc(int pcBaud);
 
+    // Whether buses made from now on join the simulator over sockets (default: local).
+    static void setSimOverSockets(bool sockets);
+    static bool simOverSockets();
+
 private:
     std::unique_ptr<kiv::can::VirtualBusHub> m_hub;
+    std::unique_ptr<kiv::sim::HubService> m_service;
     std::unique_ptr<kiv::sim::SimHost> m_host;
     bool m_ok = false;
     bool m_pcOpen = false;
