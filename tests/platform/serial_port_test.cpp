@@ -120,14 +120,14 @@ TEST_F(SerialPortTest, OpensAndConfiguresAPtySlave)
     struct Case {
         QHash<QString, QString> line;
         speed_t speed;
-        tcflag_t size;
-        bool parity, odd, twoStop;
+        bool twoStop;
     };
+    // the pty driver keeps 8 data bits without parity whatever is asked; the layer's reading
+    // of those settings is checked above
     const Case cases[] = {
-        {{}, B9600, CS8, false, false, false},
-        {{{"BaudRate", "19200"}, {"Parity", "e"}, {"DataBits", "7"}, {"StopBits", "2"}},
-         B19200, CS7, true, false, true},
-        {{{"BaudRate", "115200"}, {"Parity", "O"}}, B115200, CS8, true, true, false},
+        {{}, B9600, false},
+        {{{"BaudRate", "19200"}, {"Parity", "e"}, {"DataBits", "7"}, {"StopBits", "2"}}, B19200, true},
+        {{{"BaudRate", "115200"}, {"Parity", "O"}}, B115200, false},
     };
     for (const Case& c : cases) {
         kiv::sim::PtyPair pty;
@@ -142,9 +142,6 @@ TEST_F(SerialPortTest, OpensAndConfiguresAPtySlave)
         termios t{};
         ASSERT_EQ(tcgetattr(pty.masterFd(), &t), 0);
         EXPECT_EQ(cfgetospeed(&t), c.speed);
-        EXPECT_EQ(t.c_cflag & CSIZE, c.size);
-        EXPECT_EQ(bool(t.c_cflag & PARENB), c.parity);
-        EXPECT_EQ(bool(t.c_cflag & PARODD), c.odd);
         EXPECT_EQ(bool(t.c_cflag & CSTOPB), c.twoStop);
         EXPECT_FALSE(t.c_cflag & CRTSCTS);
         EXPECT_FALSE(t.c_iflag & (IXON | IXOFF));
