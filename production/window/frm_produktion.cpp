@@ -11,6 +11,7 @@
 #include "production/production_globals.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
+#include "production/articles/frm_article_edit.h"
 #include "production/orders/article_display.h"
 #include "production/orders/order_number.h"
 #include "production/orders/order_store.h"
@@ -290,6 +291,23 @@ void frmProduktion::buildControls()
     connect(cbProg, &QPushButton::clicked, this, [this] { cbProg_Click(); });
     connect(tiGreen, &QTimer::timeout, this, [this] { tiGreen_Timer(); });
     connect(tiS0Line, &QTimer::timeout, this, [this] { tiS0Line_Timer(); });
+    {
+        kiv::production::ArticleEditFrame::Host host;
+        host.window = this;
+        host.frame = frEdit;
+        host.editButton = cdBearbeiten;
+        host.picturesButton = cdBilder;
+        host.articleCombo = cbVerkaufsartikel;
+        host.s0Timer = tiS0Line;
+        host.articles = m_articles.get();
+        host.editFrameOpen = &EditFrameOpen;
+        host.userBaudRegister = &UserBaudRegister;
+        host.resetIdle = [this] { resetIdle(); };
+        host.redisplay = [this](int16_t keep) { display_mshflexgrid(keep); };
+        m_editFrame = new kiv::production::ArticleEditFrame(host);
+        connect(FlexGridDaten, &QTableWidget::cellDoubleClicked, this,
+                [this](int row, int) { m_editFrame->FlexGridDaten_DblClick(row); });
+    }
     connect(TiChoosen, &QTimer::timeout, this, [this] { setArticleGreen(false); });
     connect(tiLogout, &QTimer::timeout, this, [this] { ++IdleMinutes; });
     connect(tiRestzeit, &QTimer::timeout, this, [this] {
@@ -421,12 +439,12 @@ void frmProduktion::Form_Load()
 
     SavedCaptionWindow = windowTitle();
     st.gProgrammedList.assign(1, 0);
-    cdBilder->hide();  // no article pictures are found until the picture window exists
+    cdBilder->hide();  // shown by the display for an article with pictures
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cdAEAuftrag, cdBearbeiten, chScanner, cbCOMScanner, Frame1, chProgBox,
-             cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
+             cdAEAuftrag, chScanner, cbCOMScanner, Frame1, chProgBox,
+             cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck})
         w->setProperty("notBuilt", true);
     updateProgButton();
     Production_Disable_Elements(true);
@@ -538,6 +556,7 @@ void frmProduktion::opProgMode_Click(int16_t index)
         EditFrameOpen = 0;
         resize(twipsToPixels(8300), height());
         cdBearbeiten->setText(QStringLiteral("Bearbeiten >>"));
+        m_editFrame->placeFrame();
     }
     if (!programmatic) {
         if (!cbAuftragNr->currentText().isEmpty())
@@ -711,6 +730,7 @@ void frmProduktion::Form_Unload()
     }
     if (gFA_Mode == 1 && EditFrameOpen == 1 && gModuldatenDBLoaded == 1)
         kiv::windows::unloadWindow(kiv::windows::Window::frmModuldatenDB);
+    m_editFrame->windowUnloading();
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
     ActivatedOnce = 0;
@@ -916,7 +936,6 @@ void frmProduktion::Init_Grid_Titles()
 
 void frmProduktion::display_mshflexgrid(int16_t keepPictures)
 {
-    (void)keepPictures;  // no article pictures until the picture window exists: cdBilder stays hidden
     const bool fa = gFA_Mode == 1;
     const ArticleDisplay d = buildArticleDisplay(fa);
     if (FlexGridDaten->rowCount() != int(d.rows.size()))
@@ -966,10 +985,14 @@ void frmProduktion::display_mshflexgrid(int16_t keepPictures)
         tbLabelCount->setToolTip(d.labelTooltip);
         Label_Count_Edited = 0;
     }
-    PicturesAvailable = 0;
-    cdBilder->hide();
+    m_editFrame->afterDisplay(fa, keepPictures);
+    PicturesAvailable = m_editFrame->PicturesAvailable;
     lbStueckzahl->setText(d.stueckzahl);
 }
+
+void frmProduktion::cdBearbeiten_Click() { m_editFrame->cdBearbeiten_Click(); }
+void frmProduktion::vaArticleLoaded() { m_editFrame->articleLoaded(); }
+void frmProduktion::cdBilder_Click() { m_editFrame->cdBilder_Click(); }
 
 void frmProduktion::chFilter_Click()
 {

@@ -25,6 +25,9 @@ class QRadioButton;
 class QTableWidget;
 class QTextEdit;
 class QTimer;
+namespace kiv::production {
+class ArticleEditFrame;
+}
 
 class frmProduktion : public QWidget, public kiv::production::ProductionView, public kiv::production::OrderView {
 public:
@@ -109,6 +112,7 @@ public:
     void setModulesProgrammed(int count) override;
     void resetIdle() override;
     void factoryWindowSelect(int index) override;
+    void vaArticleLoaded() override;
 
     // The grid layout and titles of the mode; the display of gVA or gFA.
     void Init_Grid_Titles();
@@ -117,6 +121,10 @@ public:
     kiv::production::ArticleSelection& articleSelection() { return *m_articles; }
 
     QTextEdit* logPane() const { return RichTextBox1; }
+    // The article edit frame and the pictures button (the article editor).
+    void cdBearbeiten_Click();
+    void cdBilder_Click();
+    kiv::production::ArticleEditFrame& articleEditor() { return *m_editFrame; }
     bool activatedOnce() const { return ActivatedOnce != 0; }
 
 protected:
@@ -207,6 +215,7 @@ private:
     int32_t UserBaudRegister = 0;
     std::unique_ptr<kiv::production::ArticleSelection> m_articles;
     std::unique_ptr<kiv::production::OrderIntake> m_intake;
+    kiv::production::ArticleEditFrame* m_editFrame = nullptr;
     bool m_locked = false;
     bool m_unloaded = false;
     QString SavedCaptionArticle;

@@ -29,6 +29,7 @@ void wireProgram()
     wireProduction();
     wireSequencer();
     wireOrders();
+    wireArticles();
     wireFactoryDataWindow();
     wireCanWindows();
     wireGraph();
