@@ -229,7 +229,11 @@ ArticleCheckResult VerkaufsdatenToStruct(const ArticleEditValues& v, int32_t use
         } else {
             QString err, info;
             bool passed = false;
-            if (s19_Parse_S0_Info(file, err, info) != 0) {
+            QStringList s0Records;
+            const bool anyS0 = s19_Read_S0(file, s0Records) == 0 && !s0Records.isEmpty();
+            if (!anyS0) {
+                passed = true;  // no S0 record: nothing to check
+            } else if (s19_Parse_S0_Info(file, err, info) != 0) {
                 msg = err;
             } else {
                 const CheckList which = chooseList(file);

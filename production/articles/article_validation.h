@@ -7,6 +7,7 @@
 #include "factorydb/verkaufsartikel.h"
 #include "production/articles/article_edit_values.h"
 
+#include <QDateTime>
 #include <QString>
 #include <QStringList>
 #include <cstdint>

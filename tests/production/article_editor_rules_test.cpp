@@ -137,11 +137,13 @@ TEST_P(ProgDatas, FillTheEditControls)
         EXPECT_EQ(o.baudUserSwitch, 1);
     }
     EXPECT_EQ(o.swVersion.has_value(), c.sw != nullptr);
-    if (c.sw)
+    if (c.sw) {
         EXPECT_EQ(*o.swVersion, QString::fromLatin1(c.sw));
+    }
     EXPECT_EQ(o.modulname.has_value(), c.module != nullptr);
-    if (c.module)
+    if (c.module) {
         EXPECT_EQ(*o.modulname, QString::fromLatin1(c.module));
+    }
     const auto shown = boxesTitled(QStringLiteral("cdSearchFile"));
     if (c.box) {
         ASSERT_EQ(shown.size(), 1u);

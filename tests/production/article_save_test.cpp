@@ -50,7 +50,9 @@ protected:
         gUser.Berechtigung = MASTER;
         ASSERT_TRUE(kivtest::articles::writeS19(s19Path, {"KIV-Check>>>100001 // V2"}));
         QString err;
-        ASSERT_EQ(Load_Article_Data(QStringLiteral("VA500001"), 0, err), 0) << err.toStdString();
+        gVA.VA_Artikelnummer = QStringLiteral("VA500001");
+        gVA.Artikelbezeichnung = QStringLiteral("Steuergerät 1");
+        gVA.Teilenummer = QStringLiteral("100001");
         VERKAUFSARTIKEL_STR list;
         ASSERT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(0, list, QString(), err), 0);
         gVA.Liste = list.Liste;
@@ -126,7 +128,6 @@ TEST_F(Save, TheQuestionsNameThePinAndTheUncheckedSoftwareVersion)
 TEST_F(Save, ANewNumberThatExistsIsRefused)
 {
     view.values.verkaufNr = "VA500002";
-    view.values.fertigungsNr = "100002";
     cdUpdate_Click(view);
     EXPECT_EQ(lastBoxText(), QStringLiteral("Sie haben einen neuen Verkaufsartikel eingegeben, dieser existert aber "
                                             "bereits. Geben Sie einen noch nicht vorhandenen Verkaufsartikel ein!"));

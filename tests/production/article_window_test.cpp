@@ -3,6 +3,7 @@
 // store, the digit boxes, the serial-number edit of the grid, and the picture viewer with
 // its grid, full view and settled redraw. Screenshots go beside the test output.
 #include "factorydb/saves/change_log.h"
+#include "production/articles/article_file_choice.h"
 #include "production/articles/frm_article_edit.h"
 #include "production/articles/frm_picture.h"
 #include "production/production_globals.h"
@@ -151,6 +152,9 @@ TEST_F(ArticleWindow, TheWizardTheFileChoiceAndTheSaveCreateAnArticle)
     EXPECT_TRUE(child<QRadioButton>(w, "opModulname_1")->isChecked());
     screenshot(w, QStringLiteral("article_edit_frame"));
 
+    // the part has no drawing number and revision: the operator types them
+    child<QLineEdit>(w, "tbEditZeichnung")->setText("1.123.456.78");
+    child<QLineEdit>(w, "tbHWVersion")->setText("A");
     kiv::prompt::clearHistory();
     press(kiv::prompt::Yes);
     press(kiv::prompt::Yes);
