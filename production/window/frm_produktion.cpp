@@ -12,6 +12,7 @@
 #include "production/production_globals.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
+#include "production/articles/frm_article_edit.h"
 #include "production/orders/article_display.h"
 #include "production/orders/order_number.h"
 #include "production/orders/order_store.h"
@@ -292,6 +293,23 @@ void frmProduktion::buildControls()
     connect(cbProg, &QPushButton::clicked, this, [this] { cbProg_Click(); });
     connect(tiGreen, &QTimer::timeout, this, [this] { tiGreen_Timer(); });
     connect(tiS0Line, &QTimer::timeout, this, [this] { tiS0Line_Timer(); });
+    {
+        kiv::production::ArticleEditFrame::Host host;
+        host.window = this;
+        host.frame = frEdit;
+        host.editButton = cdBearbeiten;
+        host.picturesButton = cdBilder;
+        host.articleCombo = cbVerkaufsartikel;
+        host.s0Timer = tiS0Line;
+        host.articles = m_articles.get();
+        host.editFrameOpen = &EditFrameOpen;
+        host.userBaudRegister = &UserBaudRegister;
+        host.resetIdle = [this] { resetIdle(); };
+        host.redisplay = [this](int16_t keep) { display_mshflexgrid(keep); };
+        m_editFrame = new kiv::production::ArticleEditFrame(host);
+        connect(FlexGridDaten, &QTableWidget::cellDoubleClicked, this,
+                [this](int row, int) { m_editFrame->FlexGridDaten_DblClick(row); });
+    }
     connect(TiChoosen, &QTimer::timeout, this, [this] { setArticleGreen(false); });
     connect(tiRestzeit, &QTimer::timeout, this, [this] {
         if (tiRestzeit->interval() <= 0)
@@ -386,11 +404,11 @@ void frmProduktion::Form_Load()
 
     SavedCaptionWindow = windowTitle();
     st.gProgrammedList.assign(1, 0);
-    cdBilder->hide();  // no article pictures are found until the picture window exists
+    cdBilder->hide();  // shown by the display for an article with pictures
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cdBearbeiten, chScanBGCheck, cdBilder, frEdit})
+             chScanBGCheck})
         w->setProperty("notBuilt", true);
     connectPrinterControls();
     updateProgButton();
@@ -519,6 +537,7 @@ void frmProduktion::opProgMode_Click(int16_t index)
         EditFrameOpen = 0;
         resize(twipsToPixels(8300), height());
         cdBearbeiten->setText(QStringLiteral("Bearbeiten >>"));
+        m_editFrame->placeFrame();
     }
     if (!programmatic) {
         if (!cbAuftragNr->currentText().isEmpty())
@@ -711,6 +730,7 @@ void frmProduktion::Form_Unload()
         Produktion_Scanner_Trigger(0, delayed);
         chScanner->setChecked(false);
     }
+    m_editFrame->windowUnloading();
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
     printerOffForUnload();
@@ -917,7 +937,6 @@ void frmProduktion::Init_Grid_Titles()
 
 void frmProduktion::display_mshflexgrid(int16_t keepPictures)
 {
-    (void)keepPictures;  // no article pictures until the picture window exists: cdBilder stays hidden
     const bool fa = gFA_Mode == 1;
     const ArticleDisplay d = buildArticleDisplay(fa);
     if (FlexGridDaten->rowCount() != int(d.rows.size()))
@@ -967,10 +986,14 @@ void frmProduktion::display_mshflexgrid(int16_t keepPictures)
         tbLabelCount->setToolTip(d.labelTooltip);
         Label_Count_Edited = 0;
     }
-    PicturesAvailable = 0;
-    cdBilder->hide();
+    m_editFrame->afterDisplay(fa, keepPictures);
+    PicturesAvailable = m_editFrame->PicturesAvailable;
     lbStueckzahl->setText(d.stueckzahl);
 }
+
+void frmProduktion::cdBearbeiten_Click() { m_editFrame->cdBearbeiten_Click(); }
+void frmProduktion::vaArticleLoaded() { m_editFrame->articleLoaded(); }
+void frmProduktion::cdBilder_Click() { m_editFrame->cdBilder_Click(); }
 
 void frmProduktion::chFilter_Click()
 {

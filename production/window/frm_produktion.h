@@ -28,6 +28,9 @@ class QRadioButton;
 class QTableWidget;
 class QTextEdit;
 class QTimer;
+namespace kiv::production {
+class ArticleEditFrame;
+}
 
 namespace kiv::production::scanner {
 class ScannerLink;
@@ -159,6 +162,7 @@ public:
     void setModulesProgrammed(int count) override;
     void resetIdle() override;
     void factoryWindowSelect(int index) override;
+    void vaArticleLoaded() override;
 
     // The grid layout and titles of the mode; the display of gVA or gFA.
     void Init_Grid_Titles();
@@ -169,6 +173,10 @@ public:
     QTextEdit* logPane() const { return RichTextBox1; }
     // The register of the article's user-defined program baud.
     int32_t& userBaudRegister() { return UserBaudRegister; }
+    // The article edit frame and the pictures button (the article editor).
+    void cdBearbeiten_Click();
+    void cdBilder_Click();
+    kiv::production::ArticleEditFrame& articleEditor() { return *m_editFrame; }
     bool activatedOnce() const { return ActivatedOnce != 0; }
 
     // Label printer controls (frm_produktion_printer.cpp).
@@ -274,6 +282,7 @@ private:
     int32_t UserBaudRegister = 0;
     std::unique_ptr<kiv::production::ArticleSelection> m_articles;
     std::unique_ptr<kiv::production::OrderIntake> m_intake;
+    kiv::production::ArticleEditFrame* m_editFrame = nullptr;
     bool m_locked = false;
     kiv::production::authority::Matrix AuthorityMatrix{};
     bool m_matrixBuilt = false;

@@ -32,6 +32,7 @@ void wireProgram()
     wireSalesOrderStates();
     wireFactoryOrders();
     wireOrders();
+    wireArticles();
     wireFactoryDataWindow();
     wireCanWindows();
     wireGraph();

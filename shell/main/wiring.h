@@ -51,6 +51,9 @@ void wireSalesOrderStates();
 // The production window's order intake: self-update offer and article-list refresh
 // (wiring_orders.cpp).
 void wireOrders();
+// The article editor: the picture viewer behind its opener, the S19 file dialog, the edit
+// button for the factory data window (wiring_articles.cpp).
+void wireArticles();
 // The factory data window behind its openers, and its progress bar behind the module transfers.
 void wireFactoryDataWindow();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).

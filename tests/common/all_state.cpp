@@ -37,6 +37,7 @@
 #include "graph/project/project_globals.h"
 #include "graph/project/project_update_port.h"
 #include "graph/s0_check_update.h"
+#include "production/articles/article_pictures.h"
 #include "production/production_globals.h"
 #include "production/bridge/production_ext.h"
 #include "graph/eagle_port.h"
@@ -140,6 +141,7 @@ void resetAllState()
     resetProductionPort();
     resetProductionDevicesPort();
     resetArticleLogPort();
+    kiv::production::resetArticleEditor();
 
     // the ports and the window registry as main() binds them (without the real windows)
     kiv::batch::resetBatchExitPort();
