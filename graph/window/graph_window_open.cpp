@@ -5,6 +5,7 @@
 #include "codegen/checks/can_db_check.h"
 #include "codegen/checks/io_checks.h"
 #include "editors/candb/candb_globals.h"
+#include "editors/candb/candb_sym.h"
 #include "editors/sym/sym_globals.h"
 #include "editors/sym/sym_import.h"
 #include "flasher/protocol/protocol_globals.h"
@@ -23,7 +24,6 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/can_db.h"
 #include "projectdb/dbaccess/db_fields.h"
-#include "projectdb/dbaccess/save_chain.h"
 #include "projectdb/project_db.h"
 #include "service/service_window_flags.h"
 #include "shell/helpers/file_helpers.h"
@@ -337,20 +337,7 @@ void GraphWindowController::Read_Sym_File(const QString& symPath)
     kiv::sym::takeSymTables(std::move(read));
 
     // Data points, blocks and the symbol data in one transaction; any failure rolls all back.
-    int16_t status = 4;
-    DB_ADO_Open_CANDP_IODEF(gProjectFolder);
-    if (gConn_CANDP.isOpen()) {
-        kiv::db::SaveChain chain({&gConn_CANDP});
-        if (chain.begin()) {
-            chain.note(DB_ADO_Save_CAN_DP());
-            if (chain.status() == 0)
-                chain.note(DB_ADO_save_CAN_BLOCK_STR());
-            if (chain.status() == 0)
-                chain.note(DB_ADO_Save_CAN_DB_DATA_STR());
-            status = chain.finish();
-        }
-    }
-    DB_ADO_Close_CANDP_IODEF();
+    const int16_t status = kiv::candb::saveSymTables(gProjectFolder);
     if (status != 0) {
         kiv::sym::takeSymTables(std::move(before));
         gCANDP_Enums = enumsBefore;
