@@ -18,6 +18,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/window_registry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -561,5 +562,9 @@ void Login_Finish()
         p->loginRestore();
         return;
     }
-    frmProduktion_Show();
+    // through the registry, so that the window opens inside the main window
+    if (kiv::windows::windowBuilt(kiv::windows::Window::frmProduktion))
+        kiv::windows::showWindow(kiv::windows::Window::frmProduktion);
+    else
+        frmProduktion_Show();
 }

@@ -558,8 +558,9 @@ void frmProduktion::Production_Disable_Elements(bool enable)
                                    cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, frFilter};
     if (!enable && chScanner->isChecked())
         chScanner->setChecked(false);
-    if (enable && cbCOMScanner->count() > 0 && cbCOMScanner->currentData().toInt() == gProductionComScanner
-        && !chScanner->isChecked()) {
+    // at the load the first activation decides on the scanner (the operator's rights)
+    if (enable && ActivatedOnce != 0 && cbCOMScanner->count() > 0
+        && cbCOMScanner->currentData().toInt() == gProductionComScanner && !chScanner->isChecked()) {
         chScanner->setProperty("Tag", QStringLiteral("1"));
         chScanner->setChecked(true);
         chScanner->setProperty("Tag", QString());

@@ -63,6 +63,10 @@
 #include "shell/main/startup.h"
 #include "shell/main/wiring.h"
 #include "shell/settings/instance_slots.h"
+#include "production/login/frm_login.h"
+#include "production/login/login_globals.h"
+#include "production/scanner/scan_evaluation.h"
+#include "production/scanner/scanner_link.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -74,6 +78,11 @@ void resetAllState()
 {
     // windows first: closing one may still report into the stores below
     frmProduktion_Unload();
+    frmLogin_Unload();
+    gUserList.clear();
+    gUserListLoaded = false;
+    kiv::production::scanner::resetScannerPortFactory();
+    kiv::production::scanner::resetScanServices();
     kiv::candb::unloadDbEditWindow();
     kiv::flasher::resetSystemWindowServices();
     kiv::flasher::moduleSearch().reset();

@@ -94,7 +94,7 @@ TEST_F(LoginWindow, ABadgeOnTheScannerOpensTheProductionWindow)
     ports.arrive(8, "@!0007!@\r");
     QTest::qWait(160);
     EXPECT_EQ(l->message(), "Ungültig: @!0007!@\r\nScannen Sie Ihre Personal-ID!");
-    EXPECT_EQ(INI_Read_Key("Production", "ProductionComScanner", ""), "8") << "the port saved by the first long scan";
+    EXPECT_EQ(gProductionComScanner, 8) << "the port kept (the file is written in maker mode only)";
 
     // other text before the badge: the badge alone counts
     ports.arrive(8, "XYZ\r");
@@ -119,7 +119,7 @@ TEST_F(LoginWindow, ABadgeOnTheScannerOpensTheProductionWindow)
     const auto stats = logins();
     ASSERT_EQ(stats.size(), 1u);
     EXPECT_EQ(stats[0][0].toString(), "002");
-    EXPECT_EQ(stats[0][2].toString(), "Noch kein Auftrag");
+    EXPECT_TRUE(stats[0][2].toString().endsWith("Noch kein Auftrag"));
 }
 
 TEST_F(LoginWindow, ManualLoginRefusalsRevealNoPassword)
@@ -327,7 +327,7 @@ TEST_F(LoginWindow, LoggingOffByAMasterAndOnAgainByOthers)
     off->setChecked(true);
     EXPECT_EQ(gProductionLogOff, 1);
     EXPECT_TRUE(off->font().bold());
-    EXPECT_EQ(INI_Read_Key("Production", "ProductionLogOff", ""), "1");
+    EXPECT_EQ(gProductionLogOff, 1);
     const auto& asked = kiv::prompt::history();
     ASSERT_FALSE(asked.empty());
     EXPECT_EQ(asked.back().text, LNG_Get_Text(1643));

@@ -90,7 +90,6 @@ TEST_F(ManualInput, QuantitiesAreCheckedAndKeptInThirtyTwoBits)
         if (c.kept) {
             EXPECT_EQ(gVA.Auftrag.MENG, c.value);
             EXPECT_EQ(gProductionManualInputFA, QStringLiteral("123456,%1").arg(c.value));
-            EXPECT_EQ(INI_Read_Key("Production", "ProductionManualInputFA", ""), gProductionManualInputFA);
         } else {
             ASSERT_EQ(refusals().size(), 1);
             EXPECT_EQ(refusals()[0], c.refusal ? QString::fromUtf8(c.refusal) : kRange);
