@@ -403,15 +403,18 @@ struct VirtualBusHub::Impl {
         for (size_t i = 0; i < conns.size(); ++i) {
             if (!conns[i].local || conns[i].dead)
                 continue;
+            bool closed = false;
             {
                 std::lock_guard lock(conns[i].local->m_mutex);
                 sent.swap(conns[i].local->m_tx);
-                conns[i].dead = conns[i].local->m_closed;
+                closed = conns[i].local->m_closed;
             }
+            // Frames sent before the link closed still go out, as a socket's last bytes do.
             for (const auto& [frame, stamp] : sent)
-                if (!conns[i].dead && wire::busCarries(frame))
+                if (wire::busCarries(frame))
                     onFrame(conns[i], frame, stamp);   // conns does not grow here
             sent.clear();
+            conns[i].dead = closed;
         }
     }
 
