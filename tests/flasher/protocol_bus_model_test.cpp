@@ -104,8 +104,11 @@ TEST_F(ProtocolBusTest, PowerOnAnnouncesTheBootloaderThenRunsTheApplication)
     ASSERT_EQ(startup.size(), 1u);
     EXPECT_EQ(startup[0].DATA[0] & 0x0F, 1);
     EXPECT_EQ(startup[0].DATA[4], 23);
+    // The boot-up message comes first; the node's heartbeats follow it.
     auto bootUp = listen(0x709, 1300);
-    EXPECT_EQ(bootUp.size(), 1u);
+    ASSERT_GE(bootUp.size(), 1u);
+    EXPECT_EQ(bootUp[0].LEN, 1);
+    EXPECT_EQ(bootUp[0].DATA[0], 0);
     bus->withModule(0, [](SimModule& m) { EXPECT_FALSE(m.inBootloader()); });
     // Held pin: the module stays in its bootloader.
     bus->withModule(0, [&](SimModule& m) {
