@@ -18,7 +18,6 @@ function(kiv_library folder)
   target_include_directories(kiv_${folder} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(kiv_${folder} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
                         Qt6::Sql PkgConfig::SODIUM ${CMAKE_DL_LIBS})
-  target_compile_definitions(kiv_${folder} PUBLIC KIV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
 endfunction()
 
 # kiv_program(<name> <sources>...): a program built into build/bin.
@@ -40,8 +39,6 @@ function(kiv_test sub)
   add_executable(test_${sub} ${_src} ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp)
   target_link_libraries(test_${sub} PRIVATE kiv_testsupport kiv_sim kiv_all Qt6::Test GTest::gtest GTest::gmock)
   set_target_properties(test_${sub} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
-  target_compile_definitions(test_${sub} PRIVATE KIV_TEST_BIN_DIR="${KIV_BIN_DIR}"
-                             KIV_SOURCE_DIR="${PROJECT_SOURCE_DIR}")
   gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)
 endfunction()

@@ -14,6 +14,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include "kiv_test_paths.h"
 
 namespace st = kiv::factorydb::store;
 namespace sv = kiv::factorydb::saves;

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <cstdio>
+#include "kiv_test_paths.h"
 
 namespace st = kiv::factorydb::store;
 

@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <cstdio>
+#include "kiv_test_paths.h"
 
 namespace st = kiv::factorydb::store;
 

@@ -31,6 +31,7 @@
 #include <QUuid>
 #include <cstdio>
 #include <map>
+#include "kiv_test_paths.h"
 
 namespace {
 

@@ -11,6 +11,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <cstdio>
+#include "kiv_test_paths.h"
 
 namespace st = kiv::factorydb::store;
 namespace znr = kiv::factorydb::znr;

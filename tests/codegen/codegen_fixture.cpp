@@ -11,6 +11,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include "kiv_test_paths.h"
 
 namespace kivtest {
 

@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include "kiv_test_paths.h"
 
 int main(int argc, char** argv)
 {

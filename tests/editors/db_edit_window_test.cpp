@@ -27,6 +27,7 @@
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include "kiv_test_paths.h"
 
 using kiv::candb::WidenNote;
 

@@ -9,6 +9,7 @@
 #include <QSqlQuery>
 #include <QRegularExpression>
 #include <atomic>
+#include "kiv_test_paths.h"
 
 namespace kivtest::factory {
 

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <gtest/gtest.h>
+#include "kiv_test_paths.h"
 
 namespace P = kiv::prompt;
 using kivtest::readAll;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include "kiv_test_paths.h"
 
 namespace {
 

@@ -22,6 +22,7 @@
 #include <QUuid>
 #include <QVariantList>
 #include <gtest/gtest.h>
+#include "kiv_test_paths.h"
 
 namespace kivtest::production {
 

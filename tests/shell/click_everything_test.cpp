@@ -22,6 +22,7 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QTimer>
+#include "kiv_test_paths.h"
 
 namespace {
 
