@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include "kiv_test_paths.h"
 
 using namespace kivtest;
 
@@ -270,7 +271,6 @@ const char* kMultiBusMain = R"(#include <stdio.h>
 #include "can_db_tables.h"
 #include "can_db_tables_data.h"
 #include "os_io_tables.h"
-#include "kiv_test_paths.h"
 #define CHECK(x) do { if (!(x)) { printf("failed: %s\n", #x); bad = 1; } } while (0)
 int main(void)
 {
