@@ -48,6 +48,7 @@ protected:
     void SetUp() override
     {
         BoxBusTest::SetUp();
+        gKivMode = 1;   // the production settings are written in the production mode only
         gCanInterface = 5;
         CAN_Baud_Table_Init();
         gPeakBaudRate = 0x001C;

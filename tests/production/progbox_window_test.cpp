@@ -4,6 +4,7 @@
 #include "production/production_windows.h"
 #include "production/window/frm_produktion.h"
 #include "shell/main/wiring.h"
+#include "tests/production/production_fixture.h"
 #include "tests/production/relaymatrix_fixture.h"
 
 #include <QCheckBox>
@@ -35,7 +36,7 @@ protected:
     }
     frmProduktion* open()
     {
-        frmLogin_Show();
+        kivtest::production::loginAsNa();
         frmProduktion* w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
             QTest::qWait(10);
@@ -68,10 +69,11 @@ TEST_F(ProgBoxWindow, SwitchedOnTheRelayButtonsPowerTheModule)
 {
     startBox(kivtest::relay::molexProduct(), {kivtest::modsimModule(77)}, false);
     gFA_Mode = 0;
-    gVA.VA_Artikelnummer = "VA100";
-    gVA.Auftrag.MENG = 3;
     frmProduktion* w = open();
     ASSERT_TRUE(w);
+    // An order is loaded once the window is up (its first activation starts without one).
+    gVA.VA_Artikelnummer = "VA100";
+    gVA.Auftrag.MENG = 3;
     auto* can = child<QCheckBox>(w, "chCANAktiv");
     auto* box = child<QCheckBox>(w, "chProgBox");
     auto* on = child<QPushButton>(w, "cdRelaisMatrixON");

@@ -178,12 +178,12 @@ TEST_F(RelayBus, RestartChangesTheMainBaudWhileTheSupplyIsOff)
     };
     setRelaisMatrixClock(c);
     QString e;
-    ASSERT_EQ(RelaisMatrix_Mode(RM_RESTART, 3, e), 0) << e.toStdString();   // 125k
+    ASSERT_EQ(RelaisMatrix_Mode(RM_RESTART, 5, e), 0) << e.toStdString();   // 125k
     EXPECT_EQ(gCanApiClients[0].BaudCode, 0x031C);
     EXPECT_EQ(gPeakBaudRate, 0x031C);
     EXPECT_EQ(sleeps, (std::vector<int>{50, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100, 300}));
     sleeps.clear();
-    ASSERT_EQ(RelaisMatrix_Mode(RM_RESTART, 3, e), 0);
+    ASSERT_EQ(RelaisMatrix_Mode(RM_RESTART, 5, e), 0);
     EXPECT_EQ(sleeps, (std::vector<int>{50, 100, 100, 100, 100, 100, 100, 100, 100, 100, 100}))
         << "no status wait when the baud stayed";
     sleeps.clear();

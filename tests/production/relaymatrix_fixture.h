@@ -19,6 +19,7 @@
 #include "sim/sim_vbus_link.h"
 #include "tests/common/canbus_fixture.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/test_paths.h"
 
 #include <QThread>
 #include <memory>
@@ -90,6 +91,9 @@ protected:
     void SetUp() override
     {
         CanBusFixture::SetUp();
+        // Settings the switches save land in the test's own folder.
+        gAppPath = settingsDir.path();
+        gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         gCanInterface = 5;
         gLngId = 1;
         gLngIdSetting = 1;
@@ -186,6 +190,7 @@ protected:
         modules->withSim([&](kiv::sim::Simulator& sim) { fn(sim.module(0)); });
     }
 
+    kivtest::ScratchDir settingsDir;
     std::unique_ptr<kiv::sim::SimHost> modules;
     std::unique_ptr<kiv::sim::RelayMatrixHost> box;
 };
