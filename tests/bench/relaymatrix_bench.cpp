@@ -114,8 +114,9 @@ int main(int argc, char** argv)
     timed(RM_CONNECT_ALL, 0);
     std::printf("RM_RESTART: %.0f ms  (floor 1000 ms)\n", timed(RM_RESTART, 0));
     std::printf("RM_RESTART_HW_BL: %.0f ms  (floor 1000 ms)\n", timed(RM_RESTART_HW_BL, 0));
-    std::printf("RM_RESTART with a baud change: %.0f ms  (floor 1350 ms)\n", timed(RM_RESTART, 3));
-    timed(RM_RESTART, 4);
+    // Channel 0 runs at 500k (baud number 3): number 5 (125k) changes it, 3 changes it back.
+    std::printf("RM_RESTART with a baud change: %.0f ms  (floor 1350 ms)\n", timed(RM_RESTART, 5));
+    std::printf("RM_RESTART changing the baud back: %.0f ms  (floor 1350 ms)\n", timed(RM_RESTART, 3));
 
     // The relay work of one item, as the bridge's power actions run it.
     gProductionProgBoxActive = 1;
@@ -133,9 +134,11 @@ int main(int argc, char** argv)
         for (int k = 0; k < 6; ++k)
             Production_Ext_Power_Action(0, 0, QStringLiteral("Modul aus- und einschalten"), err, 0);
     const double prompted = double(t.elapsed()) / items;
+    const QString promptedRate = prompted >= 0.1 ? QString::number(3600000.0 / prompted, 'f', 0) + QStringLiteral(" items/h")
+                                                 : QStringLiteral("no wait at all");
     std::printf("relay work per VA item: %.0f ms with the box -> %.0f items/h; prompts answered at once: %.1f ms -> "
-                "%.0f items/h (relay part only, without the download)\n",
-                perItem, 3600000.0 / perItem, prompted, prompted > 0 ? 3600000.0 / prompted : 0.0);
+                "%s (relay part only, without the download)\n",
+                perItem, 3600000.0 / perItem, prompted, qPrintable(promptedRate));
     bool damaged = false;
     box.withMatrix([&](kiv::sim::SimRelayMatrix& m) { damaged = m.damaged(); });
     std::printf("damage mark: %s\n", damaged ? "SET" : "none");
