@@ -10,7 +10,6 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/settings/settings.h"
 #include "sim/modsim_options.h"
-#include "sim/sim_relay_options.h"
 #include "sim/sim_host.h"
 #include "sim/sim_state.h"
 #include "tests/common/modsim_bus.h"
@@ -166,8 +165,7 @@ TEST_F(ModsimProcess, HelpPrintsEveryOptionAndEnds)
     ASSERT_TRUE(first.waitForFinished(5000));
     EXPECT_EQ(first.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(first.exitCode(), 0);
-    // The module options, then the relay-matrix box's.
-    EXPECT_EQ(QString::fromLocal8Bit(first.readAllStandardOutput()), kiv::sim::modsimUsage() + kiv::sim::relayUsage());
+    EXPECT_EQ(QString::fromLocal8Bit(first.readAllStandardOutput()), kiv::sim::modsimUsage());
 }
 
 } // namespace
