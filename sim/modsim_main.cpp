@@ -52,7 +52,6 @@ int main(int argc, char** argv)
     }
     if (options.help) {
         std::fputs(qPrintable(kiv::sim::modsimUsage()), stdout);
-        std::fputs(qPrintable(kiv::sim::relayUsage()), stdout);
         return 0;
     }
     // With --serve-hub the hub is part of this process and the modules are its local participants.

@@ -63,11 +63,18 @@ QString hexBytes(const uint8_t* b, int n)
 QString relayUsage()
 {
     return QStringLiteral(
-        "--relay-matrix         a relay matrix on the box's bus, coupled to the first module\n"
-        "--rm-bus NAME          the box's bus (progbox)\n"
-        "--rm-supply B,B  --rm-ground B,B  --rm-can-h B  --rm-can-l B  --rm-hw-bl B   matrix buses 1-9\n"
-        "--rm-silent  --rm-delay MS  --rm-wrong-echo  --rm-drop-bit  --rm-dlc7  --rm-extended\n"
-        "--rm-silent-after N\n");
+        "  --relay-matrix        a relay matrix on the box's bus, coupled to the first module\n"
+        "  --rm-bus NAME         the box's bus (default progbox)\n"
+        "  --rm-supply B,B       matrix buses (1-9) of the supply; --rm-ground B,B of ground\n"
+        "  --rm-can-h B          matrix bus of CAN high; --rm-can-l B of CAN low\n"
+        "  --rm-hw-bl B          matrix bus of the hardware-bootloader pin\n"
+        "  --rm-silent           the matrix never answers\n"
+        "  --rm-delay MS         every answer comes this late\n"
+        "  --rm-wrong-echo       answers echo a wrong request\n"
+        "  --rm-drop-bit         one requested relay bit is missing in the answer\n"
+        "  --rm-dlc7             answers are one byte short\n"
+        "  --rm-extended         answers carry an extended identifier\n"
+        "  --rm-silent-after N   N requests are answered, then none\n");
 }
 
 bool takeRelayOptions(QStringList& args, RelayOptions& out, QString& error)
