@@ -52,9 +52,9 @@ TEST_F(NewProjectForm, LoadingListsProductsFillsBoxesAndThePrefix)
     EXPECT_EQ(f.c.cbProdukte, (QStringList{"Brava_B", "Kestra", "Noxil_V2"}));
     EXPECT_EQ(f.c.productIndex, 2);
     EXPECT_EQ(f.c.tbZNR, (std::array<QString, 3>{"123", "456", "01"}));
-    EXPECT_EQ(f.c.cbRevision, (QStringList{"1", "2"}));
-    EXPECT_EQ(f.c.revisionText(), "2");
-    EXPECT_EQ(f.c.lbIODEF, "Noxil_2_");
+    EXPECT_EQ(f.c.cbRevision, (QStringList{"A", "B"}));
+    EXPECT_EQ(f.c.revisionText(), "B");
+    EXPECT_EQ(f.c.lbIODEF, "Noxil_B_");
     EXPECT_FALSE(f.c.pbVisible);
     EXPECT_TRUE(f.c.listVisible);
     EXPECT_TRUE(f.c.controlsEnabled);
@@ -91,7 +91,7 @@ TEST_F(NewProjectForm, TypingFiltersAndEditingAnEarlierBoxEmptiesTheLaterOnes)
     EXPECT_EQ(listed(), QStringList{"1.234.100.02"});
     // the single match switched the product without the manual-change question
     EXPECT_EQ(gProduct_Index, 0);
-    EXPECT_EQ(f.c.lbIODEF, "Brava_3_");
+    EXPECT_EQ(f.c.lbIODEF, "Brava_C_");
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
     // keys that do not edit do nothing
     f.c.tbZNR[1] = "9";
@@ -145,7 +145,7 @@ TEST_F(NewProjectForm, InCopyModeAProductChangeAsksAndRemembersThePreviousProduc
 
 TEST_F(NewProjectForm, BadNumbersAreReportedOnEveryRunAndProductsWithoutNumbersStaySelectable)
 {
-    makeProduct("Zeta", "HCS08", "1", {{"1.777.1", "T9", "three parts"}});
+    makeProduct("Zeta", "HCS08", "A", {{"1.777.1", "T9", "three parts"}});
     makeProduct("Empty", "HCS08", "4", {});
     load();
     // Brava_B, Empty, Kestra, Noxil_V2, Zeta
