@@ -282,10 +282,12 @@ TEST_F(ProjectCreate, AFailureAtAnyStepLeavesNoFolderAndTheOldProjectNamed)
         }
         const QString target = root + "/" + f.c.lbIODEF + "copy";
         const QString oldFolder = gProjectFolder, oldName = gProjectName;
+        const int16_t oldFamily = gMcuFamilyIndex;
         f.OKButton_Click();
         EXPECT_FALSE(QFileInfo::exists(target)) << target.toStdString();
         EXPECT_EQ(gProjectFolder, oldFolder);
         EXPECT_EQ(gProjectName, oldName);
+        EXPECT_EQ(gMcuFamilyIndex, oldFamily) << "the open project keeps its controller family";
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_EQ(closed, 0);
         if (!c.box.isEmpty())
