@@ -69,6 +69,25 @@ TEST_F(NewProjectForm, LoadingListsProductsFillsBoxesAndThePrefix)
     EXPECT_EQ(gProjectNameOpen, 0);
 }
 
+TEST_F(NewProjectForm, EachProductsNumbersAreReadWithItsOwnVersionWhateverProjectIsOpen)
+{
+    struct C { const char* openVersion; };
+    for (const C& c : {C{""}, C{"28"}, C{"35"}}) {
+        SCOPED_TRACE(c.openVersion);
+        kiv::prompt::clearHistory();
+        gMCU_HW_DEF.DB_Version = c.openVersion;
+        ProjectNameForm g;
+        g.Form_Load();
+        g.Form_Activate();
+        ASSERT_EQ(gProduct_List.size(), 3u);
+        EXPECT_EQ(gProduct_List[2].ZNR_List.size(), 2u);
+        EXPECT_EQ(gProduct_List[2].ZNR_List[1].ZNR, "1.123.457.01");
+        EXPECT_EQ(gMCU_HW_DEF.DB_Version, c.openVersion) << "the open project's version stays";
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+        g.Form_Unload();
+    }
+}
+
 TEST_F(NewProjectForm, TypingFiltersAndEditingAnEarlierBoxEmptiesTheLaterOnes)
 {
     load();
@@ -146,7 +165,7 @@ TEST_F(NewProjectForm, InCopyModeAProductChangeAsksAndRemembersThePreviousProduc
 TEST_F(NewProjectForm, BadNumbersAreReportedOnEveryRunAndProductsWithoutNumbersStaySelectable)
 {
     makeProduct("Zeta", "HCS08", "A", {{"1.777.1", "T9", "three parts"}});
-    makeProduct("Empty", "HCS08", "4", {});
+    makeProduct("Empty", "HCS08", "D", {});
     load();
     // Brava_B, Empty, Kestra, Noxil_V2, Zeta
     const auto count1677 = [this] { return boxes().filter("Update_ZNR_List: Error in drawing number").size(); };
@@ -159,7 +178,7 @@ TEST_F(NewProjectForm, BadNumbersAreReportedOnEveryRunAndProductsWithoutNumbersS
     f.c.productIndex = 1;
     f.cbProdukte_Click();
     EXPECT_EQ(gProduct_Index, 1);
-    EXPECT_EQ(f.c.lbIODEF, "Empty_4_");
+    EXPECT_EQ(f.c.lbIODEF, "Empty_D_");
     EXPECT_EQ(boxes().filter("cbProdukte_Click: Error: At list entry Empty existiert die ZNR_List() nicht").size(), 1);
 }
 
