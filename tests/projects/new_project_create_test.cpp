@@ -145,7 +145,7 @@ TEST_F(ProjectCreate, OtherChecksNameTheirControlAndKeepTheEntries)
     f.c.tbProjectName = "t";
     f.c.tbFolder = root + "/missing";
     f.OKButton_Click();
-    EXPECT_EQ(boxes().last(), "OKButton: The folder '" + root + "/missing' does not exist!");
+    EXPECT_EQ(lastOf(boxes()), "OKButton: The folder '" + root + "/missing' does not exist!");
     EXPECT_EQ(f.c.focus, Focus::cdFolder);
     f.c.tbFolder = root;
     f.c.listIndex = -1; // two numbers listed, none taken
@@ -153,11 +153,11 @@ TEST_F(ProjectCreate, OtherChecksNameTheirControlAndKeepTheEntries)
     f.tbZNR_KeyUp(1, 8);
     ASSERT_GT(f.c.listProducts.size(), 1u);
     f.OKButton_Click();
-    EXPECT_EQ(boxes().last(), "OKButton: Select a drawing number from list!");
+    EXPECT_EQ(lastOf(boxes()), "OKButton: Select a drawing number from list!");
     QDir().mkpath(root + "/Noxil_B_t");
     f.c.listIndex = 0;
     f.OKButton_Click();
-    EXPECT_EQ(boxes().last(), "OKButton: A correspondent project is existing. Choose another name!");
+    EXPECT_EQ(lastOf(boxes()), "OKButton: A correspondent project is existing. Choose another name!");
     EXPECT_EQ(f.c.focus, Focus::tbProjectName);
     EXPECT_EQ(f.c.tbProjectName, "t");
     EXPECT_EQ(gProjectName, "");
@@ -241,7 +241,7 @@ TEST_F(ProjectCreate, ACopyToAnotherFamilyUpdatesTheTemplatesWithTheFamilyFlag)
         EXPECT_FALSE(QFileInfo::exists(m + "/IO_DEF_Noxil_V2.MDB"));
         EXPECT_TRUE(QFileInfo::exists(m + "/IO_DEF_" + QString(c.base).section('_', 0, 0) + (c.product == 0 ? "_B" : "")
                                       + ".MDB"));
-        EXPECT_EQ(opened.last(), QString(c.base) + "copy");
+        EXPECT_EQ(lastOf(opened), QString(c.base) + "copy");
         // back to the first product for the next case
         gProduct_Index = 2;
         f.c.productIndex = 2;
@@ -298,7 +298,7 @@ TEST_F(ProjectCreate, AFailureAtAnyStepLeavesNoFolderAndTheOldProjectNamed)
         if (QString(c.step) == "16.2")
             EXPECT_TRUE(calls.contains("backup 1")) << "the open project's tables come back";
         if (QString(c.step) == "15")
-            EXPECT_EQ(statusLines.last(), "Error while updating project folder because of other uC - type.");
+            EXPECT_EQ(lastOf(statusLines), "Error while updating project folder because of other uC - type.");
         // the next case starts afresh
         gProduct_Index = 2;
         f.c.productIndex = 2;

@@ -213,7 +213,7 @@ TEST_F(NewProjectForm, EagleChoiceIsHiddenWithOneInstallationAndAMissingProgramI
     EXPECT_EQ(gEaglePath, dir.file("eagle6"));
     EXPECT_EQ(gEagleVersionSet, 6);
     EXPECT_TRUE(saved.isEmpty());
-    EXPECT_EQ(boxes().last(), "opEagle: The file '" + dir.file("eagle6") + "' doesn't exist!");
+    EXPECT_EQ(lastOf(boxes()), "opEagle: The file '" + dir.file("eagle6") + "' doesn't exist!");
     QFile e(dir.file("eagle6"));
     ASSERT_TRUE(e.open(QIODevice::WriteOnly));
     e.close();

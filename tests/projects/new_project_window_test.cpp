@@ -116,7 +116,7 @@ TEST_F(NewProjectWindow, AProjectPerControllerFamily)
         EXPECT_TRUE(QFileInfo(p + "/prm/Project.prm").isFile());
         EXPECT_TRUE(QFileInfo(p + "/IO_DEF_Brava_B.MDB").isFile());
         EXPECT_EQ(scalar(p + "/IO_DEF_Brava_B.MDB", "SELECT Project_ZNR FROM MCU_HW_DEF"), "1.234.100.02");
-        EXPECT_EQ(opened.last(), "Brava_C_fam_" + QString::number(n));
+        EXPECT_EQ(lastOf(opened), "Brava_C_fam_" + QString::number(n));
         EXPECT_FALSE(projectNameWindow()) << "the dialog is gone";
         EXPECT_EQ(gProjectNameOpen, 0);
     }
@@ -190,9 +190,9 @@ TEST_F(NewProjectWindow, SaveAsCopiesAlongEachPath)
             grab(w, "frmProjectName_save_as");
         QTest::mouseClick(w->OKButton, Qt::LeftButton);
         settle();
-        const QString made = root + "/" + opened.last();
-        ASSERT_TRUE(opened.last().endsWith(c.name)) << boxes().join("\n").toStdString();
-        const QString stem = opened.last();
+        const QString made = root + "/" + lastOf(opened);
+        ASSERT_TRUE(lastOf(opened).endsWith(c.name)) << boxes().join("\n").toStdString();
+        const QString stem = lastOf(opened);
         EXPECT_TRUE(QFileInfo(made + "/" + stem + ".sch").isFile());
         EXPECT_TRUE(QFileInfo(made + "/" + stem + ".sym").isFile());
         EXPECT_FALSE(QFileInfo::exists(made + "/Noxil_B_base.sch"));
