@@ -86,11 +86,11 @@ void ProjectNameForm::OKButton_Click()
 
     int16_t status = 0;
     bool stayOpen = false;
+    const int16_t oldFamily = gMcuFamilyIndex;
     try {
         // Preparation
         const QString product = productName(gProduct_Index);
         const QString templatePath = gDataPath + u'/' + ioDefName(product);
-        const int16_t oldFamily = gMcuFamilyIndex;
         QString revisions;
         int16_t family = gMcuFamilyIndex;
         status = s.productInfo ? s.productInfo(templatePath, revisions, family, gZNR, gZNR_Rev) : int16_t(4);
@@ -186,8 +186,10 @@ void ProjectNameForm::OKButton_Click()
         Form_Unload();
     }
     if (status != 0) {
+        // the open project stays open with its own controller family
         gProjectFolder = oldFolder;
         gProjectName = oldName;
+        gMcuFamilyIndex = oldFamily;
     } else if (s.openProject) {
         s.openProject(newName);
     }

@@ -118,7 +118,12 @@ void productListBench(const QString& data)
     Read_Product_List(1);
     const double ms = msSince(t);
     report("product list of 100 IO_DEF files with drawing numbers", ms / 1000.0, "s", 2);
-    std::printf("  %d products, progress moved %d times, last %d %%\n", int(gProduct_Count), moves, last);
+    size_t numbers = 0;
+    for (const PRODUCT_STR& p : gProduct_List)
+        for (const ZNR_TNR_DEF_STR& z : p.ZNR_List)
+            numbers += z.ZNR.isEmpty() ? 0 : 1;
+    std::printf("  %d products, %zu drawing numbers, progress moved %d times, last %d %%\n", int(gProduct_Count), numbers,
+                moves, last);
     setProductListPort({});
 }
 

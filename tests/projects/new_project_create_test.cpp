@@ -81,19 +81,19 @@ protected:
         f.Form_Activate();
         kiv::prompt::clearHistory();
     }
-    // An open project Noxil_2_old with its schematic, symbol file, build outputs and database.
+    // An open project Noxil_B_old with its schematic, symbol file, build outputs and database.
     void openOldProject()
     {
-        old = root + "/Noxil_2_old";
-        for (const char* n : {"Noxil_2_old.sch", "Noxil_2_old.sym", "Noxil_2_old.mss", "Noxil_2_old.log",
-                              "Noxil_2_old.s19", "Noxil_2_old.s1x", "user_code.c", "user_code.h", "compiler_linker.txt",
+        old = root + "/Noxil_B_old";
+        for (const char* n : {"Noxil_B_old.sch", "Noxil_B_old.sym", "Noxil_B_old.mss", "Noxil_B_old.log",
+                              "Noxil_B_old.s19", "Noxil_B_old.s1x", "user_code.c", "user_code.h", "compiler_linker.txt",
                               "src/graph_code.c"})
             ASSERT_TRUE(kivtest::writeCp1252Lines(old + "/" + n, {QString::fromLatin1(n)}));
         QFile::remove(old + "/IO_DEF_Noxil_V2.MDB");
         ASSERT_TRUE(QFile::copy(data + "/IO_DEF_Noxil_V2.MDB", old + "/IO_DEF_Noxil_V2.MDB"));
         sql(old + "/IO_DEF_Noxil_V2.MDB", "UPDATE MCU_HW_DEF SET Project_User_Text='mine'");
         gProjectFolder = old;
-        gProjectName = "Noxil_2_old";
+        gProjectName = "Noxil_B_old";
         gProjectOpen = true;
         f.presetSaveAs("Save project as...", "copy");
     }
@@ -145,7 +145,7 @@ TEST_F(ProjectCreate, OtherChecksNameTheirControlAndKeepTheEntries)
     f.c.tbProjectName = "t";
     f.c.tbFolder = root + "/missing";
     f.OKButton_Click();
-    EXPECT_EQ(boxes().last(), "OKButton: The folder '" + root + "/missing' does not exist!");
+    EXPECT_EQ(lastOf(boxes()), "OKButton: The folder '" + root + "/missing' does not exist!");
     EXPECT_EQ(f.c.focus, Focus::cdFolder);
     f.c.tbFolder = root;
     f.c.listIndex = -1; // two numbers listed, none taken
@@ -153,11 +153,11 @@ TEST_F(ProjectCreate, OtherChecksNameTheirControlAndKeepTheEntries)
     f.tbZNR_KeyUp(1, 8);
     ASSERT_GT(f.c.listProducts.size(), 1u);
     f.OKButton_Click();
-    EXPECT_EQ(boxes().last(), "OKButton: Select a drawing number from list!");
-    QDir().mkpath(root + "/Noxil_2_t");
+    EXPECT_EQ(lastOf(boxes()), "OKButton: Select a drawing number from list!");
+    QDir().mkpath(root + "/Noxil_B_t");
     f.c.listIndex = 0;
     f.OKButton_Click();
-    EXPECT_EQ(boxes().last(), "OKButton: A correspondent project is existing. Choose another name!");
+    EXPECT_EQ(lastOf(boxes()), "OKButton: A correspondent project is existing. Choose another name!");
     EXPECT_EQ(f.c.focus, Focus::tbProjectName);
     EXPECT_EQ(f.c.tbProjectName, "t");
     EXPECT_EQ(gProjectName, "");
@@ -172,11 +172,11 @@ TEST_F(ProjectCreate, ANewProjectTakesBlanksAsUnderscoresAndIsOpened)
     f.OKButton_Click();
     EXPECT_EQ(f.c.tbProjectName, "a b");
     EXPECT_EQ(calls, QStringList{"copy 0 0 0"});
-    EXPECT_TRUE(QFileInfo::exists(root + "/Noxil_2_a_b/Noxil_2_a_b.sch"));
-    EXPECT_EQ(opened, QStringList{"Noxil_2_a_b"});
-    EXPECT_EQ(gProjectName, "Noxil_2_a_b");
+    EXPECT_TRUE(QFileInfo::exists(root + "/Noxil_B_a_b/Noxil_B_a_b.sch"));
+    EXPECT_EQ(opened, QStringList{"Noxil_B_a_b"});
+    EXPECT_EQ(gProjectName, "Noxil_B_a_b");
     EXPECT_EQ(gProjectPath, root);
-    EXPECT_EQ(gZNR_Rev, "2");
+    EXPECT_EQ(gZNR_Rev, "B");
     EXPECT_EQ(unloads, 1);
     EXPECT_EQ(gProjectNameOpen, 0);
 }
@@ -186,13 +186,13 @@ TEST_F(ProjectCreate, ACopyWithoutChangesKeepsTheDatabaseAndRenamesTheSchematic)
     openOldProject();
     f.OKButton_Click();
     const QString c = made();
-    EXPECT_EQ(c, root + "/Noxil_2_copy");
-    EXPECT_EQ(tree(c), (QStringList{"IO_DEF_Noxil_V2.MDB", "Noxil_2_copy.sch", "Noxil_2_copy.sym", "compiler_linker.txt",
+    EXPECT_EQ(c, root + "/Noxil_B_copy");
+    EXPECT_EQ(tree(c), (QStringList{"IO_DEF_Noxil_V2.MDB", "Noxil_B_copy.sch", "Noxil_B_copy.sym", "compiler_linker.txt",
                                     "src/graph_code.c", "user_code.c", "user_code.h"}));
     EXPECT_EQ(scalar(c + "/IO_DEF_Noxil_V2.MDB", "SELECT Project_User_Text FROM MCU_HW_DEF"), "mine");
     EXPECT_TRUE(calls.isEmpty()) << calls.join(", ").toStdString();
     EXPECT_EQ(closed, 0);
-    EXPECT_EQ(opened, QStringList{"Noxil_2_copy"});
+    EXPECT_EQ(opened, QStringList{"Noxil_B_copy"});
     EXPECT_EQ(f.CopyProject, 0);
     EXPECT_EQ(tree(old).size(), 11) << "the original stays whole";
 }
@@ -204,15 +204,15 @@ TEST_F(ProjectCreate, ACopyToANewNumberTakesTheTemplateTheVariantAndTheUserData)
     f.tbZNR_KeyUp(1, '7');
     ASSERT_TRUE(f.drawingNumberChosen);
     f.OKButton_Click();
-    EXPECT_EQ(calls, (QStringList{"backup 0", "variant IO_DEF_Noxil_V2.MDB 1.123.457.01 2", "backup 1",
+    EXPECT_EQ(calls, (QStringList{"backup 0", "variant IO_DEF_Noxil_V2.MDB 1.123.457.01 B", "backup 1",
                                   "takeover IO_DEF_Noxil_V2.MDB"}));
     EXPECT_TRUE(checksums.startsWith("user_code.c=")) << checksums.toStdString();
     EXPECT_EQ(checksums.count(','), 3);
     EXPECT_NE(scalar(made() + "/IO_DEF_Noxil_V2.MDB", "SELECT Project_User_Text FROM MCU_HW_DEF"), "mine")
         << "the template replaced the copied database";
     EXPECT_EQ(closed, 1);
-    EXPECT_EQ(opened, QStringList{"Noxil_2_copy"});
-    EXPECT_EQ(gProjectName, "Noxil_2_copy");
+    EXPECT_EQ(opened, QStringList{"Noxil_B_copy"});
+    EXPECT_EQ(gProjectName, "Noxil_B_copy");
     EXPECT_EQ(gProjectFolder, made());
 }
 
@@ -220,8 +220,8 @@ TEST_F(ProjectCreate, ACopyToAnotherFamilyUpdatesTheTemplatesWithTheFamilyFlag)
 {
     struct C { int product; const char* base; const char* call; int16_t family; };
     const C cases[] = {
-        {1, "Kestra_1_", "copy 1 0 1", 6},  // HCS08 to HCS08DZ128: one family for the flag
-        {0, "Brava_3_", "copy 1 1 1", 3},
+        {1, "Kestra_A_", "copy 1 0 1", 6},  // HCS08 to HCS08DZ128: one family for the flag
+        {0, "Brava_C_", "copy 1 1 1", 3},
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.base);
@@ -241,7 +241,7 @@ TEST_F(ProjectCreate, ACopyToAnotherFamilyUpdatesTheTemplatesWithTheFamilyFlag)
         EXPECT_FALSE(QFileInfo::exists(m + "/IO_DEF_Noxil_V2.MDB"));
         EXPECT_TRUE(QFileInfo::exists(m + "/IO_DEF_" + QString(c.base).section('_', 0, 0) + (c.product == 0 ? "_B" : "")
                                       + ".MDB"));
-        EXPECT_EQ(opened.last(), QString(c.base) + "copy");
+        EXPECT_EQ(lastOf(opened), QString(c.base) + "copy");
         // back to the first product for the next case
         gProduct_Index = 2;
         f.c.productIndex = 2;
@@ -282,10 +282,12 @@ TEST_F(ProjectCreate, AFailureAtAnyStepLeavesNoFolderAndTheOldProjectNamed)
         }
         const QString target = root + "/" + f.c.lbIODEF + "copy";
         const QString oldFolder = gProjectFolder, oldName = gProjectName;
+        const int16_t oldFamily = gMcuFamilyIndex;
         f.OKButton_Click();
         EXPECT_FALSE(QFileInfo::exists(target)) << target.toStdString();
         EXPECT_EQ(gProjectFolder, oldFolder);
         EXPECT_EQ(gProjectName, oldName);
+        EXPECT_EQ(gMcuFamilyIndex, oldFamily) << "the open project keeps its controller family";
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_EQ(closed, 0);
         if (!c.box.isEmpty())
@@ -296,13 +298,13 @@ TEST_F(ProjectCreate, AFailureAtAnyStepLeavesNoFolderAndTheOldProjectNamed)
         if (QString(c.step) == "16.2")
             EXPECT_TRUE(calls.contains("backup 1")) << "the open project's tables come back";
         if (QString(c.step) == "15")
-            EXPECT_EQ(statusLines.last(), "Error while updating project folder because of other uC - type.");
+            EXPECT_EQ(lastOf(statusLines), "Error while updating project folder because of other uC - type.");
         // the next case starts afresh
         gProduct_Index = 2;
         f.c.productIndex = 2;
         f.previousProductIndex = "-1";
         f.drawingNumberChosen = false;
-        f.c.lbIODEF = "Noxil_2_";
+        f.c.lbIODEF = "Noxil_B_";
         calls.clear();
     }
 }
@@ -316,7 +318,7 @@ TEST_F(ProjectCreate, AFailedTakeOverIsReportedAndTheCopyOpened)
     f.OKButton_Click();
     EXPECT_TRUE(boxes().contains("OKButton: Error while taking over data of IO_DEF...MDB")) << boxes().join("\n").toStdString();
     EXPECT_TRUE(QFileInfo::exists(made()));
-    EXPECT_EQ(opened, QStringList{"Noxil_2_copy"});
+    EXPECT_EQ(opened, QStringList{"Noxil_B_copy"});
     EXPECT_EQ(closed, 1);
 }
 

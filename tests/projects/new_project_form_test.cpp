@@ -52,9 +52,9 @@ TEST_F(NewProjectForm, LoadingListsProductsFillsBoxesAndThePrefix)
     EXPECT_EQ(f.c.cbProdukte, (QStringList{"Brava_B", "Kestra", "Noxil_V2"}));
     EXPECT_EQ(f.c.productIndex, 2);
     EXPECT_EQ(f.c.tbZNR, (std::array<QString, 3>{"123", "456", "01"}));
-    EXPECT_EQ(f.c.cbRevision, (QStringList{"1", "2"}));
-    EXPECT_EQ(f.c.revisionText(), "2");
-    EXPECT_EQ(f.c.lbIODEF, "Noxil_2_");
+    EXPECT_EQ(f.c.cbRevision, (QStringList{"A", "B"}));
+    EXPECT_EQ(f.c.revisionText(), "B");
+    EXPECT_EQ(f.c.lbIODEF, "Noxil_B_");
     EXPECT_FALSE(f.c.pbVisible);
     EXPECT_TRUE(f.c.listVisible);
     EXPECT_TRUE(f.c.controlsEnabled);
@@ -67,6 +67,25 @@ TEST_F(NewProjectForm, LoadingListsProductsFillsBoxesAndThePrefix)
     EXPECT_EQ(f.c.tbFolder, root);
     f.Form_Unload();
     EXPECT_EQ(gProjectNameOpen, 0);
+}
+
+TEST_F(NewProjectForm, EachProductsNumbersAreReadWithItsOwnVersionWhateverProjectIsOpen)
+{
+    struct C { const char* openVersion; };
+    for (const C& c : {C{""}, C{"28"}, C{"35"}}) {
+        SCOPED_TRACE(c.openVersion);
+        kiv::prompt::clearHistory();
+        gMCU_HW_DEF.DB_Version = c.openVersion;
+        ProjectNameForm g;
+        g.Form_Load();
+        g.Form_Activate();
+        ASSERT_EQ(gProduct_List.size(), 3u);
+        EXPECT_EQ(gProduct_List[2].ZNR_List.size(), 2u);
+        EXPECT_EQ(gProduct_List[2].ZNR_List[1].ZNR, "1.123.457.01");
+        EXPECT_EQ(gMCU_HW_DEF.DB_Version, c.openVersion) << "the open project's version stays";
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+        g.Form_Unload();
+    }
 }
 
 TEST_F(NewProjectForm, TypingFiltersAndEditingAnEarlierBoxEmptiesTheLaterOnes)
@@ -91,7 +110,7 @@ TEST_F(NewProjectForm, TypingFiltersAndEditingAnEarlierBoxEmptiesTheLaterOnes)
     EXPECT_EQ(listed(), QStringList{"1.234.100.02"});
     // the single match switched the product without the manual-change question
     EXPECT_EQ(gProduct_Index, 0);
-    EXPECT_EQ(f.c.lbIODEF, "Brava_3_");
+    EXPECT_EQ(f.c.lbIODEF, "Brava_C_");
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
     // keys that do not edit do nothing
     f.c.tbZNR[1] = "9";
@@ -145,8 +164,8 @@ TEST_F(NewProjectForm, InCopyModeAProductChangeAsksAndRemembersThePreviousProduc
 
 TEST_F(NewProjectForm, BadNumbersAreReportedOnEveryRunAndProductsWithoutNumbersStaySelectable)
 {
-    makeProduct("Zeta", "HCS08", "1", {{"1.777.1", "T9", "three parts"}});
-    makeProduct("Empty", "HCS08", "4", {});
+    makeProduct("Zeta", "HCS08", "A", {{"1.777.1", "T9", "three parts"}});
+    makeProduct("Empty", "HCS08", "D", {});
     load();
     // Brava_B, Empty, Kestra, Noxil_V2, Zeta
     const auto count1677 = [this] { return boxes().filter("Update_ZNR_List: Error in drawing number").size(); };
@@ -159,7 +178,7 @@ TEST_F(NewProjectForm, BadNumbersAreReportedOnEveryRunAndProductsWithoutNumbersS
     f.c.productIndex = 1;
     f.cbProdukte_Click();
     EXPECT_EQ(gProduct_Index, 1);
-    EXPECT_EQ(f.c.lbIODEF, "Empty_4_");
+    EXPECT_EQ(f.c.lbIODEF, "Empty_D_");
     EXPECT_EQ(boxes().filter("cbProdukte_Click: Error: At list entry Empty existiert die ZNR_List() nicht").size(), 1);
 }
 
@@ -194,7 +213,7 @@ TEST_F(NewProjectForm, EagleChoiceIsHiddenWithOneInstallationAndAMissingProgramI
     EXPECT_EQ(gEaglePath, dir.file("eagle6"));
     EXPECT_EQ(gEagleVersionSet, 6);
     EXPECT_TRUE(saved.isEmpty());
-    EXPECT_EQ(boxes().last(), "opEagle: The file '" + dir.file("eagle6") + "' doesn't exist!");
+    EXPECT_EQ(lastOf(boxes()), "opEagle: The file '" + dir.file("eagle6") + "' doesn't exist!");
     QFile e(dir.file("eagle6"));
     ASSERT_TRUE(e.open(QIODevice::WriteOnly));
     e.close();

@@ -107,11 +107,11 @@ void NewProjectRig::makeProduct(const QString& product, const QString& mcu, cons
 
 void NewProjectRig::makeThreeProducts()
 {
-    makeProduct(QStringLiteral("Noxil_V2"), QStringLiteral("HCS08"), QStringLiteral("1,2"),
+    makeProduct(QStringLiteral("Noxil_V2"), QStringLiteral("HCS08"), QStringLiteral("A,B"),
                 {{"1.123.456.01", "T100", "Noxil small"}, {"1.123.457.01", "T101", "Noxil large"}});
-    makeProduct(QStringLiteral("Brava_B"), QStringLiteral("HCS12"), QStringLiteral("3"),
+    makeProduct(QStringLiteral("Brava_B"), QStringLiteral("HCS12"), QStringLiteral("C"),
                 {{"1.234.100.02", "T200", "Brava"}});
-    makeProduct(QStringLiteral("Kestra"), QStringLiteral("HCS08DZ128"), QStringLiteral("1"),
+    makeProduct(QStringLiteral("Kestra"), QStringLiteral("HCS08DZ128"), QStringLiteral("A"),
                 {{"1.345.200.03", "T300", "Kestra"}});
 }
 

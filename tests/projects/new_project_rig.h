@@ -34,6 +34,8 @@ protected:
 
     // Boxes shown so far as "title: text".
     QStringList boxes() const;
+    // The last entry, "" when there is none.
+    static QString lastOf(const QStringList& l) { return l.isEmpty() ? QString() : l.last(); }
     // Buttons the message boxes get, in order (then their default).
     std::deque<int> answers;
     QStringList opened, statusLines;

@@ -101,7 +101,7 @@ TEST_F(NewProjectWindow, AProjectPerControllerFamily)
         ASSERT_EQ(w->listProducts->count(), 1);
         EXPECT_EQ(w->listProducts->item(0)->text(), "1.234.100.02\tBrava");
         EXPECT_EQ(w->cbProdukte->currentText(), "Brava_B");
-        EXPECT_EQ(w->lbIODEF->text(), "Brava_3_");
+        EXPECT_EQ(w->lbIODEF->text(), "Brava_C_");
         EXPECT_EQ(w->tbProjectName->x(), w->lbIODEF->x() + w->lbIODEF->width());
         const QString free = QStringLiteral("fam %1").arg(++n);
         name(w, free);
@@ -109,14 +109,14 @@ TEST_F(NewProjectWindow, AProjectPerControllerFamily)
             grab(w, "frmProjectName");
         QTest::mouseClick(w->OKButton, Qt::LeftButton);
         settle();
-        const QString p = root + "/Brava_3_fam_" + QString::number(n);
+        const QString p = root + "/Brava_C_fam_" + QString::number(n);
         EXPECT_EQ(gMcuFamilyIndex, c.family);
-        EXPECT_TRUE(QFileInfo(p + "/Brava_3_fam_" + QString::number(n) + ".sch").isFile()) << boxes().join("\n").toStdString();
+        EXPECT_TRUE(QFileInfo(p + "/Brava_C_fam_" + QString::number(n) + ".sch").isFile()) << boxes().join("\n").toStdString();
         EXPECT_TRUE(QFileInfo(p + "/obj/project.lib").isFile());
         EXPECT_TRUE(QFileInfo(p + "/prm/Project.prm").isFile());
         EXPECT_TRUE(QFileInfo(p + "/IO_DEF_Brava_B.MDB").isFile());
         EXPECT_EQ(scalar(p + "/IO_DEF_Brava_B.MDB", "SELECT Project_ZNR FROM MCU_HW_DEF"), "1.234.100.02");
-        EXPECT_EQ(opened.last(), "Brava_3_fam_" + QString::number(n));
+        EXPECT_EQ(lastOf(opened), "Brava_C_fam_" + QString::number(n));
         EXPECT_FALSE(projectNameWindow()) << "the dialog is gone";
         EXPECT_EQ(gProjectNameOpen, 0);
     }
@@ -129,7 +129,7 @@ TEST_F(NewProjectWindow, AFailedTemplateCopyLeavesNoFolder)
     typeNumber(w, "123", "456", "01");
     name(w, "broken");
     QTest::mouseClick(w->OKButton, Qt::LeftButton);
-    EXPECT_FALSE(QFileInfo::exists(root + "/Noxil_2_broken"));
+    EXPECT_FALSE(QFileInfo::exists(root + "/Noxil_B_broken"));
     EXPECT_TRUE(boxes().join("\n").contains("Copy_Project_Files")) << boxes().join("\n").toStdString();
     EXPECT_TRUE(opened.isEmpty());
     EXPECT_EQ(gProjectName, "");
@@ -143,11 +143,11 @@ TEST_F(NewProjectWindow, SaveAsCopiesAlongEachPath)
     name(w, "base");
     QTest::mouseClick(w->OKButton, Qt::LeftButton);
     settle();
-    ASSERT_EQ(opened, QStringList{"Noxil_2_base"}) << boxes().join("\n").toStdString();
-    const QString base = root + "/Noxil_2_base";
+    ASSERT_EQ(opened, QStringList{"Noxil_B_base"}) << boxes().join("\n").toStdString();
+    const QString base = root + "/Noxil_B_base";
     kivtest::NewProjectRig::sql(base + "/IO_DEF_Noxil_V2.MDB", "UPDATE MCU_HW_DEF SET Project_User_Text='kept'");
-    kivtest::writeCp1252Lines(base + "/Noxil_2_base.s19", {"S0"});
-    kivtest::writeCp1252Lines(base + "/Noxil_2_base.sym", {"FormatVersion=5.0"});
+    kivtest::writeCp1252Lines(base + "/Noxil_B_base.s19", {"S0"});
+    kivtest::writeCp1252Lines(base + "/Noxil_B_base.sym", {"FormatVersion=5.0"});
 
     struct C {
         const char* name;
@@ -158,7 +158,7 @@ TEST_F(NewProjectWindow, SaveAsCopiesAlongEachPath)
         int closes;
         QStringList status;
     };
-    makeProduct("Kestra", "HCS08", "1", {{"1.345.200.03", "T300", "Kestra"}}); // same family as Noxil
+    makeProduct("Kestra", "HCS08", "A", {{"1.345.200.03", "T300", "Kestra"}}); // same family as Noxil
     const C cases[] = {
         {"same", -1, {}, "IO_DEF_Noxil_V2.MDB", "1.123.456.01", 0, {}},
         {"number", -1, {"123", "457", "01"}, "IO_DEF_Noxil_V2.MDB", "1.123.457.01", 1, {}},
@@ -172,7 +172,7 @@ TEST_F(NewProjectWindow, SaveAsCopiesAlongEachPath)
         closed = 0;
         gProduct_Index = 2;
         gMcuFamilyIndex = 2;
-        openAsProject("Noxil_2_base");
+        openAsProject("Noxil_B_base");
         kiv::newproject::showProjectNameSaveAs(LNG_Get_Text(1092), "");
         w = projectNameWindow();
         ASSERT_TRUE(w);
@@ -190,13 +190,13 @@ TEST_F(NewProjectWindow, SaveAsCopiesAlongEachPath)
             grab(w, "frmProjectName_save_as");
         QTest::mouseClick(w->OKButton, Qt::LeftButton);
         settle();
-        const QString made = root + "/" + opened.last();
-        ASSERT_TRUE(opened.last().endsWith(c.name)) << boxes().join("\n").toStdString();
-        const QString stem = opened.last();
+        const QString made = root + "/" + lastOf(opened);
+        ASSERT_TRUE(lastOf(opened).endsWith(c.name)) << boxes().join("\n").toStdString();
+        const QString stem = lastOf(opened);
         EXPECT_TRUE(QFileInfo(made + "/" + stem + ".sch").isFile());
         EXPECT_TRUE(QFileInfo(made + "/" + stem + ".sym").isFile());
-        EXPECT_FALSE(QFileInfo::exists(made + "/Noxil_2_base.sch"));
-        EXPECT_FALSE(QFileInfo::exists(made + "/Noxil_2_base.s19"));
+        EXPECT_FALSE(QFileInfo::exists(made + "/Noxil_B_base.sch"));
+        EXPECT_FALSE(QFileInfo::exists(made + "/Noxil_B_base.s19"));
         EXPECT_EQ(productDb(made), made + "/" + c.expectDb);
         const QString userText = scalar(productDb(made), "SELECT Project_User_Text FROM MCU_HW_DEF");
         if (QString(c.name) == "same")
@@ -206,6 +206,6 @@ TEST_F(NewProjectWindow, SaveAsCopiesAlongEachPath)
         EXPECT_EQ(closed, c.closes);
         EXPECT_EQ(statusLines, c.status);
         EXPECT_FALSE(boxes().join("\n").contains("Error while taking over")) << boxes().join("\n").toStdString();
-        EXPECT_TRUE(QFileInfo(base + "/Noxil_2_base.sch").isFile()) << "the original is untouched";
+        EXPECT_TRUE(QFileInfo(base + "/Noxil_B_base.sch").isFile()) << "the original is untouched";
     }
 }
