@@ -1,8 +1,12 @@
 #include "graph/window/build_log_readers.h"
 
 #include "graph/build/text_lines.h"
+#include "platform/codepage/codepage.h"
 
+#include <QBuffer>
+#include <QByteArrayView>
 #include <QFileInfo>
+#include <cstring>
 
 namespace kiv::graphwin {
 
@@ -53,13 +57,84 @@ bool leadingHex(const QString& text, int64_t& value)
 
 QString txt(const ErrorScanContext& c, int16_t id) { return c.text ? c.text(id) : QString(); }
 
+// The lines of a device read in blocks, each without its line break.
+class BlockLines {
+public:
+    explicit BlockLines(QIODevice& device) : m_device(device) {}
+
+    // The next line (valid until the next call); end is the byte offset just past its break.
+    bool next(QByteArrayView& line, qint64& end, bool& ended)
+    {
+        for (;;) {
+            const char* data = m_buf.constData();
+            const qsizetype size = m_buf.size();
+            const void* nl = m_pos < size ? std::memchr(data + m_pos, '\n', size_t(size - m_pos)) : nullptr;
+            if (nl || (m_eof && m_pos < size)) {
+                const qsizetype stop = nl ? static_cast<const char*>(nl) - data : size;
+                qsizetype len = stop - m_pos;
+                if (len > 0 && data[m_pos + len - 1] == '\r')
+                    --len;
+                line = QByteArrayView(data + m_pos, len);
+                ended = nl != nullptr;
+                m_pos = nl ? stop + 1 : size;
+                end = m_base + m_pos;
+                return true;
+            }
+            if (m_eof)
+                return false;
+            m_buf.remove(0, m_pos);
+            m_base += m_pos;
+            m_pos = 0;
+            const QByteArray block = m_device.read(kBlock);
+            if (block.isEmpty())
+                m_eof = true;
+            else
+                m_buf += block;
+        }
+    }
+
+private:
+    static constexpr qint64 kBlock = 1 << 20;
+    QIODevice& m_device;
+    QByteArray m_buf;
+    qsizetype m_pos = 0;
+    qint64 m_base = 0;
+    bool m_eof = false;
+};
+
+// The three lines before the current one, the oldest first.
+struct LastLines {
+    QByteArray line[3];
+    int count = 0;
+    void push(QByteArrayView l)
+    {
+        line[0] = std::move(line[1]);
+        line[1] = std::move(line[2]);
+        line[2] = l.toByteArray();
+        if (count < 3)
+            ++count;
+    }
+};
+
+QString text1252(QByteArrayView bytes) { return kiv::codepage::fromCp1252(bytes.toByteArray()); }
+
 // ">>" three lines before the message and "^" on the line before it: the position line, the
 // source line and the message.
-QString withContext(const QStringList& list, int n, const QString& line)
+QString withContext(const LastLines& before, QByteArrayView line)
 {
-    if (n >= 4 && list[n - 4].startsWith(QStringLiteral(">>")) && list[n - 2].contains(u'^'))
-        return list[n - 4] + kCrLf + list[n - 3] + kCrLf + line;
-    return line;
+    if (before.count == 3 && before.line[0].startsWith(">>") && before.line[2].contains('^'))
+        return text1252(before.line[0]) + kCrLf + text1252(before.line[1]) + kCrLf + text1252(line);
+    return text1252(line);
+}
+
+QByteArray asLog(const QStringList& lines)
+{
+    QByteArray bytes;
+    for (const QString& l : lines) {
+        bytes += kiv::codepage::toCp1252(l);
+        bytes += "\r\n";
+    }
+    return bytes;
 }
 
 } // namespace
@@ -146,19 +221,24 @@ int32_t romLack(int32_t used, int32_t missing, int16_t family, int16_t libraryVe
     return lack < 0 ? 0 : int32_t(lack);
 }
 
-LogScan scanLogError(const QStringList& log, const ErrorScanContext& c)
+LogScan scanLogError(QIODevice& log, const ErrorScanContext& c)
 {
     LogScan s;
     const QString twice = kCrLf + kCrLf;
-    for (int i = 0; i < log.size(); ++i) {
-        const QString& line = log[i];
-        const int n = i + 1;
-        const bool msgBox = line.contains(QStringLiteral("ERROR MSGBOX"));
-        if (msgBox || (!line.contains(QStringLiteral("FATAL ")) && !line.contains(QStringLiteral("ERROR ")))) {
+    BlockLines lines(log);
+    LastLines before;
+    QByteArrayView bytes;
+    qint64 end = 0;
+    bool ended = true;
+    for (int i = 0; lines.next(bytes, end, ended); ++i) {
+        const bool msgBox = bytes.contains(QByteArrayView("ERROR MSGBOX"));
+        if (msgBox || (!bytes.contains(QByteArrayView("FATAL ")) && !bytes.contains(QByteArrayView("ERROR ")))) {
             if (msgBox)
                 s.result = 4;
+            before.push(bytes);
             continue;
         }
+        const QString line = text1252(bytes);
         s.found = line;
         if (line.contains(QStringLiteral("L1102"))) {
             const int hexAt = line.indexOf(QStringLiteral("0x"));
@@ -180,36 +260,73 @@ LogScan scanLogError(const QStringList& log, const ErrorScanContext& c)
                          + QString::number(romLack(used.toInt(), missing, c.family, c.libraryVersion)) + txt(c, 1134);
             }
             s.explanation = x;
-            s.explanationAfter = i;
-            break;
-        }
-        if (line.contains(QStringLiteral("L4025"))) {
+        } else if (line.contains(QStringLiteral("L4025"))) {
             QString x = twice + txt(c, 1129);
             QString used;
             if (c.projectMapRom && c.projectMapRom(used))
                 x += twice + txt(c, 1130) + QString::number(used.toLongLong() - 32768) + txt(c, 1131);
             s.explanation = x;
-            s.explanationAfter = i;
+        } else {
+            s.found = withContext(before, bytes);
+            s.result = 4;
             break;
         }
-        s.found = withContext(log, n, line);
-        s.result = 4;
+        s.explanationAfter = i;
+        s.explanationAt = end;
+        s.lineEnded = ended;
         break;
     }
     return s;
 }
 
-LogScan scanLogWarning(const QStringList& log)
+LogScan scanLogWarning(QIODevice& log)
 {
     LogScan s;
-    for (int i = 0; i < log.size(); ++i) {
-        if (!log[i].contains(QStringLiteral("WARNING ")))
-            continue;
-        s.found = withContext(log, i + 1, log[i]);
-        s.result = 4;
-        break;
+    BlockLines lines(log);
+    LastLines before;
+    QByteArrayView bytes;
+    qint64 end = 0;
+    bool ended = true;
+    while (lines.next(bytes, end, ended)) {
+        if (bytes.contains(QByteArrayView("WARNING "))) {
+            s.found = withContext(before, bytes);
+            s.result = 4;
+            break;
+        }
+        before.push(bytes);
     }
     return s;
+}
+
+LogScan scanLogError(const QStringList& log, const ErrorScanContext& c)
+{
+    QByteArray bytes = asLog(log);
+    QBuffer b(&bytes);
+    b.open(QIODevice::ReadOnly);
+    return scanLogError(b, c);
+}
+
+LogScan scanLogWarning(const QStringList& log)
+{
+    QByteArray bytes = asLog(log);
+    QBuffer b(&bytes);
+    b.open(QIODevice::ReadOnly);
+    return scanLogWarning(b);
+}
+
+QByteArray logWithExplanation(const QByteArray& log, const LogScan& scan)
+{
+    if (scan.explanation.isEmpty() || scan.explanationAt < 0 || scan.explanationAt > log.size())
+        return log;
+    QByteArray out;
+    out.reserve(log.size() + scan.explanation.size() + 8);
+    out += QByteArrayView(log).first(scan.explanationAt);
+    if (!scan.lineEnded)
+        out += "\r\n";
+    out += kiv::codepage::toCp1252(scan.explanation + kCrLf + kCrLf);
+    out += "\r\n";
+    out += QByteArrayView(log).sliced(scan.explanationAt);
+    return out;
 }
 
 QStringList logWithExplanation(const QStringList& log, const LogScan& scan)

@@ -3,10 +3,13 @@
 // error or warning of the compiler log with its explanation.
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <functional>
+
+class QIODevice;
 
 namespace kiv::graphwin {
 
@@ -38,11 +41,20 @@ struct LogScan {
     QString found;            // the error (or warning) line, with its context lines
     QString explanation;      // the overflow or licence explanation ("" none)
     int explanationAfter = -1; // the explanation goes after this line of the log
+    qint64 explanationAt = -1;  // byte offset just past that line's end
+    bool lineEnded = true;      // that line ends with a line break
 };
+// The scans read the log (Windows-1252) line by line from the device and stop at the first
+// finding; only the last lines before it are kept for the context.
+LogScan scanLogError(QIODevice& log, const ErrorScanContext& c);
+LogScan scanLogWarning(QIODevice& log);
+// The same on lines (written as CR LF lines).
 LogScan scanLogError(const QStringList& log, const ErrorScanContext& c);
 LogScan scanLogWarning(const QStringList& log);
 // The log with the explanation inserted after its line (unchanged without explanation).
 QStringList logWithExplanation(const QStringList& log, const LogScan& scan);
+// The whole log's bytes with the explanation inserted after its line; every other byte stays.
+QByteArray logWithExplanation(const QByteArray& log, const LogScan& scan);
 
 // The RAM lack of an L1102 line: v - (8192 - stack) for families 4 and 5, else
 // v - (4224 - stack); never below 0.

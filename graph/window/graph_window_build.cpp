@@ -4,7 +4,6 @@
 #include "graph/window/graph_window_controller.h"
 
 #include "graph/build/build_globals.h"
-#include "graph/build/text_lines.h"
 #include "graph/build/watch_eagle.h"
 #include "graph/eagle_module.h"
 #include "graph/eagle_session.h"
@@ -263,7 +262,6 @@ int16_t GraphWindowController::Read_Error_from_log_txt()
         P::msgBox(LNG_Get_Text(1077) + log + LNG_Get_Text(1078), P::Critical, QStringLiteral("Read_Error_from_log_txt"));
         return 0;
     }
-    const QStringList lines = kiv::graph::textLines(log);
     ErrorScanContext c;
     c.family = gMcuFamilyIndex;
     c.libraryVersion = gProjectLibVersion;
@@ -285,12 +283,23 @@ int16_t GraphWindowController::Read_Error_from_log_txt()
         Get_Map_File_ROM_Lack(projectFile(QStringLiteral("project.map")), missing, status);
         return status == 0;
     };
-    const LogScan scan = scanLogError(lines, c);
+    LogScan scan;
+    {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly))
+            scan = scanLogError(f, c);
+    }
     if (scan.found.isEmpty())
         return scan.result;
     P::msgBox(scan.found + scan.explanation + kCrLf + kCrLf + LNG_Get_Text(1063), P::Critical, LNG_Get_Text(1087));
-    if (!scan.explanation.isEmpty() && !kiv::graph::writeProjectTextFile(log, logWithExplanation(lines, scan)))
-        P::msgBox(QStringLiteral("ERROR: \"") + log + u'"', P::Critical, QStringLiteral("Read_Error_from_log_txt"));
+    if (!scan.explanation.isEmpty()) {
+        // The whole log stays: the explanation goes in after its line.
+        QFile f(log);
+        const bool written = f.open(QIODevice::ReadOnly)
+                             && kiv::graph::projectFileOps().writeFile(log, logWithExplanation(f.readAll(), scan));
+        if (!written)
+            P::msgBox(QStringLiteral("ERROR: \"") + log + u'"', P::Critical, QStringLiteral("Read_Error_from_log_txt"));
+    }
     return scan.result;
 }
 
@@ -301,7 +310,12 @@ int16_t GraphWindowController::Read_Warning_from_log_txt()
         P::msgBox(LNG_Get_Text(1138) + log + LNG_Get_Text(1139), P::Critical, QStringLiteral("Read_Warning_from_log_txt"));
         return 0;
     }
-    const LogScan scan = scanLogWarning(kiv::graph::textLines(log));
+    LogScan scan;
+    {
+        QFile f(log);
+        if (f.open(QIODevice::ReadOnly))
+            scan = scanLogWarning(f);
+    }
     if (scan.result != 0 && gKivMode == 1 && !mWarningShown) {
         P::msgBox(LNG_Get_Text(1135) + kCrLf + kCrLf + scan.found + kCrLf + kCrLf + LNG_Get_Text(1136), P::Information,
                   LNG_Get_Text(1137));

@@ -4,6 +4,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/graph/eagle_rig.h"
 
+#include <QBuffer>
 #include <gtest/gtest.h>
 
 using namespace kiv::graphwin;
@@ -137,6 +138,58 @@ TEST(BuildLogReaders, TheExplanationGoesAfterItsLineAndTheRestOfTheLogStays)
     EXPECT_EQ(out[2], "\r\n\r\n<1129>\r\n\r\n");
     EXPECT_EQ(out.mid(3), (QStringList{"more lines", "end"}));
     EXPECT_EQ(logWithExplanation(log, LogScan{}), log);
+}
+
+TEST(BuildLogReaders, TheLogIsReadFromADeviceAcrossItsBlocksAndEveryOtherByteStays)
+{
+    // Mixed line ends, a context that spans the reader's 1 MiB blocks, the error as the last
+    // line without a break.
+    struct Case {
+        const char* what;
+        QByteArray before;  // lines ahead of the context
+        QByteArray last;    // the error line and what follows
+        QString found;
+        bool explained;
+    };
+    QByteArray filler;
+    while (filler.size() < (1 << 20) - 20)
+        filler += "Compiling module.c\n";
+    const QByteArray context = ">> in \"x.c\", line 3\r\n  y = \xe4;\n      ^\r\n";
+    const Case cases[] = {
+        {"context across a block border", filler, context + "ERROR C2801: ';' missing\r\nERROR C9: later\r\n",
+         ">> in \"x.c\", line 3\r\n  y = \u00e4;\r\nERROR C2801: ';' missing", false},
+        {"licence at the end without a break", filler + filler, "ERROR L4025: limit", "ERROR L4025: limit", true},
+        {"licence with LF ends", "a\nb\n", "ERROR L4025: limit\nmore\nend", "ERROR L4025: limit", true},
+        {"nothing", filler, "all fine\r\n", "", false},
+    };
+    for (const Case& c : cases) {
+        QByteArray log = c.before + c.last;
+        QBuffer b(&log);
+        ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+        const LogScan s = scanLogError(b, ::context(2));
+        EXPECT_EQ(s.found, c.found) << c.what;
+        EXPECT_EQ(!s.explanation.isEmpty(), c.explained) << c.what;
+        const QByteArray out = logWithExplanation(log, s);
+        if (!c.explained) {
+            EXPECT_EQ(out, log) << c.what;
+            continue;
+        }
+        const QByteArray line = "ERROR L4025: limit";
+        const qsizetype at = log.indexOf(line) + line.size();
+        const qsizetype brk = log.mid(at).startsWith("\n") ? 1 : 0;
+        const QByteArray inserted = (brk ? QByteArray() : QByteArray("\r\n")) + "\r\n\r\n<1129>\r\n\r\n\r\n";
+        EXPECT_EQ(out, log.left(at + brk) + inserted + log.mid(at + brk)) << c.what;
+    }
+}
+
+TEST(BuildLogReaders, FirstWarningFromADevice)
+{
+    QByteArray log = ">> in \"a.c\", line 1\nint x\n    ^\nWARNING C5: unused\nWARNING C6: other";
+    QBuffer b(&log);
+    ASSERT_TRUE(b.open(QIODevice::ReadOnly));
+    const LogScan s = scanLogWarning(b);
+    EXPECT_EQ(s.result, 4);
+    EXPECT_EQ(s.found, ">> in \"a.c\", line 1\r\nint x\r\nWARNING C5: unused");
 }
 
 TEST(BuildLogReaders, FirstWarningWithContext)

@@ -84,6 +84,20 @@ void GraphWindowRig::SetUp()
                              "Time_Segment2, Comment, Clock_Source, Osc_Clk) VALUES (%1, '', 0, 0)")
                          .arg(row));
     sql(ioDef(), "UPDATE MCU_HW_DEF SET Project_Script_Text_Active = 0");
+    // The pins the builds' graph code names.
+    for (const char* row : {"'DI_1', 'PD_IN'", "'DO_1', 'PD_OUT'"})
+        sql(ioDef(), QString("INSERT INTO PORT_PIN_DEF (Bezeichnung, direction) VALUES (%1)").arg(row));
+    // The library of the program and of the project at one version, the data folder's databases
+    // at the project's: the library check at opening has nothing to ask.
+    for (const char* folder : {"src", "src12", "src12xeq"})
+        writeAll(gGraphBasePath + "/_code/" + folder + "/version_lib.h", "#define Library_Version 14\r\n");
+    writeAll(project() + "/src/version_lib.h", "#define Library_Version 14\r\n");
+    QDir().mkpath(gDataPath);
+    ASSERT_TRUE(kiv::db::createCatalogueDatabase(gDataPath + "/CAN_DP.mdb", kiv::db::DbKind::CanDp,
+                                                 kiv::db::kCanDpTemplateVersion, err))
+        << err.toStdString();
+    QFile::remove(gDataPath + "/IO_DEF_Pump.MDB");
+    ASSERT_TRUE(QFile::copy(ioDef(), gDataPath + "/IO_DEF_Pump.MDB"));
     gProjectPath = gGraphBasePath + "/projects";
     gMaxLastProjects = 10;
     gLastProjects = QStringList{QString()};
