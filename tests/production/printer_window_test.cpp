@@ -55,9 +55,14 @@ protected:
         frmProduktion_Unload();
         ProductionStores::TearDown();
     }
-    frmProduktion* open()
+    // Through the login as the "n/a" operator, or straight to the hand-over for the operator
+    // the test has put into gUser.
+    frmProduktion* open(bool asTheSetOperator = false)
     {
-        frmLogin_Show();
+        if (asTheSetOperator)
+            Login_Finish();
+        else
+            kivtest::production::loginAsNa();
         frmProduktion* w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
             QTest::qWait(10);
@@ -176,7 +181,7 @@ TEST_F(PrinterWindow, TheMasterSeesNoRedLineDuringTheFirstActivation)
     gProductionDruckerType = 0;
     gProductionComDrucker = 3;
     serialSim.model().setReply(Reply::Silent);
-    frmProduktion* w = open();
+    frmProduktion* w = open(true);
     ASSERT_TRUE(w);
     EXPECT_FALSE(child<QCheckBox>(w, "chDrucker")->isChecked());
     EXPECT_FALSE(w->logPane()->toPlainText().contains("Drucker nicht gefunden"));
