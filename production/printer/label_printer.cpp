@@ -267,6 +267,8 @@ void LabelPrinter::Init_TCP_Interface_Drucker(const QString& hostText, int16_t& 
         m_socket->abort();
         return;
     }
+    // each line goes out when it is sent, so a printer that hangs up is seen at the next one
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Printer_Reply.clear();
     if (!sendSocket(printerStatusQuery()))
         return;

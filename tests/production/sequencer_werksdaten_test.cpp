@@ -408,6 +408,7 @@ protected:
         gKivMode = 1;
         kiv::wiring::wireProduction();
         kiv::wiring::wireFactoryOrders();
+        gProductionType = 1;   // the window opens in FA mode
         kivtest::production::loginAsNa();
         frmProduktion* w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
@@ -428,6 +429,7 @@ TEST_F(WerksdatenWindow, ThePaneAfterEachOrder)
 {
     frmProduktion* w = openWindow();
     ASSERT_TRUE(w);
+    faArticle();   // the window starts without an order
     startBus({module(77)});
     printerOn();
     struct Order {
