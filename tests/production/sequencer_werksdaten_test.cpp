@@ -429,7 +429,8 @@ TEST_F(WerksdatenWindow, ThePaneAfterEachOrder)
 {
     frmProduktion* w = openWindow();
     ASSERT_TRUE(w);
-    faArticle();   // the window starts without an order
+    validVa();     // the window starts without an order
+    faArticle();
     startBus({module(77)});
     printerOn();
     struct Order {
