@@ -159,6 +159,8 @@ int LabelPrinter::socketStateNumber() const
     case QAbstractSocket::ClosingState: return 8;
     case QAbstractSocket::UnconnectedState: break;
     }
+    if (m_closedHere)
+        return 0;
     if (m_socket->error() == QAbstractSocket::RemoteHostClosedError)
         return 8;
     return m_socket->error() == QAbstractSocket::UnknownSocketError ? 0 : 9;
@@ -170,6 +172,7 @@ void LabelPrinter::closeSocket()
 {
     if (m_socket->state() != QAbstractSocket::UnconnectedState)
         m_socket->abort();
+    m_closedHere = true;
 }
 
 void LabelPrinter::onSocketData()
@@ -198,7 +201,8 @@ QString LabelPrinter::collectSerial(bool needCr, bool* early)
 
 void LabelPrinter::waitSocketQuiet()
 {
-    while (nowMs() - Printer_Reply_Tick < kSocketQuietMs)
+    // whole-millisecond ticks: one more than the quiet time makes sure it has passed
+    while (nowMs() - Printer_Reply_Tick <= kSocketQuietMs)
         pump();
 }
 
@@ -252,6 +256,7 @@ void LabelPrinter::Init_TCP_Interface_Drucker(const QString& hostText, int16_t& 
         host = addresses.section(QLatin1Char(' '), 0, 0);
     }
     m_remoteHost = host;
+    m_closedHere = false;
     if (!host.isEmpty())
         m_socket->connectToHost(host, quint16(tcpPort()));
     for (int i = 0; i < kConnectPolls && !socketConnected(); ++i) {
@@ -262,6 +267,8 @@ void LabelPrinter::Init_TCP_Interface_Drucker(const QString& hostText, int16_t& 
         m_socket->abort();
         return;
     }
+    // each line goes out when it is sent, so a printer that hangs up is seen at the next one
+    m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Printer_Reply.clear();
     if (!sendSocket(printerStatusQuery()))
         return;

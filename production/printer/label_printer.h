@@ -98,6 +98,8 @@ private:
     QString Printer_Reply;
     qint64 Printer_Reply_Tick = 0;
     bool m_busy = false;
+    // set by closeSocket: the socket counts as closed (0), not as dropped by the peer
+    bool m_closedHere = true;
 };
 
 // The station's printer.

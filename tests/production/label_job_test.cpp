@@ -46,14 +46,15 @@ protected:
         const char* names[] = {"KIV_ANR", "KIV_TNR", "KIV_LP_IDX", "KIV_IDNrn", "KIV_DATUM_AKT"};
         for (int i = 0; i < 5; ++i)
             row("L_Var_Kenner_Def", {{"L_Var_Kenner", double(i + 1)}, {"L_Var_Beschreibung", names[i]}});
+        // the store trims each command line, so the value follows a mark, not a blank
         line(1, 1, "^XA");
-        line(1, 2, "^FDTNR ", "2");
-        line(1, 3, "^FDSN ", "4");
+        line(1, 2, "^FDTNR:", "2");
+        line(1, 3, "^FDSN:", "4");
         line(1, 4, "^XZ");
         line(2, 1, "^XA");
-        line(2, 2, "^FDFA ", "1");
-        line(2, 3, "^FDIDX ", "3");
-        line(2, 4, "^FDDAT ", "5");
+        line(2, 2, "^FDFA:", "1");
+        line(2, 3, "^FDIDX:", "3");
+        line(2, 4, "^FDDAT:", "5");
         line(2, 5, "^XZ");
         line(0, 1, "CROSS");
         line(4, 1, "OTHER PRINTER", "", 2);
@@ -112,11 +113,11 @@ protected:
         while (t.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
-    QStringList type1(const QString& serial) const { return {"^XA", "^FDTNR 4711", "^FDSN " + serial, "^XZ"}; }
+    QStringList type1(const QString& serial) const { return {"^XA", "^FDTNR:4711", "^FDSN:" + serial, "^XZ"}; }
     QStringList type2() const
     {
-        return {"^XA", "^FDFA FA123456", "^FDIDX 03",
-                "^FDDAT " + QLocale(QLocale::German, QLocale::Germany).toString(QDate::currentDate(), QLocale::ShortFormat),
+        return {"^XA", "^FDFA:FA123456", "^FDIDX:03",
+                "^FDDAT:" + QLocale(QLocale::German, QLocale::Germany).toString(QDate::currentDate(), QLocale::ShortFormat),
                 "^XZ"};
     }
     static QString paneText()

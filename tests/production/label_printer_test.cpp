@@ -205,7 +205,7 @@ TEST_F(LabelPrinterTest, HostsAreResolvedUnlessDotted)
         {"labelprinter", 1, "127.0.0.1", 0, 0},
         {"twoaddresses", 1, "127.0.0.1", 0, 0},     // the first address
         {"unknown-printer", 1, "", 6, 900},          // gives up after about one second
-        {"", 1, "", 6, 900},
+        {"", 0, "", 6, 900},                         // an empty name is not looked up
         {"127.0.0.1.5", 1, "", 6, 900},
     };
     for (const Case& c : cases) {
@@ -240,7 +240,9 @@ TEST_F(LabelPrinterTest, ASecondQueryDuringAWaitIsRefused)
         QString innerErr;
         int16_t inner = -1;
         int16_t job = -1;
-        QTimer::singleShot(20, [&] {
+        // due at once: it runs at the first event pump inside the outer check, which the
+        // serial simulator may answer within a few milliseconds
+        QTimer::singleShot(0, [&] {
             inner = printer.check(network, innerErr);
             printer.Label_Commands = {"^XA\r\n"};
             printer.Label_Command_Count = 1;

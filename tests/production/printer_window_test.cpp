@@ -37,6 +37,7 @@ protected:
         gKivMode = 1;
         kiv::wiring::wireProduction();
         kiv::wiring::wireFactoryOrders();
+        kiv::wiring::wireOperatorRoad();   // the port lists probe the serial port layer
         gAppPath = dir.filePath(QStringLiteral("app"));
         QDir().mkpath(gAppPath);
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
@@ -55,9 +56,14 @@ protected:
         frmProduktion_Unload();
         ProductionStores::TearDown();
     }
-    frmProduktion* open()
+    // Through the login as the "n/a" operator, or straight to the hand-over for the operator
+    // the test has put into gUser.
+    frmProduktion* open(bool asTheSetOperator = false)
     {
-        frmLogin_Show();
+        if (asTheSetOperator)
+            Login_Finish();
+        else
+            kivtest::production::loginAsNa();
         frmProduktion* w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
             QTest::qWait(10);
@@ -104,11 +110,12 @@ TEST_F(PrinterWindow, SwitchingOnProbesAndReportsWhy)
         Reply reply;
         bool on;
         QString line;
+        bool unplugged = false;   // the port's device goes away after it was listed
     };
     const QString serialHint = "! Ist der Drucker wirklich an COM%1 seriell angeschlossen und eingeschaltet?";
     const Case cases[] = {
         {0, 3, "", Reply::Normal, true, "OK, Drucker gefunden"},
-        {0, 5, "", Reply::Normal, false, "Drucker nicht gefunden" + serialHint.arg(5)},
+        {0, 3, "", Reply::Normal, false, "Drucker nicht gefunden" + serialHint.arg(3), true},
         {0, 3, "", Reply::Silent, false, "Drucker nicht gefunden (0x6)" + serialHint.arg(3)},
         {1, 0, "127.0.0.1", Reply::Normal, true, "OK, Drucker gefunden"},
         {1, 0, "127.0.0.1", Reply::NoN, false,
@@ -124,7 +131,10 @@ TEST_F(PrinterWindow, SwitchingOnProbesAndReportsWhy)
             selectPort(w, c.port);
         else
             child<QLineEdit>(w, "tbPrinter")->setText(c.host);
+        if (c.unplugged)
+            INI_Write_Key("Serial", "COM3", "");
         QTest::mouseClick(box, Qt::LeftButton);
+        INI_Write_Key("Serial", "COM3", serialSim.slavePath());
         EXPECT_EQ(box->isChecked(), c.on) << c.line.toStdString();
         EXPECT_EQ(productionStation().gPrinterActive, c.on ? 1 : 0);
         EXPECT_TRUE(pane->toPlainText().contains(c.line)) << pane->toPlainText().toStdString();
@@ -176,7 +186,7 @@ TEST_F(PrinterWindow, TheMasterSeesNoRedLineDuringTheFirstActivation)
     gProductionDruckerType = 0;
     gProductionComDrucker = 3;
     serialSim.model().setReply(Reply::Silent);
-    frmProduktion* w = open();
+    frmProduktion* w = open(true);
     ASSERT_TRUE(w);
     EXPECT_FALSE(child<QCheckBox>(w, "chDrucker")->isChecked());
     EXPECT_FALSE(w->logPane()->toPlainText().contains("Drucker nicht gefunden"));

@@ -10,13 +10,13 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "sim/printer/label_printer_sim.h"
-#include "sim/sim_eeprom_fill.h"
 #include "tests/factorydb/store_kit.h"
 #include "tests/production/sequencer_fixture.h"
 
 #include <QDir>
 #include <QTest>
 #include <QTextEdit>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <iostream>
 
@@ -107,13 +107,7 @@ protected:
         kiv::sim::ModuleConfig m = kivtest::modsimModule(serial, 0x1FFFFFF0, true, 0);
         m.deviceType = 3;
         m.partNumber = part;
-        if (!order.isEmpty()) {
-            QByteArray e(1024, char(0xFF));
-            m.eeprom = e;
-            kiv::sim::IdentityFields f;
-            f.productionOrder = order;
-            kiv::sim::writeIdentityFields(m.eeprom, f);
-        }
+        m.productionOrder = order;
         return m;
     }
     ModuleView moduleNow()
@@ -169,9 +163,12 @@ TEST_F(Werksdaten, AModuleOfTheOrderIsWrittenComparedLoggedAndLabelled)
     EXPECT_EQ(gFA.Seriennummer_Geschrieben, 1001);
     EXPECT_EQ(gFA.Stueck_Geloggt, 1);
     EXPECT_EQ(gFA.Seriennummer, 1002);   // the next module's serial number, read back
-    EXPECT_EQ(view.progress, 100);
+    // 100 once the item is done; the end step sets it back to 0
+    EXPECT_NE(std::find(view.progressSteps.begin(), view.progressSteps.end(), 100), view.progressSteps.end());
+    EXPECT_EQ(view.progress, 0);
     settle();
-    EXPECT_EQ(printer.model().statusQueries(), 1);
+    // the start of the item and the label job each ask the printer
+    EXPECT_EQ(printer.model().statusQueries(), 2);
     EXPECT_EQ(printer.model().jobLines(), (QStringList{"^XA", "^FD100000", "^SN1001", "^XZ"}));
     EXPECT_TRUE(view.calls.contains("YES")) << view.calls.join(",").toStdString();
 
@@ -265,11 +262,18 @@ TEST_F(Werksdaten, AMasterTraceCodeIsWrittenFirst)
     start();
     run();
     EXPECT_TRUE(view.redLines().isEmpty()) << view.text().toStdString();
-    EXPECT_EQ(gFA.Trace_Code_List, (std::vector<int32_t>{33, 11, 22, 0}));
     EXPECT_EQ(int(kivtest::production::rowsOf(log.setting().mid(7),
                                               "SELECT * FROM Baugruppen WHERE IDNR = 1001 AND TraceID = 33")
                       .size()),
               2);
+    // the others follow in their scanned order
+    const auto rest = kivtest::production::rowsOf(
+        log.setting().mid(7), "SELECT Messung, Messwert FROM HWDaten WHERE IDNR = 1001 ORDER BY Messung");
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0][1].toString(), "11");
+    EXPECT_EQ(rest[1][1].toString(), "22");
+    // a successful item empties the list for the next one
+    EXPECT_EQ(gFA.Trace_Code_List, (std::vector<int32_t>{0, 0, 0, 0}));
 }
 
 TEST(WerksdatenRules, MasterTraceCodesMoveToTheFront)
@@ -382,7 +386,9 @@ TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
             EXPECT_TRUE(pane.contains("\r\nJetzt wird das Programm geflasht:\r\n")) << c.name;
             EXPECT_EQ(gFA_Mode, 1) << c.name;
             EXPECT_EQ(productionStation().gWerksdatenOnly, 0) << c.name;
-            EXPECT_EQ(gFA.Seriennummer, 1001) << c.name;
+            // the order's serial number comes back after the flash step; a finished item
+            // moves on to the next one
+            EXPECT_EQ(gFA.Seriennummer, c.finished ? 1002 : 1001) << c.name;
         }
         EXPECT_EQ(state(), 0) << c.name;
     }
@@ -402,7 +408,8 @@ protected:
         gKivMode = 1;
         kiv::wiring::wireProduction();
         kiv::wiring::wireFactoryOrders();
-        frmLogin_Show();
+        gProductionType = 1;   // the window opens in FA mode
+        kivtest::production::loginAsNa();
         frmProduktion* w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
             QTest::qWait(10);
@@ -422,6 +429,8 @@ TEST_F(WerksdatenWindow, ThePaneAfterEachOrder)
 {
     frmProduktion* w = openWindow();
     ASSERT_TRUE(w);
+    validVa();     // the window starts without an order
+    faArticle();
     startBus({module(77)});
     printerOn();
     struct Order {
