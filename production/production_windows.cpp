@@ -1,6 +1,5 @@
 #include "production/production_windows.h"
 
-#include "production/login/frm_login.h"
 #include "production/production_globals.h"
 #include "shell/shell_globals.h"
 #include "shell/windows/window_registry.h"
@@ -33,7 +32,7 @@ void showLoginAfterLogout()
     if (s.opener)
         s.opener();
     else
-        frmLogin_Open();
+        kiv::windows::showWindow(kiv::windows::Window::frmLogin);
 }
 } // namespace kiv::production
 
@@ -45,5 +44,5 @@ void frmLogin_Show()
         s.opener();
         return;
     }
-    frmLogin_Open();
+    kiv::windows::showWindow(kiv::windows::Window::frmLogin);
 }

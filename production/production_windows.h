@@ -8,7 +8,7 @@
 // 1 while the production login window is loaded.
 extern int16_t gLoginOpen;
 
-// Shows the login window (production/login/frm_login.h); a bound opener takes its place.
+// Shows the login window through the window registry; a bound opener takes its place.
 void frmLogin_Show();
 // Declared with the window in production/window/frm_produktion.h.
 void frmProduktion_Unload();
