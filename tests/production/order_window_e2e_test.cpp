@@ -226,10 +226,12 @@ TEST_F(OrderWindow, FaOrderTypedInVaModeSwitchesAndLoadsFromTheErp)
 
 TEST_F(OrderWindow, OrderFoundNowhereLeavesTheRedLine)
 {
+    // an operator below MASTER, who scans the order (a MASTER is asked to type it in)
     gProductionType = 0;
-    frmProduktion* w = open();
+    frmProduktion* w = kivtest::production::openProductionAs(USER, QStringLiteral("Uwe Ulrich"));
     ASSERT_NE(w, nullptr);
-    type(w, QStringLiteral("VA261299"));
+    EXPECT_FALSE(w->findChild<QComboBox*>("cbAuftragNr")->isEnabled());
+    w->scanEvaluation().Scanner_Evaluate(QStringLiteral("VA261299\r"));
     EXPECT_TRUE(pane(w).contains("Auftrag VA261299 wurde nicht gefunden. Prüfen Sie die Auftragsnummer!"))
         << pane(w).toStdString();
     EXPECT_EQ(gVA.Auftrag.ANR, "");
