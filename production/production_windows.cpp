@@ -25,24 +25,27 @@ void resetProductionWindows()
     store() = Store();
     gLoginOpen = 0;
 }
+void noteLoginShown() { ++store().shown; }
 void showLoginAfterLogout()
 {
     auto& s = store();
-    ++s.shown;
-    if (s.opener)
-        s.opener();
-    else
+    if (!s.opener) {
         kiv::windows::showWindow(kiv::windows::Window::frmLogin);
+        return;
+    }
+    ++s.shown;
+    s.opener();
 }
 } // namespace kiv::production
 
 void frmLogin_Show()
 {
     auto& s = kiv::production::store();
-    ++s.shown;
-    if (s.opener) {
-        s.opener();
+    if (!s.opener) {
+        // the window counts its own showing
+        kiv::windows::showWindow(kiv::windows::Window::frmLogin);
         return;
     }
-    kiv::windows::showWindow(kiv::windows::Window::frmLogin);
+    ++s.shown;
+    s.opener();
 }

@@ -16,6 +16,8 @@ void frmProduktion_Unload();
 namespace kiv::production {
 void setLoginOpener(std::function<void()> open);
 int loginShowCount();
+// Counts one showing of the login window (the window calls it each time it is shown).
+void noteLoginShown();
 void resetProductionWindows();
 // The login window again after the production window closed (every call counted).
 void showLoginAfterLogout();
