@@ -1,6 +1,5 @@
 #include "production/production_windows.h"
 
-#include "production/login/frm_login.h"
 #include "production/production_globals.h"
 #include "shell/shell_globals.h"
 #include "shell/windows/window_registry.h"
@@ -26,24 +25,27 @@ void resetProductionWindows()
     store() = Store();
     gLoginOpen = 0;
 }
+void noteLoginShown() { ++store().shown; }
 void showLoginAfterLogout()
 {
     auto& s = store();
+    if (!s.opener) {
+        kiv::windows::showWindow(kiv::windows::Window::frmLogin);
+        return;
+    }
     ++s.shown;
-    if (s.opener)
-        s.opener();
-    else
-        frmLogin_Open();
+    s.opener();
 }
 } // namespace kiv::production
 
 void frmLogin_Show()
 {
     auto& s = kiv::production::store();
-    ++s.shown;
-    if (s.opener) {
-        s.opener();
+    if (!s.opener) {
+        // the window counts its own showing
+        kiv::windows::showWindow(kiv::windows::Window::frmLogin);
         return;
     }
-    frmLogin_Open();
+    ++s.shown;
+    s.opener();
 }

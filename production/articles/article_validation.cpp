@@ -8,6 +8,7 @@
 #include "production/production_globals.h"
 #include "production/production_port.h"
 #include "production/sequencer/module_search.h"
+#include "production/user_eeprom_init.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
@@ -30,14 +31,11 @@ ArticleCheckPort& portStore()
     return p;
 }
 
-// Until the user-EEPROM strings are checked here, only "nothing to write" passes.
-int16_t eepromNotChecked(const QString& text, QString& err)
+// The user-EEPROM text as the VA run parses it; the entries are not needed here.
+int16_t checkEepromText(const QString& text, QString& err)
 {
-    const QString t = text.trimmed();
-    if (t.isEmpty() || t == QStringLiteral("0"))
-        return 0;
-    err = QStringLiteral("Die Prüfung der User-EEPROM-Daten ist in dieser Version nicht verfügbar: ") + text;
-    return 5;
+    std::vector<USER_EEPROM_INIT_STR> entries;
+    return Check_EEPROM_Init_String(text, entries, err);
 }
 
 bool isNumeric(const QString& text, double& value)
@@ -108,7 +106,7 @@ ArticleCheckPort& articleCheckPort()
 {
     auto& p = portStore();
     if (!p.checkEepromInitString)
-        p.checkEepromInitString = eepromNotChecked;
+        p.checkEepromInitString = checkEepromText;
     return p;
 }
 void setArticleCheckPort(ArticleCheckPort port) { portStore() = std::move(port); }

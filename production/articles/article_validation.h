@@ -15,7 +15,7 @@
 
 namespace kiv::production {
 
-// What the check needs of other parts of production that may not be bound.
+// What the check needs of other parts of production (tests put their own in).
 struct ArticleCheckPort {
     // Check_EEPROM_Init_String (text, message): 0 valid, else the reason in the message
     std::function<int16_t(const QString&, QString&)> checkEepromInitString;

@@ -526,6 +526,7 @@ void frmLogin_Open()
         w->setAttribute(Qt::WA_DeleteOnClose, false);
         w->Form_Load();
     }
+    kiv::production::noteLoginShown();
     kiv::windows::showChildWindow(w);
 }
 

@@ -1,11 +1,13 @@
 // The production window's article editor: the picture viewer in the client area right of
-// the production window, the S19 file dialog, and the edit button that the factory data
-// window presses when it closes.
+// the production window, the S19 file dialog, the edit button that the factory data
+// window presses when it closes, and the re-scan count a save resets.
 #include "shell/main/wiring.h"
 
 #include "production/articles/article_file_choice.h"
+#include "production/articles/article_save.h"
 #include "production/articles/frm_picture.h"
 #include "production/production_port.h"
+#include "production/scanner/scan_evaluation.h"
 #include "production/window/frm_produktion.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/windows/child_windows.h"
@@ -40,6 +42,12 @@ void wireArticles()
                                             c.startFolder, c.fileName);
     };
     kiv::production::setArticleFilePort(files);
+    kiv::production::ArticleSavePort save = kiv::production::articleSavePort();
+    save.setSameOrderScans = [](int16_t value) {
+        if (frmProduktion* w = frmProduktion_Instance())
+            w->scanEvaluation().Same_Order_Scans = value;
+    };
+    kiv::production::setArticleSavePort(save);
     ProductionPort port = productionPort();
     port.editClick = [] {
         if (frmProduktion* w = frmProduktion_Instance())

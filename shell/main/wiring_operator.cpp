@@ -1,5 +1,5 @@
 // The operator road: the scanner's port on the serial port layer (the login window is
-// bound with the production window, wiring_production.cpp).
+// bound in the registry, wiring_windows.cpp).
 #include "shell/main/wiring.h"
 
 #include "production/scanner/serial_scanner_device.h"

@@ -4,7 +4,6 @@
 #include "factorydb/log_queries.h"
 #include "production/bridge/production_ext.h"
 #include "production/station/article_data.h"
-#include "production/login/frm_login.h"
 #include "production/production_windows.h"
 #include "production/window/frm_produktion.h"
 #include "shell/windows/window_registry.h"
@@ -15,7 +14,6 @@ void wireProduction()
 {
     using kiv::windows::Window;
     kiv::windows::setWindowOpener(Window::frmProduktion, {frmProduktion_Show, frmProduktion_Unload});
-    kiv::windows::setWindowOpener(Window::frmLogin, {frmLogin_Show, frmLogin_Unload});
     // The relay matrix is the port's default; the label printer is bound by
     // wireFactoryOrders(); the flasher window's hooks keep their "not available" defaults.
     resetProductionDevicesPort();

@@ -120,9 +120,13 @@ INSTANTIATE_TEST_SUITE_P(
                  "Fehler bei der Bootloader-ID aufgetreten!"},
         BadInput{"UserBaudWithoutRegister", [](ArticleEditValues& v) { v.baudNumber = 99; }, 6,
                  "Benutzer-spezifische Baudrate 0h ist ungültig. Geben Sie eine gültige Registereinstellung ein."},
-        BadInput{"UserEepromDataNotChecked", [](ArticleEditValues& v) { v.eraseUserEeprom = "0x200=0x12"; }, 6,
-                 "Fehler bei User EEPROM Daten:\r\nDie Prüfung der User-EEPROM-Daten ist in dieser Version nicht "
-                 "verfügbar: 0x200=0x12"}),
+        BadInput{"UserEepromAssignmentPasses", [](ArticleEditValues& v) { v.eraseUserEeprom = "0x200=0x12"; }, 0, ""},
+        BadInput{"UserEepromClearCountPasses", [](ArticleEditValues& v) { v.eraseUserEeprom = "16"; }, 0, ""},
+        BadInput{"UserEepromTextNotANumber", [](ArticleEditValues& v) { v.eraseUserEeprom = "abc"; }, 6,
+                 "Fehler bei User EEPROM Daten:\r\nZahl ist nicht numerisch und alternativ ist auch kein "
+                 "Gleichheitszeichen drin: abc"},
+        BadInput{"UserEepromClearCountTooLarge", [](ArticleEditValues& v) { v.eraseUserEeprom = "1536"; }, 6,
+                 "Fehler bei User EEPROM Daten:\r\nZahl ist nicht im erlaubten Bereich von 0-0x600: 1536"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(Validation, FaModeGivesTheModeMessageWithTheCodeLineGluedOn)

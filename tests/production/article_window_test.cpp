@@ -50,6 +50,10 @@ protected:
         INI_Write_Key("Production", "ProductionPicturesFolder", pictures);
         makeFactoryStore(3);
         makeEventStore();
+        // the log store the article load asks for modules programmed before
+        const QString logFile = dir.filePath(QStringLiteral("KIV_Logdaten.db"));
+        ASSERT_TRUE(kivtest::production::runScript(logFile, kivtest::production::sourcePath("factorydb/schema/log_sqlite.sql")));
+        gLogdatenbank_Path = QStringLiteral("sqlite:") + logFile;
         kiv::wiring::wireProduction();
         kiv::wiring::wireOrders();
         kiv::wiring::wireArticles();
@@ -71,7 +75,7 @@ protected:
     frmProduktion* open()
     {
         gProductionType = 0;
-        frmLogin_Show();
+        kivtest::production::loginAsNa();
         frmProduktion* w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
             QTest::qWait(10);
@@ -176,6 +180,15 @@ TEST_F(ArticleWindow, TheWizardTheFileChoiceAndTheSaveCreateAnArticle)
     // the list holds the new article, selected and loaded
     EXPECT_TRUE(child<QComboBox>(w, "cbVerkaufsartikel")->currentText().startsWith("600007"));
     EXPECT_EQ(gVA.VA_Artikelnummer, "600007");
+
+    // saved again under its number: an update, after which a scan of the loaded order loads it anew
+    w->scanEvaluation().Same_Order_Scans = 1;
+    child<QLineEdit>(w, "tbSWVersion")->setText("V1.3");
+    press(kiv::prompt::Yes);
+    click(w, "cdUpdate");
+    EXPECT_EQ(events(QStringLiteral("SELECT log_type FROM pc_logs WHERE log_type = 42")).size(), 1u)
+        << lastBoxText().toStdString();
+    EXPECT_EQ(w->scanEvaluation().Same_Order_Scans, 3);
 
     click(w, "cdBearbeiten");
     EXPECT_EQ(w->EditFrameOpen, 0);

@@ -8,6 +8,7 @@
 #include "production/login/login_rules.h"
 #include "production/production_windows.h"
 #include "production/scanner/scanner_link.h"
+#include "production/window/frm_produktion.h"
 #include "tests/production/production_fixture.h"
 
 #include <QCoreApplication>
@@ -92,6 +93,23 @@ struct FakeScannerPorts {
     int triggersOn(int n) { return int(ports[n].written.count(QByteArray("\x16T\r", 3))); }
     int triggersOff(int n) { return int(ports[n].written.count(QByteArray("\x16U\r", 3))); }
 };
+
+// The production window after the "n/a" login, activated, with the rights of an operator
+// of the given level as that operator's login leaves them (typing an order and the start
+// button need a MASTER). nullptr when the window did not open.
+inline frmProduktion* openProductionAs(int16_t level, const QString& name = QStringLiteral("Max Meister"))
+{
+    loginAsNa();
+    frmProduktion* w = frmProduktion_Instance();
+    for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
+        QTest::qWait(10);
+    if (!w || !w->activatedOnce())
+        return nullptr;
+    gUser.Name = name;
+    gUser.Berechtigung = level;
+    w->Set_Authority_Mode(false, false);
+    return w;
+}
 
 // Operators of the test-system store: id, first and last name, level, password.
 struct Operator {
