@@ -133,8 +133,8 @@ struct Stores {
 struct NextSerial {
     int32_t serial = 1001;
     QString order = QStringLiteral("FAxxxxxx");
-    int16_t quantity = 20;
-    int16_t logged = 0;
+    int32_t quantity = 20;
+    int32_t logged = 0;
 };
 
 std::optional<NextSerial> nextSerialCentral(Q q, const QString& p)
@@ -148,8 +148,8 @@ std::optional<NextSerial> nextSerialCentral(Q q, const QString& p)
     NextSerial n;
     n.order = fieldText(g.values[0][0]);
     n.serial = fitted<int32_t>(number(g.values[0][1], QStringLiteral("IDNR")) + 1, QStringLiteral("IDNR + 1"));
-    n.quantity = fitted<int16_t>(number(g.values[0][2], QStringLiteral("Stueck")), QStringLiteral("Stueck"));
-    n.logged = fitted<int16_t>(
+    n.quantity = fitted<int32_t>(number(g.values[0][2], QStringLiteral("Stueck")), QStringLiteral("Stueck"));
+    n.logged = fitted<int32_t>(
         q.count(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT %1 FROM %2 WHERE %3 = ? AND %4 = ? AND %5 AND %6 = 0) d")
                     .arg(q.id("IDNR"), q.id("Baugruppen"), q.id("TNR"), q.id("ANR"), q.counted(), q.id("Retest")),
                 QVariantList{p, g.values[0][0]} + kCountedKinds),
@@ -167,8 +167,8 @@ std::optional<NextSerial> nextSerialOld(Q q)
     NextSerial n;
     n.order = fieldText(g.values[0][0]);
     n.serial = fitted<int32_t>(number(g.values[0][1], QStringLiteral("Seriennummer")) + 1, QStringLiteral("Seriennummer + 1"));
-    n.quantity = fitted<int16_t>(number(g.values[0][2], QStringLiteral("Stueck")), QStringLiteral("Stueck"));
-    n.logged = fitted<int16_t>(q.count(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT %1 FROM %2 WHERE %3 = ?) d")
+    n.quantity = fitted<int32_t>(number(g.values[0][2], QStringLiteral("Stueck")), QStringLiteral("Stueck"));
+    n.logged = fitted<int32_t>(q.count(QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT %1 FROM %2 WHERE %3 = ?) d")
                                            .arg(q.id("Seriennummer"), q.id("WerksdatenLog"), q.id("Fertigungsauftrag")),
                                        {g.values[0][0]}),
                                QStringLiteral("Stueck_Geloggt"));
@@ -357,7 +357,7 @@ QVariant DB_ADO_Read_Logdaten(int16_t mode, WERKSDATEN_STR& rec, const QString& 
         case 4: {
             if (!oldFile) {
                 const Rows runs = orderRuns(q, p, a);
-                out.Stueck_Geloggt = fitted<int16_t>(int64_t(runs.size()), QStringLiteral("Stueck_Geloggt"));
+                out.Stueck_Geloggt = fitted<int32_t>(int64_t(runs.size()), QStringLiteral("Stueck_Geloggt"));
                 if (mode == 4) {
                     QString list;
                     for (const QVariantList& v : runs.values)
@@ -368,7 +368,7 @@ QVariant DB_ADO_Read_Logdaten(int16_t mode, WERKSDATEN_STR& rec, const QString& 
                 return !runs.empty();
             }
             const Rows rows = oldOrderRows(q, a);
-            out.Stueck_Geloggt = fitted<int16_t>(int64_t(rows.size()), QStringLiteral("Stueck_Geloggt"));
+            out.Stueck_Geloggt = fitted<int32_t>(int64_t(rows.size()), QStringLiteral("Stueck_Geloggt"));
             if (mode == 4) {
                 QString list;
                 for (const QVariantList& v : rows.values)

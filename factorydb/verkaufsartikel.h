@@ -17,6 +17,12 @@ struct AUFTRAG_STR {
     int16_t Auftrag_OK = 0;
     QString AP;           // work step
     QString Klischee;     // label-plate text from the ERP
+    // The module in hand of a repair (AE) order, and the AE number.
+    QString Teilenummer;
+    int32_t Seriennummer = 0;
+    QString Datum;
+    QString AE_Auftrag;
+    int16_t AE_Flag = 0;
 
     bool operator==(const AUFTRAG_STR&) const = default;
 };

@@ -69,8 +69,8 @@ struct WERKSDATEN_STR {
     int16_t Retest = 0;
     int16_t Logdaten_Alt_Existiert = 0;
     int16_t Logdaten_Alt_Benutzt = 0;
-    int16_t Stueck = 0;
-    int16_t Stueck_Geloggt = 0;
+    int32_t Stueck = 0;
+    int32_t Stueck_Geloggt = 0;
     QString Log_Liste;
     int16_t BL_Version = 0;
     QString SW_Version;
@@ -82,6 +82,7 @@ struct WERKSDATEN_STR {
     int32_t TestTime = 0;                  // seconds
     QString Operator;
     int16_t SN_Uebernehmen = 0;
+    int16_t AE_Repair = 0;                 // 1 while a repair order rewrites the factory data
     std::vector<WERKSDATEN_LIST_STR> Liste;
 
     bool operator==(const WERKSDATEN_STR&) const = default;

@@ -57,7 +57,7 @@ using GraphNames = std::vector<QString>;
     X(EAGLE_RUN_STR, gEagleRunInfo)                                                \
     X(GraphNames, gGraphDeviceClasses)   /* device classes known to the graph-code check */ \
     X(GraphNames, gGraphUpdateDevices)   /* devices changed between library versions */ \
-    X(int16_t, gGrafikOpen, 0)           /* 1 while the graphical-programming window is loaded */ \
+    X(int16_t, gGraphWindowOpen, 0)           /* 1 while the graphical-programming window is loaded */ \
     X(QString, gDrawingNumber)           /* drawing number of the current function plan */ \
     X(QString, gSWVersion)               /* SWVERSION= of the last completion file */ \
     X(QString, gModuleName)              /* MODULENAME= of the last completion file */ \

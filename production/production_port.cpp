@@ -3,6 +3,7 @@
 #include "production/production_globals.h"
 #include "production/relais_matrix_rules.h"
 #include "production/special_routines.h"
+#include "production/relaymatrix/relais_matrix.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 
@@ -44,36 +45,14 @@ ProductionPort defaultProductionPort()
         QVariant cl(clear);
         Production_Ext_Log(text, colour, b, sz, cl);
     };
-    // No adapter table until the relay matrix is built: nothing is usable, every adapter unknown.
-    p.initAdapterCfg = [] {
-        record(QStringLiteral("RelaisMatrix_Init_Adapter_Cfg()"));
-        return int16_t(3);
-    };
-    p.adapterComboEntries = [] {
-        record(QStringLiteral("RelaisMatrix_Fill_Adapter_Combo()"));
-        return QStringList{QString()};
-    };
-    p.canTypeComboEntries = [] {
-        record(QStringLiteral("RelaisMatrix_Fill_CAN_Type_Combo()"));
-        return canTypeEntries();
-    };
-    p.adapterIndex = [](const QString& name, int16_t& index) {
-        record(QStringLiteral("RelaisMatrix_Get_Adapter_Index(%1)").arg(name));
-        if (name.isEmpty()) {
-            index = -1;
-            return int16_t(0);
-        }
-        return int16_t(3);
-    };
+    // The relay matrix's adapter table.
+    p.initAdapterCfg = [] { return RelaisMatrix_Init_Adapter_Cfg(); };
+    p.adapterComboEntries = [] { return kiv::relaymatrix::adapterComboEntries(); };
+    p.canTypeComboEntries = [] { return kiv::relaymatrix::canTypeComboEntries(); };
+    p.adapterIndex = [](const QString& name, int16_t& index) { return RelaisMatrix_Get_Adapter_Index(name, index); };
     p.canType = [](const QString& text, int16_t& number) { return RelaisMatrix_Get_CAN_Type(text, number); };
-    p.checkPin = [](int16_t pin, int16_t adapter) {
-        record(QStringLiteral("RelaisMatrix_Check_Pin(%1,%2)").arg(pin).arg(adapter));
-        return int16_t(3);
-    };
-    p.pinOverview = [](const QString& name, QString&) {
-        record(QStringLiteral("RelaisMatrix_Pin_Overview(%1)").arg(name));
-        return int16_t(3);
-    };
+    p.checkPin = [](int16_t pin, int16_t adapter) { return RelaisMatrix_Check_Pin(pin, adapter); };
+    p.pinOverview = [](const QString& name, QString& text) { return RelaisMatrix_Pin_Overview(name, text); };
     p.checkSpecialRoutineTnr = [] {
         record(QStringLiteral("Special_Routines_Check_TNR()"));
         checkSpecialRoutines();

@@ -25,30 +25,27 @@ void resetProductionWindows()
     store() = Store();
     gLoginOpen = 0;
 }
+void noteLoginShown() { ++store().shown; }
 void showLoginAfterLogout()
 {
     auto& s = store();
-    if (s.opener)
-        s.opener();
-    else
-        ++s.shown;
+    if (!s.opener) {
+        kiv::windows::showWindow(kiv::windows::Window::frmLogin);
+        return;
+    }
+    ++s.shown;
+    s.opener();
 }
 } // namespace kiv::production
 
 void frmLogin_Show()
 {
     auto& s = kiv::production::store();
-    if (s.opener) {
-        s.opener();
+    if (!s.opener) {
+        // the window counts its own showing
+        kiv::windows::showWindow(kiv::windows::Window::frmLogin);
         return;
     }
     ++s.shown;
-    // Until the operator login exists: in maker mode the production window opens for the
-    // "n/a" operator with no authority.
-    if (gKivMode == 1) {
-        gUser = USER_STR{};
-        gUser.Name = QStringLiteral("n/a");
-        gUser.Berechtigung = NONE;
-        kiv::windows::showWindow(kiv::windows::Window::frmProduktion);
-    }
+    s.opener();
 }

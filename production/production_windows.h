@@ -8,8 +8,7 @@
 // 1 while the production login window is loaded.
 extern int16_t gLoginOpen;
 
-// The login; until it is built, in maker mode it opens the production window for the
-// "n/a" operator (level 0) and otherwise only counts the call.
+// Shows the login window through the window registry; a bound opener takes its place.
 void frmLogin_Show();
 // Declared with the window in production/window/frm_produktion.h.
 void frmProduktion_Unload();
@@ -17,7 +16,9 @@ void frmProduktion_Unload();
 namespace kiv::production {
 void setLoginOpener(std::function<void()> open);
 int loginShowCount();
+// Counts one showing of the login window (the window calls it each time it is shown).
+void noteLoginShown();
 void resetProductionWindows();
-// The login window again after the production window closed (counted until it is built).
+// The login window again after the production window closed (every call counted).
 void showLoginAfterLogout();
 }

@@ -316,11 +316,17 @@ int16_t DB_ADO_Get_IO_DEF_ZNR_TNR(const QString& path)
     kiv::db::DbConnection conn;
     if (openQuick(path, conn) != 0)
         return 3;
+    // The reader takes the version from gMCU_HW_DEF: the file's for this read, the open
+    // project's again afterwards.
+    const QString keptVersion = gMCU_HW_DEF.DB_Version;
     try {
-        const int version = kiv::db::roundToInt16(kiv::db::leadingNumber(firstRowText(conn, "DB_Version"))).value_or(0);
+        gMCU_HW_DEF.DB_Version = firstRowText(conn, "DB_Version");
+        const int version = kiv::db::roundToInt16(kiv::db::leadingNumber(gMCU_HW_DEF.DB_Version)).value_or(0);
         readDrawingNumbers(conn, version);
+        gMCU_HW_DEF.DB_Version = keptVersion;
         return 0;
     } catch (const DbFailure& f) {
+        gMCU_HW_DEF.DB_Version = keptVersion;
         gRS_ZNR_TNR_DEF.close();
         kiv::db::reportProcedureError(proc, f.error.text);
         return 3;

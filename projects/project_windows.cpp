@@ -1,5 +1,8 @@
 #include "projects/project_windows.h"
 
+#include "projects/folders/setup_db_form.h"
+#include "projects/newproject/new_project_ports.h"
+#include "projects/update/project_update_list.h"
 #include "shell/windows/window_registry.h"
 
 int16_t gProjectNameOpen = 0;
@@ -18,6 +21,9 @@ void resetProjectWindows()
 {
     updateFirstStart() = -1;
     gProjectNameOpen = 0;
+    kiv::newproject::resetNewProjectPorts();
+    kiv::projectupdate::resetUpdateServices();
+    kiv::setupdb::resetSetupSeams();
 }
 } // namespace kiv::projects
 

@@ -18,5 +18,6 @@ void Netz_Form_Show();
 namespace kiv::projects {
 // The first-start flag of the last frmUpdateProjects_Show (-1 before the first).
 int16_t lastUpdateProjectsFirstStart();
+// The flags above and the seams of the windows' logic back to their defaults.
 void resetProjectWindows();
 }

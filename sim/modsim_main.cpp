@@ -7,6 +7,8 @@
 #include "sim/modsim_options.h"
 #include "sim/sim_hub_link.h"
 #include "sim/sim_host.h"
+#include "sim/sim_relay_host.h"
+#include "sim/sim_relay_options.h"
 #include "sim/sim_state.h"
 #include "sim/sim_vbus_link.h"
 
@@ -39,6 +41,11 @@ int main(int argc, char** argv)
     args.removeFirst();
     kiv::sim::ModsimOptions options;
     QString error;
+    kiv::sim::RelayOptions relay;
+    if (!kiv::sim::takeRelayOptions(args, relay, error)) {
+        std::fprintf(stderr, "kiv-modsim: %s\n", qPrintable(error));
+        return 2;
+    }
     if (!kiv::sim::parseModsimOptions(args, options, error)) {
         std::fprintf(stderr, "kiv-modsim: %s\n", qPrintable(error));
         return 2;
@@ -83,6 +90,22 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "kiv-modsim: cannot join the bus: %s\n", qPrintable(error));
         return 4;
     }
+    // The programming box's relay matrix, coupled to the first module.
+    std::unique_ptr<kiv::sim::RelayMatrixHost> box;
+    if (relay.enabled) {
+        box = std::make_unique<kiv::sim::RelayMatrixHost>(
+            serving ? kiv::sim::hubLocalLinks(hub, relay.bus.toStdString())
+                    : kiv::sim::virtualBusLinks(relay.bus.toStdString(), options.hub.toStdString()),
+            &host, 0);
+        box->withMatrix([&](kiv::sim::SimRelayMatrix& m) {
+            m.setWiring(relay.wiring);
+            m.knobs() = relay.knobs;
+        });
+        if (!box->start(error)) {
+            std::fprintf(stderr, "kiv-modsim: cannot join the box's bus: %s\n", qPrintable(error));
+            return 4;
+        }
+    }
     if (serving)
         service = std::make_unique<kiv::sim::HubService>(hub, host);
     std::signal(SIGTERM, onSignal);
@@ -101,6 +124,15 @@ int main(int argc, char** argv)
                 break;
             }
             QString reply;
+            if (l.startsWith(QLatin1String("rm "))) {
+                if (box)
+                    box->withMatrix([&](kiv::sim::SimRelayMatrix& m) { reply = kiv::sim::applyRelayControl(m, l); });
+                else
+                    reply = QStringLiteral("error: no relay matrix (--relay-matrix)");
+                std::printf("%s\n", qPrintable(reply));
+                std::fflush(stdout);
+                continue;
+            }
             host.withSim([&](kiv::sim::Simulator& sim) { reply = kiv::sim::applyControl(sim, l, host.nowMs()); });
             std::printf("%s\n", qPrintable(reply));
             std::fflush(stdout);
@@ -109,6 +141,8 @@ int main(int argc, char** argv)
     input.detach();
     while (!gQuit)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (box)
+        box->stop();
     service.reset();
     host.stop();
     hub.stop();

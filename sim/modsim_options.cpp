@@ -1,4 +1,5 @@
 #include "sim/modsim_options.h"
+#include "sim/sim_relay_options.h"
 
 #include "shell/helpers/general_helpers.h"
 #include "sim/simulator.h"
@@ -100,11 +101,15 @@ QString modsimUsage()
         "  --heartbeat-first MS  delay of the first heartbeat after the start (default 0)\n"
         "  --heartbeat-state N   state byte of the heartbeat (default 127 = 7Fh, pre-operational)\n"
         "  --heartbeat-dlc N     data length of the heartbeat (default 1)\n"
+        )
+        + relayUsage()
+        + QStringLiteral(
         "  --help                this text\n"
         "Control lines on standard input: power on|off N, pin on|off N [PIN], lock on|off N,\n"
         "  fault N TARGET KIND [INDEX VALUE COUNT], clear N, remote N, status N,\n"
         "  eeprom N ADDR HEX... (writes the bytes), eeprom N ADDR COUNT (a decimal count: reads),\n"
-        "  burst ID N (N application frames of identifier ID at once), quit\n");
+        "  burst ID N (N application frames of identifier ID at once), quit;\n"
+        "  with a relay matrix: rm state, rm log, rm knob NAME VALUE\n");
 }
 
 bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& error)

@@ -1,4 +1,5 @@
 #include "sim/sim_hub_link.h"
+#include "sim/sim_frames.h"
 
 #include "can/transport/can_frame.h"
 #include "can/transport/virtual_bus_hub.h"
@@ -16,13 +17,7 @@ public:
 
     bool send(const CAN_Message& msg) override
     {
-        kiv::can::CanFrame f;
-        f.id = uint32_t(msg.ID);
-        f.extended = msg.MSGTYPE & MSGTYPE_EXTENDED;
-        f.remote = msg.MSGTYPE & MSGTYPE_RTR;
-        f.dlc = msg.LEN > 8 ? 8 : msg.LEN;
-        for (int i = 0; i < f.dlc; ++i)
-            f.data[i] = msg.DATA[i];
+        const kiv::can::CanFrame f = frameOfMessage(msg);
         return m_link->send(f);
     }
 
@@ -32,12 +27,7 @@ public:
         kiv::can::CanFrame f;
         if (!m_link->receive(f))
             return false;
-        msg = CAN_Message{};
-        msg.ID = int32_t(f.id);
-        msg.MSGTYPE = uint8_t((f.extended ? MSGTYPE_EXTENDED : 0) | (f.remote ? MSGTYPE_RTR : 0));
-        msg.LEN = f.dlc;
-        for (int i = 0; i < f.dlc && i < 8; ++i)
-            msg.DATA[i] = f.data[i];
+        msg = messageOfFrame(f);
         return true;
     }
 

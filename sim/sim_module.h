@@ -38,6 +38,16 @@ public:
     void powerOn(uint64_t nowMs);
     bool powered() const { return m_powered; }
     // Holds the module's hardware-bootloader pin, whatever the pin word names.
+    // Off the bus (its CAN lines open) the module hears nothing and its frames are lost.
+    void setOnBus(bool on)
+    {
+        m_onBus = on;
+        if (!on)
+            m_out.clear();
+    }
+    bool onBus() const { return m_onBus; }
+    // Whether the module's own hardware-bootloader pin is held.
+    bool hwBootloaderPin() const { return m_heldPin == -1; }
     void setHwBootloaderPin(bool held, uint64_t nowMs);
     // Holds pin (port * 16 + bit): it acts only when it is the pin the pin word at 87 named
     // at the last start. Held at power-up the module stays in its bootloader; released while
@@ -145,6 +155,7 @@ private:
     bool m_waitRelease = false;       // download ended with the pin held: release starts
     bool m_downloaded = false;        // a download completed since the simulator started
     uint64_t m_nextHeartbeat = 0;     // 0 none
+    bool m_onBus = true;
     int m_stopStatus = 0;
     int m_openArea = -1;              // EEPROM area opened for writing; -1 closed
     int m_baudNow = 5;

@@ -1,4 +1,5 @@
 #include "sim/sim_vbus_link.h"
+#include "sim/sim_frames.h"
 
 #include "can/transport/virtual_bus_client.h"
 
@@ -19,13 +20,7 @@ public:
 
     bool send(const CAN_Message& msg) override
     {
-        kiv::can::CanFrame f;
-        f.id = uint32_t(msg.ID);
-        f.extended = msg.MSGTYPE & MSGTYPE_EXTENDED;
-        f.remote = msg.MSGTYPE & MSGTYPE_RTR;
-        f.dlc = msg.LEN > 8 ? 8 : msg.LEN;
-        for (int i = 0; i < f.dlc; ++i)
-            f.data[i] = msg.DATA[i];
+        const kiv::can::CanFrame f = frameOfMessage(msg);
         using R = kiv::can::VirtualBusClient::SendResult;
         // A full send window empties as the hub answers the frames in flight.
         for (int tries = 0; tries < 500; ++tries) {
@@ -44,12 +39,7 @@ public:
             if (timeoutMs <= 0 || !m_client.wait(timeoutMs) || !m_client.receive(f))
                 return false;
         }
-        msg = CAN_Message{};
-        msg.ID = int32_t(f.id);
-        msg.MSGTYPE = uint8_t((f.extended ? MSGTYPE_EXTENDED : 0) | (f.remote ? MSGTYPE_RTR : 0));
-        msg.LEN = f.dlc;
-        for (int i = 0; i < f.dlc && i < 8; ++i)
-            msg.DATA[i] = f.data[i];
+        msg = messageOfFrame(f);
         return true;
     }
 

@@ -13,7 +13,7 @@ int Simulator::addModule(const ModuleConfig& config)
 void Simulator::deliver(const CAN_Message& frame, int baud, uint64_t nowMs)
 {
     for (auto& m : m_modules)
-        if (m->powered() && m->currentBaud() == baud)
+        if (m->powered() && m->onBus() && m->currentBaud() == baud)
             m->receive(frame, nowMs);
     for (auto& r : m_responders)
         if (r.baud() == baud)
@@ -26,6 +26,8 @@ std::vector<Outgoing> Simulator::takeDue(uint64_t nowMs)
     for (auto& m : m_modules) {
         m->advance(nowMs);
         std::vector<Outgoing> due = m->takeDue(nowMs);
+        if (!m->onBus())
+            continue;
         all.insert(all.end(), due.begin(), due.end());
     }
     for (auto& r : m_responders) {

@@ -125,27 +125,13 @@ void refuse(const QString& path)
 
 } // namespace
 
-int16_t importSymFile(const QString& path, const QString& projectFolder)
+int16_t saveSymTables(const QString& projectFolder)
 {
-    const CanTables before;
-    if (loadSymFile(path) != 0) {
-        before.restore();
-        refuse(path);
-        return 4;
-    }
     DB_ADO_Open_CANDP_IODEF(projectFolder);
-    if (!gConn_CANDP.isOpen()) {
-        DB_ADO_Close_CANDP_IODEF();
-        before.restore();
-        refuse(path);
-        return 4;
-    }
-    int16_t status = 0;
-    {
+    int16_t status = 4;
+    if (gConn_CANDP.isOpen()) {
         kiv::db::SaveChain chain({&gConn_CANDP});
-        if (!chain.begin()) {
-            status = 4;
-        } else {
+        if (chain.begin()) {
             chain.note(DB_ADO_Save_CAN_DP());
             if (chain.status() == 0)
                 chain.note(DB_ADO_save_CAN_BLOCK_STR());
@@ -155,7 +141,18 @@ int16_t importSymFile(const QString& path, const QString& projectFolder)
         }
     }
     DB_ADO_Close_CANDP_IODEF();
-    if (status != 0) {
+    return status;
+}
+
+int16_t importSymFile(const QString& path, const QString& projectFolder)
+{
+    const CanTables before;
+    if (loadSymFile(path) != 0) {
+        before.restore();
+        refuse(path);
+        return 4;
+    }
+    if (saveSymTables(projectFolder) != 0) {
         before.restore();
         refuse(path);
         return 4;

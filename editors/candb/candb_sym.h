@@ -27,5 +27,8 @@ bool symFileHasEnumSection(const QString& path);
 // the folder's CAN_DP.mdb in one transaction. 0 done; otherwise a message said why, and the
 // database and the tables are as they were.
 int16_t importSymFile(const QString& path, const QString& projectFolder);
+// Saves the shared data points, blocks and symbol data into the folder's CAN_DP.mdb in one
+// transaction: 0 saved, else nothing changed (the database layer reported why).
+int16_t saveSymTables(const QString& projectFolder);
 
 } // namespace kiv::candb

@@ -269,7 +269,7 @@ int s19_Add_S0_Check(const QString& path, const QString& revision, const QString
     QString listItems = lists;
     listItems.replace(u';', u',');
     if (!partNumber.isEmpty() && !listItems.split(u',').contains(partNumber))
-        lists += u',' + partNumber;
+        lists = lists.isEmpty() ? partNumber : lists + u',' + partNumber;
     QString newCheck = lists;
     if (!revisions.isEmpty())
         newCheck += QStringLiteral("<<<") + revisions;

@@ -29,6 +29,8 @@ public:
     void setClock(std::function<int64_t()> nowMs);
     // A build started by the watch runs (ticks give 1).
     bool building() const { return m_building; }
+    // A build ended and its result waits for the next tick.
+    bool resultPending() const { return m_pending >= 0; }
     void reset();
 
 private:

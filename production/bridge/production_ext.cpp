@@ -5,26 +5,22 @@
 #include "production/bridge/production_view.h"
 #include "production/production_globals.h"
 #include "production/production_log.h"
+#include "production/relaymatrix/relais_matrix_modes.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kNotBuiltRelais = QStringLiteral("Die Relaismatrix ist in dieser Version nicht verfügbar.");
 const QString kNotBuiltPrinter = QStringLiteral("Der Etikettendruck ist in dieser Version nicht verfügbar.");
 
 ProductionDevicesPort defaults()
 {
     ProductionDevicesPort p;
-    p.relaisMatrixMode = [](int16_t, int16_t, QString& err) {
-        err = kNotBuiltRelais;
-        return int16_t(3);
+    p.relaisMatrixMode = [](int16_t mode, int16_t baudNumber, QString& err) {
+        return RelaisMatrix_Mode(mode, baudNumber, err);
     };
-    p.relaisMatrixInit = [](QString& err) {
-        err = kNotBuiltRelais;
-        return int16_t(3);
-    };
+    p.relaisMatrixInit = [](QString& err) { return kiv::relaymatrix::initCurrentProduct(err); };
     p.printerCheck = [](bool, QString& err) {
         err = kNotBuiltPrinter;
         return int16_t(3);

@@ -137,8 +137,10 @@ int16_t ArticleSelection::Select_Article_Index(int index, bool keepLog, bool kee
     } else {
         gProductionVAIndex = int16_t(index);
         status = orderStore().loadArticle(gVA.Liste[size_t(index)].VA_Artikelnummer, gFA_Mode, err);
-        if (status == 0)
+        if (status == 0) {
             Save_Config_INI(QStringLiteral("ProductionVAIndex"), 1);
+            m_view.vaArticleLoaded();
+        }
     }
     if (status != 0) {
         log(kCrLf + err + kCrLf, 255, true, 12);

@@ -1,6 +1,7 @@
 #include "production/orders/order_intake.h"
 
 #include "factorydb/store/station_info.h"
+#include "production/login/login_rules.h"
 #include "production/orders/order_number.h"
 #include "production/orders/order_store.h"
 #include "production/orders/status_display.h"
@@ -87,6 +88,8 @@ bool OrderIntake::offerSelfUpdate()
         return false;
     gProductionAutoLoginUserId = gUser.UserID;
     gProductionAutoLoginAuftrag = m_view.orderText();
+    // the restarted program logs this operator in again only with this one-shot token
+    login::writeAutoLoginToken(gUser.UserID, login::currentPlace());
     Save_Config_INI(QStringLiteral("ProductionAutoLoginUserId"), 1);
     Save_Config_INI(QStringLiteral("ProductionAutoLoginAuftrag"), 1);
     port.startProductionUpdater(10);
@@ -167,6 +170,8 @@ int16_t OrderIntake::Load_Auftrag(bool keepLog)
 
     const bool ae = order.left(2) == QLatin1String("AE");
     if (!ae) {
+        a.AE_Auftrag.clear();
+        a.AE_Flag = 0;
         if (st.gWerksdatenOnly == 1) {
             a.Auftrag_OK = 1;
         } else {
@@ -193,13 +198,18 @@ int16_t OrderIntake::Load_Auftrag(bool keepLog)
             }
         }
     } else if (gFA_Mode == 1 && AE_As_FA_Order == 1) {
-        a.MNR = gFA.Teilenummer;
+        a.MNR = a.Teilenummer;
         a.ANR = order;
         a.Auftrag_OK = 1;
+        gFA.AE_Repair = 1;
+    } else if (repairBranch(order)) {
+        // the second load did the rest
+        m_view.lockControls(false);
+        return a.Auftrag_OK == 1 ? int16_t(0) : int16_t(3);
     }
-    // the repair path and the manual input are not built: an AE order or an order found
-    // nowhere ends as "not found"
-    if (a.Auftrag_OK == 0) {
+    if (!ae && a.Auftrag_OK == 0 && gUser.Berechtigung == MASTER)
+        offerManualInput(order);
+    if (a.Auftrag_OK == 0 && !ae) {
         log(QStringLiteral("Auftrag ") + order + QStringLiteral(" wurde nicht gefunden. Prüfen Sie die Auftragsnummer!") +
                 kCrLf,
             kRed, true);
@@ -225,11 +235,13 @@ int16_t OrderIntake::Load_Auftrag(bool keepLog)
     QString partNumber;
     if (gFA_Mode == 1) {
         gFA.Fertigungsauftrag = a.ANR.trimmed();
-        gFA.Stueck = int16_t(a.MENG);
+        gFA.Stueck = a.MENG;
         gFA.Teilenummer = a.MNR;
         gFA.Bezeichnung = a.KTXT;
         gFA.Seriennummer_Alt = 0;
         gFA.Seriennummer_Geschrieben = 0;
+        if (AE_As_FA_Order != 1)
+            gFA.AE_Repair = 0;
         partNumber = gFA.Teilenummer;
     } else {
         partNumber = st.gWerksdatenOnly == 1 ? st.gFA_FlashArticle : a.MNR.trimmed();
@@ -354,8 +366,8 @@ void OrderIntake::Fill_Order_Combo()
 void OrderIntake::cbAuftragNr_KeyPress(int key)
 {
     m_view.resetIdle();
-    if (key == 13)
-        Load_Auftrag(false);
+    if (key == 13 && Load_Auftrag(false) == 0)
+        m_view.scannerPromptNext();
 }
 
 void OrderIntake::cdOK_Click() { cbAuftragNr_KeyPress(13); }

@@ -5,6 +5,7 @@
 
 #include "production/orders/article_lists.h"
 #include "production/orders/order_view.h"
+#include "production/manual/manual_input.h"
 
 #include <QString>
 #include <cstdint>
@@ -44,8 +45,14 @@ public:
     // 1 while an AE repair order is processed in FA mode.
     int16_t Order_Server_Failed = 0;
     int32_t AE_As_FA_Order = 0;
+    // The remembered manual inputs of the window (Komission, AE number).
+    kiv::production::manual::ManualState Manual;
 
 private:
+    // The repair path of an AE order: true when a second load took over.
+    bool repairBranch(const QString& order);
+    // An order found nowhere, for a MASTER: the manual input.
+    void offerManualInput(const QString& order);
     bool offerSelfUpdate();
     void eventRow(int16_t error, int16_t state, int16_t type, const QString& title, const QString& text);
 

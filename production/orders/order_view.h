@@ -62,8 +62,12 @@ public:
     virtual void setModulesProgrammed(int count) = 0;
     virtual void resetIdle() = 0;
     virtual void factoryWindowSelect(int index) = 0;  // cbProducts of the open factory data window
+    // A sales article was loaded by its list position (the editor's new-article hint).
+    virtual void vaArticleLoaded() {}
     virtual void screenshot() = 0;
     virtual void processEvents() = 0;
+    // The first scan prompt after a load while the scanner is on (nothing without a scanner).
+    virtual void scannerPromptNext() {}
 };
 
 } // namespace kiv::production

@@ -38,7 +38,7 @@ int16_t relayMatrixStep(QString& errText)
 int16_t loadFa(const QString& number, QString& errText)
 {
     const QString order = gFA.Fertigungsauftrag;
-    const int16_t ordered = gFA.Stueck;
+    const int32_t ordered = gFA.Stueck;
     QString dbErr;
     const int16_t status = DB_ADO_Read_Werksdaten(1, gFA, number, 1, dbErr);
     gFA.Fertigungsauftrag = order;
@@ -61,7 +61,7 @@ int16_t loadFa(const QString& number, QString& errText)
                       gFA.Teilenummer;
             return r;
         }
-        gFA.Stueck_Geloggt = int16_t(count);
+        gFA.Stueck_Geloggt = int32_t(count);
     } else {
         gFA.Stueck_Geloggt = 0;
     }

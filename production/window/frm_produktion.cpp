@@ -1,4 +1,5 @@
 #include "production/window/frm_produktion.h"
+#include "production/window/frm_produktion_progbox.h"
 
 #include "can/can_access.h"
 #include "can/can_baud_combo.h"
@@ -11,11 +12,13 @@
 #include "production/production_globals.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
+#include "production/articles/frm_article_edit.h"
 #include "production/orders/article_display.h"
 #include "production/orders/order_number.h"
 #include "production/orders/order_store.h"
 #include "production/orders/status_display.h"
 #include "production/production_windows.h"
+#include "production/scanner/scanner_link.h"
 #include "production/screenshot/production_screenshot.h"
 #include "production/sequencer/produktion_automatic.h"
 #include "flasher/automaton/can_automaton.h"
@@ -93,6 +96,7 @@ frmProduktion::frmProduktion(QWidget* parent) : QWidget(parent)
     m_articles = std::make_unique<ArticleSelection>(*this);
     m_intake = std::make_unique<OrderIntake>(*this, *m_articles);
     buildControls();
+    connectOperatorRoad();
 }
 
 frmProduktion::~frmProduktion()
@@ -201,8 +205,9 @@ void frmProduktion::buildControls()
     cdRelaisMatrixON = make<QPushButton>(this, "cdRelaisMatrixON", QStringLiteral("ON"));
     cdRelaisMatrixOFF = make<QPushButton>(this, "cdRelaisMatrixOFF", QStringLiteral("OFF"));
     chRelaisMatrixHWBL = make<QCheckBox>(this, "chRelaisMatrixHWBL", QStringLiteral("HW-BL"));
+    cdRefreshCOM = make<QPushButton>(this, "cdRefreshCOM", QStringLiteral("COM"));
     for (QWidget* w : {static_cast<QWidget*>(chScanner), static_cast<QWidget*>(cbCOMScanner),
-                       static_cast<QWidget*>(chProgBox), static_cast<QWidget*>(chCANAktiv),
+                       static_cast<QWidget*>(cdRefreshCOM), static_cast<QWidget*>(chProgBox), static_cast<QWidget*>(chCANAktiv),
                        static_cast<QWidget*>(cdRelaisMatrixON), static_cast<QWidget*>(cdRelaisMatrixOFF),
                        static_cast<QWidget*>(chRelaisMatrixHWBL)})
         switchRow->addWidget(w);
@@ -219,7 +224,6 @@ void frmProduktion::buildControls()
     tbLabelCount = make<QLineEdit>(Frame1, "tbLabelCount");
     cdPrintRepeat = make<QPushButton>(Frame1, "cdPrintRepeat", QStringLiteral("Nachdruck"));
     cdShoot = make<QPushButton>(Frame1, "cdShoot", QStringLiteral("Foto"));
-    cdRefreshCOM = make<QPushButton>(Frame1, "cdRefreshCOM", QStringLiteral("COM"));
     printer->addWidget(chDrucker, 0, 0);
     printer->addWidget(opPrinter[0], 0, 1);
     printer->addWidget(opPrinter[1], 0, 2);
@@ -229,7 +233,6 @@ void frmProduktion::buildControls()
     printer->addWidget(tbLabelCount, 1, 1);
     printer->addWidget(cdPrintRepeat, 1, 2);
     printer->addWidget(cdShoot, 1, 3);
-    printer->addWidget(cdRefreshCOM, 1, 4);
     root->addWidget(Frame1);
 
     auto* logRow = new QHBoxLayout;
@@ -290,8 +293,24 @@ void frmProduktion::buildControls()
     connect(cbProg, &QPushButton::clicked, this, [this] { cbProg_Click(); });
     connect(tiGreen, &QTimer::timeout, this, [this] { tiGreen_Timer(); });
     connect(tiS0Line, &QTimer::timeout, this, [this] { tiS0Line_Timer(); });
+    {
+        kiv::production::ArticleEditFrame::Host host;
+        host.window = this;
+        host.frame = frEdit;
+        host.editButton = cdBearbeiten;
+        host.picturesButton = cdBilder;
+        host.articleCombo = cbVerkaufsartikel;
+        host.s0Timer = tiS0Line;
+        host.articles = m_articles.get();
+        host.editFrameOpen = &EditFrameOpen;
+        host.userBaudRegister = &UserBaudRegister;
+        host.resetIdle = [this] { resetIdle(); };
+        host.redisplay = [this](int16_t keep) { display_mshflexgrid(keep); };
+        m_editFrame = new kiv::production::ArticleEditFrame(host);
+        connect(FlexGridDaten, &QTableWidget::cellDoubleClicked, this,
+                [this](int row, int) { m_editFrame->FlexGridDaten_DblClick(row); });
+    }
     connect(TiChoosen, &QTimer::timeout, this, [this] { setArticleGreen(false); });
-    connect(tiLogout, &QTimer::timeout, this, [this] { ++IdleMinutes; });
     connect(tiRestzeit, &QTimer::timeout, this, [this] {
         if (tiRestzeit->interval() <= 0)
             return;
@@ -337,34 +356,8 @@ void frmProduktion::buildControls()
         if (on)
             opProgMode_Click(1);
     });
-    connect(chLogOFF, &QCheckBox::toggled, this, [this](bool on) {
-        if (chLogOFF->property("loading").toBool())
-            return;
-        IdleMinutes = 0;
-        gProductionLogOff = on ? 1 : 0;
-        Save_Config_INI(QStringLiteral("ProductionLogOff"), 1);
-    });
-    connect(chLogoutLong, &QCheckBox::toggled, this, [this](bool on) {
-        if (chLogoutLong->property("loading").toBool())
-            return;
-        IdleMinutes = 0;
-        gProductionLogoutLong = on ? 1 : 0;
-        Save_Config_INI(QStringLiteral("ProductionLogoutLong"), 1);
-    });
-    connect(chCANAktiv, &QCheckBox::toggled, this, [this](bool on) {
-        QString err;
-        int16_t channel = 0;
-        if (on) {
-            int32_t second = 0;
-            if (CAN_Interface_Start(gPeakBaudRate, channel, err, second) != 0) {
-                kiv::prompt::msgBox(err, kiv::prompt::Critical, QStringLiteral("chCANAktiv"));
-                const QSignalBlocker b(chCANAktiv);
-                chCANAktiv->setChecked(false);
-            }
-        } else {
-            CAN_Interface_Close(channel);
-        }
-    });
+    // The CAN and programming-box switches, the relay buttons and the program baud.
+    new frmProduktionProgBox(this);
 }
 
 void frmProduktion::Form_Load()
@@ -391,23 +384,13 @@ void frmProduktion::Form_Load()
     m_intake->AE_As_FA_Order = 0;
 
     auto& st = productionStation();
-    chLogOFF->setProperty("loading", true);
     chLogOFF->setChecked(gProductionLogOff != 0);
-    chLogOFF->setProperty("loading", false);
     st.gScannerActive = 0;
-    IdleMinutes = 0;
-    chLogoutLong->setProperty("loading", true);
+    Reset_Logout_Counter();
     chLogoutLong->setChecked(gProductionLogoutLong != 0);
-    chLogoutLong->setProperty("loading", false);
     st.gScanStep = 0;
 
-    for (QComboBox* c : {cbCOMScanner, cbCOMDrucker}) {
-        c->clear();
-        for (int i = 1; i <= 16; ++i)
-            c->addItem(QStringLiteral("COM%1").arg(i), i);
-    }
-    cbCOMScanner->setCurrentIndex(gProductionComScanner - 1);
-    cbCOMDrucker->setCurrentIndex(gProductionComDrucker - 1);
+    Fill_COM_Port_Lists();
 
     if (gProductionDruckerType != 0 && gProductionDruckerType != 1)
         gProductionDruckerType = 0;
@@ -421,13 +404,13 @@ void frmProduktion::Form_Load()
 
     SavedCaptionWindow = windowTitle();
     st.gProgrammedList.assign(1, 0);
-    cdBilder->hide();  // no article pictures are found until the picture window exists
+    cdBilder->hide();  // shown by the display for an article with pictures
 
     // Controls of parts not built yet stay disabled.
     for (QWidget* w : std::initializer_list<QWidget*>{
-             cdAEAuftrag, cdBearbeiten, chScanner, cbCOMScanner, Frame1, chProgBox,
-             cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, chScanBGCheck, cdBilder, frEdit})
+             chScanBGCheck})
         w->setProperty("notBuilt", true);
+    connectPrinterControls();
     updateProgButton();
     Production_Disable_Elements(true);
 
@@ -446,20 +429,34 @@ void frmProduktion::Form_Activate()
     if (ActivatedOnce != 0 || m_unloaded)
         return;
     ActivatedOnce = 1;
+    setProperty("activating", true);
+    if (Init_Authority_Matrix() != 0) {
+        QTimer::singleShot(0, [] { frmProduktion_Unload(); });
+        return;
+    }
+    m_firstActivation = true;
     setAuthorityMode(false, false);
     if (gUser.Berechtigung != NONE)
         chCANAktiv->setChecked(true);
+    if (gCanChannelOpen[1] != 0 && gProductionProgBoxActive == 1)
+        chProgBox->setChecked(true);
     if (gProductionType != 0)
         opProgMode[1]->setChecked(true);
     else
         opProgMode_Click(0);
     Clear_Text_And_Graphics();
+    if (cbCOMScanner->count() > 0 && gUser.Berechtigung >= 0 && gUser.Berechtigung <= 4
+        && AuthorityMatrix[size_t(gUser.Berechtigung)][0] && cbCOMScanner->currentData().toInt() == gProductionComScanner)
+        chScanner->setChecked(true);
+    setProperty("activating", false);
     if (!gProductionAutoLoginAuftrag.isEmpty()) {
         cbAuftragNr->setEditText(gProductionAutoLoginAuftrag);
         m_intake->Load_Auftrag(false);
         gProductionAutoLoginAuftrag.clear();
         Save_Config_INI(QStringLiteral("ProductionAutoLoginAuftrag"), 1);
+        scannerPromptNext();
     }
+    m_firstActivation = false;
     screenshot();
 }
 
@@ -528,6 +525,8 @@ void frmProduktion::opProgMode_Click(int16_t index)
     Init_Grid_Titles();
     const bool fa = index == 1;
     modeCaptions(fa);
+    if (fa)
+        printerOnForFaMode();
     processEvents();
     fillArticleCombo(fa, !fa || st.gWerksdatenOnly == 1 ? int16_t(1) : programmatic ? int16_t(2) : int16_t(0));
     if (!programmatic && st.gWerksdatenOnly == 1)
@@ -538,6 +537,7 @@ void frmProduktion::opProgMode_Click(int16_t index)
         EditFrameOpen = 0;
         resize(twipsToPixels(8300), height());
         cdBearbeiten->setText(QStringLiteral("Bearbeiten >>"));
+        m_editFrame->placeFrame();
     }
     if (!programmatic) {
         if (!cbAuftragNr->currentText().isEmpty())
@@ -556,8 +556,19 @@ void frmProduktion::Production_Disable_Elements(bool enable)
                                    chLogoutLong, cdFilter, chFilterCANopen, chFilterCase,   tbFilter,     Frame1,
                                    frEdit,       frOpProgMode, chCANAktiv, chScanner,       cbCOMScanner, chProgBox,
                                    cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL, frFilter};
+    if (!enable && chScanner->isChecked())
+        chScanner->setChecked(false);
+    // at the load the first activation decides on the scanner (the operator's rights)
+    if (enable && ActivatedOnce != 0 && cbCOMScanner->count() > 0
+        && cbCOMScanner->currentData().toInt() == gProductionComScanner && !chScanner->isChecked()) {
+        chScanner->setProperty("Tag", QStringLiteral("1"));
+        chScanner->setChecked(true);
+        chScanner->setProperty("Tag", QString());
+        display_mshflexgrid(1);
+    }
     for (QWidget* w : controls)
         w->setEnabled(enable && !w->property("notBuilt").toBool());
+    cdRefreshCOM->setEnabled(enable);
     if (enable) {
         tiLogout->start();
         setAuthorityMode(false, false);
@@ -635,14 +646,10 @@ void frmProduktion::stopRunTimers()
 
 void frmProduktion::setAuthorityMode(bool allControls, bool startButton)
 {
-    // The rights matrix is not built: the two lock flags only.
     m_locked = allControls;
-    for (QWidget* w : std::initializer_list<QWidget*>{cbAuftragNr, cbVerkaufsartikel, frOpProgMode, chLogOFF,
-                                                      chLogoutLong, chCANAktiv})
-        w->setEnabled(!allControls && !w->property("notBuilt").toBool());
-    cbProg->setEnabled(!startButton && !cbProg->property("notBuilt").toBool());
-    const QString op = gUser.Name.isEmpty() ? QString() : QStringLiteral(" - ") + gUser.Name;
-    setWindowTitle(SavedCaptionWindow.isEmpty() ? windowTitle() : SavedCaptionWindow + op);
+    Set_Authority_Mode(allControls, startButton);
+    if (!m_matrixBuilt)
+        printerAuthority(allControls);
 }
 
 void frmProduktion::setIdleMinutes(int16_t minutes) { IdleMinutes = minutes; }
@@ -663,11 +670,15 @@ int16_t frmProduktion::checkStueckzahl()
     return Check_Stueckzahl(*this);
 }
 
-int16_t frmProduktion::checkLabelCount(QString&) { return 0; }
+int16_t frmProduktion::checkLabelCount(QString& errText) { return printerCheckLabelCount(errText); }
 
 void frmProduktion::updateProgrammedModules(int32_t serial) { Update_Programmed_Modules(*this, serial); }
 
-void frmProduktion::scannerTrigger(bool) {}
+void frmProduktion::scannerTrigger(bool on)
+{
+    int16_t delayed = 0;
+    Produktion_Scanner_Trigger(on ? 1 : 0, delayed);
+}
 void frmProduktion::screenshot() { Production_Log_Screenshot(this); }
 void frmProduktion::processEvents() { QCoreApplication::processEvents(); }
 
@@ -705,14 +716,25 @@ void frmProduktion::Form_Unload()
     if (m_unloaded)
         return;
     m_unloaded = true;
+    if (gProductionProgBoxActive == 1) {
+        int16_t box = 1;
+        CAN_Interface_Close(box);
+    }
     if (gFlasherVisible == 0) {
         int16_t channel = 0;
         CAN_Interface_Close(channel);
     }
     if (gFA_Mode == 1 && EditFrameOpen == 1 && gModuldatenDBLoaded == 1)
         kiv::windows::unloadWindow(kiv::windows::Window::frmModuldatenDB);
+    if (chScanner->isChecked()) {
+        int16_t delayed = 0;
+        Produktion_Scanner_Trigger(0, delayed);
+        chScanner->setChecked(false);
+    }
+    m_editFrame->windowUnloading();
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
+    printerOffForUnload();
     ActivatedOnce = 0;
     gSilentMode = 0;
     if (productionView() == this)
@@ -871,7 +893,7 @@ void frmProduktion::focusProgButton()
 }
 
 void frmProduktion::setModulesProgrammed(int count) { lbModulesProgrammed->setText(QString::number(count)); }
-void frmProduktion::resetIdle() { IdleMinutes = 0; }
+void frmProduktion::resetIdle() { Reset_Logout_Counter(); }
 
 void frmProduktion::factoryWindowSelect(int index)
 {
@@ -916,7 +938,6 @@ void frmProduktion::Init_Grid_Titles()
 
 void frmProduktion::display_mshflexgrid(int16_t keepPictures)
 {
-    (void)keepPictures;  // no article pictures until the picture window exists: cdBilder stays hidden
     const bool fa = gFA_Mode == 1;
     const ArticleDisplay d = buildArticleDisplay(fa);
     if (FlexGridDaten->rowCount() != int(d.rows.size()))
@@ -966,10 +987,14 @@ void frmProduktion::display_mshflexgrid(int16_t keepPictures)
         tbLabelCount->setToolTip(d.labelTooltip);
         Label_Count_Edited = 0;
     }
-    PicturesAvailable = 0;
-    cdBilder->hide();
+    m_editFrame->afterDisplay(fa, keepPictures);
+    PicturesAvailable = m_editFrame->PicturesAvailable;
     lbStueckzahl->setText(d.stueckzahl);
 }
+
+void frmProduktion::cdBearbeiten_Click() { m_editFrame->cdBearbeiten_Click(); }
+void frmProduktion::vaArticleLoaded() { m_editFrame->articleLoaded(); }
+void frmProduktion::cdBilder_Click() { m_editFrame->cdBilder_Click(); }
 
 void frmProduktion::chFilter_Click()
 {

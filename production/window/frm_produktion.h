@@ -8,6 +8,9 @@
 #include "production/orders/article_lists.h"
 #include "production/orders/order_intake.h"
 #include "production/orders/order_view.h"
+#include "production/printer/label_job.h"
+#include "production/login/authority.h"
+#include "production/scanner/scan_evaluation.h"
 
 #include <QWidget>
 #include <cstdint>
@@ -25,8 +28,18 @@ class QRadioButton;
 class QTableWidget;
 class QTextEdit;
 class QTimer;
+namespace kiv::production {
+class ArticleEditFrame;
+}
 
-class frmProduktion : public QWidget, public kiv::production::ProductionView, public kiv::production::OrderView {
+namespace kiv::production::scanner {
+class ScannerLink;
+}
+
+class frmProduktion : public QWidget,
+                      public kiv::production::ProductionView,
+                      public kiv::production::OrderView,
+                      public kiv::production::scanner::ScanView {
 public:
     explicit frmProduktion(QWidget* parent = nullptr);
     ~frmProduktion() override;
@@ -49,6 +62,46 @@ public:
     bool runActive() const;
     // The start button's enabled rule for the mode: only where the run can reach its end.
     void updateProgButton();
+
+    // Operator road: rights, automatic logout, logging switch, scanner and AE dialog.
+    int16_t Init_Authority_Matrix();
+    void Set_Authority_Mode(bool lockAll, bool lockProg);
+    void Reset_Logout_Counter();
+    void tiLogout_Timer();
+    void chLogoutLong_Click();
+    void chLogOFF_Click();
+    int16_t Produktion_Scanner_Trigger(int16_t on, int16_t& delayed);
+    int16_t Init_COM_Interface_Scanner();
+    static bool COM_Port_Exists(int port);
+    void Fill_COM_Port_Lists();
+    void chScanner_Click();
+    void cdRefreshCOM_Click();
+    void cdAEAuftrag_Click();
+    // The production window's half of a re-login: enabled again, the order kept.
+    void loginRestore();
+    // True between an automatic logout and the next login.
+    bool loggedOut() const { return m_loggedOut; }
+    kiv::production::scanner::ScannerLink& scanner() { return *m_scanner; }
+    kiv::production::scanner::ScanEvaluation& scanEvaluation() { return *m_scan; }
+    int16_t Scanner_Port_Unsaved = 0;
+
+    // ScanView
+    void scanLine(const QString& text, int32_t colour, bool bold, bool clear) override;
+    QString scanPaneText() const override;
+    void scanClearTextAndGraphics() override;
+    QString scanOrderText() const override;
+    void scanSetOrderText(const QString& text) override;
+    int16_t scanLoadOrder(bool keepLog) override;
+    int16_t scanQueryUnload() override;
+    void scanFocusProg() override;
+    bool scanBgCheck() const override;
+    void scanResetIdle() override;
+    void scanRetriggerDelayed() override;
+    void scanAuthority() override;
+    void scanProcessEvents() override;
+    void scanRedisplay() override;
+    void scanPortSeen() override;
+    void scannerPromptNext() override;
 
     // Public variables of the window.
     double RemainingSeconds = 0;
@@ -109,6 +162,7 @@ public:
     void setModulesProgrammed(int count) override;
     void resetIdle() override;
     void factoryWindowSelect(int index) override;
+    void vaArticleLoaded() override;
 
     // The grid layout and titles of the mode; the display of gVA or gFA.
     void Init_Grid_Titles();
@@ -117,7 +171,20 @@ public:
     kiv::production::ArticleSelection& articleSelection() { return *m_articles; }
 
     QTextEdit* logPane() const { return RichTextBox1; }
+    // The register of the article's user-defined program baud.
+    int32_t& userBaudRegister() { return UserBaudRegister; }
+    // The article edit frame and the pictures button (the article editor).
+    void cdBearbeiten_Click();
+    void cdBilder_Click();
+    kiv::production::ArticleEditFrame& articleEditor() { return *m_editFrame; }
     bool activatedOnce() const { return ActivatedOnce != 0; }
+
+    // Label printer controls (frm_produktion_printer.cpp).
+    void opPrinter_Click(int16_t index);
+    void cbCOMDrucker_Click();
+    void chDrucker_Click();
+    void cdPrintRepeat_Click();
+    void cdShoot_Click();
 
 protected:
     void showEvent(QShowEvent* e) override;
@@ -131,6 +198,14 @@ private:
     void tiS0Line_Timer();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void modeCaptions(bool fa);
+    // Label printer (frm_produktion_printer.cpp).
+    void connectPrinterControls();
+    void printerAuthority(bool lockAll);
+    void printerOnForFaMode();
+    void printerOffForUnload();
+    int16_t printerCheckLabelCount(QString& errText);
+    kiv::production::ReprintMemory m_reprint;
+    bool m_firstActivation = false;   // inside the first activation
 
     QGroupBox* frOpProgMode = nullptr;
     QRadioButton* opProgMode[2] = {nullptr, nullptr};
@@ -207,7 +282,15 @@ private:
     int32_t UserBaudRegister = 0;
     std::unique_ptr<kiv::production::ArticleSelection> m_articles;
     std::unique_ptr<kiv::production::OrderIntake> m_intake;
+    kiv::production::ArticleEditFrame* m_editFrame = nullptr;
     bool m_locked = false;
+    kiv::production::authority::Matrix AuthorityMatrix{};
+    bool m_matrixBuilt = false;
+    bool m_loggedOut = false;
+    bool m_scannerBeforeLogout = false;
+    std::unique_ptr<kiv::production::scanner::ScannerLink> m_scanner;
+    std::unique_ptr<kiv::production::scanner::ScanEvaluation> m_scan;
+    void connectOperatorRoad();
     bool m_unloaded = false;
     QString SavedCaptionArticle;
     QString SavedCaptionProg;

@@ -182,7 +182,7 @@ const std::map<QString, Handler>& handlers()
             show(Window::frmProjectName);
         };
         t["mUpdateAllProjects"] = [] {
-            if (var(MenuVar::gProjectOpen) != 0 && var(MenuVar::gGrafikOpen) == 1)
+            if (var(MenuVar::gProjectOpen) != 0 && var(MenuVar::gGraphWindowOpen) == 1)
                 call(menuPort().closeProject);
             setVar(MenuVar::gUpdateProjectsFirstStart, 0);
             show(Window::frmUpdateProjects);
@@ -433,7 +433,7 @@ void tiDownloadCheckDelay_Timer(QTimer* timer)
 {
     if (timer)
         timer->stop();
-    if (var(MenuVar::gGrafikOpen) == 1 && menuPort().openProjectDialogMarker
+    if (var(MenuVar::gGraphWindowOpen) == 1 && menuPort().openProjectDialogMarker
         && menuPort().openProjectDialogMarker() == "1") {
         if (timer)
             timer->start();

@@ -8,7 +8,7 @@
 // Numbers (int16_t).
 #define KIV_MENU_NUMBER_VARS(X) \
     X(gFlasherOld) X(gFlasherVisible) X(gFlasherOldOption) X(gModuldatenOpen) X(gModuldatenDBLoaded) \
-    X(gUpdateZNROpen) X(gLogDbMssql) X(gProjectNameOpen) X(gGrafikOpen) X(gEagleInstallCount) \
+    X(gUpdateZNROpen) X(gLogDbMssql) X(gProjectNameOpen) X(gGraphWindowOpen) X(gEagleInstallCount) \
     X(gEagleInstallIndex) X(gEagleVersionSet) X(gEagleVersionLocked) X(gKivMode) X(gStartMode) \
     X(gFlashCmdMode) X(gMcuFamilyIndex) X(gProduct_Count) X(gSilentMode) X(gLoginOpen) X(gProjectLibVersion) \
     X(gUpdateCheckAsked) X(gCanClientConfigOpen) X(gUpdateProjectsFirstStart)

@@ -13,6 +13,7 @@ void wirePorts()
     wireDownload();
     wireWindows();
     wireFlasherTools();
+    wireSerial();
 }
 
 void wireProgram()
@@ -29,7 +30,9 @@ void wireProgram()
     wireProduction();
     wireSequencer();
     wireSalesOrderStates();
+    wireFactoryOrders();
     wireOrders();
+    wireArticles();
     wireFactoryDataWindow();
     wireCanWindows();
     wireGraph();
@@ -40,6 +43,9 @@ void wireProgram()
     wireGenerateLibWindow();
     wireEditors();
     wireIoDefEditors();
+    wireGraphWindow();
+    wireNewProjectWindows();
+    wireOperatorRoad();
 }
 
 } // namespace kiv::wiring

@@ -51,6 +51,9 @@ void wireSalesOrderStates();
 // The production window's order intake: self-update offer and article-list refresh
 // (wiring_orders.cpp).
 void wireOrders();
+// The article editor: the picture viewer behind its opener, the S19 file dialog, the edit
+// button for the factory data window (wiring_articles.cpp).
+void wireArticles();
 // The factory data window behind its openers, and its progress bar behind the module transfers.
 void wireFactoryDataWindow();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
@@ -58,6 +61,9 @@ void wireGraph();
 // The S19 manager's library version reader and the project update's window services
 // (wiring_graph_project.cpp).
 void wireGraphProject();
+// The graphical-programming window behind its opener and its hands on the EAGLE run, the
+// watch, the project update, the writers, the calculator and the menu (wiring_graph_window.cpp).
+void wireGraphWindow();
 // The drawing-number update window.
 void wireUpdateZnrWindow();
 // The CAN monitor behind its opener (wiring_monitor.cpp).
@@ -70,5 +76,15 @@ void wireGenerateLibWindow();
 void wireEditors();
 // The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
 void wireIoDefEditors();
+// The serial port layer's port map and line settings (wiring_serial.cpp).
+void wireSerial();
+// Production orders: the factory-data states of the sequencer, the bridge's printer check and
+// label print on the station's label printer (wiring_factory_orders.cpp).
+void wireFactoryOrders();
+// The new-project dialog, the project update window and the two database-folder windows
+// (wiring_newproject.cpp).
+void wireNewProjectWindows();
+// The production login and the scanner port on the serial layer (wiring_operator.cpp).
+void wireOperatorRoad();
 
 } // namespace kiv::wiring

@@ -22,7 +22,7 @@ void wireGraphProject()
             return Get_Library_Version_Folder(folder, familySubFolder, errText);
         });
     kiv::graph::ProjectUpdatePort p;
-    p.graphWindowOpen = [] { return gGrafikOpen == 1; };
+    p.graphWindowOpen = [] { return gGraphWindowOpen == 1; };
     p.showLogFile = [](const QString& path) {
         if (gLogWindowOpen)
             frmLogWindow::unload();

@@ -14,11 +14,8 @@ void wireProduction()
 {
     using kiv::windows::Window;
     kiv::windows::setWindowOpener(Window::frmProduktion, {frmProduktion_Show, frmProduktion_Unload});
-    // Until the operator login is built, its opener is the least form that opens the
-    // production window in maker mode (the production menu is shown in maker mode only).
-    kiv::windows::setWindowOpener(Window::frmLogin, {frmLogin_Show, {}});
-    // Relay matrix, label printer and the flasher window's hooks keep their "not available"
-    // defaults until those parts exist.
+    // The relay matrix is the port's default; the label printer is bound by
+    // wireFactoryOrders(); the flasher window's hooks keep their "not available" defaults.
     resetProductionDevicesPort();
     ArticleLogPort log = articleLogPort();
     log.readProductionLog = [](int16_t mode, VERKAUFSARTIKEL_STR& rec, const QString& text, QString& err) {

@@ -3,6 +3,7 @@
 #include "shell/main/wiring.h"
 
 #include "flasher/system_window/frm_system_show.h"
+#include "production/login/frm_login.h"
 #include "production/production_windows.h"
 #include "scripts/script_window_services.h"
 #include "shell/dialogs/frm_impressum.h"
@@ -23,6 +24,7 @@ void wireWindows()
     setWindowOpener(Window::frmImpressum, {frmImpressum_Show, {}});
     // The production window is unloaded by the updater; it is opened through the login.
     setWindowOpener(Window::frmProduktion, {{}, frmProduktion_Unload});
+    setWindowOpener(Window::frmLogin, {frmLogin_Open, frmLogin_Unload});
     // A window without an opener here or in a subsystem's wiring is not built yet: the
     // controls that open it are disabled and the README lists it (notBuiltList()).
 }

@@ -30,6 +30,7 @@ using kiv::settings::valInt;
 int16_t gLngIdSetting = 0;
 QString gCheckUpdateSkip;
 QDate gCheckUpdateRecent = kZeroDate();
+QString gProductShareRoot;
 int32_t gPeakBaudRate = 0;
 int32_t gPeakBaudRateUser = 0;
 int32_t gBootloaderID = 0;
@@ -251,6 +252,7 @@ const std::vector<Row>& rows()
         v.push_back(numberRow(kLngPtnr, "LngId", &gLngIdSetting));
         v.push_back(textRow(kGeneral, "CheckUpdateSkip", &gCheckUpdateSkip));
         v.push_back(valueRow(kGeneral, "CheckUpdateRecent", [] { return kiv::settings::dateText(gCheckUpdateRecent); }));
+        v.push_back(textRow(kGeneral, "ProductShareRoot", &gProductShareRoot));
         v.push_back(valueRow(F, "PeakBaudRate", [] { return baudCodeToName(gPeakBaudRate); }));
         v.push_back(valueRow(F, "PeakBaudRateUser", [] { return QStringLiteral("&H") + hex32(gPeakBaudRateUser); }));
         v.push_back(valueRow(F, "BootloaderID", [] {
@@ -419,6 +421,7 @@ void readAll()
         Save_Config_INI(QStringLiteral("LngId"), 0);
     }
     gCheckUpdateSkip = readValue(kGeneral, QStringLiteral("CheckUpdateSkip"), QStringLiteral("0"));
+    gProductShareRoot = readValue(kGeneral, QStringLiteral("ProductShareRoot"), QString());
     gCheckUpdateRecent = kiv::settings::parseDate(readValue(kGeneral, QStringLiteral("CheckUpdateRecent"), QStringLiteral("0")))
                              .value_or(kZeroDate());
 
@@ -776,6 +779,7 @@ void resetSettings()
     gLngIdSetting = 0;
     gCheckUpdateSkip.clear();
     gCheckUpdateRecent = kZeroDate();
+    gProductShareRoot.clear();
     gPeakBaudRate = gPeakBaudRateUser = gBootloaderID = 0;
     gBootloaderNibble = gBlMsgType = 0;
     gScriptPath.clear(); gS19Path.clear();

@@ -14,6 +14,7 @@ extern int16_t gLngIdSetting;              // LngId: 1 German, 2 English
 // Section General
 extern QString gCheckUpdateSkip;           // CheckUpdateSkip
 extern QDate gCheckUpdateRecent;           // CheckUpdateRecent; kZeroDate when never
+extern QString gProductShareRoot;          // ProductShareRoot: root of the product file share (empty)
 
 // Section Flasher
 extern int32_t gPeakBaudRate;              // PeakBaudRate: bit-timing code (16 bits, sign-extended)

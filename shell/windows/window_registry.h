@@ -41,7 +41,8 @@
     X(frmUpdateProjects)        \
     X(frmLogin)                 \
     X(frmProduktion)            \
-    X(frmDB_Edit)
+    X(frmDB_Edit)               \
+    X(frmPicture)
 
 namespace kiv::windows {
 

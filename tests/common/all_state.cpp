@@ -13,6 +13,7 @@
 #include "editors/sym/sym_tools_port.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/operators/label_def.h"
+#include "production/printer/label_printer.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
@@ -29,22 +30,27 @@
 #include "flasher/system_window/frm_system_show.h"
 #include "flasher/system_window/module_search.h"
 #include "flasher/system_window/reflash.h"
+#include "codegen/table_writers.h"
 #include "graph/graph_globals.h"
 #include "graph/build/build_globals.h"
 #include "graph/build/watch_eagle.h"
 #include "graph/project/project_globals.h"
 #include "graph/project/project_update_port.h"
 #include "graph/s0_check_update.h"
+#include "production/articles/article_pictures.h"
 #include "production/production_globals.h"
 #include "production/bridge/production_ext.h"
 #include "graph/eagle_port.h"
 #include "graph/eagle_session.h"
 #include "graph/shared_conversions.h"
+#include "graph/window/graph_window_controller.h"
+#include "graph/window/graph_window_port.h"
 #include "production/production_log.h"
 #include "production/station/article_data.h"
 #include "production/window/frm_produktion.h"
 #include "production/production_port.h"
 #include "production/production_windows.h"
+#include "production/relaymatrix/relais_matrix.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projects/project_windows.h"
 #include "scripts/script_window_services.h"
@@ -57,6 +63,10 @@
 #include "shell/main/startup.h"
 #include "shell/main/wiring.h"
 #include "shell/settings/instance_slots.h"
+#include "production/login/frm_login.h"
+#include "production/login/login_globals.h"
+#include "production/scanner/scan_evaluation.h"
+#include "production/scanner/scanner_link.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -68,6 +78,11 @@ void resetAllState()
 {
     // windows first: closing one may still report into the stores below
     frmProduktion_Unload();
+    frmLogin_Unload();
+    gUserList.clear();
+    gUserListLoaded = false;
+    kiv::production::scanner::resetScannerPortFactory();
+    kiv::production::scanner::resetScanServices();
     kiv::candb::unloadDbEditWindow();
     kiv::flasher::resetSystemWindowServices();
     kiv::flasher::moduleSearch().reset();
@@ -108,6 +123,9 @@ void resetAllState()
     kiv::graph::resetEagleSession();
     kiv::graph::resetEaglePort();
     kiv::graph::setConversionClock(nullptr);
+    kiv::graphwin::graphWindow().reset();
+    kiv::graphwin::resetGraphWindowPort();
+    kiv::codegen::setStatusDisplaySink({});
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
     kiv::iodef::resetIoDefFileOps();
@@ -126,10 +144,13 @@ void resetAllState()
     kiv::production::resetProductionLog();
     kiv::production::resetProductionWindows();
     kiv::production::resetProductionGlobals();
+    kiv::relaymatrix::resetRelaisMatrix();
     kiv::factorydb::operators::resetLabelGlobals();
+    kiv::production::resetLabelPrinter();
     resetProductionPort();
     resetProductionDevicesPort();
     resetArticleLogPort();
+    kiv::production::resetArticleEditor();
 
     // the ports and the window registry as main() binds them (without the real windows)
     kiv::batch::resetBatchExitPort();

@@ -42,17 +42,7 @@ namespace {
 const QByteArray kGraphCode = "// generated\r\nvoid graphcode(void)\r\n{\r\n// B1\r\nx;\r\ny;\r\nDIGIN(DI_1, 0);\r\n"
                               "DIGOUT(DO_1, 1);\r\nIN32_DB(rx_speed, 2);\r\n}\r\n";
 
-QStringList s0Texts(const QString& path)
-{
-    QStringList lines, out;
-    if (s19_Read_S0(path, lines) != 0)
-        return {"<unreadable>"};
-    for (QString l : lines) {
-        QString text;
-        out << (s19_Check_Line(l, text, "S0", 0) == 0 ? text : "<bad>");
-    }
-    return out;
-}
+QStringList s0Texts(const QString& path) { return kivtest::s0RecordTexts(path); }
 
 QString partNumbers(const QString& mdb)
 {

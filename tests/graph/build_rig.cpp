@@ -1,5 +1,7 @@
 #include "tests/graph/build_rig.h"
 
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_line.h"
 #include "graph/build/compile_link.h"
 #include "graph/build/build_globals.h"
 #include "graph/eagle_module.h"
@@ -156,6 +158,18 @@ void BuildRig::writeSource(const QString& name, const QByteArray& text) const
 }
 
 QString BuildRig::log() const { return kiv::codepage::fromCp1252(readAll(m_project + "/log.txt")); }
+
+QStringList s0RecordTexts(const QString& s19)
+{
+    QStringList lines, out;
+    if (s19_Read_S0(s19, lines) != 0)
+        return {"<unreadable>"};
+    for (QString l : lines) {
+        QString text;
+        out << (s19_Check_Line(l, text, "S0", 0) == 0 ? text : "<bad>");
+    }
+    return out;
+}
 
 void fillGraphTables()
 {

@@ -33,6 +33,9 @@ private:
     QString m_base, m_project, m_journal;
 };
 
+// The texts of the S0 records of an S19 file ("<unreadable>", "<bad>" for a faulty record).
+QStringList s0RecordTexts(const QString& s19);
+
 // The graph code device classes and small pin, data point and variable tables.
 void fillGraphTables();
 

@@ -12,6 +12,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
+#include "tests/common/project_templates.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -80,50 +81,9 @@ void ProjectRig::TearDown()
     gLngId = 0;
 }
 
-QStringList templateUserCodeC(const QString& mark)
-{
-    QStringList l;
-    for (int i = 0; i < 11; ++i)
-        l << QStringLiteral("// user code template line %1").arg(i);
-    l << QStringLiteral("#include \"user_code.h\"") << QString() << QStringLiteral("void usercode(void)") << QStringLiteral("{")
-      << QStringLiteral("    ") + mark << QStringLiteral("}");
-    return l;
-}
-
-QStringList templateUserCodeH(const QString& mark)
-{
-    QStringList l;
-    for (int i = 0; i < 11; ++i)
-        l << QStringLiteral("// user header template line %1").arg(i);
-    l << QStringLiteral("#define SCI_USER_ACTIVE") << QStringLiteral("// ") + mark << QString()
-      << QStringLiteral("#include \"bios.h\"") << QStringLiteral("#endif");
-    return l;
-}
-
 void ProjectRig::makeTemplates(int16_t family, int version)
 {
-    kiv::graph::FamilyTemplates t;
-    ASSERT_TRUE(kiv::graph::familyTemplates(family, t));
-    const QString src = code + u'/' + t.sourceFolder;
-    QDir().mkpath(src);
-    writeText(src + QStringLiteral("/version_lib.h"),
-              {QStringLiteral("#ifndef VERSION_LIB_H"), QStringLiteral("#define Library_Version ") + QString::number(version),
-               QStringLiteral("#endif")});
-    writeText(src + QStringLiteral("/System_Init.c"),
-              {QStringLiteral("// system init"), QStringLiteral("const uint16 os_port_int_val_limits[] = {0};"),
-               QStringLiteral("const uint16 os_port_int_val_refresh[] = {0};"), QStringLiteral("uint16 os_pwm_duty_timeout = 0;")});
-    writeText(src + QStringLiteral("/can_db_tables_data.c"), {QStringLiteral("#define CAN_BLOCK_USER_MAX 4")});
-    writeText(src + QStringLiteral("/bios.c"), {QStringLiteral("// bios v") + QString::number(version)});
-    writeText(src + QStringLiteral("/user_code.c"), templateUserCodeC(QStringLiteral("v") + QString::number(version)));
-    writeText(src + QStringLiteral("/user_code.h"), templateUserCodeH(QStringLiteral("v") + QString::number(version)));
-    QDir().mkpath(code + u'/' + t.objectFolder);
-    writeText(code + u'/' + t.objectFolder + u'/' + t.libraryFile, {QStringLiteral("library ") + QString::number(version)});
-    QDir().mkpath(code + u'/' + t.paramFolder);
-    writeText(code + u'/' + t.paramFolder + u'/' + t.paramFile, {QStringLiteral("parameters ") + QString::number(version)});
-    QDir().mkpath(code + QStringLiteral("/_empty"));
-    for (const QString n : {QStringLiteral("_empty.sch"), QStringLiteral("_empty5.sch"), QStringLiteral("_empty6.sch"),
-                            QStringLiteral("_empty7.sch")})
-        writeText(code + QStringLiteral("/_empty/") + n, {QStringLiteral("<eagle version=\"7.5.0\"> ") + n});
+    ASSERT_TRUE(writeFamilyTemplates(code, family, version));
 }
 
 void ProjectRig::makeDataFolder(int canVersion, int ioVersion)

@@ -2,6 +2,7 @@
 // a data folder with databases from the column catalogue, scripted boxes and a fixed clock.
 #pragma once
 
+#include "tests/common/project_templates.h"
 #include "tests/common/test_paths.h"
 
 #include <QDateTime>
@@ -44,9 +45,5 @@ protected:
     QString base, code, data, project;
     QDateTime fixedNow{QDate(2026, 3, 4), QTime(5, 6, 7)};
 };
-
-// The template user_code.c / user_code.h lines (anchor late enough).
-QStringList templateUserCodeC(const QString& mark = QString());
-QStringList templateUserCodeH(const QString& mark = QString());
 
 } // namespace kivtest

@@ -40,7 +40,7 @@ protected:
     }
     frmProduktion* open()
     {
-        frmLogin_Show();
+        kivtest::production::loginAsNa();
         frmProduktion* w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
             QTest::qWait(10);
@@ -102,6 +102,8 @@ TEST_F(ProductionWindow, TheProductionMenuItemOpensItInsideTheMainWindow)
     kiv::menu::installProgramPorts();
     kiv::menu::menuPort().locateDatabases = [](QString&) { return int16_t(0); };
     ASSERT_TRUE(kiv::menu::runMenuItem("mProduktion"));
+    ASSERT_NE(frmLogin_Instance(), nullptr) << "the menu opens the login";
+    frmLogin_Instance()->cdLogin_Click();
     frmProduktion* w = frmProduktion_Instance();
     for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
         QTest::qWait(10);
@@ -129,7 +131,10 @@ TEST_F(ProductionWindow, FaModeLoadsThePartNumbersAndKeepsItsChoice)
     EXPECT_EQ(child<QLabel>(w, "lbVerkaufsartikel")->text(), "Fertigungsartikel wählen:");
     EXPECT_EQ(child<QPushButton>(w, "cbProg")->text(), "Werksdaten schreiben");
     screenshot(w, "frmProduktion_FA");
-    // the operator switches back: VA list, the mode saved
+    // the "n/a" operator may not change the mode; a MASTER switches back: VA list, the mode saved
+    EXPECT_FALSE(child<QRadioButton>(w, "opProgMode_0")->isEnabled());
+    gUser.Berechtigung = MASTER;
+    w->Set_Authority_Mode(false, false);
     child<QRadioButton>(w, "opProgMode_0")->click();
     EXPECT_EQ(gFA_Mode, 0);
     EXPECT_EQ(gProductionType, 0);
@@ -296,6 +301,8 @@ TEST_F(ProductionWindow, TheProductionMenuItemOpensTheWindowOnce)
     kiv::menu::installProgramPorts();
     kiv::menu::menuPort().locateDatabases = [](QString&) { return int16_t(0); };
     ASSERT_TRUE(kiv::menu::runMenuItem("mProduktion"));
+    ASSERT_NE(frmLogin_Instance(), nullptr) << "the menu opens the login";
+    frmLogin_Instance()->cdLogin_Click();
     frmProduktion* w = frmProduktion_Instance();
     ASSERT_NE(w, nullptr);
     for (int i = 0; !w->activatedOnce() && i < 500; ++i)
@@ -307,12 +314,18 @@ TEST_F(ProductionWindow, TheProductionMenuItemOpensTheWindowOnce)
     EXPECT_EQ(kiv::production::loginShowCount(), 1);
 }
 
-TEST_F(ProductionWindow, OutsideMakerModeTheLoginOnlyCounts)
+TEST_F(ProductionWindow, OutsideMakerModeTheLoginAsksForAnOperator)
 {
     gKivMode = 0;
     frmLogin_Show();
     EXPECT_EQ(frmProduktion_Instance(), nullptr);
+    ASSERT_NE(frmLogin_Instance(), nullptr);
     EXPECT_EQ(kiv::production::loginShowCount(), 1);
+    // OK without a name opens nothing outside maker mode
+    frmLogin_Instance()->cdLogin_Click();
+    EXPECT_EQ(frmProduktion_Instance(), nullptr);
+    EXPECT_EQ(frmLogin_Instance()->message(), "Name nicht ausgewählt");
+    frmLogin_Unload();
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "shell/main/wiring.h"
 #include "tests/factorydb/erp_kit.h"
 #include "tests/factorydb/store_kit.h"
+#include "tests/production/login_fixture.h"
 #include "tests/production/production_fixture.h"
 
 #include <QComboBox>
@@ -126,11 +127,9 @@ protected:
     }
     frmProduktion* open()
     {
-        frmLogin_Show();
-        frmProduktion* w = frmProduktion_Instance();
-        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-            QTest::qWait(10);
-        EXPECT_TRUE(w && w->activatedOnce());
+        // orders are typed: a MASTER's rights
+        frmProduktion* w = kivtest::production::openProductionAs(MASTER);
+        EXPECT_NE(w, nullptr);
         return w;
     }
     void type(frmProduktion* w, const QString& order)
@@ -227,10 +226,12 @@ TEST_F(OrderWindow, FaOrderTypedInVaModeSwitchesAndLoadsFromTheErp)
 
 TEST_F(OrderWindow, OrderFoundNowhereLeavesTheRedLine)
 {
+    // an operator below MASTER, who scans the order (a MASTER is asked to type it in)
     gProductionType = 0;
-    frmProduktion* w = open();
+    frmProduktion* w = kivtest::production::openProductionAs(USER, QStringLiteral("Uwe Ulrich"));
     ASSERT_NE(w, nullptr);
-    type(w, QStringLiteral("VA261299"));
+    EXPECT_FALSE(w->findChild<QComboBox*>("cbAuftragNr")->isEnabled());
+    w->scanEvaluation().Scanner_Evaluate(QStringLiteral("VA261299\r"));
     EXPECT_TRUE(pane(w).contains("Auftrag VA261299 wurde nicht gefunden. Prüfen Sie die Auftragsnummer!"))
         << pane(w).toStdString();
     EXPECT_EQ(gVA.Auftrag.ANR, "");

@@ -29,10 +29,17 @@ protected:
         kiv::wiring::wireProduction();
         kiv::wiring::wireOrders();
         makeFactoryStore(12);
+        // articles complete enough to load, so that choosing one unlocks the controls again
+        ASSERT_TRUE(kivtest::production::runScript(
+            factoryFile, kivtest::production::sourcePath("tests/production/empty.sql"),
+            {QStringLiteral("UPDATE \"Verkaufsartikel\" SET \"HW_Version\" = 'A'")}));
+        const QString logFile = dir.filePath(QStringLiteral("KIV_Logdaten.db"));
+        ASSERT_TRUE(kivtest::production::runScript(logFile, kivtest::production::sourcePath("factorydb/schema/log_sqlite.sql")));
+        gLogdatenbank_Path = QStringLiteral("sqlite:") + logFile;
         makeEventStore();
         gProductionType = 0;
         gProductionVAIndex = 0;
-        frmLogin_Show();
+        kivtest::production::loginAsNa();
         w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
             QTest::qWait(10);

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "factorydb/store/station_info.h"
+#include "production/login/frm_login.h"
+#include "production/production_windows.h"
 #include "production/production_globals.h"
 #include "production/production_log.h"
 #include "shell/prompt/prompt.h"
@@ -80,6 +82,15 @@ inline std::vector<QVariantList> rowsOf(const QString& dbFile, const QString& sq
     }
     QSqlDatabase::removeDatabase(name);
     return out;
+}
+
+// The maker-mode login as the "n/a" operator: the login window opens and its OK button is
+// clicked with no name chosen, which opens the production window.
+inline void loginAsNa()
+{
+    frmLogin_Show();
+    if (frmLogin* l = frmLogin_Instance())
+        l->cdLogin_Click();
 }
 
 inline QString sourcePath(const char* rel) { return QStringLiteral(KIV_SOURCE_DIR "/") + QString::fromLatin1(rel); }

@@ -1,8 +1,9 @@
 // What the other subsystems use of production: the text rules, the order event record and
-// the forms that only record their calls until the relay matrix and the window exist.
+// the adapter table, and the forms that only record their calls until the window exists.
 #include "production/production_globals.h"
 #include "production/production_port.h"
 #include "production/relais_matrix_rules.h"
+#include "production/relaymatrix/relais_matrix.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 
@@ -80,11 +81,13 @@ protected:
     }
 };
 
-TEST_F(ProductionSeam, LeastFormsRecordTheirCallsAndFindNoAdapter)
+TEST_F(ProductionSeam, TheAdapterTableIsTheRelayMatrixOwnAndTheWindowFormsRecord)
 {
+    kiv::relaymatrix::resetRelaisMatrix();
     ProductionPort& p = productionPort();
-    EXPECT_EQ(p.initAdapterCfg(), 3);
-    EXPECT_EQ(p.adapterComboEntries(), QStringList{QString()});
+    EXPECT_EQ(p.initAdapterCfg(), 0);
+    EXPECT_EQ(p.adapterComboEntries(),
+              (QStringList{"", "RELAIS_9", "MOLEX_22", "MOLEX_18", "TYCO_14", "FCI_24", "TYCO_42"}));
     EXPECT_EQ(p.canTypeComboEntries(), (QStringList{"", "CAN_HS", "CAN_LS", "CAN_SW"}));
     int16_t index = 5;
     EXPECT_EQ(p.adapterIndex("", index), 0);
@@ -92,17 +95,17 @@ TEST_F(ProductionSeam, LeastFormsRecordTheirCallsAndFindNoAdapter)
     index = 5;
     EXPECT_EQ(p.adapterIndex("RM_A", index), 3);
     EXPECT_EQ(index, 5);
+    EXPECT_EQ(p.adapterIndex("TYCO_14", index), 0);
+    EXPECT_EQ(index, 3);
     EXPECT_EQ(p.checkPin(3, 1), 3);
+    EXPECT_EQ(p.checkPin(12, 1), 0);
     QString overview = "x";
     EXPECT_NE(p.pinOverview("RM_A", overview), 0);
+    EXPECT_EQ(overview, "x");
     QString tnr = "4711";
     p.updateProductList(1, 0, tnr);
     p.setAuthorityMode(false, 0);
-    EXPECT_EQ(kiv::production::recordedCalls(),
-              (QStringList{"RelaisMatrix_Init_Adapter_Cfg()", "RelaisMatrix_Fill_Adapter_Combo()",
-                           "RelaisMatrix_Fill_CAN_Type_Combo()", "RelaisMatrix_Get_Adapter_Index()",
-                           "RelaisMatrix_Get_Adapter_Index(RM_A)", "RelaisMatrix_Check_Pin(3,1)",
-                           "RelaisMatrix_Pin_Overview(RM_A)", "Update_Produktliste(1,0,4711)", "Set_Authority_Mode(0,0)"}));
+    EXPECT_EQ(kiv::production::recordedCalls(), (QStringList{"Update_Produktliste(1,0,4711)", "Set_Authority_Mode(0,0)"}));
 }
 
 TEST_F(ProductionSeam, EditButtonOpensInFaModeAndClosesOnTheNextClick)

@@ -38,7 +38,11 @@ public:
     void produktion_richtext(const QString& t, int32_t c, bool b, int16_t s, bool) override { lines.push_back({t, c, b, s}); }
     void Clear_Text_And_Graphics() override { calls << "clear"; }
     void selectMode(int16_t m) override { calls << QString("mode%1").arg(m); }
-    void setProgress(int v) override { progress = v; }
+    void setProgress(int v) override
+    {
+        progress = v;
+        progressSteps.push_back(v);
+    }
     int progressMaximum() const override { return 100; }
     void startRemainingTime(double) override {}
     void setCanPollEnabled(bool e) override
@@ -83,6 +87,7 @@ public:
     std::vector<PaneLine> lines;
     QStringList calls;
     int progress = -1;
+    std::vector<int> progressSteps;   // every value set, in order
     QString caption;
     QString path;
     bool polling = false;

@@ -25,7 +25,7 @@ TEST_F(SequencerWindowBus, ThePaneShowsTheFoundModule)
 {
     gKivMode = 1;
     kiv::wiring::wireProduction();
-    frmLogin_Show();
+    kivtest::production::loginAsNa();
     frmProduktion* w = frmProduktion_Instance();
     for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
         QTest::qWait(10);

@@ -37,7 +37,7 @@ protected:
     }
     frmProduktion* open()
     {
-        frmLogin_Show();
+        kivtest::production::loginAsNa();
         frmProduktion* w = frmProduktion_Instance();
         for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
             QTest::qWait(10);

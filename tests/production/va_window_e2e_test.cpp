@@ -5,6 +5,7 @@
 #include "production/production_windows.h"
 #include "production/window/frm_produktion.h"
 #include "shell/main/wiring.h"
+#include "tests/production/login_fixture.h"
 #include "tests/production/va_run_fixture.h"
 
 #include <QComboBox>
@@ -72,11 +73,9 @@ public:
     }
     frmProduktion* open()
     {
-        frmLogin_Show();
-        frmProduktion* w = frmProduktion_Instance();
-        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-            QTest::qWait(10);
-        EXPECT_TRUE(w && w->activatedOnce());
+        // orders are typed: a MASTER's rights
+        frmProduktion* w = kivtest::production::openProductionAs(MASTER);
+        EXPECT_NE(w, nullptr);
         return w;
     }
     void type(frmProduktion* w, const QString& order)

@@ -322,7 +322,7 @@ TEST_F(MenuHandlers, TimerSteps)
 
     QString marker = "1";
     menuPort().openProjectDialogMarker = [&] { return marker; };
-    vars["gGrafikOpen"] = 1;
+    vars["gGraphWindowOpen"] = 1;
     downloadTimer.setInterval(3000);
     downloadTimer.start();
     tiDownloadCheckDelay_Timer(&downloadTimer);

@@ -11,6 +11,8 @@
 //   FAKE_CW_SLEEP=<who>:<ms>    sleep before the work
 //   FAKE_CW_CRASH=<who>         end abnormally
 //   FAKE_CW_NO_SX=1             the linker writes no .sx file
+//   FAKE_CW_LINK_MESSAGE=<text> the linker reports that line as its error and fails
+//   FAKE_CW_MAP=<text>          the text of the linker's map (CR LF for "|")
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -172,6 +174,8 @@ int link(const QStringList& args)
             messages += QStringLiteral("ERROR L1003: library not found: ") + l + u'\n';
     if (output.isEmpty())
         messages += QStringLiteral("ERROR L1004: no output name\n");
+    if (qEnvironmentVariableIsSet("FAKE_CW_LINK_MESSAGE"))
+        messages += qEnvironmentVariable("FAKE_CW_LINK_MESSAGE") + u'\n';
     if (!errorFile.isEmpty())
         writeFile(errorFile, messages.toUtf8());
     if (!messages.isEmpty()) {
@@ -181,7 +185,8 @@ int link(const QStringList& args)
     writeFile(output, "ABS\n");
     const QString base = output.endsWith(QStringLiteral(".abs")) ? output.chopped(4) : output;
     writeFile(QStringLiteral("EDOUT"), "edout\n");
-    writeFile(base + QStringLiteral(".map"), "map\n");
+    const QString map = qEnvironmentVariable("FAKE_CW_MAP");
+    writeFile(base + QStringLiteral(".map"), map.isEmpty() ? QByteArray("map\n") : map.toUtf8().replace('|', "\r\n"));
     if (qEnvironmentVariable("FAKE_CW_NO_SX") != QStringLiteral("1"))
         writeFile(base + QStringLiteral(".sx"), "S00600004844521B\r\nS1060010010203E3\r\nS9030000FC\r\n");
     return finish(0);

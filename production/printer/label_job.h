@@ -1,0 +1,41 @@
+// Label jobs of the production station: the label types and counts of an article, the job
+// from the label lines of the test-system store, the label-count check before a run, the
+// reprint of the last module's labels and the centering-cross label.
+#pragma once
+
+#include <QString>
+#include <cstdint>
+#include <vector>
+
+namespace kiv::production {
+
+// Splits a number list at sep (one trailing sep dropped): 0, or 3 with errText.
+int16_t Get_Label_Arr(const QString& text, const QString& sep, std::vector<int32_t>& numbers, QString& errText,
+                      int16_t& status);
+
+// Prints the stored labels of the types in the counts: 0 printed (or nothing to print), 20
+// label still in the printer, another code on failure. A type whose send failed makes the
+// job fail; errText names every such type.
+void Produktion_Label_DB_Drucken(const QString& labelTypes, const QString& partNumber, const QString& boardIndex,
+                                 const QString& order, int32_t serialNumber, const QString& labelCounts,
+                                 QString& errText, int16_t& status);
+
+// The label-count box before a run in factory-data mode: only when edited; the accepted
+// counts become gFA.Label_Anzahl and edited goes back to 0. A refusal is shown in a box.
+void Check_Label_Count(int16_t& edited, const QString& boxText, QString& errText, int16_t& status);
+
+// What the reprint dialog remembers for the life of the window.
+struct ReprintMemory {
+    QString types;   // the last type list asked for, joined by ";"
+    QString counts;  // the last counts entered for it, joined by ","
+};
+// Asks the counts for the types ("," separated): 0 with counts, 6 cancelled.
+void Label_Reprint_Dialog(ReprintMemory& memory, const std::vector<int32_t>& types, QString& counts,
+                          int16_t& status);
+
+// The reprint button: the labels of the order's last module again.
+void Label_Reprint(ReprintMemory& memory, int16_t& labelCountEdited, const QString& labelCountText);
+// The centering-cross button: label type 0 once.
+void Label_Centering_Cross();
+
+} // namespace kiv::production

@@ -1,0 +1,47 @@
+// The production window's programming-box controls: the CAN and box switches, the relay
+// buttons, the bootloader-pin boxes of the article and the program-baud combo. Forwards
+// their events to production/relaymatrix/progbox_switch.h.
+#pragma once
+
+#include "production/relaymatrix/progbox_switch.h"
+
+#include <QObject>
+
+class frmProduktion;
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+class QPushButton;
+
+class frmProduktionProgBox : public QObject, public kiv::production::ProgBoxView {
+public:
+    // Takes the window's controls (the article's bootloader-pin boxes are added to its
+    // edit frame when it has none) and replaces any earlier handlers of the two switches.
+    explicit frmProduktionProgBox(frmProduktion* window);
+
+    bool canChecked() const override;
+    void setCanChecked(bool on) override;
+    bool boxChecked() const override;
+    void setBoxChecked(bool on) override;
+    void setCanLook(bool redBold) override;
+    void setBoxLook(bool greenBold) override;
+    void unlockAuthority() override;
+    void resetLogoutCounter() override;
+    void setRelayButtonsVisible(bool visible) override;
+
+    void cbBaudrate_Click();
+    // The panel of a window (nullptr when none).
+    static frmProduktionProgBox* of(QObject* window);
+
+private:
+    frmProduktion* m_window;
+    QCheckBox* chCANAktiv = nullptr;
+    QCheckBox* chProgBox = nullptr;
+    QPushButton* cdRelaisMatrixON = nullptr;
+    QPushButton* cdRelaisMatrixOFF = nullptr;
+    QCheckBox* chRelaisMatrixHWBL = nullptr;
+    QCheckBox* chRM_HWBLChange = nullptr;
+    QLineEdit* tbRM_HWBLPin = nullptr;
+    QCheckBox* chRM_HWBLGND = nullptr;
+    QComboBox* cbBaudrate = nullptr;
+};

@@ -1,0 +1,71 @@
+// The new-project dialog frmProjectName: controls only; the state and the handlers are
+// kiv::newproject::ProjectNameForm.
+#pragma once
+
+#include "projects/newproject/project_name_form.h"
+
+#include <QWidget>
+
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+
+class frmProjectName : public QWidget {
+    Q_OBJECT
+public:
+    explicit frmProjectName(QWidget* parent = nullptr);
+    ~frmProjectName() override;
+
+    kiv::newproject::ProjectNameForm& form() { return m; }
+    // The controls shown again from the form.
+    void showState();
+    // pbLoad while the product list is read.
+    void setLoadProgress(int value);
+
+    QLineEdit* tbZNR[3] = {};
+    QLabel* lbOrderStart = nullptr;
+    QLabel* Label6 = nullptr;
+    QLabel* Label7 = nullptr;
+    QListWidget* listProducts = nullptr;
+    QComboBox* cbProdukte = nullptr;
+    QComboBox* cbRevision = nullptr;
+    QLabel* lbIODEF = nullptr;
+    QLineEdit* tbProjectName = nullptr;
+    QLineEdit* tbFolder = nullptr;
+    QPushButton* cdFolder = nullptr;
+    QComboBox* cbeagle = nullptr;
+    QLabel* lbEagle = nullptr;
+    QProgressBar* pbLoad = nullptr;
+    QPushButton* OKButton = nullptr;
+    QPushButton* CancelButton = nullptr;
+    QLabel* lbProduct = nullptr;
+    QLabel* lbOrderNr = nullptr;
+    QLabel* lbRevision = nullptr;
+    QLabel* Label1 = nullptr;
+    QLabel* Label3 = nullptr;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    // The typed texts into the form, the handler, the form shown again.
+    template <typename F> void forward(F&& handler);
+    void takeTexts();
+    kiv::newproject::ProjectNameForm m;
+    bool m_showing = false;
+};
+
+namespace kiv::newproject {
+// Shows the dialog modeless, creating and loading it on first use; its first activation
+// reads the products before this returns.
+void showProjectNameWindow();
+void unloadProjectNameWindow();
+frmProjectName* projectNameWindow();
+// The save-as opener: the dialog shown, then its caption, CopyProject 1 and the free part of
+// the open project's name, selected.
+void showProjectNameSaveAs(const QString& caption, const QString& freePart);
+} // namespace kiv::newproject

@@ -1,0 +1,107 @@
+#include "projects/newproject/new_project_ports.h"
+
+#include "graph/eagle_module.h"
+#include "graph/eagle_port.h"
+#include "graph/eagle_session.h"
+#include "graph/file_services.h"
+#include "graph/graph_globals.h"
+#include "graph/project/copy_project_files.h"
+#include "graph/project/project_file_ops.h"
+#include "graph/project/project_update_port.h"
+#include "projectdb/io_def_variant.h"
+#include "projectdb/module_types.h"
+#include "shell/helpers/file_helpers.h"
+#include "shell/settings/settings.h"
+
+#include <QDir>
+
+namespace kiv::newproject {
+
+ProjectFiles fileSystemProjectFiles()
+{
+    const kiv::graph::ProjectFileOps base = kiv::graph::fileSystemOps();
+    ProjectFiles f;
+    f.folderExists = [](const QString& p) { return Folder_Exists(p); };
+    f.fileExists = [](const QString& p) { return File_Exists(p); };
+    f.copyFolder = [](const QString& s, const QString& t) { return kiv::graph::copyFolderTree(s, t); };
+    f.moveFile = base.renameFile;
+    f.deleteFile = base.removeFile;
+    f.copyFile = base.copyFile;
+    f.deleteFolder = base.removeTree;
+    f.listFiles = [](const QString& folder) {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden, QDir::Name | QDir::IgnoreCase);
+    };
+    return f;
+}
+
+ProjectServices programProjectServices()
+{
+    ProjectServices s;
+    s.productInfo = [](const QString& path, QString& revisions, int16_t& family, const QString& number,
+                       const QString& revision) { return DB_ADO_Get_IO_DEF_ProdInfo(path, revisions, family, number, revision); };
+    s.copyProjectFiles = [](const QString& folder, uint8_t mode, bool familyChanged, bool useChosen) {
+        return Copy_Project_Files(folder, mode, false, familyChanged, useChosen);
+    };
+    s.fileMd5 = [](const QString& path, QString& digest) { return Get_File_MD5(path, digest); };
+    s.backupRestoreIoArrays = [](int16_t mode) { return Backup_Restore_IO_Arrays(mode); };
+    s.createVariant = [](const QString& db, const QString& sums, const QString& number, const QString& revision) {
+        return DB_ADO_Create_IO_DEF_Variant(db, sums, number, revision);
+    };
+    s.takeOverUserData = [](const QString& db) { return kiv::projectdb::takeOverUserPinData(db); };
+    s.readProductList = [] { return Read_Product_List(1); };
+    s.findEagle = [] { return Find_Eagle(); };
+    s.closeEagle = [](std::function<void(int16_t)> done) { return Close_Eagle_TaskID(std::move(done)); };
+    s.eagleCleanup = [] { return Eagle_Cleanup(); };
+    s.saveSetting = [](const QString& key) { return Save_Config_INI(key, 0); };
+    s.browseForFolder = [](const QString& prompt, const QString& start) {
+        QString title = prompt;
+        return Browse_For_Folder(title, start);
+    };
+    s.graphWindowLoaded = [] { return gGraphWindowOpen == 1; };
+    s.appendStatusLine = [](const QString& line) {
+        if (auto& f = kiv::graph::projectUpdatePort().appendStatusLine)
+            f(line);
+    };
+    s.setCloseEagleEnabled = [](bool enabled) {
+        if (auto& f = kiv::graph::eaglePort().setCloseEagleEnabled)
+            f(enabled);
+    };
+    // closeProject and openProject come with the graphical-programming window (wiring).
+    return s;
+}
+
+ProjectFiles& projectFiles()
+{
+    static ProjectFiles f = fileSystemProjectFiles();
+    return f;
+}
+
+void setProjectFiles(ProjectFiles files)
+{
+    const ProjectFiles base = fileSystemProjectFiles();
+    if (!files.folderExists) files.folderExists = base.folderExists;
+    if (!files.fileExists) files.fileExists = base.fileExists;
+    if (!files.copyFolder) files.copyFolder = base.copyFolder;
+    if (!files.moveFile) files.moveFile = base.moveFile;
+    if (!files.deleteFile) files.deleteFile = base.deleteFile;
+    if (!files.copyFile) files.copyFile = base.copyFile;
+    if (!files.deleteFolder) files.deleteFolder = base.deleteFolder;
+    if (!files.listFiles) files.listFiles = base.listFiles;
+    projectFiles() = std::move(files);
+}
+
+ProjectServices& projectServices()
+{
+    static ProjectServices s = programProjectServices();
+    return s;
+}
+
+void setProjectServices(ProjectServices services) { projectServices() = std::move(services); }
+
+void resetNewProjectPorts()
+{
+    projectFiles() = fileSystemProjectFiles();
+    projectServices() = programProjectServices();
+}
+
+} // namespace kiv::newproject

@@ -1,0 +1,132 @@
+#include "sim/printer/label_printer_sim.h"
+
+#include <QHostAddress>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTimer>
+
+namespace kiv::sim {
+
+QByteArray LabelPrinterModel::statusText() const
+{
+    const char seventh = reply_ == Reply::LowerY ? 'y' : labelWaiting_ ? 'Y' : 'N';
+    QByteArray s = reply_ == Reply::NoN ? QByteArray("000000000000") : QByteArray("00N000N00000");
+    if (reply_ != Reply::NoN)
+        s[6] = seventh;
+    if (reply_ == Reply::Long14)
+        s += '0';
+    return s + '\r';
+}
+
+QList<QByteArray> LabelPrinterModel::feed(const QByteArray& data)
+{
+    QList<QByteArray> replies;
+    pending_ += data;
+    const QByteArray query = statusQuery();
+    for (;;) {
+        if (pending_.startsWith(query)) {
+            pending_.remove(0, query.size());
+            ++queries_;
+            replies.append(reply_ == Reply::Silent ? QByteArray() : statusText());
+            continue;
+        }
+        const qsizetype end = pending_.indexOf("\r\n");
+        if (end < 0)
+            break;
+        lines_.append(QString::fromLatin1(pending_.left(end)));
+        pending_.remove(0, end + 2);
+    }
+    return replies;
+}
+
+void LabelPrinterModel::clear()
+{
+    pending_.clear();
+    lines_.clear();
+    queries_ = 0;
+}
+
+SerialPrinterSim::SerialPrinterSim(QObject* parent) : QObject(parent)
+{
+    connect(&pty_, &PtyPair::received, this, &SerialPrinterSim::onData);
+}
+
+void SerialPrinterSim::onData(const QByteArray& data)
+{
+    for (const QByteArray& r : model_.feed(data)) {
+        if (r.isEmpty())
+            continue;
+        if (model_.reply() == LabelPrinterModel::Reply::Slow)
+            QTimer::singleShot(LabelPrinterModel::kSlowMs, this, [this, r] { pty_.write(r); });
+        else
+            pty_.write(r);
+    }
+}
+
+TcpPrinterSim::TcpPrinterSim(QObject* parent) : QObject(parent), server_(new QTcpServer(this))
+{
+    connect(server_, &QTcpServer::newConnection, this, &TcpPrinterSim::onConnection);
+    server_->listen(QHostAddress::LocalHost, 0);
+}
+
+TcpPrinterSim::~TcpPrinterSim() { closeConnections(); }
+
+bool TcpPrinterSim::isListening() const { return server_->isListening(); }
+quint16 TcpPrinterSim::port() const { return server_->serverPort(); }
+
+int TcpPrinterSim::openConnections() const
+{
+    int n = 0;
+    for (QTcpSocket* s : clients_)
+        n += s->state() == QAbstractSocket::ConnectedState ? 1 : 0;
+    return n;
+}
+
+void TcpPrinterSim::closeConnections()
+{
+    const QList<QTcpSocket*> open = clients_;
+    clients_.clear();
+    for (QTcpSocket* s : open) {
+        s->disconnect(this);
+        s->abort();
+        s->deleteLater();
+    }
+}
+
+void TcpPrinterSim::onConnection()
+{
+    while (QTcpSocket* s = server_->nextPendingConnection()) {
+        ++accepted_;
+        clients_.append(s);
+        connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
+        connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            clients_.removeAll(s);
+            s->deleteLater();
+        });
+    }
+}
+
+void TcpPrinterSim::onData(QTcpSocket* s)
+{
+    const QList<QByteArray> replies = model_.feed(s->readAll());
+    if (closeAfterLines_ > 0 && model_.jobLines().size() >= closeAfterLines_) {
+        closeConnections();
+        return;
+    }
+    if (!replies.isEmpty() && model_.reply() == LabelPrinterModel::Reply::CloseConnection) {
+        closeConnections();
+        return;
+    }
+    for (const QByteArray& r : replies) {
+        if (r.isEmpty())
+            continue;
+        if (model_.reply() == LabelPrinterModel::Reply::Slow) {
+            QTimer::singleShot(LabelPrinterModel::kSlowMs, s, [s, r] { s->write(r); });
+        } else {
+            s->write(r);
+            s->flush();
+        }
+    }
+}
+
+} // namespace kiv::sim

@@ -1,0 +1,122 @@
+// The scanner link on the serial layer and a pseudo-terminal with the scanner simulator: transmissions cut at
+// 100 ms of silence, the trigger commands and their re-arm times, ports that cannot open.
+#include "production/scanner/scanner_link.h"
+#include "sim/scanner/scanner_sim.h"
+#include "tests/production/scanner_pty.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <QTest>
+#include <QTimer>
+#include <gtest/gtest.h>
+
+using namespace kiv::production::scanner;
+
+namespace {
+
+class ScannerOnPty : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(sim.isOpen());
+        kivtest::production::bindScannerPty(8, sim.slavePath());
+        ASSERT_EQ(ScannerLink::probePorts(), std::vector<int>{8});
+        link.evaluate = [this](const QString& t) { got << t; };
+        ASSERT_EQ(link.open(8), 0);
+    }
+    void TearDown() override
+    {
+        link.close();
+        kivtest::production::unbindScannerPty();
+    }
+    void settle(int ms = 250) { QTest::qWait(ms); }
+
+    kiv::sim::ScannerSim sim;
+    ScannerLink link;
+    QStringList got;
+};
+
+TEST_F(ScannerOnPty, BurstsFiftyMillisecondsApartAreOneTransmission)
+{
+    sim.sendBursts({"FA2612", "34\r"}, 50);
+    settle();
+    EXPECT_EQ(got, QStringList{"FA261234\r"});
+}
+
+TEST_F(ScannerOnPty, BurstsHundredFiftyMillisecondsApartAreTwo)
+{
+    sim.sendBursts({"fa2612", "34\r"}, 150);
+    settle();
+    EXPECT_EQ(got, (QStringList{"FA2612", "34\r"})) << "upper-cased as received";
+}
+
+TEST_F(ScannerOnPty, KnobsOfTheSimulatorArriveAsSent)
+{
+    sim.sendScan("100200-1234", true);
+    settle();
+    sim.send("OTHER\r@! 007 !@\r");
+    settle();
+    EXPECT_EQ(got, (QStringList{"100200-1234", "OTHER\r@! 007 !@\r"}));
+}
+
+TEST_F(ScannerOnPty, TriggerCommandsAndReArmTimes)
+{
+    EXPECT_EQ(link.trigger(true, false), 0);
+    settle(50);
+    sim.poll();
+    EXPECT_EQ(sim.triggers(), QStringList{"T"});
+    EXPECT_EQ(link.triggerTimer()->interval(), 25000);
+    EXPECT_TRUE(link.triggerTimer()->isActive());
+    EXPECT_EQ(link.trigger(true, true), 0) << "delayed: nothing now";
+    settle(50);
+    sim.poll();
+    EXPECT_EQ(sim.triggers().size(), 1);
+    EXPECT_EQ(link.triggerTimer()->interval(), 3000);
+    // the timer's tick re-arms every 25 s
+    link.triggerTimer()->setInterval(30);
+    settle(60);
+    sim.poll();
+    EXPECT_GE(sim.triggerOnCount(), 2);
+    EXPECT_EQ(link.triggerTimer()->interval(), 25000);
+    EXPECT_EQ(link.trigger(false, false), 0);
+    settle(50);
+    sim.poll();
+    EXPECT_EQ(sim.triggers().last(), "U");
+    EXPECT_FALSE(link.triggerTimer()->isActive());
+    link.close();
+    EXPECT_EQ(link.trigger(true, false), 6) << "a closed port sends nothing";
+}
+
+TEST(ScannerPorts, WithoutABindingNoPortExists)
+{
+    resetScannerPortFactory();
+    EXPECT_TRUE(ScannerLink::probePorts().empty());
+    ScannerLink link;
+    EXPECT_EQ(link.open(8), kInvalidPort);
+    EXPECT_EQ(link.open(0), kInvalidPort);
+    EXPECT_EQ(link.open(17), kInvalidPort);
+    EXPECT_FALSE(link.isOpen());
+}
+
+TEST(ScannerPorts, TheEvaluationMayCloseTheLinkAndItsOwner)
+{
+    kiv::sim::ScannerSim sim;
+    ASSERT_TRUE(sim.isOpen());
+    kivtest::production::bindScannerPty(8, sim.slavePath());
+    QPointer<ScannerLink> link = new ScannerLink;
+    int evaluated = 0;
+    link->evaluate = [&](const QString&) {
+        ++evaluated;
+        // as a login does: the port closed, the window deleted later
+        link->close();
+        link->deleteLater();
+    };
+    ASSERT_EQ(link->open(8), 0);
+    sim.sendScan("@! 007 !@");
+    QTest::qWait(250);
+    EXPECT_EQ(evaluated, 1);
+    EXPECT_TRUE(link.isNull());
+    kivtest::production::unbindScannerPty();
+}
+
+} // namespace

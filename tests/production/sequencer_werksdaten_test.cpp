@@ -1,0 +1,457 @@
+// Production orders on a simulated bus: the module found by the default identifier gets its
+// factory data, is restarted through the prompt, found again, compared, logged into a real
+// log store and labelled on the network printer simulator; the refusals of the write.
+#include "factorydb/operators/label_def.h"
+#include "production/printer/label_printer.h"
+#include "production/production_windows.h"
+#include "production/window/frm_produktion.h"
+#include "production/sequencer/special_routine_call.h"
+#include "production/sequencer/werksdaten_states.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "sim/printer/label_printer_sim.h"
+#include "tests/factorydb/store_kit.h"
+#include "tests/production/sequencer_fixture.h"
+
+#include <QDir>
+#include <QTest>
+#include <QTextEdit>
+#include <algorithm>
+#include <gtest/gtest.h>
+#include <iostream>
+
+namespace {
+
+using kivtest::factory::Backend;
+using namespace kiv::production;
+
+// Reads the module's identity the way a test looks into the simulator.
+struct ModuleView {
+    uint32_t serial = 0;
+    QString partNumber, order;
+};
+
+class Werksdaten : public kivtest::production::SequencerBusTest {
+protected:
+    void SetUp() override
+    {
+        SequencerBusTest::SetUp();
+        kiv::wiring::wireFactoryOrders();
+        gAppPath = dir.filePath(QStringLiteral("app"));
+        QDir().mkpath(gAppPath);
+        gIniFileName = QStringLiteral("KIV_Tevarin.ini");
+        INI_Write_Key("Production", "ProductionTcpDruckerPort", QString::number(printer.port()));
+        QString err;
+        ASSERT_TRUE(log.create(Backend::Sqlite, scratch, QStringLiteral("log"), err)) << err.toStdString();
+        ASSERT_TRUE(labels.create(Backend::Sqlite, scratch, QStringLiteral("probatix"), err)) << err.toStdString();
+        gLogdatenbank_Path = log.setting();
+        gProbatixdatenbank_Path = labels.setting();
+        const char* names[] = {"KIV_ANR", "KIV_TNR", "KIV_LP_IDX", "KIV_IDNrn", "KIV_DATUM_AKT"};
+        for (int i = 0; i < 5; ++i)
+            insert(labels, "L_Var_Kenner_Def", {{"L_Var_Kenner", double(i + 1)}, {"L_Var_Beschreibung", names[i]}});
+        const std::pair<const char*, const char*> lines[] = {{"^XA", ""}, {"^FD", "2"}, {"^SN", "4"}, {"^XZ", ""}};
+        int order = 0;
+        for (const auto& [commands, kenner] : lines)
+            insert(labels, "L_Definition", {{"L_Typ", 1}, {"DruckerTyp", 1}, {"L_Reihenfolge", ++order},
+                                            {"L_Commands", commands},
+                                            {"L_Var_Kenner", *kenner ? QVariant(kenner) : QVariant()}});
+        faArticle();
+        powerCycleOnOk(0);
+    }
+    void TearDown() override
+    {
+        seq().setStep(31, {});
+        seq().setStep(32, {});
+        seq().setStep(40, {});
+        SequencerBusTest::TearDown();
+    }
+    void insert(kivtest::factory::TestStore& s, const QString& table, const QVariantMap& values)
+    {
+        QString err;
+        ASSERT_TRUE(s.insert(table, values, err)) << err.toStdString();
+    }
+    // A logged run of the part number.
+    void loggedRun(int serial, int traceId, const QString& order = "FA250001")
+    {
+        insert(log, "Baugruppen", {{"TNR", "100000"}, {"ANR", order}, {"TestArt", "Manuell"}, {"IDNR", serial},
+                                   {"TraceID", traceId}, {"Retest", 0}, {"Stueck", 4},
+                                   {"Pruefdatum", "2026-12-01 10:00:00"}});
+    }
+    void faArticle()
+    {
+        validFa();
+        gFA.Teilenummer = QStringLiteral("100000");
+        gFA.Zeichnungsnummer = QStringLiteral("Z-100");
+        gFA.Bezeichnung = QStringLiteral("Platine 0");
+        gFA.HW_Version = QStringLiteral("A");
+        gFA.Pruefdatum = QStringLiteral("16.12.26");
+        gFA.Modulname = QStringLiteral("Modul 100000");
+        gFA.Seriennummer = 1001;
+        gFA.Trace_Codes = 0;
+        gFA.Trace_Code_List = {0};
+        gFA.Label_Typ = QStringLiteral("1");
+        gFA.Label_Anzahl = QStringLiteral("1");
+    }
+    void printerOn()
+    {
+        gProductionDruckerType = 1;
+        int16_t status = -1;
+        labelPrinter().Init_TCP_Interface_Drucker(QStringLiteral("127.0.0.1"), status);
+        ASSERT_EQ(status, 0);
+        ASSERT_EQ(DB_ADO_Probatix_Init_Label_Kenner(), 0);
+        productionStation().gPrinterActive = 1;
+        printer.model().clear();
+    }
+    kiv::sim::ModuleConfig module(uint32_t serial, const QString& part = {}, const QString& order = {})
+    {
+        kiv::sim::ModuleConfig m = kivtest::modsimModule(serial, 0x1FFFFFF0, true, 0);
+        m.deviceType = 3;
+        m.partNumber = part;
+        m.productionOrder = order;
+        return m;
+    }
+    ModuleView moduleNow()
+    {
+        ModuleView v;
+        bus->withModule(0, [&](kiv::sim::SimModule& m) {
+            v.serial = m.serial();
+            v.partNumber = QString::fromLatin1(m.eeprom().mid(8, 12)).trimmed();
+            v.order = QString::fromLatin1(m.eeprom().mid(52, 8)).trimmed();
+        });
+        return v;
+    }
+    static void settle(int ms = 100)
+    {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < ms)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    int loggedRows(int serial)
+    {
+        return int(kivtest::production::rowsOf(log.setting().mid(7),
+                                               QStringLiteral("SELECT * FROM Baugruppen WHERE IDNR = %1").arg(serial))
+                       .size());
+    }
+
+    QTemporaryDir dir;
+    kivtest::ScratchDir scratch;
+    kivtest::factory::TestStore log, labels;
+    kiv::sim::TcpPrinterSim printer;
+};
+
+TEST_F(Werksdaten, AModuleOfTheOrderIsWrittenComparedLoggedAndLabelled)
+{
+    startBus({module(77)});
+    printerOn();
+    start();
+    run();
+    const QString pane = view.text();
+    EXPECT_TRUE(view.redLines().isEmpty()) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("Scannen1 Default...")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("Werksdaten erfolgreich geschrieben.")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("Scannen2 FA-Daten...")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("Schreiben der Werksdaten erfolgreich beendet!")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("S/N: 1001  [0]\r\n")) << pane.toStdString();
+    ASSERT_EQ(prompts.size(), 1);
+    EXPECT_EQ(prompts[0], "Trennen Sie die Versorgung des Moduls und starten Sie es neu. Drücken Sie erst danach OK.");
+    const ModuleView m = moduleNow();
+    EXPECT_EQ(m.serial, 1001u);
+    EXPECT_EQ(m.partNumber, "100000");
+    EXPECT_EQ(m.order, "FA250001");
+    EXPECT_EQ(loggedRows(1001), 1);
+    EXPECT_EQ(gFA.Seriennummer_Geschrieben, 1001);
+    EXPECT_EQ(gFA.Stueck_Geloggt, 1);
+    EXPECT_EQ(gFA.Seriennummer, 1002);   // the next module's serial number, read back
+    // 100 once the item is done; the end step sets it back to 0
+    EXPECT_NE(std::find(view.progressSteps.begin(), view.progressSteps.end(), 100), view.progressSteps.end());
+    EXPECT_EQ(view.progress, 0);
+    settle();
+    // the start of the item and the label job each ask the printer
+    EXPECT_EQ(printer.model().statusQueries(), 2);
+    EXPECT_EQ(printer.model().jobLines(), (QStringList{"^XA", "^FD100000", "^SN1001", "^XZ"}));
+    EXPECT_TRUE(view.calls.contains("YES")) << view.calls.join(",").toStdString();
+
+    // the same module again: it keeps its serial number, and the log counts the second time
+    view.lines.clear();
+    printer.model().clear();
+    gFA.Seriennummer = 1002;
+    start();
+    run();
+    EXPECT_EQ(moduleNow().serial, 1001u);
+    EXPECT_EQ(loggedRows(1001), 2);
+    EXPECT_TRUE(view.text().contains("S/N: 1001  [1001]")) << view.text().toStdString();
+}
+
+TEST_F(Werksdaten, RefusalsLeaveTheModuleUnwritten)
+{
+    struct Case {
+        const char* name;
+        std::function<void()> setup;
+        kiv::sim::ModuleConfig module;
+        QString line;   // the refusal, a part of a red line
+    };
+    const Case cases[] = {
+        {"S/N rewrite on another module", [] { gFA.Seriennummer_Alt = 5; }, module(77, "100000", "FA999999"),
+         "Es kann nur die Seriennummer eines Moduls mit gleicher Teilenummer und gleichen FA-Auftrag geändert werden!"},
+        {"repair with another part number", [] { gFA.AE_Repair = 1; }, module(77, "200000", "FA250001"),
+         "Die Teilenummer 100000 der Reparatur FA250001 unterscheidet sich von der Nummer 200000 des Moduls. Geben Sie "
+         "den AE-Auftrag neu ein, um das neue Modul zu beschreiben."},
+        {"order full, new module", [] { gFA.Stueck = 1; gFA.Stueck_Geloggt = 1; }, module(77),
+         "Es können nur bereits programmierte Module nochmals programmiert werden!"},
+        {"trace code of another S/N",
+         [this] {
+             loggedRun(900, 4711);
+             productionStation().gScannerActive = 1;
+             productionStation().gScanStep = 5;
+             gFA.Trace_Codes = 1;
+             gFA.Trace_Code_List = {4711, 0};
+             gFA.Trace_Code_Index = 1;
+         },
+         module(77),
+         "Der eingescannte Tracecode 4711 wurde bereits bei der S/N 900 verwenden. Scannen Sie den richtigen Tracecode "
+         "ein!"},
+        {"S/N last with another trace code",
+         [this] {
+             loggedRun(1001, 5555);
+             productionStation().gScannerActive = 1;
+             productionStation().gScanStep = 5;
+             gFA.Trace_Codes = 1;
+             gFA.Trace_Code_List = {4711, 0};
+             gFA.Trace_Code_Index = 1;
+         },
+         module(77),
+         "Die S/N 1001 wurde bereits mit dem Tracecode 5555 zuletzt programmiert. Der jetzt eingescannte Tracecode 4711 "
+         "scheint von einer anderen Baugruppe zu stammen. Scannen Sie die richtige Baudrate."},
+    };
+    for (const Case& c : cases) {
+        faArticle();
+        gFA.Seriennummer_Alt = 0;
+        gFA.AE_Repair = 0;
+        productionStation().gScannerActive = 0;
+        view.lines.clear();
+        prompts.clear();
+        QString err;
+        ASSERT_TRUE(log.run("DELETE FROM Baugruppen", err)) << err.toStdString();
+        c.setup();
+        bus.reset();
+        startBus({c.module});
+        start();
+        run();
+        bool found = false;
+        for (const QString& l : view.redLines())
+            found = found || l.contains(c.line);
+        EXPECT_TRUE(found) << c.name << "\n" << view.text().toStdString();
+        EXPECT_EQ(moduleNow().serial, 77u) << c.name;
+        EXPECT_TRUE(prompts.isEmpty()) << c.name;
+        EXPECT_TRUE(view.calls.contains("NO")) << c.name;
+        view.calls.clear();
+    }
+}
+
+TEST_F(Werksdaten, AMasterTraceCodeIsWrittenFirst)
+{
+    // the third scanned code was logged as this serial number's master code
+    loggedRun(1001, 33);
+    productionStation().gScannerActive = 1;
+    productionStation().gScanStep = 5;
+    gFA.Trace_Codes = 3;
+    gFA.Trace_Code_List = {11, 22, 33, 0};
+    gFA.Trace_Code_Index = 3;
+    startBus({module(77)});
+    start();
+    run();
+    EXPECT_TRUE(view.redLines().isEmpty()) << view.text().toStdString();
+    EXPECT_EQ(int(kivtest::production::rowsOf(log.setting().mid(7),
+                                              "SELECT * FROM Baugruppen WHERE IDNR = 1001 AND TraceID = 33")
+                      .size()),
+              2);
+    // the others follow in their scanned order
+    const auto rest = kivtest::production::rowsOf(
+        log.setting().mid(7), "SELECT Messung, Messwert FROM HWDaten WHERE IDNR = 1001 ORDER BY Messung");
+    ASSERT_EQ(rest.size(), 2u);
+    EXPECT_EQ(rest[0][1].toString(), "11");
+    EXPECT_EQ(rest[1][1].toString(), "22");
+    // a successful item empties the list for the next one
+    EXPECT_EQ(gFA.Trace_Code_List, (std::vector<int32_t>{0, 0, 0, 0}));
+}
+
+TEST(WerksdatenRules, MasterTraceCodesMoveToTheFront)
+{
+    struct Case {
+        std::vector<int32_t> codes;
+        int count;
+        std::vector<int32_t> masters;   // codes the log knows as master codes
+        std::vector<int32_t> failing;   // look-ups that fail
+        std::vector<int32_t> after;
+        int asked;
+    };
+    const Case cases[] = {
+        {{11, 22, 33}, 3, {33}, {}, {33, 11, 22}, 2},
+        {{11, 22, 33}, 3, {22, 33}, {}, {22, 11, 33}, 1},
+        {{11, 22, 33}, 3, {11}, {}, {11, 22, 33}, 2},       // the first code is never asked
+        {{11, 22, 33}, 3, {33}, {22}, {33, 11, 22}, 2},     // a failed look-up goes on
+        {{11, 22, 33, 0}, 2, {33}, {}, {11, 22, 33, 0}, 1}, // only the scanned codes
+        {{11}, 1, {11}, {}, {11}, 0},
+        {{-99}, 1, {}, {}, {-99}, 0},
+        {{11, -98}, 2, {-98}, {}, {11, -98}, 1},           // a marker is no master code
+    };
+    for (const Case& c : cases) {
+        std::vector<int32_t> codes = c.codes;
+        int asked = 0;
+        moveMasterTraceCodeToFront(codes, c.count, [&](int32_t code) -> std::optional<int32_t> {
+            ++asked;
+            if (std::find(c.failing.begin(), c.failing.end(), code) != c.failing.end())
+                return std::nullopt;
+            const bool master = std::find(c.masters.begin(), c.masters.end(), code) != c.masters.end();
+            return master ? code : 0;
+        });
+        EXPECT_EQ(codes, c.after);
+        EXPECT_EQ(asked, c.asked);
+    }
+}
+
+TEST(WerksdatenRules, ItemSecondsRoundAHalfToEven)
+{
+    const std::pair<uint32_t, int32_t> cases[] = {{0, 0}, {499, 0}, {500, 0}, {1500, 2}, {2500, 2}, {2501, 3}, {61000, 61}};
+    for (const auto& [ms, s] : cases)
+        EXPECT_EQ(itemSeconds(ms), s) << ms;
+}
+
+TEST_F(Werksdaten, ALabelWaitingStopsTheStart)
+{
+    startBus({module(77)});
+    printerOn();
+    printer.model().setLabelWaiting(true);
+    start();
+    run();
+    EXPECT_TRUE(view.text().contains("Entfernen Sie das Label vom Drucker!")) << view.text().toStdString();
+    EXPECT_EQ(moduleNow().serial, 77u);
+    EXPECT_FALSE(view.text().contains("Werksdaten schreiben..."));
+}
+
+TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
+{
+    struct Case {
+        const char* name;
+        int16_t special;
+        QString link;
+        int16_t routineStatus;
+        int16_t flash;
+        bool flashOk;
+        QString expect;      // part of the pane
+        bool finished;       // state 32 ran
+    };
+    const Case cases[] = {
+        {"special routine", 1, "", 0, 0, false, "Special Routine 100000 erfolgreich ausgeführt.", true},
+        {"linked routine", 1, "100777", 0, 0, false, "Special Routine 100000 [100777] erfolgreich ausgeführt.", true},
+        {"failing routine", 1, "", 6, 0, false, "Fehler beim Ausführen der Special-Routine für 100000:\r\nkaputt", false},
+        {"flash step ok", 0, "", 0, 1, true, "Jetzt der Abschluss des Fertigungsartikels:", true},
+        {"flash step fails", 0, "", 0, 1, false, "Fehler aufgetreten!", false},
+    };
+    const auto keptRunner = specialRoutineRunner();
+    for (const Case& c : cases) {
+        faArticle();
+        gFA.Execute_Special_Routine = c.special;
+        gFA.Special_Routine_Link = c.link;
+        gFA.Flash_Prog_Active = c.flash;
+        gFA.Flash_Prog_Artikelnr = QStringLiteral("VA500000");
+        QStringList routines;
+        specialRoutineRunner() = [&](const QString& key, QString& err) {
+            routines << key;
+            if (c.routineStatus != 0)
+                err = QStringLiteral("kaputt");
+            return c.routineStatus;
+        };
+        std::vector<int16_t> ends;
+        seq().setStep(40, [&](ProduktionAutomatic& a) {
+            // the sales article's flashing: only its outcome matters here
+            productionStation().gFA_FlashOk = c.flashOk ? 1 : 0;
+            a.values().ItemDone = c.flashOk ? 1 : 0;
+            productionStation().gAutomatState = c.flashOk ? PA_END : PA_ERROR;
+        });
+        view.lines.clear();
+        view.calls.clear();
+        bus.reset();
+        startBus({module(77)});
+        start();
+        run(600);
+        const QString pane = view.text();
+        EXPECT_TRUE(pane.contains(c.expect)) << c.name << "\n" << pane.toStdString();
+        EXPECT_EQ(pane.contains("Schreiben der Werksdaten erfolgreich beendet!"), c.finished) << c.name;
+        if (c.special == 1) {
+            EXPECT_EQ(routines, QStringList{c.link.isEmpty() ? "100000" : c.link}) << c.name;
+        }
+        if (c.flash == 1) {
+            EXPECT_TRUE(pane.contains("\r\nJetzt wird das Programm geflasht:\r\n")) << c.name;
+            EXPECT_EQ(gFA_Mode, 1) << c.name;
+            EXPECT_EQ(productionStation().gWerksdatenOnly, 0) << c.name;
+            // the order's serial number comes back after the flash step; a finished item
+            // moves on to the next one
+            EXPECT_EQ(gFA.Seriennummer, c.finished ? 1002 : 1001) << c.name;
+        }
+        EXPECT_EQ(state(), 0) << c.name;
+    }
+    specialRoutineRunner() = keptRunner;
+}
+
+// The production window during production orders: its pane after each order, as screenshots.
+class WerksdatenWindow : public Werksdaten {
+protected:
+    void TearDown() override
+    {
+        frmProduktion_Unload();
+        Werksdaten::TearDown();
+    }
+    frmProduktion* openWindow()
+    {
+        gKivMode = 1;
+        kiv::wiring::wireProduction();
+        kiv::wiring::wireFactoryOrders();
+        gProductionType = 1;   // the window opens in FA mode
+        kivtest::production::loginAsNa();
+        frmProduktion* w = frmProduktion_Instance();
+        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
+            QTest::qWait(10);
+        return w && w->activatedOnce() ? w : nullptr;
+    }
+    static void shot(frmProduktion* w, const QString& name)
+    {
+        const QString folder = QDir::current().absoluteFilePath(QStringLiteral("screenshots"));
+        QDir().mkpath(folder);
+        const QString file = folder + QStringLiteral("/") + name + QStringLiteral(".png");
+        ASSERT_TRUE(w->grab().save(file));
+        std::cout << "[ screenshot ] " << file.toStdString() << std::endl;
+    }
+};
+
+TEST_F(WerksdatenWindow, ThePaneAfterEachOrder)
+{
+    frmProduktion* w = openWindow();
+    ASSERT_TRUE(w);
+    validVa();     // the window starts without an order
+    faArticle();
+    startBus({module(77)});
+    printerOn();
+    struct Order {
+        const char* shot;
+        std::function<void()> setup;
+        QString expect;
+    };
+    const Order orders[] = {
+        {"frmProduktion_fa_written", [] {}, "Schreiben der Werksdaten erfolgreich beendet!"},
+        {"frmProduktion_fa_again", [] { gFA.Seriennummer = 1002; }, "S/N: 1001  [1001]"},
+        {"frmProduktion_fa_label_waiting", [this] { printer.model().setLabelWaiting(true); },
+         "Entfernen Sie das Label vom Drucker!"},
+    };
+    for (const Order& o : orders) {
+        o.setup();
+        start();
+        run();
+        const QString pane = w->logPane()->toPlainText();
+        EXPECT_TRUE(pane.contains(o.expect)) << o.shot << "\n" << pane.toStdString();
+        shot(w, QString::fromLatin1(o.shot));
+    }
+}
+
+} // namespace

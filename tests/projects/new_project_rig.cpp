@@ -1,0 +1,179 @@
+#include "tests/projects/new_project_rig.h"
+
+#include "graph/graph_globals.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "projectdb/dbaccess/db_catalogue.h"
+#include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "tests/common/all_state.h"
+#include "tests/common/project_templates.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QWidget>
+#include <atomic>
+#include <cstdio>
+
+namespace kivtest {
+
+namespace {
+int connectionNumber()
+{
+    static std::atomic<int> n{0};
+    return ++n;
+}
+} // namespace
+
+void NewProjectRig::SetUp()
+{
+    resetAllState();
+    gLngId = 2;
+    gErrorHandlersOn = true;
+    kiv::shell::fillMcuFamilyNames();
+    base = dir.file(QStringLiteral("Quadrel"));
+    code = base + QStringLiteral("/_code");
+    data = dir.file(QStringLiteral("DATA"));
+    root = dir.file(QStringLiteral("projects"));
+    QDir().mkpath(code);
+    QDir().mkpath(data);
+    QDir().mkpath(root);
+    for (int16_t family : {2, 3, 4, 5, 6})
+        ASSERT_TRUE(writeFamilyTemplates(code, family, 30));
+    QString err;
+    ASSERT_TRUE(kiv::db::createCatalogueDatabase(data + QStringLiteral("/CAN_DP.MDB"), kiv::db::DbKind::CanDp,
+                                                 kiv::db::kCanDpTemplateVersion, err))
+        << err.toStdString();
+    gAppPath = dir.path();
+    gGraphBasePath = base;
+    gDataPath = data;
+    gProjectPath = root;
+    gProgramTitle = QStringLiteral("KIV Tevarin");
+    gEagleVersionSet = 7;
+
+    kiv::newproject::ProjectServices s = kiv::newproject::programProjectServices();
+    s.closeProject = [this] {
+        ++closed;
+        gProjectOpen = false;
+        gProjectName.clear();
+        gProjectFolder.clear();
+    };
+    s.openProject = [this](const QString& name) {
+        opened << name;
+        gProjectOpen = true;
+    };
+    s.appendStatusLine = [this](const QString& t) { statusLines << t; };
+    s.saveSetting = [](const QString&) { return int16_t(0); };
+    s.findEagle = [] { return int16_t(0); };
+    kiv::newproject::setProjectServices(s);
+
+    kiv::prompt::clearHistory();
+    kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
+        if (!answers.empty()) {
+            kiv::prompt::Answer a;
+            a.button = answers.front();
+            answers.pop_front();
+            return a;
+        }
+        return kiv::prompt::defaultAnswer(r);
+    });
+}
+
+void NewProjectRig::TearDown()
+{
+    kiv::prompt::clearScriptedHandler();
+    resetAllState();
+    gLngId = 0;
+}
+
+void NewProjectRig::makeProduct(const QString& product, const QString& mcu, const QString& revisions,
+                                const QList<QStringList>& numbers)
+{
+    const QString path = data + QStringLiteral("/IO_DEF_") + product + QStringLiteral(".MDB");
+    QFile::remove(path);
+    QString err;
+    ASSERT_TRUE(kiv::db::createCatalogueDatabase(path, kiv::db::DbKind::IoDef, kiv::db::kIoDefTemplateVersion, err))
+        << err.toStdString();
+    sql(path, QStringLiteral("UPDATE MCU_HW_DEF SET MCU_TYP='%1', HW_Version='%2'").arg(mcu, revisions));
+    for (const QStringList& n : numbers)
+        sql(path, QStringLiteral("INSERT INTO ZNR_TNR_DEF (ZNR, TNR, Description) VALUES ('%1', '%2', '%3')")
+                      .arg(n.value(0), n.value(1), n.value(2)));
+}
+
+void NewProjectRig::makeThreeProducts()
+{
+    makeProduct(QStringLiteral("Noxil_V2"), QStringLiteral("HCS08"), QStringLiteral("A,B"),
+                {{"1.123.456.01", "T100", "Noxil small"}, {"1.123.457.01", "T101", "Noxil large"}});
+    makeProduct(QStringLiteral("Brava_B"), QStringLiteral("HCS12"), QStringLiteral("C"),
+                {{"1.234.100.02", "T200", "Brava"}});
+    makeProduct(QStringLiteral("Kestra"), QStringLiteral("HCS08DZ128"), QStringLiteral("A"),
+                {{"1.345.200.03", "T300", "Kestra"}});
+}
+
+void NewProjectRig::sql(const QString& dbPath, const QString& statement)
+{
+    const QString name = QStringLiteral("new_project_rig_%1").arg(connectionNumber());
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbPath);
+        ASSERT_TRUE(db.open());
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString() << " " << statement.toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString NewProjectRig::scalar(const QString& dbPath, const QString& query)
+{
+    const QString name = QStringLiteral("new_project_rig_%1").arg(connectionNumber());
+    QString out = QStringLiteral("<none>");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(dbPath);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(query) && q.next())
+                out = q.value(0).toString();
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+QStringList NewProjectRig::tree(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
+}
+
+void NewProjectRig::grab(QWidget* w, const QString& name)
+{
+    const QString folder = QDir(binDir() + QStringLiteral("/../test-output")).absolutePath();
+    QDir().mkpath(folder);
+    const QString path = folder + u'/' + name + QStringLiteral(".png");
+    EXPECT_TRUE(w->grab().save(path)) << name.toStdString();
+    std::printf("screenshot: %s\n", qPrintable(path));
+}
+
+QStringList NewProjectRig::boxes() const
+{
+    QStringList out;
+    for (const auto& r : kiv::prompt::history())
+        out << r.title + QStringLiteral(": ") + r.text;
+    return out;
+}
+
+} // namespace kivtest
