@@ -124,7 +124,6 @@ void chCANAktiv_Click(ProgBoxView& view)
 void chProgBox_Click(ProgBoxView& view)
 {
     auto finish = [&] {
-        view.setRelayButtonsVisible(gProductionProgBoxActive == 1);
         Save_Config_INI(QStringLiteral("ProductionProgBoxActive"), 1);
         view.resetLogoutCounter();
     };

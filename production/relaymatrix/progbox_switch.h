@@ -19,10 +19,10 @@ public:
     virtual void setBoxChecked(bool on) = 0;
     virtual void setCanLook(bool redBold) = 0;
     virtual void setBoxLook(bool greenBold) = 0;
+    // Applies the operator's rights unlocked; they also show the relay buttons only while the
+    // box is in use and the operator's level allows them.
     virtual void unlockAuthority() = 0;
     virtual void resetLogoutCounter() = 0;
-    // The relay buttons are shown only while the box is in use.
-    virtual void setRelayButtonsVisible(bool visible) = 0;
 };
 
 void chCANAktiv_Click(ProgBoxView& view);

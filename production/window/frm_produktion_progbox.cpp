@@ -83,7 +83,9 @@ frmProduktionProgBox::frmProduktionProgBox(frmProduktion* window) : QObject(wind
 
     setCanLook(!chCANAktiv->isChecked());
     setBoxLook(chProgBox->isChecked());
-    setRelayButtonsVisible(gProductionProgBoxActive == 1);
+    // Hidden until the operator's rights are applied at the first activation.
+    for (QWidget* w : std::initializer_list<QWidget*>{cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL})
+        w->setVisible(false);
 }
 
 frmProduktionProgBox* frmProduktionProgBox::of(QObject* window)
@@ -99,12 +101,6 @@ void frmProduktionProgBox::setCanLook(bool redBold) { look(chCANAktiv, redBold ?
 void frmProduktionProgBox::setBoxLook(bool greenBold) { look(chProgBox, greenBold ? "#008000" : nullptr, greenBold); }
 void frmProduktionProgBox::unlockAuthority() { m_window->setAuthorityMode(false, false); }
 void frmProduktionProgBox::resetLogoutCounter() { m_window->resetIdle(); }
-
-void frmProduktionProgBox::setRelayButtonsVisible(bool visible)
-{
-    for (QWidget* w : std::initializer_list<QWidget*>{cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL})
-        w->setVisible(visible);
-}
 
 void frmProduktionProgBox::cbBaudrate_Click()
 {

@@ -27,7 +27,6 @@ public:
     void setBoxLook(bool greenBold) override;
     void unlockAuthority() override;
     void resetLogoutCounter() override;
-    void setRelayButtonsVisible(bool visible) override;
 
     void cbBaudrate_Click();
     // The panel of a window (nullptr when none).

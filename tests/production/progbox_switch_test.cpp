@@ -18,7 +18,7 @@ using kiv::production::ProgBoxView;
 
 // The window's two check boxes: setting one from code runs its handler when it changes.
 struct FakeView : ProgBoxView {
-    bool can = false, boxOn = false, canRed = true, boxGreen = false, relayVisible = false;
+    bool can = false, boxOn = false, canRed = true, boxGreen = false;
     int unlocks = 0, resets = 0;
     bool canChecked() const override { return can; }
     void setCanChecked(bool on) override
@@ -40,7 +40,6 @@ struct FakeView : ProgBoxView {
     void setBoxLook(bool greenBold) override { boxGreen = greenBold; }
     void unlockAuthority() override { ++unlocks; }
     void resetLogoutCounter() override { ++resets; }
-    void setRelayButtonsVisible(bool visible) override { relayVisible = visible; }
 };
 
 class ProgBoxSwitch : public kivtest::relay::BoxBusTest {
@@ -84,7 +83,6 @@ TEST_F(ProgBoxSwitch, BoxOnOpensBothChannelsAndPreparesTheLoadedOrder)
     EXPECT_TRUE(view.boxOn);
     EXPECT_TRUE(view.can);
     EXPECT_TRUE(view.boxGreen);
-    EXPECT_TRUE(view.relayVisible);
     EXPECT_EQ(gProductionProgBoxActive, 1);
     EXPECT_NE(gCanChannelOpen[0], 0);
     EXPECT_NE(gCanChannelOpen[1], 0);
@@ -99,7 +97,6 @@ TEST_F(ProgBoxSwitch, BoxOnOpensBothChannelsAndPreparesTheLoadedOrder)
     view.setBoxChecked(false);
     EXPECT_EQ(gProductionProgBoxActive, 0);
     EXPECT_FALSE(view.boxGreen);
-    EXPECT_FALSE(view.relayVisible);
     EXPECT_EQ(gCanChannelOpen[1], 0);
     EXPECT_NE(gCanChannelOpen[0], 0);
     EXPECT_EQ(savedBoxSetting(), "0");

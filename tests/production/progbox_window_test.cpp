@@ -4,6 +4,7 @@
 #include "production/production_windows.h"
 #include "production/window/frm_produktion.h"
 #include "shell/main/wiring.h"
+#include "tests/production/login_fixture.h"
 #include "tests/production/production_fixture.h"
 #include "tests/production/relaymatrix_fixture.h"
 
@@ -34,13 +35,11 @@ protected:
         frmProduktion_Unload();
         BoxBusTest::TearDown();
     }
-    frmProduktion* open()
+    // Logged in as "n/a", then with the rights of the level.
+    frmProduktion* open(int16_t level = MASTER)
     {
-        kivtest::production::loginAsNa();
-        frmProduktion* w = frmProduktion_Instance();
-        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-            QTest::qWait(10);
-        EXPECT_TRUE(w && w->activatedOnce());
+        frmProduktion* w = kivtest::production::openProductionAs(level);
+        EXPECT_TRUE(w);
         return w;
     }
     template <class T>
@@ -124,6 +123,28 @@ TEST_F(ProgBoxWindow, SwitchedOnTheRelayButtonsPowerTheModule)
     box->setChecked(false);
     EXPECT_FALSE(on->isVisibleTo(w));
     EXPECT_FALSE(box->font().bold());
+}
+
+TEST_F(ProgBoxWindow, RelayButtonsFollowTheOperatorsLevel)
+{
+    startBox(kivtest::relay::molexProduct(), {kivtest::modsimModule(77)}, false);
+    gFA_Mode = 0;
+    frmProduktion* w = open(NONE);
+    ASSERT_TRUE(w);
+    auto* can = child<QCheckBox>(w, "chCANAktiv");
+    auto* box = child<QCheckBox>(w, "chProgBox");
+    if (!can->isChecked())
+        can->setChecked(true);
+    QTest::mouseClick(box, Qt::LeftButton, {}, QPoint(5, box->height() / 2));
+    ASSERT_EQ(gProductionProgBoxActive, 1);
+    for (const char* name : {"cdRelaisMatrixON", "cdRelaisMatrixOFF", "chRelaisMatrixHWBL"})
+        EXPECT_FALSE(child<QWidget>(w, name)->isVisibleTo(w)) << name << ": not a right of this level";
+    gUser.Berechtigung = MASTER;
+    w->Set_Authority_Mode(false, false);
+    for (const char* name : {"cdRelaisMatrixON", "cdRelaisMatrixOFF", "chRelaisMatrixHWBL"})
+        EXPECT_TRUE(child<QWidget>(w, name)->isVisibleTo(w)) << name;
+    box->setChecked(false);
+    EXPECT_FALSE(child<QWidget>(w, "cdRelaisMatrixON")->isVisibleTo(w)) << "hidden again without the box";
 }
 
 TEST_F(ProgBoxWindow, TheBoxComesBackWhenItsChannelIsOpenAtTheStart)
