@@ -113,6 +113,9 @@ void frmProduktion::Set_Authority_Mode(bool lockAll, bool lockProg)
             w->setVisible(*state.visible);
     }
     const auto M = [&](int e) { return in.level >= 0 && in.level <= 4 && AuthorityMatrix[size_t(in.level)][size_t(e)]; };
+    // An operator without the editing right does not keep an edit frame the last one opened.
+    if (!M(6) && EditFrameOpen == 1)
+        cdBearbeiten_Click();
     if (!M(7) && chLogOFF->isChecked())
         chLogOFF->setChecked(false);
     if (!M(8) && chScanBGCheck->isChecked())

@@ -230,6 +230,24 @@ TEST_F(ArticleWindow, DigitBoxesFlashSwitchAndTheNewArticleHint)
     EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith("Wenn ein neuer Artikel angelegt werden soll"));
 }
 
+TEST_F(ArticleWindow, AnOperatorWithoutTheEditingRightFindsTheEditFrameClosed)
+{
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    click(w, "cdBearbeiten");
+    ASSERT_EQ(w->EditFrameOpen, 1);
+    gUser.Berechtigung = USER;   // no element 6 in the built-in matrix
+    w->Set_Authority_Mode(false, false);
+    EXPECT_EQ(w->EditFrameOpen, 0);
+    EXPECT_EQ(child<QPushButton>(w, "cdBearbeiten")->text(), "Bearbeiten >>");
+    EXPECT_FALSE(child<QPushButton>(w, "cdBearbeiten")->isEnabled());
+    gUser.Berechtigung = NONE;   // "n/a" may edit: the frame stays as it is
+    w->Set_Authority_Mode(false, false);
+    click(w, "cdBearbeiten");
+    w->Set_Authority_Mode(false, false);
+    EXPECT_EQ(w->EditFrameOpen, 1);
+}
+
 TEST_F(ArticleWindow, TheSerialNumberOfTheGridIsEditedInFaMode)
 {
     frmProduktion* w = open();
