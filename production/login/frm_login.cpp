@@ -2,6 +2,8 @@
 
 #include "factorydb/operators/operators.h"
 #include "factorydb/window/frm_moduldaten_db.h"
+#include "production/articles/article_pictures.h"
+#include "production/articles/frm_picture.h"
 #include "production/login/login_globals.h"
 #include "production/login/login_rules.h"
 #include "production/production_globals.h"
@@ -549,6 +551,12 @@ void Login_Finish()
             f->showNormal();
         else
             p->showNormal();
+        if (frmPicture* pictures = gPictureVisible == 1 ? frmPicture_Instance() : nullptr) {
+            if (QMdiSubWindow* f = kiv::windows::childFrame(pictures))
+                f->showNormal();
+            else
+                pictures->showNormal();
+        }
         if (gModuldatenDBLoaded == 1)
             for (QWidget* top : QApplication::allWidgets())
                 if (auto* db = dynamic_cast<frmModuldatenDB*>(top)) {

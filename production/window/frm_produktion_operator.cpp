@@ -3,6 +3,8 @@
 #include "production/window/frm_produktion.h"
 
 #include "factorydb/window/frm_moduldaten_db.h"
+#include "production/articles/article_pictures.h"
+#include "production/articles/frm_picture.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "production/login/authority.h"
 #include "production/login/login_rules.h"
@@ -160,6 +162,12 @@ void frmProduktion::tiLogout_Timer()
             db->showMinimized();
         db->Disable_All_Elements(true);
         db->chDBActive->setEnabled(false);
+    }
+    if (frmPicture* pictures = gPictureVisible == 1 ? frmPicture_Instance() : nullptr) {
+        if (QMdiSubWindow* f = kiv::windows::childFrame(pictures))
+            f->showMinimized();
+        else
+            pictures->showMinimized();
     }
     frmLogin_Show();
 }

@@ -6,6 +6,7 @@
 #include "production/articles/article_file_choice.h"
 #include "production/articles/frm_article_edit.h"
 #include "production/articles/frm_picture.h"
+#include "production/login/frm_login.h"
 #include "production/production_globals.h"
 #include "production/production_windows.h"
 #include "production/window/frm_produktion.h"
@@ -320,6 +321,17 @@ TEST_F(ArticleWindow, ThePictureViewerShowsTheGridTheFullViewAndRedrawsOnceAfter
     }
     QTest::qWait(1300);
     EXPECT_EQ(viewer->redrawCount() - before, 5);  // every picture once
+
+    // an automatic logout minimises the viewer with the window, the next login restores it
+    gUser.Berechtigung = USER;
+    w->IdleMinutes = 5;
+    w->tiLogout_Timer();
+    ASSERT_TRUE(w->loggedOut());
+    EXPECT_TRUE(kiv::windows::childFrame(viewer)->isMinimized());
+    Login_Finish();
+    EXPECT_FALSE(w->loggedOut());
+    EXPECT_FALSE(kiv::windows::childFrame(viewer)->isMinimized());
+    EXPECT_FALSE(kiv::windows::childFrame(w)->isMinimized());
 
     click(w, "cdBilder");
     EXPECT_EQ(frmPicture_Instance(), nullptr);
