@@ -406,10 +406,6 @@ void frmProduktion::Form_Load()
     st.gProgrammedList.assign(1, 0);
     cdBilder->hide();  // shown by the display for an article with pictures
 
-    // Controls of parts not built yet stay disabled.
-    for (QWidget* w : std::initializer_list<QWidget*>{
-             chScanBGCheck})
-        w->setProperty("notBuilt", true);
     connectPrinterControls();
     updateProgButton();
     Production_Disable_Elements(true);

@@ -255,6 +255,7 @@ TEST_F(LoginWindow, TheProductionWindowPerLevel)
         EXPECT_EQ(child<QComboBox>(w, "cbAuftragNr")->isEnabled(), c.order);
         EXPECT_EQ(child<QCheckBox>(w, "chLogOFF")->isVisibleTo(w), c.logOff);
         EXPECT_EQ(child<QCheckBox>(w, "chScanBGCheck")->isVisibleTo(w), c.bgCheck);
+        EXPECT_TRUE(child<QCheckBox>(w, "chScanBGCheck")->isEnabled());
         EXPECT_EQ(child<QCheckBox>(w, "chLogoutLong")->isVisibleTo(w), c.logoutLong);
         EXPECT_TRUE(child<QPushButton>(w, "cdAEAuftrag")->isEnabled());
         EXPECT_TRUE(w->windowTitle().endsWith(QStringLiteral("[%1]").arg(c.name)));
