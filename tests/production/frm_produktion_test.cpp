@@ -40,11 +40,8 @@ protected:
     }
     frmProduktion* open()
     {
-        kivtest::production::loginAsNa();
-        frmProduktion* w = frmProduktion_Instance();
-        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-            QTest::qWait(10);
-        EXPECT_TRUE(w && w->activatedOnce());
+        frmProduktion* w = kivtest::production::openProductionAsNa();
+        EXPECT_TRUE(w);
         return w;
     }
     template <class T>
@@ -104,9 +101,7 @@ TEST_F(ProductionWindow, TheProductionMenuItemOpensItInsideTheMainWindow)
     ASSERT_TRUE(kiv::menu::runMenuItem("mProduktion"));
     ASSERT_NE(frmLogin_Instance(), nullptr) << "the menu opens the login";
     frmLogin_Instance()->cdLogin_Click();
-    frmProduktion* w = frmProduktion_Instance();
-    for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-        QTest::qWait(10);
+    frmProduktion* w = kivtest::production::waitForProductionWindow();
     ASSERT_NE(w, nullptr);
     auto* sub = qobject_cast<QMdiSubWindow*>(w->parentWidget());
     ASSERT_NE(sub, nullptr);

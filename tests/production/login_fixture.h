@@ -99,11 +99,8 @@ struct FakeScannerPorts {
 // button need a MASTER). nullptr when the window did not open.
 inline frmProduktion* openProductionAs(int16_t level, const QString& name = QStringLiteral("Max Meister"))
 {
-    loginAsNa();
-    frmProduktion* w = frmProduktion_Instance();
-    for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-        QTest::qWait(10);
-    if (!w || !w->activatedOnce())
+    frmProduktion* w = openProductionAsNa();
+    if (!w)
         return nullptr;
     gUser.Name = name;
     gUser.Berechtigung = level;

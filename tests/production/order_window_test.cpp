@@ -39,11 +39,8 @@ protected:
         makeEventStore();
         gProductionType = 0;
         gProductionVAIndex = 0;
-        kivtest::production::loginAsNa();
-        w = frmProduktion_Instance();
-        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-            QTest::qWait(10);
-        ASSERT_TRUE(w && w->activatedOnce());
+        w = kivtest::production::openProductionAsNa();
+        ASSERT_TRUE(w);
     }
     void TearDown() override
     {

@@ -64,10 +64,8 @@ protected:
             Login_Finish();
         else
             kivtest::production::loginAsNa();
-        frmProduktion* w = frmProduktion_Instance();
-        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-            QTest::qWait(10);
-        EXPECT_TRUE(w && w->activatedOnce());
+        frmProduktion* w = kivtest::production::waitForProductionWindow();
+        EXPECT_TRUE(w);
         return w;
     }
     template <class T>

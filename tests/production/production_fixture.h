@@ -7,6 +7,7 @@
 #include "production/production_windows.h"
 #include "production/production_globals.h"
 #include "production/production_log.h"
+#include "production/window/frm_produktion.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -18,6 +19,7 @@
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTest>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <QVariantList>
@@ -91,6 +93,22 @@ inline void loginAsNa()
     frmLogin_Show();
     if (frmLogin* l = frmLogin_Instance())
         l->cdLogin_Click();
+}
+
+// Waits for the production window's first activation: the window, or nullptr when it did not come.
+inline frmProduktion* waitForProductionWindow()
+{
+    frmProduktion* w = frmProduktion_Instance();
+    for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
+        QTest::qWait(10);
+    return w && w->activatedOnce() ? w : nullptr;
+}
+
+// Logs in as "n/a" and waits for the production window.
+inline frmProduktion* openProductionAsNa()
+{
+    loginAsNa();
+    return waitForProductionWindow();
 }
 
 inline QString sourcePath(const char* rel) { return QStringLiteral(KIV_SOURCE_DIR "/") + QString::fromLatin1(rel); }

@@ -409,11 +409,7 @@ protected:
         kiv::wiring::wireProduction();
         kiv::wiring::wireFactoryOrders();
         gProductionType = 1;   // the window opens in FA mode
-        kivtest::production::loginAsNa();
-        frmProduktion* w = frmProduktion_Instance();
-        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-            QTest::qWait(10);
-        return w && w->activatedOnce() ? w : nullptr;
+        return kivtest::production::openProductionAsNa();
     }
     static void shot(frmProduktion* w, const QString& name)
     {

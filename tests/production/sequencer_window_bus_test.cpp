@@ -25,11 +25,8 @@ TEST_F(SequencerWindowBus, ThePaneShowsTheFoundModule)
 {
     gKivMode = 1;
     kiv::wiring::wireProduction();
-    kivtest::production::loginAsNa();
-    frmProduktion* w = frmProduktion_Instance();
-    for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-        QTest::qWait(10);
-    ASSERT_TRUE(w && w->activatedOnce());
+    frmProduktion* w = kivtest::production::openProductionAsNa();
+    ASSERT_TRUE(w);
     // The window is the sequencer's view now; the order is the fixture's item.
     validVa();
     kiv::sim::ModuleConfig m = kivtest::modsimModule(77, 0x1FFFFFF0, true, 0);

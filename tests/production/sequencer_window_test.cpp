@@ -37,11 +37,8 @@ protected:
     }
     frmProduktion* open()
     {
-        kivtest::production::loginAsNa();
-        frmProduktion* w = frmProduktion_Instance();
-        for (int i = 0; w && !w->activatedOnce() && i < 500; ++i)
-            QTest::qWait(10);
-        EXPECT_TRUE(w && w->activatedOnce());
+        frmProduktion* w = kivtest::production::openProductionAsNa();
+        EXPECT_TRUE(w);
         return w;
     }
     void screenshot(frmProduktion* w, const QString& name)
