@@ -3,6 +3,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCheckBox>
@@ -25,13 +26,7 @@ namespace {
 
 GraphWindowController& ctl() { return kiv::graphwin::graphWindow(); }
 
-template <class T>
-T* make(QWidget* parent, const char* name)
-{
-    auto* w = new T(parent);
-    w->setObjectName(QLatin1String(name));
-    return w;
-}
+using kiv::windows::makeNamed;
 
 void setItems(QComboBox* box, const QStringList& items, int index)
 {
@@ -71,53 +66,53 @@ QPointer<frmGrafikprogrammierung>& theWindow()
 frmGrafikprogrammierung::frmGrafikprogrammierung(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmGrafikprogrammierung"));
-    Label1 = make<QLabel>(this, "Label1");
-    lProject = make<QLabel>(this, "lProject");
-    cbOpenProject = make<QPushButton>(this, "cbOpenProject");
-    cbNewProject = make<QPushButton>(this, "cbNewProject");
-    cb_update_project = make<QPushButton>(this, "cb_update_project");
-    cb_Save_Project = make<QPushButton>(this, "cb_Save_Project");
-    cbClose = make<QPushButton>(this, "cbClose");
-    cbEagle_Start = make<QPushButton>(this, "cbEagle_Start");
-    cb_close_eagle = make<QPushButton>(this, "cb_close_eagle");
-    cbShowLog = make<QPushButton>(this, "cbShowLog");
-    cdDB_Edit = make<QPushButton>(this, "cdDB_Edit");
-    cdIO_Edit = make<QPushButton>(this, "cdIO_Edit");
-    frEagle = make<QGroupBox>(this, "frEagle");
-    cbeagle = make<QComboBox>(frEagle, "cbeagle");
-    frListeIOs = make<QGroupBox>(this, "frListeIOs");
-    cbListeIO = make<QPushButton>(frListeIOs, "cbListeIO");
-    frCompile = make<QGroupBox>(this, "frCompile");
-    cdCompile = make<QPushButton>(frCompile, "cdCompile");
-    frBaudrate = make<QGroupBox>(this, "frBaudrate");
-    cbCanBus = make<QComboBox>(frBaudrate, "cbCanBus");
-    cbbCanbaudrate = make<QComboBox>(frBaudrate, "cbbCanbaudrate");
+    Label1 = makeNamed<QLabel>(this, "Label1");
+    lProject = makeNamed<QLabel>(this, "lProject");
+    cbOpenProject = makeNamed<QPushButton>(this, "cbOpenProject");
+    cbNewProject = makeNamed<QPushButton>(this, "cbNewProject");
+    cb_update_project = makeNamed<QPushButton>(this, "cb_update_project");
+    cb_Save_Project = makeNamed<QPushButton>(this, "cb_Save_Project");
+    cbClose = makeNamed<QPushButton>(this, "cbClose");
+    cbEagle_Start = makeNamed<QPushButton>(this, "cbEagle_Start");
+    cb_close_eagle = makeNamed<QPushButton>(this, "cb_close_eagle");
+    cbShowLog = makeNamed<QPushButton>(this, "cbShowLog");
+    cdDB_Edit = makeNamed<QPushButton>(this, "cdDB_Edit");
+    cdIO_Edit = makeNamed<QPushButton>(this, "cdIO_Edit");
+    frEagle = makeNamed<QGroupBox>(this, "frEagle");
+    cbeagle = makeNamed<QComboBox>(frEagle, "cbeagle");
+    frListeIOs = makeNamed<QGroupBox>(this, "frListeIOs");
+    cbListeIO = makeNamed<QPushButton>(frListeIOs, "cbListeIO");
+    frCompile = makeNamed<QGroupBox>(this, "frCompile");
+    cdCompile = makeNamed<QPushButton>(frCompile, "cdCompile");
+    frBaudrate = makeNamed<QGroupBox>(this, "frBaudrate");
+    cbCanBus = makeNamed<QComboBox>(frBaudrate, "cbCanBus");
+    cbbCanbaudrate = makeNamed<QComboBox>(frBaudrate, "cbbCanbaudrate");
     static const char* const labels[6] = {"Baudrate", "Jump_Width", "Prescaler", "Time_Segment1", "Time_Segment2", "Oscillator"};
     for (int i = 0; i < 6; ++i) {
-        tbBaudrate[size_t(i)] = make<QLineEdit>(frBaudrate, "tbBaudrate");
+        tbBaudrate[size_t(i)] = makeNamed<QLineEdit>(frBaudrate, "tbBaudrate");
         tbBaudrate[size_t(i)]->setProperty("index", i);
-        lb_Baudrate[size_t(i)] = make<QLabel>(frBaudrate, "lb_Baudrate");
+        lb_Baudrate[size_t(i)] = makeNamed<QLabel>(frBaudrate, "lb_Baudrate");
         lb_Baudrate[size_t(i)]->setProperty("index", i);
         lb_Baudrate[size_t(i)]->setText(QLatin1String(labels[i]));
     }
-    cdCalcBaudrate = make<QPushButton>(frBaudrate, "cdCalcBaudrate");
-    Frame2 = make<QGroupBox>(this, "Frame2");
-    lStatusDisplay = make<QLabel>(Frame2, "lStatusDisplay");
-    lStatusDisplay2 = make<QLabel>(Frame2, "lStatusDisplay2");
+    cdCalcBaudrate = makeNamed<QPushButton>(frBaudrate, "cdCalcBaudrate");
+    Frame2 = makeNamed<QGroupBox>(this, "Frame2");
+    lStatusDisplay = makeNamed<QLabel>(Frame2, "lStatusDisplay");
+    lStatusDisplay2 = makeNamed<QLabel>(Frame2, "lStatusDisplay2");
     for (QLabel* l : {lStatusDisplay, lStatusDisplay2}) {
         l->setAutoFillBackground(true);
         l->setWordWrap(true);
         l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     }
-    cdInfo = make<QPushButton>(this, "cdInfo");
-    tbInfo = make<QPlainTextEdit>(this, "tbInfo");
-    opTextChoice[0] = make<QRadioButton>(this, "opTextChoice");
-    opTextChoice[1] = make<QRadioButton>(this, "opTextChoice");
+    cdInfo = makeNamed<QPushButton>(this, "cdInfo");
+    tbInfo = makeNamed<QPlainTextEdit>(this, "tbInfo");
+    opTextChoice[0] = makeNamed<QRadioButton>(this, "opTextChoice");
+    opTextChoice[1] = makeNamed<QRadioButton>(this, "opTextChoice");
     opTextChoice[0]->setProperty("index", 0);
     opTextChoice[1]->setProperty("index", 1);
-    chScriptActive = make<QCheckBox>(this, "chScriptActive");
-    cdSaveInfo = make<QPushButton>(this, "cdSaveInfo");
-    lbInfoStat = make<QLabel>(this, "lbInfoStat");
+    chScriptActive = makeNamed<QCheckBox>(this, "chScriptActive");
+    cdSaveInfo = makeNamed<QPushButton>(this, "cdSaveInfo");
+    lbInfoStat = makeNamed<QLabel>(this, "lbInfoStat");
     tWatchStates_500ms = new QTimer(this);
     tWatchStates_500ms->setObjectName(QStringLiteral("tWatchStates_500ms"));
     tWatchStates_500ms->setInterval(500);

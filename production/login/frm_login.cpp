@@ -20,6 +20,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>
@@ -51,13 +52,7 @@ QPointer<frmLogin>& instance()
     return w;
 }
 
-template <class T, class... A>
-T* make(QWidget* parent, const char* name, A&&... args)
-{
-    T* w = new T(std::forward<A>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using kiv::windows::makeNamed;
 
 void processEvents() { QCoreApplication::processEvents(); }
 
@@ -69,39 +64,39 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmLogin"));
     setWindowTitle(QStringLiteral("Login KIV Produktionsfenster"));
     auto* root = new QVBoxLayout(this);
-    lbLog = make<QLabel>(this, "lbLog");
+    lbLog = makeNamed<QLabel>(this, "lbLog");
     lbLog->setWordWrap(true);
     lbLog->setMinimumHeight(twipsToPixels(500));
-    Label1 = make<QLabel>(this, "Label1", QStringLiteral("Bitte mit Scanner einloggen"));
+    Label1 = makeNamed<QLabel>(this, "Label1", QStringLiteral("Bitte mit Scanner einloggen"));
     QFont big = Label1->font();
     big.setBold(true);
     big.setPointSize(12);
     Label1->setFont(big);
     root->addWidget(Label1);
     auto* scanRow = new QHBoxLayout;
-    chScanner = make<QCheckBox>(this, "chScanner", QStringLiteral("aktiv"));
-    Label2 = make<QLabel>(this, "Label2", QStringLiteral("Scanner COM-Port:"));
-    cbCOMScanner = make<QComboBox>(this, "cbCOMScanner");
-    cdRefreshCOM = make<QPushButton>(this, "cdRefreshCOM", QStringLiteral("Aktualisieren"));
+    chScanner = makeNamed<QCheckBox>(this, "chScanner", QStringLiteral("aktiv"));
+    Label2 = makeNamed<QLabel>(this, "Label2", QStringLiteral("Scanner COM-Port:"));
+    cbCOMScanner = makeNamed<QComboBox>(this, "cbCOMScanner");
+    cdRefreshCOM = makeNamed<QPushButton>(this, "cdRefreshCOM", QStringLiteral("Aktualisieren"));
     scanRow->addWidget(Label2);
     scanRow->addWidget(cbCOMScanner);
     scanRow->addWidget(chScanner);
     scanRow->addWidget(cdRefreshCOM);
     root->addLayout(scanRow);
     root->addWidget(lbLog);
-    chManuallyLogin = make<QCheckBox>(this, "chManuallyLogin", QStringLiteral("Manueller Login"));
+    chManuallyLogin = makeNamed<QCheckBox>(this, "chManuallyLogin", QStringLiteral("Manueller Login"));
     root->addWidget(chManuallyLogin);
-    frLogin = make<QGroupBox>(this, "frLogin");
+    frLogin = makeNamed<QGroupBox>(this, "frLogin");
     auto* grid = new QGridLayout(frLogin);
-    cbUsers = make<QComboBox>(frLogin, "cbUsers");
+    cbUsers = makeNamed<QComboBox>(frLogin, "cbUsers");
     cbUsers->setEditable(true);
     cbUsers->setInsertPolicy(QComboBox::NoInsert);
-    tbPassword = make<QLineEdit>(frLogin, "tbPassword");
+    tbPassword = makeNamed<QLineEdit>(frLogin, "tbPassword");
     tbPassword->setEchoMode(QLineEdit::Password);
-    cdLogin = make<QPushButton>(frLogin, "cdLogin", QStringLiteral("OK"));
-    grid->addWidget(make<QLabel>(frLogin, "lbName", QStringLiteral("Name / ID:")), 0, 0);
+    cdLogin = makeNamed<QPushButton>(frLogin, "cdLogin", QStringLiteral("OK"));
+    grid->addWidget(makeNamed<QLabel>(frLogin, "lbName", QStringLiteral("Name / ID:")), 0, 0);
     grid->addWidget(cbUsers, 0, 1);
-    grid->addWidget(make<QLabel>(frLogin, "lbPassword", QStringLiteral("Passwort:")), 1, 0);
+    grid->addWidget(makeNamed<QLabel>(frLogin, "lbPassword", QStringLiteral("Passwort:")), 1, 0);
     grid->addWidget(tbPassword, 1, 1);
     grid->addWidget(cdLogin, 2, 1);
     root->addWidget(frLogin);

@@ -29,6 +29,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>
@@ -64,13 +65,7 @@ QPointer<frmProduktion>& instance()
     return w;
 }
 
-template <class T, class... A>
-T* make(QWidget* parent, const char* name, A&&... args)
-{
-    T* w = new T(std::forward<A>(args)..., parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
+using kiv::windows::makeNamed;
 
 QTimer* timer(QObject* parent, const char* name, int interval)
 {
@@ -111,14 +106,14 @@ void frmProduktion::buildControls()
     auto* root = new QVBoxLayout(this);
 
     auto* orderRow = new QHBoxLayout;
-    cbAuftragNr = make<QComboBox>(this, "cbAuftragNr");
+    cbAuftragNr = makeNamed<QComboBox>(this, "cbAuftragNr");
     cbAuftragNr->setEditable(true);
-    cdOK = make<QPushButton>(this, "cdOK", QStringLiteral("OK"));
-    cdAEAuftrag = make<QPushButton>(this, "cdAEAuftrag", QStringLiteral("AE Nummer"));
-    frOpProgMode = make<QGroupBox>(this, "frOpProgMode");
+    cdOK = makeNamed<QPushButton>(this, "cdOK", QStringLiteral("OK"));
+    cdAEAuftrag = makeNamed<QPushButton>(this, "cdAEAuftrag", QStringLiteral("AE Nummer"));
+    frOpProgMode = makeNamed<QGroupBox>(this, "frOpProgMode");
     auto* modeBox = new QHBoxLayout(frOpProgMode);
-    opProgMode[0] = make<QRadioButton>(frOpProgMode, "opProgMode_0", QStringLiteral("VA,AE,RE"));
-    opProgMode[1] = make<QRadioButton>(frOpProgMode, "opProgMode_1", QStringLiteral("FA, NA"));
+    opProgMode[0] = makeNamed<QRadioButton>(frOpProgMode, "opProgMode_0", QStringLiteral("VA,AE,RE"));
+    opProgMode[1] = makeNamed<QRadioButton>(frOpProgMode, "opProgMode_1", QStringLiteral("FA, NA"));
     opProgMode[0]->setChecked(true);
     modeBox->addWidget(opProgMode[0]);
     modeBox->addWidget(opProgMode[1]);
@@ -129,24 +124,24 @@ void frmProduktion::buildControls()
     root->addLayout(orderRow);
 
     auto* articleRow = new QHBoxLayout;
-    lbVerkaufsartikel = make<QLabel>(this, "lbVerkaufsartikel", QStringLiteral("Verkaufsartikel wählen:"));
-    cbVerkaufsartikel = make<QComboBox>(this, "cbVerkaufsartikel");
-    cdBearbeiten = make<QPushButton>(this, "cdBearbeiten", QStringLiteral("Bearbeiten >>"));
-    cdBilder = make<QPushButton>(this, "cdBilder", QStringLiteral("Bilder >>"));
+    lbVerkaufsartikel = makeNamed<QLabel>(this, "lbVerkaufsartikel", QStringLiteral("Verkaufsartikel wählen:"));
+    cbVerkaufsartikel = makeNamed<QComboBox>(this, "cbVerkaufsartikel");
+    cdBearbeiten = makeNamed<QPushButton>(this, "cdBearbeiten", QStringLiteral("Bearbeiten >>"));
+    cdBilder = makeNamed<QPushButton>(this, "cdBilder", QStringLiteral("Bilder >>"));
     articleRow->addWidget(lbVerkaufsartikel);
     articleRow->addWidget(cbVerkaufsartikel, 1);
-    chFilter = make<QCheckBox>(this, "chFilter", QStringLiteral("Artikel filtern"));
+    chFilter = makeNamed<QCheckBox>(this, "chFilter", QStringLiteral("Artikel filtern"));
     articleRow->addWidget(chFilter);
     articleRow->addWidget(cdBearbeiten);
     articleRow->addWidget(cdBilder);
     root->addLayout(articleRow);
 
-    frFilter = make<QGroupBox>(this, "frFilter");
+    frFilter = makeNamed<QGroupBox>(this, "frFilter");
     auto* filterRow = new QHBoxLayout(frFilter);
-    tbFilter = make<QLineEdit>(frFilter, "tbFilter");
-    cdFilter = make<QPushButton>(frFilter, "cdFilter", QStringLiteral("Set"));
-    chFilterCase = make<QCheckBox>(frFilter, "chFilterCase", QStringLiteral("Aa"));
-    chFilterCANopen = make<QCheckBox>(frFilter, "chFilterCANopen", QStringLiteral("CANopen"));
+    tbFilter = makeNamed<QLineEdit>(frFilter, "tbFilter");
+    cdFilter = makeNamed<QPushButton>(frFilter, "cdFilter", QStringLiteral("Set"));
+    chFilterCase = makeNamed<QCheckBox>(frFilter, "chFilterCase", QStringLiteral("Aa"));
+    chFilterCANopen = makeNamed<QCheckBox>(frFilter, "chFilterCANopen", QStringLiteral("CANopen"));
     for (QWidget* w : {static_cast<QWidget*>(tbFilter),
                        static_cast<QWidget*>(cdFilter), static_cast<QWidget*>(chFilterCase),
                        static_cast<QWidget*>(chFilterCANopen)})
@@ -154,7 +149,7 @@ void frmProduktion::buildControls()
     root->addWidget(frFilter);
     frFilter->hide();
 
-    FlexGridDaten = make<QTableWidget>(this, "FlexGridDaten", 0, 2);
+    FlexGridDaten = makeNamed<QTableWidget>(this, "FlexGridDaten", 0, 2);
     FlexGridDaten->horizontalHeader()->setStretchLastSection(true);
     FlexGridDaten->verticalHeader()->hide();
     FlexGridDaten->verticalHeader()->setMinimumSectionSize(12);
@@ -163,18 +158,18 @@ void frmProduktion::buildControls()
     root->addWidget(FlexGridDaten, 2);
 
     auto* runRow = new QHBoxLayout;
-    cbProg = make<QPushButton>(this, "cbProg", QStringLiteral("Programmierung starten"));
-    pbYES = make<QLabel>(this, "pbYES", QStringLiteral("YES"));
-    pbNO = make<QLabel>(this, "pbNO", QStringLiteral("NO"));
+    cbProg = makeNamed<QPushButton>(this, "cbProg", QStringLiteral("Programmierung starten"));
+    pbYES = makeNamed<QLabel>(this, "pbYES", QStringLiteral("YES"));
+    pbNO = makeNamed<QLabel>(this, "pbNO", QStringLiteral("NO"));
     pbYES->setStyleSheet(QStringLiteral("background:#00c000;color:white;font-weight:bold;padding:4px"));
     pbNO->setStyleSheet(QStringLiteral("background:#ff0000;color:white;font-weight:bold;padding:4px"));
     pbYES->hide();
     pbNO->hide();
-    lbStueckzahl = make<QLabel>(this, "lbStueckzahl", QStringLiteral("0 / 0"));
+    lbStueckzahl = makeNamed<QLabel>(this, "lbStueckzahl", QStringLiteral("0 / 0"));
     QFont big(QStringLiteral("Arial"), 24);
     big.setBold(true);
     lbStueckzahl->setFont(big);
-    lbModulesProgrammed = make<QLabel>(this, "lbModulesProgrammed", QStringLiteral("0"));
+    lbModulesProgrammed = makeNamed<QLabel>(this, "lbModulesProgrammed", QStringLiteral("0"));
     runRow->addWidget(cbProg);
     runRow->addWidget(pbYES);
     runRow->addWidget(pbNO);
@@ -184,28 +179,28 @@ void frmProduktion::buildControls()
     root->addLayout(runRow);
 
     auto* progressRow = new QHBoxLayout;
-    pbProduktion = make<QProgressBar>(this, "pbProduktion");
+    pbProduktion = makeNamed<QProgressBar>(this, "pbProduktion");
     pbProduktion->setRange(0, 100);
     pbProduktion->setValue(0);
-    lbRestzeit = make<QLabel>(this, "lbRestzeit", QStringLiteral("Restzeit 10s"));
+    lbRestzeit = makeNamed<QLabel>(this, "lbRestzeit", QStringLiteral("Restzeit 10s"));
     progressRow->addWidget(pbProduktion, 1);
     progressRow->addWidget(lbRestzeit);
     root->addLayout(progressRow);
 
-    RichTextBox1 = make<QTextEdit>(this, "RichTextBox1");
+    RichTextBox1 = makeNamed<QTextEdit>(this, "RichTextBox1");
     RichTextBox1->setReadOnly(true);
     RichTextBox1->setFont(QFont(QStringLiteral("Arial"), 9));
     root->addWidget(RichTextBox1, 3);
 
     auto* switchRow = new QHBoxLayout;
-    chScanner = make<QCheckBox>(this, "chScanner", QStringLiteral("Scanner aktiv"));
-    cbCOMScanner = make<QComboBox>(this, "cbCOMScanner");
-    chProgBox = make<QCheckBox>(this, "chProgBox", QStringLiteral("Programmierbox aktiv"));
-    chCANAktiv = make<QCheckBox>(this, "chCANAktiv", QStringLiteral("CAN-Bus aktiv"));
-    cdRelaisMatrixON = make<QPushButton>(this, "cdRelaisMatrixON", QStringLiteral("ON"));
-    cdRelaisMatrixOFF = make<QPushButton>(this, "cdRelaisMatrixOFF", QStringLiteral("OFF"));
-    chRelaisMatrixHWBL = make<QCheckBox>(this, "chRelaisMatrixHWBL", QStringLiteral("HW-BL"));
-    cdRefreshCOM = make<QPushButton>(this, "cdRefreshCOM", QStringLiteral("COM"));
+    chScanner = makeNamed<QCheckBox>(this, "chScanner", QStringLiteral("Scanner aktiv"));
+    cbCOMScanner = makeNamed<QComboBox>(this, "cbCOMScanner");
+    chProgBox = makeNamed<QCheckBox>(this, "chProgBox", QStringLiteral("Programmierbox aktiv"));
+    chCANAktiv = makeNamed<QCheckBox>(this, "chCANAktiv", QStringLiteral("CAN-Bus aktiv"));
+    cdRelaisMatrixON = makeNamed<QPushButton>(this, "cdRelaisMatrixON", QStringLiteral("ON"));
+    cdRelaisMatrixOFF = makeNamed<QPushButton>(this, "cdRelaisMatrixOFF", QStringLiteral("OFF"));
+    chRelaisMatrixHWBL = makeNamed<QCheckBox>(this, "chRelaisMatrixHWBL", QStringLiteral("HW-BL"));
+    cdRefreshCOM = makeNamed<QPushButton>(this, "cdRefreshCOM", QStringLiteral("COM"));
     for (QWidget* w : {static_cast<QWidget*>(chScanner), static_cast<QWidget*>(cbCOMScanner),
                        static_cast<QWidget*>(cdRefreshCOM), static_cast<QWidget*>(chProgBox), static_cast<QWidget*>(chCANAktiv),
                        static_cast<QWidget*>(cdRelaisMatrixON), static_cast<QWidget*>(cdRelaisMatrixOFF),
@@ -213,17 +208,17 @@ void frmProduktion::buildControls()
         switchRow->addWidget(w);
     root->addLayout(switchRow);
 
-    Frame1 = make<QGroupBox>(this, "Frame1", QStringLiteral("Einstellungen"));
+    Frame1 = makeNamed<QGroupBox>(this, "Frame1", QStringLiteral("Einstellungen"));
     auto* printer = new QGridLayout(Frame1);
-    chDrucker = make<QCheckBox>(Frame1, "chDrucker", QStringLiteral("Drucker aktiv"));
-    opPrinter[0] = make<QRadioButton>(Frame1, "opPrinter_0", QStringLiteral("Seriell"));
-    opPrinter[1] = make<QRadioButton>(Frame1, "opPrinter_1", QStringLiteral("Netzwerk"));
-    cbCOMDrucker = make<QComboBox>(Frame1, "cbCOMDrucker");
-    tbPrinter = make<QLineEdit>(Frame1, "tbPrinter");
-    cdPrinterSettings = make<QPushButton>(Frame1, "cdPrinterSettings", QStringLiteral("..."));
-    tbLabelCount = make<QLineEdit>(Frame1, "tbLabelCount");
-    cdPrintRepeat = make<QPushButton>(Frame1, "cdPrintRepeat", QStringLiteral("Nachdruck"));
-    cdShoot = make<QPushButton>(Frame1, "cdShoot", QStringLiteral("Foto"));
+    chDrucker = makeNamed<QCheckBox>(Frame1, "chDrucker", QStringLiteral("Drucker aktiv"));
+    opPrinter[0] = makeNamed<QRadioButton>(Frame1, "opPrinter_0", QStringLiteral("Seriell"));
+    opPrinter[1] = makeNamed<QRadioButton>(Frame1, "opPrinter_1", QStringLiteral("Netzwerk"));
+    cbCOMDrucker = makeNamed<QComboBox>(Frame1, "cbCOMDrucker");
+    tbPrinter = makeNamed<QLineEdit>(Frame1, "tbPrinter");
+    cdPrinterSettings = makeNamed<QPushButton>(Frame1, "cdPrinterSettings", QStringLiteral("..."));
+    tbLabelCount = makeNamed<QLineEdit>(Frame1, "tbLabelCount");
+    cdPrintRepeat = makeNamed<QPushButton>(Frame1, "cdPrintRepeat", QStringLiteral("Nachdruck"));
+    cdShoot = makeNamed<QPushButton>(Frame1, "cdShoot", QStringLiteral("Foto"));
     printer->addWidget(chDrucker, 0, 0);
     printer->addWidget(opPrinter[0], 0, 1);
     printer->addWidget(opPrinter[1], 0, 2);
@@ -236,9 +231,9 @@ void frmProduktion::buildControls()
     root->addWidget(Frame1);
 
     auto* logRow = new QHBoxLayout;
-    chLogOFF = make<QCheckBox>(this, "chLogOFF", QStringLiteral("Log OFF"));
-    chLogoutLong = make<QCheckBox>(this, "chLogoutLong", QStringLiteral("Logout 30min"));
-    chScanBGCheck = make<QCheckBox>(this, "chScanBGCheck", QStringLiteral("Scan BG Check"));
+    chLogOFF = makeNamed<QCheckBox>(this, "chLogOFF", QStringLiteral("Log OFF"));
+    chLogoutLong = makeNamed<QCheckBox>(this, "chLogoutLong", QStringLiteral("Logout 30min"));
+    chScanBGCheck = makeNamed<QCheckBox>(this, "chScanBGCheck", QStringLiteral("Scan BG Check"));
     logRow->addWidget(chLogOFF);
     logRow->addWidget(chLogoutLong);
     logRow->addWidget(chScanBGCheck);
@@ -246,24 +241,24 @@ void frmProduktion::buildControls()
     root->addLayout(logRow);
 
     // The article edit frame lies outside the window's width until it is opened.
-    frEdit = make<QGroupBox>(this, "frEdit", QStringLiteral("Verkaufsartikel-Daten"));
+    frEdit = makeNamed<QGroupBox>(this, "frEdit", QStringLiteral("Verkaufsartikel-Daten"));
     auto* edit = new QGridLayout(frEdit);
-    lbS0Info = make<QLabel>(frEdit, "lbS0Info", QStringLiteral("S0-Info:"));
-    lbLib = make<QLabel>(frEdit, "lbLib", QStringLiteral("n/a"));
+    lbS0Info = makeNamed<QLabel>(frEdit, "lbS0Info", QStringLiteral("S0-Info:"));
+    lbLib = makeNamed<QLabel>(frEdit, "lbLib", QStringLiteral("n/a"));
     lbLib->setAutoFillBackground(true);
-    lbProgBaud = make<QLabel>(frEdit, "lbProgBaud", QStringLiteral("Programm-Baudrate"));
-    cbBLCANNr = make<QComboBox>(frEdit, "cbBLCANNr");
-    cbKIV_Codes = make<QComboBox>(frEdit, "cbKIV_Codes");
-    tbEditPfad = make<QLineEdit>(frEdit, "tbEditPfad");
-    chFlashActive = make<QCheckBox>(frEdit, "chFlashActive", QStringLiteral("Programm Flashen aktiv"));
-    cdNew = make<QPushButton>(frEdit, "cdNew", QStringLiteral("Neu"));
-    cdUpdate = make<QPushButton>(frEdit, "cdUpdate", QStringLiteral("Aktualisieren"));
-    cdDelete = make<QPushButton>(frEdit, "cdDelete", QStringLiteral("Entfernen"));
-    cdSearchFile = make<QPushButton>(frEdit, "cdSearchFile", QStringLiteral("Datei suchen..."));
-    cbBaudrate = make<QComboBox>(frEdit, "cbBaudrate");
-    tbPictures = make<QLineEdit>(frEdit, "tbPictures");
-    opModulname[0] = make<QRadioButton>(frEdit, "opModulname_0", QStringLiteral("W"));
-    opModulname[1] = make<QRadioButton>(frEdit, "opModulname_1", QStringLiteral("R"));
+    lbProgBaud = makeNamed<QLabel>(frEdit, "lbProgBaud", QStringLiteral("Programm-Baudrate"));
+    cbBLCANNr = makeNamed<QComboBox>(frEdit, "cbBLCANNr");
+    cbKIV_Codes = makeNamed<QComboBox>(frEdit, "cbKIV_Codes");
+    tbEditPfad = makeNamed<QLineEdit>(frEdit, "tbEditPfad");
+    chFlashActive = makeNamed<QCheckBox>(frEdit, "chFlashActive", QStringLiteral("Programm Flashen aktiv"));
+    cdNew = makeNamed<QPushButton>(frEdit, "cdNew", QStringLiteral("Neu"));
+    cdUpdate = makeNamed<QPushButton>(frEdit, "cdUpdate", QStringLiteral("Aktualisieren"));
+    cdDelete = makeNamed<QPushButton>(frEdit, "cdDelete", QStringLiteral("Entfernen"));
+    cdSearchFile = makeNamed<QPushButton>(frEdit, "cdSearchFile", QStringLiteral("Datei suchen..."));
+    cbBaudrate = makeNamed<QComboBox>(frEdit, "cbBaudrate");
+    tbPictures = makeNamed<QLineEdit>(frEdit, "tbPictures");
+    opModulname[0] = makeNamed<QRadioButton>(frEdit, "opModulname_0", QStringLiteral("W"));
+    opModulname[1] = makeNamed<QRadioButton>(frEdit, "opModulname_1", QStringLiteral("R"));
     int r = 0;
     for (QWidget* w : {static_cast<QWidget*>(lbS0Info), static_cast<QWidget*>(lbLib),
                        static_cast<QWidget*>(lbProgBaud), static_cast<QWidget*>(cbBLCANNr),
