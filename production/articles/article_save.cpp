@@ -62,6 +62,23 @@ void storeFailed(const QString& title, const QString& err)
                         kiv::prompt::Critical, title);
 }
 
+// Saves the record (mode 1 insert, 0 update) with the loaded order and list kept in it, takes it
+// into gVA and reloads the list; a refused save leaves gVA as it was and shows the store's error.
+bool saveIntoList(ArticleSavePort& port, int16_t mode, VERKAUFSARTIKEL_STR& rec, QString& change, const QString& title)
+{
+    const VERKAUFSARTIKEL_STR before = gVA;
+    rec.Auftrag = gVA.Auftrag;
+    rec.Liste = gVA.Liste;
+    if (port.save(mode, rec, change) != 0) {
+        gVA = before;
+        storeFailed(title, change);
+        return false;
+    }
+    gVA = rec;
+    reloadList();
+    return true;
+}
+
 // RAII: the edit buttons are disabled while an operation runs.
 struct ButtonsOff {
     explicit ButtonsOff(ArticleEditorView& v) : view(v) { view.enableEditButtons(false); }
@@ -125,18 +142,9 @@ void cdUpdate_Click(ArticleEditorView& view)
                            QStringLiteral(" Fahren Sie nur fort, wenn alles stimmt!"),
                        kUpdate, true))
             return;
-        const VERKAUFSARTIKEL_STR before = gVA;
-        // the loaded order and list stay with the article record
-        rec.Auftrag = gVA.Auftrag;
-        rec.Liste = gVA.Liste;
         QString change;
-        if (port.save(1, rec, change) != 0) {
-            gVA = before;
-            storeFailed(kUpdate, change);
+        if (!saveIntoList(port, 1, rec, change, kUpdate))
             return;
-        }
-        gVA = rec;
-        reloadList();
         QString none;
         productionPort().updateProductList(1, 0, none);
         writeEvent(40,
@@ -150,17 +158,9 @@ void cdUpdate_Click(ArticleEditorView& view)
                        swPiece + kCrLf + QStringLiteral("Sie können die Änderung nicht rückgängig machen!"),
                    kUpdate))
         return;
-    const VERKAUFSARTIKEL_STR before = gVA;
-    rec.Auftrag = gVA.Auftrag;
-    rec.Liste = gVA.Liste;
     QString change;
-    if (port.save(0, rec, change) != 0) {
-        gVA = before;
-        storeFailed(kUpdate, change);
+    if (!saveIntoList(port, 0, rec, change, kUpdate))
         return;
-    }
-    gVA = rec;
-    reloadList();
     QString none;
     productionPort().updateProductList(0, 1, none);
     productionPort().setAuthorityMode(false, 0);
