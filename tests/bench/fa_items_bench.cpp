@@ -21,6 +21,7 @@
 #include "sim/printer/label_printer_sim.h"
 #include "tests/common/all_state.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/sql_script.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -32,44 +33,10 @@
 #include <QUuid>
 #include <cstdio>
 #include <map>
-#include "kiv_test_paths.h"
 
 namespace {
 
 using kiv::production::produktionAutomatic;
-
-bool runSql(const QString& file, const QStringList& statements)
-{
-    const QString name = QUuid::createUuid().toString();
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        ok = db.open();
-        for (const QString& s : statements) {
-            if (!ok || s.trimmed().isEmpty())
-                continue;
-            QSqlQuery q(db);
-            ok = q.exec(s);
-            if (!ok)
-                std::printf("sql: %s\n", qPrintable(s.left(80)));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-QStringList scriptOf(const QString& rel)
-{
-    QFile f(QStringLiteral(KIV_SOURCE_DIR "/") + rel);
-    f.open(QIODevice::ReadOnly);
-    QStringList kept;
-    for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-        if (!l.trimmed().startsWith(QLatin1String("--")))
-            kept << l;
-    return kept.join(QLatin1Char('\n')).split(QLatin1Char(';'));
-}
 
 void prepare(const QString& appDir, const QString& logFile, const QString& labelFile, quint16 printerPort)
 {
@@ -158,8 +125,8 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString logFile = dir.filePath(QStringLiteral("log.db"));
     const QString labelFile = dir.filePath(QStringLiteral("probatix.db"));
-    runSql(logFile, scriptOf(QStringLiteral("factorydb/schema/log_sqlite.sql")));
-    QStringList labelRows = scriptOf(QStringLiteral("factorydb/schema/probatix_sqlite.sql"));
+    kivtest::runSqlOnFile(logFile, kivtest::sqlScriptOf(QStringLiteral("factorydb/schema/log_sqlite.sql")));
+    QStringList labelRows = kivtest::sqlScriptOf(QStringLiteral("factorydb/schema/probatix_sqlite.sql"));
     const char* names[] = {"KIV_ANR", "KIV_TNR", "KIV_LP_IDX", "KIV_IDNrn", "KIV_DATUM_AKT"};
     for (int i = 0; i < 5; ++i)
         labelRows << QStringLiteral("INSERT INTO \"L_Var_Kenner_Def\" (\"L_Var_Kenner\", \"L_Var_Beschreibung\") "
@@ -173,7 +140,7 @@ int main(int argc, char** argv)
                                     "\"L_Commands\", \"L_Var_Kenner\") VALUES (1, 1, %1, '%2', %3)")
                          .arg(++order)
                          .arg(QString::fromLatin1(commands), QString::fromLatin1(kenner));
-    if (!runSql(labelFile, labelRows))
+    if (!kivtest::runSqlOnFile(labelFile, labelRows))
         return 1;
 
     kiv::sim::TcpPrinterSim printer;

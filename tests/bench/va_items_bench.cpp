@@ -19,6 +19,7 @@
 #include "tests/common/all_state.h"
 #include "tests/common/flash_bus.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/sql_script.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -31,46 +32,12 @@
 #include <QUuid>
 #include <cstdio>
 #include <map>
-#include "kiv_test_paths.h"
 
 namespace {
 
 using kiv::production::produktionAutomatic;
 
 const QDateTime kFileTime{QDate(2026, 2, 1), QTime(8, 30, 15)};
-
-bool runSql(const QString& file, const QStringList& statements)
-{
-    const QString name = QUuid::createUuid().toString();
-    bool ok = true;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(file);
-        ok = db.open();
-        for (const QString& s : statements) {
-            if (!ok || s.trimmed().isEmpty())
-                continue;
-            QSqlQuery q(db);
-            ok = q.exec(s);
-            if (!ok)
-                std::printf("sql: %s\n", qPrintable(s.left(80)));
-        }
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-    return ok;
-}
-
-QStringList scriptOf(const QString& rel)
-{
-    QFile f(QStringLiteral(KIV_SOURCE_DIR "/") + rel);
-    f.open(QIODevice::ReadOnly);
-    QStringList kept;
-    for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-        if (!l.trimmed().startsWith(QLatin1String("--")))
-            kept << l;
-    return kept.join(QLatin1Char('\n')).split(QLatin1Char(';'));
-}
 
 struct Stores {
     QTemporaryDir dir;
@@ -207,7 +174,7 @@ int main(int argc, char** argv)
     Stores s;
     s.log = s.dir.filePath(QStringLiteral("log.db"));
     s.s19 = s.dir.filePath(QStringLiteral("prog.s19"));
-    runSql(s.log, scriptOf(QStringLiteral("factorydb/schema/log_sqlite.sql")));
+    kivtest::runSqlOnFile(s.log, kivtest::sqlScriptOf(QStringLiteral("factorydb/schema/log_sqlite.sql")));
     writeS19(s.s19, 4096);
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) {
         kiv::prompt::Answer a;
@@ -254,7 +221,7 @@ int main(int argc, char** argv)
         std::vector<ItemTimes> times;
         for (int i = 0; i < items; ++i) {
             const uint32_t serial = 5000 + uint32_t(i);
-            runSql(s.log, {QStringLiteral("INSERT INTO \"Baugruppen\" (\"TNR\", \"ANR\", \"TestArt\", \"IDNR\", \"Retest\") "
+            kivtest::runSqlOnFile(s.log, {QStringLiteral("INSERT INTO \"Baugruppen\" (\"TNR\", \"ANR\", \"TestArt\", \"IDNR\", \"Retest\") "
                                           "VALUES ('100000', 'FA250001', 'Manuell', %1, 0)")
                                .arg(serial)});
             bus.withModule(0, [&](kiv::sim::SimModule& mod) {
