@@ -1,10 +1,14 @@
 #include "tests/common/sql_script.h"
 
+#include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QSqlDatabase>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QUuid>
 #include <cstdio>
+#include <gtest/gtest.h>
 #include "kiv_test_paths.h"
 
 namespace kivtest {
@@ -40,6 +44,50 @@ bool runSqlOnFile(const QString& file, const QStringList& statements)
     }
     QSqlDatabase::removeDatabase(name);
     return ok;
+}
+
+void execOnSqlite(const QString& file, const QString& statement)
+{
+    const QString name = QUuid::createUuid().toString();
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        ASSERT_TRUE(db.open()) << file.toStdString();
+        QSqlQuery q(db);
+        EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString() << " " << statement.toStdString();
+        q.finish();
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+}
+
+QString scalarOnSqlite(const QString& file, const QString& query)
+{
+    const QString name = QUuid::createUuid().toString();
+    QString out = QStringLiteral("<none>");
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(file);
+        if (db.open()) {
+            QSqlQuery q(db);
+            if (q.exec(query) && q.next())
+                out = q.value(0).toString();
+            q.finish();
+            db.close();
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return out;
+}
+
+QStringList filesBelow(const QString& folder)
+{
+    QStringList out;
+    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext())
+        out << QDir(folder).relativeFilePath(it.next());
+    out.sort();
+    return out;
 }
 
 } // namespace kivtest

@@ -12,4 +12,13 @@ QStringList sqlScriptOf(const QString& relativePath);
 // Runs the statements on the SQLite file; false at the first failing one (it is printed).
 bool runSqlOnFile(const QString& file, const QStringList& statements);
 
+// One statement on the SQLite file; a failure fails the running test with the database's error.
+void execOnSqlite(const QString& file, const QString& statement);
+
+// The first column of the first row of the query, "<none>" when there is none.
+QString scalarOnSqlite(const QString& file, const QString& query);
+
+// Every file below the folder (hidden ones too) as sorted relative paths.
+QStringList filesBelow(const QString& folder);
+
 } // namespace kivtest

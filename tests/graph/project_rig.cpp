@@ -13,25 +13,13 @@
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/project_templates.h"
+#include "tests/common/sql_script.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
-#include <atomic>
 
 namespace kivtest {
-
-namespace {
-int connectionNumber()
-{
-    static std::atomic<int> n{0};
-    return ++n;
-}
-} // namespace
 
 void ProjectRig::SetUp()
 {
@@ -129,49 +117,11 @@ QStringList ProjectRig::readText(const QString& path)
     return lines;
 }
 
-void ProjectRig::sql(const QString& dbPath, const QString& statement)
-{
-    const QString name = QStringLiteral("project_rig_%1").arg(connectionNumber());
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbPath);
-        ASSERT_TRUE(db.open());
-        QSqlQuery q(db);
-        EXPECT_TRUE(q.exec(statement)) << q.lastError().text().toStdString() << " " << statement.toStdString();
-        q.finish();
-        db.close();
-    }
-    QSqlDatabase::removeDatabase(name);
-}
+void ProjectRig::sql(const QString& dbPath, const QString& statement) { kivtest::execOnSqlite(dbPath, statement); }
 
-QString ProjectRig::scalar(const QString& dbPath, const QString& query)
-{
-    const QString name = QStringLiteral("project_rig_%1").arg(connectionNumber());
-    QString out = QStringLiteral("<none>");
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(dbPath);
-        if (db.open()) {
-            QSqlQuery q(db);
-            if (q.exec(query) && q.next())
-                out = q.value(0).toString();
-            q.finish();
-            db.close();
-        }
-    }
-    QSqlDatabase::removeDatabase(name);
-    return out;
-}
+QString ProjectRig::scalar(const QString& dbPath, const QString& query) { return kivtest::scalarOnSqlite(dbPath, query); }
 
-QStringList ProjectRig::tree(const QString& folder)
-{
-    QStringList out;
-    QDirIterator it(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext())
-        out << QDir(folder).relativeFilePath(it.next());
-    out.sort();
-    return out;
-}
+QStringList ProjectRig::tree(const QString& folder) { return kivtest::filesBelow(folder); }
 
 QStringList ProjectRig::boxes() const
 {
