@@ -20,6 +20,7 @@
 #include "shell/texts/lng.h"
 #include "sim/printer/label_printer_sim.h"
 #include "tests/common/all_state.h"
+#include "tests/common/item_run.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/sql_script.h"
 
@@ -84,38 +85,7 @@ void article(int32_t serial)
     gFA.Geraetetypnummer = 3;
 }
 
-struct ItemTimes {
-    double totalMs = 0;
-    int ticks = 0;
-    std::map<int, double> perState;
-    bool ok = false;
-};
-
-// One item with a 100 ms tick as Timer_Programm gives it; the automaton runs between.
-ItemTimes runItem()
-{
-    ItemTimes r;
-    QElapsedTimer t;
-    t.start();
-    productionStation().gAutomatState = 1;
-    while (productionStation().gAutomatState != 0 && r.ticks < 2000) {
-        const int s = productionStation().gAutomatState;
-        const qint64 begin = t.elapsed();
-        produktion_automatic();
-        ++r.ticks;
-        const qint64 next = begin + 100;
-        while (t.elapsed() < next) {
-            if (gCanState != 0)
-                kiv::automaton::canAutomaton().tick();
-            QCoreApplication::processEvents();
-            QThread::usleep(300);
-        }
-        r.perState[s] += double(t.elapsed() - begin);
-    }
-    r.totalMs = double(t.elapsed());
-    r.ok = produktionAutomatic().values().ItemDone == 1;
-    return r;
-}
+using kivtest::ItemTimes;
 
 } // namespace
 
@@ -178,7 +148,7 @@ int main(int argc, char** argv)
         });
         article(1001 + i);
         printer.model().clear();
-        ItemTimes t = runItem();
+        ItemTimes t = kivtest::runProductionItem();
         t.ok = t.ok && printer.model().jobLines().size() == 4;
         times.push_back(t);
         kiv::automaton::canAutomaton().reset();

@@ -17,6 +17,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
+#include "tests/common/item_run.h"
 #include "tests/common/flash_bus.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/sql_script.h"
@@ -111,38 +112,7 @@ void prepare(Stores& s, bool download, bool canOpen)
     gUser.Name = QStringLiteral("Bench");
 }
 
-struct ItemTimes {
-    double totalMs = 0;
-    int ticks = 0;
-    std::map<int, double> perState;   // ms spent in each state's ticks and the slices after them
-    bool ok = false;
-};
-
-// One item with a 100 ms tick as Timer_Programm gives it; the automaton runs between.
-ItemTimes runItem()
-{
-    ItemTimes r;
-    QElapsedTimer t;
-    t.start();
-    productionStation().gAutomatState = 1;
-    while (productionStation().gAutomatState != 0 && r.ticks < 2000) {
-        const int s = productionStation().gAutomatState;
-        const qint64 begin = t.elapsed();
-        produktion_automatic();
-        ++r.ticks;
-        const qint64 next = begin + 100;
-        while (t.elapsed() < next) {
-            if (gCanState != 0)
-                kiv::automaton::canAutomaton().tick();
-            QCoreApplication::processEvents();
-            QThread::usleep(300);
-        }
-        r.perState[s] += double(t.elapsed() - begin);
-    }
-    r.totalMs = double(t.elapsed());
-    r.ok = produktionAutomatic().values().ItemDone == 1;
-    return r;
-}
+using kivtest::ItemTimes;
 
 void report(const char* what, const std::vector<ItemTimes>& items, bool download)
 {
@@ -229,7 +199,7 @@ int main(int argc, char** argv)
                 mod.eeprom()[6] = char((serial >> 8) & 0xFF);
                 mod.eeprom()[7] = char(serial & 0xFF);
             });
-            times.push_back(runItem());
+            times.push_back(kivtest::runProductionItem());
         }
         report(c.what, times, c.download);
     }
