@@ -14,6 +14,7 @@
 #include "tests/common/all_state.h"
 #include "tests/common/project_templates.h"
 #include "tests/common/sql_script.h"
+#include "tests/common/scripted_answers.h"
 
 #include <QDir>
 #include <QFile>
@@ -51,15 +52,7 @@ void ProjectRig::SetUp()
     port.openFileWithProgram = [this](const QString& p) { openedFiles << p; };
     kiv::graph::setProjectUpdatePort(port);
     kiv::prompt::clearHistory();
-    kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
-        if (!answers.empty()) {
-            kiv::prompt::Answer a;
-            a.button = answers.front();
-            answers.pop_front();
-            return a;
-        }
-        return kiv::prompt::defaultAnswer(r);
-    });
+    answerBoxesFrom(answers);
 }
 
 void ProjectRig::TearDown()

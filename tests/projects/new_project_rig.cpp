@@ -9,6 +9,7 @@
 #include "tests/common/all_state.h"
 #include "tests/common/project_templates.h"
 #include "tests/common/sql_script.h"
+#include "tests/common/scripted_answers.h"
 
 #include <QDir>
 #include <QFile>
@@ -61,15 +62,7 @@ void NewProjectRig::SetUp()
     kiv::newproject::setProjectServices(s);
 
     kiv::prompt::clearHistory();
-    kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
-        if (!answers.empty()) {
-            kiv::prompt::Answer a;
-            a.button = answers.front();
-            answers.pop_front();
-            return a;
-        }
-        return kiv::prompt::defaultAnswer(r);
-    });
+    answerBoxesFrom(answers);
 }
 
 void NewProjectRig::TearDown()
