@@ -93,12 +93,28 @@ bool SymWriter::write(QStringList& out)
     else
         out << QStringLiteral("FormatVersion=3.1 // Do not edit!") << QStringLiteral("MuxChar=*")
             << QStringLiteral("DecimalSeparator=.") << QStringLiteral("UniqueVariables=True") << QString();
+    // The pages of one multiplexed message go out together, under the first page's
+    // identifier line, wherever the later pages stand in the table.
+    std::set<int> done;
     for (int direction : {1, 0}) {
         out << (direction == 1 ? QStringLiteral("{SEND}") : QStringLiteral("{RECEIVE}")) << QString();
         for (int i = 0; i < blockCount_; ++i) {
             const CAN_BLOCK_STR& b = gCAN_Block[size_t(i)];
-            if (number(b.send) == direction && b.hide == 0 && !block(i, out))
+            if (number(b.send) != direction || b.hide != 0 || done.count(i))
+                continue;
+            if (!block(i, out))
                 return false;
+            done.insert(i);
+            if (number(b.mux_length) <= 0)
+                continue;
+            for (int j : rowsByKey_[keyOf(b)]) {
+                const CAN_BLOCK_STR& page = gCAN_Block[size_t(j)];
+                if (done.count(j) || page.hide != 0 || number(page.mux_length) <= 0)
+                    continue;
+                if (!block(j, out))
+                    return false;
+                done.insert(j);
+            }
         }
     }
     return true;

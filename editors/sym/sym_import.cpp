@@ -16,6 +16,8 @@
 #include <QFileInfo>
 #include <QHash>
 
+#include <limits>
+
 namespace P = kiv::prompt;
 using kiv::sym::trimBlanks;
 
@@ -57,6 +59,7 @@ private:
     void flushPending();
     void dropBlockData();
     bool formatRefused(const QString& line);
+    bool fitsTheTables() const;
     CAN_BLOCK_STR& block() { return blocks_[size_t(cur_)]; }
 
     const bool noFilter_;
@@ -100,6 +103,8 @@ int16_t SymReader::run(const QString& path, int32_t& skipped, kiv::sym::SymTable
     flushPending();
     const int count = blockSkipped_ ? cur_ : cur_ + 1;
     blocks_.resize(size_t(std::max(0, count)));
+    if (!fitsTheTables())
+        return 4;
     QHash<QString, int16_t> firstRow;
     for (size_t j = blocks_.size(); j-- > 0;)
         firstRow.insert(blocks_[j].name, int16_t(j));
@@ -114,6 +119,19 @@ int16_t SymReader::run(const QString& path, int32_t& skipped, kiv::sym::SymTable
     out.changeDate = fi.lastModified().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     out.format50 = format50_ ? 1 : 0;
     return 0;
+}
+
+// The shared tables count their rows in 16 bits: a reading that holds more is refused.
+bool SymReader::fitsTheTables() const
+{
+    constexpr size_t kMaxRows = size_t(std::numeric_limits<int16_t>::max());
+    if (blocks_.size() <= kMaxRows && dps_.size() <= kMaxRows && enums_.size() <= kMaxRows)
+        return true;
+    P::msgBox(LNG_Get_Text(3720) + QString::number(blocks_.size()) + LNG_Get_Text(3721) +
+                  QString::number(dps_.size()) + LNG_Get_Text(3722) + QString::number(enums_.size()) +
+                  LNG_Get_Text(3723),
+              P::OkOnly | P::Critical, kProc);
+    return false;
 }
 
 bool SymReader::formatRefused(const QString& line)

@@ -6,6 +6,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
+#include <QRegularExpression>
 #include <algorithm>
 
 namespace P = kiv::prompt;
@@ -219,16 +220,44 @@ QString getSymMuxToken(const QString& value, int token)
     return token >= 1 && token <= tokens.size() ? tokens[token - 1] : QString();
 }
 
-int16_t getSymFlag(const QString& line, QChar letter)
+namespace kiv::sym {
+
+QString symFlagPart(const QString& line)
 {
-    const int slash = int(line.indexOf(u'/'));
-    const QString head = slash < 0 ? line : line.left(slash);
-    return head.contains(QStringLiteral("-") + letter) ? 1 : 0;
+    const QString value = getSymValue(line);
+    QString rest;
+    if (getSymKey(line) == QLatin1String("Var")) {
+        if (value.startsWith(u'"')) {
+            const int q = int(value.indexOf(u'"', 1));
+            rest = q < 0 ? QString() : value.mid(q + 1);
+        } else {
+            const int b = int(value.indexOf(u' '));
+            rest = b < 0 ? QString() : value.mid(b + 1);
+        }
+    } else {
+        const int tab = int(value.indexOf(u'\t'));
+        rest = tab < 0 ? QString() : value.mid(tab + 1);
+    }
+    const int slash = int(rest.indexOf(u'/'));
+    return slash < 0 ? rest : rest.left(slash);
 }
+
+namespace {
+bool hasFlagWord(const QString& line, QChar letter)
+{
+    const QString flag = QStringLiteral("-") + letter;
+    const QStringList words = symFlagPart(line).split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts);
+    return words.contains(flag);
+}
+} // namespace
+
+} // namespace kiv::sym
+
+int16_t getSymFlag(const QString& line, QChar letter) { return kiv::sym::hasFlagWord(line, letter) ? 1 : 0; }
 
 QString getSymOutputFormat(const QString& line)
 {
-    return line.contains(QLatin1String("-h")) ? QStringLiteral("HEX") : QStringLiteral("DEC");
+    return kiv::sym::hasFlagWord(line, u'h') ? QStringLiteral("HEX") : QStringLiteral("DEC");
 }
 
 QString getSymOption(const QString& line, QChar letter)

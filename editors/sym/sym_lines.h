@@ -25,9 +25,10 @@ QString getSymCanBus(const QStringList& entries);
 QString getSymVarToken(const QString& value, int token);
 // Token 1..4 of a multiplexer value: name, start, length, value ("" when missing).
 QString getSymMuxToken(const QString& value, int token);
-// 1 when "-" + letter stands before the line's first "/", else 0.
+// 1 when "-" + letter is a word of its own (between blanks or tabs) in the line's flag
+// part, else 0.
 int16_t getSymFlag(const QString& line, QChar letter);
-// "HEX" when the line contains "-h", else "DEC".
+// "HEX" when "-h" is a word of its own in the line's flag part, else "DEC".
 QString getSymOutputFormat(const QString& line);
 // The value of option "/<letter>:"; when absent "1" for "f", the factor's decimal places
 // for "p", else "".
@@ -42,6 +43,9 @@ std::vector<CAN_DP_STR> getSymPictureSignals(const QString& bits, int16_t& count
 bool getSymEnum(const QString& text, ENUM_STR& record, int16_t prefix);
 
 namespace kiv::sym {
+// The flag part of a data point line, up to its first "/": for a "Var" line what follows the
+// name, for a letter line what follows the TAB after the name.
+QString symFlagPart(const QString& line);
 // The text with blanks (not tabs) removed at both ends.
 QString trimBlanks(const QString& text);
 // A member name turned into a unique identifier (gSymEnumNames gets it).

@@ -143,6 +143,54 @@ TEST_F(SymExport, MultiplexedMessagesShareOneHeaderNameAndOneIdentifierLine)
     EXPECT_EQ(readLines(dir.file("m2.sym")).count("ID=100h"), 2);
 }
 
+TEST_F(SymExport, ThePagesOfAMessageGoOutTogetherWhenABlockStandsBetweenThem)
+{
+    for (int16_t format : {int16_t(0), int16_t(1)}) {
+        SCOPED_TRACE(format);
+        CAN_BLOCK_STR p = muxRow("Gear_P", "0x18ff0012", "1");
+        p.can_id_extended = "1";
+        p.can_bus = "CAN_BUS_2";
+        CAN_BLOCK_STR r = p;
+        r.name = "Gear_R";
+        r.mux_val = "2";
+        setTables({p, blockRow("Other", "0x200"), r},
+                  {dpRow("a", "Gear_P", 8, 8), dpRow("o", "Other", 0, 8), dpRow("b", "Gear_R", 16, 8)});
+        gMcuFamilyIndex = 4;
+        const QString path = dir.file(QStringLiteral("between%1.sym").arg(format));
+        ASSERT_EQ(ExportSymFile(path, format), 0);
+        const QStringList l = readLines(path);
+        EXPECT_EQ(l.count("ID=18FF0012h\t// CAN2"), 1);
+        const int first = int(l.indexOf("[Gear]"));
+        const int other = int(l.indexOf("[Other]"));
+        const int second = int(l.indexOf("[Gear]", first + 1));
+        ASSERT_GE(first, 0);
+        ASSERT_GT(second, first);
+        EXPECT_LT(second, other) << l.join('\n').toStdString();
+
+        ASSERT_EQ(loadSymFile(path), 0);
+        EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+        ASSERT_EQ(gCAN_Block_Count, 3);
+        for (const auto& b : gCAN_Block) {
+            if (b.name == "Other")
+                continue;
+            SCOPED_TRACE(b.name.toStdString());
+            EXPECT_EQ(b.can_id, "0x18FF0012");
+            EXPECT_EQ(b.can_id_num, 0x18FF0012);
+            EXPECT_EQ(b.can_id_extended, "1");
+            EXPECT_EQ(b.can_bus, "CAN_BUS_2");
+        }
+        QStringList names;
+        for (const auto& b : gCAN_Block)
+            names << b.name;
+        EXPECT_EQ(names, (QStringList{"Gear_P", "Gear_R", "Other"}));
+        QStringList dps;
+        for (const auto& d : gCAN_DP)
+            dps << d.variable_Name + "@" + d.CAN_Block_Name + ":" + d.bit_start;
+        EXPECT_EQ(dps, (QStringList{"a@Gear_P:8", "b@Gear_R:16", "o@Other:0"}));
+        kiv::prompt::clearHistory();
+    }
+}
+
 TEST_F(SymExport, AMultiplexedNameWithoutUnderscoreStopsTheExportAndKeepsTheOldFile)
 {
     const QString path = writeFile("keep.sym", {"old"});

@@ -294,6 +294,23 @@ TEST_F(SymImport, BlockLinesBeforeTheFirstBlockAreSkippedWithOneWarning)
     EXPECT_EQ(blockNamed("B").can_bus_gw, "NONE");
 }
 
+// A 5.0 file of one block holding n data points.
+QStringList manyDataPoints(int n)
+{
+    QStringList l = {"FormatVersion=5.0 // Do not edit!", "{SEND}", "[A]", "ID=100h", "DLC=8"};
+    for (int i = 0; i < n; ++i)
+        l << QStringLiteral("Var=v%1 unsigned 0,8").arg(i);
+    return l;
+}
+// A 5.0 file of n blocks without data points.
+QStringList manyBlocks(int n)
+{
+    QStringList l = {"FormatVersion=5.0 // Do not edit!", "{SEND}"};
+    for (int i = 0; i < n; ++i)
+        l << QStringLiteral("[B%1]").arg(i) << "ID=100h";
+    return l;
+}
+
 struct BadFile {
     const char* name;
     QStringList lines;
@@ -341,8 +358,27 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"LetterName33",
                 {"{SEND}", "[A]", "ID=100h", "Picture=aaaaaaaa ", "a=" + QString(33, u'N') + "\tunsigned "},
                 3109},
-        BadFile{"Format60", {"FormatVersion=6.0 // Do not edit!", "{SEND}", "[A]", "ID=100h"}, 3124}),
+        BadFile{"Format60", {"FormatVersion=6.0 // Do not edit!", "{SEND}", "[A]", "ID=100h"}, 3124},
+        BadFile{"DataPoints33600", manyDataPoints(33600), 3720},
+        BadFile{"DataPoints32768", manyDataPoints(32768), 3720},
+        BadFile{"Blocks32768", manyBlocks(32768), 3720}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SymImport, TablesUpToTheCountTypesLimitAreRead)
+{
+    ASSERT_EQ(load(manyDataPoints(32767)), 0);
+    EXPECT_EQ(gCAN_DP_Count, 32767);
+    EXPECT_EQ(gCAN_DP.back().variable_Name, "v32766");
+    EXPECT_TRUE(boxes().isEmpty());
+}
+
+TEST_F(SymImport, TheRefusalOfATooLargeFileNamesItsCounts)
+{
+    EXPECT_EQ(load(manyDataPoints(33600)), 4);
+    ASSERT_EQ(boxes().size(), 1);
+    EXPECT_EQ(boxes()[0], "readSymFileProc: " + LNG_Get_Text(3720) + "1" + LNG_Get_Text(3721) + "33600" +
+                              LNG_Get_Text(3722) + "0" + LNG_Get_Text(3723));
+}
 
 TEST_F(SymImport, ALetterNameOf32CharactersIsRead)
 {

@@ -119,6 +119,34 @@ TEST_F(SymLines, FlagsAndOptions)
     EXPECT_EQ(getSymOption("Var=T signed 0,8", u'u'), "");
 }
 
+// A flag counts only as a word of its own in the line's flag part: never inside a name,
+// an option or a comment.
+struct FlagCase {
+    const char* line;
+    int16_t motorola;
+    const char* format;
+};
+void PrintTo(const FlagCase& c, std::ostream* os) { *os << '"' << c.line << '"'; }
+class SymFlags : public SymTest, public ::testing::WithParamInterface<FlagCase> {};
+TEST_P(SymFlags, OnlyWordsOfTheFlagPart)
+{
+    const QString line = QString::fromLatin1(GetParam().line);
+    EXPECT_EQ(getSymFlag(line, u'm'), GetParam().motorola);
+    EXPECT_EQ(getSymOutputFormat(line), QString::fromLatin1(GetParam().format));
+}
+INSTANTIATE_TEST_SUITE_P(
+    Lines, SymFlags,
+    ::testing::Values(FlagCase{"Var=temp-max unsigned 0,8", 0, "DEC"},
+                      FlagCase{"Var=temp-max unsigned 0,8 -m", 1, "DEC"},
+                      FlagCase{"Var=T unsigned 0,8 /u:x // see -h and -m", 0, "DEC"},
+                      FlagCase{"Var=T unsigned 0,8 -h\t-m /u:x", 1, "HEX"},
+                      FlagCase{"Var=\"a -m -h\" unsigned 0,8", 0, "DEC"},
+                      FlagCase{"Var=T unsigned 0,8 -mh", 0, "DEC"},
+                      FlagCase{"a=temp-max\tunsigned ", 0, "DEC"},
+                      FlagCase{"a=temp-hot\tunsigned -m", 1, "DEC"},
+                      FlagCase{"b=T\tsigned -h /u:-m // -m", 0, "HEX"},
+                      FlagCase{"c=T -h -m", 0, "DEC"}));
+
 TEST_F(SymLines, PictureBitsAndRuns)
 {
     const QString bits = getSymPictureBits(" aaaaaaaa --bb--bb ");
