@@ -21,7 +21,7 @@ enum class CheckResult {
     Written,      // no findings, both CAN sources written: the editor closes
     ReloadFailed, // the tables could not be reloaded (message 817)
     Findings,     // the check found errors (their text was shown)
-    WriteFailed,  // a writer failed (it reported why)
+    WriteFailed,  // a writer failed (it reported why): the editor closes all the same
 };
 
 // Reloads the project's tables (the data point reader lenient only meanwhile), checks the

@@ -412,7 +412,8 @@ void frmDB_Edit::cbClose_Click()
         return;
     }
     const kiv::candb::CheckResult r = kiv::candb::reloadCheckAndWrite(gProjectFolder);
-    if (r != kiv::candb::CheckResult::Written) {
+    // A writer that failed has reported it; the editor closes as after a good write.
+    if (r != kiv::candb::CheckResult::Written && r != kiv::candb::CheckResult::WriteFailed) {
         cbClose->setEnabled(true);
         cbClose->setText(LNG_Get_Text(853));
         return;

@@ -7,6 +7,7 @@
 #include "projectdb/project_db.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
 #include <QRegularExpression>
@@ -113,19 +114,18 @@ void IoCheckClose::finish()
             return;
         }
     }
-    // a writer that fails keeps the editor open with its message
+    // Every writer runs; each reports its own failure (in a box of its own while the error
+    // handlers are on), and the editor is unloaded after them.
     using Writer = int16_t (*)(const QString&);
     const std::pair<Writer, const char*> writers[] = {{save_OS_IO_TABLES_C_File, "os_io_tables.c"},
                                                       {save_OS_IO_TABLES_H_File, "os_io_tables.h"},
                                                       {save_modulhardwarecode_C_File, "modulhardwarecode.c"}};
     for (const auto& [write, name] : writers) {
-        if (write(srcFile(name)) != 0) {
+        if (write(srcFile(name)) != 0 && !gErrorHandlersOn) {
             QString why = kiv::codegen::lastWriterReport().error;
             if (why.isEmpty())
                 why = srcFile(name);
             msgBox(QStringLiteral("ERROR: \"%1\"").arg(why), OkOnly | Critical, kTitle);
-            stayOpen();
-            return;
         }
     }
     m_end = CheckCloseEnd::Generated;

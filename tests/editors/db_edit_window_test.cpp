@@ -495,7 +495,7 @@ TEST_F(DbEditWindow, ARefusedCommitKeepsTheWindowOpenWithoutReloading)
     EXPECT_FALSE(QFile::exists(folder + "/src/can_db_tables.c"));
 }
 
-TEST_F(DbEditWindow, WriterFailureKeepsTheWindowOpen)
+TEST_F(DbEditWindow, AWriterFailureIsReportedAndTheWindowCloses)
 {
     makeProject({11, 4});
     addBlock("Msg1", "0x100", "0");
@@ -507,8 +507,11 @@ TEST_F(DbEditWindow, WriterFailureKeepsTheWindowOpen)
     blocker.close();
     w->cbClose->click();
     QApplication::processEvents();
-    EXPECT_EQ(kiv::candb::dbEditWindow(), w);
-    EXPECT_EQ(w->cbClose->text(), "Check and close");
+    const QStringList b = boxes();
+    ASSERT_EQ(b.size(), 1) << b.join("\n").toStdString();
+    EXPECT_TRUE(b[0].contains("ERROR: \"")) << b[0].toStdString();
+    EXPECT_EQ(kiv::candb::dbEditWindow(), nullptr);
+    EXPECT_EQ(gDBEditOpen, 0);
 }
 
 TEST_F(DbEditWindow, TheSystemWindowsModuleTestButtonIsDisabledWhileTheEditorIsLoaded)

@@ -5,6 +5,7 @@
 #include "codegen/name_check.h"
 #include "editors/iodef/io_check_close.h"
 #include "graph/graph_globals.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
 #include <QDir>
@@ -188,7 +189,8 @@ TEST_F(IoCheckCloseRun, ARefusedEditEndsTheRunWithTheDatabasesMessage)
     EXPECT_EQ(button, (QStringList{QStringLiteral("0 Checking..."), QStringLiteral("1 ") + LNG_Get_Text(1254)}));
 }
 
-TEST_F(IoCheckCloseRun, AWriterFailureKeepsTheEditorOpenWithItsMessage)
+// Each writer reports its own failure once; all three run and the editor is unloaded.
+TEST_F(IoCheckCloseRun, WriterFailuresAreReportedOnceEachAndTheEditorUnloads)
 {
     project(33);
     QDir(gProjectFolder + QStringLiteral("/src")).removeRecursively();
@@ -196,10 +198,20 @@ TEST_F(IoCheckCloseRun, AWriterFailureKeepsTheEditorOpenWithItsMessage)
         QFile f(gProjectFolder + QStringLiteral("/src"));
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(run(), CheckCloseEnd::StayedOpen);
-    EXPECT_TRUE(boxes().last().startsWith(QStringLiteral("cbClose: ERROR: \""))) << boxes().join(u'\n').toStdString();
-    EXPECT_EQ(unloads, 0);
-    EXPECT_EQ(button.last(), QStringLiteral("1 ") + LNG_Get_Text(1254));
+    for (bool handlers : {true, false}) {
+        SCOPED_TRACE(handlers);
+        gErrorHandlersOn = handlers;
+        kiv::prompt::clearHistory();
+        unloads = 0;
+        EXPECT_EQ(run(), CheckCloseEnd::Generated);
+        const QStringList b = boxes();
+        ASSERT_EQ(b.size(), 3) << b.join(u'\n').toStdString();
+        const QString title = handlers ? QStringLiteral("save_OS_IO_TABLES_C_File: ") : QStringLiteral("cbClose: ");
+        EXPECT_TRUE(b[0].startsWith(title + QStringLiteral("ERROR: \""))) << b[0].toStdString();
+        EXPECT_TRUE(b[2].startsWith(handlers ? QStringLiteral("save_modulhardwarecode_C_File: ") : title))
+            << b[2].toStdString();
+        EXPECT_EQ(unloads, 1);
+    }
 }
 
 TEST(IoCheckCloseSummary, TrimsEachTextAndLeavesOutEmptyOnes)
