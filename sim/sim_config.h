@@ -76,6 +76,7 @@ struct Fault {
     int index = 0;
     int value = 0;
     int remaining = -1;    // answers it still acts on; -1 for ever
+    int skip = 0;          // answers of its target it lets pass before it acts (not Refuse)
 };
 
 // Module baud numbers and their display names.

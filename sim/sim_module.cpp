@@ -370,6 +370,10 @@ void SimModule::answerBytes(FaultTarget target, int32_t id, uint8_t type, const 
         // Refuse faults act where a frame is accepted (takeRefusal), not on the answer.
         if (f.kind == FaultKind::Refuse || f.remaining == 0 || (f.target != FaultTarget::Any && f.target != target))
             continue;
+        if (f.skip > 0) {
+            --f.skip;
+            continue;
+        }
         if (f.remaining > 0)
             --f.remaining;
         switch (f.kind) {

@@ -94,6 +94,10 @@ public:
     void activationRead();
 
 private:
+    // A module write that failed: the failure with its error text, the module read back
+    // quietly, or the module column marked unknown when that read fails too.
+    void writeCutOff(const QString& err);
+
     WerksdatenView& m_view;
 };
 

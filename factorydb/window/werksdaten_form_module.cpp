@@ -117,7 +117,6 @@ void WerksdatenForm::moduleWrite()
     if (Check_Parameter_Start_Write(true, false, true) != 0)
         return;
     int32_t result = -1;
-    bool sent = false;
     if (Load_Data_To_Struct(moduleRecord, 0, m_view.column(0)) == 0 &&
         msgBox(LNG_Get_Text(1465), YesNoCancel, QStringLiteral("cdModuldataWrite")) == Yes) {
         m_view.setProgressVisible(true);
@@ -125,13 +124,55 @@ void WerksdatenForm::moduleWrite()
         QString err;
         result = access().write(moduleRecord, err);
         m_view.setProgressVisible(false);
-        if (result == 0)
+        if (result == 0) {
             result = Read_Module_Data();
-        sent = true;
+            Show_Status(result, 0);
+        } else {
+            writeCutOff(err);
+        }
     }
-    if (sent)
-        Show_Status(result, 0);
     ModuldatenDB_Release_Busy();
+}
+
+void WerksdatenForm::writeCutOff(const QString& err)
+{
+    // The write failed once its transfer had begun: what the module holds is read back,
+    // never taken from the column that failed.
+    const QString failure = LNG_Get_Text(1476);
+    m_view.showStatus(true, err.trimmed().isEmpty() ? failure : failure + QStringLiteral(": ") + err.trimmed());
+    QString note = LNG_Get_Text(3724);
+    m_view.setProgressVisible(true);
+    m_view.processEvents();
+    WERKSDATEN_STR rec = moduleRecord;
+    QString readErr;
+    const int32_t r = access().read(rec, 1, readErr);
+    m_view.setProgressVisible(false);
+    if (r == 0) {
+        moduleRecord = rec;
+        WerksdatenColumn col = m_view.column(0);
+        Load_Struct_To_Data(moduleRecord, 0, col);
+        m_view.showColumn(0, col);
+        ModuleDataRead = 1;
+        moduleReadFrom = access().selectionKey();
+        note += LNG_Get_Text(3725);
+    } else {
+        WerksdatenColumn col = m_view.column(0);
+        const QString unknown = QStringLiteral("?");
+        for (QString* f : {&col.tbSN, &col.tbGTN, &col.tbTNR, &col.tbDNR, &col.tbBezeichnung, &col.tbFA, &col.tbDatum,
+                           &col.tbHW, &col.tbModulename, &col.tbPortNr, &col.tbBitNr, &col.tbResetCounter})
+            *f = unknown;
+        for (QString& f : col.tbResetReason)
+            f = unknown;
+        for (QString& d : col.canId.digits)
+            d = unknown;
+        col.cues.baudUnknown = true;
+        col.cbBLCANBus = -1;
+        col.cbCOPTimeout = -1;
+        m_view.showColumn(0, col);
+        ModuleDataRead = 0;
+        note += LNG_Get_Text(3726);
+    }
+    critical(note, QStringLiteral("cdModuldataWrite"));
 }
 
 void WerksdatenForm::dataToDb()

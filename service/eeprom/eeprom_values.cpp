@@ -220,11 +220,24 @@ void EepromValuesService::cdWrite_Click()
     if (m.address(0, err) != 0)
         return;
     const int64_t at = int64_t(AddressStep) * a + AddressBase;
-    if (m.writeValueOrdered(int32_t(at), v, ElementType, kArea, int16_t(c.format == 1 ? 1 : 0), 0, err) == 0)
+    const int16_t order = int16_t(c.format == 1 ? 1 : 0);
+    if (m.writeValueOrdered(int32_t(at), v, ElementType, kArea, order, 0, err) == 0) {
         c.values = LNG_Get_Text(935) + c.value + LNG_Get_Text(984) + c.address + LNG_Get_Text(932);
+        return;
+    }
+    c.values = QStringLiteral("Fehler beim Schreiben an die Adresse ") + QString::number(at) +
+               QStringLiteral(" (0x") + QString::number(at, 16).toUpper() + QLatin1Char(')');
+    if (!err.trimmed().isEmpty())
+        c.values += QStringLiteral("\r\n") + err.trimmed();
+    // What the element holds now is read back, not assumed.
+    c.values += QStringLiteral("\r\n") + LNG_Get_Text(3724) + QStringLiteral("\r\n");
+    int32_t held = 0;
+    QString readErr;
+    if (m.readValueOrdered(int32_t(at), held, ElementType, order, 1, readErr) == 0)
+        c.values += LNG_Get_Text(3727) + QStringLiteral("\r\n") +
+                    singleReadLine(a, EEPROM_Format_Value(held, ElementSize, SignedValues), held, ElementSize);
     else
-        c.values = QStringLiteral("Fehler beim Schreiben an die Adresse ") + QString::number(at) +
-                   QStringLiteral(" (0x") + QString::number(at, 16).toUpper() + QLatin1Char(')');
+        c.values += LNG_Get_Text(3728);
 }
 
 void EepromValuesService::cdWriteAll_Click()
@@ -317,6 +330,18 @@ void EepromValuesService::cdWriteAll_Click()
     }
     if (m.writeBytes(int32_t(start), bytes, kArea, 0, err) != 0) {
         c.values += LNG_Get_Text(988);
+        if (!err.trimmed().isEmpty())
+            c.values += QStringLiteral(": ") + err.trimmed();
+        // How much of the range landed is read back, not assumed.
+        c.values += QStringLiteral("\r\n") + LNG_Get_Text(3724) + QStringLiteral("\r\n");
+        std::vector<uint8_t> held;
+        QString readErr;
+        if (m.readBytes(int32_t(start), held, int32_t(bytes.size()), 1, readErr) == 0) {
+            held.resize(bytes.size());
+            c.values += LNG_Get_Text(3727) + QStringLiteral("\r\n") + listing(held, a, length);
+        } else {
+            c.values += LNG_Get_Text(3728);
+        }
         return;
     }
     for (int32_t i = 0; i < length; ++i) {

@@ -396,7 +396,10 @@ void frmModuldaten::Form_Load()
     cbCOP_Timeout->setCurrentIndex(0);
     lbStat->hide();
     svc.showData = [this] { Moduldaten_Show_Data(); };
-    svc.setStatus = [this](int kind, bool error) { Moduldaten_Set_Status(error ? 1 : 0, int16_t(kind)); };
+    svc.setStatus = [this](int kind, bool error, const QString& detail) {
+        Moduldaten_Set_Status(error ? 1 : 0, int16_t(kind), detail);
+    };
+    svc.showUnknown = [this](ModuleDataService::Field field) { Moduldaten_Show_Unknown(field); };
     gModuldatenOpen = 1;
 }
 
@@ -457,14 +460,45 @@ void frmModuldaten::Moduldaten_Show_Data()
     tbInfoExtended->moveCursor(QTextCursor::Start);
 }
 
-void frmModuldaten::Moduldaten_Set_Status(int16_t isError, int16_t kind)
+void frmModuldaten::Moduldaten_Set_Status(int16_t isError, int16_t kind, const QString& detail)
 {
-    lbStat->setText(tx(statusTextId(kind, isError != 0)));
+    const QString failure = tx(statusTextId(kind, isError != 0));
+    const QString line = detail.trimmed().isEmpty() ? failure : failure + QStringLiteral(": ") + detail.trimmed();
+    lbStat->setText(line);
+    lbStat->setToolTip(line == failure ? QString() : line);
     QPalette p = lbStat->palette();
     p.setColor(QPalette::Window, isError != 0 ? QColor(255, 128, 128) : QColor(0, 255, 0));
     lbStat->setPalette(p);
     lbStat->show();
-    tiStat->start(2000);
+    if (line == failure)
+        tiStat->start(2000);
+    else
+        tiStat->stop();
+}
+
+void frmModuldaten::Moduldaten_Show_Unknown(ModuleDataService::Field field)
+{
+    using F = ModuleDataService::Field;
+    const QString unknown = QStringLiteral("?");
+    switch (field) {
+    case F::CopTimeout: cbCOP_Timeout->setCurrentIndex(-1); break;
+    case F::BlCanBus: cbBL_CAN_Bus->setCurrentIndex(-1); break;
+    case F::Baudrate: cbBaudrate->setCurrentIndex(-1); break;
+    case F::CanId:
+        for (QLineEdit* b : tbCanID)
+            b->setText(unknown);
+        break;
+    case F::HwBootloader:
+        tbPort_Nr->setText(unknown);
+        tbBit_Nr->setText(unknown);
+        break;
+    case F::ModuleName: tbModulename->setText(unknown); break;
+    case F::Resets:
+        tbResetCounter->setText(unknown);
+        for (QLineEdit* b : tbResetReason)
+            b->setText(unknown);
+        break;
+    }
 }
 
 void frmModuldaten::tiStat_Timer()

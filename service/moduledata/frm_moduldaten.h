@@ -3,6 +3,8 @@
 // commands. The work is done by ModuleDataService; the window holds the controls.
 #pragma once
 
+#include "service/moduledata/moduledata_service.h"
+
 #include <QWidget>
 #include <array>
 #include <cstdint>
@@ -26,7 +28,11 @@ public:
     void Form_Activate();
     void LngPtrn_NewConst_frmModuldaten();
     void Moduldaten_Show_Data();
-    void Moduldaten_Set_Status(int16_t isError, int16_t kind);
+    // detail: the module's or the protocol's error text after the failure text; such a line
+    // stays until the next status.
+    void Moduldaten_Set_Status(int16_t isError, int16_t kind, const QString& detail = QString());
+    // The controls of a setting whose module value is not known.
+    void Moduldaten_Show_Unknown(kiv::moduledata::ModuleDataService::Field field);
     void Moduldaten_Set_Expert_Mode();
     // F6: expert layout on (after the access code) or off.
     void Form_KeyDown_F6();

@@ -16,6 +16,8 @@ constexpr int16_t kArea = 100;
 constexpr int kWrite = 0;
 constexpr int kRead = 1;
 constexpr int kCommand = 2;
+// A write step's result when a check refused the write before anything was sent.
+constexpr int32_t kRefusedBeforeSending = 6;
 } // namespace
 
 ModuleDataService::ModuleDataService()
@@ -29,10 +31,10 @@ ModuleDataService::~ModuleDataService() { kiv::selection::removeSelectionListene
 
 kiv::service::ModuleAccess& ModuleDataService::access() const { return kiv::service::moduleAccess(); }
 
-void ModuleDataService::status(int kind, int32_t result)
+void ModuleDataService::status(int kind, int32_t result, const QString& detail)
 {
     if (setStatus)
-        setStatus(kind, result != 0);
+        setStatus(kind, result != 0, result != 0 ? detail : QString());
 }
 
 std::unique_ptr<ModuleDataService::Transfer>
@@ -92,15 +94,43 @@ void ModuleDataService::readData()
     status(kRead, Moduldaten_Read_Module(0));
 }
 
-void ModuleDataService::writeStep(const std::function<int32_t(QString& err)>& write)
+void ModuleDataService::writeStep(Field field, const QString& title,
+                                  const std::function<int32_t(QString& err)>& write)
 {
     QString err;
     int32_t r = access().address(0, err);
-    if (r == 0)
-        r = write(err);
-    if (r == 0)
+    if (r != 0) {
+        status(kWrite, r, err);
+        return;
+    }
+    r = write(err);
+    if (r == 0) {
         r = Moduldaten_Read_Module(0);
-    status(kWrite, r);
+        status(kWrite, r);
+        return;
+    }
+    if (r == kRefusedBeforeSending) {
+        status(kWrite, r, err);
+        return;
+    }
+    // The transfer had begun: what the module holds now is read back, not assumed.
+    QString note = LNG_Get_Text(3724);
+    WERKSDATEN_STR rec = record;
+    QString readErr;
+    if (access().readDataBlock(rec, 1, readErr) == 0) {
+        record = rec;
+        dataRead = 1;
+        if (showData)
+            showData();
+        note += LNG_Get_Text(3725);
+    } else {
+        dataRead = 0;
+        if (showUnknown)
+            showUnknown(field);
+        note += LNG_Get_Text(3726);
+    }
+    status(kWrite, r, err);
+    sinkBox(note, Critical, title);
 }
 
 void ModuleDataService::writeCopTimeout(int entry)
@@ -110,7 +140,8 @@ void ModuleDataService::writeCopTimeout(int entry)
     if (!t)
         return;
     const int32_t word = guardedWord(copEntry(entry));
-    writeStep([&](QString& err) { return access().writeValue(158, word, QStringLiteral("integer"), kArea, 0, err); });
+    writeStep(Field::CopTimeout, QStringLiteral("cdCOP_Timeout"),
+              [&](QString& err) { return access().writeValue(158, word, QStringLiteral("integer"), kArea, 0, err); });
 }
 
 void ModuleDataService::writeBlCanBus(int entry)
@@ -124,7 +155,8 @@ void ModuleDataService::writeBlCanBus(int entry)
         return;
     }
     const int32_t bus = blCanBusEntry(entry);
-    writeStep([&](QString& err) { return access().writeValue(157, bus, QStringLiteral("BYTE"), kArea, 0, err); });
+    writeStep(Field::BlCanBus, QStringLiteral("cdBL_CAN_Bus"),
+              [&](QString& err) { return access().writeValue(157, bus, QStringLiteral("BYTE"), kArea, 0, err); });
 }
 
 void ModuleDataService::writeBaudrate(int16_t n)
@@ -134,14 +166,15 @@ void ModuleDataService::writeBaudrate(int16_t n)
     if (!t)
         return;
     record.Baudrate = n;
-    writeStep([&](QString& err) -> int32_t {
+    writeStep(Field::Baudrate, QStringLiteral("cdBaudrate"), [&](QString& err) -> int32_t {
         if (baudNeedsVersionCheck(access().controllerFamily(), n)) {
             int32_t version = 0;
             if (access().readValue(83, version, QStringLiteral("integer"), 0, err) != 0)
                 version = 0;
             if (version < 20) {
                 sinkBox(baudVersionMessage(version), Critical, QStringLiteral("cdBaudrate"));
-                return 6;
+                err.clear();
+                return kRefusedBeforeSending;
             }
         }
         return access().writeValue(91, guardedWord(n), QStringLiteral("integer"), kArea, 0, err);
@@ -164,7 +197,8 @@ void ModuleDataService::writeCanId(BlIdControls controls)
     record.Bootloader_ID = int32_t(idText.toUInt(nullptr, 16));
     const auto block = canIdBlock(record.Bootloader_ID, record.Bootloader_ID_ext, record.Bootloader_ID_NIBBLE);
     const std::vector<uint8_t> bytes(block.begin(), block.end());
-    writeStep([&](QString& err) { return access().writeBytes(95, bytes, kArea, 0, err); });
+    writeStep(Field::CanId, QStringLiteral("cdCANID"),
+              [&](QString& err) { return access().writeBytes(95, bytes, kArea, 0, err); });
 }
 
 void ModuleDataService::writeHwBootloader(const QString& port, const QString& bit)
@@ -186,7 +220,8 @@ void ModuleDataService::writeHwBootloader(const QString& port, const QString& bi
     if (sinkBox(LNG_Get_Text(1380), kiv::prompt::YesNoCancel) != kiv::prompt::Yes)
         return;
     const int32_t word = guardedWord(portBitByte(p.value, b.value));
-    writeStep([&](QString& err) { return access().writeValue(87, word, QStringLiteral("integer"), kArea, 0, err); });
+    writeStep(Field::HwBootloader, QStringLiteral("cdHWBLWrite"),
+              [&](QString& err) { return access().writeValue(87, word, QStringLiteral("integer"), kArea, 0, err); });
 }
 
 void ModuleDataService::writeModuleName(const QString& name)
@@ -196,7 +231,8 @@ void ModuleDataService::writeModuleName(const QString& name)
     if (!t)
         return;
     const QString stored = storedModuleName(name);
-    writeStep([&](QString& err) { return access().writeText(127, stored, 30, kArea, 0, err); });
+    writeStep(Field::ModuleName, QStringLiteral("cdModulname"),
+              [&](QString& err) { return access().writeText(127, stored, 30, kArea, 0, err); });
 }
 
 void ModuleDataService::writeResets(const std::array<QString, 6>& boxes)
@@ -216,7 +252,7 @@ void ModuleDataService::writeResets(const std::array<QString, 6>& boxes)
         }
         values[size_t(i)] = c.value;
     }
-    writeStep([&](QString& err) -> int32_t {
+    writeStep(Field::Resets, QStringLiteral("cdResets"), [&](QString& err) -> int32_t {
         int32_t r = access().writeValue(70, values[0], QStringLiteral("byte"), kArea, 0, err);
         for (int i = 0; i < 5 && r == 0; ++i)
             r = access().writeValue(73 + i, values[size_t(i + 1)], QStringLiteral("byte"), kArea, 0, err);

@@ -43,10 +43,16 @@ public:
     int16_t activated = 0;
     int16_t expert = 0;
 
+    // The settings a write changes; after a write that was cut off and could not be read
+    // back the window shows them as unknown.
+    enum class Field { CopTimeout, BlCanBus, Baudrate, CanId, HwBootloader, ModuleName, Resets };
+
     // Reports to the window: the record to show, the status line (kind 1 read, 2 command,
-    // 0 write), the system window's baud list to follow.
+    // 0 write; detail: the module's or the protocol's error text, empty when none), the
+    // fields whose module value is unknown.
     std::function<void()> showData;
-    std::function<void(int kind, bool error)> setStatus;
+    std::function<void(int kind, bool error, const QString& detail)> setStatus;
+    std::function<void(Field field)> showUnknown;
 
     // Result 0 and a transfer when allowed, else 2 after the refusal's message box.
     std::unique_ptr<Transfer> Check_Parameter_Start_Write(int16_t readOnly, int16_t noScanNeeded,
@@ -71,9 +77,11 @@ public:
 
 private:
     kiv::service::ModuleAccess& access() const;
-    void status(int kind, int32_t result);
-    // Addressing, the write, the read-back and the write status.
-    void writeStep(const std::function<int32_t(QString& err)>& write);
+    void status(int kind, int32_t result, const QString& detail = QString());
+    // Addressing, the write, the read-back and the write status. A write that failed once
+    // its transfer had begun is said to the user and read back silently; when that read
+    // fails too, the field is shown as unknown and a new read is needed before a write.
+    void writeStep(Field field, const QString& title, const std::function<int32_t(QString& err)>& write);
 
     int m_listener = 0;
 };

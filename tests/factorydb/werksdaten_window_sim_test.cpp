@@ -126,4 +126,63 @@ TEST_F(FactoryWindowSim, ReadsAndWritesTheModule)
     EXPECT_EQ(w->form().ModuleBusy, 0);
 }
 
+// The bus lost part-way through a write: the part number has reached the module, the
+// module name has not. The window says so and shows what the module holds; when the
+// module cannot be read back either, the module column is marked unknown.
+TEST_F(FactoryWindowSim, AWriteCutOffPartWayShowsWhatTheModuleHolds)
+{
+    kiv::windows::showWindow(kiv::windows::Window::frmModuldatenDB);
+    frmModuldatenDB* w = factoryDataWindow();
+    ASSERT_TRUE(w);
+    ASSERT_TRUE(QTest::qWaitFor([w] { return w->form().ListShownOnce == 1; }, 8000));
+    ASSERT_EQ(w->form().ModuleDataRead, 1);
+    const QString oldName = w->tbModulename[0]->text();
+
+    // name (4 frames), type and serial (1) and part number (2) answered; then silence
+    bus->withModule(0, [](kiv::sim::SimModule& m) {
+        kiv::sim::Fault f;
+        f.target = kiv::sim::FaultTarget::EepromData;
+        f.kind = kiv::sim::FaultKind::NoAnswer;
+        f.skip = 7;
+        m.addFault(f);
+    });
+    w->tbTNR[0]->setText("NEU-2");
+    w->tbModulename[0]->setText("NEWNAME");
+    answers = {kiv::prompt::Yes};
+    kiv::prompt::clearHistory();
+    w->cdModuldataWrite->click();
+    EXPECT_TRUE(w->lbStat->text().startsWith("Fehler beim Schreiben: ")) << w->lbStat->text().toStdString();
+    ASSERT_FALSE(kiv::prompt::history().empty());
+    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(3724) + LNG_Get_Text(3725));
+    EXPECT_EQ(w->tbTNR[0]->text(), "NEU-2") << "the part number reached the module";
+    EXPECT_EQ(w->tbModulename[0]->text(), oldName) << "the name did not";
+    EXPECT_EQ(w->form().ModuleDataRead, 1);
+    EXPECT_EQ(w->form().ModuleBusy, 0);
+
+    // no read-back either
+    bus->withModule(0, [](kiv::sim::SimModule& m) {
+        m.clearFaults();
+        kiv::sim::Fault data;
+        data.target = kiv::sim::FaultTarget::EepromData;
+        data.kind = kiv::sim::FaultKind::NoAnswer;
+        data.skip = 7;
+        m.addFault(data);
+        kiv::sim::Fault read;
+        read.target = kiv::sim::FaultTarget::EepromRead;
+        read.kind = kiv::sim::FaultKind::NoAnswer;
+        m.addFault(read);
+    });
+    w->tbTNR[0]->setText("NEU-3");
+    answers = {kiv::prompt::Yes};
+    kiv::prompt::clearHistory();
+    w->cdModuldataWrite->click();
+    ASSERT_FALSE(kiv::prompt::history().empty());
+    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(3724) + LNG_Get_Text(3726));
+    EXPECT_EQ(w->tbTNR[0]->text(), "?");
+    EXPECT_EQ(w->tbModulename[0]->text(), "?");
+    EXPECT_EQ(w->form().ModuleDataRead, 0);
+    EXPECT_EQ(w->form().ModuleBusy, 0);
+    EXPECT_TRUE(system->tiCanPoll->isActive());
+}
+
 } // namespace

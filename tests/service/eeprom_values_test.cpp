@@ -1,5 +1,6 @@
 // The EEPROM values service against a scripted module: refusals and their messages, call
 // order, listings, dumps, the writes and the "Write all" sources.
+#include "service/eeprom/eeprom_rules.h"
 #include "service/eeprom/eeprom_values.h"
 
 #include "service/eeprom/shared_random.h"
@@ -278,8 +279,16 @@ TEST_F(EepromValuesTest, WriteOneFailureAndNo)
     EXPECT_TRUE(fake.calls.isEmpty());
     answer = kiv::prompt::Yes;
     fake.failing = {"write 512 = 5 Byte area 100 order 0"};
+    fake.eeprom[512] = char(9);
     svc.cdWrite_Click();
-    EXPECT_EQ(svc.c.values, "Fehler beim Schreiben an die Adresse 512 (0x200)");
+    // the failure with its error text, then what the element holds
+    EXPECT_EQ(svc.c.values, "Fehler beim Schreiben an die Adresse 512 (0x200)\r\nwrite 512 = 5 Byte area 100 order 0 failed\r\n" +
+                                LNG_Get_Text(3724) + "\r\n" + LNG_Get_Text(3727) + "\r\n" +
+                                kiv::eeprom::singleReadLine(512, "9", 9, 1));
+    EXPECT_EQ(fake.calls.last(), "read 512 Byte order 0");
+    fake.failing.insert("read 512 Byte order 0");
+    svc.cdWrite_Click();
+    EXPECT_TRUE(svc.c.values.endsWith(LNG_Get_Text(3724) + "\r\n" + LNG_Get_Text(3728))) << svc.c.values.toStdString();
 }
 
 TEST_F(EepromValuesTest, WriteAllFixedValueAndReport)
@@ -391,8 +400,18 @@ TEST_F(EepromValuesTest, RefusedRangeWriteAppendsTheError)
     svc.c.value = "7";
     svc.c.length = "4";
     fake.failing = {"write bytes 512 4 area 100"};
+    fake.eeprom.replace(512, 4, QByteArray("\x01\x02\x03\x04", 4));
     svc.cdWriteAll_Click();
-    EXPECT_EQ(svc.c.values, "Error while writing");
+    // the failure with its error text, then what the range holds
+    QString held;
+    for (int i = 0; i < 4; ++i)
+        held += kiv::eeprom::normalListingLine(i, 512 + i, QString::number(i + 1), i + 1, 1);
+    EXPECT_EQ(svc.c.values, "Error while writing: write bytes 512 4 area 100 failed\r\n" + LNG_Get_Text(3724) + "\r\n" +
+                                LNG_Get_Text(3727) + "\r\n" + held);
+    EXPECT_EQ(fake.calls.last(), "read bytes 512 4");
+    fake.failing.insert("read bytes 512 4");
+    svc.cdWriteAll_Click();
+    EXPECT_TRUE(svc.c.values.endsWith(LNG_Get_Text(3724) + "\r\n" + LNG_Get_Text(3728))) << svc.c.values.toStdString();
 }
 
 TEST_F(EepromValuesTest, RangeBeyondTheLimit)

@@ -3,6 +3,9 @@
 // dumps are byte-exact, writes land, a pasted listing written with BOX rewrites the bytes.
 #include "service/eeprom/frm_eeprom_values.h"
 
+#include "flasher/protocol/module_commands.h"
+#include "shell/texts/lng.h"
+
 #include "service/eeprom/eeprom_rules.h"
 #include "service/eeprom/eeprom_values.h"
 #include "service/service_windows.h"
@@ -271,10 +274,16 @@ TEST_F(EepromWindowTest, SilentModuleAndRefusedRangeWrite)
         f.value = 3;
         m.addFault(f);
     });
+    const QByteArray before = rig.eeprom();
+    type(w->tbAddress, "0x200");
     type(w->tbValue, "1");
     type(w->tbLength, "20");
     QTest::mouseClick(w->cdWriteAll, Qt::LeftButton);
-    EXPECT_TRUE(w->tbValues->toPlainText().endsWith("Error while writing"));
+    // the module's refusal text with the failure, then what the range holds now
+    EXPECT_EQ(values(w), "Error while writing: " + Modul_Err_Text(3) + "\r\n" + LNG_Get_Text(3724) + "\r\n" +
+                             LNG_Get_Text(3727) + "\r\n" + expectedListing(before, 0x200, 1, 20, false, false, false, 0x200))
+        << values(w).toStdString();
+    EXPECT_EQ(rig.eeprom(), before);
     EXPECT_TRUE(w->cdWriteAll->isEnabled());
 
     rig.bus().withModule(0, [](kiv::sim::SimModule& m) {
@@ -290,6 +299,52 @@ TEST_F(EepromWindowTest, SilentModuleAndRefusedRangeWrite)
     EXPECT_EQ(w->tbValues->toPlainText(), "old");
     EXPECT_FALSE(boxes.texts.isEmpty()) << "the protocol reports the silent module";
     EXPECT_TRUE(w->cdRead->isEnabled());
+}
+
+// A 200-byte range write whose bus is lost after some frames: the window says the module
+// may hold part of it and lists what the module holds, or says it is unknown.
+TEST_F(EepromWindowTest, ARangeWriteCutOffPartWayIsSaidAndReadBack)
+{
+    servicetest::SystemRig rig({kivtest::modsimModule(0x6667)});
+    ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
+    Boxes boxes;
+    frmEEPROMValues* w = open();
+    ASSERT_NE(w, nullptr);
+    rig.poke(0x200, QByteArray(200, '\0'));
+    rig.bus().withModule(0, [](kiv::sim::SimModule& m) {
+        kiv::sim::Fault f;
+        f.target = kiv::sim::FaultTarget::EepromData;
+        f.kind = kiv::sim::FaultKind::NoAnswer;
+        f.skip = 2;
+        m.addFault(f);
+    });
+    type(w->tbAddress, "0x200");
+    type(w->tbValue, "7");
+    type(w->tbLength, "200");
+    QTest::mouseClick(w->cdWriteAll, Qt::LeftButton);
+    const QByteArray after = rig.eeprom();
+    const QString shown = values(w);
+    EXPECT_TRUE(shown.startsWith("Error while writing: ")) << shown.toStdString();
+    EXPECT_TRUE(shown.contains(LNG_Get_Text(3724))) << shown.toStdString();
+    EXPECT_TRUE(shown.endsWith(LNG_Get_Text(3727) + "\r\n" + expectedListing(after, 0x200, 1, 200, false, false, false, 0x200)))
+        << shown.toStdString();
+    EXPECT_EQ(after.mid(0x200, 18), QByteArray(18, '\x07')) << "three frames landed";
+    EXPECT_EQ(after.mid(0x212, 200 - 18), QByteArray(200 - 18, '\0'));
+    EXPECT_FALSE(shown.contains("001: Addr")) << "no report of a write that did not happen";
+
+    // the bus gone for good: the range is said to be unknown
+    rig.bus().withModule(0, [](kiv::sim::SimModule& m) {
+        m.clearFaults();
+        kiv::sim::Fault f;
+        f.target = kiv::sim::FaultTarget::Any;
+        f.kind = kiv::sim::FaultKind::NoAnswer;
+        f.skip = 4; // addressing, open and two data frames
+        m.addFault(f);
+    });
+    type(w->tbValue, "9");
+    QTest::mouseClick(w->cdWriteAll, Qt::LeftButton);
+    EXPECT_TRUE(values(w).endsWith(LNG_Get_Text(3724) + "\r\n" + LNG_Get_Text(3728))) << values(w).toStdString();
+    EXPECT_TRUE(w->cdWriteAll->isEnabled());
 }
 
 } // namespace

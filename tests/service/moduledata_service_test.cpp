@@ -30,7 +30,10 @@ protected:
             a.button = answer;
             return a;
         });
-        svc.setStatus = [this](int kind, bool error) { statuses << QStringLiteral("%1%2").arg(kind).arg(error ? "E" : ""); };
+        svc.setStatus = [this](int kind, bool error, const QString& detail) {
+            statuses << QStringLiteral("%1%2").arg(kind).arg(error ? "E" : "");
+            details << detail;
+        };
         fake.block.Modulname = "read";
     }
     void TearDown() override
@@ -45,12 +48,14 @@ protected:
         ASSERT_EQ(svc.dataRead, 1);
         fake.calls.clear();
         statuses.clear();
+        details.clear();
     }
 
     servicetest::FakeAccess fake;
     ModuleDataService svc;
     QStringList boxes;
     QStringList statuses;
+    QStringList details;
     int answer = kiv::prompt::Yes;
 };
 
@@ -121,13 +126,63 @@ TEST_F(ModuleDataServiceTest, WritesAddressWriteAndReadBack)
     EXPECT_EQ(fake.eeprom[159], char(3));
     EXPECT_EQ(statuses, QStringList({"0"}));
 
+    // a failed write: its error text in the status, the module read back silently
     fake.calls.clear();
     fake.failing = {"write 91 = 64005 area 100"};
+    fake.block.Baudrate = 4;
     svc.writeBaudrate(5);
-    EXPECT_EQ(fake.calls, QStringList({"address", "write 91 = 64005 area 100"}));
+    EXPECT_EQ(fake.calls, QStringList({"address", "write 91 = 64005 area 100", "block silent"}));
     EXPECT_EQ(statuses.last(), QStringLiteral("0E"));
-    EXPECT_EQ(svc.record.Baudrate, 5);
+    EXPECT_EQ(details.last(), QStringLiteral("write 91 = 64005 area 100 failed"));
+    EXPECT_EQ(boxes.last(), LNG_Get_Text(3724) + LNG_Get_Text(3725));
+    EXPECT_EQ(svc.record.Baudrate, 4) << "the record holds what the module holds";
+    EXPECT_EQ(svc.dataRead, 1);
 }
+
+// Which setting each write marks unknown when the write and its read-back both fail.
+struct CutOffCase {
+    const char* name;
+    const char* failingWrite;
+    std::function<void(ModuleDataService&)> write;
+    ModuleDataService::Field field;
+};
+void PrintTo(const CutOffCase& c, std::ostream* os) { *os << c.name; }
+class CutOffWrites : public ModuleDataServiceTest, public ::testing::WithParamInterface<CutOffCase> {};
+
+TEST_P(CutOffWrites, AreSaidAndTheirFieldsMarkedUnknown)
+{
+    readFirst();
+    std::vector<ModuleDataService::Field> unknown;
+    svc.showUnknown = [&](ModuleDataService::Field f) { unknown.push_back(f); };
+    int shown = 0;
+    svc.showData = [&] { ++shown; };
+    fake.failing = {GetParam().failingWrite, "block silent"};
+    boxes.clear();
+    GetParam().write(svc);
+    EXPECT_EQ(fake.calls.last(), QStringLiteral("block silent"));
+    EXPECT_EQ(statuses, QStringList({"0E"}));
+    EXPECT_EQ(details.value(0), QString::fromLatin1(GetParam().failingWrite) + " failed");
+    ASSERT_EQ(unknown.size(), 1u);
+    EXPECT_EQ(unknown[0], GetParam().field);
+    EXPECT_EQ(shown, 0) << "nothing of the failed value is shown as the module's";
+    EXPECT_EQ(boxes.last(), LNG_Get_Text(3724) + LNG_Get_Text(3726));
+    EXPECT_EQ(svc.dataRead, 0) << "a new read comes before the next write";
+    fake.calls.clear();
+    svc.writeCopTimeout(1);
+    EXPECT_TRUE(fake.calls.isEmpty()) << "writes wait for the read";
+}
+using F = ModuleDataService::Field;
+INSTANTIATE_TEST_SUITE_P(
+    Writes, CutOffWrites,
+    ::testing::Values(
+        CutOffCase{"Cop", "write 158 = 64515 area 100", [](ModuleDataService& s) { s.writeCopTimeout(3); }, F::CopTimeout},
+        CutOffCase{"Bus", "write 157 = 2 area 100", [](ModuleDataService& s) { s.writeBlCanBus(2); }, F::BlCanBus},
+        CutOffCase{"Baud", "write 91 = 64005 area 100", [](ModuleDataService& s) { s.writeBaudrate(5); }, F::Baudrate},
+        CutOffCase{"Name", "write text 127 'ABCDEFGHIJKLMNOPQRSTUVWXYZ1234' area 100",
+                   [](ModuleDataService& s) { s.writeModuleName("ABCDEFGHIJKLMNOPQRSTUVWXYZ1234"); }, F::ModuleName},
+        CutOffCase{"Resets", "write 74 = 0 area 100",
+                   [](ModuleDataService& s) { s.writeResets({"1", "0", "0", "0", "0", "0"}); }, F::Resets}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ModuleDataServiceTest, BusOnlyOnHcs12AndFastBaudNeedsVersion20OnHcs08)
 {

@@ -6,6 +6,7 @@
 #include "can/can_baud_combo.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/can_automaton.h"
+#include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system.h"
 #include "service/moduledata/moduledata_rules.h"
@@ -15,6 +16,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
 #include "sim/sim_eeprom_fill.h"
 #include "sim/sim_module.h"
 #include "tests/common/test_paths.h"
@@ -282,6 +284,79 @@ TEST(ModuleDataWindow, Hcs08RefusesTheBusAndFastBaudBeforeVersion20)
     QTest::mouseClick(w->cdHWBLWrite, Qt::LeftButton);
     EXPECT_EQ(answers.boxes.value(2), QStringLiteral("Port-Nr must be between 0-7."));
     EXPECT_EQ(rig.eeprom(), before) << "nothing was written";
+}
+
+// A refused write shows the module's own text; a name write cut off after some frames is
+// said and the window shows the name the module holds, or "?" when it cannot be read back.
+TEST(ModuleDataWindow, RefusedAndCutOffWritesShowWhatTheModuleHolds)
+{
+    servicetest::SystemRig rig({fixtureModule(kiv::sim::Family::HCS12)});
+    ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
+    Answers answers;
+    frmModuldaten_Show();
+    frmModuldaten* w = kiv::moduledata::moduleDataWindow();
+    ASSERT_NE(w, nullptr);
+    auto& svc = kiv::moduledata::moduleDataService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return svc.dataRead == 1; }, 5000));
+    const QString oldName = w->tbModulename->text();
+    ASSERT_EQ(oldName.size(), 16);
+
+    rig.bus().withModule(0, [](kiv::sim::SimModule& m) {
+        kiv::sim::Fault f;
+        f.target = kiv::sim::FaultTarget::EepromData;
+        f.kind = kiv::sim::FaultKind::Refuse;
+        f.value = 3;
+        f.remaining = 1;
+        m.addFault(f);
+    });
+    const int copBefore = w->cbCOP_Timeout->currentIndex();
+    ASSERT_NE(copBefore, 5);
+    w->cbCOP_Timeout->setCurrentIndex(5);
+    QTest::mouseClick(w->cdCOP_Timeout, Qt::LeftButton);
+    EXPECT_EQ(w->lbStat->text(), QStringLiteral("Error while writing: ") + Modul_Err_Text(3));
+    EXPECT_TRUE(w->lbStat->isVisible());
+    EXPECT_FALSE(w->tiStat->isActive()) << "the module's text stays until the next status";
+    EXPECT_EQ(answers.boxes.value(0), LNG_Get_Text(3724) + LNG_Get_Text(3725));
+    EXPECT_EQ(w->cbCOP_Timeout->currentIndex(), copBefore) << "the read-back shows the module's value";
+
+    // the bus lost after two data frames of the name
+    rig.bus().withModule(0, [](kiv::sim::SimModule& m) {
+        m.clearFaults();
+        kiv::sim::Fault f;
+        f.target = kiv::sim::FaultTarget::EepromData;
+        f.kind = kiv::sim::FaultKind::NoAnswer;
+        f.skip = 2;
+        m.addFault(f);
+    });
+    answers.boxes.clear();
+    w->tbModulename->setText(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    QTest::mouseClick(w->cdModulname, Qt::LeftButton);
+    EXPECT_TRUE(w->lbStat->text().startsWith(QStringLiteral("Error while writing: "))) << w->lbStat->text().toStdString();
+    EXPECT_EQ(answers.boxes.last(), LNG_Get_Text(3724) + LNG_Get_Text(3725));
+    EXPECT_EQ(rig.eeprom().mid(127, 18), QByteArray("ABCDEFGHIJKLMNOPQR"));
+    EXPECT_EQ(w->tbModulename->text(), QString::fromLatin1(rig.eeprom().mid(127, 30)).trimmed())
+        << "the window shows what the module holds";
+    EXPECT_NE(w->tbModulename->text(), QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZ"));
+    EXPECT_EQ(svc.dataRead, 1);
+
+    // nothing answers after the name's second frame: the name is unknown
+    rig.bus().withModule(0, [](kiv::sim::SimModule& m) {
+        m.clearFaults();
+        kiv::sim::Fault f;
+        f.target = kiv::sim::FaultTarget::Any;
+        f.kind = kiv::sim::FaultKind::NoAnswer;
+        f.skip = 4; // addressing, open and two data frames
+        m.addFault(f);
+    });
+    answers.boxes.clear();
+    w->tbModulename->setText(QStringLiteral("0123456789"));
+    QTest::mouseClick(w->cdModulname, Qt::LeftButton);
+    EXPECT_EQ(answers.boxes.last(), LNG_Get_Text(3724) + LNG_Get_Text(3726));
+    EXPECT_EQ(w->tbModulename->text(), QStringLiteral("?"));
+    EXPECT_EQ(svc.dataRead, 0);
+    EXPECT_EQ(svc.busy, 0);
+    w->close();
+    QTest::qWaitFor([] { return kiv::moduledata::moduleDataWindow() == nullptr; }, 1000);
 }
 
 TEST(ModuleDataWindow, F6WidensWithTheAccessCodeOnly)
