@@ -31,6 +31,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
@@ -442,6 +443,10 @@ TEST_F(GraphWindow, EagleF12BuildIsGreenWithMemoryLineAndStampedS19)
     EXPECT_TRUE(w->lStatusDisplay2->isVisibleTo(w));
     EXPECT_TRUE(w->lStatusDisplay2->text().startsWith("Flash: 8000 / 32768 Bytes   |   RAM: 512 / 3968"))
         << w->lStatusDisplay2->text().toStdString();
+    EXPECT_TRUE(QRegularExpression("^Flash: 8000 / 32768 Bytes   \\|   RAM: 512 / 3968 Bytes   \\|   Time: \\d\\d:\\d\\d:\\d\\d")
+                    .match(w->lStatusDisplay2->text())
+                    .hasMatch())
+        << w->lStatusDisplay2->text().toStdString();
     const QStringList s0 = s0Texts(project() + "/Pump.s19");
     EXPECT_TRUE(anyStartsWith(s0, "KIV-Check>>>")) << s0.join('\n').toStdString();
     EXPECT_TRUE(anyStartsWith(s0, "KIV-ProgData>>>")) << s0.join('\n').toStdString();
@@ -481,6 +486,10 @@ TEST_F(GraphWindow, FailingBuildIsRedWithTheErrorAndItsExplanation)
     EXPECT_TRUE(w->lStatusDisplay2->isVisibleTo(w));
     EXPECT_EQ(graphWindow().state().memoryColour, StatusColour::Failed);
     EXPECT_TRUE(w->lStatusDisplay2->text().startsWith(LNG_Get_Text(1144) + "Pump"));
+    EXPECT_TRUE(QRegularExpression("^Error: Pump\\.map not found!   \\|   Time: \\d\\d:\\d\\d:\\d\\d$")
+                    .match(w->lStatusDisplay2->text())
+                    .hasMatch())
+        << w->lStatusDisplay2->text().toStdString();
 
     // a log that only holds "ERROR MSGBOX": no box and no memory line
     writeAll(project() + "/log.txt", "ERROR MSGBOX: shown\r\n");
