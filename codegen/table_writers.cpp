@@ -6,6 +6,9 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 
+#include <QFile>
+#include <QFileInfo>
+
 namespace kiv::codegen {
 
 namespace {
@@ -20,7 +23,11 @@ std::function<void(const QString&)>& statusSink()
     return sink;
 }
 
-int16_t finish(const GeneratedText& text, const QString& path, const QString& title)
+// What happens to the file already at the path when the new one cannot be written.
+enum class OnFailure { KeepOld, RemoveOld };
+
+int16_t finish(const GeneratedText& text, const QString& path, const QString& title,
+               OnFailure onFailure = OnFailure::KeepOld)
 {
     WriterReport& r = report();
     r = WriterReport{};
@@ -43,6 +50,9 @@ int16_t finish(const GeneratedText& text, const QString& path, const QString& ti
     if (gErrorHandlersOn)
         kiv::prompt::msgBox(QStringLiteral("ERROR: \"") + r.error + QStringLiteral("\""),
                             kiv::prompt::OkOnly | kiv::prompt::Critical, title);
+    // Tables whose generation failed must not be compiled from an older run's file.
+    if (onFailure == OnFailure::RemoveOld && QFileInfo(path).isFile())
+        QFile::remove(path);
     return r.status = 4;
 }
 } // namespace
@@ -57,7 +67,8 @@ using namespace kiv::codegen;
 
 int16_t save_CAN_DB_TABLES_C_File(const QString& path)
 {
-    return finish(canDbTablesCText(inputFromGlobals()), path, QStringLiteral("save_CAN_DB_TABLES_C_File"));
+    return finish(canDbTablesCText(inputFromGlobals()), path, QStringLiteral("save_CAN_DB_TABLES_C_File"),
+                  OnFailure::RemoveOld);
 }
 
 int16_t save_CAN_DB_TABLES_H_File(const QString& path)
@@ -67,7 +78,8 @@ int16_t save_CAN_DB_TABLES_H_File(const QString& path)
 
 int16_t save_OS_IO_TABLES_C_File(const QString& path)
 {
-    return finish(osIoTablesCText(inputFromGlobals()), path, QStringLiteral("save_OS_IO_TABLES_C_File"));
+    return finish(osIoTablesCText(inputFromGlobals()), path, QStringLiteral("save_OS_IO_TABLES_C_File"),
+                  OnFailure::RemoveOld);
 }
 
 int16_t save_OS_IO_TABLES_H_File(const QString& path)

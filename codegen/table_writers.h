@@ -1,6 +1,7 @@
 // The writers of the generated C sources from the open project's in-memory tables.
-// Each takes the full output path and returns 0 when the file was written, else 4; a
-// failed write leaves the old file as it was.
+// Each takes the full output path and returns 0 when the file was written, else 4. A failed
+// write of can_db_tables.c or os_io_tables.c removes the old file (after the error box), so
+// no build compiles stale tables; the other writers leave the old file as it was.
 #pragma once
 
 #include <QString>

@@ -499,9 +499,21 @@ int16_t Check_inc_ulp_Change(const QString& folder)
             continue;
         }
         if (digest != *it.digest && P::msgBox(LNG_Get_Text(it.question), P::YesNo | P::Question, title) == P::Yes) {
+            // The edit is only safe to drop once its coded copy took the place of the .def file.
             const QString coded = base + QStringLiteral("_a.def");
-            if (ASCII_Encrypt(1, file, coded, kUlpCodingShift))
-                Move_File_Backward(coded, base + QStringLiteral(".def"), 3, QString(), true, 0, 0);
+            const QString def = base + QStringLiteral(".def");
+            QString codedDigest, defDigest;
+            bool kept = ASCII_Encrypt(1, file, coded, kUlpCodingShift) && Get_File_MD5(coded, codedDigest) == 0;
+            if (kept) {
+                const int16_t moved = Move_File_Backward(coded, def, 3, QString(), true, 0, 0);
+                // 0 also means "digests unreadable, nothing replaced": then the .def differs.
+                kept = moved == 20 || moved == 21
+                       || (moved == 0 && Get_File_MD5(def, defDigest) == 0 && defDigest == codedDigest);
+            }
+            if (!kept) {
+                result = 6;
+                continue;
+            }
         }
         QFile f(file);
         f.setPermissions(f.permissions() | QFileDevice::WriteOwner);

@@ -18,7 +18,8 @@ bool Is_Process_Running(int64_t pid);
 // -1 above all other windows, 0 back among them, other values raised; true when placed.
 bool Set_Window_TopMost(int64_t window, int16_t topmost);
 // Offers to keep edits of the decoded ULP files in the folder and deletes them: 0 done or
-// skipped while it already runs, 6 an unexpected failure was reported.
+// skipped while it already runs, 6 an unexpected failure was reported or a kept edit could
+// not be coded into its .def file (the decoded file then stays).
 int16_t Check_inc_ulp_Change(const QString& folder);
 
 namespace kiv::graph {

@@ -1,5 +1,5 @@
-// Opening a project: the schematic's name, the EAGLE installation, the databases, the
-// library update, the symbol-file import, the checks, the five sources, the recent list.
+// Opening a project: the schematic's name, the EAGLE installation, the databases (Access files
+// offered for conversion), the library update, the symbol-file import, the checks, the five sources, the recent list.
 #include "graph/window/graph_window_controller.h"
 
 #include "codegen/checks/can_db_check.h"
@@ -23,6 +23,7 @@
 #include "production/screenshot/production_screenshot.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/can_db.h"
+#include "projectdb/dbaccess/db_connection.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"
 #include "service/service_window_flags.h"
@@ -49,6 +50,43 @@ const QString kOpenTitle = QStringLiteral("OpenProject");
 const QString kCrLf = QStringLiteral("\r\n");
 
 QString projectFile(const QString& name) { return kiv::graph::resolvedPath(gProjectFolder + u'/' + name); }
+
+// The project's databases (CAN_DP.mdb, IO_DEF_<type>.MDB) that are Access files.
+QStringList projectJetFiles(const QString& folder)
+{
+    QStringList found;
+    const QDir dir(folder);
+    for (const QString& f : dir.entryList(QDir::Files, QDir::Name | QDir::IgnoreCase)) {
+        const bool database = f.compare(QLatin1String("CAN_DP.mdb"), Qt::CaseInsensitive) == 0
+                              || (f.startsWith(QLatin1String("IO_DEF_"), Qt::CaseInsensitive)
+                                  && f.endsWith(QLatin1String(".MDB"), Qt::CaseInsensitive));
+        if (database && kiv::db::fileKind(dir.filePath(f)) == kiv::db::FileKind::Jet)
+            found << dir.filePath(f);
+    }
+    return found;
+}
+
+// Access databases can only be read; offers to convert them (originals kept as .mdb.bak).
+// A refused or failed conversion leaves the project to open read-only as before.
+void offerJetConversion(const QString& folder)
+{
+    const QStringList files = projectJetFiles(folder);
+    if (files.isEmpty())
+        return;
+    QString list;
+    for (const QString& f : files)
+        list += QFileInfo(f).fileName() + kCrLf;
+    if (P::msgBox(LNG_Get_Text(3690) + kCrLf + kCrLf + list + kCrLf + LNG_Get_Text(3691), P::YesNo | P::Question,
+                  kOpenTitle)
+        != P::Yes)
+        return;
+    for (const QString& f : files) {
+        QString error;
+        if (!kiv::db::convertJetToSqlite(f, error))
+            P::msgBox(LNG_Get_Text(3692) + QFileInfo(f).fileName() + kCrLf + error + kCrLf + LNG_Get_Text(3693),
+                      P::Critical, kOpenTitle);
+    }
+}
 
 // The shared CAN tables a symbol import replaces, to put back when its save fails.
 kiv::sym::SymTables currentSymTables(QString& enumsText)
@@ -186,6 +224,7 @@ int16_t GraphWindowController::OpenProject(const QString& projectName)
 
     chooseEagleForSchematic();
 
+    offerJetConversion(p);
     const int16_t r = DB_ADO_Load_Project_DB(p);
     if (r != 0) {
         if (r != 7)

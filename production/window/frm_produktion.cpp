@@ -233,6 +233,8 @@ void frmProduktion::buildControls()
     auto* logRow = new QHBoxLayout;
     chLogOFF = makeNamed<QCheckBox>(this, "chLogOFF", QStringLiteral("Log OFF"));
     chLogoutLong = makeNamed<QCheckBox>(this, "chLogoutLong", QStringLiteral("Logout 30min"));
+    chLogoutLong->setToolTip(
+        QStringLiteral("Erst nach 30min anstatt 5min automatisch bei Inaktivität das Produktionsfenster abmelden"));
     chScanBGCheck = makeNamed<QCheckBox>(this, "chScanBGCheck", QStringLiteral("Scan BG Check"));
     logRow->addWidget(chLogOFF);
     logRow->addWidget(chLogoutLong);

@@ -360,6 +360,12 @@ bool openJetCopy(const QString& path, const QString& connectionName, QString& er
     return ok;
 }
 
+QString jetBackupPath(const QString& path)
+{
+    const bool mdb = path.endsWith(QLatin1String(".mdb"), Qt::CaseInsensitive);
+    return (mdb ? path.left(path.size() - 4) : path) + QStringLiteral(".mdb.bak");
+}
+
 bool convertJetToSqlite(const QString& path, QString& error)
 {
     if (fileKind(path) != FileKind::Jet) {
@@ -375,7 +381,7 @@ bool convertJetToSqlite(const QString& path, QString& error)
     std::vector<JetTable> tables;
     if (!reader.readAll(path, tables, error))
         return false;
-    const QString orig = path + QStringLiteral(".access-orig");
+    const QString orig = jetBackupPath(path);
     if (QFileInfo::exists(orig)) {
         error = orig + QStringLiteral(" already exists");
         return false;

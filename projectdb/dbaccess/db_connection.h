@@ -83,8 +83,11 @@ private:
     DbError m_error;
 };
 
+// Where the conversion keeps an Access file: <name>.mdb.bak beside it (X.MDB -> X.mdb.bak).
+QString jetBackupPath(const QString& path);
 // Writes the Access file as SQLite in its place (temporary file, rename) and keeps the
-// original as <path>.access-orig. False and the error text on failure; the file is unchanged then.
+// original at jetBackupPath(path), never over an existing file there. False and the error
+// text on failure; the file is unchanged then.
 bool convertJetToSqlite(const QString& path, QString& error);
 
 // Adds the SQLite connection connectionName on a database in memory that holds the tables and

@@ -1,5 +1,4 @@
-// The five generated C sources: content, golden files, compiling them, and failures that
-// keep the old file.
+// The five generated C sources: content, golden files, compiling them, and failed writes.
 #include "codegen/table_writers.h"
 #include "codegen/writers/codegen_input.h"
 #include "codegen/writers/left_align_text.h"
@@ -337,24 +336,27 @@ TEST_F(TableWriters, EmptyTablesCompile)
     EXPECT_TRUE(compileAndRun(dir.path(), main, {"KIV_BLOCK_COLS=7"}, output, error)) << error.toStdString();
 }
 
-// A write that cannot be done leaves the old file byte for byte and reports why.
+// A write that cannot be done reports why; the old file of can_db_tables.c and os_io_tables.c
+// is removed (a build must not compile stale tables), the others keep it byte for byte.
 struct FailureCase {
     const char* name;
     std::function<void()> spoil;
     int file; // index in kFiles
     bool missingFolder = false;
+    bool nameTooLongForItsTemporary = false; // the write itself fails in an existing folder
 };
 void PrintTo(const FailureCase& c, std::ostream* os) { *os << c.name; }
 
 class WriterFailures : public CodegenTest, public ::testing::WithParamInterface<FailureCase> {};
 
-TEST_P(WriterFailures, KeepTheOldFileAndReport)
+TEST_P(WriterFailures, ReportAndRemoveOnlyStaleTableSources)
 {
     const FailureCase& p = GetParam();
     fillMultiBusProject(32);
     p.spoil();
     const QString folder = p.missingFolder ? dir.file("missing") : dir.path();
-    const QString path = QDir(folder).filePath(kFiles[p.file]);
+    const QString path = QDir(folder).filePath(p.nameTooLongForItsTemporary ? QString(250, u'x') + ".c"
+                                                                            : QString(kFiles[p.file]));
     if (!p.missingFolder) {
         QFile old(path);
         ASSERT_TRUE(old.open(QIODevice::WriteOnly));
@@ -364,11 +366,13 @@ TEST_P(WriterFailures, KeepTheOldFileAndReport)
                                              save_OS_IO_TABLES_H_File, save_modulhardwarecode_C_File};
     EXPECT_EQ(writers[p.file](path), 4);
     EXPECT_FALSE(kiv::codegen::lastWriterReport().error.isEmpty());
-    if (p.missingFolder)
+    const bool tableSource = p.file == 0 || p.file == 2;
+    if (p.missingFolder || tableSource)
         EXPECT_FALSE(QFileInfo::exists(path));
     else
         EXPECT_EQ(readBytes(path), QByteArray("old content\r\n"));
-    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), p.missingFolder ? 0 : 1) << "no temporary file left";
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), p.missingFolder || tableSource ? 0 : 1)
+        << "no temporary file left";
     ASSERT_FALSE(kiv::prompt::history().empty());
     const auto& box = kiv::prompt::history().back();
     EXPECT_TRUE(box.text.startsWith("ERROR: \"")) << box.text.toStdString();
@@ -383,7 +387,10 @@ INSTANTIATE_TEST_SUITE_P(
                       FailureCase{"default_bus_missing", [] { gMCU_HW_DEF.HW_CAN_Default = "7"; }, 1},
                       FailureCase{"extended_flag_x", [] { gCAN_Block[0].can_id_extended = "x"; }, 1},
                       FailureCase{"calibration_index_too_big", [] { gPORT_PIN_DEF[0].Kal_EEPROM_Index = "32753"; }, 3},
-                      FailureCase{"folder_missing", [] {}, 2, true}),
+                      FailureCase{"folder_missing", [] {}, 2, true},
+                      FailureCase{"os_io_tables_c_not_writable", [] {}, 2, false, true},
+                      FailureCase{"can_db_tables_c_not_writable", [] {}, 0, false, true},
+                      FailureCase{"os_io_tables_h_not_writable", [] {}, 3, false, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(TableWriters, InvalidHexIsReportedAndCountsAsZero)

@@ -301,6 +301,61 @@ TEST_F(EagleSession, AnEditedUlpDroppedWithNoLeavesTheShippedFile)
     sharedFilesGone();
 }
 
+// Keeping an edited ULP whose coded copy cannot take the .def file's place: the decoded file
+// stays with the edit, the shipped .def is untouched and the check reports the failure.
+struct KeepEditCase {
+    const char* name;
+    QByteArray edited;
+    std::function<void(EagleRig&)> setup;
+    bool kept;
+};
+void PrintTo(const KeepEditCase& c, std::ostream* os) { *os << c.name; }
+
+class EagleKeepEdit : public EagleSession, public ::testing::WithParamInterface<KeepEditCase> {};
+
+TEST_P(EagleKeepEdit, TheDecodedFileStaysUnlessItsCodedCopyWasStored)
+{
+    const KeepEditCase& c = GetParam();
+    answerYes = true;
+    const QString programs = rig->programs();
+    const QByteArray shipped = readAll(programs + "/rondel.def");
+    writeAll(programs + "/rondel.ulp", c.edited);
+    gUlpMD5 = "digest taken at start";
+    c.setup(*rig);
+    EXPECT_EQ(Check_inc_ulp_Change(programs), c.kept ? 0 : 6);
+    EXPECT_TRUE(asked("The file rondel.ulp was changed."));
+    for (const auto& r : P::history())
+        EXPECT_FALSE(r.text.contains("fs.DeleteFile")) << r.text.toStdString();
+    if (c.kept) {
+        EXPECT_FALSE(QFile::exists(programs + "/rondel.ulp"));
+        EXPECT_EQ(readAll(programs + "/rondel.def.bak1"), shipped);
+        ASSERT_TRUE(ASCII_Encrypt(0, programs + "/rondel.def", rig->file("decoded"), kiv::graph::kUlpCodingShift));
+        EXPECT_EQ(readAll(rig->file("decoded")), c.edited);
+    } else {
+        EXPECT_EQ(readAll(programs + "/rondel.ulp"), c.edited);
+        EXPECT_EQ(readAll(programs + "/rondel.def"), shipped);
+        EXPECT_FALSE(QFileInfo(programs + "/rondel.def.bak1").isFile());
+    }
+    EXPECT_EQ(gEagleRunInfo.Check_Busy, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, EagleKeepEdit,
+    ::testing::Values(
+        KeepEditCase{"Coded", "ulp\r\n// edited\r\n", [](EagleRig&) {}, true},
+        KeepEditCase{"ByteBelowTheShift", QByteArray("ulp\x03\r\n"), [](EagleRig&) {}, false},
+        KeepEditCase{"EmptyFile", QByteArray(), [](EagleRig&) {}, false},
+        KeepEditCase{"CodedFileNotWritable", "ulp\r\n// edited\r\n",
+                     [](EagleRig& r) { QDir().mkpath(r.programs() + "/rondel_a.def/x"); }, false},
+        KeepEditCase{"BackupsCannotRotate", "ulp\r\n// edited\r\n",
+                     [](EagleRig& r) {
+                         QDir().mkpath(r.programs() + "/rondel.def.bak1/x");
+                         QDir().mkpath(r.programs() + "/rondel.def.bak2/x");
+                         QDir().mkpath(r.programs() + "/rondel.def.bak3/x");
+                     },
+                     false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(EagleSession, TheTitleWaitBelongsToNewerVersions)
 {
     rig->setScenario("title-late:400");

@@ -1,5 +1,6 @@
 // The graphical-programming window offscreen on a fixture project: opening through the
-// dialog, the schematic's name, the EAGLE choice, database and symbol-file faults, builds with
+// dialog, the schematic's name, the EAGLE choice, Access databases converted, database and
+// symbol-file faults, builds with
 // the stand-in EAGLE and tool chain, the buses, the info panel and closing while EAGLE refuses.
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
@@ -11,6 +12,10 @@
 #include "platform/eagle_host/process_alive.h"
 #include "production/production_log.h"
 #include "projectdb/FKT_DB/fkt_db.h"
+#include "projectdb/dbaccess/db_connection.h"
+#include "projectdb/dbaccess/jet_reader.h"
+#include "projectdb/mcu_hw_def.h"
+#include "projectdb/project_db.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -26,6 +31,9 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QCheckBox>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTest>
 
 namespace P = kiv::prompt;
@@ -239,6 +247,133 @@ TEST_F(GraphWindow, DatabaseFaultsStopTheOpening)
     EXPECT_TRUE(w->lProject->text().isEmpty());
 }
 
+namespace {
+
+// The Jet reader's place taken by one that serves each Access file from a SQLite file of the
+// same name in another folder: its tables, column types, defaults and rows.
+class JetFromSqlite : public kiv::db::JetReader {
+public:
+    explicit JetFromSqlite(QString folder) : m_folder(std::move(folder)) {}
+    mutable QStringList reads;
+    bool available(QString&) const override { return true; }
+    bool readAll(const QString& path, std::vector<kiv::db::JetTable>& tables, QString& error) const override
+    {
+        reads << QFileInfo(path).fileName();
+        const QString source = m_folder + "/" + QFileInfo(path).fileName();
+        const QString name = "jet_from_sqlite_" + QString::number(reads.size());
+        bool ok = true;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+            db.setDatabaseName(source);
+            ok = QFileInfo(source).isFile() && db.open();
+            QSqlQuery q(db);
+            for (const QString& t : ok ? db.tables() : QStringList()) {
+                kiv::db::JetTable table{t, {}, {}};
+                q.exec("PRAGMA table_info(\"" + t + "\")");
+                while (q.next()) {
+                    const QString type = q.value(2).toString().toUpper();
+                    QVariant def = q.value(4);
+                    if (!def.isNull())
+                        def = def.toString().remove(u'\'');
+                    table.columns.push_back({q.value(1).toString(),
+                                             type == "INTEGER" ? "Long Integer" : type == "REAL" ? "Double" : "Memo/Hyperlink",
+                                             def});
+                }
+                q.exec("SELECT * FROM \"" + t + "\"");
+                while (q.next()) {
+                    QVariantList row;
+                    for (size_t i = 0; i < table.columns.size(); ++i)
+                        row << q.value(int(i));
+                    table.rows.push_back(row);
+                }
+                tables.push_back(std::move(table));
+            }
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        if (!ok)
+            error = source + ": cannot be read";
+        return ok;
+    }
+
+private:
+    QString m_folder;
+};
+
+// A file that starts as an Access file does.
+QByteArray jetStub()
+{
+    QByteArray head(4096, '\0');
+    head.replace(4, 15, "Standard Jet DB");
+    return head;
+}
+
+} // namespace
+
+// A project whose databases are Access files: the opening offers the conversion; Yes writes
+// both as SQLite, keeps the originals as .mdb.bak and the project saves again; No opens it
+// read-only and leaves the files as they were.
+class GraphWindowAccess : public GraphWindow, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(GraphWindowAccess, DatabasesAreOfferedForConversion)
+{
+    const bool yes = GetParam();
+    struct ReaderBack {
+        ~ReaderBack() { kiv::db::setJetReader(nullptr); }
+    } readerBack;
+    {
+        show();
+        const QString sqliteCopies = eagle->file(yes ? "sqlite_yes" : "sqlite_no");
+        QDir().mkpath(sqliteCopies);
+        for (const QString& db : {ioDef(), canDp()}) {
+            QFile::remove(sqliteCopies + "/" + QFileInfo(db).fileName());
+            ASSERT_TRUE(QFile::copy(db, sqliteCopies + "/" + QFileInfo(db).fileName()));
+            writeAll(db, jetStub());
+        }
+        auto reader = std::make_shared<JetFromSqlite>(sqliteCopies);
+        kiv::db::setJetReader(reader);
+        P::clearHistory();
+        answer(yes ? P::Yes : P::No);
+        EXPECT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+        ASSERT_FALSE(boxes().isEmpty());
+        EXPECT_EQ(boxes()[0], "OpenProject: The databases of this project are Access files and can only be read:\r\n\r\n"
+                              "CAN_DP.mdb\r\nIO_DEF_Pump.MDB\r\n\r\n"
+                              "Convert them to the program's database format now? The originals are kept beside them "
+                              "as .mdb.bak.");
+        EXPECT_EQ(gMCU_HW_DEF.HW_CAN_Mask, scalar(sqliteCopies + "/IO_DEF_Pump.MDB", "SELECT HW_CAN_Mask FROM MCU_HW_DEF"));
+        for (const QString& db : {ioDef(), canDp()}) {
+            const QString bak = project() + "/" + QFileInfo(db).completeBaseName() + ".mdb.bak";
+            EXPECT_EQ(kiv::db::fileKind(db), yes ? kiv::db::FileKind::Sqlite : kiv::db::FileKind::Jet);
+            EXPECT_EQ(QFileInfo::exists(bak), yes) << bak.toStdString();
+            EXPECT_EQ(readAll(yes ? bak : db), jetStub());
+        }
+        // Saving the module description: refused on the Access file, done on the converted one.
+        P::clearHistory();
+        ASSERT_EQ(DB_ADO_Open_CANDP_IODEF(project()), 0);
+        gMCU_HW_DEF.Project_User_Text = "saved after the opening";
+        EXPECT_EQ(DB_ADO_Save_MCU_HW_def(), yes ? 0 : 3);
+        DB_ADO_Close_CANDP_IODEF();
+        if (yes) {
+            EXPECT_EQ(scalar(ioDef(), "SELECT Project_User_Text FROM MCU_HW_DEF"), "saved after the opening");
+            EXPECT_EQ(scalar(canDp(), "SELECT COUNT(*) FROM CAN_DP"),
+                      scalar(sqliteCopies + "/CAN_DP.mdb", "SELECT COUNT(*) FROM CAN_DP"));
+            // Converted files are not offered again.
+            P::clearHistory();
+            EXPECT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened);
+            EXPECT_FALSE(anyContains(boxes(), "Access files")) << boxes().join('\n').toStdString();
+        } else {
+            EXPECT_EQ(readAll(ioDef()), jetStub()) << "the refused save left the Access file as it was";
+            for (const QString& db : {ioDef(), canDp()}) {
+                QFile::remove(db);
+                ASSERT_TRUE(QFile::copy(sqliteCopies + "/" + QFileInfo(db).fileName(), db));
+            }
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, GraphWindowAccess, ::testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "Yes" : "No"); });
+
 TEST_F(GraphWindow, SymbolFileIsImportedWhenChanged)
 {
     frmGrafikprogrammierung* w = show();
@@ -308,6 +443,10 @@ TEST_F(GraphWindow, EagleF12BuildIsGreenWithMemoryLineAndStampedS19)
     EXPECT_TRUE(w->lStatusDisplay2->isVisibleTo(w));
     EXPECT_TRUE(w->lStatusDisplay2->text().startsWith("Flash: 8000 / 32768 Bytes   |   RAM: 512 / 3968"))
         << w->lStatusDisplay2->text().toStdString();
+    EXPECT_TRUE(QRegularExpression("^Flash: 8000 / 32768 Bytes   \\|   RAM: 512 / 3968 Bytes   \\|   Time: \\d\\d:\\d\\d:\\d\\d")
+                    .match(w->lStatusDisplay2->text())
+                    .hasMatch())
+        << w->lStatusDisplay2->text().toStdString();
     const QStringList s0 = s0Texts(project() + "/Pump.s19");
     EXPECT_TRUE(anyStartsWith(s0, "KIV-Check>>>")) << s0.join('\n').toStdString();
     EXPECT_TRUE(anyStartsWith(s0, "KIV-ProgData>>>")) << s0.join('\n').toStdString();
@@ -347,6 +486,10 @@ TEST_F(GraphWindow, FailingBuildIsRedWithTheErrorAndItsExplanation)
     EXPECT_TRUE(w->lStatusDisplay2->isVisibleTo(w));
     EXPECT_EQ(graphWindow().state().memoryColour, StatusColour::Failed);
     EXPECT_TRUE(w->lStatusDisplay2->text().startsWith(LNG_Get_Text(1144) + "Pump"));
+    EXPECT_TRUE(QRegularExpression("^Error: Pump\\.map not found!   \\|   Time: \\d\\d:\\d\\d:\\d\\d$")
+                    .match(w->lStatusDisplay2->text())
+                    .hasMatch())
+        << w->lStatusDisplay2->text().toStdString();
 
     // a log that only holds "ERROR MSGBOX": no box and no memory line
     writeAll(project() + "/log.txt", "ERROR MSGBOX: shown\r\n");

@@ -170,11 +170,58 @@ TEST_F(LibraryCheck, RampNotesOfAnHcs08UpdateFromTwelve)
     const QStringList notes = readText(project + "/Update_Changes.txt");
     ASSERT_EQ(notes.size(), 12);
     EXPECT_EQ(notes[0], QString(66, u'-'));
-    EXPECT_EQ(notes[1], "Update " + kiv::graph::projectNowText() + LNG_Get_Text(335) + "12" + LNG_Get_Text(336) + "60 (V1.39.1):");
+    EXPECT_EQ(notes[1], "Update " + kiv::graph::projectNowText() + " from V12 to V60 (V1.39.1):");
     EXPECT_EQ(notes[4], "RAMP (R1,R2):");
-    EXPECT_EQ(notes[5], LNG_Get_Text(346));
+    EXPECT_EQ(notes[5], "Additional input for ms/100% up and down. Now you can set the ramp time for up and down separately");
     EXPECT_EQ(notes[7], "MUX_4 (M):");
+    EXPECT_EQ(notes[8], "Inputs sel0 and sel1 were inverted. Now sel0=1 and sel1=0 means that IN1 is connected to OUT.");
     EXPECT_EQ(notes[10], "");
+}
+
+// Every device of the list has a written note when an old enough project is updated.
+TEST_F(LibraryCheck, EveryDeviceNoteHasItsWording)
+{
+    struct Row {
+        const char* device;
+        const char* english;
+    };
+    const Row rows[] = {
+        {"MERGE_TO_WORD", "The order of the inputs was turned (byte0-3), because it was wrong"},
+        {"WORD_SPLITTER", "The order of the outputs was turned (byte0-3), because it was wrong"},
+        {"T_FLIPFLOP", "Input C reacts now on rising edge instead on falling edge"},
+        {"PWM", "The device was renamed to PWM_OUTPUT_KEST_CAN"},
+        {"PWM_CONTROL", "The device was renamed to PWM_CONTROL_KEST_CAN"},
+        {"KEST_CAN_60A", "The device was renamed to PWM_OUTPUT_CAN_60A"},
+        {"PWM_Noxil", "The device was renamed to PWM_OUTPUT_Noxil"},
+        {"FULLBRIDGE_CONTROL", "The device was renamed to PWM_OUTPUT_FULLBRIDGE"},
+        {"RAMP", "Additional input for ms/100% up and down. Now you can set the ramp time for up and down separately"},
+        {"OUT32_DB_TRIGGER", "Device will only trigger on rising edge. Until now it triggered to state 1 without edge "
+                             "detection. In addition this device sets the value on input to the datapoint on rising edge."},
+        {"PWM_OUTPUT_UNI", "New inputs for dither. Please replace this block yourself within the schematic by the new one."},
+        {"PWM_CONTROL_UNI", "New inputs for dither. Please replace this block yourself within the schematic by the new one."},
+        {"MUX_4", "Inputs sel0 and sel1 were inverted. Now sel0=1 and sel1=0 means that IN1 is connected to OUT."},
+        {"CURRENT_OUT", "This device was disabled. Use instead ALGIN."},
+        {"PWM_OUTPUT_KEST_CAN_60A", "The in- and outputs of this device changed. Inputs Ramp, Current_Max1, Current_Max2 and "
+                                    "this outputs I1, I2 were delete. Reset this device in your function plan."},
+        {"MUX_OUT_4", "Inputs SEL0 and SEL1 of this deviced changed because there were in wrong order."},
+    };
+    QStringList code{"void graphcode(void)", "{"};
+    for (const Row& r : rows)
+        code << "" << QString("// ") + r.device << QString(r.device) + "(x);";
+    code << "}";
+    writeText(project + "/src/graph_code.c", code);
+    ASSERT_EQ(Check_Update_GraphCode_Devices(project, 60, 1), 0);
+    const QStringList notes = readText(project + "/Update_Changes.txt");
+    ASSERT_EQ(notes.size(), 4 + 3 * int(std::size(rows)) + 2);
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        EXPECT_EQ(notes[4 + 3 * int(i)], QString(rows[i].device) + " (" + rows[i].device + "):");
+        EXPECT_EQ(notes[5 + 3 * int(i)], rows[i].english) << rows[i].device;
+    }
+    gLngId = 1;
+    QString note;
+    ASSERT_EQ(Get_Update_Device_Note("MUX_OUT_4", 60, 1, note), 0);
+    EXPECT_EQ(note, QString::fromUtf8("Die Eingänge SEL0 und SEL1 dieses Bausteins wurden geändert, weil sie in falscher "
+                                      "Reihenfolge waren."));
 }
 
 TEST_F(LibraryCheck, Hcs12NotesOnlyForThreeDevices)

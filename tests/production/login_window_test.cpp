@@ -331,8 +331,12 @@ TEST_F(LoginWindow, LoggingOffByAMasterAndOnAgainByOthers)
     EXPECT_EQ(gProductionLogOff, 1);
     const auto& asked = kiv::prompt::history();
     ASSERT_FALSE(asked.empty());
-    EXPECT_EQ(asked.back().text, LNG_Get_Text(1643));
-    EXPECT_EQ(asked.back().title, LNG_Get_Text(1644));
+    const bool german = gLngId == 1;
+    EXPECT_EQ(asked.back().text, german ? QString::fromUtf8("ACHTUNG! Dadurch werden keine Daten mehr geloggt! Sind Sie sich ganz sicher?")
+                                        : QString("DANGER! No data will be logged! Are you really sure?"));
+    EXPECT_EQ(asked.back().title, german ? QString("Bedenke...") : QString("Remember..."));
+    EXPECT_EQ(child<QCheckBox>(w, "chLogoutLong")->toolTip(),
+              QString::fromUtf8("Erst nach 30min anstatt 5min automatisch bei Inaktivität das Produktionsfenster abmelden"));
     // a USER takes over by badge in production: logging on again
     ports.arrive(8, "@! 001 !@\r");
     QTest::qWait(160);

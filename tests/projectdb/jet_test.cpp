@@ -133,7 +133,8 @@ TEST_F(JetFiles, ConvertWritesSqliteAndKeepsTheOriginal)
     QString error;
     ASSERT_TRUE(kiv::db::convertJetToSqlite(path, error)) << error.toStdString();
     EXPECT_EQ(kiv::db::fileKind(path), kiv::db::FileKind::Sqlite);
-    EXPECT_EQ(fileDigest(path + QStringLiteral(".access-orig")), original);
+    EXPECT_EQ(fileDigest(dir.file(QStringLiteral("IO_DEF_TEST.mdb.bak"))), original);
+    EXPECT_EQ(kiv::db::jetBackupPath(path), dir.file(QStringLiteral("IO_DEF_TEST.mdb.bak")));
     EXPECT_FALSE(QFileInfo::exists(path + QStringLiteral(".converting")));
     DbConnection c;
     ASSERT_TRUE(c.open(path));

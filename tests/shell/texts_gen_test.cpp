@@ -63,4 +63,7 @@ TEST(TextsGen, EscapesTextsForTheCompiler)
     ASSERT_EQ(generate(dir, "12\t\"a\\b \"\"q\"\"\"\t\"\xC3\xA4\"\n", &out), 0);
     EXPECT_TRUE(out.contains("{12, \"a\\\\b \\\"q\\\"\", \"\xC3\xA4\"}")) << out.constData();
     EXPECT_TRUE(out.contains("kTextMaxId = 12;"));
+    // A "|" inside a text is part of it.
+    ASSERT_EQ(generate(dir, "13\t\" Bytes   |   Zeit: \"\t\".map not found!   |   Time: \"\n", &out), 0);
+    EXPECT_TRUE(out.contains("{13, \" Bytes   |   Zeit: \", \".map not found!   |   Time: \"}")) << out.constData();
 }
