@@ -93,7 +93,7 @@ int runBench(bool pace, int baudNumber, double bitRate)
 
     kiv::moduledata::ModuleDataService md;
     int errors = 0;
-    md.setStatus = [&](int, bool error) { errors += error ? 1 : 0; };
+    md.setStatus = [&](int, bool error, const QString&) { errors += error ? 1 : 0; };
     md.dataRead = 1;
     print("COP write with read-back", measure(bus, 10, [&] {
               md.writeCopTimeout(3);
