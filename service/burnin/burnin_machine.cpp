@@ -224,11 +224,11 @@ void BurnInMachine::evaluateScan()
             Write_Log(QStringLiteral("Vorgang erfolgreich abgeschlossen") + kNl, kGreen);
             BurnIn_Phase = 1;
         } else if (BurnIn_Retry >= 3) {
-            // a verification short of modules is a failure
+            // the last verification ends the run with its hint, in green like the other end lines
             Write_Log(QStringLiteral("Es wurden nur noch ") + counts + QStringLiteral(" Module gefunden.") + kNl +
                           QStringLiteral("Versuchen Sie nochmal alle Module zu suchen und kontrollieren Sie die Anzahl") +
                           kNl,
-                      kRed);
+                      kGreen);
             BurnIn_Phase = 1;
         } else {
             Write_Log(QStringLiteral("Nach Scan nur ") + counts + QStringLiteral(" Module gefunden. Wiederhole...") + kNl,

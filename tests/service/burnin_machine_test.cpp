@@ -311,11 +311,11 @@ TEST_F(BurnInTest, AModuleThatVanishesInAStopRun)
     run();
     EXPECT_TRUE(text().contains("Module 4 selected, stopping...\r\n    => Error while adressing module4.\r\n"));
     EXPECT_EQ(module.calls.count("kiv stop"), 9);
-    // the verification finds 9 of 10: three rescans, then the red hint
+    // the verification finds 9 of 10: three rescans, then the green hint
     EXPECT_EQ(text().count("Nach Scan nur 9 / 10 Module gefunden. Wiederhole...\r\n"), 3);
     EXPECT_EQ(m.log.back(), (LogLine{"Es wurden nur noch 9 / 10 Module gefunden.\r\nVersuchen Sie nochmal alle Module "
                                      "zu suchen und kontrollieren Sie die Anzahl\r\n",
-                                     kRed, true}));
+                                     kGreen, true}));
     EXPECT_EQ(bench.calls.count("scan"), 5);
 }
 

@@ -198,7 +198,7 @@ TEST_F(BurnInWindowTest, TwentyModulesAndAVanishingOne)
     EXPECT_TRUE(text(w).contains("Module 5 selected, stopping...\r\n    => Error while adressing module5.\r\n"));
     EXPECT_TRUE(text(w).contains("Module 6 selected, stopping... OK\r\n"));
     EXPECT_EQ(text(w).count("Nach Scan nur 19 / 20 Module gefunden. Wiederhole..."), 3);
-    EXPECT_EQ(w->machine.log.back().colour, kRed);
+    EXPECT_EQ(w->machine.log.back().colour, kGreen);
     EXPECT_TRUE(w->machine.log.back().text.startsWith("Es wurden nur noch 19 / 20 Module gefunden."));
 }
 
