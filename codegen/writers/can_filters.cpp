@@ -70,17 +70,21 @@ uint32_t runMask(const std::vector<uint32_t>& e, size_t s, size_t u)
     return m;
 }
 
-// Whether some trial's weight may leave 32 bits: every mask lies within the bits in which the
-// kind's identifiers differ and the own masks.
+// Whether some trial's weight may leave 32 bits. A filter's mask lies within the bits in
+// which the plain identifiers differ, unless identifiers with own masks joined it; then within
+// those bits, the bits in which all identifiers differ and the own masks. At most one filter
+// per identifier with an own mask is of the second kind.
 bool mayOverflow(const std::vector<uint32_t>& p, const Masked& masked, int filters)
 {
-    uint32_t first = !p.empty() ? p[0] : !masked.empty() ? masked[0].first : 0u;
-    uint32_t bits = 0;
+    const uint32_t first = !p.empty() ? p[0] : !masked.empty() ? masked[0].first : 0u;
+    uint32_t plainBits = 0;
     for (uint32_t id : p)
-        bits |= id ^ first;
+        plainBits |= id ^ first;
+    uint32_t allBits = plainBits;
     for (const auto& [id, own] : masked)
-        bits |= (id ^ first) | own;
-    return !fits(int64_t(filters) * pow2(bits));
+        allBits |= (id ^ first) | own;
+    const int wide = int(std::min<size_t>(masked.size(), size_t(filters)));
+    return !fits(int64_t(wide) * pow2(allBits) + int64_t(filters - wide) * pow2(plainBits));
 }
 
 // False when a weight left 32 bits; r then holds what was set until then. Without

@@ -215,6 +215,9 @@ TEST(CanFilters, AWeightBeyondThirtyTwoBitsStopsTheCalculation)
     FilterIds wide29; // 29-bit identifiers and masks: 2^29 + 2^29 fits
     wide29.plain[1] = {0x00000001, 0x1FFFFFFE, 0x15555555, 0x0AAAAAAA};
     wide29.masked[1] = {{0x1FFFFFFF, 0x1FFFFFFF}};
+    FilterIds fourWide; // four 29-bit own masks on standard identifiers: all join one filter
+    fourWide.plain[0] = {0x100, 0x101, 0x300, 0x301, 0x7F0, 0x010};
+    fourWide.masked[0] = {{0x100, 0x1FFFFFFF}, {0x200, 0x1FFFFFFF}, {0x300, 0x1FFFFFFF}, {0x400, 0x1FFFFFFF}};
     FilterIds ownBit31; // own masks with bit 31: 2^31 in a two-filter merge
     ownBit31.plain[1] = {0x100, 0x200};
     ownBit31.masked[1] = {{0x100, 0xFFFFFFFF}};
@@ -227,6 +230,7 @@ TEST(CanFilters, AWeightBeyondThirtyTwoBitsStopsTheCalculation)
     FilterResult keptSearch;
     keptSearch.setting = 3;
     const Case cases[] = {{"29 bits fit", wide29, false, {}},
+                          {"four wide own masks fit", fourWide, false, {}},
                           {"own mask with bit 31", ownBit31, true, kept31},
                           {"search with bit 31", searchBit31, true, keptSearch}};
     for (const Case& c : cases) {
@@ -237,10 +241,12 @@ TEST(CanFilters, AWeightBeyondThirtyTwoBitsStopsTheCalculation)
             EXPECT_EQ(r.mask, c.kept.mask) << c.name;
             EXPECT_EQ(r.setting, c.kept.setting) << c.name;
         } else {
-            for (uint32_t id : c.ids.plain[1])
-                EXPECT_TRUE(passes(id, r.code[0], r.mask[0]) || passes(id, r.code[1], r.mask[1])) << c.name;
-            for (const auto& [id, own] : c.ids.masked[1])
-                EXPECT_TRUE(passes(id ^ own, r.code[0], r.mask[0]) || passes(id ^ own, r.code[1], r.mask[1])) << c.name;
+            // the same result as the search without any skipped trial
+            const size_t t = c.ids.plain[1].empty() ? 0 : 1;
+            FilterResult slow;
+            slow.setting = r.setting;
+            naive::search(c.ids.plain[t], c.ids.masked[t], t == 0, slow);
+            EXPECT_EQ(r, slow) << c.name;
         }
     }
 }
