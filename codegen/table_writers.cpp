@@ -89,5 +89,12 @@ int16_t save_OS_IO_TABLES_H_File(const QString& path)
 
 int16_t save_modulhardwarecode_C_File(const QString& path)
 {
-    return finish(modulhardwarecodeText(inputFromGlobals()), path, QStringLiteral("save_modulhardwarecode_C_File"));
+    // The record keeps the renamed texts until the project databases are loaded again.
+    const QStringList texts = renamedHardwareCode(inputFromGlobals());
+    gMCU_HW_DEF.Modulhardwarecode = texts[0];
+    gMCU_HW_DEF.Modulhardwarecode_ADC_Multiplex = texts[1];
+    gMCU_HW_DEF.Modulhardwarecode_Timer = texts[2];
+    gMCU_HW_DEF.Modulhardwarecode_Sleep = texts[3];
+    gMCU_HW_DEF.Modulhardwarecode_Init = texts[4];
+    return finish(hardwareCodeFileText(texts), path, QStringLiteral("save_modulhardwarecode_C_File"));
 }

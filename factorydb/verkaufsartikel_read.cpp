@@ -95,9 +95,11 @@ int16_t DB_ADO_Produktion_Read_Verkaufsartikel(int16_t mode, VERKAUFSARTIKEL_STR
             sortByKeyText(list, [](const VA_LIST_STR& r) { return r.VA_Artikelnummer; });
             if (list.size() > size_t(INT16_MAX))
                 throw FieldError{QStringLiteral("Overflow (list of %1 rows)").arg(list.size())};
-            // an empty table empties the list, so that no stale articles stay on show
-            rec.Liste = std::move(list);
-            gVA_Count = int16_t(rec.Liste.size());
+            // an empty table leaves the list read before
+            if (!list.empty()) {
+                rec.Liste = std::move(list);
+                gVA_Count = int16_t(rec.Liste.size());
+            }
             result = 0;
         } else if (mode == 1) {
             const QueryResult q = c.query(QStringLiteral("SELECT * FROM %1 WHERE %2 = ?").arg(table, keyCol), {key});

@@ -120,11 +120,12 @@ int16_t DB_ADO_Read_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, const QString&
             sortByKeyText(list, [](const WERKSDATEN_LIST_STR& r) { return r.Teilenummer; });
             if (list.size() > size_t(INT16_MAX))
                 throw FieldError{QStringLiteral("Overflow (list of %1 rows)").arg(list.size())};
-            // an empty table empties the list, so that no stale part numbers stay on show
-            rec.Liste = std::move(list);
-            gWerksdaten_Count = int16_t(rec.Liste.size());
-            if (!rec.Liste.empty())
+            // an empty table leaves the list read before (and the result 3)
+            if (!list.empty()) {
+                rec.Liste = std::move(list);
+                gWerksdaten_Count = int16_t(rec.Liste.size());
                 result = 0;
+            }
         }
     } catch (const FieldError& e) {
         reportCaught(kReadTitle, e.description, &errText);

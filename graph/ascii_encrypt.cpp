@@ -1,6 +1,7 @@
 #include "graph/ascii_encrypt.h"
 
 #include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
 
 #include <QFile>
 #include <QSaveFile>
@@ -8,8 +9,9 @@
 namespace {
 bool fail(const QString& why)
 {
-    kiv::prompt::msgBox(QStringLiteral("ERROR: \"") + why + QStringLiteral("\""), kiv::prompt::Critical,
-                        QStringLiteral("ASCII_Encrypt"));
+    if (gErrorHandlersOn)
+        kiv::prompt::msgBox(QStringLiteral("ERROR: \"") + why + QStringLiteral("\""), kiv::prompt::Critical,
+                            QStringLiteral("ASCII_Encrypt"));
     return false;
 }
 } // namespace

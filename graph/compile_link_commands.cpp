@@ -252,8 +252,8 @@ int16_t Build_Linker_Command(const QStringList& lines, const QString& projectFol
                 break;
             }
             const QString inner = line.mid(add + 5, close - add - 5);
-            // An object name ends in ".c.o" before a blank or the closing bracket.
-            const bool hasObjects = (inner + QLatin1Char(' ')).contains(QStringLiteral(".c.o "));
+            // The objects group holds ".c.o " (with its blank): a group of one object has none.
+            const bool hasObjects = inner.contains(QStringLiteral(".c.o "));
             if (hasObjects) {
                 objects = line.mid(add, close - add + 1);
             } else if (inner.contains(QStringLiteral(".lib"))) {

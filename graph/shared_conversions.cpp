@@ -15,7 +15,6 @@ std::function<QDate()>& clock()
 QDate today() { return clock() ? clock()() : QDate::currentDate(); }
 
 const QDate kBase(2009, 1, 1);
-constexpr int kCycleDays = 26 * 26 * 7;
 
 // The Sunday-started week of a day, counted on the Julian day line.
 qint64 weekIndex(const QDate& d) { return (d.toJulianDay() - d.dayOfWeek() % 7) / 7; }
@@ -52,7 +51,7 @@ QString weekCodeOf(const QDate& day)
     return QString(QChar(first)) + QChar(second);
 }
 
-QDate mondayOfWeekCode(const QString& code, const QDate& nearDay)
+QDate mondayOfWeekCode(const QString& code)
 {
     int f = code[0].unicode() - u'A' - 12;
     int s = code[1].unicode() - u'A' - 14;
@@ -65,9 +64,7 @@ QDate mondayOfWeekCode(const QString& code, const QDate& nearDay)
         }
     }
     const qint64 weeks = qint64(f) * 26 + s;
-    QDate monday = kBase.addDays(weeks * 7 - 3);
-    const double cycles = double(monday.daysTo(nearDay)) / kCycleDays;
-    return monday.addDays(qint64(std::llround(cycles)) * kCycleDays);
+    return kBase.addDays(weeks * 7 - 3);
 }
 
 } // namespace kiv::graph
@@ -152,5 +149,5 @@ QString KW_Code_Convert(QString& value)
         const QDate d = parseWeekDate(value);
         return d.isValid() ? weekCodeOf(d) : QString();
     }
-    return mondayOfWeekCode(value, today()).toString(weekDateFormat());
+    return mondayOfWeekCode(value).toString(weekDateFormat());
 }

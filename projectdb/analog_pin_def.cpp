@@ -125,9 +125,11 @@ int16_t DB_ADO_Read_ANALOG_PIN_DEF_STR()
                                                         gANALOG_PIN_DEF, gANALOG_PIN_DEF_Count, [&](Recordset& rs, A& r) {
                                                             readRow(rs, r);
                                                             ++filled;
-                                                        });
+                                                        },
+                                                        kiv::projectdb::EmptyTable::KeepRows);
+    // A table without rows leaves the rows of the earlier read.
     const int n = std::min<int>(gANALOG_PIN_DEF_Count, int(gANALOG_PIN_DEF.size()));
-    for (int i = 0; i < n && (status == 0 || filled > 0); ++i) {
+    for (int i = 0; i < n && filled > 0; ++i) {
         A& b = gANALOG_PIN_DEF[size_t(i)];
         b.duplicate = 0;
         for (int j = 0; j < i; ++j) {

@@ -81,11 +81,8 @@ int16_t DB_ADO_Read_CAN_BAUDRATEN_DEF()
         const int v = kiv::projectdb::ioDefVersion();
         Recordset& rs = gRS_CAN_BAUDRATEN_DEF;
         kiv::projectdb::needOpen(rs);
-        if (rs.BOF() && rs.EOF_()) {
-            // An empty table gives no definitions (not the previous module's).
-            gCAN_BAUDRATEN_DEF_Count = 0;
-            return 0;
-        }
+        if (rs.BOF() && rs.EOF_())
+            return 0; // the definitions read before stay
         const int n = rs.RecordCount();
         gCAN_BAUDRATEN_DEF.assign(size_t(n), CAN_BAUDRATE_STR{});
         need(rs.MoveFirst(), rs);
@@ -128,10 +125,9 @@ int16_t DB_ADO_Save_CAN_BAUDRATEN_DEF_User(int16_t busIndex)
         if (busIndex < 0 || busIndex >= gProject_CAN_Baudrate_Count || size_t(busIndex) >= gProject_CAN_Baudrate.size())
             throw DbFailure(QStringLiteral("Subscript out of range"));
         need(rs.MoveFirst(), rs);
-        // The same rows the reader takes: the module's oscillator and, from version 26, its bus clock.
+        // The first user row of the module's oscillator, whatever bus clock it is for.
         while (!rs.EOF_()) {
-            if (oscillatorMatches(rs, osc) && DB_Field_Text(field(rs, "Baudrate")).toUpper() == QLatin1String("DEF-USER") &&
-                busClockMatches(rs, v))
+            if (oscillatorMatches(rs, osc) && DB_Field_Text(field(rs, "Baudrate")).toUpper() == QLatin1String("DEF-USER"))
                 break;
             need(rs.MoveNext(), rs);
         }
@@ -190,7 +186,8 @@ int16_t DB_ADO_Read_Project_CAN_BAUDRATE()
             }
             readTiming(rs, b, v >= 3);
             b.Comment = DB_Field_Text(field(rs, "Comment"));
-        });
+        },
+        kiv::projectdb::EmptyTable::KeepRows);
 }
 
 int16_t DB_ADO_Save_Project_CAN_BAUDRATE()

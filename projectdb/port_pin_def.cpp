@@ -135,12 +135,13 @@ int16_t DB_ADO_Read_PORT_PIN_DEF_STR()
             if (r.direction == QLatin1String("PD_IN"))
                 lastInput = filled;
             ++filled;
-        });
-    // The counts follow the rows that were read (an empty table gives none).
-    if (status == 0 || filled > 0)
+        },
+        kiv::projectdb::EmptyTable::KeepRows);
+    // A table without rows leaves the rows and both counts of the earlier read.
+    if (filled > 0)
         gPORT_INPUT_PIN_Count = int16_t(lastInput + 1);
     const int n = std::min<int>(gPORT_PIN_DEF_Count, int(gPORT_PIN_DEF.size()));
-    for (int i = 0; i < n && (status == 0 || filled > 0); ++i) {
+    for (int i = 0; i < n && filled > 0; ++i) {
         P& b = gPORT_PIN_DEF[size_t(i)];
         b.duplicate = 0;
         for (int j = 0; j < i; ++j) {

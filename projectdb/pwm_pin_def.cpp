@@ -97,8 +97,16 @@ int16_t DB_ADO_Read_PWM_PIN_DEF_STR()
         gPWM_PIN_DEF_Count = 0;
         return 0;
     }
-    const int16_t status = kiv::projectdb::readRows<W>(proc, gRS_PWM_PIN_DEF, gPWM_PIN_DEF, gPWM_PIN_DEF_Count, readRow);
-    if (status == 0 && gPWM_PIN_DEF_Count == 1 && gPWM_PIN_DEF[0].name == QLatin1String(kMarker))
+    // A table without rows leaves the rows and the count of the earlier read.
+    bool rows = false;
+    const int16_t status = kiv::projectdb::readRows<W>(
+        proc, gRS_PWM_PIN_DEF, gPWM_PIN_DEF, gPWM_PIN_DEF_Count,
+        [&rows](Recordset& rs, W& r) {
+            rows = true;
+            readRow(rs, r);
+        },
+        kiv::projectdb::EmptyTable::KeepRows);
+    if (status == 0 && rows && gPWM_PIN_DEF_Count == 1 && gPWM_PIN_DEF[0].name == QLatin1String(kMarker))
         gPWM_PIN_DEF_Count = 0;
     return status;
 }

@@ -13,12 +13,17 @@
 
 namespace kiv::projectdb {
 
+// What a read of a table without rows leaves: no rows (array emptied, count 0), or the
+// array and its count exactly as they were.
+enum class EmptyTable { NoRows, KeepRows };
+
 // Reads every row of rs into arr (re-created, one element per row) through fill; count
-// gets the number of rows, 0 for an empty table; after a failure the rows filled so far.
+// gets the number of rows; after a failure the rows filled so far. An empty table gives
+// what `empty` says.
 // 3 when the databases are closed (nothing touched) or the read failed (reported).
 template <class T>
 int16_t readRows(const QString& procedure, kiv::db::Recordset& rs, std::vector<T>& arr, int16_t& count,
-                 const std::function<void(kiv::db::Recordset&, T&)>& fill)
+                 const std::function<void(kiv::db::Recordset&, T&)>& fill, EmptyTable empty = EmptyTable::NoRows)
 {
     if (gDB_Open != 1)
         return 3;
@@ -27,9 +32,10 @@ int16_t readRows(const QString& procedure, kiv::db::Recordset& rs, std::vector<T
     try {
         needOpen(rs);
         if (rs.BOF() && rs.EOF_()) {
-            // No rows: nothing of an earlier file stays.
-            arr.clear();
-            count = 0;
+            if (empty == EmptyTable::NoRows) {
+                arr.clear();
+                count = 0;
+            }
             return 0;
         }
         const int n = rs.RecordCount();

@@ -4,6 +4,7 @@
 #include "codegen/writers/left_align_text.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "shell/helpers/batch_exit.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
 #include <cmath>
@@ -157,6 +158,8 @@ GeneratedText canDbTablesHText(const CodegenInput& in)
             return t;
         FilterResult fr;
         Calculate_The_Masks(ids, fr);
+        if (fr.overflow && gErrorHandlersOn)
+            t.boxes.push_back({QStringLiteral("ERROR: \"Overflow\""), QStringLiteral("Calculate_The_Masks")});
         const int wA = fr.setting == 3 ? 8 : 3;
         const int wB = (fr.setting == 3 || fr.setting == 4) ? 8 : 3;
         if (!in.multiBus()) {

@@ -19,11 +19,15 @@ int64_t weightOf(int count, const uint32_t* mask)
         w += pow2(mask[f]);
     return w;
 }
+
+// A weight is a 32-bit signed number; a larger one ends the calculation.
+constexpr int64_t kWeightMax = std::numeric_limits<int32_t>::max();
+bool fits(int64_t w) { return w <= kWeightMax; }
 } // namespace
 
 int Count_Set_Bits(uint32_t value) { return std::popcount(value); }
 
-void Evaluate_Mask_Grouping(int count, const Masked& masked, uint32_t* code, uint32_t* mask, int seeded)
+bool Evaluate_Mask_Grouping(int count, const Masked& masked, uint32_t* code, uint32_t* mask, int seeded)
 {
     int n = seeded;
     for (const auto& [id, own] : masked) {
@@ -40,6 +44,8 @@ void Evaluate_Mask_Grouping(int count, const Masked& masked, uint32_t* code, uin
         for (int f = 0; f < count; ++f) {
             const uint32_t t = (code[f] ^ id) | mask[f] | own;
             const int64_t w = total - pow2(mask[f]) + pow2(t);
+            if (!fits(w))
+                return false;
             if (w < bestW) {
                 bestW = w;
                 bestF = f;
@@ -51,6 +57,7 @@ void Evaluate_Mask_Grouping(int count, const Masked& masked, uint32_t* code, uin
     if (n > 0)
         for (int f = n; f < count; ++f)
             code[f] = code[n - 1];
+    return true;
 }
 
 namespace {
@@ -63,7 +70,26 @@ uint32_t runMask(const std::vector<uint32_t>& e, size_t s, size_t u)
     return m;
 }
 
-void pivotSearch(const std::vector<uint32_t>& p, const Masked& masked, bool fourWanted, FilterResult& r)
+// Whether some trial's weight may leave 32 bits. A filter's mask lies within the bits in
+// which the plain identifiers differ, unless identifiers with own masks joined it; then within
+// those bits, the bits in which all identifiers differ and the own masks. At most one filter
+// per identifier with an own mask is of the second kind.
+bool mayOverflow(const std::vector<uint32_t>& p, const Masked& masked, int filters)
+{
+    const uint32_t first = !p.empty() ? p[0] : !masked.empty() ? masked[0].first : 0u;
+    uint32_t plainBits = 0;
+    for (uint32_t id : p)
+        plainBits |= id ^ first;
+    uint32_t allBits = plainBits;
+    for (const auto& [id, own] : masked)
+        allBits |= (id ^ first) | own;
+    const int wide = int(std::min<size_t>(masked.size(), size_t(filters)));
+    return !fits(int64_t(wide) * pow2(allBits) + int64_t(filters - wide) * pow2(plainBits));
+}
+
+// False when a weight left 32 bits; r then holds what was set until then. Without
+// `exact` it skips trials that cannot beat the best found.
+bool pivotSearch(const std::vector<uint32_t>& p, const Masked& masked, bool fourWanted, bool exact, FilterResult& r)
 {
     const size_t c = p.size();
     int64_t best2 = std::numeric_limits<int64_t>::max();
@@ -89,10 +115,13 @@ void pivotSearch(const std::vector<uint32_t>& p, const Masked& masked, bool four
         for (size_t m = 0; m + 1 < c; ++m) {
             uint32_t code[2] = {e[m], e[c - 1]};
             uint32_t mask[2] = {prefix[m], suffix[m + 1]};
-            if (pow2(mask[0]) + pow2(mask[1]) >= best2)
+            if (!exact && pow2(mask[0]) + pow2(mask[1]) >= best2)
                 continue; // merging only widens the masks
-            Evaluate_Mask_Grouping(2, masked, code, mask, 2);
+            if (!Evaluate_Mask_Grouping(2, masked, code, mask, 2))
+                return false;
             const int64_t w = weightOf(2, mask);
+            if (!fits(w))
+                return false;
             if (w < best2) {
                 best2 = w;
                 r.code[0] = code[0];
@@ -111,24 +140,27 @@ void pivotSearch(const std::vector<uint32_t>& p, const Masked& masked, bool four
         auto run = [&](size_t s, size_t u) { return table[s * c + u]; };
         for (size_t a = 0; a + 5 <= c; ++a) {
             const int64_t w1 = pow2(run(0, a));
-            if (w1 + 3 >= best4)
+            if (!exact && w1 + 3 >= best4)
                 break; // the first group only grows with a
             for (size_t b = a + 1; b + 4 <= c; ++b) {
                 const int64_t w2 = pow2(run(a + 1, b));
-                if (w1 + w2 + 2 >= best4)
+                if (!exact && w1 + w2 + 2 >= best4)
                     break;
                 for (size_t d = b + 1; d + 3 <= c; ++d) {
                     const uint32_t m3 = run(b + 1, d);
                     const int64_t w3 = pow2(m3);
-                    if (w1 + w2 + w3 + 1 >= best4)
+                    if (!exact && w1 + w2 + w3 + 1 >= best4)
                         break;
                     const uint32_t m4 = run(d + 1, c - 1);
-                    if (w1 + w2 + w3 + pow2(m4) >= best4)
+                    if (!exact && w1 + w2 + w3 + pow2(m4) >= best4)
                         continue;
                     uint32_t code[4] = {e[a], e[b], e[d], e[c - 1]};
                     uint32_t mask[4] = {run(0, a), run(a + 1, b), m3, m4};
-                    Evaluate_Mask_Grouping(4, masked, code, mask, 4);
+                    if (!Evaluate_Mask_Grouping(4, masked, code, mask, 4))
+                        return false;
                     const int64_t w = weightOf(4, mask);
+                    if (!fits(w))
+                        return false;
                     if (w < best4) {
                         best4 = w;
                         for (int f = 0; f < 4; ++f) {
@@ -140,6 +172,7 @@ void pivotSearch(const std::vector<uint32_t>& p, const Masked& masked, bool four
             }
         }
     }
+    return true;
 }
 
 } // namespace
@@ -186,13 +219,19 @@ void Calculate_The_Masks(const FilterIds& ids, FilterResult& r)
         r.code[1] = c == 2 ? p[1] : r.code[0];
         uint32_t wcode[4] = {r.code[0], r.code[1], 0, 0};
         uint32_t wmask[4] = {0, 0, 0, 0};
-        Evaluate_Mask_Grouping(2, q, r.code.data(), r.mask.data(), int(c));
+        if (!Evaluate_Mask_Grouping(2, q, r.code.data(), r.mask.data(), int(c))) {
+            r.overflow = true;
+            return;
+        }
         if (t == 1) {
             r.code[2] = r.code[0];
             r.code[3] = r.code[4] = r.code[5] = r.code[1];
             return;
         }
-        Evaluate_Mask_Grouping(4, q, wcode, wmask, int(c));
+        if (!Evaluate_Mask_Grouping(4, q, wcode, wmask, int(c))) {
+            r.overflow = true;
+            return;
+        }
         for (int f = 0; f < 4; ++f) {
             r.code[size_t(2 + f)] = wcode[f];
             r.mask[size_t(2 + f)] = wmask[f];
@@ -207,7 +246,10 @@ void Calculate_The_Masks(const FilterIds& ids, FilterResult& r)
         if (c <= 4) {
             uint32_t wcode[4] = {p[0], p[1], p[2], c == 4 ? p[3] : 0u};
             uint32_t wmask[4] = {0, 0, 0, 0};
-            Evaluate_Mask_Grouping(4, q, wcode, wmask, int(c));
+            if (!Evaluate_Mask_Grouping(4, q, wcode, wmask, int(c))) {
+                r.overflow = true;
+                return;
+            }
             for (int f = 0; f < 4; ++f) {
                 r.code[size_t(2 + f)] = wcode[f];
                 r.mask[size_t(2 + f)] = wmask[f];
@@ -216,7 +258,10 @@ void Calculate_The_Masks(const FilterIds& ids, FilterResult& r)
             fourWanted = true;
         }
     }
-    pivotSearch(p, q, fourWanted, r);
+    // Skipped trials could hide a weight beyond 32 bits: where one may occur, every trial runs.
+    const bool exact = mayOverflow(p, q, fourWanted ? 4 : 2);
+    if (!pivotSearch(p, q, fourWanted, exact, r))
+        r.overflow = true;
 }
 
 uint32_t eliminate0xValue(const QString& text, bool& ok)

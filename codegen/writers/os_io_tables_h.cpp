@@ -154,47 +154,65 @@ GeneratedText osIoTablesHText(const CodegenInput& in)
     return t;
 }
 
+namespace {
+
+bool isAsciiWord(QChar c)
+{
+    const char16_t u = c.unicode();
+    return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
+}
+
+// Every whole-word occurrence of word in text (letter case ignored) replaced by by; the
+// word boundaries are those of A-Z, a-z, 0-9 and "_".
+QString replaceWholeWord(const QString& text, const QString& word, const QString& by)
+{
+    const qsizetype n = word.size();
+    const auto boundary = [&text](qsizetype p) {
+        const bool before = p > 0 && isAsciiWord(text[p - 1]);
+        const bool after = p < text.size() && isAsciiWord(text[p]);
+        return before != after;
+    };
+    QString out;
+    qsizetype done = 0;
+    qsizetype from = 0;
+    while (from <= text.size() - n) {
+        const qsizetype at = text.indexOf(word, from, Qt::CaseInsensitive);
+        if (at < 0)
+            break;
+        if (boundary(at) && boundary(at + n)) {
+            out += QStringView(text).mid(done, at - done);
+            out += by;
+            done = from = at + n;
+        } else {
+            from = at + 1;
+        }
+    }
+    if (done == 0)
+        return text;
+    out += QStringView(text).mid(done);
+    return out;
+}
+
+} // namespace
+
 QStringList renamedHardwareCode(const CodegenInput& in)
 {
     QStringList texts{in.hw.Modulhardwarecode, in.hw.Modulhardwarecode_ADC_Multiplex, in.hw.Modulhardwarecode_Timer,
                       in.hw.Modulhardwarecode_Sleep, in.hw.Modulhardwarecode_Init};
-    // base name (lower case) -> customer name; the first row of a base name wins.
-    QHash<QString, QString> rename;
-    for (const PORT_PIN_DEF_STR& p : in.ports)
-        if (!p.Bezeichnung_Kunde.isEmpty() && !p.base_name.isEmpty() && !rename.contains(p.base_name.toLower()))
-            rename.insert(p.base_name.toLower(), p.Bezeichnung_Kunde);
-    if (rename.isEmpty())
-        return texts;
-    auto isWord = [](QChar c) {
-        const char16_t u = c.unicode();
-        return (u >= 'A' && u <= 'Z') || (u >= 'a' && u <= 'z') || (u >= '0' && u <= '9') || u == '_';
-    };
-    for (QString& text : texts) {
-        QString out;
-        out.reserve(text.size());
-        qsizetype i = 0;
-        while (i < text.size()) {
-            if (!isWord(text[i])) {
-                out += text[i++];
-                continue;
-            }
-            qsizetype j = i;
-            while (j < text.size() && isWord(text[j]))
-                ++j;
-            const QString word = text.mid(i, j - i);
-            auto it = rename.constFind(word.toLower());
-            out += it != rename.constEnd() ? *it : word;
-            i = j;
-        }
-        text = out;
+    // Row after row on the texts as already changed: a later row's base name is found in a
+    // customer name an earlier row put in. A row without a base name has nothing to replace.
+    for (const PORT_PIN_DEF_STR& p : in.ports) {
+        if (p.Bezeichnung_Kunde.isEmpty() || p.base_name.isEmpty())
+            continue;
+        for (QString& text : texts)
+            text = replaceWholeWord(text, p.base_name, p.Bezeichnung_Kunde);
     }
     return texts;
 }
 
-GeneratedText modulhardwarecodeText(const CodegenInput& in)
+GeneratedText hardwareCodeFileText(const QStringList& texts)
 {
     GeneratedText t;
-    const QStringList texts = renamedHardwareCode(in);
     for (int i = 0; i < texts.size(); ++i) {
         if (i > 0)
             appendEmpty(t.lines, 2);
@@ -202,5 +220,7 @@ GeneratedText modulhardwarecodeText(const CodegenInput& in)
     }
     return t;
 }
+
+GeneratedText modulhardwarecodeText(const CodegenInput& in) { return hardwareCodeFileText(renamedHardwareCode(in)); }
 
 } // namespace kiv::codegen

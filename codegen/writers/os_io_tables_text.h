@@ -9,9 +9,13 @@ namespace kiv::codegen {
 GeneratedText osIoTablesCText(const CodegenInput& in);
 GeneratedText osIoTablesHText(const CodegenInput& in);
 // The five hardware code texts with every renamed port pin's base name replaced by its
-// customer name; the record itself keeps its texts.
+// customer name.
 GeneratedText modulhardwarecodeText(const CodegenInput& in);
-// The five texts after the renaming (one pass, each base name to its own customer name).
+// The five texts after the renaming: the port pins with a customer name in table order,
+// each replacing its base name as a whole word (letter case ignored) in the texts as the
+// rows before it left them.
 QStringList renamedHardwareCode(const CodegenInput& in);
+// The lines of modulhardwarecode.c from the five texts as they stand.
+GeneratedText hardwareCodeFileText(const QStringList& texts);
 
 } // namespace kiv::codegen

@@ -573,7 +573,8 @@ bool LibBuilder::runSteps()
     const QString wrapper = buildSettings().wrapper;
     const int32_t rc = ShellAndWait(lm, {QStringLiteral("-EnvOBJPATH=") + toolPath(objPath, wrapper),
                                          QStringLiteral("-cmd") + used.join(QStringLiteral(" + ")) + QStringLiteral(" = ") + L});
-    if (rc != 0 || !QFileInfo(built).isFile()) {
+    // Its exit code is not looked at: the library file it leaves decides.
+    if (!QFileInfo(built).isFile()) {
         stop(kLibmaker + T(1023) + QString::number(rc) + QStringLiteral("\n") + built);
         return false;
     }
@@ -612,7 +613,10 @@ bool LibBuilder::runSteps()
             return false;
         }
 
+    // Failed file work turns the summary's first line; a failed comment removal or version
+    // reading is reported on its own and leaves it (both still count as a failed run).
     bool errors = false;
+    bool fileErrors = false;
     QString err;
     int16_t oldVersion = 0;
     const QString target = d + QStringLiteral("/src") + X;
@@ -627,24 +631,26 @@ bool LibBuilder::runSteps()
     int copied = 0;
     if (srcActive) {
         bool ok = true;
+        auto fileFailure = [&](const QString& path) {
+            fileFailed(path);
+            ok = false;
+            fileErrors = true;
+        };
         if (isDir(target)) {
             failed.clear();
             if (rotateBakFolders(ops, target, QString(), &failed) != 0) {
                 stop(QStringLiteral("Fehler beim Backup der Dateien in ") + target + (failed.isEmpty() ? QString() : u'\n' + failed));
                 ok = false;
+                fileErrors = true;
             }
         } else {
-            if (!ops.makeFolder(target)) {
-                fileFailed(target);
-                ok = false;
-            }
+            if (!ops.makeFolder(target))
+                fileFailure(target);
             oldVersion = -1;
         }
         const QString zw = target + QStringLiteral("/src_zw");
-        if (ok && removal && ((isDir(zw) && !ops.removeTree(zw)) || !ops.makeFolder(zw))) {
-            fileFailed(zw);
-            ok = false;
-        }
+        if (ok && removal && ((isDir(zw) && !ops.removeTree(zw)) || !ops.makeFolder(zw)))
+            fileFailure(zw);
         const QString srcPath = p + srcFolder;
         for (const LibSrcRow& r : src_files) {
             if (!ok)
@@ -654,8 +660,7 @@ bool LibBuilder::runSteps()
             const QString from = srcPath + u'/' + r.subFolder + r.name;
             const QString to = (removal && r.comment != 1 ? zw : target) + u'/' + r.name;
             if (!ops.copyFile(from, to)) {
-                fileFailed(from);
-                ok = false;
+                fileFailure(from);
                 break;
             }
             ++copied;
@@ -667,7 +672,7 @@ bool LibBuilder::runSteps()
                                                QStringLiteral("-force")});
             if (code != 0) {
                 stop(T(1026) + kRemover + T(1027) + QString::number(code));
-                ok = false;
+                errors = true;
             } else {
                 const int found = int(ops.listFiles(target).size());
                 if (found != copied) {
@@ -675,15 +680,12 @@ bool LibBuilder::runSteps()
                          + QStringLiteral(": Es wurden in ") + target + QStringLiteral(" nur ") + QString::number(found)
                          + QStringLiteral(" / ") + QString::number(copied) + QStringLiteral(" vom ursprünglichen Verzeichnis ")
                          + srcPath + QStringLiteral(" gefunden."));
-                    ok = false;
+                    errors = true;
                 }
             }
         }
-        if (removal && isDir(zw) && !ops.removeTree(zw)) {
-            fileFailed(zw);
-            ok = false;
-        }
-        errors = errors || !ok;
+        if (removal && isDir(zw) && !ops.removeTree(zw))
+            fileFailure(zw);
     }
 
     err.clear();
@@ -695,12 +697,13 @@ bool LibBuilder::runSteps()
     const QString lst = gAppPath + QStringLiteral("/project.lst");
     if (QFileInfo::exists(lst) && !ops.removeFile(lst)) {
         fileFailed(lst);
-        errors = true;
+        fileErrors = true;
     }
     const QString versionLine = oldVersion >= 0
                                     ? T(1031) + QString::number(oldVersion) + QStringLiteral(" => V") + QString::number(newVersion)
                                     : T(1032) + QString::number(newVersion);
-    const QStringList lines = {errors ? T(1022) : T(1029),
+    errors = errors || fileErrors;
+    const QStringList lines = {fileErrors ? T(1022) : T(1029),
                                QString(),
                                QString::number(m_objUsed) + T(1016),
                                installed + QStringLiteral(" (") + QString::number(kb) + QStringLiteral("kb)"),

@@ -3,6 +3,7 @@
 #include "graph/build/compile_link.h"
 #include "graph/compile_link_commands.h"
 #include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
 
 #include <QEventLoop>
 #include <QProcess>
@@ -11,9 +12,10 @@ namespace {
 
 int32_t notStarted(const QString& program, const QString& why)
 {
-    kiv::prompt::msgBox(QStringLiteral("ERROR: \"") + why + QStringLiteral(": ") + program + QStringLiteral("\""),
-                        kiv::prompt::Critical, QStringLiteral("ShellAndWait"));
-    return kShellNotStarted;
+    if (gErrorHandlersOn)
+        kiv::prompt::msgBox(QStringLiteral("ERROR: \"") + why + QStringLiteral(": ") + program + QStringLiteral("\""),
+                            kiv::prompt::Critical, QStringLiteral("ShellAndWait"));
+    return 0;
 }
 
 } // namespace

@@ -282,7 +282,14 @@ void mProjekimportieren()
         error(T(2259) + "\n" + u.lastError(), kImportTitle);
         return;
     }
-    if (!File_Exists(fresh.path() + "/" + name + "/" + name + ".sch")) {
+    QString why;
+    if (!putInPlace(fresh.path() + "/" + name, target, why)) {
+        error(T(2259) + "\n" + why, kImportTitle);
+        return;
+    }
+    // The extraction stays from here on, whatever stops the opening.
+    kiv::prompt::msgBox(T(2258) + target + T(2290), kiv::prompt::OkOnly | kiv::prompt::Information, kImportTitle);
+    if (!File_Exists(target + "/" + name + ".sch")) {
         kiv::prompt::msgBox(T(2291) + name + T(2292), kiv::prompt::OkOnly | kiv::prompt::Information, kImportTitle);
         return;
     }
@@ -294,12 +301,6 @@ void mProjekimportieren()
             return;
         }
     }
-    QString why;
-    if (!putInPlace(fresh.path() + "/" + name, target, why)) {
-        error(T(2259) + "\n" + why, kImportTitle);
-        return;
-    }
-    kiv::prompt::msgBox(T(2258) + target + T(2290), kiv::prompt::OkOnly | kiv::prompt::Information, kImportTitle);
     if (archivePort().openProject)
         archivePort().openProject(name);
 }

@@ -116,9 +116,10 @@ VersionVerdict judgeVersionFile(const QStringList& lines, bool askedFromMenu, co
     v.offer.label = LNG_Get_Text(36) + Version_Trim(offered) + LNG_Get_Text(28) + lines[3] + kCrLf + LNG_Get_Text(37);
     if (format < 2) {
         v.offer.hasChangelog = true;
+        // Each line behind a line break, so the text begins with one.
         QString notes;
         for (int i = 4; i < lines.size(); ++i)
-            notes += QString(lines[i]).replace(QLatin1Char('\t'), QLatin1Char(' ')) + kCrLf;
+            notes += kCrLf + QString(lines[i]).replace(QLatin1Char('\t'), QLatin1Char(' '));
         for (int i = 0; i < 6 && notes.endsWith(kCrLf); ++i)
             notes.chop(2);
         v.offer.changelog = notes;

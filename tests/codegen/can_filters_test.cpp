@@ -203,15 +203,52 @@ TEST(CanFilters, OwnMaskJoinsTheCheapestGroup)
     EXPECT_EQ(r.mask[5], 0x001u);
 }
 
-TEST(CanFilters, WideExtendedMasksDoNotOverflow)
+// A weight beyond 32 bits stops the calculation; the codes and masks keep what was set.
+TEST(CanFilters, AWeightBeyondThirtyTwoBitsStopsTheCalculation)
 {
-    FilterIds ids;
-    ids.plain[1] = {0x00000001, 0x3FFFFFFE, 0x15555555, 0x2AAAAAAA};
-    ids.masked[1] = {{0x3FFFFFFF, 0x3FFFFFFF}};
-    FilterResult r = calc(ids);
-    for (uint32_t id : ids.plain[1])
-        EXPECT_TRUE(passes(id, r.code[0], r.mask[0]) || passes(id, r.code[1], r.mask[1]));
-    EXPECT_TRUE(passes(0x3FFFFFFF, r.code[0], r.mask[0]) || passes(0x3FFFFFFF, r.code[1], r.mask[1]));
+    struct Case {
+        const char* name;
+        FilterIds ids;
+        bool overflow;
+        FilterResult kept; // compared when overflow
+    };
+    FilterIds wide29; // 29-bit identifiers and masks: 2^29 + 2^29 fits
+    wide29.plain[1] = {0x00000001, 0x1FFFFFFE, 0x15555555, 0x0AAAAAAA};
+    wide29.masked[1] = {{0x1FFFFFFF, 0x1FFFFFFF}};
+    FilterIds fourWide; // four 29-bit own masks on standard identifiers: all join one filter
+    fourWide.plain[0] = {0x100, 0x101, 0x300, 0x301, 0x7F0, 0x010};
+    fourWide.masked[0] = {{0x100, 0x1FFFFFFF}, {0x200, 0x1FFFFFFF}, {0x300, 0x1FFFFFFF}, {0x400, 0x1FFFFFFF}};
+    FilterIds ownBit31; // own masks with bit 31: 2^31 in a two-filter merge
+    ownBit31.plain[1] = {0x100, 0x200};
+    ownBit31.masked[1] = {{0x100, 0xFFFFFFFF}};
+    FilterResult kept31;
+    kept31.setting = 3;
+    kept31.code = {0x100, 0x200, 0, 0, 0, 0};
+    FilterIds searchBit31; // the pivot search meets 2^31 + 2^0 in its first trial
+    searchBit31.plain[1] = {0x1, 0x2, 0x4};
+    searchBit31.masked[1] = {{0x1, 0xFFFFFFF0}};
+    FilterResult keptSearch;
+    keptSearch.setting = 3;
+    const Case cases[] = {{"29 bits fit", wide29, false, {}},
+                          {"four wide own masks fit", fourWide, false, {}},
+                          {"own mask with bit 31", ownBit31, true, kept31},
+                          {"search with bit 31", searchBit31, true, keptSearch}};
+    for (const Case& c : cases) {
+        const FilterResult r = calc(c.ids);
+        EXPECT_EQ(r.overflow, c.overflow) << c.name;
+        if (c.overflow) {
+            EXPECT_EQ(r.code, c.kept.code) << c.name;
+            EXPECT_EQ(r.mask, c.kept.mask) << c.name;
+            EXPECT_EQ(r.setting, c.kept.setting) << c.name;
+        } else {
+            // the same result as the search without any skipped trial
+            const size_t t = c.ids.plain[1].empty() ? 0 : 1;
+            FilterResult slow;
+            slow.setting = r.setting;
+            naive::search(c.ids.plain[t], c.ids.masked[t], t == 0, slow);
+            EXPECT_EQ(r, slow) << c.name;
+        }
+    }
 }
 
 // Every received standard identifier passes a filter of each mode; a filter accepts exactly
@@ -259,9 +296,9 @@ TEST(CanFilters, EveryReceivedExtendedIdentifierPasses)
     for (int round = 0; round < 100; ++round) {
         FilterIds ids;
         for (int i = 0, n = 1 + int(rng() % 10); i < n; ++i)
-            ids.plain[1].push_back(rng() & 0x3FFFFFFF);
+            ids.plain[1].push_back(rng() & 0x1FFFFFFF);
         for (int i = 0, n = int(rng() % 3); i < n; ++i)
-            ids.masked[1].push_back({rng() & 0x1FFFFFFF, rng() & 0x3FFFFFFF});
+            ids.masked[1].push_back({rng() & 0x1FFFFFFF, rng() & 0x1FFFFFFF});
         if (rng() % 3 == 0)
             ids.plain[0].push_back(rng() & 0x7FF);
         FilterResult r = calc(ids);
@@ -280,7 +317,7 @@ TEST(CanFilters, PrunedSearchAgreesWithThePlainSearch)
     std::mt19937 rng(2024);
     for (int round = 0; round < 1000; ++round) {
         const bool ext = rng() % 4 == 0;
-        const uint32_t range = ext ? 0x3FFFFFFF : 0x7FF;
+        const uint32_t range = ext ? 0x1FFFFFFF : 0x7FF;
         FilterIds ids;
         const size_t t = ext ? 1 : 0;
         const int c = 3 + int(rng() % 12);

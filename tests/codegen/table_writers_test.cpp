@@ -459,30 +459,30 @@ TEST_F(TableWriters, CharactersOutsideTheCodePageBecomeQuestionMarks)
     EXPECT_TRUE(w[0].contains(QString::fromUtf8("ł")));
 }
 
-TEST_F(TableWriters, HardwareCodeRenamesWholeWordsOnce)
+TEST_F(TableWriters, HardwareCodeRenamesWholeWordsRowByRow)
 {
     struct Case {
         QString text;
         QString expected;
     };
     fillSingleBusProject(37);
-    // Pins A -> B and B -> A swap; DIN_1 -> Start_Button.
+    // DIN_1 -> Start_Button; a chain: DIN_2 -> DOUT_1, then DOUT_1 -> Second, so the name the
+    // first row put in is replaced again by the later row.
     gPORT_PIN_DEF[1].Bezeichnung_Kunde = "DOUT_1";
     gPORT_PIN_DEF[1].base_name = "DIN_2";
     gPORT_PIN_DEF[1].name = "DOUT_1";
-    gPORT_PIN_DEF[3].Bezeichnung_Kunde = "DIN_2";
+    gPORT_PIN_DEF[3].Bezeichnung_Kunde = "Second";
     gPORT_PIN_DEF[3].base_name = "DOUT_1";
-    gPORT_PIN_DEF[3].name = "DIN_2";
+    gPORT_PIN_DEF[3].name = "Second";
     const std::vector<Case> cases{{"DIN_1 din_1 (DIN_1)", "Start_Button Start_Button (Start_Button)"},
                                   {"DIN_10 XDIN_1 DIN_1x", "DIN_10 XDIN_1 DIN_1x"},
-                                  {"DIN_2 = DOUT_1;", "DOUT_1 = DIN_2;"},
+                                  {"DIN_2 = DOUT_1; dout_1++;", "Second = Second; Second++;"},
                                   {"", ""}};
     QString joined;
     for (const Case& c : cases)
         joined += c.text + "\r\n";
     gMCU_HW_DEF.Modulhardwarecode = joined;
     gMCU_HW_DEF.Modulhardwarecode_Init = "ÄDIN_1";
-    const MCU_HW_DEF_STR before = gMCU_HW_DEF;
     ASSERT_EQ(save_modulhardwarecode_C_File(dir.file("modulhardwarecode.c")), 0);
     const QByteArray first = readBytes(dir.file("modulhardwarecode.c"));
     QString expected;
@@ -491,7 +491,9 @@ TEST_F(TableWriters, HardwareCodeRenamesWholeWordsOnce)
     const QString text = QString::fromLatin1(first);
     EXPECT_TRUE(text.startsWith(expected + "\r\n\r\n\r\nvoid adc_mux(void) {}\r\n\r\n\r\n")) << text.toStdString();
     EXPECT_TRUE(text.endsWith(QString(QChar(0xC4)) + "Start_Button\r\n")) << text.toStdString();
-    EXPECT_EQ(gMCU_HW_DEF.Modulhardwarecode, before.Modulhardwarecode) << "the record keeps its texts";
+    // The record keeps the renamed texts; a second call without a reload writes the same file.
+    EXPECT_EQ(gMCU_HW_DEF.Modulhardwarecode, expected);
+    EXPECT_EQ(gMCU_HW_DEF.Modulhardwarecode_Init, QString(QChar(0xC4)) + "Start_Button");
     ASSERT_EQ(save_modulhardwarecode_C_File(dir.file("modulhardwarecode.c")), 0);
     EXPECT_EQ(readBytes(dir.file("modulhardwarecode.c")), first);
 }

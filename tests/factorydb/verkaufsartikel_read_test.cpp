@@ -102,7 +102,7 @@ TEST_P(ArticleRead, AnUnknownArticleEmptiesOnlyTheArticleNumber)
     EXPECT_EQ(rec, expected);
 }
 
-TEST_P(ArticleRead, ListIsInTextOrderAndAnEmptyTableEmptiesIt)
+TEST_P(ArticleRead, ListIsInTextOrderAndAnEmptyTableLeavesIt)
 {
     for (const char* k : {"VA-30", "VA-200", "va-1", "VA-1000", "O'Neil"})
         insert("Verkaufsartikel", article(k));
@@ -120,8 +120,9 @@ TEST_P(ArticleRead, ListIsInTextOrderAndAnEmptyTableEmptiesIt)
 
     run("DELETE FROM \"Verkaufsartikel\"");
     EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(0, rec, "0", err), 0);
-    EXPECT_TRUE(rec.Liste.empty());
-    EXPECT_EQ(gVA_Count, 0);
+    ASSERT_EQ(rec.Liste.size(), 5u);
+    EXPECT_EQ(rec.Liste[0].VA_Artikelnummer, "O'Neil");
+    EXPECT_EQ(gVA_Count, 5);
 }
 
 TEST_P(ArticleRead, OtherModesOpenAndCloseAndTheOrderModeNeedsItsStores)

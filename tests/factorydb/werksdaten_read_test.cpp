@@ -143,7 +143,7 @@ TEST_P(WerksdatenRead, AnUnknownPartNumberLeavesTheRecordUnchanged)
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_P(WerksdatenRead, ListIsInTextOrderAndAnEmptyTableEmptiesIt)
+TEST_P(WerksdatenRead, ListIsInTextOrderAndAnEmptyTableLeavesIt)
 {
     for (const char* t : {"200", "1000", "30", "a1", "A1"}) {
         QVariantMap row = fullRow(t);
@@ -163,8 +163,9 @@ TEST_P(WerksdatenRead, ListIsInTextOrderAndAnEmptyTableEmptiesIt)
 
     run("DELETE FROM \"Werksdaten\"");
     EXPECT_EQ(DB_ADO_Read_Werksdaten(0, rec, "0", 0, err), 3);
-    EXPECT_TRUE(rec.Liste.empty());
-    EXPECT_EQ(gWerksdaten_Count, 0);
+    ASSERT_EQ(rec.Liste.size(), 5u);
+    EXPECT_EQ(rec.Liste[0].Teilenummer, "1000");
+    EXPECT_EQ(gWerksdaten_Count, 5);
 }
 
 TEST_P(WerksdatenRead, AnotherModeOpensAndReturnsThree)

@@ -6,6 +6,7 @@
 #include "factorydb/saves/werksdaten_save.h"
 #include "factorydb/werksdaten_read.h"
 #include "factorydb/window/frm_moduldaten_db.h"
+#include "factorydb/window/werksdaten_column.h"
 #include "factorydb/window/werksdaten_module_access.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/protocol/protocol_globals.h"
@@ -326,7 +327,9 @@ TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
     EXPECT_EQ(comboTexts(w).size(), 2);
 }
 
-TEST_P(FactoryWindowTest, DeletingTheOnlyRowEmptiesTheCombo)
+// The list read of the emptied table changes nothing: the deleted entry stays in the combo
+// until the next list load that finds rows.
+TEST_P(FactoryWindowTest, DeletingTheOnlyRowLeavesTheCombo)
 {
     save(row("A1", "Alpha"));
     gWerksdatenTNR = "A1";
@@ -334,12 +337,27 @@ TEST_P(FactoryWindowTest, DeletingTheOnlyRowEmptiesTheCombo)
     ASSERT_TRUE(w);
     answers = {kiv::prompt::Yes, kiv::prompt::Yes};
     w->cdDelete->click();
+    EXPECT_EQ(comboTexts(w), QStringList({"A1  Alpha"}));
+    EXPECT_EQ(eventTypes(), std::vector<int16_t>({46}));
+    WERKSDATEN_STR rec;
+    QString err;
+    EXPECT_EQ(DB_ADO_Read_Werksdaten(1, rec, "A1", 1, err), 7) << "the row is gone from the table";
+}
+
+TEST_P(FactoryWindowTest, AnEmptyTableGivesAnEmptyComboAndSaveMakesANewNumber)
+{
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
     EXPECT_EQ(w->cbProducts->count(), 0);
     EXPECT_FALSE(w->cdDelete->isEnabled()) << "no chosen item: delete disabled";
     // save on the empty list takes the new-number path
+    WERKSDATEN_STR fresh = row("A1", "Alpha");
+    kiv::factorydb::window::WerksdatenColumn col = w->column(1);
+    kiv::factorydb::window::Load_Struct_To_Data(fresh, 1, col);
+    w->showColumn(1, col);
     answers = {kiv::prompt::No};
     w->cdSave->click();
-    EXPECT_TRUE(boxTexts().last().contains("Soll ein neuer Artikel"));
+    EXPECT_TRUE(boxTexts().last().contains("Soll ein neuer Artikel")) << boxTexts().join("|").toStdString();
 }
 
 TEST_P(FactoryWindowTest, CopyRelayMatrixDataAsksAgainForAnUnknownNumber)

@@ -176,14 +176,16 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         LinkerLineCase{"two objects own library", "linker -add(a.c.o b.c.o) -add(own.lib project.lib) -M", 0,
                        "-add(a.c.o b.c.o)", R"( -add("/b/_code/lib/own.lib" "/P/obj/project.lib"))", " -M"},
-        LinkerLineCase{"single object", "linker -add(a.c.o)  -add(x.lib) -B", 0, "-add(a.c.o)",
+        // A group of one object holds no ".c.o " and is not taken as the objects group.
+        LinkerLineCase{"single object", "linker -add(a.c.o)  -add(x.lib) -B", 0, "O",
                        R"( -add("/b/_code/lib/x.lib"))", " -B"},
         LinkerLineCase{"no groups", "linker -M -B", 0, "O", "L", "-M -B"},
-        LinkerLineCase{"library with folder refused", "linker -add(a.c.o) -add(..\\x.lib project.lib) -M", 6,
-                       "-add(a.c.o)", R"( -add("/P/obj/project.lib"))", " -M"},
-        LinkerLineCase{"library with slash refused", "linker -add(a.c.o) -add(/etc/x.lib) -M", 6, "-add(a.c.o)",
-                       " -add()", " -M"},
-        LinkerLineCase{"other group ignored", "linker -add(foo) -add(a.c.o) -W1", 0, "-add(a.c.o)", "L", " -W1"}),
+        LinkerLineCase{"library with folder refused", "linker -add(a.c.o b.c.o) -add(..\\x.lib project.lib) -M", 6,
+                       "-add(a.c.o b.c.o)", R"( -add("/P/obj/project.lib"))", " -M"},
+        LinkerLineCase{"library with slash refused", "linker -add(a.c.o b.c.o) -add(/etc/x.lib) -M", 6,
+                       "-add(a.c.o b.c.o)", " -add()", " -M"},
+        LinkerLineCase{"other group ignored", "linker -add(foo) -add(a.c.o b.c.o) -W1", 0, "-add(a.c.o b.c.o)", "L",
+                       " -W1"}),
     [](const auto& info) {
         std::string n = info.param.name;
         for (char& ch : n)

@@ -243,12 +243,13 @@ TEST_P(EditedOptions, AreUsedOrRefused)
 INSTANTIATE_TEST_SUITE_P(
     Files, EditedOptions,
     ::testing::Values(
-        Edited{"noDotC", "compiler graph_code -W1\r\nlinker -add(graph_code.c.o) -add(ansiis.lib project.lib) -M\r\n", 6, ""},
+        Edited{"noDotC", "compiler graph_code -W1\r\nlinker -add(graph_code.c.o user_code.c.o) -add(ansiis.lib project.lib) -M\r\n", 6, ""},
         Edited{"noCompilerLine", "linker -add(a.c.o b.c.o) -add(ansiis.lib) -M\r\n", 6, ""},
         Edited{"noLinkerLine", "compiler graph_code.c -W1\r\n", 6, ""},
-        Edited{"folderLibrary", "compiler graph_code.c -W1\r\nlinker -add(graph_code.c.o) -add(..\\x.lib) -M\r\n", 6, ""},
-        Edited{"oneObject", "compiler graph_code.c  -W2 -Xone\r\nlinker -add(graph_code.c.o)  -add(ansiis.lib project.lib) -Mx\r\n", 0,
-               "-add(graph_code.c.o) | "},
+        Edited{"folderLibrary", "compiler graph_code.c -W1\r\nlinker -add(graph_code.c.o user_code.c.o) -add(..\\x.lib) -M\r\n", 6, ""},
+        // a group of one object is no objects group: the file lacks one
+        Edited{"oneObjectIsNoObjectsGroup", "compiler graph_code.c  -W2 -Xone\r\nlinker -add(graph_code.c.o)  -add(ansiis.lib project.lib) -Mx\r\n", 6,
+               ""},
         Edited{"twoObjectsOwnLibrary",
                "compiler graph_code.c -W2\r\ncompiler modulhardwarecode.c -W1\r\n"
                "linker -add(graph_code.c.o modulhardwarecode.c.o)  -add(ansibim.lib project.lib) -Mextra\r\n",
@@ -259,7 +260,7 @@ TEST_F(CompileLink, EditedCompilerLineGivesItsOptions)
 {
     ASSERT_EQ(rig->build(), 0);
     writeAll(p() + "/compiler_linker.txt",
-             "compiler graph_code.c   -Xmine -W9\r\nlinker -add(graph_code.c.o) -add(ansiis.lib project.lib) -Mx\r\n");
+             "compiler graph_code.c   -Xmine -W9\r\nlinker -add(graph_code.c.o user_code.c.o) -add(ansiis.lib project.lib) -Mx\r\n");
     QFile::remove(rig->journalPath());
     ASSERT_EQ(rig->build(), 0) << rig->log().toStdString();
     ASSERT_EQ(compilerLines().size(), 1);

@@ -94,31 +94,36 @@ TEST(Conversions, WeekCodeOfDates)
     }
 }
 
-TEST(Conversions, WeekCodeDecodesToTheMondayNearestToday)
+// A code decodes into the one cycle from 29 December 2008 to 6 December 2021, whatever
+// day it is today.
+TEST(Conversions, WeekCodeDecodesIntoTheCycleFrom2008To2021)
 {
     kivtest::resetAllState();
-    kiv::graph::setConversionClock([] { return QDate(2009, 6, 1); });
     struct Case { const char* code; QDate monday; };
-    const Case early[] = {{"MO", QDate(2008, 12, 29)}, {"MP", QDate(2009, 1, 5)}, {"NA", QDate(2009, 3, 23)}};
-    for (const Case& c : early) {
-        QString value = QString::fromLatin1(c.code);
-        EXPECT_EQ(KW_Code_Convert(value), c.monday.toString(QStringLiteral("dd.MM.yyyy"))) << c.code;
-    }
-    // Today's code comes back as this week's Monday, not one 676 weeks earlier.
-    for (const QDate today : {QDate(2021, 9, 8), QDate(2026, 12, 16), QDate(2031, 2, 2)}) {
+    const Case cases[] = {{"MO", QDate(2008, 12, 29)}, {"MP", QDate(2009, 1, 5)}, {"NA", QDate(2009, 3, 23)},
+                          {"MA", QDate(2021, 9, 6)},   {"MN", QDate(2021, 12, 6)}};
+    for (const QDate today : {QDate(2009, 6, 1), QDate(2021, 9, 8), QDate(2026, 12, 16), QDate(2031, 2, 2)}) {
         kiv::graph::setConversionClock([today] { return today; });
+        for (const Case& c : cases) {
+            QString value = QString::fromLatin1(c.code);
+            EXPECT_EQ(KW_Code_Convert(value), c.monday.toString(QStringLiteral("dd.MM.yyyy")))
+                << c.code << " " << today.toString().toStdString();
+        }
+        // An empty value is today; its code comes back as a Monday of the cycle, a whole
+        // number of cycles before the Monday of today's week.
         QString empty;
         const QString code = KW_Code_Convert(empty);
         EXPECT_EQ(empty, today.toString(QStringLiteral("dd.MM.yyyy")));
         QString codeValue = code;
         const QDate monday = kiv::graph::parseWeekDate(KW_Code_Convert(codeValue));
         EXPECT_EQ(monday.dayOfWeek(), 1);
-        EXPECT_LE(qAbs(monday.daysTo(today)), 6) << code.toStdString() << " " << today.toString().toStdString();
+        EXPECT_GE(monday, QDate(2008, 12, 29));
+        EXPECT_LE(monday, QDate(2021, 12, 6));
+        const QDate weekMonday = today.addDays(1 - today.dayOfWeek() % 7); // weeks begin on Sunday
+        const qint64 back = monday.daysTo(weekMonday);
+        EXPECT_EQ(back % (26 * 26 * 7), 0) << code.toStdString() << " " << today.toString().toStdString();
         EXPECT_EQ(kiv::graph::weekCodeOf(monday.addDays(-1)), code); // Sunday started the week
     }
-    kiv::graph::setConversionClock([] { return QDate(2021, 9, 8); });
-    QString ma = QStringLiteral("MA");
-    EXPECT_EQ(KW_Code_Convert(ma), QStringLiteral("06.09.2021"));
     QString bad = QStringLiteral("no date");
     EXPECT_EQ(KW_Code_Convert(bad), QString());
     kiv::graph::setConversionClock(nullptr);

@@ -206,6 +206,7 @@ struct TypeCase {
     bool sources;
     bool failed;        // the new version cannot be read (no sources in the destination)
     const char* version; // the end of the version line
+    const char* libmakerExit = nullptr; // the librarian's exit code after its work, when set
 };
 void PrintTo(const TypeCase& c, std::ostream* os) { *os << c.name; }
 
@@ -221,7 +222,10 @@ TEST_P(LibBuilderRun, BuildsTheLibraryAndTheCommentFreeSources)
     b.Form_Load();
     b.Manage_MCP_Select(rig->path("proj/Lib.mcp"));
     ASSERT_EQ(b.srcActive, c.sources);
+    if (c.libmakerExit)
+        qputenv("FAKE_LIBMAKER_EXIT", c.libmakerExit);
     b.cdDoIt_Click();
+    qunsetenv("FAKE_LIBMAKER_EXIT");
     const QString objTarget = rig->path(QString("app/Quadrel/_code/obj") + c.suffix);
     EXPECT_EQ(rig->read(objTarget + "/" + c.library), "a.c.o\nB.c.o\nx.c.o.lib\n");
     EXPECT_EQ(gMcuFamilyIndex, c.family);
@@ -246,7 +250,8 @@ TEST_P(LibBuilderRun, BuildsTheLibraryAndTheCommentFreeSources)
     EXPECT_EQ(b.lastRunFailed, c.failed);
     const QStringList lines = b.lastSummary.split('\n');
     ASSERT_EQ(lines.size(), 8) << b.lastSummary.toStdString();
-    EXPECT_EQ(lines[0], LNG_Get_Text(c.failed ? 1022 : 1029));
+    // A version that cannot be read is reported on its own; the first line stays.
+    EXPECT_EQ(lines[0], LNG_Get_Text(1029));
     EXPECT_EQ(lines[2], "3" + LNG_Get_Text(1016));
     EXPECT_EQ(lines[3], objTarget + "/" + c.library + " (0kb)");
     EXPECT_EQ(lines[5], QString::number(c.sources ? 4 : 0) + LNG_Get_Text(1017) + target);
@@ -261,10 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(TypeCase{"dz60", "-Cs08", "Lib_data/Lib/ObjectCode", "project.lib", "", 2, true, false, "14"},
                       TypeCase{"dz128", "-Cs08 -MMU", "Lib_data/Lib/ObjectCode", "project_DZ128.lib", "", 6, false, true, "0 => V-1"},
                       TypeCase{"xdt", "-CPUHCS12X", "Lib_data/ProgHCS12/ObjectCode", "project_HCS12.lib", "12", 3, true, false, "14"},
-                      TypeCase{"xeq", "-CPUHCS12XE", "Lib_data/Lib/ObjectCode", "project_HCS12.lib", "12xeq", 4, true, false, "14"}),
+                      TypeCase{"xeq", "-CPUHCS12XE", "Lib_data/Lib/ObjectCode", "project_HCS12.lib", "12xeq", 4, true, false, "14"},
+                      // the librarian's exit code is not looked at: the library it wrote is taken
+                      TypeCase{"dz60_librarian_exit_1", "-Cs08", "Lib_data/Lib/ObjectCode", "project.lib", "", 2, true, false,
+                               "14", "1"}),
     [](const auto& info) { return std::string(info.param.name); });
 
-// Every librarian failure stops the run before anything is installed.
+// A librarian that leaves no library stops the run before anything is installed.
 struct LibmakerFailure {
     const char* name;
     const char* env;
@@ -303,7 +311,6 @@ TEST_P(LibBuilderLibmakerFails, StopsAndKeepsTheOldLibrary)
 
 INSTANTIATE_TEST_SUITE_P(Cases, LibBuilderLibmakerFails,
                          ::testing::Values(LibmakerFailure{"missing", "FAKE_LIBMAKER_UNUSED", "", true},
-                                           LibmakerFailure{"exit_1", "FAKE_LIBMAKER_EXIT", "1", false},
                                            LibmakerFailure{"writes_nothing", "FAKE_LIBMAKER_NOTHING", "1", false},
                                            LibmakerFailure{"crash", "FAKE_LIBMAKER_CRASH", "1", false}),
                          [](const auto& info) { return std::string(info.param.name); });
@@ -346,7 +353,8 @@ void PrintTo(const RemoverFailure& c, std::ostream* os) { *os << c.name; }
 
 class LibBuilderRemoverFails : public LibBuilderTest, public ::testing::WithParamInterface<RemoverFailure> {};
 
-TEST_P(LibBuilderRemoverFails, IsReportedAndTheSummarySaysErrors)
+// Reported on its own; the summary follows with its first line unchanged.
+TEST_P(LibBuilderRemoverFails, IsReportedAndTheSummaryKeepsItsFirstLine)
 {
     const RemoverFailure& c = GetParam();
     rig->makeStandardProject();
@@ -361,7 +369,7 @@ TEST_P(LibBuilderRemoverFails, IsReportedAndTheSummarySaysErrors)
     else
         EXPECT_TRUE(rig->boxed("cdDoIt", "Fehler beim Entfernen der Kommentare mit dem "));
     EXPECT_TRUE(b.lastRunFailed);
-    EXPECT_TRUE(b.lastSummary.startsWith(LNG_Get_Text(1022)));
+    EXPECT_TRUE(b.lastSummary.startsWith(LNG_Get_Text(1029) + "\n"));
     EXPECT_FALSE(QFileInfo::exists(rig->path("app/Quadrel/_code/src/src_zw")));
     EXPECT_TRUE(QFileInfo::exists(rig->path("app/Quadrel/_code/obj/project.lib")));
 }

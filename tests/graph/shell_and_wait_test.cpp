@@ -4,6 +4,7 @@
 #include "graph/runner/shell_and_wait.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
 
@@ -37,6 +38,7 @@ struct ExitCase {
     const char* command;
     int32_t expected;
     bool reported;
+    bool handlersOn = true; // the error-handler switch
 };
 void PrintTo(const ExitCase& c, std::ostream* os) { *os << c.name; }
 
@@ -45,6 +47,7 @@ class ShellAndWaitExit : public ShellAndWaitTest, public ::testing::WithParamInt
 TEST_P(ShellAndWaitExit, GivesTheExitCodeOrItsOwnFailureValue)
 {
     const ExitCase& c = GetParam();
+    gErrorHandlersOn = c.handlersOn;
     EXPECT_EQ(ShellAndWait(QString::fromUtf8(c.command)), c.expected);
     bool boxed = false;
     for (const P::Request& r : P::history())
@@ -56,9 +59,11 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShellAndWaitExit,
     ::testing::Values(ExitCase{"zero", "sh -c \"exit 0\"", 0, false}, ExitCase{"one", "sh -c \"exit 1\"", 1, false},
                       ExitCase{"highest", "sh -c \"exit 255\"", 255, false},
-                      ExitCase{"quoted_program_with_blanks", "\"/no such/program\" -x", kShellNotStarted, true},
-                      ExitCase{"missing", "kiv-no-such-program-here", kShellNotStarted, true},
-                      ExitCase{"empty", "", kShellNotStarted, true},
+                      // a program that cannot start gives 0, as one that ended well
+                      ExitCase{"quoted_program_with_blanks", "\"/no such/program\" -x", 0, true},
+                      ExitCase{"missing", "kiv-no-such-program-here", 0, true},
+                      ExitCase{"missing_handlers_off", "kiv-no-such-program-here", 0, false, false},
+                      ExitCase{"empty", "", 0, true},
                       ExitCase{"crash", "sh -c \"kill -9 $$\"", kShellCrashed, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
@@ -94,6 +99,7 @@ struct ShiftCase {
     int16_t mode, shift;
     bool ok;
     QByteArray expected;
+    bool handlersOn = true; // the error-handler switch: the failure box only when on
 };
 void PrintTo(const ShiftCase& c, std::ostream* os) { *os << c.name; }
 
@@ -102,6 +108,7 @@ class AsciiEncryptEdges : public ShellAndWaitTest, public ::testing::WithParamIn
 TEST_P(AsciiEncryptEdges, WritesTheShiftedBytesOrNothing)
 {
     const ShiftCase& c = GetParam();
+    gErrorHandlersOn = c.handlersOn;
     const kivtest::ScratchDir dir;
     {
         QFile s(dir.file("src"));
@@ -118,7 +125,7 @@ TEST_P(AsciiEncryptEdges, WritesTheShiftedBytesOrNothing)
     bool boxed = false;
     for (const P::Request& r : P::history())
         boxed = boxed || r.title == "ASCII_Encrypt";
-    EXPECT_EQ(boxed, !c.ok);
+    EXPECT_EQ(boxed, !c.ok && c.handlersOn);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -130,6 +137,7 @@ INSTANTIATE_TEST_SUITE_P(
                       ShiftCase{"other_mode_shifts_up", QByteArray("AB"), 2, 1, true, QByteArray("BC")},
                       ShiftCase{"negative_shift_mode_1_goes_up", QByteArray("AB"), 1, -2, true, QByteArray("CD")},
                       ShiftCase{"empty_source", QByteArray(), 0, 1, false, {}},
+                      ShiftCase{"up_past_255_handlers_off", QByteArray("\x01\xfb", 2), 0, 5, false, {}, false},
                       ShiftCase{"shorter_than_destination", QByteArray("x"), 0, 0, true, QByteArray("x")}),
     [](const auto& info) { return std::string(info.param.name); });
 

@@ -75,12 +75,14 @@ TEST_F(Baudrates, OscillatorAndBusClockChooseTheRows)
     EXPECT_EQ(load(makeDefs(4, QString(), 0, kRows)),
               QStringList({"125K/1/0", "250K/2/0", "500K/3/0", "500K/4/0", "1M/5/0"}));
     DB_ADO_Close_CANDP_IODEF();
-    // An empty table gives no definitions.
-    EXPECT_TRUE(load(makeDefs(26, QStringLiteral("OSC_CLK_4MHZ"), 16, {})).isEmpty());
+    // An empty table leaves the definitions read before.
+    EXPECT_EQ(load(makeDefs(26, QStringLiteral("OSC_CLK_4MHZ"), 16, {})),
+              QStringList({"125K/1/0", "250K/2/0", "500K/3/0", "500K/4/0", "1M/5/0"}));
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
 }
 
-TEST_F(Baudrates, UserTimingGoesIntoTheRowTheReaderTakes)
+// The first user row of the oscillator takes the timing, whatever bus clock it is for.
+TEST_F(Baudrates, UserTimingGoesIntoTheFirstUserRowOfTheOscillator)
 {
     const QList<QVariantList> rows = {{"DEF-USER", 0, 24, 7, 0}, {"def-user", 0, 16, 8, 0}, {" DEF-USER", 0, 0, 9, 0}};
     const QString path = makeDefs(26, QStringLiteral("OSC_CLK_4MHZ"), 16, rows);
@@ -93,7 +95,7 @@ TEST_F(Baudrates, UserTimingGoesIntoTheRowTheReaderTakes)
     DB_ADO_Close_CANDP_IODEF();
     RawDb raw(path);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT group_concat(Prescaler) FROM CAN_BAUDRATEN_DEF")).toString(),
-              QStringLiteral("7,11,9"));
+              QStringLiteral("11,8,9"));
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Time_Segment1 FROM CAN_BAUDRATEN_DEF WHERE Prescaler=11")).toInt(), 12);
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes()[0].startsWith(QStringLiteral("DB_ADO_Save_Project_CAN_BAUDRATE: ERROR: ")));

@@ -242,9 +242,9 @@ INSTANTIATE_TEST_SUITE_P(
                       BadCanCase{"empty_factor", 2, "UPDATE CAN_DP SET factor=''", "DB_ADO_Read_CAN_DP_STR: ERROR: "}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(CanDb, EmptyBaudrateTableDropsTheRowsOfTheProjectBefore)
+TEST_F(CanDb, EmptyBaudrateTableKeepsTheRowsReadBefore)
 {
-    gProject_CAN_Baudrate = {CAN_BAUDRATE_STR{}};
+    gProject_CAN_Baudrate = {CAN_BAUDRATE_STR{QStringLiteral("CAN_BUS_0"), 0, QStringLiteral("250K")}};
     gProject_CAN_Baudrate_Count = 1;
     const QString path = makeCanDp(11);
     {
@@ -253,7 +253,9 @@ TEST_F(CanDb, EmptyBaudrateTableDropsTheRowsOfTheProjectBefore)
     }
     ASSERT_EQ(DB_ADO_Open_CANDP(path), 0);
     EXPECT_EQ(DB_ADO_Read_All_CANDP(), 0);
-    EXPECT_EQ(gProject_CAN_Baudrate_Count, 0);
+    ASSERT_EQ(gProject_CAN_Baudrate_Count, 1);
+    ASSERT_EQ(gProject_CAN_Baudrate.size(), 1u);
+    EXPECT_EQ(gProject_CAN_Baudrate[0].Baudrate, QStringLiteral("250K"));
 }
 
 TEST_F(CanDb, FailedSaveLeavesTheFileAsItWas)

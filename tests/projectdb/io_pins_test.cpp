@@ -360,9 +360,8 @@ TEST_F(PortPins, BelowVersionTwoEveryRowIsVisibleAndNoneIsADuplicate)
     }
 }
 
-// An empty table gives no rows, not those of the module read before (a mend: the earlier
-// module's pins would otherwise be shown, generated and saved here).
-TEST_F(PortPins, AnEmptyTableGivesCountZeroNotTheEarlierModulesRows)
+// A table without rows leaves the rows and counts of the module read before.
+TEST_F(PortPins, AnEmptyTableKeepsTheEarlierRowsAndCounts)
 {
     const QString full = ioDef(33);
     for (int i = 0; i < 5; ++i) {
@@ -381,10 +380,16 @@ TEST_F(PortPins, AnEmptyTableGivesCountZeroNotTheEarlierModulesRows)
     EXPECT_EQ(DB_ADO_Read_PORT_PIN_DEF_STR(), 0);
     EXPECT_EQ(DB_ADO_Read_ANALOG_PIN_DEF_STR(), 0);
     EXPECT_EQ(DB_ADO_Read_PWM_PIN_DEF_STR(), 0);
-    EXPECT_EQ(gPORT_PIN_DEF_Count, 0);
-    EXPECT_EQ(gPORT_INPUT_PIN_Count, 0);
-    EXPECT_EQ(gANALOG_PIN_DEF_Count, 0);
-    EXPECT_EQ(gPWM_PIN_DEF_Count, 0);
+    EXPECT_EQ(gPORT_PIN_DEF_Count, 5);
+    EXPECT_EQ(gPORT_INPUT_PIN_Count, 5);
+    EXPECT_EQ(gANALOG_PIN_DEF_Count, 5);
+    EXPECT_EQ(gPWM_PIN_DEF_Count, 5);
+    ASSERT_EQ(gPORT_PIN_DEF.size(), 5u);
+    EXPECT_EQ(gPORT_PIN_DEF[4].name, QStringLiteral("P4"));
+    ASSERT_EQ(gANALOG_PIN_DEF.size(), 5u);
+    EXPECT_EQ(gANALOG_PIN_DEF[4].name, QStringLiteral("A4"));
+    ASSERT_EQ(gPWM_PIN_DEF.size(), 5u);
+    EXPECT_EQ(gPWM_PIN_DEF[4].name, QStringLiteral("W4"));
 }
 
 TEST_F(PortPins, AFailedReadKeepsCountAndRowsInStep)

@@ -174,6 +174,7 @@ struct ImportCase {
     const char* label;
     std::vector<RawEntry> entries;
     int16_t textId;   // 0: imported
+    bool extracted = false; // refused after the extraction, which stays
 };
 
 void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.label; }
@@ -194,6 +195,14 @@ TEST_P(ImportCaseTest, RefusesOrImports)
         EXPECT_EQ(first, LNG_Get_Text(2258) + projects + "/Pumpe" + LNG_Get_Text(2290));
         EXPECT_EQ(opened, QStringList{"Pumpe"});
         EXPECT_TRUE(QFile::exists(projects + "/Pumpe/Pumpe.sch"));
+    } else if (c.extracted) {
+        // the success text first, then the refusal; the extracted project stays
+        EXPECT_EQ(first, LNG_Get_Text(2258) + projects + "/Pumpe" + LNG_Get_Text(2290));
+        const QString last = kiv::prompt::history().back().text;
+        EXPECT_TRUE(last.startsWith(LNG_Get_Text(c.textId))) << last.toStdString();
+        EXPECT_TRUE(opened.isEmpty());
+        EXPECT_EQ(ztest::treeOf(projects), QStringList({"Pumpe/", "Pumpe/Other.sch"}))
+            << ztest::treeOf(projects).join(" ").toStdString();
     } else {
         EXPECT_TRUE(first.startsWith(LNG_Get_Text(c.textId))) << first.toStdString();
         EXPECT_TRUE(opened.isEmpty());
@@ -214,7 +223,7 @@ INSTANTIATE_TEST_SUITE_P(
         ImportCase{"other_folder_entry", {{"Pumpe/Pumpe.sch", "s"}, {"Q/", {}, true}}, 2259},
         ImportCase{"dotdot", {{"Pumpe/Pumpe.sch", "s"}, {"Pumpe/../../x", "x"}}, 2259},
         ImportCase{"link", {{"Pumpe/Pumpe.sch", "s"}, {"Pumpe/l", "/etc", false, 0120777}}, 2259},
-        ImportCase{"no_named_schematic", {{"Pumpe/Other.sch", "s"}}, 2291},
+        ImportCase{"no_named_schematic", {{"Pumpe/Other.sch", "s"}}, 2291, true},
         ImportCase{"cut", {{"Pumpe/Pumpe.sch", QByteArray(50000, 's')}, {"Pumpe/b", QByteArray(50000, 'b')}}, 2259}),
     [](const auto& info) { return std::string(info.param.label); });
 
@@ -230,7 +239,7 @@ TEST_F(ArchiveTest, ImportOverAnExistingProjectAsksSwapsAndKeepsFilesTheArchiveL
     EXPECT_EQ(ztest::treeOf(projects), before);
     EXPECT_TRUE(opened.isEmpty());
 
-    // the open project cannot be closed: nothing changes
+    // the open project cannot be closed: the import stops after the extraction, which stays
     yesNoAnswer = kiv::prompt::Yes;
     gProjectOpen = true;
     closeRefused = true;
@@ -238,8 +247,8 @@ TEST_F(ArchiveTest, ImportOverAnExistingProjectAsksSwapsAndKeepsFilesTheArchiveL
     mProjekimportieren();
     EXPECT_EQ(closes, 1);
     EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2365));
-    EXPECT_EQ(ztest::treeOf(projects), before);
-    EXPECT_EQ(ztest::readFile(projects + "/Pumpe/Pumpe.sch"), "schematic");
+    EXPECT_EQ(ztest::readFile(projects + "/Pumpe/Pumpe.sch"), "new schematic");
+    EXPECT_TRUE(opened.isEmpty());
 
     closeRefused = false;
     mProjekimportieren();

@@ -106,7 +106,7 @@ TEST_F(VersionCheck, NewerVersionFillsTheDialogWithChangeNotes)
     EXPECT_EQ(offers[0].label, QString::fromUtf8("Es ist eine neue Version verfügbar: v1.40 vom 01.02.2027\r\n"
                                                  "Diese beinhaltet folgende neuen Features:"));
     EXPECT_TRUE(offers[0].hasChangelog);
-    EXPECT_EQ(offers[0].changelog, QStringLiteral("first note\r\nsecond"));
+    EXPECT_EQ(offers[0].changelog, QStringLiteral("\r\nfirst note\r\nsecond")); // an empty first line
     EXPECT_EQ(offers[0].setupAddress, QStringLiteral("https://127.0.0.1/setup.exe"));
     EXPECT_EQ(offers[0].version, QStringLiteral("1.40"));
 }
