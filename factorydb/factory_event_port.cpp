@@ -6,7 +6,6 @@ FactoryEventPort defaults()
     FactoryEventPort p;
     p.eventStoreExists = [] { return false; };
     p.recordEvent = [](int16_t, const QString&) { return int16_t(3); };
-    p.logLine = [](const QString&, bool) {};
     return p;
 }
 } // namespace
@@ -24,7 +23,5 @@ void setFactoryEventPort(FactoryEventPort port)
         port.eventStoreExists = d.eventStoreExists;
     if (!port.recordEvent)
         port.recordEvent = d.recordEvent;
-    if (!port.logLine)
-        port.logLine = d.logLine;
     factoryEventPort() = std::move(port);
 }

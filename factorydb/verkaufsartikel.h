@@ -10,7 +10,7 @@
 struct AUFTRAG_STR {
     QString ANR;          // order number, set by the caller before a look-up
     QString KOMM;         // commission text, apostrophes removed
-    int32_t MENG = 0;     // order quantity (32 bits: larger orders exist)
+    int32_t MENG = 0;     // order quantity; the look-up fills it only within 16 bits
     QString Abfrage_Zeit; // time of the last look-up
     QString MNR;          // material number (the ERP's part number)
     QString KTXT;         // short text; "n/a" when the cache holds an empty one

@@ -89,6 +89,7 @@ int16_t DB_ADO_Read_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, const QString&
     ScopedConnection c(spec);
     if (!c.isOpen()) {
         showOpenFailure(c.error());
+        errText = maskSecrets(c.error());
         return 3;
     }
     try {

@@ -1,4 +1,3 @@
-#include "factorydb/factory_event_port.h"
 #include "factorydb/factorydb_globals.h"
 #include "factorydb/logdb/run_log.h"
 #include "factorydb/logdb/run_log_writers.h"
@@ -198,12 +197,12 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
         return 0;
     }
     rec = work;
+    // the mirror copy belongs to the run: without it the run is not logged (its store rows stay)
     if (stores.mirror) {
         const QString e = writeMirror(*stores.mirror, mirror);
         if (!e.isEmpty()) {
-            const QString text = QStringLiteral("Spiegel-Datenbank nicht geschrieben: ") + maskSecrets(e);
-            reportCaught(kTitle, text);
-            factoryEventPort().logLine(text, true);
+            reportCaught(kTitle, QStringLiteral("Spiegel-Datenbank nicht geschrieben: ") + e, &errText);
+            return 3;
         }
     }
     return 0;

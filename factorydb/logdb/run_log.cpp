@@ -137,11 +137,6 @@ QString writeMirror(const StoreSpec& spec, const MirrorRows& rows)
         return v;
     };
     const std::optional<RunFailure> f = runInTransaction(c, [&] {
-        if (rows.relabel)
-            mustExec(c, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4 = ?")
-                            .arg(c.ident(QStringLiteral("tb_TQ_BGDATA")), c.ident(QStringLiteral("ANR")),
-                                 c.ident(QStringLiteral("MNR")), c.ident(QStringLiteral("IDNR"))),
-                     {rows.relabel->anr, rows.relabel->key, rows.relabel->serial});
         if (!rows.run.isEmpty()) {
             const QString id = newMirrorId();
             insertRow(c, QStringLiteral("tb_TQ_BGDATA"),

@@ -39,17 +39,7 @@ struct MirrorRows {
         int32_t from = 0, to = 0;
     };
     std::optional<Renumber> renumber;
-    // earlier runs of a module relabelled to the current order
-    struct Relabel {
-        QString key;
-        int32_t serial = 0;
-        QString anr;
-    };
-    std::optional<Relabel> relabel;
-    bool empty() const
-    {
-        return run.isEmpty() && software.empty() && measurements.empty() && !renumber && !relabel;
-    }
+    bool empty() const { return run.isEmpty() && software.empty() && measurements.empty() && !renumber; }
 };
 
 // A failing statement of a run: its text is the error.

@@ -1,4 +1,3 @@
-#include "factorydb/factory_event_port.h"
 #include "factorydb/factorydb_globals.h"
 #include "factorydb/logdb/run_log.h"
 #include "factorydb/logdb/run_log_writers.h"
@@ -49,12 +48,6 @@ void writeOldFile(ScopedConnection& c, const WERKSDATEN_STR& rec)
               rec.Seriennummer});
 }
 
-void reportMirrorFailure(const QString& title, const QString& error)
-{
-    const QString text = QStringLiteral("Spiegel-Datenbank nicht geschrieben: ") + maskSecrets(error);
-    reportCaught(title, text);
-    factoryEventPort().logLine(text, true);
-}
 
 } // namespace
 
@@ -113,9 +106,9 @@ int16_t DB_ADO_Save_Logdaten(int16_t mode, WERKSDATEN_STR& rec, QString key, QSt
         mirror = MirrorRows{};
         toOldFile = false;
         if (mode == 1) {
-            for (const char* t : {"Baugruppen", "HWDaten"})
-                mustExec(c, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %2 = ?").arg(c.ident(QString::fromLatin1(t)), idnr, tnr),
-                         {rec.Seriennummer, key, rec.Seriennummer_Alt});
+            // the runs take the new serial number; software and trace-code rows stay as logged
+            mustExec(c, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %2 = ?").arg(bg, idnr, tnr),
+                     {rec.Seriennummer, key, rec.Seriennummer_Alt});
             mirror.renumber = MirrorRows::Renumber{key, rec.Seriennummer_Alt, rec.Seriennummer};
             return;
         }
@@ -136,11 +129,10 @@ int16_t DB_ADO_Save_Logdaten(int16_t mode, WERKSDATEN_STR& rec, QString key, QSt
             bool otherOrder = false;
             for (const QVariantList& r : runs.values)
                 otherOrder = otherOrder || fieldText(r[1]) != rec.Fertigungsauftrag;
-            if (otherOrder) {
+            // earlier runs take the current order here only; the mirror keeps its rows
+            if (otherOrder)
                 mustExec(c, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4 = ?").arg(bg, c.ident(QStringLiteral("ANR")), tnr, idnr),
                          {rec.Fertigungsauftrag, key, rec.Seriennummer});
-                mirror.relabel = MirrorRows::Relabel{key, rec.Seriennummer, rec.Fertigungsauftrag};
-            }
         }
         const QString week = productionWeekCode(t.date());
         const QVariantList values = {key, rec.Fertigungsauftrag, QStringLiteral("Manuell"), rec.Seriennummer,
@@ -183,10 +175,13 @@ int16_t DB_ADO_Save_Logdaten(int16_t mode, WERKSDATEN_STR& rec, QString key, QSt
     }
     if (mode == 0)
         rec.Retest = retest;
+    // the mirror copy belongs to the run: without it the run is not logged (its store rows stay)
     if (stores.mirror) {
         const QString e = writeMirror(*stores.mirror, mirror);
-        if (!e.isEmpty())
-            reportMirrorFailure(kTitle, e);
+        if (!e.isEmpty()) {
+            reportCaught(kTitle, QStringLiteral("Spiegel-Datenbank nicht geschrieben: ") + e, &errText);
+            return 3;
+        }
     }
     return 0;
 }

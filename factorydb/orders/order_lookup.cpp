@@ -173,6 +173,14 @@ OrderLookupStatus erpOpenFailed(const OpenedStore& erp, QString& errText)
     return s;
 }
 
+// The record keeps the quantity as a 16-bit number: a larger one fails the look-up.
+int32_t recordQuantity(int32_t meng)
+{
+    if (meng < INT16_MIN || meng > INT16_MAX)
+        throw LookupError{QStringLiteral("Überlauf: Auftragsmenge ") + QString::number(meng)};
+    return meng;
+}
+
 QString nowText(const OrderLookupEnv& env) { return env.now().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
 
 // The cache could not be reached: the ERP directly.
@@ -186,7 +194,7 @@ OrderLookupStatus readErpDirectly(AUFTRAG_STR& a, const OrderLookupEnv& env, con
         return erpOpenFailed(erp, errText);
     if (const auto o = readErpOrder(*erp.connection, a.ANR, "MENG_3", true)) {
         a.KOMM = o->komm;
-        a.MENG = o->meng;
+        a.MENG = recordQuantity(o->meng);
         a.MNR = o->mnr;
         a.KTXT = o->ktxt;
         QString ap, klischee, info;
@@ -217,7 +225,7 @@ OrderLookupStatus lookUp(AUFTRAG_STR& a, const OrderLookupEnv& env, QString& err
     const std::optional<CacheRow> cached = readCacheRow(c, a.ANR);
     if (cached) {
         a.KOMM = cached->komm;
-        a.MENG = cached->meng;
+        a.MENG = recordQuantity(cached->meng);
         a.MNR = cached->mnr;
         a.KTXT = cached->ktxt.isEmpty() ? QStringLiteral("n/a") : cached->ktxt;
         a.AP = cached->ap;
@@ -282,7 +290,7 @@ OrderLookupStatus lookUp(AUFTRAG_STR& a, const OrderLookupEnv& env, QString& err
         if (!fresh)
             throw LookupError{QStringLiteral("order ") + a.ANR + QStringLiteral(" missing in the order cache after its update")};
         a.KOMM = fresh->komm;
-        a.MENG = fresh->meng;
+        a.MENG = recordQuantity(fresh->meng);
         a.MNR = fresh->mnr;
         a.KTXT = fresh->ktxt;
         a.AP = fresh->ap;

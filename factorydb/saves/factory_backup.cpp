@@ -30,8 +30,11 @@ QString generationName(const QString& base, const QString& ext, int generation, 
            user + QLatin1Char('_') + time.toString(QStringLiteral("yyyyMMdd_HHmmss")) + ext;
 }
 
-std::vector<RotationStep> planRotation(const QStringList& names, const QString& base, const QString& ext)
+std::vector<RotationStep> planRotation(const QStringList& names, const QString& base, const QString& ext,
+                                       bool* tooMany)
 {
+    if (tooMany)
+        *tooMany = false;
     const QString prefix = base + QLatin1Char('_');
     const qsizetype l = prefix.size();
     struct Gen {
@@ -46,6 +49,12 @@ std::vector<RotationStep> planRotation(const QStringList& names, const QString& 
         if (!n.at(l).isDigit() || n.at(l).unicode() > '9' || n.at(l + 1) != QLatin1Char('_'))
             continue;
         found.push_back({n, n.at(l).unicode() - '0'});
+    }
+    if (found.size() > kMaxGenerations) {
+        // the rotation keeps ten generations; more than ten is not a folder it made
+        if (tooMany)
+            *tooMany = true;
+        return {};
     }
     std::stable_sort(found.begin(), found.end(), [](const Gen& a, const Gen& b) { return a.g > b.g; });
     std::vector<RotationStep> steps;
@@ -73,32 +82,38 @@ int16_t Backup_Werksdatenbank(const QString& path, QString* error)
         return 0;
     }
     BackupFileOps& ops = backupFileOps();
-    // the lock test comes first, so that a store in use leaves every generation as it is
-    if (!ops.unlocked(path)) {
-        kiv::prompt::msgBox(QStringLiteral("Haben Sie die Datei ") + path + QStringLiteral(" geöffnet?\r\n") +
-                                QStringLiteral("Datei ist gesperrt, deshalb kann kein Backup erzeugt werden."),
-                            kiv::prompt::Critical, title);
-        return 0;
-    }
     QString base, ext;
     splitStoreName(store.fileName(), base, ext);
+    bool tooMany = false;
+    const std::vector<RotationStep> steps = planRotation(ops.list(folder), base, ext, &tooMany);
+    if (tooMany) {
+        if (error)
+            *error = QStringLiteral("Backup: mehr als zehn Generationen von ") + base + QStringLiteral(" in ") + folder;
+        return 3;
+    }
+    // the snapshot is taken before the rotation, so that a failed copy leaves the generations as
+    // they were; a store in use is still rotated and gets no new generation 0
+    const bool unlocked = ops.unlocked(path);
     const QString temp = folder + QStringLiteral("/.") + base + QStringLiteral(".snapshot-") +
                          QString::number(QCoreApplication::applicationPid()) + QStringLiteral(".tmp");
     QString why;
-    ops.remove(temp, why);  // a stale one from an aborted run; absent is fine
-    why.clear();
-    if (!ops.snapshot(path, temp, why)) {
-        QString ignored;
-        ops.remove(temp, ignored);
-        if (error)
-            *error = QStringLiteral("Backup: ") + why;
-        return 3;
+    if (unlocked) {
+        ops.remove(temp, why);  // a stale one from an aborted run; absent is fine
+        why.clear();
+        if (!ops.snapshot(path, temp, why)) {
+            QString ignored;
+            ops.remove(temp, ignored);
+            if (error)
+                *error = QStringLiteral("Backup: ") + why;
+            return 3;
+        }
     }
-    for (const RotationStep& s : planRotation(ops.list(folder), base, ext)) {
+    for (const RotationStep& s : steps) {
         if (s.newName.isEmpty()) {
             if (!ops.remove(folder + QLatin1Char('/') + s.name, why)) {
                 QString ignored;
-                ops.remove(temp, ignored);
+                if (unlocked)
+                    ops.remove(temp, ignored);
                 if (error)
                     *error = QStringLiteral("Backup: ") + why;
                 return 3;
@@ -106,6 +121,12 @@ int16_t Backup_Werksdatenbank(const QString& path, QString* error)
         } else {
             ops.rename(folder + QLatin1Char('/') + s.name, folder + QLatin1Char('/') + s.newName); // a failed move is ignored
         }
+    }
+    if (!unlocked) {
+        kiv::prompt::msgBox(QStringLiteral("Haben Sie die Datei ") + path + QStringLiteral(" geöffnet?\r\n") +
+                                QStringLiteral("Datei ist gesperrt, deshalb kann kein Backup erzeugt werden."),
+                            kiv::prompt::Critical, title);
+        return 0;
     }
     const kiv::factorydb::store::StationInfo st = kiv::factorydb::store::station();
     const QString target = folder + QLatin1Char('/') +

@@ -58,7 +58,6 @@ QVariantList values(const VERKAUFSARTIKEL_STR& r)
 
 struct WriteOutcome {
     QString error;
-    bool noRow = false;
 };
 
 WriteOutcome write(ScopedConnection& c, int16_t mode, const VERKAUFSARTIKEL_STR& rec)
@@ -99,11 +98,9 @@ WriteOutcome write(ScopedConnection& c, int16_t mode, const VERKAUFSARTIKEL_STR&
                        .arg(table, c.ident(QStringLiteral("Klischee_Active")), c.ident(QStringLiteral("Klischee_Txt")), key),
                    {int(rec.Klischee_Active), textValue(rec.Klischee_Txt), keyValue});
     }
+    // an article that is not stored changes no row; the change log still gets the entry
     if (!r.ok)
         return {r.error};
-    if (mode != 1 && r.affected == 0)
-        return {QStringLiteral("Verkaufsartikel ") + rec.VA_Artikelnummer + QStringLiteral(" nicht in der Werksdatenbank"),
-                true};
     if (!t.commit())
         return {t.error()};
     return {};
@@ -133,21 +130,22 @@ int16_t DB_ADO_Produktion_Save_Verkaufsartikel(int16_t mode, VERKAUFSARTIKEL_STR
         ScopedConnection c(spec);
         if (!c.isOpen()) {
             showOpenFailure(c.error());
+            errText = maskSecrets(c.error());
             return 3;
         }
         rec.Change_Date = changeDateText();
         rec.Change_Info = station().stationText();
         const WriteOutcome w = write(c, mode, rec);
         if (!w.error.isEmpty()) {
-            if (w.noRow)
-                errText = w.error;
-            else
-                reportCaught(kTitle, w.error, &errText);
+            reportCaught(kTitle, w.error, &errText);
             return 3;
         }
     }
+    // the change log's status is the save's: 4 without its folder, 3 when the entry could
+    // not be appended (the row is written in both cases)
     QString logErr;
-    if (Log_Save_Verkaufsartikel(mode, rec, old, errText, &logErr) == 3)
-        reportCaught(kTitle, logErr);
-    return 0;
+    const int16_t logged = Log_Save_Verkaufsartikel(mode, rec, old, errText, &logErr);
+    if (logged == 3)
+        reportCaught(kTitle, logErr, &errText);
+    return logged;
 }

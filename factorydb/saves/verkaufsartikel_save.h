@@ -8,7 +8,9 @@
 #include <cstdint>
 
 // Mode 0 updates every column of the row of rec.VA_Artikelnummer, 1 inserts rec, 2 deletes
-// the row, 5 updates Klischee_Active and Klischee_Txt only. 0 written, 3 not (also when no
-// row was affected). errText receives the change-log body once the entry is written, or the
-// reason of a failure; a change log that could not be written is reported by its own box.
+// the row, 5 updates Klischee_Active and Klischee_Txt only; an article that is not stored is
+// no failure (no row changes, the change log gets its entry against the empty old record).
+// 0 written and logged; 3 not written, or written but the change-log entry not appended; 4
+// written without the change log's folder. errText receives the change-log body once the
+// entry is written, or the reason of a failure.
 int16_t DB_ADO_Produktion_Save_Verkaufsartikel(int16_t mode, VERKAUFSARTIKEL_STR& rec, QString& errText);

@@ -52,7 +52,7 @@ struct WriteOutcome {
 };
 
 // The write of the mode in one transaction.
-WriteOutcome write(ScopedConnection& c, int16_t mode, const WERKSDATEN_STR& rec, WERKSDATEN_STR& old)
+WriteOutcome write(ScopedConnection& c, int16_t mode, const WERKSDATEN_STR& rec)
 {
     Transaction t(c);
     if (!t.isActive())
@@ -61,14 +61,6 @@ WriteOutcome write(ScopedConnection& c, int16_t mode, const WERKSDATEN_STR& rec,
     const QString key = c.ident(QStringLiteral("Teilenummer"));
     ExecResult r;
     if (mode == 0) {
-        // the change log compares with the stored test date, not the one of the read
-        const QueryResult stored = c.query(QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ?")
-                                               .arg(c.ident(QStringLiteral("Pruefdatum")), table, key),
-                                           {textValue(rec.Teilenummer)});
-        if (!stored.ok)
-            return {stored.error};
-        if (!stored.rows.empty())
-            old.Pruefdatum = fieldText(stored.rows.values[0][0]);
         QStringList sets;
         for (const QString& col : columns())
             sets << c.ident(col) + QStringLiteral(" = ?");
@@ -88,7 +80,9 @@ WriteOutcome write(ScopedConnection& c, int16_t mode, const WERKSDATEN_STR& rec,
     }
     if (!r.ok)
         return {r.error};
-    if (mode != 1 && r.affected == 0)
+    // a delete of an absent part number leaves the table as wanted; an update whose row has
+    // gone since the old-row read wrote nothing
+    if (mode == 0 && r.affected == 0)
         return {QStringLiteral("Teilenummer ") + rec.Teilenummer + QStringLiteral(" nicht in der Werksdatenbank"), true};
     if (!t.commit())
         return {t.error()};
@@ -105,8 +99,15 @@ int16_t DB_ADO_Save_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, QString& errTe
     WERKSDATEN_STR old;
     if (mode == 0) {
         QString readErr;
-        if (DB_ADO_Read_Werksdaten(1, old, rec.Teilenummer, 1, readErr) != 0)
+        const int16_t read = DB_ADO_Read_Werksdaten(1, old, rec.Teilenummer, 1, readErr);
+        if (read != 0) {
+            // callers without a box (scripts, batch) report the reason
+            errText = read == 7 ? QStringLiteral("Teilenummer ") + rec.Teilenummer +
+                                      QStringLiteral(" nicht in der Werksdatenbank")
+                      : readErr.isEmpty() ? QStringLiteral("Werksdatenbank nicht lesbar: ") + maskSecrets(gWerksdatenbank_Path)
+                                          : readErr;
             return 3;
+        }
     }
     QString why;
     if (!backupBeforeSave(spec, why)) {
@@ -117,11 +118,12 @@ int16_t DB_ADO_Save_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, QString& errTe
         ScopedConnection c(spec);
         if (!c.isOpen()) {
             showOpenFailure(c.error());
+            errText = maskSecrets(c.error());
             return 3;
         }
         rec.Change_Date = changeDateText();
         rec.Change_Info = station().stationText();
-        const WriteOutcome w = write(c, mode, rec, old);
+        const WriteOutcome w = write(c, mode, rec);
         if (!w.error.isEmpty()) {
             if (w.noRow)
                 errText = w.error;  // nothing to change is no error box

@@ -7,8 +7,9 @@
 #include <QString>
 #include <cstdint>
 
-// Mode 0 updates the row of rec.Teilenummer, 1 inserts rec, 2 deletes the row. 0 written, 3
-// not (also when no row was affected); once the store is open rec carries the new
+// Mode 0 updates the row of rec.Teilenummer, 1 inserts rec, 2 deletes the row (a part number
+// that is not stored is deleted already: 0). 0 written, 3 not (also an update of a part
+// number that is not stored); once the store is open rec carries the new
 // Change_Date and Change_Info. changeText receives the change-log body when the entry was
 // written; errText the reason of a failure.
 int16_t DB_ADO_Save_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, QString& errText, QString& changeText);

@@ -2,6 +2,7 @@
 
 #include "can/can_baud_table.h"
 #include "factorydb/operators/label_def.h"
+#include "factorydb/store/store_spec.h"
 #include "factorydb/window/werksdaten_rules.h"
 #include "production/production_globals.h"
 #include "production/production_port.h"
@@ -182,6 +183,14 @@ void checkSpecialRoutine(const WERKSDATEN_STR& rec, int16_t& status)
 
 } // namespace
 
+QString ioDefFolder()
+{
+    const store::StoreSpec spec = store::StoreSpec::fromSetting(gWerksdatenbank_Path);
+    if (spec.isFile())
+        return Get_Path_Folder(spec.target) + QStringLiteral("/IO_DEF");
+    return gWerksdatenIoDef_Path;
+}
+
 int16_t Check_Textbox_Number(const QString& text, const QString& name, int64_t maximum)
 {
     const auto v = numberOf(text);
@@ -292,11 +301,11 @@ int16_t Load_Data_To_Struct(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn 
     rec.CAN_HW_Type = col.cbCANHWType;
     rec.IO_DEF_Bezeichnung = col.tbIO_DEF;
     if (!rec.IO_DEF_Bezeichnung.isEmpty()) {
-        const QString folder = Get_Path_Folder(gWerksdatenbank_Path) + QStringLiteral("/IO_DEF");
+        const QString folder = ioDefFolder();
         if (!Folder_Exists(folder)) {
             status = 4;
             refuse(QStringLiteral("Sie haben eine IO_DEF - Bezeichnung angegeben. Der Pfad hierfür wurde nicht gefunden:\r\n") +
-                   folder);
+                   (folder.isEmpty() ? QStringLiteral("(Einstellung WerksdatenIoDefPath leer)") : folder));
         } else {
             const QString file = folder + QStringLiteral("/IO_DEF_") + rec.IO_DEF_Bezeichnung + QStringLiteral(".MDB");
             if (!File_Exists(file) &&

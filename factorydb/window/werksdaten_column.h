@@ -66,6 +66,10 @@ int16_t Check_Textbox_Number(const QString& text, const QString& name, int64_t m
 // numbers); destination then gets the list. Else non-zero after a refusal.
 int16_t Check_RM_Pin(const QString& pins, QString& destination, int16_t adapterIndex);
 
+// The folder of the I/O definition databases a part number names: "IO_DEF" beside a file
+// store; for a server store (odbc:) the setting WerksdatenIoDefPath.
+QString ioDefFolder();
+
 // The empty module record of "Alle Modulwerte zurücksetzen".
 WERKSDATEN_STR resetModuleRecord();
 

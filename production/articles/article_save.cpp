@@ -62,6 +62,10 @@ void storeFailed(const QString& title, const QString& err)
                         kiv::prompt::Critical, title);
 }
 
+// Whether the store wrote the row: 0, or 4 when only the change log's folder was missing (the
+// change log has shown its own box).
+bool rowWritten(int16_t status) { return status == 0 || status == 4; }
+
 // Saves the record (mode 1 insert, 0 update) with the loaded order and list kept in it, takes it
 // into gVA and reloads the list; a refused save leaves gVA as it was and shows the store's error.
 bool saveIntoList(ArticleSavePort& port, int16_t mode, VERKAUFSARTIKEL_STR& rec, QString& change, const QString& title)
@@ -69,8 +73,9 @@ bool saveIntoList(ArticleSavePort& port, int16_t mode, VERKAUFSARTIKEL_STR& rec,
     const VERKAUFSARTIKEL_STR before = gVA;
     rec.Auftrag = gVA.Auftrag;
     rec.Liste = gVA.Liste;
-    if (port.save(mode, rec, change) != 0) {
+    if (!rowWritten(port.save(mode, rec, change))) {
         gVA = before;
+        reloadList();  // a failed change-log append comes after the write
         storeFailed(title, change);
         return false;
     }
@@ -196,7 +201,8 @@ void cdDelete_Click(ArticleEditorView& view)
                           gVA.Artikelbezeichnung + QStringLiteral(" gelöscht!") + kCrLf;
     VERKAUFSARTIKEL_STR rec = gVA;
     QString change;
-    if (articleSavePort().save(2, rec, change) != 0) {
+    if (!rowWritten(articleSavePort().save(2, rec, change))) {
+        reloadList();
         kiv::prompt::msgBox(QStringLiteral("Der Datenbankeintrag konnte nicht gelöscht werden") +
                                 (change.isEmpty() ? QStringLiteral(".") : QStringLiteral(":") + kCrLf + change),
                             kiv::prompt::Critical, kDelete);

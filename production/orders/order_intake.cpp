@@ -1,6 +1,7 @@
 #include "production/orders/order_intake.h"
 
 #include "factorydb/store/station_info.h"
+#include "production/login/authority.h"
 #include "production/login/login_rules.h"
 #include "production/orders/order_number.h"
 #include "production/orders/order_store.h"
@@ -49,6 +50,29 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Load_Auftrag");
 constexpr int32_t kRed = 255;
+
+// Whether the operator's level has the right of a control of the built-in matrix (1 the order
+// box, 2 its OK button): a typed order is loaded only with it, whatever the box's state.
+bool operatorMay(int element)
+{
+    static const authority::Matrix matrix = [] {
+        authority::Matrix m{};
+        QString error;
+        authority::Init_Authority_Matrix(authority::builtInMatrixText(), m, error);
+        return m;
+    }();
+    const int level = gUser.Berechtigung;
+    return level >= 0 && level <= 4 && matrix[size_t(level)][size_t(element)];
+}
+
+bool refusedTyping(int element)
+{
+    if (operatorMay(element))
+        return false;
+    kiv::prompt::msgBox(QStringLiteral("Sie haben keine Berechtigung, eine Auftragsnummer einzugeben."),
+                        kiv::prompt::Critical, kTitle);
+    return true;
+}
 
 void log(const QString& text, int32_t colour = 0, bool bold = false, int16_t size = 9)
 {
@@ -366,11 +390,18 @@ void OrderIntake::Fill_Order_Combo()
 void OrderIntake::cbAuftragNr_KeyPress(int key)
 {
     m_view.resetIdle();
-    if (key == 13 && Load_Auftrag(false) == 0)
+    if (key != 13 || refusedTyping(1))
+        return;
+    if (Load_Auftrag(false) == 0)
         m_view.scannerPromptNext();
 }
 
-void OrderIntake::cdOK_Click() { cbAuftragNr_KeyPress(13); }
+void OrderIntake::cdOK_Click()
+{
+    if (refusedTyping(2))
+        return;
+    cbAuftragNr_KeyPress(13);
+}
 
 void OrderIntake::cbAuftragNr_Click(bool programmatic)
 {

@@ -9,7 +9,10 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageWriter>
+#include <QPixmap>
+#include <QScreen>
 #include <QTemporaryFile>
 #include <QThread>
 #include <QWidget>
@@ -55,6 +58,19 @@ QImage Image_Capture_Form(QWidget* window)
 {
     if (!window)
         return {};
+    // The frame and title bar (with the caption naming operator and level) are drawn by the
+    // window manager: only a grab of the screen over the frame rectangle holds them, which X11
+    // allows. Wayland and the offscreen platform give no such grab: there the window's inside.
+    if (QGuiApplication::platformName() == QLatin1String("xcb") && window->isVisible()) {
+        if (QScreen* screen = window->screen()) {
+            const QRect frame = window->frameGeometry();
+            const QRect onScreen = screen->geometry();
+            const QPixmap p = screen->grabWindow(0, frame.x() - onScreen.x(), frame.y() - onScreen.y(), frame.width(),
+                                                 frame.height());
+            if (!p.isNull())
+                return p.toImage();
+        }
+    }
     return window->grab().toImage();
 }
 

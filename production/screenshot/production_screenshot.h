@@ -12,7 +12,8 @@ class QWidget;
 // Saves a picture of the window; failures become a type-60 event row. 0 (also when no PNG
 // writer or no Pics folder is there), 3 after an unexpected failure.
 int16_t Production_Log_Screenshot(QWidget* window);
-// The whole window as it is drawn.
+// The whole window as it is shown: with its frame and title bar on X11; only its inside where
+// the platform gives no grab of the screen (Wayland, offscreen).
 QImage Image_Capture_Form(QWidget* window);
 // Writes the picture to path in the format of the extension (".png", ".jpg", ".gif",
 // ".tiff", ".bmp"): 0 saved, else the writer's error code with errText.

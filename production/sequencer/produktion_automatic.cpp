@@ -326,8 +326,14 @@ void ProduktionAutomatic::stateStart()
         s.gAutomatState = PA_SCAN_VA_START;
         s.gAutomatFoundState = PA_WERKSDATEN_CHECK;
         part = gVA.Teilenummer;
-        if (gVA.Programmed_Count == 0 && gVA.Prog_Count_Before == 0 && gVA.Program_Used_Before == 0)
-            bigNoteLine(QStringLiteral("Das Produkt wird jetzt zum ersten Mal programmiert..."));
+        // never programmed (no earlier order in the log), or programmed before but not with this file
+        if (gVA.Programmed_Count == 0) {
+            if (gVA.Prog_History.isEmpty())
+                bigNoteLine(QStringLiteral("Das Produkt wird jetzt zum ersten Mal programmiert..."));
+            else if (gVA.Program_Used_Before == 0)
+                bigNoteLine(QStringLiteral("Die s19-Datei ") + gVA.Programmcode_Name +
+                            QStringLiteral(" für dieses Produkt wird jetzt zum ersten Mal programmiert..."));
+        }
     } else {
         s.gAutomatState = PA_SCAN_FA_START;
         s.gAutomatFoundState = PA_WERKSDATEN_WRITE;

@@ -40,7 +40,8 @@ int16_t loadFa(const QString& number, QString& errText)
     const QString order = gFA.Fertigungsauftrag;
     const int32_t ordered = gFA.Stueck;
     QString dbErr;
-    const int16_t status = DB_ADO_Read_Werksdaten(1, gFA, number, 1, dbErr);
+    // with the log read: the next serial number of the part (highest logged + 1)
+    const int16_t status = DB_ADO_Read_Werksdaten(1, gFA, number, 0, dbErr);
     gFA.Fertigungsauftrag = order;
     gFA.Stueck = ordered;
     if (status == 7) {

@@ -27,7 +27,6 @@ void wireFactoryStores()
         int16_t writeRow = -1, second = 0;
         return int16_t(Production_Log_DB_Status(rec, writeRow, second).toInt());
     };
-    p.logLine = [](const QString& text, bool error) { produktion_richtext_extern(text, error ? 255 : 0); };
     setFactoryEventPort(std::move(p));
 
     // FACTORYDATA_WRITE reads the part numbers and the record (with the next serial number

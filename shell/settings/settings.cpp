@@ -86,6 +86,7 @@ QString gProductionAutoLoginAuftrag;
 int16_t gProductionLogOff = 0;
 QString gTestFieldShare_Path = QString::fromLatin1(kTestFieldShareDefault);
 QString gProductionShare_Path;
+QString gWerksdatenIoDef_Path;
 QString gProbatixdatenbank_Path;
 QString gSqlServerKiv;
 QString gSqlServerLog;
@@ -330,6 +331,7 @@ const std::vector<Row>& productionRows()
             numberRow(P, "ProductionLogOff", &gProductionLogOff),
             textRow(P, "TestFieldSharePath", &gTestFieldShare_Path),
             textRow(P, "ProductionSharePath", &gProductionShare_Path),
+            textRow(P, "WerksdatenIoDefPath", &gWerksdatenIoDef_Path),
             textRow(P, "ProbatixDatenbank", &gProbatixdatenbank_Path),
             textRow(P, "SqlServerKiv", &gSqlServerKiv),
             textRow(P, "SqlServerLog", &gSqlServerLog),
@@ -571,6 +573,7 @@ void readAll()
     gProductionLogOff = val16(readValue(P, QStringLiteral("ProductionLogOff"), QStringLiteral("0")), 0);
     gTestFieldShare_Path = readValue(P, QStringLiteral("TestFieldSharePath"), QString::fromLatin1(kTestFieldShareDefault));
     gProductionShare_Path = readValue(P, QStringLiteral("ProductionSharePath"), QString());
+    gWerksdatenIoDef_Path = readValue(P, QStringLiteral("WerksdatenIoDefPath"), QString());
     gProbatixdatenbank_Path = readValue(P, QStringLiteral("ProbatixDatenbank"), QString());
     gSqlServerKiv = readValue(P, QStringLiteral("SqlServerKiv"), QString());
     gSqlServerLog = readValue(P, QStringLiteral("SqlServerLog"), QString());
@@ -806,7 +809,7 @@ void resetSettings()
     gProductionAutoLoginUserId.clear(); gProductionAutoLoginAuftrag.clear();
     gProductionLogOff = 0;
     gTestFieldShare_Path = QString::fromLatin1(kTestFieldShareDefault);
-    gProductionShare_Path.clear(); gProbatixdatenbank_Path.clear();
+    gProductionShare_Path.clear(); gWerksdatenIoDef_Path.clear(); gProbatixdatenbank_Path.clear();
     gSqlServerKiv.clear(); gSqlServerLog.clear(); gErpStore.clear();
     gErpPassword = QString::fromLatin1(kErpPasswordDefault);
     gErpWorkPlanMaterial1.clear(); gErpWorkPlanMaterial2.clear(); gErpPlateMaterial.clear();

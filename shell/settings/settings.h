@@ -82,6 +82,7 @@ extern int16_t gProductionLogOff;          // ProductionLogOff
 // setting is "sqlite:<file>", "odbc:<connection string>" or a bare file path.
 extern QString gTestFieldShare_Path;       // TestFieldSharePath: root of the default database search
 extern QString gProductionShare_Path;      // ProductionSharePath: change log, production events
+extern QString gWerksdatenIoDef_Path;      // WerksdatenIoDefPath: I/O definition folder of a server factory store
 extern QString gProbatixdatenbank_Path;    // ProbatixDatenbank: test-system store
 extern QString gSqlServerKiv;              // SqlServerKiv: order cache and mirror store ("" = none)
 extern QString gSqlServerLog;              // SqlServerLog: SQL log catalog store

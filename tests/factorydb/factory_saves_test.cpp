@@ -16,6 +16,9 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QThread>
 #include <gtest/gtest.h>
 
@@ -163,6 +166,7 @@ struct RotationCase {
     const char* name;
     QStringList files;
     std::vector<sv::RotationStep> steps;
+    bool tooMany = false;
 };
 void PrintTo(const RotationCase& c, std::ostream* os) { *os << c.name; }
 
@@ -172,7 +176,9 @@ class Rotation : public ::testing::TestWithParam<RotationCase> {};
 
 TEST_P(Rotation, ShiftsUpAndDropsNine)
 {
-    const auto steps = sv::planRotation(GetParam().files, "KIV_Moduldaten", ".db");
+    bool tooMany = true;
+    const auto steps = sv::planRotation(GetParam().files, "KIV_Moduldaten", ".db", &tooMany);
+    EXPECT_EQ(tooMany, GetParam().tooMany);
     ASSERT_EQ(steps.size(), GetParam().steps.size());
     for (size_t i = 0; i < steps.size(); ++i) {
         EXPECT_EQ(steps[i].name, GetParam().steps[i].name) << i;
@@ -191,17 +197,16 @@ std::vector<RotationCase> rotationCases()
     for (int g = 8; g >= 0; --g)
         ten.steps.push_back({gen(g), gen(g + 1)});
     c.push_back(ten);
-    RotationCase twelve = ten;
+    // an eleventh generation file is an error: nothing is rotated
+    RotationCase eleven = ten;
+    eleven.name = "eleven";
+    eleven.files << gen(3, "B_v_20250101_000000");
+    eleven.steps.clear();
+    eleven.tooMany = true;
+    c.push_back(eleven);
+    RotationCase twelve = eleven;
     twelve.name = "twelve";
-    twelve.files << gen(3, "B_v_20250101_000000") << gen(9, "B_v_20250101_000000");
-    twelve.steps.clear();
-    twelve.steps.push_back({gen(9), {}});
-    twelve.steps.push_back({gen(9, "B_v_20250101_000000"), {}});
-    for (int g = 8; g >= 0; --g) {
-        twelve.steps.push_back({gen(g), gen(g + 1)});
-        if (g == 3)
-            twelve.steps.push_back({gen(3, "B_v_20250101_000000"), gen(4, "B_v_20250101_000000")});
-    }
+    twelve.files << gen(9, "B_v_20250101_000000");
     c.push_back(twelve);
     c.push_back({"ignored",
                  {"KIV_Moduldaten_10_PC_u_x.db", "KIV_Moduldaten_x_PC_u_x.db", "KIV_Moduldaten2_0_PC_u_x.db",
@@ -364,7 +369,7 @@ TEST_P(Saves, InsertUpdateDeleteWriteTheRowStampItAndLogIt)
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_P(Saves, TheOldRecordTakesTheStoredTestDate)
+TEST_P(Saves, TheOldRecordTakesTheTestDateOfTheRead)
 {
     WERKSDATEN_STR rec = moduleA1();
     rec.Pruefdatum = "01.01.20";
@@ -372,21 +377,56 @@ TEST_P(Saves, TheOldRecordTakesTheStoredTestDate)
     WERKSDATEN_STR shown = stored("A1");
     EXPECT_EQ(shown.Pruefdatum, "09.03.26");  // the read shows today
     QString change;
+    // unchanged on the day it was read: nothing to log
     ASSERT_EQ(save(0, shown, &change), 0);
-    EXPECT_EQ(change, "\r\nPruefdatum: 01.01.20 => 09.03.26\r\n");
+    EXPECT_EQ(change, "N/A\r\n");
+    // a window showing another date logs it against today's
+    shown.Pruefdatum = "01.01.20";
+    ASSERT_EQ(save(0, shown, &change), 0);
+    EXPECT_EQ(change, "\r\nPruefdatum: 09.03.26 => 01.01.20\r\n");
 }
 
-TEST_P(Saves, NothingToChangeGivesThreeAndNoEntry)
+TEST_P(Saves, AnAbsentPartNumberIsNoUpdateButIsDeleted)
 {
     WERKSDATEN_STR rec = moduleA1();
     EXPECT_EQ(save(0, rec), 3);  // the old-row read finds nothing
-    EXPECT_EQ(save(2, rec), 3);
-    EXPECT_FALSE(lastErr.isEmpty());
+    EXPECT_TRUE(lastErr.contains("A1"));
     EXPECT_EQ(readLog(), "");
+    if (backedUp())
+        EXPECT_TRUE(generations().isEmpty());
+    QString change;
+    EXPECT_EQ(save(2, rec, &change), 0);
+    EXPECT_EQ(change, "OK\r\n");
+    EXPECT_TRUE(readLog().endsWith("Werksdaten A1 Modul A Eintrag gelöscht: OK\r\n\r\n"));
     if (backedUp())
         EXPECT_EQ(generations().size(), 1);  // the delete's backup only
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(save(7, rec), 3);
+}
+
+TEST_P(Saves, ARefusedSaveOnALockedStoreSaysWhyInTheErrorText)
+{
+    WERKSDATEN_STR rec = moduleA1();
+    ASSERT_EQ(save(1, rec), 0);
+    if (GetParam() != Backend::Sqlite)
+        return;  // the exclusive file lock is the SQLite form of a store held by another station
+    QSqlDatabase holder = QSqlDatabase::addDatabase("QSQLITE", "holder");
+    {
+        holder.setDatabaseName(storePath());
+        ASSERT_TRUE(holder.open());
+        QSqlQuery q(holder);
+        ASSERT_TRUE(q.exec("BEGIN EXCLUSIVE")) << q.lastError().text().toStdString();
+        kiv::prompt::clearHistory();
+        rec.Bezeichnung = "neu";
+        EXPECT_EQ(save(0, rec), 3);
+        EXPECT_FALSE(lastErr.isEmpty());
+        EXPECT_TRUE(lastErr.contains("locked")) << lastErr.toStdString();
+        q.exec("ROLLBACK");
+        holder.close();
+    }
+    holder = QSqlDatabase();
+    QSqlDatabase::removeDatabase("holder");
+    EXPECT_EQ(stored("A1").Bezeichnung, "Modul A");
 }
 
 TEST_P(Saves, ADuplicateInsertIsRefusedWithTheErrorBox)
@@ -464,26 +504,47 @@ TEST_P(Saves, ArticlesSaveLogAndHandTheBodyBack)
     EXPECT_TRUE(boxes().empty());
 }
 
-TEST_P(Saves, AnAbsentArticleIsNoUpdateAndAMissingShareKeepsTheWritesStatus)
+TEST_P(Saves, AnAbsentArticleIsLoggedAgainstTheEmptyRecordAndTheChangeLogsStatusIsTheSaves)
 {
     VERKAUFSARTIKEL_STR va = articleV1();
     QString err;
-    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(0, va, err), 3);
-    EXPECT_FALSE(err.isEmpty());
+    // an update of an article that is not stored: no row, no backup, the entry against the empty record
+    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(0, va, err), 0);
+    EXPECT_TRUE(err.startsWith("\r\nArtikelbezeichnung:  => Artikel 1\r\n")) << err.toStdString();
+    EXPECT_TRUE(readLog().contains("Verkaufsartikel   Update: \r\nArtikelbezeichnung:  => Artikel 1\r\n"));
     err.clear();
-    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(5, va, err), 3);
-    EXPECT_FALSE(err.isEmpty());
+    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(5, va, err), 0);
+    EXPECT_EQ(readLog().count("Verkaufsartikel   Update: "), 2);
+    err.clear();
+    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(2, va, err), 0);
+    EXPECT_EQ(err, "OK\r\n");
     EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(3, va, err), 3);
-    EXPECT_EQ(readLog(), "");
     EXPECT_TRUE(boxes().empty());
+    VERKAUFSARTIKEL_STR back;
+    EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(1, back, "VA-1", err), 7);
     if (backedUp())
-        EXPECT_TRUE(generations().isEmpty());
+        EXPECT_EQ(generations().size(), 1);  // the delete's only
+    // without the change log's folder the row is written and the save says 4
     gProductionShare_Path = dir.file("no-share");
     err.clear();
-    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(1, va, err), 0);
+    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(1, va, err), 4);
     EXPECT_EQ(err, "");
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_EQ(boxes()[0].title, "Log_Save_Verkaufsartikel");
+    EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(1, back, "VA-1", err), 0);
+    // an entry that cannot be appended: 3, the error box, the reason in the error text
+    gProductionShare_Path = dir.file("share");
+    QFile::remove(sv::changeLogPath());
+    ASSERT_TRUE(QDir().mkpath(sv::changeLogPath()));
+    kiv::prompt::clearHistory();
+    err.clear();
+    va.Artikelbezeichnung = "neu";
+    EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(0, va, err), 3);
+    EXPECT_TRUE(err.contains(sv::changeLogPath())) << err.toStdString();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "DB_ADO_Produktion_Save_Verkaufsartikel");
+    EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(1, back, "VA-1", err), 0);
+    EXPECT_EQ(back.Artikelbezeichnung, "neu");
     VERKAUFSARTIKEL_STR bad = va;
     bad.RM_HWBLPin = "x";
     EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(0, bad, err), 3);
@@ -538,8 +599,29 @@ TEST_P(Backups, NoBackupFolderOrAHeldStoreStillSave)
     ASSERT_EQ(save(0, rec), 0);
     ASSERT_EQ(boxes().size(), 1u);
     EXPECT_TRUE(boxes()[0].text.startsWith("Haben Sie die Datei " + storePath() + " geöffnet?"));
-    EXPECT_EQ(generations(), QStringList{storeBase() + "_0_A_b_20250101_000000.db"});
+    // the generations are shifted, no new generation 0 is made
+    EXPECT_EQ(generations(), QStringList{storeBase() + "_1_A_b_20250101_000000.db"});
     EXPECT_EQ(stored("A1").Bezeichnung, "neu");
+}
+
+TEST_P(Backups, AnEleventhGenerationFileStopsTheSave)
+{
+    for (int g = 0; g < 10; ++g) {
+        QFile f(backupFolder() + "/" + QString("%1_%2_OLD_u_x.db").arg(storeBase()).arg(g));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    }
+    QFile extra(backupFolder() + "/" + storeBase() + "_4_OTHER_u_x.db");
+    ASSERT_TRUE(extra.open(QIODevice::WriteOnly));
+    extra.close();
+    const QStringList before = generations();
+    WERKSDATEN_STR rec = moduleA1();
+    EXPECT_EQ(save(1, rec), 3);
+    EXPECT_TRUE(lastErr.startsWith("Backup: ")) << lastErr.toStdString();
+    ASSERT_EQ(boxes().size(), 1u);
+    EXPECT_EQ(boxes()[0].title, "DB_ADO_Save_Werksdaten");
+    EXPECT_EQ(generations(), before);
+    stored("A1");
+    EXPECT_EQ(readResult, 7);
 }
 
 TEST_P(Backups, AFailingSnapshotOrDeleteStopsTheSave)

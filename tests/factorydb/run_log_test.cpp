@@ -216,14 +216,16 @@ TEST_P(RunLog, RetestsCountUpAndOnlyChangedValuesMakeANewSet)
     EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"Wert\" = 'Ventil '"), 2);
 }
 
-TEST_P(RunLog, ARetestUnderAnotherOrderRelabelsTheEarlierRows)
+TEST_P(RunLog, ARetestUnderAnotherOrderRelabelsTheEarlierRowsButNotTheMirror)
 {
     WERKSDATEN_STR r = testRecord();
     ASSERT_EQ(logTest(r), 0);
+    const QString first = r.Fertigungsauftrag;
     r.Fertigungsauftrag = "FA999";
     ASSERT_EQ(logTest(r), 0);
     EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"ANR\" = 'FA999'"), 2);
-    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"ANR\" = 'FA999'"), 2);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"ANR\" = 'FA999'"), 1);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"ANR\" = '" + first + "'"), 1);
 }
 
 TEST_P(RunLog, BadRunsAndOtherModesWriteNothing)
@@ -244,7 +246,7 @@ TEST_P(RunLog, BadRunsAndOtherModesWriteNothing)
     EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_SWDATA\""), 0);
 }
 
-TEST_P(RunLog, RenumberingMovesRunsAndCodesAndTheMirror)
+TEST_P(RunLog, RenumberingMovesRunsAndTheMirrorButNotTheCodes)
 {
     WERKSDATEN_STR r = testRecord();
     ASSERT_EQ(logTest(r), 0);
@@ -253,7 +255,8 @@ TEST_P(RunLog, RenumberingMovesRunsAndCodesAndTheMirror)
     QString err;
     ASSERT_EQ(DB_ADO_Save_Logdaten(1, r, "4711", err), 0);
     EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"IDNR\" = 4321"), 1);
-    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"HWDaten\" WHERE \"IDNR\" = 4321"), 2);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"HWDaten\" WHERE \"IDNR\" = 4321"), 0);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"HWDaten\" WHERE \"IDNR\" = 1234"), 2);
     EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"IDNR\" = 4321"), 1);
 }
 
@@ -280,21 +283,26 @@ TEST_P(RunLog, NoCentralStoreNoRunAndNoMirrorDuringStartUp)
     EXPECT_TRUE(P::history().empty());
 }
 
-TEST_P(RunLog, AMirrorFailureIsReportedAndTheRunStaysLogged)
+TEST_P(RunLog, AMirrorFailureFailsTheRunAndKeepsItsStoreRows)
 {
     QString err;
     ASSERT_TRUE(mirror.run("DROP TABLE \"tb_TQ_SWDATA\"", err)) << err.toStdString();
-    std::vector<QString> lines;
-    FactoryEventPort port;
-    port.logLine = [&](const QString& t, bool) { lines.push_back(t); };
-    setFactoryEventPort(port);
     WERKSDATEN_STR r = testRecord();
-    EXPECT_EQ(logTest(r), 0);
+    err.clear();
+    EXPECT_EQ(DB_ADO_Save_Logdaten(0, r, "4711", err), 3);
+    EXPECT_TRUE(err.startsWith("Spiegel-Datenbank nicht geschrieben: ")) << err.toStdString();
     EXPECT_EQ(count(central, kBg), 1);
     EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
     ASSERT_EQ(P::history().size(), 1u);
     EXPECT_EQ(P::history()[0].title, "DB_ADO_Save_Logdaten");
-    EXPECT_EQ(lines.size(), 1u);
+    EXPECT_EQ(P::history()[0].text, "ERROR: \"" + err + "\"");
+    // a programming run likewise
+    VERKAUFSARTIKEL_STR p = progRecord();
+    err.clear();
+    EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 3);
+    EXPECT_TRUE(err.startsWith("Spiegel-Datenbank nicht geschrieben: ")) << err.toStdString();
+    ASSERT_EQ(P::history().size(), 2u);
+    EXPECT_EQ(P::history()[1].title, "DB_ADO_Save_Logdaten_Produktion");
 }
 
 TEST_P(RunLog, APartKeptInItsOldFileIsLoggedThere)

@@ -4,6 +4,7 @@
 #include "factorydb/factorydb_services.h"
 #include "factorydb/operators/label_def.h"
 #include "factorydb/saves/werksdaten_save.h"
+#include "factorydb/store/store_spec.h"
 #include "factorydb/werksdaten_read.h"
 #include "factorydb/window/frm_moduldaten_db.h"
 #include "factorydb/window/werksdaten_column.h"
@@ -26,6 +27,8 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -358,6 +361,65 @@ TEST_P(FactoryWindowTest, AnEmptyTableGivesAnEmptyComboAndSaveMakesANewNumber)
     answers = {kiv::prompt::No};
     w->cdSave->click();
     EXPECT_TRUE(boxTexts().last().contains("Soll ein neuer Artikel")) << boxTexts().join("|").toStdString();
+}
+
+TEST_P(FactoryWindowTest, TheIoDefinitionFolderFollowsTheFormOfTheStoreSetting)
+{
+    save(row("A1", "Alpha"));
+    gWerksdatenTNR = "A1";
+    // a file store has the folder IO_DEF beside it; a server store the folder of its own setting
+    const bool server = GetParam() != Backend::Sqlite;
+    const QString file = kiv::factorydb::store::StoreSpec::fromSetting(gWerksdatenbank_Path).target;
+    const QString folder = server ? dir.file("io_def_of_the_server") : QFileInfo(file).absolutePath() + "/IO_DEF";
+    if (server)
+        gWerksdatenIoDef_Path = folder;
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    const auto saveClick = [&] {
+        answers = {kiv::prompt::Yes};
+        QTest::mouseClick(w->cdSave, Qt::LeftButton, {}, w->cdSave->rect().center());
+    };
+    const auto stored = [] {
+        WERKSDATEN_STR back;
+        QString err;
+        EXPECT_EQ(DB_ADO_Read_Werksdaten(1, back, "A1", 1, err), 0);
+        return back;
+    };
+    w->tbIO_DEF->setText("HCS08_A");
+    w->tbBezeichnung[1]->setText("Alpha neu");
+    saveClick();
+    EXPECT_TRUE(boxTexts().contains(
+        "Sie haben eine IO_DEF - Bezeichnung angegeben. Der Pfad hierfür wurde nicht gefunden:\r\n" + folder))
+        << boxTexts().join(" | ").toStdString();
+    EXPECT_EQ(stored().Bezeichnung, "Alpha");
+
+    ASSERT_TRUE(QDir().mkpath(folder));
+    QFile io(folder + "/IO_DEF_HCS08_A.MDB");
+    ASSERT_TRUE(io.open(QIODevice::WriteOnly));
+    io.close();
+    kiv::prompt::clearHistory();
+    saveClick();
+    EXPECT_EQ(stored().Bezeichnung, "Alpha neu");
+    EXPECT_EQ(stored().IO_DEF_Bezeichnung, "HCS08_A");
+    for (const QString& t : boxTexts())
+        EXPECT_FALSE(t.contains("wurde nicht gefunden")) << t.toStdString();
+
+    if (!server) {
+        // the bare path is a file store as well
+        gWerksdatenbank_Path = file;
+        w->tbBezeichnung[1]->setText("Alpha bar");
+        saveClick();
+        EXPECT_EQ(stored().Bezeichnung, "Alpha bar");
+    } else {
+        // no folder set: refused with the setting named
+        gWerksdatenIoDef_Path.clear();
+        kiv::prompt::clearHistory();
+        w->tbBezeichnung[1]->setText("Alpha leer");
+        saveClick();
+        EXPECT_EQ(stored().Bezeichnung, "Alpha neu");
+        ASSERT_FALSE(boxTexts().isEmpty());
+        EXPECT_TRUE(boxTexts()[0].contains("WerksdatenIoDefPath")) << boxTexts()[0].toStdString();
+    }
 }
 
 TEST_P(FactoryWindowTest, CopyRelayMatrixDataAsksAgainForAnUnknownNumber)

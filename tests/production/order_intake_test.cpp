@@ -138,6 +138,38 @@ TEST_F(Intake, BadInputGivesItsBoxAndSelectsTheTextForAMaster)
     EXPECT_EQ(boxTexts().back(), "Sie haben nichts eingegeben!");
 }
 
+TEST_F(Intake, ATypedOrderIsLoadedOnlyWithTheRightToTypeIt)
+{
+    store.orders["VA261234"] = {"VA500002", 5, "Kurz", "", "AP-10"};
+    const struct {
+        int16_t level;
+        bool loads;
+    } levels[] = {{NONE, false}, {USER, false}, {CRAFTER, false}, {DEVELOPER, false}, {MASTER, true}};
+    for (const auto& l : levels) {
+        gUser.Berechtigung = l.level;
+        gVA.Auftrag.ANR.clear();
+        kiv::prompt::clearHistory();
+        const int before = store.lookUps;
+        // Return in the order box and its OK button, whatever state the box is in
+        for (const bool ok : {false, true}) {
+            view.order = "VA261234";
+            if (ok)
+                intake.cdOK_Click();
+            else
+                intake.cbAuftragNr_KeyPress(13);
+        }
+        EXPECT_EQ(store.lookUps > before, l.loads) << l.level;
+        EXPECT_EQ(gVA.Auftrag.ANR, l.loads ? "VA261234" : "") << l.level;
+        if (!l.loads) {
+            ASSERT_EQ(boxTexts().size(), 2u) << l.level;
+            EXPECT_EQ(boxTexts()[0], "Sie haben keine Berechtigung, eine Auftragsnummer einzugeben.");
+        }
+    }
+    // a scanned order is no typed one: its load stays open to every operator
+    gUser.Berechtigung = USER;
+    EXPECT_EQ(load("VA261234"), 0);
+}
+
 TEST_F(Intake, LabelPlateOfTheOrderIsStoredOnTheArticle)
 {
     store.orders["VA261234"] = {"VA500001", 5, "Kurz", "123456-B"};

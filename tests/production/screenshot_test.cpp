@@ -56,6 +56,13 @@ TEST_F(Screenshot, PictureReplacesTheFileAndDecodes)
     EXPECT_EQ(QDir(pics()).entryList(QDir::Files | QDir::Hidden).size(), 1);  // no temporary file left
 }
 
+TEST_F(Screenshot, OffscreenThereIsNoFrameToTakeOnlyTheInside)
+{
+    // the test platform (offscreen) has no window manager drawing a frame
+    window.show();
+    EXPECT_EQ(Image_Capture_Form(&window).size(), window.grab().size());
+}
+
 TEST_F(Screenshot, NoPicsFolderDoesNothing)
 {
     EXPECT_EQ(Production_Log_Screenshot(&window), 0);

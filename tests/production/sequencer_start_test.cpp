@@ -147,6 +147,46 @@ INSTANTIATE_TEST_SUITE_P(
                   20, {}}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The "first time" notes of a passing start: never programmed, or not with this file.
+struct FirstTimeCase {
+    const char* name;
+    int32_t programmedCount;
+    const char* history;      // the article's earlier orders from the log
+    int16_t fileUsedBefore;
+    const char* note;         // the big note expected, or nullptr for none
+};
+void PrintTo(const FirstTimeCase& c, std::ostream* os) { *os << c.name; }
+
+class FirstTimeNotes : public SequencerTest, public ::testing::WithParamInterface<FirstTimeCase> {};
+
+TEST_P(FirstTimeNotes, FollowTheLogOfTheArticleAndItsFile)
+{
+    const FirstTimeCase& c = GetParam();
+    gVA.Programmcode_Name = QStringLiteral("prog.s19");
+    gVA.Programmed_Count = c.programmedCount;
+    gVA.Prog_History = QString::fromUtf8(c.history);
+    gVA.Program_Used_Before = c.fileUsedBefore;
+    start();
+    tickOnce();
+    EXPECT_EQ(state(), 2) << view.text().toStdString();
+    const QString product = QStringLiteral("Das Produkt wird jetzt zum ersten Mal programmiert...");
+    const QString file = QStringLiteral("Die s19-Datei prog.s19 für dieses Produkt wird jetzt zum ersten Mal programmiert...");
+    for (const QString& n : {product, file})
+        EXPECT_EQ(view.text().contains(n), c.note && n == QString::fromUtf8(c.note)) << n.toStdString() << "\n"
+                                                                                    << view.text().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FirstTimeNotes,
+    ::testing::Values(
+        FirstTimeCase{"NeverProgrammed", 0, "", 0, "Das Produkt wird jetzt zum ersten Mal programmiert..."},
+        FirstTimeCase{"NeverProgrammedTheFileUnknownToo", 0, "", 1, "Das Produkt wird jetzt zum ersten Mal programmiert..."},
+        FirstTimeCase{"ProgrammedBeforeNotWithThisFile", 0, "FA250001\t3 / 5 BGs\t01.12.2026,", 0,
+                      "Die s19-Datei prog.s19 für dieses Produkt wird jetzt zum ersten Mal programmiert..."},
+        FirstTimeCase{"ProgrammedBeforeWithThisFile", 0, "FA250001\t3 / 5 BGs\t01.12.2026,", 1, nullptr},
+        FirstTimeCase{"ModulesOfThisOrderProgrammed", 2, "", 0, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST_F(SequencerTest, ThePassingStartChoosesTheSearchAndResetsTheItem)
 {
     gVA.Port_nr = 2;

@@ -7,6 +7,7 @@
 #include "production/window/frm_produktion.h"
 #include "production/sequencer/special_routine_call.h"
 #include "production/sequencer/werksdaten_states.h"
+#include "production/station/article_data.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "sim/printer/label_printer_sim.h"
@@ -181,6 +182,38 @@ TEST_F(Werksdaten, AModuleOfTheOrderIsWrittenComparedLoggedAndLabelled)
     EXPECT_EQ(moduleNow().serial, 1001u);
     EXPECT_EQ(loggedRows(1001), 2);
     EXPECT_TRUE(view.text().contains("S/N: 1001  [1001]")) << view.text().toStdString();
+}
+
+TEST_F(Werksdaten, AnOrderOfALoggedPartNumberStartsAfterItsHighestLoggedSerial)
+{
+    // the part number in the factory store; modules of it logged under an earlier order
+    kivtest::factory::TestStore factory;
+    QString err;
+    ASSERT_TRUE(factory.create(Backend::Sqlite, scratch, QStringLiteral("factory"), err)) << err.toStdString();
+    insert(factory, "Werksdaten", {{"Teilenummer", "100000"}, {"Zeichnungsnummer", "Z-100"}, {"Bezeichnung", "Platine 0"},
+                                   {"HW_Version", "A"}, {"Modulname", "Modul 100000"}, {"Baudrate", 5},
+                                   {"Bootloader_ID", 0x1FFFFFF0}, {"Bootloader_ID_ext", 2},
+                                   {"Bootloader_ID_NIBBLE", 0}, {"Geraetetypnummer", 3}, {"Trace_Codes", 0},
+                                   {"Label_Typ", "1"}, {"Label_Anzahl", "1"}});
+    gWerksdatenbank_Path = factory.setting();
+    for (int serial : {1001, 1002, 1004, 1003})
+        loggedRun(serial, 0, "FA240009");
+    gFA = WERKSDATEN_STR{};
+    validFa();   // the order FA250001 of 4 pieces, taken by the order intake
+    ASSERT_EQ(Load_Article_Data(QStringLiteral("100000"), 1, err), 0) << err.toStdString();
+    EXPECT_EQ(gFA.Seriennummer, 1005);
+    EXPECT_EQ(gFA.Fertigungsauftrag, "FA250001");
+    EXPECT_EQ(gFA.Stueck, 4);
+    EXPECT_EQ(gFA.Stueck_Geloggt, 0);
+
+    startBus({module(77)});
+    start();
+    run();
+    EXPECT_TRUE(view.redLines().isEmpty()) << view.text().toStdString();
+    EXPECT_TRUE(view.text().contains("S/N: 1005  [0]")) << view.text().toStdString();
+    EXPECT_EQ(moduleNow().serial, 1005u);
+    EXPECT_EQ(moduleNow().order, "FA250001");
+    EXPECT_EQ(loggedRows(1005), 1);
 }
 
 TEST_F(Werksdaten, RefusalsLeaveTheModuleUnwritten)

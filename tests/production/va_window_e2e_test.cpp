@@ -2,7 +2,11 @@
 // up in the order cache, its article read from the factory store; the start button runs
 // the window's own timers against a simulated HCS08 or HCS12 module; the restart prompts
 // are answered by restarting the module; the run log gets its row and the counter advances.
+#include "flasher/system_window/frm_system.h"
+#include "flasher/system_window/frm_system_show.h"
+#include "production/bridge/production_ext.h"
 #include "production/production_windows.h"
+#include "shell/shell_globals.h"
 #include "production/window/frm_produktion.h"
 #include "shell/main/wiring.h"
 #include "tests/production/login_fixture.h"
@@ -15,6 +19,7 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QTimer>
 #include <iostream>
 
 namespace {
@@ -177,6 +182,75 @@ TEST_F(VaWindow, FailedItemShowsItsReason)
     EXPECT_FALSE(yesShown(w));
     EXPECT_EQ(errorRows(), 1);
     picture(w, QStringLiteral("frmProduktion_va_item_failed"));
+}
+
+TEST_F(VaWindow, AMirrorThatCannotBeWrittenFailsTheItemAndItIsNotCounted)
+{
+    // the mirror is the order cache's store, here without its copy tables
+    gStartupDone = true;
+    gErrorHandlersOn = true;
+    writeS19();
+    storeArticle();
+    testerRecord();
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    startBus({module()});
+    type(w, QStringLiteral("VA261234"));
+    kiv::prompt::clearHistory();
+    runThroughTheWindow(w);
+    const QString pane = w->logPane()->toPlainText();
+    EXPECT_TRUE(pane.contains("Loggen der Daten in die Datenbank fehlgeschlagen!")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("Spiegel-Datenbank nicht geschrieben: ")) << pane.toStdString();
+    EXPECT_FALSE(pane.contains("Downloadvorgang erfolgreich beendet!")) << pane.toStdString();
+    EXPECT_EQ(label(w, "lbStueckzahl"), "0 / 5");
+    EXPECT_FALSE(yesShown(w));
+    int mirrorBoxes = 0;
+    for (const auto& r : kiv::prompt::history())
+        mirrorBoxes += r.text.contains("Spiegel-Datenbank") ? 1 : 0;
+    EXPECT_EQ(mirrorBoxes, 1);  // the log writer's one error report of this item
+    gErrorHandlersOn = false;
+}
+
+TEST_F(VaWindow, AnOpenSystemWindowLeavesTheBusToTheRunAndShowsTheProgramBaud)
+{
+    writeS19();
+    storeArticle();
+    testerRecord();
+    kiv::flasher::installSystemWindow();
+    frmSystem_Show();
+    frmSystem* sys = kiv::flasher::systemWindow();
+    ASSERT_NE(sys, nullptr);
+    ASSERT_EQ(gFlasherVisible, 1);
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    startBus({module()});
+    type(w, QStringLiteral("VA261234"));
+    sys->tiCanPoll->start();
+    auto* b = w->findChild<QPushButton*>(QStringLiteral("cbProg"));
+    ASSERT_TRUE(b && b->isEnabled());
+    QTest::mouseClick(b, Qt::LeftButton, {}, b->rect().center());
+    int ticksWithSystemPoll = 0, ticks = 0;
+    for (int i = 0; i < 6000 && (state() != 0 || seq().inTick()); ++i) {
+        QTest::qWait(10);
+        ++ticks;
+        // between the start check (state 1, which hands the bus to the run) and the end states
+        const int16_t st = state();
+        ticksWithSystemPoll += sys->tiCanPoll->isActive() && st >= 2 && st < 72 ? 1 : 0;
+    }
+    EXPECT_EQ(state(), 0);
+    EXPECT_GT(ticks, 0);
+    EXPECT_EQ(ticksWithSystemPoll, 0) << "the system window polled the bus during the item";
+    EXPECT_TRUE(w->logPane()->toPlainText().contains("Downloadvorgang erfolgreich beendet!"));
+    EXPECT_TRUE(sys->tiCanPoll->isActive()) << "the system window polls again after the item";
+
+    // the program baud shows in the system window's baud box; the adapter keeps its baud
+    const int32_t adapterBaud = gPeakBaudRate;
+    const bool was250 = sys->cbBaudrate->currentText().startsWith("250k");
+    Production_Ext_System_Refresh(was250 ? 5 : 4);
+    EXPECT_TRUE(sys->cbBaudrate->currentText().startsWith(was250 ? "125k" : "250k"))
+        << sys->cbBaudrate->currentText().toStdString();
+    EXPECT_EQ(gPeakBaudRate, adapterBaud);
+    frmSystem_Unload();
 }
 
 } // namespace

@@ -11,6 +11,7 @@ TEST_F(SettingsTest, StoreSettingsHaveTheirDefaults)
     EXPECT_EQ(gErpPassword, "tulem");
     EXPECT_EQ(gProductionShare_Path, "");
     EXPECT_EQ(gSqlServerKiv, "");
+    EXPECT_EQ(gWerksdatenIoDef_Path, "");
     EXPECT_EQ(gOldLogRetestPartNumber, "");
 }
 
@@ -20,15 +21,18 @@ TEST_F(SettingsTest, ErpPasswordIsStoredProtectedAndTheOthersAsWritten)
     gErpPassword = "erp-geheim";
     gSqlServerLog = "odbc:DSN=log;Pwd=x";
     gErpWorkPlanMaterial1 = "700100";
+    gWerksdatenIoDef_Path = "/srv/werksdaten/IO_DEF";
     ASSERT_EQ(Save_Config_INI("SetItAll", 0), 0);
     EXPECT_FALSE(fileText().contains("erp-geheim"));
     EXPECT_TRUE(key("Production", "ErpPassword").startsWith("enc1:"));
     EXPECT_EQ(key("Production", "SqlServerLog"), "odbc:DSN=log;Pwd=x");
     gErpPassword.clear();
     gErpWorkPlanMaterial1.clear();
+    gWerksdatenIoDef_Path.clear();
     Read_Config();
     EXPECT_EQ(gErpPassword, "erp-geheim");
     EXPECT_EQ(gErpWorkPlanMaterial1, "700100");
+    EXPECT_EQ(gWerksdatenIoDef_Path, "/srv/werksdaten/IO_DEF");
 }
 
 TEST_F(SettingsTest, TheTestFieldShareIsTheRootOfTheDatabaseSearch)
