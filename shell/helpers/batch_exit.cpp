@@ -90,12 +90,13 @@ void PreExitProcess(int16_t exitCode, const QString& text)
     if (gFlashCmdMode == 1 && exitCode != 0 && exitCode != 144) {
         const QString why = text.isEmpty() ? Cmd_Exit_Report(exitCode, QString(), QString()) : text;
         const QString reason = kiv::batch::lastRunReport();
-        // each text once: a reason that already holds the code's text says it all
         const bool printReason = !reason.isEmpty() && !why.contains(reason);
         if (printReason)
             std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
+        // a line that already is the code's report with its argument is not followed by the
+        // code's text alone
         const QString said = printReason ? reason : kiv::batch::runReports().box;
-        if (why.trimmed().isEmpty() || !said.contains(why.trimmed()))
+        if (why.trimmed().isEmpty() || !said.startsWith(why.trimmed()))
             std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
     }
     kiv::batch::writeS0Report(text);
