@@ -26,6 +26,21 @@ bool rotateBackups(const QString& path, int16_t depth)
     return QFile::rename(path, bak(1));
 }
 
+QString normalFileDigest(const QString& digest)
+{
+    QString d = digest.trimmed().toLower();
+    static const QRegularExpression hex34(QStringLiteral("^[0-9a-f]{32}00$"));
+    if (hex34.match(d).hasMatch())
+        d.chop(2);
+    return d;
+}
+
+bool sameFileDigest(const QString& a, const QString& b)
+{
+    const QString x = normalFileDigest(a);
+    return !x.isEmpty() && x == normalFileDigest(b);
+}
+
 } // namespace kiv::graph
 
 int16_t Get_File_MD5(const QString& path, QString& digest)
@@ -62,9 +77,9 @@ int16_t Move_File_Backward(const QString& newFile, const QString& oldFile, int16
     if (Get_File_MD5(oldFile, oldDigest) != 0 || Get_File_MD5(newFile, newDigest) != 0) {
         P::msgBox(LNG_Get_Text(403) + oldFile + LNG_Get_Text(404) + newFile, P::Critical, title);
     } else if (oldDigest != newDigest) {
-        if (!storedDigest.isEmpty() && storedDigest == oldDigest)
+        if (kiv::graph::sameFileDigest(storedDigest, oldDigest))
             decision = Decision::Replace;
-        else if (!storedDigest.isEmpty() && storedDigest == newDigest)
+        else if (kiv::graph::sameFileDigest(storedDigest, newDigest))
             decision = Decision::Keep;
         else
             decision = Decision::BackUp;
@@ -113,7 +128,7 @@ int16_t Move_File_Backward_MD5(const QString& path, int16_t depth, const QString
             return 6;
         }
         result = 0;
-        if (digest != storedDigest)
+        if (!kiv::graph::sameFileDigest(digest, storedDigest))
             rotate = true;
         else if (deleteIfUnchanged)
             QFile::remove(path);

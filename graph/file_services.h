@@ -33,4 +33,12 @@ namespace kiv::graph {
 // path.bak<depth> deleted, path.bak<i> renamed to path.bak<i+1>, path renamed to path.bak1;
 // false when a rename failed.
 bool rotateBackups(const QString& path, int16_t depth);
+// A stored file digest in the one form this program writes: 32 lower-case hexadecimal
+// digits. Older installations stored the digest with a trailing NUL byte, 34 digits ending
+// in "00"; that form gives the same 32 digits. Any other text is returned trimmed and
+// lower-cased.
+QString normalFileDigest(const QString& digest);
+// Whether two digests, each in either form, name the same file contents (empty matches
+// nothing).
+bool sameFileDigest(const QString& a, const QString& b);
 }

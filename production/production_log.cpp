@@ -10,7 +10,12 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QtGlobal>
+
+// The program's log of production events: notes only, off on standard error unless
+// QT_LOGGING_RULES asks for "kiv.production.events.info=true".
+Q_LOGGING_CATEGORY(lcProductionEvents, "kiv.production.events", QtWarningMsg)
 
 int16_t gSilentMode = 0;
 
@@ -215,8 +220,14 @@ QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow,
         status = 0;
         if (!s.missingWarned) {
             s.missingWarned = true;
-            qWarning().noquote() << "Production events are not recorded: no event store at"
-                                 << (path.isEmpty() ? QStringLiteral("(ProductionSharePath not set)") : path);
+            // a station without any production setting is no production station: the
+            // program's log notes it, standard error stays for a store that should be there
+            if (path.isEmpty() && gProductionActive == 0 && gStartMode != 2)
+                qCInfo(lcProductionEvents).noquote()
+                    << "Production events are not recorded: no event store (ProductionSharePath not set)";
+            else
+                qWarning().noquote() << "Production events are not recorded: no event store at"
+                                     << (path.isEmpty() ? QStringLiteral("(ProductionSharePath not set)") : path);
         }
     } else {
         const QString error = kiv::production::writeRows(rec, writeLogRow != 0);

@@ -9,6 +9,7 @@
 #include "scripts/script_run_port.h"
 #include "scripts/script_window_services.h"
 #include "shell/command_line/command_line.h"
+#include "shell/helpers/batch_exit.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -136,7 +137,9 @@ void startCommandLineScriptRun()
     if (result != 0) {
         if (result == 7 && err.isEmpty())
             err = LNG_Get_Text(2953) + file + LNG_Get_Text(2954);
-        toStandardError(LNG_Get_Text(2611) + file + kCrLf + err);
+        const QString report = LNG_Get_Text(2611) + file + kCrLf + err;
+        toStandardError(report);
+        kiv::batch::noteRunReport(report, true);   // said: the exit does not repeat the code's text
         if (gCmdLogFile != QLatin1String("NO"))
             Script_Write_Log_File(gCmdLogFile.isEmpty() ? QStringLiteral("log.txt") : gCmdLogFile);
         scriptRunPort().exitProcess(65);

@@ -22,6 +22,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <cstdio>
 #include <cstring>
 #include <mutex>
 
@@ -196,6 +197,11 @@ int connectOrStartHub(const sockaddr_in& a, const std::string& hub, std::string&
         while (fd < 0 && nowMs() < end) {
             ::usleep(10000);
             fd = connectTo(a, 500);
+        }
+        // a mistyped address must not look like a bus without modules
+        if (fd >= 0) {
+            std::fprintf(stderr, "no hub answered at %s; started an empty bus there\n", hub.c_str());
+            std::fflush(stderr);
         }
     }
     if (fd < 0) {

@@ -619,8 +619,9 @@ void frmSystem::Form_Load()
             }
         }
         if (gFlashCmdMode == 1) {
-            if (result != 0)
-                kiv::automaton::automatonPort().preExitProcess(21, QString());
+            if (result != 0)   // the reason goes with the code
+                kiv::automaton::automatonPort().preExitProcess(CMD_EXIT_CAN_INIT,
+                                                               Cmd_Exit_Report(CMD_EXIT_CAN_INIT, errText, QString()));
             else
                 Disable_All_Elements(false);
         } else if (result != 0) {

@@ -70,7 +70,16 @@ QString withOptionDigest(const QString& list, const QString& digest)
         const qsizetype comma = out.indexOf(u',', at);
         out = out.left(at) + (comma < 0 ? QString() : out.mid(comma + 1));
     }
-    return out + kOptionFile + u'=' + digest + u',';
+    // every digest of the list is written in this program's form
+    QStringList entries;
+    for (const QString& piece : out.split(u',', Qt::SkipEmptyParts)) {
+        const qsizetype eq = piece.indexOf(u'=');
+        entries << (eq < 0 ? piece : piece.left(eq + 1) + kiv::graph::normalFileDigest(piece.mid(eq + 1)));
+    }
+    QString joined = entries.join(u',');
+    if (!joined.isEmpty())
+        joined += u',';
+    return joined + kOptionFile + u'=' + kiv::graph::normalFileDigest(digest) + u',';
 }
 
 QStringList readLines(const QString& path)
@@ -222,7 +231,7 @@ int16_t CompileLinkBuild::start(const QString& projectFolder, Done done)
                 box(QStringLiteral("Fehler beim Lesen der MD5-Summe der Datei ") + optionPath);
                 return 6;
             }
-            if (digest != stored) {
+            if (!kiv::graph::sameFileDigest(digest, stored)) {
                 const QStringList lines = readLines(optionPath);
                 QString objects, libraries, linkerOptions;
                 const bool compilerOk = Build_Compiler_Command(lines, s.sources, s.options) == 0;

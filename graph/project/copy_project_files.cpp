@@ -46,8 +46,9 @@ QString storedDigest(const QString& checksums, const QString& fileName)
 
 QString digestList(const QString& c, const QString& h, const QString& l)
 {
-    return QStringLiteral("user_code.c=") + c + QStringLiteral(",user_code.h=") + h + QStringLiteral(",compiler_linker.txt=") + l
-           + u',';
+    // a digest kept from an older installation is written in this program's form
+    return QStringLiteral("user_code.c=") + normalFileDigest(c) + QStringLiteral(",user_code.h=") + normalFileDigest(h)
+           + QStringLiteral(",compiler_linker.txt=") + normalFileDigest(l) + u',';
 }
 
 bool familyTemplates(int16_t family, FamilyTemplates& t)

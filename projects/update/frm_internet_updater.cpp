@@ -157,8 +157,7 @@ void showInternetUpdater(const kiv::update::UpdateOffer& offer, bool askedFromMe
 {
     if (!isUpdateKey(env.publicKey())) {
         if (askedFromMenu)
-            kiv::prompt::msgBox(LNG_Get_Text(1213) + QStringLiteral("\r\nno valid public key (UpdatePublicKey, 64 "
-                                                                    "hexadecimal digits) is set"),
+            kiv::prompt::msgBox(LNG_Get_Text(1213) + QStringLiteral("\r\n") + LNG_Get_Text(kMissingUpdateKeyText),
                                 kiv::prompt::OkOnly | kiv::prompt::Critical, QStringLiteral("Check_Update_Version"));
         return;
     }

@@ -2,7 +2,9 @@
 
 #include "projects/update/http_download.h"
 #include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/update/version_check.h"
 #include "shell/texts/lng.h"
 
 #include <QTcpSocket>
@@ -13,6 +15,22 @@
 namespace {
 constexpr int kHeaderLimit = 64 * 1024;
 constexpr int kProgressIntervalMs = 50;   // at most 20 updates a second
+// The socket hands over at most this much at a time.
+constexpr qint64 kReadBuffer = 256 * 1024;
+constexpr int64_t kDefaultSetupLimit = int64_t(1) << 30;
+
+// The largest body a download of the mode may store: the version file is small; a setup
+// file may be as large as the setting UpdateDownloadMaxBytes (default 1 GiB).
+int64_t bodyLimit(int16_t mode)
+{
+    if (mode == 0)
+        return kiv::update::kVersionFileLimit;
+    bool ok = false;
+    const int64_t v = INI_Read_Key(QStringLiteral("General"), QStringLiteral("UpdateDownloadMaxBytes"), QString())
+                          .trimmed()
+                          .toLongLong(&ok);
+    return ok && v > 0 ? v : kDefaultSetupLimit;
+}
 } // namespace
 
 void setWinsockPort(WinsockPort port) { winsockPort() = std::move(port); }
@@ -62,6 +80,7 @@ int16_t frmWinsock::DownloadFile(const QString& url, const QString& localFile, i
         return 4;
     }
     m_receivingHeader = true;
+    m_limit = bodyLimit(mode);
     m_headerBuffer.clear();
     m_hasLength = false;
     m_length = 0;
@@ -72,6 +91,7 @@ int16_t frmWinsock::DownloadFile(const QString& url, const QString& localFile, i
 
     delete m_socket;
     m_socket = new QTcpSocket(this);
+    m_socket->setReadBufferSize(kReadBuffer);
     connect(m_socket, &QTcpSocket::connected, this, &frmWinsock::onConnected);
     connect(m_socket, &QTcpSocket::readyRead, this, &frmWinsock::onData);
     connect(m_socket, &QTcpSocket::disconnected, this, &frmWinsock::onClosed);
@@ -119,6 +139,12 @@ void frmWinsock::onData()
     m_hasLength = h.hasLength;
     m_length = h.contentLength;
     m_receivingHeader = false;
+    if (m_hasLength && m_length > m_limit) {
+        failNow("the announced size of " + QString::number(m_length) + " bytes is above the limit of "
+                    + QString::number(m_limit) + " bytes",
+                "Winsock1_DataArrival");
+        return;
+    }
     if (m_mode == 1) {
         if (winsockPort().setProgress)
             winsockPort().setProgress(m_hasLength ? m_length : 0, 0);
@@ -136,6 +162,11 @@ void frmWinsock::handleBody(const QByteArray& part)
 {
     if (m_hasLength && m_received + part.size() > m_length) {
         failNow("more data than the Content-Length of " + QString::number(m_length) + " bytes",
+                "Winsock1_DataArrival");
+        return;
+    }
+    if (m_received + part.size() > m_limit) {
+        failNow("the body is larger than the limit of " + QString::number(m_limit) + " bytes",
                 "Winsock1_DataArrival");
         return;
     }
@@ -217,8 +248,7 @@ void frmWinsock::Close_Connection(bool abort)
     }
     if (std::rename(QFile::encodeName(m_target + ".part").constData(), QFile::encodeName(m_target).constData()) != 0) {
         QFile::remove(m_target + ".part");
-        m_error = m_target + ": cannot be replaced";
-        emit finished();
+        failNow(m_target + ": cannot be replaced", "Winsock1_Close");
         return;
     }
     showProgress(true);
@@ -242,8 +272,8 @@ void frmWinsock::failNow(const QString& cause, const char* title)
     const bool tell = gUpdateCheckAsked != 0 || m_mode == 1;
     gUpdateCheckAsked = 0;
     if (tell)
-        kiv::prompt::msgBox(LNG_Get_Text(1954) + "\n" + cause, kiv::prompt::OkOnly | kiv::prompt::Critical,
-                            QString::fromLatin1(title));
+        kiv::prompt::msgBox(LNG_Get_Text(kDownloadFailedText) + "\n" + cause,
+                            kiv::prompt::OkOnly | kiv::prompt::Critical, QString::fromLatin1(title));
     if (m_mode == 1)
         endSetupDownload();
     emit finished();

@@ -14,6 +14,9 @@
 
 class QTcpSocket;
 
+// "Download failed": every failure of a download but the time-out, followed by the cause.
+constexpr int16_t kDownloadFailedText = 3661;
+
 // What the download reports to the windows above it. Defaults do nothing.
 struct WinsockPort {
     std::function<void(bool enabled)> enableMainWindow;
@@ -37,7 +40,9 @@ public:
     ~frmWinsock() override;
 
     // Starts the download and returns at once: 0 started, 4 refused (error() says why:
-    // address, https, target not writable).
+    // address, https, target not writable). A body beyond the mode's limit (version file
+    // 64 KiB; setup file the setting UpdateDownloadMaxBytes, default 1 GiB) ends the
+    // download as failed and leaves no file.
     int16_t DownloadFile(const QString& url, const QString& localFile, int16_t mode);
     // Ends the current download; unless aborted the completed file is handed on.
     void Close_Connection(bool abort);
@@ -81,6 +86,7 @@ private:
     bool m_hasLength = false;
     int64_t m_length = 0;
     int64_t m_received = 0;
+    int64_t m_limit = 0;
     QElapsedTimer m_lastProgress;
     QString m_error;
 };

@@ -105,7 +105,7 @@ void InternetUpdater::cdDownload_Click()
     }
     // nothing is fetched that could not be installed
     if (!isUpdateKey(m_env.publicKey())) {
-        refuse(QStringLiteral("no valid public key (UpdatePublicKey, 64 hexadecimal digits) is set"));
+        refuse(LNG_Get_Text(kMissingUpdateKeyText));
         return;
     }
     const QString name = setupFileName(Setup_URL);
@@ -151,7 +151,7 @@ void InternetUpdater::Download_Finished()
     if (!check.ok || !isUpdateKey(m_env.publicKey())) {
         QFile::remove(m_localSetup);
         QFile::remove(m_localSetup + QStringLiteral(".sig"));
-        refuse(check.ok ? QStringLiteral("the public key is not valid") : check.error);
+        refuse(check.ok ? LNG_Get_Text(kMissingUpdateKeyText) : check.error);
         return;
     }
     m_view.caption = LNG_Get_Text(1201);
@@ -172,7 +172,7 @@ void InternetUpdater::install()
         m_downloaded = false;
         m_view.caption = LNG_Get_Text(1208);
         notify();
-        refuse(check.ok ? QStringLiteral("no valid public key (UpdatePublicKey, 64 hexadecimal digits) is set")
+        refuse(check.ok ? LNG_Get_Text(kMissingUpdateKeyText)
                         : check.error);
         return;
     }

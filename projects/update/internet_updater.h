@@ -18,6 +18,8 @@ bool isPlainFileName(const QString& name);
 QString setupFileName(const QString& url);
 // A public key as the installation must hold it: exactly 64 hexadecimal digits.
 bool isUpdateKey(const QString& key);
+// Why nothing is downloaded or installed without such a key: names the setting.
+constexpr int16_t kMissingUpdateKeyText = 3663;
 
 // What the dialog needs around it; tests replace every member.
 struct UpdaterEnv {

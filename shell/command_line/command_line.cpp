@@ -5,6 +5,7 @@
 #include "shell/texts/lng.h"
 
 #include <QCoreApplication>
+#include <algorithm>
 
 QString gCmdS19File;
 QString gCmdModule;
@@ -121,22 +122,6 @@ QStringList splitCommandLine(const QString& raw, int maximum)
     return splitCommandLine(raw, maximum, nullptr);
 }
 
-// The process arguments as one command-line text; arguments with blanks or tabs, and
-// empty ones, are quoted so that the splitter gives them back whole.
-QString processCommandLine()
-{
-    QStringList parts;
-    const QStringList argv = QCoreApplication::arguments();
-    for (int i = 1; i < argv.size(); ++i) {
-        const QString& a = argv[i];
-        if (a.isEmpty() || a.contains(u' ') || a.contains(u'\t'))
-            parts.append(u'"' + a + u'"');
-        else
-            parts.append(a);
-    }
-    return parts.join(u' ');
-}
-
 QStringList droppedArguments() { return gDroppedArguments; }
 void setDroppedArguments(const QStringList& dropped) { gDroppedArguments = dropped; }
 
@@ -171,8 +156,16 @@ QString helpText()
 
 QStringList Split_Command_Line(int maximum)
 {
-    return kiv::cmdline::splitCommandLine(kiv::cmdline::processCommandLine(), maximum,
-                                          &kiv::cmdline::gDroppedArguments);
+    // The process gets its arguments already split: they are taken as they are (a quote
+    // or a blank inside one stays part of it).
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty())
+        args.append(QString());
+    const int room = std::max(maximum, 0) + 1;
+    kiv::cmdline::gDroppedArguments = args.mid(room);
+    if (args.size() > room)
+        args = args.mid(0, room);
+    return args;
 }
 
 QString Cmd_Exit_Report(int code, const QString& text, const QString& extra)

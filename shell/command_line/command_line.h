@@ -75,8 +75,9 @@ enum CmdExitCode : int16_t {
     CMD_EXIT_HELP = 144,
 };
 
-// The arguments of the program's command line (at most maximum + 1; an empty command line
-// gives one empty argument).
+// The arguments of the program's command line as the process got them (at most
+// maximum + 1; an empty command line gives one empty argument; droppedArguments() holds
+// the rest).
 QStringList Split_Command_Line(int maximum = 50);
 
 // Sets the mode flags and the command-line values; returns 0. An error in flashing or S0
@@ -104,8 +105,6 @@ namespace kiv::cmdline {
 // arguments beyond maximum + 1 that were left out.
 QStringList splitCommandLine(const QString& raw, int maximum = 50);
 QStringList splitCommandLine(const QString& raw, int maximum, QStringList* dropped);
-// The process arguments as one command-line text (arguments with blanks quoted).
-QString processCommandLine();
 // Arguments that the last Split_Command_Line left out (a flashing run refuses them).
 QStringList droppedArguments();
 void setDroppedArguments(const QStringList& dropped);
@@ -117,6 +116,7 @@ QString helpText();
 struct ParseOutcome {
     int code = 0;
     QString reportText;
+    bool reportIsWhole = false;   // reportText is the whole report, not the code's text's tail
 };
 
 // Parses and sets the modes and values like Parse_Command_Line, but returns instead of

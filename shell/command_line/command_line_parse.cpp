@@ -265,10 +265,13 @@ ParseOutcome parseArguments(const QStringList& args)
         gKivMode = 0;
         gStartMode = 0;
         resetFlashValues();
-        ParseOutcome out = parseFlashing(args);
-        if (out.code == 0 && !droppedArguments().isEmpty())
-            out = fail(52, droppedArguments().first());
-        return out;
+        // arguments beyond the room are never read: the run says so before anything else
+        if (!droppedArguments().isEmpty()) {
+            ParseOutcome out = fail(52, LNG_Get_Text(3664) + QString::number(droppedArguments().size()));
+            out.reportIsWhole = true;
+            return out;
+        }
+        return parseFlashing(args);
     }
     if (first == QLatin1String("/GENERATE_S0")) {
         gGenerateS0Mode = 1;
@@ -294,7 +297,8 @@ int Parse_Command_Line(QStringList& args, QString& reportText)
             PreExitProcess(int16_t(out.code), QString());
         }
         // The report (code text and argument) goes to standard error.
-        PreExitProcess(int16_t(out.code), Cmd_Exit_Report(out.code, out.reportText, QString()));
+        PreExitProcess(int16_t(out.code),
+                       out.reportIsWhole ? out.reportText : Cmd_Exit_Report(out.code, out.reportText, QString()));
     }
     PreExitProcess(int16_t(out.code), To_OEM_Text(Cmd_Exit_Report(out.code, out.reportText, QString())));
 }

@@ -8,6 +8,7 @@
 #include "shell/texts/lng.h"
 
 #include <QFileInfo>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
@@ -61,6 +62,13 @@ void noteRunReport(const QString& line, bool fromBox)
 // The log line a failed run still has to print; "" when a box already said why.
 QString lastRunReport() { return runReports().box.isEmpty() ? runReports().log : QString(); }
 
+namespace {
+volatile std::sig_atomic_t g_terminateSignalled = 0;   // set from the signal handler
+}
+
+void noteTerminateSignal() { g_terminateSignalled = 1; }
+bool terminateSignalled() { return g_terminateSignalled != 0; }
+
 BatchExitPort& batchExitPort()
 {
     static BatchExitPort p{[] {}};
@@ -75,14 +83,21 @@ void resetBatchExitPort() { batchExitPort() = BatchExitPort{[] {}}; }
 
 void PreExitProcess(int16_t exitCode, const QString& text)
 {
+    if (kiv::batch::terminateSignalled())
+        exitCode = CMD_EXIT_ABORTED;
     // A failed command-line flashing run ends with the text of its code (or the report
     // handed over) on standard error.
     if (gFlashCmdMode == 1 && exitCode != 0 && exitCode != 144) {
         const QString why = text.isEmpty() ? Cmd_Exit_Report(exitCode, QString(), QString()) : text;
         const QString reason = kiv::batch::lastRunReport();
-        if (!reason.isEmpty() && !why.contains(reason))
+        const bool printReason = !reason.isEmpty() && !why.contains(reason);
+        if (printReason)
             std::fprintf(stderr, "%s\n", reason.toLocal8Bit().constData());
-        std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
+        // a line that already is the code's report with its argument is not followed by the
+        // code's text alone
+        const QString said = printReason ? reason : kiv::batch::runReports().box;
+        if (why.trimmed().isEmpty() || !said.startsWith(why.trimmed()))
+            std::fprintf(stderr, "%s\n", why.toLocal8Bit().constData());
     }
     kiv::batch::writeS0Report(text);
     if (kiv::batch::batchExitPort().preExitCommands)

@@ -7,7 +7,8 @@
 
 // Ends the process with exitCode after the exit cleanup. In an S0 stamping run a non-empty
 // text is first written as the report file "S0_Generate_Err.txt" beside the run's S19 file;
-// when that file cannot be written the report goes to standard error.
+// when that file cannot be written the report goes to standard error. After a terminate
+// signal the code is 2.
 [[noreturn]] void PreExitProcess(int16_t exitCode, const QString& text);
 
 // 0 the library cannot be loaded, 1 it can, 2 it can and exports "DllRegisterServer".
@@ -34,4 +35,8 @@ bool writeS0Report(const QString& text);
 // prints the log line before its exit code's text. "" clears them.
 void noteRunReport(const QString& line, bool fromBox);
 QString lastRunReport();
+// A terminate or interrupt signal arrived: from then on the process ends with 2 (aborted),
+// whatever state it ends from. Safe to call from a signal handler.
+void noteTerminateSignal();
+bool terminateSignalled();
 }

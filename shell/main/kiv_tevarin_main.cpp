@@ -4,10 +4,30 @@
 #include "shell/main/wiring.h"
 
 #include <QApplication>
+#include <QLatin1String>
+#include <QtGlobal>
 #include <cstdlib>
+
+namespace {
+QtMessageHandler g_defaultHandler = nullptr;
+
+// Standard error holds the program's own lines: what a platform plugin says about features
+// it lacks (the offscreen one of a headless run) is dropped.
+void programMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QLatin1String category(context.category ? context.category : "");
+    const bool lacksFeature = type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"));
+    const bool pluginChatter = (type == QtDebugMsg || type == QtInfoMsg) && category.startsWith(QLatin1String("qt.qpa"));
+    if (lacksFeature || pluginChatter)
+        return;
+    if (g_defaultHandler)
+        g_defaultHandler(type, context, message);
+}
+} // namespace
 
 int main(int argc, char** argv)
 {
+    g_defaultHandler = qInstallMessageHandler(programMessages);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
@@ -23,5 +43,6 @@ int main(int argc, char** argv)
     w.show();
     w.activateWindow();
     const int rc = app.exec();
-    return rc;
+    // a session ended by a signal counts as aborted, whatever the window did on its close
+    return kiv::startup::terminateRequested() ? 2 : rc;
 }

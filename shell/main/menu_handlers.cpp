@@ -3,6 +3,7 @@
 
 #include "editors/editor_menu.h"
 #include "flasher/s19tools/s19_menu_tools.h"
+#include "graph/eagle_module.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/main/main_caption.h"
@@ -14,7 +15,6 @@
 #include <QFileInfo>
 #include <QMimeDatabase>
 #include <QProcess>
-#include <QProcessEnvironment>
 #include <QTimer>
 #include <QWidget>
 #include <map>
@@ -331,7 +331,7 @@ void connectMainMenu(QWidget* root)
 
 const QStringList& notBuiltCommandItems()
 {
-    static const QStringList items = {"mSpezifischerBaustein"};
+    static const QStringList items;
     return items;
 }
 
@@ -411,6 +411,14 @@ void mLastProjects_Click(int16_t index)
 void startVersionDownload()
 {
     QString folder = text(MenuText::UpdateDownloadFolder);
+    if (folder.trimmed().isEmpty()) {
+        // nothing to ask: a check from the menu says which setting is missing
+        if (var(MenuVar::gUpdateCheckAsked) == 1) {
+            setVar(MenuVar::gUpdateCheckAsked, 0);
+            P::msgBox(LNG_Get_Text(3662), P::OkOnly | P::Critical, "mCheckUpdate");
+        }
+        return;
+    }
     call(menuPort().downloadFile, joinPath(folder, "KIV_Tevarin_Version.txt"),
          joinPath(text(MenuText::gAppPath), "KIV_Tevarin_Version.txt"), int16_t(0));
 }
@@ -460,11 +468,11 @@ int16_t Select_Eagle_Exe()
     QString eaglePath = text(MenuText::gEaglePath);
     FileChoice c;
     c.title = LNG_Get_Text(2361);
-    c.filter = "Eagle Exe (eagle.exe) | eagle.exe";
-    c.defaultExt = "exe";
-    c.startFolder = !eaglePath.isEmpty() && QFileInfo(eaglePath).isFile()
-        ? QFileInfo(eaglePath).absolutePath()
-        : QProcessEnvironment::systemEnvironment().value("ProgramFiles");
+    // the Linux program and the Windows one
+    c.filter = "Eagle (eagle eagle.exe) | eagle eagle.exe";
+    const QStringList roots = kiv::graph::eagleInstallRoots();
+    c.startFolder = !eaglePath.isEmpty() && QFileInfo(eaglePath).isFile() ? QFileInfo(eaglePath).absolutePath()
+                                                                          : roots.value(0);
     std::optional<QString> chosen = toolPort().openFile ? toolPort().openFile(c) : std::nullopt;
     if (!chosen)
         return 4;

@@ -6,6 +6,7 @@
 #include "codegen/table_writers.h"
 #include "factorydb/factorydb_services.h"
 #include "flasher/system_window/frm_system_show.h"
+#include "graph/build/specific_device.h"
 #include "graph/eagle_module.h"
 #include "graph/graph_globals.h"
 #include "graph/shared_conversions.h"
@@ -155,6 +156,7 @@ void installProgramPorts()
     t.checkWerksdatenbank = [](const QString& path) { return DB_ADO_Check_Werksdatenbank(path).toInt(); };
     t.checkIdnrVerwaltung = [](const QString& path) { return DB_ADO_Check_IDNrVerwaltung(path).toInt(); };
     t.kwCodeConvert = [](QString& entry) { return KW_Code_Convert(entry); };
+    t.generateSpecificDevice = [](const QString& graphCode) { generate_code_specific_device(graphCode); };
     t.eepromDbString = [](const QString& path, QString& script) { return int(DB_ADO_Get_EEPROM_DB_String(path, script)); };
     t.saveTableFile = [](const QString& file, const QString& path) {
         static const std::map<QString, int16_t (*)(const QString&)> writers = {

@@ -1,5 +1,6 @@
 #include "shell/main/terminate_signal.h"
 
+#include "shell/helpers/batch_exit.h"
 #include "shell/shell_globals.h"
 
 #include <QApplication>
@@ -18,6 +19,7 @@ bool g_requested = false;
 
 void onSignal(int)
 {
+    kiv::batch::noteTerminateSignal();
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &c, 1);
 }
@@ -34,6 +36,7 @@ void closeOnTerminateSignal(QWidget* window)
         while (::read(g_pipe[0], buf, sizeof buf) > 0) {
         }
         g_requested = true;
+        kiv::batch::noteTerminateSignal();
         while (QWidget* box = QApplication::activeModalWidget()) {
             box->close();
             if (QApplication::activeModalWidget() == box)

@@ -66,12 +66,19 @@ QString Version_Trim(const QString& version)
 
 namespace kiv::update {
 
-bool readVersionFile(const QString& path, QStringList& lines)
+bool readVersionFile(const QString& path, QStringList& lines, bool* tooLarge)
 {
+    if (tooLarge)
+        *tooLarge = false;
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray bytes = f.readAll();
+    const QByteArray bytes = f.read(kVersionFileLimit + 1);
+    if (bytes.size() > kVersionFileLimit) {
+        if (tooLarge)
+            *tooLarge = true;
+        return false;
+    }
     if (bytes.isEmpty())
         return false;
     QString text = kiv::codepage::fromCp1252(bytes);
@@ -136,7 +143,16 @@ void Check_Update_Version(QString& path)
     namespace P = kiv::prompt;
     const QString title = QStringLiteral("Check_Update_Version");
     QStringList lines;
-    if (!kiv::update::readVersionFile(path, lines)) {
+    bool tooLarge = false;
+    const bool read = kiv::update::readVersionFile(path, lines, &tooLarge);
+    if (tooLarge) {
+        // no version file of this program: judged like one of the wrong format
+        QFile::remove(path);
+        if (gUpdateCheckAsked == 1)
+            P::msgBox(LNG_Get_Text(29), P::OkOnly | P::Critical, title);
+        return;
+    }
+    if (!read) {
         P::msgBox(LNG_Get_Text(38) + kCrLf + path + kCrLf + LNG_Get_Text(39), P::OkOnly | P::Critical, title);
         return;
     }

@@ -19,6 +19,9 @@ void Check_Update_Version(QString& path);
 
 namespace kiv::update {
 
+// The largest version file a download stores or the version check reads.
+constexpr int64_t kVersionFileLimit = 64 * 1024;
+
 // What a version file's lines call for.
 struct VersionVerdict {
     enum class Kind { Report, UpToDate, Silent, Offer };
@@ -31,7 +34,8 @@ struct VersionVerdict {
 // the check was asked from the menu (a Report or UpToDate of an automatic check is Silent).
 VersionVerdict judgeVersionFile(const QStringList& lines, bool askedFromMenu, const QString& skippedVersion);
 
-// The lines of a text file ("ANSI"); false when it is missing or empty.
-bool readVersionFile(const QString& path, QStringList& lines);
+// The lines of a text file ("ANSI"); false when it is missing, empty or larger than
+// kVersionFileLimit (tooLarge then set).
+bool readVersionFile(const QString& path, QStringList& lines, bool* tooLarge = nullptr);
 
 } // namespace kiv::update

@@ -203,13 +203,23 @@ TEST_F(CanApi2Test, SameRateWithTheFlagWritesNothingAndAReadOnlyRegistryGives7)
     EXPECT_EQ(gCanBaudCode, 0x001C) << "a CAN-API 2 baud change leaves the last open's code";
 }
 
-TEST_F(CanApi2Test, ClosedChannelReadsAndWritesSayNotOpen)
+TEST_F(CanApi2Test, ClosedChannelWriteSendsNothingAndReturnsZeroReadSaysNotOpen)
 {
+    VirtualBusClient peer;
+    ASSERT_TRUE(peer.open("main", 0x031C));
     CAN_Message m = kiv::can::makeMessage(0x10, MSGTYPE_STANDARD, {1});
     int16_t ch = 0;
     int32_t t = 0;
-    EXPECT_EQ(CAN_Interface_Write(m, ch, t), kNotOpen);
+    EXPECT_EQ(CAN_Interface_Write(m, ch, t), 0);
     EXPECT_EQ(CAN_Interface_Read(m, ch), kNotOpen);
+    // the first frame the bus carries is the one written after the open
+    ASSERT_EQ(start(0x001C), 0) << err.toStdString();
+    CAN_Message marker = kiv::can::makeMessage(0x321, MSGTYPE_STANDARD, {9});
+    ASSERT_EQ(CAN_Interface_Write(marker, ch, t), 0);
+    CanFrame f;
+    ASSERT_TRUE(peerReceives(peer, f));
+    EXPECT_EQ(f.id, 0x321u);
+    EXPECT_EQ(CAN_Interface_Close(ch), 0);
     QString text;
     EXPECT_EQ(CanApi2_Disconnect_Client(0, text), 2);
 }

@@ -8,12 +8,21 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QThread>
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <csignal>
 #include <functional>
 #include <gtest/gtest.h>
 #include <cstring>
+#include <iostream>
+#include <string>
+#include <thread>
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
@@ -288,5 +297,260 @@ TEST(FlashHostileTwoRuns, TwoProgramsOnOneBusEndWithZeroAndEighteen)
     EXPECT_EQ(codes[1], 18) << errors.constData();
     EXPECT_TRUE(codes[0] == 0 || codes[0] == 1) << codes[0] << "\n" << errors.constData();
 }
+
+} // namespace
+
+// ---- the command line, the bus address, signals, the update download and standard error ----
+
+namespace {
+
+// An HTTP server on 127.0.0.1 that answers every request with a header without a length and
+// a body that never ends, until the client closes the connection.
+class EndlessBodyServer {
+public:
+    EndlessBodyServer()
+    {
+        m_listen = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t len = sizeof a;
+        if (m_listen < 0 || ::bind(m_listen, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0
+            || ::listen(m_listen, 4) != 0 || ::getsockname(m_listen, reinterpret_cast<sockaddr*>(&a), &len) != 0)
+            return;
+        m_port = ntohs(a.sin_port);
+        m_thread = std::thread([this] { run(); });
+    }
+    ~EndlessBodyServer()
+    {
+        m_stop = true;
+        if (m_thread.joinable())
+            m_thread.join();
+        if (m_listen >= 0)
+            ::close(m_listen);
+    }
+    uint16_t port() const { return m_port; }
+    int requests() const { return m_requests; }
+    bool clientClosed() const { return m_clientClosed; }
+    long long bytesSent() const { return m_sent; }
+
+private:
+    void run()
+    {
+        while (!m_stop) {
+            pollfd p{m_listen, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const int c = ::accept(m_listen, nullptr, nullptr);
+            if (c < 0)
+                continue;
+            serve(c);
+            ::close(c);
+        }
+    }
+    void serve(int c)
+    {
+        std::string request;
+        char buf[4096];
+        while (!m_stop && request.find("\r\n\r\n") == std::string::npos) {
+            pollfd p{c, POLLIN, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::recv(c, buf, sizeof buf, 0);
+            if (n <= 0)
+                return;
+            request.append(buf, size_t(n));
+        }
+        ++m_requests;
+        const std::string header = "HTTP/1.1 200 OK\r\nContent-Type: text/plain\r\n\r\n";
+        ::send(c, header.data(), header.size(), MSG_NOSIGNAL);
+        const std::string chunk(64 * 1024, '1');
+        while (!m_stop) {
+            pollfd p{c, POLLOUT, 0};
+            if (::poll(&p, 1, 50) <= 0)
+                continue;
+            const ssize_t n = ::send(c, chunk.data(), chunk.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+            if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
+                continue;
+            if (n <= 0) {
+                m_clientClosed = true;
+                return;
+            }
+            m_sent += n;
+        }
+    }
+
+    int m_listen = -1;
+    uint16_t m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::atomic<int> m_requests{0};
+    std::atomic<bool> m_clientClosed{false};
+    std::atomic<long long> m_sent{0};
+    std::thread m_thread;
+};
+
+// Where the run finds its bus.
+enum class Bus {
+    Rig,            // the rig's hub
+    Silent,         // a loopback port nothing listens on, no hub program beside the program
+    SilentStartable // the same, with kiv-canhub beside the program
+};
+
+// When the run gets its terminate signal.
+enum class Stop {
+    Never,
+    AfterMs,          // terminateMs after the start
+    AfterDownloadEnds // once the update server saw the program close the download
+};
+
+struct CommandLineCase {
+    const char* name;
+    QStringList args;          // "@" the program folder; "%" repeated: see expand()
+    Bus bus;
+    bool withSim;
+    QStringList controls;      // simulator control lines before the run
+    QByteArray settings;       // KIV_Tevarin.ini ("" none); "$PORT" the update server's port
+    QByteArray script;         // s.txt ("" none)
+    Stop stop;
+    int terminateMs;
+    int exitCode;
+    QStringList stderrHas;     // "@" the program folder, "$HUB" the run's bus address
+    QStringList stderrLacks;
+    const char* once;          // on standard error exactly once
+    QStringList filesLeft;     // files of the program folder that must not be there afterwards
+};
+
+void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
+
+// A flashing run with many arguments: the first 51 are read.
+QStringList manyArguments(int total, const QString& last)
+{
+    QStringList a{"/FLASH_CMD", "/S19_FILE", "@/app.s19"};
+    while (a.size() < total - 1)
+        a << "/NOLOG";
+    return a << last;
+}
+
+class CommandLineHostile : public ::testing::TestWithParam<CommandLineCase> {
+protected:
+    void SetUp() override { ASSERT_TRUE(rig.ok()) << rig.error().toStdString(); }
+
+    static std::string report(const RunResult& r)
+    {
+        return "exit " + std::to_string(r.exitCode) + (r.finished ? "" : " (killed)") + " after "
+               + std::to_string(r.ms) + " ms\n" + r.standardError.toStdString();
+    }
+
+    Rig rig;
+    EndlessBodyServer server;
+};
+
+TEST_P(CommandLineHostile, RunEndsWithItsCodeAndSaysWhy)
+{
+    const CommandLineCase& c = GetParam();
+    ASSERT_NE(server.port(), 0);
+    rig.writeFile("app.s19", kGood);
+    rig.writeFile("a\"b.s19", kGood);
+    if (!c.settings.isEmpty())
+        rig.writeFile("KIV_Tevarin.ini", QByteArray(c.settings).replace("$PORT", QByteArray::number(server.port())));
+    if (!c.script.isEmpty())
+        rig.writeFile("s.txt", c.script);
+    QString hub;
+    if (c.bus != Bus::Rig)
+        hub = QStringLiteral("127.0.0.1:%1").arg(flashcmd::unusedPort());
+    if (c.bus == Bus::SilentStartable) {
+        const QString src = kivtest::binDir() + "/kiv-canhub";
+        ASSERT_TRUE(QFile::copy(src, rig.file("kiv-canhub"))) << src.toStdString();
+        QFile::setPermissions(rig.file("kiv-canhub"), QFile::permissions(src));
+    }
+    if (c.withSim)
+        ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+    for (const QString& line : c.controls)
+        ASSERT_EQ(rig.simControl(line), "ok") << line.toStdString();
+
+    const int limitMs = 20000;
+    QElapsedTimer t;
+    t.start();
+    QProcess* p = rig.startRun(c.args, hub);
+    RunResult r;
+    if (c.stop == Stop::Never) {
+        r.finished = p->waitForFinished(limitMs);
+    } else {
+        bool early = false;
+        if (c.stop == Stop::AfterMs) {
+            early = p->waitForFinished(c.terminateMs);
+        } else {
+            while (!server.clientClosed() && t.elapsed() < limitMs && !early)
+                early = p->waitForFinished(50);
+            EXPECT_TRUE(server.clientClosed()) << "the program never gave up the endless body";
+            std::cout << "[ figures  ] update server sent " << server.bytesSent() << " body bytes before the program "
+                      << "closed the download (version file limit 65536 bytes plus socket buffers)\n";
+        }
+        EXPECT_FALSE(early) << "the program ended before its terminate signal";
+        if (!early)
+            ::kill(pid_t(p->processId()), SIGTERM);
+        r.finished = early || p->waitForFinished(limitMs);
+    }
+    if (!r.finished) {
+        p->kill();
+        p->waitForFinished(2000);
+    }
+    r.ms = t.elapsed();
+    r.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+    r.standardError = QString::fromLocal8Bit(p->readAllStandardError());
+
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, c.exitCode) << report(r);
+    auto expand = [&](QString s) { return s.replace("@", rig.programFolder()).replace("$HUB", hub); };
+    for (const QString& s : c.stderrHas)
+        EXPECT_TRUE(r.standardError.contains(expand(s))) << expand(s).toStdString() << "\n" << report(r);
+    for (const QString& s : c.stderrLacks)
+        EXPECT_FALSE(r.standardError.contains(expand(s))) << expand(s).toStdString() << "\n" << report(r);
+    if (c.once)
+        EXPECT_EQ(r.standardError.count(expand(QString::fromUtf8(c.once))), 1) << report(r);
+    for (const QString& f : c.filesLeft)
+        EXPECT_FALSE(QFileInfo::exists(rig.file(f))) << f.toStdString();
+}
+
+const QByteArray kUpdateSettings = "[General]\r\nUpdateDownloadFolder=http://127.0.0.1:$PORT/kiv\r\n";
+const char* const kNoHubAnswers = "no hub answers at $HUB";
+const char* const kStartedABus = "no hub answered at $HUB; started an empty bus there";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, CommandLineHostile,
+    ::testing::Values(
+        CommandLineCase{"EndlessVersionFileBodyIsCutAndLeavesNoFile", {}, Bus::Rig, false, {}, kUpdateSettings, {},
+                        Stop::AfterDownloadEnds, 0, 2, {}, {"bad_alloc"}, nullptr,
+                        {"KIV_Tevarin_Version.txt", "KIV_Tevarin_Version.txt.part"}},
+        CommandLineCase{"TerminatedWhileIdle", {}, Bus::Rig, false, {}, "[General]\r\nLngIdSetting=1\r\n", {},
+                        Stop::AfterMs, 2500, 2, {}, {}, nullptr, {}},
+        CommandLineCase{"TerminatedDuringAFlashingRun", {"/FLASH_CMD", "/S19_FILE", "@/app.s19"}, Bus::Rig, true,
+                        {"fault 0 flash-data delay 0 400 -1"}, {}, {}, Stop::AfterMs, 900, 2, {}, {}, nullptr, {}},
+        CommandLineCase{"QuoteInTheS19FilePath", {"/FLASH_CMD", "/S19_FILE", "@/a\"b.s19"}, Bus::Rig, true, {}, {}, {},
+                        Stop::Never, 0, 0, {}, {"s19-Datei nicht gefunden"}, nullptr, {}},
+        CommandLineCase{"FiftyThreeArguments", manyArguments(53, "/IGNORE_MODULE_CHECK"), Bus::Rig, false, {}, {}, {},
+                        Stop::Never, 0, 52, {"Zu viele Argumente (höchstens 51), nicht gelesen: 2"},
+                        {"Befehl unbekannt"}, nullptr, {}},
+        CommandLineCase{"FiftyOneArgumentsAreRead", manyArguments(51, "/IGNORE_MODULE_CHECK"), Bus::Rig, true, {}, {},
+                        {}, Stop::Never, 0, 0, {}, {"Zu viele Argumente"}, nullptr, {}},
+        CommandLineCase{"NoHubAndNoneCanBeStartedFlashing", {"/FLASH_CMD", "/S19_FILE", "@/app.s19"}, Bus::Silent,
+                        false, {}, {}, {}, Stop::Never, 0, 21,
+                        {"Fehler beim Initialisieren der CAN-Schnittstelle", kNoHubAnswers}, {}, nullptr, {}},
+        CommandLineCase{"NoHubAndNoneCanBeStartedScript", {"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/NOLOG"}, Bus::Silent,
+                        false, {}, {}, "SCAN_ALL\r\n", Stop::Never, 0, 21,
+                        {"Fehler beim Initialisieren der CAN-Schnittstelle", kNoHubAnswers}, {}, nullptr, {}},
+        CommandLineCase{"HubStartedOnDemandFlashing", {"/FLASH_CMD", "/S19_FILE", "@/app.s19"}, Bus::SilentStartable,
+                        false, {}, {}, {}, Stop::Never, 0, 16, {kStartedABus}, {}, kStartedABus, {}},
+        CommandLineCase{"HubStartedOnDemandScript", {"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/NOLOG"},
+                        Bus::SilentStartable, false, {}, {}, "WAIT 10\r\n", Stop::Never, 0, 0, {kStartedABus}, {},
+                        kStartedABus, {}},
+        CommandLineCase{"ScriptParseErrorSaidOnce", {"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/NOLOG"}, Bus::Rig, false,
+                        {}, {}, "WAIT 10\r\nWAIT abc\r\n", Stop::Never, 0, 65, {"Zeitangabe in WAIT abc ungültig"}, {},
+                        "Fehler beim Einlesen der Scriptdatei", {}},
+        CommandLineCase{"HeadlessRunPrintsOnlyItsOwnLines", {"/FLASH_CMD", "/S19_FILE", "@/app.s19"}, Bus::Rig, true,
+                        {}, {}, {}, Stop::Never, 0, 0, {},
+                        {"propagateSizeHints", "Production events are not recorded", "This plugin does not support"},
+                        nullptr, {}}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& i) { return std::string(i.param.name); });
 
 } // namespace

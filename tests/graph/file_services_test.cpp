@@ -62,7 +62,8 @@ struct MoveCase {
     const char* name;
     const char* oldContent; // nullptr: no old file
     const char* newContent;
-    int stored;             // 0 none, 1 digest of the old file, 2 digest of the new file
+    int stored;             // 0 none, 1 digest of the old file, 2 digest of the new file,
+                            // 3 and 4 the same in the 34-digit form of older installations
     int16_t result;
     const char* oldAfter;
     bool backup;
@@ -78,7 +79,9 @@ TEST_P(MoveBackward, DecidesByDigests)
     if (c.oldContent)
         write(oldFile, c.oldContent);
     write(newFile, c.newContent);
-    const QString stored = c.stored == 1 ? md5(oldFile) : c.stored == 2 ? md5(newFile) : QString();
+    QString stored = c.stored % 2 == 1 ? md5(oldFile) : c.stored != 0 ? md5(newFile) : QString();
+    if (c.stored >= 3)
+        stored = stored.toUpper() + "00";
     EXPECT_EQ(Move_File_Backward(newFile, oldFile, 3, stored, true, 0, 0), c.result);
     EXPECT_EQ(read(oldFile), QByteArray(c.oldAfter));
     EXPECT_FALSE(QFile::exists(newFile));
@@ -93,7 +96,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, MoveBackward,
                                            MoveCase{"Equal", "same", "same", 0, 0, "same", false},
                                            MoveCase{"UntouchedOld", "old", "new", 1, 21, "new", false},
                                            MoveCase{"SameTemplate", "user", "tmpl", 2, 0, "user", false},
-                                           MoveCase{"NoDigest", "user", "new", 0, 20, "new", true}),
+                                           MoveCase{"NoDigest", "user", "new", 0, 20, "new", true},
+                                           MoveCase{"UntouchedOldStoredIn34Digits", "old", "new", 3, 21, "new", false},
+                                           MoveCase{"SameTemplateStoredIn34Digits", "user", "tmpl", 4, 0, "user", false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(FileServices, MissingNewFileDoesNothing)
@@ -147,6 +152,42 @@ TEST_F(FileServices, MoveByDigestRotatesChangedFiles)
     EXPECT_EQ(read(f + ".bak1"), "c");
     EXPECT_EQ(read(f + ".bak2"), "a");
     EXPECT_EQ(Move_File_Backward_MD5(dir.file("none"), 2, QStringLiteral("0123"), false, true, false), 6);
+    // a digest stored by an older installation (34 digits, trailing "00") is the same file
+    write(f, "d");
+    EXPECT_EQ(Move_File_Backward_MD5(f, 2, md5(f) + "00", false, true, false), 0);
+    EXPECT_EQ(read(f), "d");
+    EXPECT_EQ(read(f + ".bak1"), "c");
+}
+
+struct DigestFormCase {
+    const char* a;
+    const char* b;
+    bool same;
+};
+
+class StoredDigestForms : public ::testing::TestWithParam<DigestFormCase> {};
+
+TEST_P(StoredDigestForms, BothFormsOfOneDigestCompareEqual)
+{
+    EXPECT_EQ(kiv::graph::sameFileDigest(GetParam().a, GetParam().b), GetParam().same);
+    EXPECT_EQ(kiv::graph::sameFileDigest(GetParam().b, GetParam().a), GetParam().same);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, StoredDigestForms,
+    ::testing::Values(DigestFormCase{"900150983cd24fb0d6963f7d28e17f72", "900150983cd24fb0d6963f7d28e17f72", true},
+                      DigestFormCase{"900150983cd24fb0d6963f7d28e17f72", "900150983cd24fb0d6963f7d28e17f7200", true},
+                      DigestFormCase{"900150983CD24FB0D6963F7D28E17F7200", "900150983cd24fb0d6963f7d28e17f72", true},
+                      DigestFormCase{" 900150983cd24fb0d6963f7d28e17f7200 ", "900150983cd24fb0d6963f7d28e17f7200", true},
+                      // a trailing pair other than "00" is a different digest
+                      DigestFormCase{"900150983cd24fb0d6963f7d28e17f7201", "900150983cd24fb0d6963f7d28e17f72", false},
+                      DigestFormCase{"900150983cd24fb0d6963f7d28e17f72", "d41d8cd98f00b204e9800998ecf8427e", false},
+                      DigestFormCase{"", "", false}));
+
+TEST(StoredDigestWrittenForm, Has32Digits)
+{
+    EXPECT_EQ(kiv::graph::normalFileDigest("900150983CD24FB0D6963F7D28E17F7200"), "900150983cd24fb0d6963f7d28e17f72");
+    EXPECT_EQ(kiv::graph::normalFileDigest("900150983cd24fb0d6963f7d28e17f72"), "900150983cd24fb0d6963f7d28e17f72");
 }
 
 TEST(QuotedText, BetweenTheFirstPairOfQuotes)

@@ -173,6 +173,23 @@ TEST_F(ProjectUpdate, KeepsABackupAndReplacesTheUntouchedUserCode)
     EXPECT_EQ(readText(project + "/obj/project.lib"), QStringList{"library 60"});
 }
 
+TEST_F(ProjectUpdate, DigestsStoredIn34DigitsCountAsTheSameAndAreWrittenIn32)
+{
+    // an older installation stored each digest with a trailing "00"
+    QString old = scalar(project + "/IO_DEF_TEST.MDB", "SELECT MD5_Checksums FROM MCU_HW_DEF");
+    for (const QString& name : {QStringLiteral("user_code.c"), QStringLiteral("user_code.h"), QStringLiteral("compiler_linker.txt")})
+        old.replace(stored(name), stored(name) + "00");
+    sql(project + "/IO_DEF_TEST.MDB", "UPDATE MCU_HW_DEF SET MD5_Checksums='" + old + "'");
+    ASSERT_EQ(stored("user_code.c").size(), 34);
+    ASSERT_EQ(updateProject(), 0) << boxes().join(u'\n').toStdString();
+    EXPECT_EQ(readText(project + "/user_code.c"), templateUserCodeC("v60")) << "untouched user code is replaced";
+    EXPECT_FALSE(QFileInfo::exists(project + "/user_code.c.bak1"));
+    EXPECT_FALSE(QFileInfo::exists(project + "/compiler_linker.txt.bak1"));
+    EXPECT_EQ(stored("user_code.c"), md5(project + "/user_code.c"));
+    EXPECT_EQ(stored("user_code.h").size(), 32);
+    EXPECT_EQ(stored("compiler_linker.txt"), md5(project + "/compiler_linker.txt"));
+}
+
 TEST_F(ProjectUpdate, MigratesEditedUserCodeAndKeepsItsDigest)
 {
     const QString before = stored("user_code.c");

@@ -2,9 +2,11 @@
 // missing and the failing store, on real SQLite files.
 #include "production/production_globals.h"
 #include "production/production_log.h"
+#include "shell/settings/settings.h"
 #include "tests/production/production_fixture.h"
 
 #include <QFile>
+#include <QLoggingCategory>
 #include <QThread>
 
 namespace {
@@ -102,25 +104,55 @@ TEST_P(EmptyOrder, IsStoredAsThePlaceholder)
 INSTANTIATE_TEST_SUITE_P(Modes, EmptyOrder, ::testing::Values(EmptyOrderCase{1, "FAxxxxxx"}, EmptyOrderCase{0, "VAxxxxxx"}));
 
 int gWarnings = 0;
-void countWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
+int gNotes = 0;
+void countWarnings(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
-    if (type == QtWarningMsg && msg.contains("not recorded"))
+    if (!msg.contains("not recorded"))
+        return;
+    if (type == QtWarningMsg)
         ++gWarnings;
+    else if (type == QtInfoMsg && QByteArray(context.category) == "kiv.production.events")
+        ++gNotes;
 }
 
-TEST_F(EventStore, MissingStoreWritesNothingReturnsZeroAndWarnsOnce)
+struct MissingStoreCase {
+    const char* name;
+    bool shareSet;          // ProductionSharePath names a folder without the store
+    int16_t productionActive;
+    int warnings;           // on standard error
+    int notes;              // in the program's log only
+};
+void PrintTo(const MissingStoreCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingStore : public EventStore, public ::testing::WithParamInterface<MissingStoreCase> {};
+
+TEST_P(MissingStore, WritesNothingReturnsZeroAndSaysSoOnce)
 {
-    gWarnings = 0;
+    const MissingStoreCase& c = GetParam();
+    if (!c.shareSet)
+        gProductionShare_Path.clear();
+    gProductionActive = c.productionActive;
+    gWarnings = gNotes = 0;
+    QLoggingCategory::setFilterRules(QStringLiteral("kiv.production.events.info=true"));
     const auto old = qInstallMessageHandler(countWarnings);
     PRODUCTION_LOG_STR r;
     Production_Log_Fill(r, 0, 1, 1, QString());
     EXPECT_EQ(writeEvent(r, true), 0);
     EXPECT_EQ(writeEvent(r, true), 0);
     qInstallMessageHandler(old);
-    EXPECT_EQ(gWarnings, 1);
+    QLoggingCategory::setFilterRules(QString());
+    EXPECT_EQ(gWarnings, c.warnings);
+    EXPECT_EQ(gNotes, c.notes);
     EXPECT_FALSE(QFile::exists(eventsFile)) << "the program never creates the event store";
     EXPECT_TRUE(boxes().empty());
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingStore,
+    ::testing::Values(MissingStoreCase{"ShareWithoutTheStore", true, 0, 1, 0},
+                      MissingStoreCase{"NoProductionSettingAtAll", false, 0, 0, 1},
+                      MissingStoreCase{"ProductionStationWithoutShare", false, 1, 1, 0}),
+    [](const auto& i) { return std::string(i.param.name); });
 
 struct FailCase {
     const char* name;

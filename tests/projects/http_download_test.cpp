@@ -3,12 +3,14 @@
 #include "projects/update/frm_winsock.h"
 #include "projects/update/http_download.h"
 #include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/projects/http_server_fixture.h"
 #include "tests/projects/zip_fixture.h"
 
 #include <QSignalSpy>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -195,7 +197,10 @@ TEST_P(DownloadRunTest, StoresOrFailsLeavingTheTargetUntouched)
         EXPECT_EQ(ztest::readFile(target), "previous");
         EXPECT_TRUE(handedOn.isEmpty());
         ASSERT_EQ(kiv::prompt::history().size(), 1u);
-        EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(1954) + "\n"));
+        // only a silent server is a time-out; everything else is a failed download with its cause
+        EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n"))
+            << kiv::prompt::history()[0].text.toStdString();
+        EXPECT_FALSE(kiv::prompt::history()[0].text.contains(LNG_Get_Text(1954)));
         EXPECT_EQ(gUpdateCheckAsked, 0);
     }
 }
@@ -221,7 +226,14 @@ INSTANTIATE_TEST_SUITE_P(
         RunCase{"chunked", {"HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n3\r\nabc\r\n0\r\n\r\n"}, false, {}},
         RunCase{"short_body", {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n", QByteArray(500, 'x')}, false, {}},
         RunCase{"long_body", {"HTTP/1.1 200 OK\r\nContent-Length: 2\r\n\r\nabc"}, false, {}},
-        RunCase{"closed_in_header", {"HTTP/1.1 200 OK\r\n"}, false, {}}),
+        RunCase{"closed_in_header", {"HTTP/1.1 200 OK\r\n"}, false, {}},
+        // the version file is at most 64 KiB, with or without a length
+        RunCase{"version_file_of_64_KiB", {"HTTP/1.1 200 OK\r\n\r\n", QByteArray(65536, '1')}, true,
+                QByteArray(65536, '1')},
+        RunCase{"version_file_beyond_64_KiB_without_length",
+                {"HTTP/1.1 200 OK\r\n\r\n", QByteArray(40000, '1'), QByteArray(40000, '1')}, false, {}},
+        RunCase{"version_file_announced_beyond_64_KiB", {"HTTP/1.1 200 OK\r\nContent-Length: 65537\r\n\r\n1"}, false,
+                {}}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DownloadTest, SilenceEndsInTheTimeOutOnceAndTheAbortEndsTheTimer)
@@ -244,6 +256,48 @@ TEST_F(DownloadTest, SilenceEndsInTheTimeOutOnceAndTheAbortEndsTheTimer)
     EXPECT_FALSE(w->running());
     EXPECT_EQ(ztest::readFile(target), "previous");
     EXPECT_FALSE(QFile::exists(target + ".part"));
+}
+
+TEST_F(DownloadTest, ARefusedConnectionIsAFailedDownloadWithItsCause)
+{
+    gUpdateCheckAsked = 1;
+    quint16 port = 0;
+    {
+        QTcpServer probe;
+        ASSERT_TRUE(probe.listen(QHostAddress::LocalHost, 0));
+        port = probe.serverPort();
+    }
+    QSignalSpy spy(w.get(), &frmWinsock::finished);
+    ASSERT_EQ(w->DownloadFile("http://127.0.0.1:" + QString::number(port) + "/v.txt", target, 0), 0);
+    ASSERT_TRUE(spy.wait(20000));
+    ASSERT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n"));
+    // the socket's own words for the refusal follow (in the user's language)
+    const QString cause = kiv::prompt::history()[0].text.section('\n', 1);
+    EXPECT_FALSE(cause.trimmed().isEmpty());
+    EXPECT_EQ(cause, w->error());
+    EXPECT_NE(w->error(), "time-out");
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+}
+
+TEST_F(DownloadTest, ASetupBodyBeyondTheSettingsLimitLeavesNoFile)
+{
+    gAppPath = tmp.path();
+    ASSERT_EQ(INI_Write_Key("General", "UpdateDownloadMaxBytes", QStringLiteral("2000000")), 0);
+    htest::ScriptedServer s;
+    s.chunks = {"HTTP/1.1 200 OK\r\n\r\n"};
+    for (int i = 0; i < 3; ++i)
+        s.chunks.push_back(QByteArray(1048576, 's'));
+    ASSERT_TRUE(runDownload(s, "/setup.exe", 1));
+    EXPECT_EQ(finishedDialog, 0);
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+    ASSERT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n"));
+    EXPECT_TRUE(kiv::prompt::history()[0].text.contains("2000000"));
+    INI_Write_Key("General", "UpdateDownloadMaxBytes", std::nullopt);
+    gAppPath.clear();
 }
 
 TEST_F(DownloadTest, AnAutomaticCheckStaysSilent)

@@ -236,8 +236,12 @@ TEST_P(InstallTest, InstallOnlyForASignedSetupOverOneMebibyte)
     EXPECT_TRUE(lastText().startsWith(LNG_Get_Text(c.textId))) << lastText().toStdString();
     EXPECT_EQ(d->cdDownload->text(), LNG_Get_Text(1208));
     EXPECT_FALSE(frmWinsock::instance().running());
-    if (c.keyDigits != 64)
+    if (c.keyDigits != 64) {
         EXPECT_TRUE(server.paths.isEmpty()) << "nothing fetched without a key";
+        // the refusal names the setting, in the user's language
+        EXPECT_TRUE(lastText().contains(LNG_Get_Text(kMissingUpdateKeyText))) << lastText().toStdString();
+        EXPECT_TRUE(lastText().contains("UpdatePublicKey"));
+    }
     if (c.textId == 1213 && c.keyDigits == 64)
         EXPECT_FALSE(QFile::exists(local)) << "an unverified setup is not kept";
 }
@@ -246,7 +250,7 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, InstallTest,
     ::testing::Values(InstallCase{"signed_1MiB_plus_1", 1048577, Sig::Good, 64, true, 0},
                       InstallCase{"signed_exactly_1MiB", 1048576, Sig::Good, 64, false, 1203},
-                      InstallCase{"signature_missing", 1048577, Sig::Missing, 64, false, 1954},
+                      InstallCase{"signature_missing", 1048577, Sig::Missing, 64, false, kDownloadFailedText},
                       InstallCase{"one_bit_flipped", 1048577, Sig::BitFlipped, 64, false, 1213},
                       InstallCase{"other_key", 1048577, Sig::OtherKey, 64, false, 1213},
                       InstallCase{"key_of_63_digits", 1048577, Sig::Good, 63, false, 1213},

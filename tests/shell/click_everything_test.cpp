@@ -30,8 +30,10 @@ using kiv::menu::menuPort;
 using kiv::menu::toolPort;
 
 // The names the README's "Not built yet" list gives, in its order.
-QStringList readmeNotBuilt()
+// The names of the README's "Not built yet" list; found tells whether the section is there.
+QStringList readmeNotBuilt(bool& found)
 {
+    found = false;
     QFile f(QStringLiteral(KIV_SOURCE_DIR) + "/README.md");
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -40,8 +42,10 @@ QStringList readmeNotBuilt()
     bool inList = false;
     static const QRegularExpression name("`([A-Za-z_0-9]+)`");
     for (const QString& line : lines) {
-        if (line.startsWith("#"))
+        if (line.startsWith("#")) {
             inList = line.trimmed() == "### Not built yet";
+            found = found || inList;
+        }
         if (!inList || !line.startsWith("- "))
             continue;
         const QString head = line.section(':', 0, 0);
@@ -130,8 +134,9 @@ protected:
 
 TEST_F(ClickEverything, TheReadmeNamesWhatIsNotBuiltYet)
 {
-    const QStringList listed = readmeNotBuilt();
-    ASSERT_FALSE(listed.isEmpty()) << "README: no \"### Not built yet\" list";
+    bool found = false;
+    const QStringList listed = readmeNotBuilt(found);
+    ASSERT_TRUE(found) << "README: no \"### Not built yet\" section";
     const QStringList program = kiv::menu::notBuiltList();
     EXPECT_EQ(QSet<QString>(listed.begin(), listed.end()), QSet<QString>(program.begin(), program.end()))
         << "README: " << listed.join(", ").toStdString() << "\nprogram: " << program.join(", ").toStdString();

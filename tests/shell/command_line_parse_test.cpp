@@ -236,12 +236,15 @@ TEST_F(CommandLineParse, BadFlashingLineEndsTheProcessWithItsCode)
     }, ::testing::ExitedWithCode(80), "");
 }
 
-TEST_F(CommandLineParse, TooManyArgumentsEndAFlashingRun)
+TEST_F(CommandLineParse, TooManyArgumentsEndAFlashingRunSayingHowManyWereDropped)
 {
-    kiv::cmdline::setDroppedArguments({"/S19_FILE"});
+    // a valid switch among the dropped ones is not called unknown
+    kiv::cmdline::setDroppedArguments({"/IGNORE_MODULE_CHECK", "/NOLOG"});
     const auto out = parse("/FLASH_CMD /S19_FILE $D/a.s19");
     EXPECT_EQ(out.code, 52);
-    EXPECT_EQ(out.reportText, "/S19_FILE");
+    EXPECT_TRUE(out.reportIsWhole);
+    EXPECT_EQ(out.reportText, LNG_Get_Text(3664) + "2");
+    EXPECT_FALSE(out.reportText.contains(LNG_Get_Text(2744)));
 }
 
 TEST_F(CommandLineParse, HelpIsPrintedAndEndsWith144)

@@ -3,6 +3,9 @@
 #include "menu_tree.h"
 
 #include "editors/editor_menu.h"
+#include "graph/graph_globals.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/main/menu_wiring.h"
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/windows/window_registry.h"
@@ -13,6 +16,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/common/all_state.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTest>
 #include <QTimer>
@@ -238,6 +242,53 @@ TEST_F(MenuHandlers, CheckForUpdatesReplacesThePendingAutomaticCheck)
     EXPECT_EQ(lastBox().title, "mCheckUpdate");
 }
 
+TEST_F(MenuHandlers, CheckForUpdatesWithoutAnAddressSaysWhichSettingIsMissing)
+{
+    texts["gAppPath"] = "/opt/kiv";
+    for (const char* folder : {"", "  "}) {
+        texts["UpdateDownloadFolder"] = folder;
+        asked.clear();
+        runMenuItem("mCheckUpdate");
+        EXPECT_TRUE(downloads.empty());
+        ASSERT_EQ(asked.size(), 1u);
+        EXPECT_EQ(asked[0].text, LNG_Get_Text(3662));
+        EXPECT_TRUE(asked[0].text.contains("UpdateDownloadFolder"));
+        EXPECT_FALSE(asked[0].text.contains(LNG_Get_Text(1954)));
+        EXPECT_EQ(vars["gUpdateCheckAsked"], 0);
+    }
+    // the daily check stays silent
+    asked.clear();
+    tiDownloadCheckDelay_Timer(&downloadTimer);
+    EXPECT_TRUE(downloads.empty());
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(MenuHandlers, EagleProgramChoiceListsTheLinuxProgramAndStartsInTheFirstInstallRoot)
+{
+    kivtest::ScratchDir roots;
+    INI_Write_Key("Eagle", "EagleInstallRoots", roots.file("opt") + ";" + roots.file("opt2"));
+    FileChoice seen;
+    toolPort().openFile = [&](const FileChoice& c) {
+        seen = c;
+        return std::optional<QString>();
+    };
+    texts["gEaglePath"] = "";
+    EXPECT_EQ(Select_Eagle_Exe(), 4);
+    EXPECT_EQ(seen.startFolder, roots.file("opt"));
+    const QString filter = kiv::dialogs::qtNameFilter(seen.filter);
+    const QStringList patterns = filter.section('(', 1).section(')', 0, 0).split(' ', Qt::SkipEmptyParts);
+    EXPECT_TRUE(patterns.contains("eagle")) << filter.toStdString();
+    EXPECT_TRUE(patterns.contains("eagle.exe")) << filter.toStdString();
+    // a chosen program keeps its folder as the start
+    QFile program(roots.file("eagle"));
+    ASSERT_TRUE(program.open(QIODevice::WriteOnly));
+    program.close();
+    texts["gEaglePath"] = roots.file("eagle");
+    EXPECT_EQ(Select_Eagle_Exe(), 4);
+    EXPECT_EQ(seen.startFolder, roots.path());
+    INI_Write_Key("Eagle", "EagleInstallRoots", std::nullopt);
+}
+
 TEST_F(MenuHandlers, FilesAndProgramsTheHelpAndProjectItemsOpen)
 {
     texts["gManualPath"] = dir.path();
@@ -261,17 +312,45 @@ TEST_F(MenuHandlers, FilesAndProgramsTheHelpAndProjectItemsOpen)
     EXPECT_EQ(opened, (QStringList{dir.path(), dir.file("user_code.h"), dir.file("Manual.pdf")}));
 }
 
+TEST_F(MenuHandlers, SpecificBlockItemWritesTheSpecificSourceOfTheChosenGraphCode)
+{
+    // the program's own tool port: the chosen graph_code.c goes to the generator
+    kiv::menu::installProgramPorts();
+    QDir().mkpath(dir.file("src"));
+    QFile f(dir.file("src/graph_code.c"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("const index_type MEMBITARRAY_INDICES = 10;\r\nvoid graphcode(void)\r\n{\r\n"
+            "SPECIFIC_IN1(A, 3);\r\nSPECIFIC_OUT1(B, 4);\r\nAND(3, 12, 4);\r\n}\r\n");
+    f.close();
+    FileChoice asked;
+    toolPort().openFile = [&](const FileChoice& c) {
+        asked = c;
+        return std::optional<QString>(dir.file("src/graph_code.c"));
+    };
+    gProjectFolder = dir.path();
+    buttons = {P::Ok, P::No};
+    auto w = kivtest::makeMenuWindow();
+    connectMainMenu(w.get());
+    QAction* item = kivtest::item(w.get(), "mSpezifischerBaustein");
+    ASSERT_TRUE(item->isEnabled());
+    item->trigger();
+    EXPECT_EQ(asked.startFolder, dir.path());
+    QFile out(dir.file("src/graph_code_specific.c"));
+    ASSERT_TRUE(out.open(QIODevice::ReadOnly));
+    const QByteArray text = out.readAll();
+    EXPECT_TRUE(text.contains("void SPECIFIC_DEVICEx(index_type net_12")) << text.constData();
+    EXPECT_TRUE(text.contains("index_type a")) << text.constData();
+}
+
 TEST_F(MenuHandlers, OtherSubsystemsItemsAndTheLogDatabaseSwitch)
 {
     auto w = kivtest::makeMenuWindow();
     connectMainMenu(w.get());
-    // items whose commands are not built yet are disabled; the others are delegated
-    for (const char* name : {"mSpezifischerBaustein"})
-        EXPECT_FALSE(kivtest::item(w.get(), name)->isEnabled()) << name;
-    for (const char* name : {"mEncode", "mDecode", "mXorEncode", "mXorDecode", "mMergeS19", "mS19ReadS0", "mS19WriteS0"})
+    // the other subsystems' items are enabled and delegated
+    for (const char* name : {"mEncode", "mDecode", "mXorEncode", "mXorDecode", "mMergeS19", "mS19ReadS0", "mS19WriteS0",
+                             "mSpezifischerBaustein"})
         EXPECT_TRUE(kivtest::item(w.get(), name)->isEnabled()) << name;
     kivtest::item(w.get(), "mProjektexportieren")->trigger();
-    kivtest::item(w.get(), "mSpezifischerBaustein")->trigger();
     EXPECT_EQ(delegated, (QStringList{"mProjektexportieren"}));
     EXPECT_TRUE(kiv::editors::menuCalls().isEmpty());
     QAction* mssql = kivtest::item(w.get(), "mLogDB_MSSQL");
@@ -321,6 +400,7 @@ TEST_F(MenuHandlers, TimerSteps)
     EXPECT_EQ(logs.back(), (QStringList{"", "", "state", "loud"}));
 
     QString marker = "1";
+    texts["UpdateDownloadFolder"] = "http://updates.example/kiv";
     menuPort().openProjectDialogMarker = [&] { return marker; };
     vars["gGraphWindowOpen"] = 1;
     downloadTimer.setInterval(3000);

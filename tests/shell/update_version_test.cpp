@@ -154,7 +154,9 @@ TEST_F(VersionCheck, BadFilesReportOnlyFromTheMenu)
         int16_t id;
     };
     const Bad bad[] = {{"x\n1.40\na\nb\n", 29}, {"1\n1.40\na\n", 30}, {"0\n1.40\na\nb\n", 31},
-                       {"1 beta\n1.40\na\nb\n", 29}, {"-1\n1.40\na\nb\n", 31}, {"1\n", 30}};
+                       {"1 beta\n1.40\na\nb\n", 29}, {"-1\n1.40\na\nb\n", 31}, {"1\n", 30},
+                       // larger than any version file: not read whole, judged as one of the wrong format
+                       {"1\nV1.40\na\nb\n" + QByteArray(64 * 1024, 'x'), 29}};
     for (const Bad& b : bad) {
         P::clearHistory();
         check(b.text, false);

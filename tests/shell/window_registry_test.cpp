@@ -55,12 +55,12 @@ TEST_F(WindowRegistry, MenuDisablesItemsOfWindowsNotBuiltYet)
     QAction* about = add("mManageS19");        // frmS19Manage: not built yet
     QAction* module = add("mFlasher");     // frmSystem: bound
     QAction* burnIn = add("mAddOnBurnIn"); // frmAddOnBurnIn: not built yet
-    QAction* command = add("mSpezifischerBaustein"); // a command not built yet
+    QAction* command = add("mSpezifischerBaustein"); // a command: built
     kiv::menu::connectMainMenu(&w);
     EXPECT_FALSE(about->isEnabled());
     EXPECT_TRUE(module->isEnabled());
     EXPECT_FALSE(burnIn->isEnabled());
-    EXPECT_FALSE(command->isEnabled());
+    EXPECT_TRUE(command->isEnabled());
 }
 
 } // namespace

@@ -5,7 +5,8 @@
 
 namespace kiv::can::canapi2 {
 
-// Returned by a read or a write on a channel that is not open.
+// Returned by a read on a channel that is not open (a write there sends nothing and
+// returns 0).
 constexpr int32_t kNotOpen = 65536;
 
 int16_t start(int16_t channel, QString& errText);
