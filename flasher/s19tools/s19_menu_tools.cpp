@@ -86,7 +86,7 @@ std::optional<int16_t> askMergeType(int16_t proposal)
 std::optional<QString> chooseAndRead(const FileQuestion& q, QStringList& lines)
 {
     const std::optional<QString> chosen = s19ToolsPort().openFile ? s19ToolsPort().openFile(q) : std::nullopt;
-    if (!chosen || !File_Exists(*chosen))
+    if (!chosen || !File_Exists(*chosen) || QFileInfo(*chosen).size() == 0)
         return std::nullopt;
     std::optional<QStringList> read = readLines(*chosen);
     if (!read) {

@@ -366,6 +366,23 @@ TEST_F(MenuTools, MergeAsksTheTypeAgainForBadAnswersAndSavesTheFile)
     EXPECT_EQ(asked[0].fileName, "bl.s19");
 }
 
+TEST_F(MenuTools, EmptyOrMissingInputEndsTheMergeWithoutAWord)
+{
+    const QString empty = dir.file("empty.s19");
+    writeBytes(empty, QByteArray());
+    const QString app = write("app.s19", {s0Record("APP"), record("S1", 0x8000, bytes(16, 2))});
+    saveTo = dir.file("out.s19");
+    for (const QStringList& files : {QStringList{empty, app}, QStringList{dir.file("gone.s19"), app},
+                                     QStringList{app, empty}}) {
+        opens = {files[0], files[1]};
+        requests.clear();
+        MDIForm1::mMergeS19_Click();
+        EXPECT_TRUE(requests.empty()) << files.join(", ").toStdString() << ": " << requests[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(saveTo));
+        mergeMemory() = {};
+    }
+}
+
 TEST_F(MenuTools, CancelledTypeLeavesNoFile)
 {
     const QString bl = write("bl.s19", {record("S1", 0xBE00, bytes(16, 1))});
