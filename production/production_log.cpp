@@ -22,10 +22,13 @@ int16_t gSilentMode = 0;
 namespace kiv::production {
 namespace {
 struct Store {
-    std::vector<LoggedStatus> rows;
-    std::vector<std::pair<QString, int32_t>> pane;
     bool missingWarned = false;
 };
+EventLogWatch& watch()
+{
+    static EventLogWatch w;
+    return w;
+}
 Store& store()
 {
     static Store s;
@@ -124,8 +127,7 @@ QString writeRows(PRODUCTION_LOG_STR& rec, bool writeLog)
 
 } // namespace
 
-const std::vector<LoggedStatus>& loggedStatusRows() { return store().rows; }
-const std::vector<std::pair<QString, int32_t>>& paneLines() { return store().pane; }
+void setEventLogWatch(EventLogWatch w) { watch() = std::move(w); }
 QString runLogText() { return productionStation().gProdLogText; }
 QString errorText() { return productionStation().gProdErrText; }
 QString& operatorName() { return gUser.Name; }
@@ -141,11 +143,17 @@ QString eventStorePath()
 
 QString eventProgramVersion() { return QString::fromLatin1(kProgramVersion); }
 
-void appendPaneLine(const QString& text, int32_t colour) { store().pane.emplace_back(text, colour); }
+void appendPaneLine(const QString& text, int32_t colour)
+{
+    if (watch().paneLine)
+        watch().paneLine(text, colour);
+}
 
 void resetProductionLog()
 {
     store() = Store();
+    if (watch().reset)
+        watch().reset();
     gSilentMode = 0;
     gUser = USER_STR{};
     resetProductionStation();
@@ -239,9 +247,11 @@ QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow,
                                 kiv::prompt::Critical, QStringLiteral("Production_Log_DB_Status"));
         }
     }
-    kiv::production::LoggedStatus row{rec, writeLogRow != 0, silent != 0, status};
-    if (row.logRow && row.rec.log_title.size() > 255)
-        row.rec.log_title = row.rec.log_title.left(252) + QStringLiteral("...");
-    s.rows.push_back(row);
+    if (const auto& seen = kiv::production::watch().status) {
+        kiv::production::LoggedStatus row{rec, writeLogRow != 0, silent != 0, status};
+        if (row.logRow && row.rec.log_title.size() > 255)
+            row.rec.log_title = row.rec.log_title.left(252) + QStringLiteral("...");
+        seen(row);
+    }
     return int(status);
 }

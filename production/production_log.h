@@ -9,7 +9,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <cstdint>
-#include <vector>
+#include <functional>
 
 struct PRODUCTION_LOG_STR {
     QString pc_network_name;
@@ -69,11 +69,16 @@ struct LoggedStatus {
     int16_t status = 0;
 };
 
-// The calls of Production_Log_DB_Status since the last reset, oldest first.
-const std::vector<LoggedStatus>& loggedStatusRows();
-// The lines of the log pane while no production window shows them, with their colours.
-const std::vector<std::pair<QString, int32_t>>& paneLines();
-// Keeps a line for paneLines() (the bridge, while no production window is shown).
+// Who watches the event log from outside: every call of Production_Log_DB_Status and every
+// line of the log pane that no production window shows, and each resetProductionLog. The
+// program keeps none of them; tests record them.
+struct EventLogWatch {
+    std::function<void(const LoggedStatus&)> status;
+    std::function<void(const QString& text, int32_t colour)> paneLine;
+    std::function<void()> reset;
+};
+void setEventLogWatch(EventLogWatch watch);
+// A line of the log pane while no production window shows it (the bridge).
 void appendPaneLine(const QString& text, int32_t colour);
 // gProdLogText and gProdErrText of the station state.
 QString runLogText();

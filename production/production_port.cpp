@@ -10,20 +10,9 @@
 namespace kiv::production {
 namespace {
 
-QStringList& calls()
-{
-    static QStringList c;
-    return c;
-}
-
-void record(const QString& call) { calls() << call; }
-
 void checkSpecialRoutines() { Special_Routines_Check_TNR(); }
 
 } // namespace
-
-const QStringList& recordedCalls() { return calls(); }
-void clearRecordedCalls() { calls().clear(); }
 
 ProductionPort defaultProductionPort()
 {
@@ -53,21 +42,14 @@ ProductionPort defaultProductionPort()
     p.canType = [](const QString& text, int16_t& number) { return RelaisMatrix_Get_CAN_Type(text, number); };
     p.checkPin = [](int16_t pin, int16_t adapter) { return RelaisMatrix_Check_Pin(pin, adapter); };
     p.pinOverview = [](const QString& name, QString& text) { return RelaisMatrix_Pin_Overview(name, text); };
-    p.checkSpecialRoutineTnr = [] {
-        record(QStringLiteral("Special_Routines_Check_TNR()"));
-        checkSpecialRoutines();
-    };
+    p.checkSpecialRoutineTnr = [] { checkSpecialRoutines(); };
     p.labelArr = [](const QString& text, const QString& sep, std::vector<int32_t>& values, QString& err) {
         return Get_Label_Arr(text, sep, values, err);
     };
-    p.updateProductList = [](int16_t reselect, int16_t mode, QString& tnr) {
-        record(QStringLiteral("Update_Produktliste(%1,%2,%3)").arg(reselect).arg(mode).arg(tnr));
-    };
-    p.setAuthorityMode = [](bool disable, int16_t second) {
-        record(QStringLiteral("Set_Authority_Mode(%1,%2)").arg(disable ? 1 : 0).arg(second));
-    };
+    // the production window's procedures: bound by the wiring (wiring_orders, wiring_articles)
+    p.updateProductList = [](int16_t, int16_t, QString&) {};
+    p.setAuthorityMode = [](bool, int16_t) {};
     p.editClick = [] {
-        record(QStringLiteral("cdBearbeiten_Click()"));
         if (EditOpen != 0) {
             EditOpen = 0;
             return;
@@ -117,5 +99,4 @@ void setProductionPort(ProductionPort port)
 void resetProductionPort()
 {
     productionPort() = kiv::production::defaultProductionPort();
-    kiv::production::clearRecordedCalls();
 }

@@ -1,8 +1,8 @@
 // What the other subsystems use of production, as one seam: the event log, the log pane,
 // the relay-matrix adapter table, the special-routine list and the production window's
-// public procedures. The defaults are production's present forms (the relay matrix's
-// adapter table is the real one); the window's procedures only record their calls until
-// they are built. Tests put a recording fake in place.
+// public procedures. The defaults are production's own forms (the relay matrix's adapter
+// table is the real one); the window's procedures do nothing until the wiring binds them.
+// Tests put a recording fake in place.
 #pragma once
 
 #include "production/production_log.h"
@@ -59,9 +59,5 @@ namespace kiv::production {
 
 // The defaults of the port.
 ProductionPort defaultProductionPort();
-
-// Calls of the forms that only record ("Update_Produktliste(1,0,4711)" ...), oldest first.
-const QStringList& recordedCalls();
-void clearRecordedCalls();
 
 } // namespace kiv::production

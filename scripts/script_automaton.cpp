@@ -88,8 +88,7 @@ int16_t ScriptAutomaton::tick()
     case 4: downloadWait(); break;
     case 5:
     case 6: canWait(); break;
-    case 0: break;   // no run: a stray tick ends nothing
-    default:
+    default:   // 0 included: a tick 5 s after the last wait began ends the run
         if (elapsed() > 5000)
             fail(T(2971) + QString::number(gScript_Step) + kCrLf);
         break;
@@ -99,14 +98,15 @@ int16_t ScriptAutomaton::tick()
 
 void ScriptAutomaton::logLine(const Script_Command& cmd)
 {
-    if (cmd.CommentPos == 0) {
-        logText(cmd.Line + kCrLf, kScriptBlack);
+    const QString line = quoted(cmd.Line);
+    if (cmd.CommentPos <= 0 || cmd.CommentPos > line.size()) {
+        logText(line + kCrLf, kScriptBlack);
         return;
     }
-    const QString before = cmd.Line.left(cmd.CommentPos - 1);
+    const QString before = line.left(cmd.CommentPos - 1);
     if (!before.isEmpty())
         logText(before, kScriptBlack);
-    logText(cmd.Line.mid(cmd.CommentPos - 1) + kCrLf, kScriptOrange);
+    logText(line.mid(cmd.CommentPos - 1) + kCrLf, kScriptOrange);
 }
 
 int16_t ScriptAutomaton::runStep()
@@ -279,7 +279,7 @@ void ScriptAutomaton::scanWait()
         return;
     }
     const Script_Command& cmd = gScript_Commands[size_t(gScript_Step)];
-    fail(T(2967) + QString::number(gScript_Step) + QStringLiteral(" (") + cmd.Text + T(2989) + kCrLf);
+    fail(T(2967) + QString::number(gScript_Step) + QStringLiteral(" (") + quoted(cmd.Text) + T(2989) + kCrLf);
 }
 
 void ScriptAutomaton::downloadWait()

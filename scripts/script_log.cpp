@@ -34,3 +34,11 @@ int16_t Script_Write_Log_File(const QString& path)
         return 6;
     return file.flush() ? 0 : 6;
 }
+
+QString kiv::scripts::quoted(const QString& input)
+{
+    constexpr qsizetype kQuoteMax = 200;
+    if (input.size() <= kQuoteMax)
+        return input;
+    return input.left(kQuoteMax) + QChar(0x2026);
+}

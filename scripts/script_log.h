@@ -16,3 +16,8 @@ void Script_Write_Log(const QString& text, int32_t colour, bool bold, QString& a
 // Appends the run log to the file: two empty lines, date and time, the log. 0, or 6 when
 // the file cannot be written.
 int16_t Script_Write_Log_File(const QString& path);
+
+namespace kiv::scripts {
+// Input quoted in a message: its first 200 characters, followed by "…" when it is longer.
+QString quoted(const QString& input);
+}

@@ -41,7 +41,7 @@ bool failed(const QString& text)
 // "Fehler bei <line>:" and the transfer's error text.
 bool writeFailed(int16_t textId, const Script_Command& cmd, const QString& err)
 {
-    return failed(T(textId) + cmd.Text + QStringLiteral(":") + kCrLf + err + kCrLf);
+    return failed(T(textId) + quoted(cmd.Text) + QStringLiteral(":") + kCrLf + err + kCrLf);
 }
 
 int64_t numberOf(const QString& text)
@@ -232,7 +232,7 @@ bool factoryDataWrite(const Script_Command& cmd)
         read = read && db.readLogData(tnr, rec, err) == 0;
     }
     if (!read)
-        return failed(T(3022) + cmd.Text + kCrLf);
+        return failed(T(3022) + quoted(cmd.Text) + kCrLf);
 
     QString modulePart;
     QString moduleOrder;
@@ -240,7 +240,7 @@ bool factoryDataWrite(const Script_Command& cmd)
     if (read_HCS08_EEPromdaten(8, modulePart, 12, kTries, 0, err) != 0 ||
         read_Modul_Value(4, typeSerial, QStringLiteral("long"), kTries, 0, err, 0) != 0 ||
         read_HCS08_EEPromdaten(52, moduleOrder, 8, kTries, 0, err) != 0)
-        return failed(T(3021) + cmd.Text + kCrLf);
+        return failed(T(3021) + quoted(cmd.Text) + kCrLf);
     const bool writtenBefore = modulePart.trimmed() == rec.Teilenummer && moduleOrder.trimmed() == rec.Fertigungsauftrag;
     if (writtenBefore)
         rec.Seriennummer = int32_t(uint32_t(typeSerial) & 0xFFFFFF);
@@ -251,12 +251,12 @@ bool factoryDataWrite(const Script_Command& cmd)
                       QString::number(rec.Stueck_Geloggt) + QStringLiteral(" / ") + QString::number(rec.Stueck) + kCrLf);
 
     if (Modul_Daten_Write(rec, 1, 0, err) != 0)
-        return failed(T(3020) + cmd.Text + kCrLf + err + kCrLf);
+        return failed(T(3020) + quoted(cmd.Text) + kCrLf + err + kCrLf);
     addressAs(rec);
     WERKSDATEN_STR back;
     QString names;
     if (Modul_Daten_Read(back, 1, 0, err) != 0 || Modul_Daten_Compare(back, rec, names) != 0)
-        return failed(T(3026) + cmd.Text + kCrLf);
+        return failed(T(3026) + quoted(cmd.Text) + kCrLf);
 
     const QString head = QStringLiteral("Werksdaten TNR ") + rec.Teilenummer + QStringLiteral(" S/N ") +
                          QString::number(rec.Seriennummer);
@@ -267,7 +267,7 @@ bool factoryDataWrite(const Script_Command& cmd)
     }
     int16_t rewrites = 0;
     if (db.saveLogData(rec, rewrites, err) != 0)
-        return failed(T(3019) + cmd.Text + kCrLf);
+        return failed(T(3019) + quoted(cmd.Text) + kCrLf);
     logText(head + T(3016) + kCrLf, kScriptBlack, true);
     if (writtenBefore)
         logText(head + T(3017) + QString::number(rewrites + 2) + T(3023) + kCrLf, kScriptBlack, true);

@@ -31,6 +31,14 @@ using kiv::download::downloadFile;
 using kiv::download::downloadPort;
 using kiv::download::flasherWindowPort;
 
+namespace {
+// A bootloader answer shorter than its protocol form is a wrong answer: a flash frame's
+// answer has at least two bytes, an erase or ST7521 answer at least its status byte.
+constexpr int kFlashAnswerLen = 2;
+constexpr int32_t kFlashErrShortAnswer = 4;   // flashErrKind of a short frame answer (code: its length)
+constexpr uint8_t kShortAnswerStatus = 0xFF;  // status taken for an answer without status byte
+} // namespace
+
 namespace kiv::automaton {
 
 namespace {
@@ -293,6 +301,8 @@ void failDownload(CanAutomaton& a)
         else if (m.flashErrKind == 3)
             reasonLine(a, LNG_Get_Text(2506) + QString::number(m.flashErrCode, 16).toUpper() + QStringLiteral(" => ")
                               + Modul_Err_Text(m.flashErrCode));
+        else if (m.flashErrKind == kFlashErrShortAnswer)
+            reasonLine(a, LNG_Get_Text(3672).arg(m.flashErrCode));
         else
             reasonLine(a, QStringLiteral("ERROR => MCU : Download / TIMEOUT"));
     } else {
@@ -369,7 +379,8 @@ void writeBlocks(CanAutomaton& a)
             int16_t ch = a.channel;
             for (int reads = 0; reads <= 100000; ++reads) {
                 if (CAN_Interface_Read(msg, ch) == 0 && msg.ID == kOldAnswerRx) {
-                    status = msg.DATA[0];
+                    // an answer without its status byte is a wrong answer
+                    status = msg.LEN >= 1 ? msg.DATA[0] : kShortAnswerStatus;
                     result = 0;
                     break;
                 }
@@ -464,7 +475,7 @@ void downloadReceive(CanAutomaton& automaton, const CAN_Message& msg)
                 eraseAnswer(automaton, b, msg.LEN, true);
             } else {
                 m.eraseDone = 1;
-                m.eraseStatus = b[0];
+                m.eraseStatus = msg.LEN >= 1 ? b[0] : kShortAnswerStatus;
             }
         }
         return;
@@ -500,7 +511,7 @@ void downloadReceive(CanAutomaton& automaton, const CAN_Message& msg)
             eraseAnswer(automaton, b, msg.LEN, false);
     } else {
         m.eraseDone = 1;
-        m.eraseStatus = b[0];
+        m.eraseStatus = msg.LEN >= 1 ? b[0] : kShortAnswerStatus;
     }
 }
 
@@ -707,7 +718,11 @@ int16_t Flash_Send_Block(int32_t id, int16_t msgType, const QByteArray& block, i
                     }
                 }
                 if (answered && blFamily) {
-                    if (msg.LEN == 2 && msg.DATA[0] > 0) {
+                    if (msg.LEN < kFlashAnswerLen) {
+                        // shorter than the bootloader's answer: a wrong answer
+                        flashErrKind = kFlashErrShortAnswer;
+                        flashErrCode = msg.LEN;
+                    } else if (msg.LEN == 2 && msg.DATA[0] > 0) {
                         flashErrKind = 2;
                         flashErrCode = msg.DATA[0];
                     } else if (msg.LEN == 3 && msg.DATA[2] == 0 && (msg.DATA[0] != 0 || msg.DATA[1] != 0)) {

@@ -2,6 +2,7 @@
 #include "flasher/s19/s19_readers.h"
 
 #include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_given_bytes.h"
 #include "flasher/s19/s19_line.h"
 #include "shell/helpers/textfile.h"
 #include "shell/helpers/path_helpers.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+
 
 QList<QByteArray> gS19Blocks;
 int gS19BlockCount = 0;
@@ -22,14 +24,12 @@ namespace kiv::s19 {
 namespace {
 
 std::function<void(const QString&)> gStatusSink;
-QStringList gStatusHistory;
 std::function<QString()> gFileChooser;
 std::function<int(const QString&, QString&)> gScriptReader;
 std::function<void(const QString&)> gScriptLog;
 
 void status(const QString& text)
 {
-    gStatusHistory.append(text);
     if (gStatusSink)
         gStatusSink(text);
 }
@@ -142,6 +142,50 @@ private:
     uint32_t m_start = 0;
     uint32_t m_end = 0;
 };
+
+// The refusal of a file that gives one address twice with different data.
+QString conflictText(const QString& path, const GivenBytes::Conflict& c)
+{
+    return LNG_Get_Text(3673).arg(path, hexText(c.address)).arg(c.firstLine).arg(c.line);
+}
+
+// The record's bytes (count, address, data, checksum) for a run of its data.
+QByteArray recordBytes(const QString& type, uint32_t address, const QByteArray& data)
+{
+    const int addressBytes = addressDigits(type) / 2;
+    QByteArray b;
+    b.append(char(addressBytes + data.size() + 1));
+    for (int i = addressBytes - 1; i >= 0; --i)
+        b.append(char((address >> (8 * i)) & 0xFF));
+    b.append(data);
+    unsigned sum = 0;
+    for (char c : b)
+        sum += uchar(c);
+    b.append(char(~sum & 0xFF));
+    return b;
+}
+
+// Appends the blocks of a kept record: the record as it is, or only the runs of its data
+// that no earlier record gave. False with errText when it contradicts an earlier record.
+bool appendKept(GivenBytes& given, const QString& type, const Record& r, int line, const QString& path,
+                QString& errText)
+{
+    const int addressBytes = addressDigits(type) / 2;
+    const QByteArray data = r.bytes.mid(1 + addressBytes, std::max(0, r.dataLength));
+    QList<std::pair<uint32_t, QByteArray>> fresh;
+    GivenBytes::Conflict c;
+    if (!given.add(r.address, data, line, fresh, c)) {
+        errText = conflictText(path, c);
+        return false;
+    }
+    if (fresh.size() == 1 && fresh[0].second.size() == data.size()) {
+        gS19Blocks.append(block(type, r.bytes));
+        return true;
+    }
+    for (const auto& [at, bytes] : fresh)
+        gS19Blocks.append(block(type, recordBytes(type, at, bytes)));
+    return true;
+}
 
 void startReader()
 {
@@ -264,8 +308,6 @@ bool dataBlocksFound(int family, const QString& path, QString& errText)
 } // namespace
 
 void setStatusSink(std::function<void(const QString&)> sink) { gStatusSink = std::move(sink); }
-const QStringList& statusHistory() { return gStatusHistory; }
-void clearStatusHistory() { gStatusHistory.clear(); }
 void setFileChooser(std::function<QString()> chooser) { gFileChooser = std::move(chooser); }
 void setScriptReader(std::function<int(const QString&, QString&)> reader) { gScriptReader = std::move(reader); }
 void setScriptLog(std::function<void(const QString&)> log) { gScriptLog = std::move(log); }
@@ -277,7 +319,6 @@ void resetS19Readers()
     gS19LowFlash = 0;
     gS19FileName.clear();
     gStatusSink = nullptr;
-    gStatusHistory.clear();
     gFileChooser = nullptr;
     gScriptReader = nullptr;
     gScriptLog = nullptr;
@@ -343,7 +384,7 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
             case S19_FAMILY_HCS08DZ128: result = Read_S19_File_HCS08DZ128(path, flashSector, errText); break;
             case S19_FAMILY_HCS12: result = Read_S19_File_HCS12x(path, flashSector, errText); break;
             case S19_FAMILY_ARM: result = Read_Hex_File_ARM(path, flashSector); break;
-            default: result = Read_S19_File_VANTO(path, flashSector); break;
+            default: result = Read_S19_File_VANTO(path, flashSector, &errText); break;
             }
             if (result == 0 && !dataBlocksFound(family, path, errText))
                 result = 4;
@@ -375,8 +416,10 @@ int Read_S19_File_HCS08(const QString& path, int /*downloadKind*/, QString& errT
         return 4;
     }
     IgnoredRange range(LNG_Get_Text(2621));
+    GivenBytes given;
     bool incompatible = false, ended = false;
-    for (const QByteArray& line : lines) {
+    for (int lineNo = 1; lineNo <= int(lines.size()); ++lineNo) {
+        const QByteArray& line = lines[lineNo - 1];
         const QString type = typeOf(line);
         if (type == QLatin1String("S2") || type == QLatin1String("S3")) {
             incompatible = true;
@@ -394,7 +437,8 @@ int Read_S19_File_HCS08(const QString& path, int /*downloadKind*/, QString& errT
         const uint32_t last = r.last();
         if (inWindow(r.address, last, 0x1080, 0x13FF) || inWindow(r.address, last, 0x1900, 0xBDFF)) {
             range.kept();
-            gS19Blocks.append(block(type, r.bytes));
+            if (!appendKept(given, type, r, lineNo, path, errText))
+                return 4;
             if (last <= 0x13FF && r.address >= 0x1080)
                 gS19LowFlash = 1;
         } else {
@@ -422,8 +466,10 @@ int Read_S19_File_HCS08DZ128(const QString& path, int /*downloadKind*/, QString&
         return 4;
     }
     IgnoredRange range(LNG_Get_Text(2676));
+    GivenBytes given;
     bool incompatible = false, ended = false, anyS2 = false;
-    for (const QByteArray& line : lines) {
+    for (int lineNo = 1; lineNo <= int(lines.size()); ++lineNo) {
+        const QByteArray& line = lines[lineNo - 1];
         const QString type = typeOf(line);
         if (type == QLatin1String("S0"))
             continue;
@@ -440,7 +486,8 @@ int Read_S19_File_HCS08DZ128(const QString& path, int /*downloadKind*/, QString&
                 || (r.address >= 0xBC00 && r.address <= 0xBFFF);
             if (keep) {
                 range.kept();
-                gS19Blocks.append(block(type, r.bytes));
+                if (!appendKept(given, type, r, lineNo, path, errText))
+                    return 4;
             } else {
                 range.ignored(r);
             }
@@ -451,7 +498,8 @@ int Read_S19_File_HCS08DZ128(const QString& path, int /*downloadKind*/, QString&
             keep = (page == 0 || (page >= 4 && page <= 7)) && offset >= 0x8000 && offset <= 0xBFFF;
             if (keep) {
                 range.kept();
-                gS19Blocks.append(block(type, r.bytes));
+                if (!appendKept(given, type, r, lineNo, path, errText))
+                    return 4;
             } else {
                 range.ignored(r);
             }
@@ -485,8 +533,10 @@ int Read_S19_File_HCS12x(const QString& path, int /*downloadKind*/, QString& err
         return 4;
     }
     IgnoredRange range(LNG_Get_Text(2624));
+    GivenBytes given;
     bool ended = false, anyS2 = false;
-    for (const QByteArray& line : lines) {
+    for (int lineNo = 1; lineNo <= int(lines.size()); ++lineNo) {
+        const QByteArray& line = lines[lineNo - 1];
         const QString type = typeOf(line);
         if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
             const Record r = parseRecord(line);
@@ -512,7 +562,8 @@ int Read_S19_File_HCS12x(const QString& path, int /*downloadKind*/, QString& err
         const Record r = parseRecord(line);
         if (inWindow(r.address, r.last(), 0x4020, 0x7FFF) || inWindow(r.address, r.last(), 0xC08000, 0xFCBFFF)) {
             range.kept();
-            gS19Blocks.append(block(type, r.bytes));
+            if (!appendKept(given, type, r, lineNo, path, errText))
+                return 4;
         } else {
             range.ignored(r);
         }
@@ -529,14 +580,16 @@ int Read_S19_File_HCS12x(const QString& path, int /*downloadKind*/, QString& err
     return 0;
 }
 
-int Read_S19_File_VANTO(const QString& path, int downloadKind)
+int Read_S19_File_VANTO(const QString& path, int downloadKind, QString* errText)
 {
     startReader();
     QList<QByteArray> lines;
     readLines(path, lines);
     const uint32_t lo = downloadKind == 2 ? 0x1000 : 0xE000;
     const uint32_t hi = downloadKind == 2 ? 0xDFFF : 0xEFFF;
-    for (const QByteArray& line : lines) {
+    GivenBytes given;
+    for (int lineNo = 1; lineNo <= int(lines.size()); ++lineNo) {
+        const QByteArray& line = lines[lineNo - 1];
         const QString type = typeOf(line);
         if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
             gS19Blocks.append(QByteArrayLiteral("0326"));
@@ -551,11 +604,19 @@ int Read_S19_File_VANTO(const QString& path, int downloadKind)
                    + QStringLiteral("....") + hexText(hi) + QStringLiteral(") "));
             continue;
         }
-        const QByteArray data = r.bytes.mid(3, std::max(0, r.dataLength));
-        for (int off = 0; off < data.size(); off += 5) {
-            const QByteArray piece = data.mid(off, 5);
-            const QString address = QStringLiteral("%1").arg(r.address + uint32_t(off), 4, 16, QLatin1Char('0')).toUpper();
-            gS19Blocks.append(QByteArrayLiteral("03") + address.toLatin1() + piece.toHex().toUpper());
+        QList<std::pair<uint32_t, QByteArray>> fresh;
+        GivenBytes::Conflict c;
+        if (!given.add(r.address, r.bytes.mid(3, std::max(0, r.dataLength)), lineNo, fresh, c)) {
+            if (errText)
+                *errText = conflictText(path, c);
+            return 4;
+        }
+        for (const auto& [start, data] : fresh) {
+            for (int off = 0; off < data.size(); off += 5) {
+                const QByteArray piece = data.mid(off, 5);
+                const QString address = QStringLiteral("%1").arg(start + uint32_t(off), 4, 16, QLatin1Char('0')).toUpper();
+                gS19Blocks.append(QByteArrayLiteral("03") + address.toLatin1() + piece.toHex().toUpper());
+            }
         }
     }
     return 0;

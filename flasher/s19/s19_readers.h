@@ -26,11 +26,14 @@ enum S19Family : int {
     S19_FAMILY_HCS08DZ128 = 6,
 };
 
-// The readers: 0, or 4 with errText. Each fills gS19Blocks and gS19BlockCount.
+// The readers: 0, or 4 with errText. Each fills gS19Blocks and gS19BlockCount. A file that
+// gives one address twice with different data is refused (both line numbers); data given
+// again alike is sent once.
 int Read_S19_File_HCS08(const QString& path, int downloadKind, QString& errText);
 int Read_S19_File_HCS08DZ128(const QString& path, int downloadKind, QString& errText);
 int Read_S19_File_HCS12x(const QString& path, int downloadKind, QString& errText);
-int Read_S19_File_VANTO(const QString& path, int downloadKind);
+// 0, or 4 with *errText when the file gives one address twice with different data.
+int Read_S19_File_VANTO(const QString& path, int downloadKind, QString* errText = nullptr);
 int Read_Hex_File_ARM(const QString& path, int downloadKind);
 
 // "Adresse in S19-Datei ignoriert: " + start-(start + length) in hex + " " + allowed text.
@@ -48,10 +51,8 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
                 int silent, QString& baudErrText);
 
 // Where the readers put their status line (ignored ranges); "" clears it. Without a sink
-// the texts are only kept in statusHistory().
+// the texts go nowhere.
 void setStatusSink(std::function<void(const QString&)> sink);
-const QStringList& statusHistory();
-void clearStatusHistory();
 
 // The file dialog used for an empty path; returns "" when cancelled.
 void setFileChooser(std::function<QString()> chooser);

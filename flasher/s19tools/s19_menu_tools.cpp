@@ -16,6 +16,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -80,17 +81,20 @@ std::optional<int16_t> askMergeType(int16_t proposal)
     }
 }
 
-// A chosen S19 file read whole; nullopt when cancelled or unreadable (with a box then).
+// A chosen S19 file read whole; nullopt when cancelled, missing or empty (the tool ends
+// without a word then) or unreadable (with a box).
 std::optional<QString> chooseAndRead(const FileQuestion& q, QStringList& lines)
 {
     const std::optional<QString> chosen = s19ToolsPort().openFile ? s19ToolsPort().openFile(q) : std::nullopt;
-    if (!chosen)
+    if (!chosen || !File_Exists(*chosen) || QFileInfo(*chosen).size() == 0)
         return std::nullopt;
     std::optional<QStringList> read = readLines(*chosen);
-    if (!read || (read->size() == 1 && read->first().trimmed().isEmpty())) {
+    if (!read) {
         P::msgBox(LNG_Get_Text(2325) + *chosen, P::OkOnly | P::Critical, QStringLiteral("mMergeS19"));
         return std::nullopt;
     }
+    if (std::all_of(read->begin(), read->end(), [](const QString& l) { return l.trimmed().isEmpty(); }))
+        return std::nullopt;
     lines = *read;
     return chosen;
 }
@@ -204,7 +208,11 @@ void mMergeS19_Click()
     if (!type)
         return;
     QStringList merged;
-    Merge_S19_Lines(*type, bl, app, merged);
+    QString mergeErr;
+    if (Merge_S19_Lines(*type, bl, app, merged, &mergeErr) != 0) {
+        P::msgBox(LNG_Get_Text(2325) + mergeErr, P::OkOnly | P::Critical, QStringLiteral("mMergeS19"));
+        return;
+    }
 
     // 5: where it goes
     FileQuestion s;

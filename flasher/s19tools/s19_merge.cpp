@@ -1,5 +1,12 @@
 #include "flasher/s19tools/s19_merge.h"
 
+#include "flasher/s19/s19_given_bytes.h"
+#include "flasher/s19/s19_line.h"
+#include "shell/texts/lng.h"
+
+#include <QHash>
+#include <algorithm>
+
 namespace kiv::s19tools {
 namespace {
 
@@ -11,6 +18,154 @@ uint32_t hexAt(const QString& line, int pos, int digits)
 }
 
 bool isType(const QString& line, const char* type) { return line.startsWith(QLatin1String(type)); }
+
+// One data record of the merge: where it came from and what it gives.
+struct DataRecord {
+    QString type;
+    uint32_t address = 0;
+    QByteArray data;
+    QString line;
+    int origin = 0;   // index into the origins of the merge
+};
+
+struct Origin {
+    bool bootloader = false;
+    int line = 0;     // 1-based
+};
+
+int addressBytesOf(const QString& type) { return type == QLatin1String("S1") ? 2 : type == QLatin1String("S2") ? 3 : 4; }
+
+QString hexOf(uint32_t value, int digits)
+{
+    return QStringLiteral("%1").arg(value, digits, 16, QLatin1Char('0')).toUpper();
+}
+
+// The record line of a run of data (count, address, data and checksum upper-case).
+QString recordLine(const QString& type, uint32_t address, const QByteArray& data)
+{
+    const int addressBytes = addressBytesOf(type);
+    QString body = hexOf(uint32_t(addressBytes + data.size() + 1), 2) + hexOf(address, addressBytes * 2)
+                   + QString::fromLatin1(data.toHex().toUpper());
+    return type + body + s19_Checksum(body);
+}
+
+QString originText(const Origin& o)
+{
+    return LNG_Get_Text(o.bootloader ? 3675 : 3676).arg(o.line);
+}
+
+// The merged list as a file other readers take: the header records first (an empty one
+// when neither file has any), the data records by address without a byte given twice, one
+// termination record last; count records are left out. False with errText when two records give one address different
+// data or a data record is not a valid record.
+bool orderedFile(const QStringList& selected, const QStringList& blLines, const QStringList& appLines,
+                 QStringList& merged, QString& errText)
+{
+    QHash<QString, int> blIndex, appIndex;
+    for (int i = int(blLines.size()) - 1; i >= 0; --i)
+        blIndex.insert(blLines[i], i + 1);
+    for (int i = int(appLines.size()) - 1; i >= 0; --i)
+        appIndex.insert(appLines[i], i + 1);
+    auto originOf = [&](const QString& line) {
+        if (appIndex.contains(line))
+            return Origin{false, appIndex.value(line)};
+        return Origin{true, blIndex.value(line)};
+    };
+    auto isTermination = [](const QString& l) {
+        return l.startsWith(QLatin1String("S7")) || l.startsWith(QLatin1String("S8")) || l.startsWith(QLatin1String("S9"));
+    };
+
+    QStringList headers, blHeaders, terminations;
+    std::vector<Origin> origins;
+    std::vector<DataRecord> data;
+    const QString filler = QString::fromLatin1(kMergeFillerRecord);
+    bool fillerSelected = false;
+    for (const QString& raw : selected) {
+        const QString l = raw.trimmed();
+        if (l.startsWith(QLatin1String("S0"))) {
+            (appIndex.contains(raw) ? headers : blHeaders) << raw;
+            continue;
+        }
+        if (isTermination(l)) {
+            terminations << raw;
+            continue;
+        }
+        const bool isData = l.startsWith(QLatin1String("S1")) || l.startsWith(QLatin1String("S2"))
+                            || l.startsWith(QLatin1String("S3"));
+        if (!isData)
+            continue;   // count records, empty and foreign lines
+        if (raw == filler) {
+            fillerSelected = true;
+            continue;
+        }
+        QString check = l.toUpper(), message;
+        const Origin o = originOf(raw);
+        if (s19_Check_Line(check, message, QString(), 0) != 0) {
+            errText = LNG_Get_Text(3677).arg(originText(o), message);
+            return false;
+        }
+        DataRecord r;
+        r.type = check.left(2);
+        const int ab = addressBytesOf(r.type);
+        r.address = check.mid(4, ab * 2).toUInt(nullptr, 16);
+        r.data = QByteArray::fromHex(check.mid(4 + ab * 2, check.size() - 6 - ab * 2).toLatin1());
+        r.line = raw;
+        r.origin = int(origins.size());
+        origins.push_back(o);
+        data.push_back(std::move(r));
+    }
+    // The filler only fills 4000h-401Fh where the application gives nothing.
+    if (fillerSelected) {
+        const bool covered = std::any_of(data.begin(), data.end(), [](const DataRecord& r) {
+            return r.address <= 0x401F && r.address + uint32_t(r.data.size()) > 0x4000;
+        });
+        if (!covered) {
+            DataRecord r;
+            r.type = QStringLiteral("S1");
+            r.address = 0x4000;
+            r.data = QByteArray::fromHex(filler.mid(8, filler.size() - 10).toLatin1());
+            r.line = filler;
+            r.origin = int(origins.size());
+            origins.push_back(Origin{true, 0});
+            data.push_back(std::move(r));
+        }
+    }
+    std::stable_sort(data.begin(), data.end(),
+                     [](const DataRecord& a, const DataRecord& b) { return a.address < b.address; });
+
+    merged.clear();
+    merged << (!headers.isEmpty() ? headers : !blHeaders.isEmpty() ? blHeaders : QStringList{QStringLiteral("S0030000FC")});
+    kiv::s19::GivenBytes given;
+    for (const DataRecord& r : data) {
+        QList<std::pair<uint32_t, QByteArray>> fresh;
+        kiv::s19::GivenBytes::Conflict c;
+        if (!given.add(r.address, r.data, r.origin, fresh, c)) {
+            errText = LNG_Get_Text(3674).arg(QString::number(c.address, 16).toUpper(),
+                                             originText(origins[size_t(c.firstLine)]),
+                                             originText(origins[size_t(c.line)]));
+            return false;
+        }
+        if (fresh.size() == 1 && fresh[0].second.size() == r.data.size()) {
+            merged << r.line;
+            continue;
+        }
+        for (const auto& [at, bytes] : fresh)
+            merged << recordLine(r.type, at, bytes);
+    }
+    // the bootloader's termination record (its start address), else the application's
+    QString end;
+    for (const QString& t : terminations)
+        if (!appIndex.contains(t))
+            end = t;
+    if (end.isEmpty() && !terminations.isEmpty())
+        end = terminations.last();
+    if (end.isEmpty())
+        for (const QString& l : appLines)
+            if (isTermination(l.trimmed()))
+                end = l;
+    merged << (end.isEmpty() ? QStringLiteral("S9030000FC") : end);
+    return true;
+}
 
 } // namespace
 
@@ -31,6 +186,7 @@ uint32_t mergeBootloaderAddress(const QString& line) { return hexAt(line, 4, 4);
 
 using kiv::s19tools::mergeBootloaderAddress;
 using kiv::s19tools::mergeLineAddress;
+using kiv::s19tools::orderedFile;
 
 int16_t Merge_S19_Guess_Type(const QStringList& appLines)
 {
@@ -67,11 +223,11 @@ void Merge_S19_Add_Bootloader(int16_t mergeType, const QStringList& blLines, QSt
     count = int32_t(merged.size());
 }
 
-int16_t Merge_S19_Lines(int16_t mergeType, const QStringList& blLines, const QStringList& appLines,
-                        QStringList& merged)
+namespace {
+
+// The lines the merge type takes, in the tool's order.
+void selectLines(int16_t mergeType, const QStringList& blLines, const QStringList& appLines, QStringList& merged)
 {
-    if (blLines.isEmpty() || appLines.isEmpty())
-        return 0;
     int32_t count = int32_t(merged.size());
     if (mergeType == MERGE_HCS08 || mergeType == MERGE_AW8A) {
         const uint32_t limit = mergeType == MERGE_HCS08 ? 0xBE00 : 0xFA00;
@@ -83,7 +239,7 @@ int16_t Merge_S19_Lines(int16_t mergeType, const QStringList& blLines, const QSt
             merged << l;
         }
         Merge_S19_Add_Bootloader(mergeType, blLines, merged, count);
-        return 0;
+        return;
     }
     bool bootloaderIn = false;
     bool fillerIn = false;
@@ -107,6 +263,24 @@ int16_t Merge_S19_Lines(int16_t mergeType, const QStringList& blLines, const QSt
         // as the tool always did: the application's last line follows the bootloader once more
         Merge_S19_Add_Bootloader(mergeType, blLines, merged, count);
         merged << appLines.last();
+    }
+}
+
+} // namespace
+
+int16_t Merge_S19_Lines(int16_t mergeType, const QStringList& blLines, const QStringList& appLines,
+                        QStringList& merged, QString* errText)
+{
+    if (blLines.isEmpty() || appLines.isEmpty())
+        return 0;
+    QStringList selected = merged;
+    selectLines(mergeType, blLines, appLines, selected);
+    QString err;
+    if (!orderedFile(selected, blLines, appLines, merged, err)) {
+        merged.clear();
+        if (errText)
+            *errText = err;
+        return 1;
     }
     return 0;
 }

@@ -1,6 +1,7 @@
 // Merging a bootloader and an application S19 file into one file for one controller type.
 #pragma once
 
+#include <QString>
 #include <QStringList>
 #include <cstdint>
 
@@ -13,9 +14,14 @@ inline constexpr const char* kMergeFillerRecord =
 
 // 1 when a line starts "S2" or "S3"; else 2 for at most 200 lines; else 0.
 int16_t Merge_S19_Guess_Type(const QStringList& appLines);
-// The merged lines of the type; nothing when either list is empty. 0.
+// The merged lines of the type; nothing when either list is empty. The result is a file
+// that strict S-record readers take: the header records first (the application's, else the
+// bootloader's, else an empty one), the data records by address with no byte given twice,
+// no count record, and one termination record last (the bootloader's, else the
+// application's). 0; 1 with errText (and nothing merged) when two records give one address
+// different data or a data record is not valid.
 int16_t Merge_S19_Lines(int16_t mergeType, const QStringList& blLines, const QStringList& appLines,
-                        QStringList& merged);
+                        QStringList& merged, QString* errText = nullptr);
 // Appends the bootloader lines the type takes; count follows the list.
 void Merge_S19_Add_Bootloader(int16_t mergeType, const QStringList& blLines, QStringList& merged, int32_t& count);
 

@@ -14,7 +14,6 @@ namespace {
 struct Store {
     SystemWindowPort ops;
     int shown = 0;
-    QString log;
     QPointer<frmSystem> window;
     bool realWindow = false;
 };
@@ -27,7 +26,6 @@ Store& store()
 
 void setSystemWindowPort(SystemWindowPort ops) { store().ops = std::move(ops); }
 int systemWindowShowCount() { return store().shown; }
-QString systemWindowLogText() { return store().log; }
 
 frmSystem* systemWindow() { return store().window; }
 void installSystemWindow() { store().realWindow = true; }
@@ -85,9 +83,7 @@ void frmSystem_tbLog_Append(const QString& text)
         s.ops.appendLog(text);
         return;
     }
-    if (s.window) {
+    // nothing keeps the text while no window shows it
+    if (s.window)
         s.window->Write_Log_Local(text);
-        return;
-    }
-    s.log += text;
 }

@@ -1,6 +1,6 @@
 // What the shell and the CAN layer use of the system window: opening it, its option
 // flags, the module-search flag and its log box tbLog. The window registers its own
-// operations here when it exists; until then the calls are recorded.
+// operations here when it exists; until then a show is only counted.
 #pragma once
 
 #include "flasher/protocol/protocol_globals.h" // gFlasherOld, gFlasherVisible
@@ -21,7 +21,7 @@ extern int16_t gBlIdChanged;
 void frmSystem_Show();
 // Unloads the system window when it is loaded.
 void frmSystem_Unload();
-// Inserts text at the caret of the log box tbLog (recorded while the window is not loaded).
+// Inserts text at the caret of the log box tbLog (dropped while the window is not loaded).
 void frmSystem_tbLog_Append(const QString& text);
 
 class frmSystem;
@@ -36,9 +36,8 @@ struct SystemWindowPort {
 };
 void setSystemWindowPort(SystemWindowPort ops);
 
-// Recorded while no window is registered: how often it was shown, and the log text.
+// How often it was shown while no window is registered.
 int systemWindowShowCount();
-QString systemWindowLogText();
 
 // From now on frmSystem_Show creates and loads the real window (until then it is recorded).
 void installSystemWindow();

@@ -1,6 +1,7 @@
 // The parameters of EEPROM_WRITE, EEPROM_READ and SET_MCU_TYPE: addresses, types, values.
 #include "scripts/parser/script_numbers.h"
 #include "scripts/parser/script_parse_context.h"
+#include "scripts/script_log.h"
 #include "shell/texts/lng.h"
 
 namespace kiv::scripts {
@@ -57,14 +58,14 @@ bool eepromAddress(const ParseContext& ctx, double a, bool master, double length
 void parseEepromWrite(ParseContext& ctx, Script_Command& cmd, const QString& pt)
 {
     if (pt.isEmpty()) {
-        ctx.fail(T(3004) + cmd.Text + kCrLf);
+        ctx.fail(T(3004) + quoted(cmd.Text) + kCrLf);
         return;
     }
     QStringList fields = pt.split(pt.contains(QLatin1Char(',')) ? QLatin1Char(',') : QLatin1Char(' '));
     const bool master = fields[0] == QLatin1String("MASTER");
     const int base = master ? 1 : 0;
     if (fields.size() - base < 3) {
-        ctx.fail(T(3003) + cmd.Text + kCrLf);
+        ctx.fail(T(3003) + quoted(cmd.Text) + kCrLf);
         return;
     }
     bool numbersOk = true;
@@ -79,9 +80,9 @@ void parseEepromWrite(ParseContext& ctx, Script_Command& cmd, const QString& pt)
         }
         numbersOk = false;
         if (marked != fields[i])
-            ctx.fail(T(2997) + cmd.Text + kCrLf + marked);
+            ctx.fail(T(2997) + quoted(cmd.Text) + kCrLf + quoted(marked));
         else
-            ctx.fail(T(2998) + cmd.Text + QStringLiteral(":") + kCrLf + fields[i]);
+            ctx.fail(T(2998) + quoted(cmd.Text) + QStringLiteral(":") + kCrLf + quoted(fields[i]));
     }
     if (!numbersOk)
         return;
@@ -100,7 +101,7 @@ void parseEepromWrite(ParseContext& ctx, Script_Command& cmd, const QString& pt)
     cmd.Param1 = whole(stored);
     const DType* type = ctx.dtype(typeName);
     if (!type) {
-        ctx.fail(T(3000) + typeName + kCrLf);
+        ctx.fail(T(3000) + quoted(typeName) + kCrLf);
         return;
     }
     cmd.Param2 = QString::number(type->bytes);
@@ -108,12 +109,12 @@ void parseEepromWrite(ParseContext& ctx, Script_Command& cmd, const QString& pt)
     for (int i = base + 2; i < fields.size(); ++i) {
         const auto raw = numberValue(fields[i]);
         if (!raw) {
-            ctx.fault(QStringLiteral("Overflow: ") + fields[i]);
+            ctx.fault(QStringLiteral("Overflow: ") + quoted(fields[i]));
             continue;
         }
         const double v = typedValue(*type, *raw);
         if (v < type->min || v > type->max) {
-            ctx.fail(T(3001) + fields[i] + kCrLf + T(3002) + whole(type->min) + QStringLiteral(" - ") + whole(type->max) +
+            ctx.fail(T(3001) + quoted(fields[i]) + kCrLf + T(3002) + whole(type->min) + QStringLiteral(" - ") + whole(type->max) +
                      kCrLf);
             continue;
         }
@@ -124,14 +125,14 @@ void parseEepromWrite(ParseContext& ctx, Script_Command& cmd, const QString& pt)
 void parseEepromRead(ParseContext& ctx, Script_Command& cmd, const QString& pt, const QString& raw)
 {
     if (pt.isEmpty()) {
-        ctx.fail(T(3039) + cmd.Text + kCrLf);
+        ctx.fail(T(3039) + quoted(cmd.Text) + kCrLf);
         return;
     }
     QStringList fields = pt.split(QLatin1Char(','));
     const bool master = fields[0].trimmed() == QLatin1String("MASTER");
     const int base = master ? 1 : 0;
     if (fields.size() - base < 2) {
-        ctx.fail(T(3038) + cmd.Text + kCrLf);
+        ctx.fail(T(3038) + quoted(cmd.Text) + kCrLf);
         return;
     }
     bool numbersOk = true;
@@ -143,7 +144,7 @@ void parseEepromRead(ParseContext& ctx, Script_Command& cmd, const QString& pt, 
             continue;
         }
         numbersOk = false;
-        ctx.fail(T(marked != fields[i] ? 3035 : 3036) + cmd.Text + kCrLf + (marked != fields[i] ? marked : fields[i]));
+        ctx.fail(T(marked != fields[i] ? 3035 : 3036) + quoted(cmd.Text) + kCrLf + quoted(marked != fields[i] ? marked : fields[i]));
     }
     if (!numbersOk)
         return;
@@ -186,12 +187,12 @@ void parseEepromRead(ParseContext& ctx, Script_Command& cmd, const QString& pt, 
     }
     const DType* type = ctx.dtype(typeName);
     if (!type) {
-        ctx.fail(T(3061) + cmd.Text + kCrLf + typeName);
+        ctx.fail(T(3061) + quoted(cmd.Text) + kCrLf + quoted(typeName));
         return;
     }
     const int n = type->bytes > 1 ? int(l) : 1;
     if (type->bytes > 1 && l > type->bytes) {
-        ctx.fail(T(3055) + cmd.Text + kCrLf + whole(l) + T(3056) + QString::number(type->bytes) + T(3057) + kCrLf);
+        ctx.fail(T(3055) + quoted(cmd.Text) + kCrLf + whole(l) + T(3056) + QString::number(type->bytes) + T(3057) + kCrLf);
         return;
     }
     if (l < 1)
@@ -208,7 +209,7 @@ void parseEepromRead(ParseContext& ctx, Script_Command& cmd, const QString& pt, 
             if (v.contains(QLatin1Char('H')) || v.contains(QLatin1String("0X"))) {
                 v = hexMarked(v);
                 if (!isNumber(v)) {
-                    ctx.fail(T(3058) + cmd.Text + kCrLf + v);
+                    ctx.fail(T(3058) + quoted(cmd.Text) + kCrLf + quoted(v));
                     continue;
                 }
             }
@@ -240,7 +241,7 @@ void parseSetMcuType(ParseContext& ctx, Script_Command& cmd, const QString& pt)
     else if (pt == QLatin1String("HCS08"))
         ctx.controller = 2;
     else
-        ctx.fail(T(3028) + cmd.Text + kCrLf);
+        ctx.fail(T(3028) + quoted(cmd.Text) + kCrLf);
 }
 
 } // namespace kiv::scripts

@@ -21,7 +21,7 @@ QString T(int16_t id) { return LNG_Get_Text(id); }
 void parseBlId(ParseContext& ctx, Script_Command& cmd, const QString& pt)
 {
     if (pt.isEmpty()) {
-        ctx.fail(T(2938) + cmd.Text + kCrLf);
+        ctx.fail(T(2938) + quoted(cmd.Text) + kCrLf);
         return;
     }
     const QStringList fields = pt.split(QLatin1Char(','));
@@ -31,7 +31,7 @@ void parseBlId(ParseContext& ctx, Script_Command& cmd, const QString& pt)
     int32_t nibble = 0;
     const int32_t r = Parse_BL_ID_Text(idText, hex, extended, nibble);
     if (r != 0) {
-        ctx.fail(T(2936) + cmd.Text + QStringLiteral(" => ") + QString::number(r) + kCrLf + T(2937) + kCrLf);
+        ctx.fail(T(2936) + quoted(cmd.Text) + QStringLiteral(" => ") + QString::number(r) + kCrLf + T(2937) + kCrLf);
         return;
     }
     cmd.Param1 = hex;
@@ -40,7 +40,7 @@ void parseBlId(ParseContext& ctx, Script_Command& cmd, const QString& pt)
     } else {
         const double v = leadingValue(fields[1]);
         if (v == 0 && extended != 0) {
-            ctx.fail(T(2935) + cmd.Text + kCrLf);
+            ctx.fail(T(2935) + quoted(cmd.Text) + kCrLf);
             return;
         }
         cmd.Param2 = QString::number(v, 'g', 15);
@@ -55,7 +55,7 @@ void parseBaud(ParseContext& ctx, Script_Command& cmd, const QString& pt)
     int16_t user = 0;
     const QVariant nr = Combobox_CAN_Get(CAN_BAUD_TXT_TO_NR, value, err, user);
     if (!err.isEmpty()) {
-        ctx.fail(T(2939) + cmd.Text + kCrLf);
+        ctx.fail(T(2939) + quoted(cmd.Text) + kCrLf);
         return;
     }
     cmd.Param1 = QString::number(nr.toInt());
@@ -65,7 +65,7 @@ void parseModuleSelect(ParseContext& ctx, Script_Command& cmd, const QString& pt
 {
     const qsizetype eq = pt.indexOf(QLatin1Char('='));
     if (eq < 0) {
-        ctx.fail(T(2947) + cmd.Text + kCrLf);
+        ctx.fail(T(2947) + quoted(cmd.Text) + kCrLf);
         return;
     }
     const QString after = raw.mid(raw.indexOf(QLatin1Char('=')) + 1);
@@ -82,30 +82,30 @@ void parseModuleSelect(ParseContext& ctx, Script_Command& cmd, const QString& pt
         cmd.Param1 = QStringLiteral("0");
         for (const QString& v : cmd.Values)
             if (!isNumber(v))
-                ctx.fail(T(2943) + cmd.Text + T(2944) + kCrLf);
+                ctx.fail(T(2943) + quoted(cmd.Text) + T(2944) + kCrLf);
     } else if (criterion == QLatin1String("BEZEICHNUNG")) {
         cmd.Param1 = QStringLiteral("1");
     } else if (criterion == QLatin1String("MODULNAME")) {
         cmd.Param1 = QStringLiteral("2");
     } else {
-        ctx.fail(T(2945) + cmd.Text + kCrLf);
+        ctx.fail(T(2945) + quoted(cmd.Text) + kCrLf);
     }
 }
 
 void parseWait(ParseContext& ctx, Script_Command& cmd, const QString& pt)
 {
     if (!isNumber(pt)) {
-        ctx.fail(T(2941) + cmd.Text + T(2942) + kCrLf);
+        ctx.fail(T(2941) + quoted(cmd.Text) + T(2942) + kCrLf);
         return;
     }
     const auto v = numberValue(pt);
     if (!v || roundEven(*v) > 2147483647.0 || roundEven(*v) < -2147483648.0) {
-        ctx.fault(QStringLiteral("Overflow: ") + cmd.Text);
+        ctx.fault(QStringLiteral("Overflow: ") + quoted(cmd.Text));
         return;
     }
     cmd.Param1 = wholeText(*v);
     if (*v > 10000)
-        ctx.note(T(2940) + cmd.Text + kCrLf, true);
+        ctx.note(T(2940) + quoted(cmd.Text) + kCrLf, true);
 }
 
 // The path with "\" read as a folder separator; when it does not exist as written, the
@@ -175,7 +175,7 @@ void parseDownload(ParseContext& ctx, Script_Command& cmd, const QString& raw)
             file = found;
     }
     if (!file.toUpper().endsWith(QLatin1String(".S19")))
-        ctx.fail(T(2948) + cmd.Text + T(2949) + kCrLf);
+        ctx.fail(T(2948) + quoted(cmd.Text) + T(2949) + kCrLf);
     cmd.Param1 = file;
     if (fields.size() > 1)
         cmd.Param2 = fields[1].trimmed().toUpper() == QLatin1String("ALL") ? QStringLiteral("ALL") : QStringLiteral("0");
@@ -185,12 +185,12 @@ void parseCanRead(ParseContext& ctx, Script_Command& cmd, const QString& pt, boo
 {
     const qsizetype comma = pt.indexOf(QLatin1Char(','));
     if (comma < 0) {
-        ctx.fail(T(cf ? 3076 : 2951) + cmd.Text + kCrLf);
+        ctx.fail(T(cf ? 3076 : 2951) + quoted(cmd.Text) + kCrLf);
         return;
     }
     cmd.Param1 = pt.left(comma);
     if (!isNumber(cmd.Param1))
-        ctx.fail(T(cf ? 3074 : 2996) + cmd.Text + kCrLf + T(cf ? 3075 : 2995));
+        ctx.fail(T(cf ? 3074 : 2996) + quoted(cmd.Text) + kCrLf + T(cf ? 3075 : 2995));
     QString rest = pt.mid(comma + 1);
     if (Script_Parse_CAN_Message(rest, cmd, ctx.errorText, cf ? -1 : 0) != 0)
         ctx.error = true;
@@ -200,19 +200,19 @@ void parseHwBl(ParseContext& ctx, Script_Command& cmd, const QString& pt)
 {
     const QStringList fields = pt.split(QLatin1Char(','));
     if (pt.isEmpty() || fields.size() != 2) {
-        ctx.fail(T(2977) + cmd.Text + kCrLf + T(2978) + kCrLf);
+        ctx.fail(T(2977) + quoted(cmd.Text) + kCrLf + T(2978) + kCrLf);
         return;
     }
     if (!isNumber(fields[0]) || !isNumber(fields[1])) {
-        ctx.fail(T(2976) + cmd.Text + kCrLf);
+        ctx.fail(T(2976) + quoted(cmd.Text) + kCrLf);
         return;
     }
     const double port = numberValue(fields[0]).value_or(-1);
     const double bit = numberValue(fields[1]).value_or(-1);
     if (port < 0 || port > 19)
-        ctx.fail(T(2974) + cmd.Text + kCrLf);
+        ctx.fail(T(2974) + quoted(cmd.Text) + kCrLf);
     if (bit < 0 || bit > 7)
-        ctx.fail(T(2975) + cmd.Text + kCrLf);
+        ctx.fail(T(2975) + quoted(cmd.Text) + kCrLf);
     cmd.Param1 = fields[0];
     cmd.Param2 = fields[1];
 }
@@ -220,18 +220,18 @@ void parseHwBl(ParseContext& ctx, Script_Command& cmd, const QString& pt)
 void parseFactoryData(ParseContext& ctx, Script_Command& cmd, const QString& pt)
 {
     if (pt.isEmpty()) {
-        ctx.fail(T(3010) + cmd.Text + kCrLf);
+        ctx.fail(T(3010) + quoted(cmd.Text) + kCrLf);
         return;
     }
     const QStringList fields = pt.split(QLatin1Char(','));
     if (fields.size() != 3) {
-        ctx.fail(T(3009) + cmd.Text + kCrLf);
+        ctx.fail(T(3009) + quoted(cmd.Text) + kCrLf);
         return;
     }
     ScriptFactoryDataPort& port = scriptFactoryDataPort();
     QString dbErr;
     if (port.readPartList(gScript_FactoryData, dbErr) != 0) {
-        ctx.fail(T(3008) + cmd.Text + kCrLf);
+        ctx.fail(T(3008) + quoted(cmd.Text) + kCrLf);
         return;
     }
     const QString partNumber = fields[0].trimmed();
@@ -242,7 +242,7 @@ void parseFactoryData(ParseContext& ctx, Script_Command& cmd, const QString& pt)
             break;
         }
     if (found < 0) {
-        ctx.fail(QStringLiteral("Teilenummer nicht gefunden: ") + cmd.Text + kCrLf);
+        ctx.fail(QStringLiteral("Teilenummer nicht gefunden: ") + quoted(cmd.Text) + kCrLf);
         return;
     }
     cmd.Param1 = QString::number(found);
@@ -254,11 +254,11 @@ void parseFactoryData(ParseContext& ctx, Script_Command& cmd, const QString& pt)
     gScript_FactoryData.Liste = list;
     const bool quantityOk = isNumber(cmd.Param3);
     if (!quantityOk)
-        ctx.fail(T(3007) + cmd.Text + kCrLf);
+        ctx.fail(T(3007) + quoted(cmd.Text) + kCrLf);
     gScript_FactoryData.Fertigungsauftrag = cmd.Param2;
     const bool logRead = recordRead && port.readLogData(tnr, gScript_FactoryData, dbErr) == 0;
     if (!recordRead || !logRead) {
-        ctx.fail(T(3006) + cmd.Text + kCrLf);
+        ctx.fail(T(3006) + quoted(cmd.Text) + kCrLf);
         return;
     }
     if (!quantityOk)
@@ -266,7 +266,7 @@ void parseFactoryData(ParseContext& ctx, Script_Command& cmd, const QString& pt)
     const double quantity = numberValue(cmd.Param3).value_or(0);
     const int logged = gScript_FactoryData.Stueck_Geloggt;
     if (quantity <= 0 || quantity < logged) {
-        ctx.fail(T(3005) + cmd.Text + kCrLf + QStringLiteral("Auftrag ist bereits voll: ") + QString::number(logged) +
+        ctx.fail(T(3005) + quoted(cmd.Text) + kCrLf + QStringLiteral("Auftrag ist bereits voll: ") + QString::number(logged) +
                  QStringLiteral(" / ") + cmd.Param3);
         return;
     }

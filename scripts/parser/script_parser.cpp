@@ -14,6 +14,7 @@
 #include "shell/texts/lng.h"
 
 #include <QFile>
+#include <functional>
 #include <QRegularExpression>
 
 namespace kiv::scripts {
@@ -127,48 +128,47 @@ double leadingValue(const QString& text)
 
 namespace {
 
-// A file's lines: a line ends at CR or CR LF (a lone LF does not end one); each line is
-// trimmed of control characters and blanks.
-QStringList fileLines(const QByteArray& bytes, int& trailingEmpty)
+// A file's lines, handed to take one by one with their length in the file: a line ends at
+// CR or CR LF (a lone LF does not end one); each line is trimmed of control characters and
+// blanks. A line longer than maxLength is handed over empty. Stops when take returns false.
+void fileLines(const QByteArray& bytes, qsizetype maxLength,
+               const std::function<bool(const QString&, qsizetype)>& take)
 {
-    const QString text = kiv::codepage::fromCp1252(bytes);
-    QStringList lines;
-    trailingEmpty = 0;
-    qsizetype start = 0;
-    const qsizetype n = text.size();
-    auto add = [&](qsizetype end) {
-        const QString line = trimCtrl(text.mid(start, end - start));
-        trailingEmpty = line.isEmpty() ? trailingEmpty + 1 : 0;
-        lines.append(line);
+    const char* d = bytes.constData();
+    const qsizetype n = bytes.size();
+    auto line = [&](qsizetype from, qsizetype to) {
+        if (to - from > maxLength)
+            return take(QString(), to - from);
+        return take(trimCtrl(kiv::codepage::fromCp1252(QByteArray::fromRawData(d + from, to - from))), to - from);
     };
+    qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (text[i] != QLatin1Char('\r'))
+        if (d[i] != '\r')
             continue;
-        add(i);
-        if (i + 1 < n && text[i + 1] == QLatin1Char('\n'))
+        if (!line(start, i))
+            return;
+        if (i + 1 < n && d[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
-        add(n);
-    return lines;
+        line(start, n);
 }
 
-// Column (0-based) of the first "#" not inside quotes, -1 when none.
+// Column (0-based) of the first "#" not inside quotes, -1 when none. A "#" is inside quotes
+// when a double quote stands anywhere before it and another anywhere after it.
 qsizetype commentColumn(const QString& line)
 {
-    qsizetype from = 0;
-    while (true) {
-        const qsizetype pos = line.indexOf(QLatin1Char('#'), from);
-        if (pos < 0)
-            return -1;
-        const bool quoteBefore = line.left(pos).contains(QLatin1Char('"'));
-        const bool quoteAfter = line.mid(pos + 1).contains(QLatin1Char('"'));
-        if (!(quoteBefore && quoteAfter))
-            return pos;
-        from = pos + 1;
-    }
+    const qsizetype firstQuote = line.indexOf(QLatin1Char('"'));
+    const qsizetype lastQuote = line.lastIndexOf(QLatin1Char('"'));
+    qsizetype pos = line.indexOf(QLatin1Char('#'));
+    while (pos >= 0 && firstQuote >= 0 && firstQuote < pos && pos < lastQuote)
+        pos = line.indexOf(QLatin1Char('#'), pos + 1);
+    return pos;
 }
+
+constexpr qsizetype kLineMax = 64 * 1024;   // characters of one script line
+constexpr size_t kLinesMax = 32767;         // entries a signed 16-bit index counts
 
 } // namespace
 } // namespace kiv::scripts
@@ -207,7 +207,7 @@ void Script_Show_Lines()
     Script_Write_Log(kCrLf + LNG_Get_Text(2957) + kCrLf + kCrLf, kScriptBlack, false, scratch);
     for (const Script_Command& c : gScript_Commands)
         if (c.Code != 0)
-            Script_Write_Log(c.Line + kCrLf, kScriptBlack, false, scratch);
+            Script_Write_Log(quoted(c.Line) + kCrLf, kScriptBlack, false, scratch);
     kiv::scripts::scriptWindowShowTable();
 }
 
@@ -236,29 +236,53 @@ int16_t Read_Script_File(QString& fileName, int16_t& silent, QString& scriptText
         ctx.note(LNG_Get_Text(2973) + kCrLf);
     }
 
-    auto collect = [&table](const QString& line) {
+    // A line longer than kLineMax or an entry beyond what a 16-bit index counts stops the
+    // collection with a parse error; the table then stays empty.
+    QString collectError;
+    const bool fromFile = scriptText.isEmpty() && fileName.right(4).toUpper() != QLatin1String(".S19");
+    size_t emptyBeyond = 0;   // empty file lines past the last entry a 16-bit index counts
+    auto collect = [&](const QString& line, qsizetype length) -> bool {
+        const size_t lineNo = table.size() + emptyBeyond + 1;
+        if (length > kLineMax) {
+            collectError = LNG_Get_Text(3670).arg(lineNo).arg(kLineMax);
+            return false;
+        }
+        if (table.size() >= kLinesMax) {
+            if (fromFile && line.isEmpty()) {
+                ++emptyBeyond;
+                return true;
+            }
+            collectError = LNG_Get_Text(3671).arg(kLinesMax).arg(lineNo);
+            return false;
+        }
+        if (table.size() == table.capacity())
+            table.reserve(std::min(table.capacity() * 2, kLinesMax));
         Script_Command c;
         c.Line = line;
         table.push_back(std::move(c));
+        return true;
     };
-    int trailingEmpty = 0;
     if (!scriptText.isEmpty()) {
         for (const QString& chunk : scriptText.split(kCrLf))
-            collect(trimBlank(chunk));
-    } else if (fileName.right(4).toUpper() != QLatin1String(".S19")) {
+            if (!collect(trimBlank(chunk), chunk.size()))
+                break;
+    } else if (fromFile) {
         QFile file(fileName);
         if (!file.open(QIODevice::ReadOnly)) {
-            ctx.fault(file.errorString() + QStringLiteral(": ") + fileName);
+            ctx.fault(file.errorString() + QStringLiteral(": ") + quoted(fileName));
             return 6;
         }
-        for (const QString& line : fileLines(file.readAll(), trailingEmpty))
-            collect(line);
+        fileLines(file.readAll(), kLineMax, collect);
+        // empty lines at the end of a file are not entries
+        while (!table.empty() && table.back().Line.isEmpty())
+            table.pop_back();
     } else {
         fromS19 = 1;
         QStringList records;
         if (s19_Read_S0(fileName, records) != 0) {
             ctx.fail(LNG_Get_Text(2931) + records.value(0) + kCrLf);
         } else {
+            bool going = true;
             for (QString record : records) {
                 QString decoded;
                 if (s19_Check_Line(record, decoded, QStringLiteral("S0"), 0) != 0) {
@@ -269,15 +293,22 @@ int16_t Read_Script_File(QString& fileName, int16_t& silent, QString& scriptText
                 if (!decoded.startsWith(marker))
                     continue;
                 for (const QString& chunk : decoded.mid(marker.size()).split(QLatin1Char(';')))
-                    collect(trimBlank(chunk));
+                    if (!(going = collect(trimBlank(chunk), chunk.size())))
+                        break;
+                if (!going)
+                    break;
             }
         }
+    }
+    if (!collectError.isEmpty()) {
+        ctx.fail(collectError + kCrLf);
+        gScript_Commands.clear();
+        return 6;
     }
     ctx.fromS19 = fromS19 == 1;
     ctx.fileName = fileName;
 
     if (!table.empty() && !ctx.error) {
-        table.resize(table.size() - size_t(std::min<qsizetype>(trailingEmpty, qsizetype(table.size()))));
         for (size_t i = 0; i < table.size() && !ctx.error; ++i) {
             Script_Command& cmd = table[i];
             ctx.index = int(i);
@@ -290,7 +321,7 @@ int16_t Read_Script_File(QString& fileName, int16_t& silent, QString& scriptText
             const qsizetype hash = commentColumn(line);
             if (hash >= 0) {
                 line = trimCtrl(line.left(hash));
-                cmd.CommentPos = int16_t(hash + 1);
+                cmd.CommentPos = int16_t(std::min<qsizetype>(hash + 1, 32767));
             }
             cmd.Text = line;
             if (line.isEmpty()) {
@@ -304,7 +335,7 @@ int16_t Read_Script_File(QString& fileName, int16_t& silent, QString& scriptText
             const QString pt = trimBlank(raw.toUpper());
             cmd.Code = Script_Get_Command_Code(keyword);
             if (cmd.Code == -1)
-                ctx.fail(LNG_Get_Text(2952) + cmd.Text + kCrLf);
+                ctx.fail(LNG_Get_Text(2952) + quoted(cmd.Text) + kCrLf);
             else
                 parseKeyword(ctx, cmd, pt, raw);
         }

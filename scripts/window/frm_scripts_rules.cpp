@@ -28,7 +28,7 @@ int16_t Save_New_Script(const QString& path)
     for (const Script_Command& c : gScript_Commands)
         bytes += kiv::codepage::toCp1252(c.Line) + "\r\n";
     if (!f.open(QIODevice::WriteOnly) || f.write(bytes) != bytes.size() || !f.commit()) {
-        kiv::prompt::msgBox(f.errorString() + QStringLiteral(": ") + path, kiv::prompt::Critical,
+        kiv::prompt::msgBox(QStringLiteral("ERROR: ") + f.errorString() + QStringLiteral(": ") + path, kiv::prompt::Critical,
                             QStringLiteral("Save_New_Script"));
         return 4;
     }

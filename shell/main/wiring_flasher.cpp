@@ -12,13 +12,18 @@
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
 #include "flasher/selection/module_selection.h"
+#include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
+#include "production/screenshot/production_screenshot.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/helpers/path_helpers.h"
+#include "shell/prompt/msg_box.h"
 #include "shell/shell_globals.h"
+
+#include <cstdio>
 
 namespace kiv::wiring {
 
@@ -72,14 +77,33 @@ void wireDownload()
         int32_t index = sound;
         Play_System_Sound(index);
     };
-    p.productionLog = [](const QString&, const QString&) {};
-    p.screenshot = [] {};
+    // "s19-Datei geflasht": state 1, a notice of type 90, with its row, failures not shown
+    p.productionLog = [](const QString& title, const QString& text) {
+        PRODUCTION_LOG_STR rec;
+        Production_Log_Fill(rec, 0, 1, 90, QString());
+        rec.log_title = title;
+        rec.log_text = text;
+        int16_t writeRow = 1;
+        int16_t silent = 1;
+        Production_Log_DB_Status(rec, writeRow, silent);
+    };
+    p.screenshot = [] {
+        if (frmSystem* w = kiv::flasher::systemWindow())
+            Production_Log_Screenshot(w);
+    };
     p.ignoreModuleCheck = [] { return gIgnoreModuleCheck; };
-    p.messageBoxBusy = [] { return false; };
+    p.messageBoxBusy = [] { return frmMsgBox::Visible(); };
     p.flashPassword = [] { return flashPasswordSetting(); };
     setDownloadPort(std::move(p));
-    // The readers' reports (ignored address ranges) go to the flasher's status line.
-    kiv::s19::setStatusSink([](const QString& text) { Flasher_Status_Text(text); });
+    // The readers' reports (ignored address ranges) go to the flasher's status line, and in
+    // command-line flashing, which has no status line, to standard error.
+    kiv::s19::setStatusSink([](const QString& text) {
+        Flasher_Status_Text(text);
+        if (gFlashCmdMode == 1 && !text.isEmpty()) {
+            std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+            std::fflush(stderr);
+        }
+    });
 }
 
 void wireSystemWindow() { kiv::flasher::installSystemWindow(); }

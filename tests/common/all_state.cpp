@@ -170,3 +170,30 @@ void kivtest::placeholdUnbuiltWindows()
         if (!kiv::windows::windowBuilt(Window(i)))
             kiv::windows::setWindowPlaceholder(Window(i));
 }
+
+namespace kivtest {
+namespace {
+struct EventLogRecord {
+    std::vector<kiv::production::LoggedStatus> rows;
+    std::vector<std::pair<QString, int32_t>> pane;
+};
+EventLogRecord& eventLogRecord()
+{
+    static EventLogRecord r;
+    return r;
+}
+} // namespace
+
+void installEventLogRecorder()
+{
+    kiv::production::EventLogWatch w;
+    w.status = [](const kiv::production::LoggedStatus& row) { eventLogRecord().rows.push_back(row); };
+    w.paneLine = [](const QString& text, int32_t colour) { eventLogRecord().pane.emplace_back(text, colour); };
+    w.reset = [] { eventLogRecord() = EventLogRecord(); };
+    kiv::production::setEventLogWatch(std::move(w));
+}
+
+const std::vector<kiv::production::LoggedStatus>& loggedStatusRows() { return eventLogRecord().rows; }
+const std::vector<std::pair<QString, int32_t>>& paneLines() { return eventLogRecord().pane; }
+
+} // namespace kivtest

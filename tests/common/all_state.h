@@ -3,6 +3,12 @@
 // reset<Sub>Globals() (and any other store) to resetAllState().
 #pragma once
 
+#include "production/production_log.h"
+
+#include <QString>
+#include <utility>
+#include <vector>
+
 namespace kivtest {
 
 void resetAllState();
@@ -10,5 +16,12 @@ void resetAllState();
 // Every window without an opener gets a placeholder (a show is only counted), so the rules
 // that enable the controls opening it can be tested before the window is built.
 void placeholdUnbuiltWindows();
+
+// What the production event log was asked since its last reset: the calls of
+// Production_Log_DB_Status and the pane lines no production window showed, oldest first.
+// test_main installs the recorder (the program keeps none of this).
+void installEventLogRecorder();
+const std::vector<kiv::production::LoggedStatus>& loggedStatusRows();
+const std::vector<std::pair<QString, int32_t>>& paneLines();
 
 } // namespace kivtest

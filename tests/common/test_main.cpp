@@ -1,5 +1,6 @@
 // Entry point of every test program: a QApplication on the offscreen platform, then GoogleTest.
 #include "shell/main/wiring.h"
+#include "tests/common/all_state.h"
 
 #include <QApplication>
 #include <gtest/gtest.h>
@@ -17,6 +18,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // the program's ports, as main() binds them (tests rebind what they replace)
     kiv::wiring::wirePorts();
+    // the event log's calls, which the program does not keep
+    kivtest::installEventLogRecorder();
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

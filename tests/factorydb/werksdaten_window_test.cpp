@@ -19,6 +19,7 @@
 #include "shell/windows/window_registry.h"
 #include "tests/common/test_paths.h"
 #include "tests/factorydb/factory_fixture.h"
+#include "tests/common/all_state.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -207,7 +208,7 @@ protected:
     std::vector<int16_t> eventTypes() const
     {
         std::vector<int16_t> t;
-        for (const auto& r : kiv::production::loggedStatusRows())
+        for (const auto& r : kivtest::loggedStatusRows())
             t.push_back(r.rec.log_type);
         return t;
     }
@@ -284,7 +285,7 @@ TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
     ASSERT_EQ(DB_ADO_Read_Werksdaten(1, back, "A1", 1, err), 0);
     EXPECT_EQ(back.Bezeichnung, "Alpha neu");
     ASSERT_EQ(eventTypes(), std::vector<int16_t>({47}));
-    EXPECT_TRUE(kiv::production::loggedStatusRows()[0].rec.log_title.endsWith("A1 Alpha neu aktualisiert:"));
+    EXPECT_TRUE(kivtest::loggedStatusRows()[0].rec.log_title.endsWith("A1 Alpha neu aktualisiert:"));
 
     // another existing number: refused, nothing stored
     kiv::prompt::clearHistory();
@@ -322,7 +323,7 @@ TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
     EXPECT_EQ(comboTexts(w), QStringList({"A1  Alpha neu", "B2  Beta"}));
     EXPECT_EQ(w->tbTNR[1]->text(), "B2");
     EXPECT_EQ(eventTypes(), std::vector<int16_t>({47, 45, 46}));
-    EXPECT_TRUE(kiv::production::loggedStatusRows().back().rec.log_title.endsWith("D4 Delta gelöscht:"));
+    EXPECT_TRUE(kivtest::loggedStatusRows().back().rec.log_title.endsWith("D4 Delta gelöscht:"));
 
     // delete questions default to No
     answers = {};

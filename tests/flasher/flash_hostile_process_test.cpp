@@ -60,6 +60,8 @@ struct HostileCase {
     const char* once;          // on standard error exactly once
     bool keepsProgram;         // the module's program is as before
     int thenExit;              // >= 0: a second flashing run of the good file ends with this
+    QStringList args = {};     // the run's arguments ("@" the program folder); empty: flash app.s19
+    QByteArray scriptFile = {};   // s.txt when not empty
 };
 
 void PrintTo(const HostileCase& c, std::ostream* os) { *os << c.name; }
@@ -100,6 +102,17 @@ const QByteArray kOtherFamily = flashcmd::s2File(0xC08000, 256);
 const QByteArray kOtherProgramBaud = flashcmd::s1File(kStart, kSize, 7, "KIV-ProgData>>>250k");
 const QByteArray kForT200 = flashcmd::s1File(kStart, kSize, 7, "KIV-Check>>>T200");
 
+// Records in and out of the HCS08 windows; one address twice with other data; one record twice.
+const QByteArray kHalfOutside = joined(linesOf(kGood).mid(0, linesOf(kGood).size() - 1)
+                                       + linesOf(kOutsideWindows).mid(1, linesOf(kOutsideWindows).size() - 2)
+                                       + QList<QByteArray>{linesOf(kGood).last()});
+const QByteArray kAddressTwice = joined(linesOf(kGood).mid(0, linesOf(kGood).size() - 1)
+                                        + QList<QByteArray>{linesOf(flashcmd::s1File(kStart, 16, 9))[1], linesOf(kGood).last()});
+const QByteArray kRecordTwice = joined(linesOf(kGood).mid(0, 6) + linesOf(kGood).mid(5));
+// A script of one line of 1 MiB digits, and an unknown command of 60000 characters.
+const QByteArray kMebibyteLine = QByteArray(1 << 20, '1') + "\r\n";
+const QByteArray kLongUnknownCommand = QByteArray(60000, '1') + "\r\n";
+
 const char* const kFlashFailed = "Fehler beim Flashvorgang / abgebrochen";
 const char* const kNotFound = "s19-Datei nicht gefunden: ";
 
@@ -138,7 +151,9 @@ protected:
 
     RunResult runCase(const HostileCase& c)
     {
-        const QStringList args = c.flashCmd ? QStringList{"/FLASH_CMD", "/S19_FILE", "@/app.s19"} : QStringList{};
+        const QStringList args = !c.args.isEmpty() ? c.args
+                                 : c.flashCmd      ? QStringList{"/FLASH_CMD", "/S19_FILE", "@/app.s19"}
+                                                   : QStringList{};
         const int limitMs = 10000;
         if (c.terminateAfterMs <= 0)
             return rig.run(args, limitMs);
@@ -176,6 +191,8 @@ TEST_P(FlashHostile, RunEndsInTimeAndSaysWhy)
 {
     const HostileCase& c = GetParam();
     place("app.s19", c.s19, c.file);
+    if (!c.scriptFile.isEmpty())
+        rig.writeFile("s.txt", c.scriptFile);
     place("KIV_Tevarin.ini", c.ini, c.settings);
     if (c.withSim) {
         if (c.keepsProgram)
@@ -265,7 +282,33 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"LockedModuleFlashedWithoutUnlock", true, {"--locked"}, {}, Place::Regular, kGood, Place::None, {},
                     true, 0, 1, {"ERROR => ERASE-MCU :& ERR_HCS08(FLASH_ERROR)", kFlashFailed}, nullptr, true, -1},
         HostileCase{"ScanAnswerOfTheOtherFrameType", true, {}, {"fault 0 scan other-type 0 0 1"}, Place::Regular,
-                    kGood, Place::None, {}, true, 0, 16, {}, nullptr, false, 0}),
+                    kGood, Place::None, {}, true, 0, 16, {}, nullptr, false, 0},
+
+        // ---- S19 records, bootloader answers and script lines -----------------------------
+        // records outside the windows are flashed without, and said on standard error
+        HostileCase{"RecordsHalfOutsideTheWindows", true, {}, {}, Place::Regular, kHalfOutside, Place::None, {}, true,
+                    0, 0, {"Adresse in S19-Datei ignoriert: C000-C0FF [Erlaubt: 1080 - 13FF, 1900 - BDFF]"}, nullptr,
+                    false, -1},
+        // one address twice with other data: refused before the erase, both line numbers said
+        HostileCase{"OneAddressTwiceWithOtherData", true, {}, {}, Place::Regular, kAddressTwice, Place::None, {}, true,
+                    0, 1, {"Die s19-Datei @/app.s19 gibt der Adresse 1900 in Zeile 2 und in Zeile 34 verschiedene Daten",
+                           kFlashFailed},
+                    nullptr, true, -1},
+        // the same record twice: its bytes go to the module once
+        HostileCase{"OneRecordTwiceAlike", true, {}, {}, Place::Regular, kRecordTwice, Place::None, {}, true, 0, 0, {},
+                    nullptr, false, -1},
+        // a frame answer without its bytes is a wrong answer
+        HostileCase{"FlashDataAnsweredWithoutBytes", true, {}, {"fault 0 flash-data dlc 0 0 1"}, Place::Regular, kGood,
+                    Place::None, {}, true, 0, 1, {"ERROR => MCU : Antwort zu kurz (0 Bytes)", kFlashFailed}, nullptr,
+                    false, -1},
+        // a script line of 1 MiB is refused at once with its line number
+        HostileCase{"ScriptLineOfOneMebibyte", true, {}, {}, Place::None, {}, Place::None, {}, true, 0, 65,
+                    {"Zeile 1 ist zu lang (mehr als 65536 Zeichen)"}, nullptr, false, -1,
+                    {"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/NOLOG"}, kMebibyteLine},
+        // an unknown command is quoted with its first 200 characters only
+        HostileCase{"UnknownScriptCommandOf60000Characters", true, {}, {}, Place::None, {}, Place::None, {}, true, 0, 65,
+                    {"Befehl unbekannt: " + QString(200, QLatin1Char('1')) + QChar(0x2026)},
+                    nullptr, false, -1, {"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/NOLOG"}, kLongUnknownCommand}),
     [](const ::testing::TestParamInfo<HostileCase>& i) { return std::string(i.param.name); });
 
 // Two programs flash the one module of the bus at the same time: one of them sees the other

@@ -44,6 +44,29 @@ int srecCat(const QStringList& args)
     return p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
 }
 
+// What srec_info says about a file: its exit code and its complaints (warnings included).
+struct SrecInfo {
+    int exitCode = -1;
+    QString complaints;
+};
+SrecInfo srecInfo(const QString& file)
+{
+    QProcess p;
+    p.start(QStringLiteral("srec_info"), {file});
+    SrecInfo r;
+    if (!p.waitForFinished(20000))
+        return r;
+    r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    r.complaints = QString::fromLocal8Bit(p.readAllStandardError());
+    return r;
+}
+#define EXPECT_STRICT_READER_TAKES(file)                                                              \
+    do {                                                                                            \
+        const SrecInfo info_ = srecInfo(file);                                                      \
+        EXPECT_EQ(info_.exitCode, 0) << info_.complaints.toStdString();                             \
+        EXPECT_TRUE(info_.complaints.isEmpty()) << info_.complaints.toStdString();                  \
+    } while (0)
+
 // The memory image [from, to) of a file as srec_cat reads it (gaps 0xEE).
 QByteArray image(const kivtest::ScratchDir& dir, const QString& file, uint32_t from, uint32_t to)
 {
@@ -104,9 +127,11 @@ TEST_F(Merge, Hcs08KeepsTheApplicationBelowBE00AndTheBootloaderAbove)
                   bLow = record("S1", 0x1000, bytes(8, 6)), bEnd = record("S9", 0xBE00, {});
     QStringList merged;
     ASSERT_EQ(Merge_S19_Lines(MERGE_HCS08, {blS0, bLow, b1, b2, bEnd}, {appS0, a1, a2, aHigh, aEnd}, merged), 0);
-    EXPECT_EQ(merged, (QStringList{appS0, a1, a2, blS0, b1, b2, bEnd}));
+    // one header first, the data in order, the bootloader's end record last
+    EXPECT_EQ(merged, (QStringList{appS0, a1, a2, b1, b2, bEnd}));
     const QString file = write("merged.s19", merged);
     EXPECT_EQ(image(dir, file, 0x8000, 0x10000), expectedImage({a1, a2, b1, b2}, 0x8000, 0x10000));
+    EXPECT_STRICT_READER_TAKES(file);
 }
 
 TEST_F(Merge, Aw8aTakesTheBootloaderFromItsFirstLineAtFA00On)
@@ -118,9 +143,10 @@ TEST_F(Merge, Aw8aTakesTheBootloaderFromItsFirstLineAtFA00On)
                   bAfter = record("S1", 0xF800, bytes(16, 5)), bEnd = record("S9", 0xFA00, {});
     QStringList merged;
     Merge_S19_Lines(MERGE_AW8A, {blS0, bSkip, b1, bAfter, bEnd}, {appS0, a1, aHigh, aEnd}, merged);
-    EXPECT_EQ(merged, (QStringList{appS0, a1, blS0, b1, bAfter, bEnd}));
+    EXPECT_EQ(merged, (QStringList{appS0, a1, bAfter, b1, bEnd}));
     const QString file = write("merged.s19", merged);
     EXPECT_EQ(image(dir, file, 0xE000, 0x10000), expectedImage({a1, b1, bAfter}, 0xE000, 0x10000));
+    EXPECT_STRICT_READER_TAKES(file);
 }
 
 TEST_F(Merge, Hcs12xBootloaderBeforeTheFirstRecordFillerRightAfterIt)
@@ -133,13 +159,14 @@ TEST_F(Merge, Hcs12xBootloaderBeforeTheFirstRecordFillerRightAfterIt)
     QStringList merged;
     Merge_S19_Lines(MERGE_HCS12X, {blS0, bLow, b1, b2, bEnd}, {appS0, a1, a2, aOut, aEnd}, merged);
     const QString filler = QString::fromLatin1(kMergeFillerRecord);
-    EXPECT_EQ(merged, (QStringList{appS0, blS0, b1, b2, a1, filler, a2, aEnd}));
+    EXPECT_EQ(merged, (QStringList{appS0, filler, b1, a1, a2, b2, aEnd}));
     QString line = filler, text;
     EXPECT_EQ(s19_Check_Line(line, text, QString(), 0), 0);   // the filler is a valid record
     const QString file = write("merged.s19", merged);
     EXPECT_EQ(image(dir, file, 0xE08000, 0xE08040), expectedImage({a1, a2}, 0xE08000, 0xE08040));
     EXPECT_EQ(image(dir, file, 0xC000, 0xC020), expectedImage({b1}, 0xC000, 0xC020));
     EXPECT_EQ(image(dir, file, 0x4000, 0x4020), expectedImage({filler}, 0x4000, 0x4020));
+    EXPECT_STRICT_READER_TAKES(file);
 }
 
 TEST_F(Merge, Hcs12xWithoutHighRecordsAppendsTheBootloaderAndTheLastLineAgain)
@@ -149,12 +176,91 @@ TEST_F(Merge, Hcs12xWithoutHighRecordsAppendsTheBootloaderAndTheLastLineAgain)
     const QString b1 = record("S1", 0xC000, bytes(16, 2));
     QStringList merged;
     Merge_S19_Lines(MERGE_HCS12X, {blS0, b1}, {appS0, a1, aEnd}, merged);
-    const QString filler = QString::fromLatin1(kMergeFillerRecord);
-    EXPECT_EQ(merged, (QStringList{appS0, filler, a1, aEnd, blS0, b1, aEnd}));
+    // the application's data at 4000h leaves the filler out; its end record comes once, last
+    EXPECT_EQ(merged, (QStringList{appS0, a1, b1, aEnd}));
+    EXPECT_STRICT_READER_TAKES(write("merged.s19", merged));
     QStringList none;
     Merge_S19_Lines(MERGE_HCS12X, {}, {appS0, a1}, none);
     EXPECT_TRUE(none.isEmpty());
 }
+
+// What strict readers need of a merged file, case by case: one header first, data by
+// address without a byte given twice, no stale count record, one end record last.
+struct MergeFileCase {
+    const char* name;
+    int16_t type;
+    QStringList bl;
+    QStringList app;
+    QStringList merged;     // expected lines (empty when refused)
+    const char* refusal;    // part of the error text; nullptr when merged
+};
+
+void PrintTo(const MergeFileCase& c, std::ostream* os) { *os << c.name; }
+
+class MergeFile : public Merge, public ::testing::WithParamInterface<MergeFileCase> {};
+
+TEST_P(MergeFile, StrictReadersTakeTheResult)
+{
+    const MergeFileCase& c = GetParam();
+    QStringList merged;
+    QString err;
+    const int16_t r = Merge_S19_Lines(c.type, c.bl, c.app, merged, &err);
+    if (c.refusal) {
+        EXPECT_EQ(r, 1);
+        EXPECT_TRUE(merged.isEmpty());
+        EXPECT_TRUE(err.contains(QString::fromUtf8(c.refusal))) << err.toStdString();
+        return;
+    }
+    ASSERT_EQ(r, 0) << err.toStdString();
+    EXPECT_EQ(merged, c.merged);
+    EXPECT_STRICT_READER_TAKES(write("merged.s19", merged));
+}
+
+const QByteArray kData = bytes(32, 9);
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MergeFile,
+    ::testing::Values(
+        MergeFileCase{"CountRecordLeftOut", MERGE_HCS08,
+                      {s0Record("BL"), record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})},
+                      {s0Record("APP"), record("S1", 0x8000, bytes(16, 2)), "S5030001FB", record("S9", 0x8000, {})},
+                      {s0Record("APP"), record("S1", 0x8000, bytes(16, 2)), record("S1", 0xBE00, bytes(16, 1)),
+                       record("S9", 0xBE00, {})},
+                      nullptr},
+        MergeFileCase{"BootloaderHeaderWhenTheApplicationHasNone", MERGE_HCS08,
+                      {s0Record("BL"), record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})},
+                      {record("S1", 0x8000, bytes(16, 2)), record("S9", 0x8000, {})},
+                      {s0Record("BL"), record("S1", 0x8000, bytes(16, 2)), record("S1", 0xBE00, bytes(16, 1)),
+                       record("S9", 0xBE00, {})},
+                      nullptr},
+        MergeFileCase{"EndRecordOfTheApplicationWhenTheBootloaderHasNone", MERGE_HCS08,
+                      {s0Record("BL"), record("S1", 0xBE00, bytes(16, 1))},
+                      {s0Record("APP"), record("S1", 0x8000, bytes(16, 2)), record("S9", 0x8000, {})},
+                      {s0Record("APP"), record("S1", 0x8000, bytes(16, 2)), record("S1", 0xBE00, bytes(16, 1)),
+                       record("S9", 0x8000, {})},
+                      nullptr},
+        MergeFileCase{"HeaderAndEndRecordMadeWhenNeitherHasThem", MERGE_HCS08, {record("S1", 0xBE00, bytes(16, 1))},
+                      {record("S1", 0x8000, bytes(16, 2))},
+                      {"S0030000FC", record("S1", 0x8000, bytes(16, 2)), record("S1", 0xBE00, bytes(16, 1)), "S9030000FC"},
+                      nullptr},
+        MergeFileCase{"RecordGivenAgainAlikeComesOnce", MERGE_HCS08,
+                      {record("S1", 0xBE00, kData.mid(16, 16)), record("S9", 0xBE00, {})},
+                      {record("S1", 0xBDF0, kData), record("S9", 0x8000, {})},
+                      {"S0030000FC", record("S1", 0xBDF0, kData), record("S9", 0xBE00, {})}, nullptr},
+        MergeFileCase{"PartlyGivenAgainKeepsTheRestInARecordOfItsOwn", MERGE_HCS08,
+                      {record("S1", 0xBE00, kData.mid(16, 16) + bytes(8, 4)), record("S9", 0xBE00, {})},
+                      {record("S1", 0xBDF0, kData), record("S9", 0x8000, {})},
+                      {"S0030000FC", record("S1", 0xBDF0, kData), record("S1", 0xBE10, bytes(8, 4)),
+                       record("S9", 0xBE00, {})},
+                      nullptr},
+        MergeFileCase{"RecordReachingIntoTheBootloaderWithOtherDataIsRefused", MERGE_HCS08,
+                      {s0Record("BL"), record("S1", 0xBE00, bytes(16, 3)), record("S9", 0xBE00, {})},
+                      {s0Record("APP"), record("S1", 0xBDF0, kData), record("S9", 0x8000, {})}, {},
+                      "Die Adresse BE00 hat in Zeile 2 der Applikation und in Zeile 2 des Bootloaders verschiedene Daten"},
+        MergeFileCase{"InvalidDataRecordIsRefused", MERGE_HCS08, {record("S1", 0xBE00, bytes(16, 1))},
+                      {s0Record("APP"), "S1130000GG", record("S9", 0x8000, {})}, {},
+                      "Kein gültiger S-Record in Zeile 2 der Applikation: "}),
+    [](const ::testing::TestParamInfo<MergeFileCase>& i) { return std::string(i.param.name); });
 
 // ---- the menu tools ----------------------------------------------------------
 
@@ -242,7 +348,7 @@ TEST_F(MenuTools, MergeAsksTheTypeAgainForBadAnswersAndSavesTheFile)
     ASSERT_FALSE(inputsAsked.isEmpty());
     EXPECT_EQ(inputsAsked[0], "0 = HCS08\r\n1 = HCS12X\r\n2 = AW8A");
     EXPECT_EQ(requests[0].defaultText, "2");   // a small S1 file is proposed as AW8A
-    EXPECT_EQ(readBytes(saveTo), crlf({s0Record("APP"), record("S1", 0x8000, bytes(16, 2)), s0Record("BL"),
+    EXPECT_EQ(readBytes(saveTo), crlf({s0Record("APP"), record("S1", 0x8000, bytes(16, 2)),
                                        record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})}));
     EXPECT_EQ(texts(P::Request::Kind::Custom),
               QStringList{LNG_Get_Text(2359) + saveTo + LNG_Get_Text(2360)});
@@ -258,6 +364,23 @@ TEST_F(MenuTools, MergeAsksTheTypeAgainForBadAnswersAndSavesTheFile)
     MDIForm1::mMergeS19_Click();
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].fileName, "bl.s19");
+}
+
+TEST_F(MenuTools, EmptyOrMissingInputEndsTheMergeWithoutAWord)
+{
+    const QString empty = dir.file("empty.s19");
+    writeBytes(empty, QByteArray());
+    const QString app = write("app.s19", {s0Record("APP"), record("S1", 0x8000, bytes(16, 2))});
+    saveTo = dir.file("out.s19");
+    for (const QStringList& files : {QStringList{empty, app}, QStringList{dir.file("gone.s19"), app},
+                                     QStringList{app, empty}}) {
+        opens = {files[0], files[1]};
+        requests.clear();
+        MDIForm1::mMergeS19_Click();
+        EXPECT_TRUE(requests.empty()) << files.join(", ").toStdString() << ": " << requests[0].text.toStdString();
+        EXPECT_FALSE(QFileInfo::exists(saveTo));
+        mergeMemory() = {};
+    }
 }
 
 TEST_F(MenuTools, CancelledTypeLeavesNoFile)

@@ -32,6 +32,7 @@ protected:
     {
         useGerman();
         kiv::s19::resetS19Readers();
+        kiv::s19::setStatusSink([this](const QString& text) { statusLines.append(text); });
         kiv::prompt::clearHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { kiv::prompt::Answer a; a.button = 1; return a; });
     }
@@ -50,12 +51,13 @@ protected:
     QStringList reports() const
     {
         QStringList out;
-        for (const QString& s : kiv::s19::statusHistory())
+        for (const QString& s : statusLines)
             if (!s.isEmpty())
                 out.append(s);
         return out;
     }
     kivtest::ScratchDir dir;
+    QStringList statusLines;   // what the readers put into the status line
 };
 
 const QString kHcs08Allowed = "[Erlaubt: 1080 - 13FF, 1900 - BDFF]";

@@ -63,6 +63,20 @@ const RefusalCase kCases[] = {
     {"Hcs12OnlyOutsideItsWindows", S19_FAMILY_HCS12,
      {s0Record("HDR"), record("S2", 0xFD0000, data(16)), "S804000000FB"},
      "Die s19-Datei @ ist nicht kompatibel mit dem HCS12 - Mikrocontroller!"},
+    // one address given twice with different data: refused before the erase, both lines named
+    {"Hcs08OneAddressTwiceWithOtherData", S19_FAMILY_HCS08,
+     {s0Record("HDR"), record("S1", 0x1900, data(16)), record("S1", 0x1A00, data(4)), record("S1", 0x190C, QByteArray(4, 'x')),
+      "S9030000FC"},
+     "Die s19-Datei @ gibt der Adresse 190C in Zeile 2 und in Zeile 4 verschiedene Daten"},
+    {"Dz128OneAddressTwiceWithOtherData", S19_FAMILY_HCS08DZ128,
+     {s0Record("HDR"), record("S2", 0x048000, data(16)), record("S2", 0x048000, QByteArray(16, 'x')), "S9030000FC"},
+     "Die s19-Datei @ gibt der Adresse 48000 in Zeile 2 und in Zeile 3 verschiedene Daten"},
+    {"Hcs12OneAddressTwiceWithOtherData", S19_FAMILY_HCS12,
+     {s0Record("HDR"), record("S2", 0xC08010, QByteArray(8, 'y')), record("S2", 0xC08000, data(32)), "S804000000FB"},
+     "Die s19-Datei @ gibt der Adresse C08010 in Zeile 2 und in Zeile 3 verschiedene Daten"},
+    {"VantoOneAddressTwiceWithOtherData", S19_FAMILY_ST7521,
+     {s0Record("HDR"), record("S1", 0x1000, data(16)), "", record("S1", 0x100F, QByteArray(2, 'x')), "S9030000FC"},
+     "Die s19-Datei @ gibt der Adresse 100F in Zeile 2 und in Zeile 4 verschiedene Daten"},
 };
 
 class S19Refusal : public ::testing::TestWithParam<RefusalCase> {
@@ -113,6 +127,35 @@ TEST(S19RefusalGood, LowerCaseRecordsPassAndGiveTheSameBlocks)
     EXPECT_EQ(gS19Blocks, blocks);
     ASSERT_EQ(blocks.size(), 3);
     EXPECT_EQ(blocks[0], QByteArray("S1") + QByteArray::fromHex(lines[1].mid(2).toLatin1()));
+    kiv::s19::resetS19Readers();
+}
+
+// Records that give bytes again with the same data: each byte is sent once, in the block of
+// the record that gave it first; the rest of a partly repeated record keeps its own block.
+TEST(S19RefusalGood, RepeatedDataAlikeIsSentOnce)
+{
+    useGerman();
+    kiv::s19::resetS19Readers();
+    kivtest::ScratchDir dir;
+    const QByteArray d = data(24);
+    const QString first = record("S1", 0x1900, d.left(16));
+    QStringList lines{s0Record("HDR"), first, first, record("S1", 0x1908, d.mid(8, 16)), "S9030000FC"};
+    const QString path = dir.file("repeat.s19");
+    writeBytes(path, crlf(lines));
+    int script = 0;
+    QString err, baudErr, p = path;
+    ASSERT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, p, script, err, 1, baudErr), 0) << err.toStdString();
+    auto blockOf = [](const QString& line) { return QByteArray("S1") + QByteArray::fromHex(line.mid(2).toLatin1()); };
+    EXPECT_EQ(gS19Blocks, (QList<QByteArray>{blockOf(first), blockOf(record("S1", 0x1910, d.mid(16, 8))), "S900"}));
+    EXPECT_EQ(gS19BlockCount, 2);
+
+    // the same for a VANTO module: the blocks of the new bytes only
+    p = path;
+    ASSERT_EQ(kiv::s19::openS19File(S19_FAMILY_ST7521, 2, p, script, err, 1, baudErr), 0) << err.toStdString();
+    ASSERT_EQ(gS19Blocks.size(), 4 + 2 + 1);   // 16 bytes in 4 pieces, 8 bytes in 2, the end block
+    EXPECT_EQ(gS19Blocks[4], QByteArray("031910") + d.mid(16, 5).toHex().toUpper());
+    EXPECT_EQ(gS19Blocks[5], QByteArray("031915") + d.mid(21, 3).toHex().toUpper());
+    EXPECT_EQ(gS19Blocks.last(), QByteArray("0326"));
     kiv::s19::resetS19Readers();
 }
 

@@ -58,6 +58,7 @@ protected:
     {
         useGerman();
         kiv::s19::resetS19Readers();
+        kiv::s19::setStatusSink([this](const QString& text) { statusLines.append(text); });
     }
     QByteArray cropped(const QString& file, uint32_t from, uint32_t to)
     {
@@ -77,6 +78,7 @@ protected:
         }
     }
     kivtest::ScratchDir dir;
+    QStringList statusLines;   // what the readers put into the status line
 };
 
 } // namespace
@@ -102,7 +104,7 @@ TEST_F(SrecordOracle, Hcs08FileFromSrecCat)
     EXPECT_EQ(windowOf(map, 0x1080, 0x1400), cropped(file, 0x1080, 0x1400));
     EXPECT_EQ(windowOf(map, 0x1900, 0xBE00), cropped(file, 0x1900, 0xBE00));
     EXPECT_EQ(map.size(), (0x1400 - 0x1080) + (0xBE00 - 0x1900));
-    EXPECT_EQ(kiv::s19::statusHistory().last(),
+    EXPECT_EQ(statusLines.last(),
               "Adresse in S19-Datei ignoriert: BE00-C0FF [Erlaubt: 1080 - 13FF, 1900 - BDFF]");
 }
 

@@ -2,6 +2,10 @@
 // cancel, the trace while a scan runs and a window closed in the middle of a download.
 #include "tests/flasher/system_window_controls_fixture.h"
 
+#include "production/production_log.h"
+#include "production/screenshot/production_screenshot.h"
+#include "tests/common/sql_script.h"
+
 using namespace swcontrols;
 using kiv::prompt::Request;
 
@@ -107,6 +111,45 @@ TEST_F(SystemWindowControls, ScanSelectsTheOnlyModuleAndADownloadShowsProgressAn
     ASSERT_TRUE(shot.save(png, "PNG"));
     std::printf("system window during a download: %s (%dx%d, %d colours)\n", qPrintable(png), shot.width(),
                 shot.height(), int(colours.size()));
+}
+
+// A download from the system window, with the production event store on the share and the
+// production window not loaded: the event "s19-Datei geflasht" (type 90) is in the store and
+// the window's picture is on the share.
+TEST_F(SystemWindowControls, DownloadWritesTheFlashedEventAndThePictureOfTheWindow)
+{
+    const QString share = dir.file(QStringLiteral("share"));
+    ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("/Pics")));
+    const QString store = share + QStringLiteral("/Production_Events.mdb");
+    ASSERT_TRUE(kivtest::runSqlOnFile(store, kivtest::sqlScriptOf(QStringLiteral("tests/production/production_events.sql"))));
+    gProductionShare_Path = share;
+    ASSERT_EQ(gSilentMode, 0);
+
+    ASSERT_TRUE(scan());
+    const QString path = dir.file(QStringLiteral("app.s19"));
+    ASSERT_TRUE(writeS19(path, flashtest::dataRecords(kiv::sim::Family::HCS08, 0x1900, 256)));
+    kiv::download::flasherWindowPort().openFileDialog = [&](const QString&, const QString&, const QString&, QString& p) {
+        p = path;
+        return true;
+    };
+    QTest::mouseClick(w->cbDownload, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0; }, 20000));
+    ASSERT_EQ(gDownloadResult, 1) << w->tbLog->toPlainText().toStdString();
+
+    EXPECT_EQ(kivtest::scalarOnSqlite(store, QStringLiteral("SELECT COUNT(*) FROM pc_logs")), QStringLiteral("1"));
+    EXPECT_EQ(kivtest::scalarOnSqlite(store, QStringLiteral("SELECT log_type FROM pc_logs")), QStringLiteral("90"));
+    EXPECT_EQ(kivtest::scalarOnSqlite(store, QStringLiteral("SELECT log_title FROM pc_logs")),
+              QStringLiteral("s19-Datei geflasht: ") + path);
+    EXPECT_EQ(kivtest::scalarOnSqlite(store, QStringLiteral("SELECT log_text FROM pc_logs")), QStringLiteral("Nix"));
+    EXPECT_EQ(kivtest::scalarOnSqlite(store, QStringLiteral("SELECT prog_state FROM pc_logs")), QStringLiteral("1"));
+    EXPECT_EQ(kivtest::scalarOnSqlite(store, QStringLiteral("SELECT log_category FROM pc_logs")), QStringLiteral("0"));
+    EXPECT_EQ(kivtest::scalarOnSqlite(store, QStringLiteral("SELECT COUNT(*) FROM pc_states")), QStringLiteral("1"));
+
+    const QImage picture(kiv::production::screenshotPath());
+    ASSERT_FALSE(picture.isNull()) << kiv::production::screenshotPath().toStdString();
+    EXPECT_GE(picture.width(), int(w->width() * w->devicePixelRatio()));   // the window, its frame where there is one
+    EXPECT_GE(picture.height(), int(w->height() * w->devicePixelRatio()));
+    gProductionShare_Path.clear();
 }
 
 TEST_F(SystemWindowControls, DownloadWithoutASelectedModuleAsksForOne)

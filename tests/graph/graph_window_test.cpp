@@ -20,6 +20,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/graph/graph_window_rig.h"
+#include "tests/common/all_state.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -116,7 +117,7 @@ TEST_F(GraphWindow, OpensTheFixtureProjectAndShowsItsState)
     EXPECT_EQ(gLastProjects.value(0), project() + "/Pump.sch");
     EXPECT_EQ(INI_Read_Key("Eagle", "LastProjects0", ""), project() + "/Pump.sch");
 
-    const auto& rows = kiv::production::loggedStatusRows();
+    const auto& rows = kivtest::loggedStatusRows();
     ASSERT_FALSE(rows.empty());
     EXPECT_EQ(rows.back().rec.log_title, "Projekt geladen: Pump");
     EXPECT_EQ(rows.back().rec.log_text, "Pfad: " + project());

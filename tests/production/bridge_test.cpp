@@ -6,6 +6,7 @@
 #include "production/production_log.h"
 #include "production/station/production_station.h"
 #include "tests/production/production_fixture.h"
+#include "tests/common/all_state.h"
 
 namespace {
 
@@ -100,8 +101,8 @@ TEST_F(Bridge, WithoutAWindowLinesAreKeptForThePane)
 {
     kiv::production::setProductionView(nullptr);
     produktion_richtext_extern("Error - Daten senden: 0x20", 255);
-    ASSERT_EQ(kiv::production::paneLines().size(), 1u);
-    EXPECT_EQ(kiv::production::paneLines()[0].second, 255);
+    ASSERT_EQ(kivtest::paneLines().size(), 1u);
+    EXPECT_EQ(kivtest::paneLines()[0].second, 255);
 }
 
 struct PowerCase {

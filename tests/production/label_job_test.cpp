@@ -123,7 +123,7 @@ protected:
     static QString paneText()
     {
         QString t;
-        for (const auto& l : paneLines())
+        for (const auto& l : kivtest::paneLines())
             t += l.first;
         return t;
     }

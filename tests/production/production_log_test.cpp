@@ -1,5 +1,6 @@
-// The recording production event log: filling, title cut, error text and pane lines.
+// The production event log: filling, title cut, error text and pane lines.
 #include "production/production_log.h"
+#include "tests/common/all_state.h"
 
 #include <gtest/gtest.h>
 
@@ -44,7 +45,7 @@ TEST_F(ProductionLogTest, RowsAreRecordedWithLongTitlesCut)
         rec.log_title = QString(len, QChar('a'));
         EXPECT_EQ(Production_Log_DB_Status(rec, yes, no).toInt(), 0);
     }
-    const auto& rows = kiv::production::loggedStatusRows();
+    const auto& rows = kivtest::loggedStatusRows();
     ASSERT_EQ(rows.size(), 2u);
     EXPECT_EQ(rows[0].rec.log_title.size(), 255);
     EXPECT_EQ(rows[1].rec.log_title, QString(252, QChar('a')) + "...");
@@ -61,8 +62,8 @@ TEST_F(ProductionLogTest, ExtLogFeedsPaneRunLogAndErrors)
     Production_Ext_Log("note", 255, other, colour, further);
     Production_Ext_Log("info", 1, flag, colour, further);
     produktion_richtext_extern("failed send", 255);
-    ASSERT_EQ(kiv::production::paneLines().size(), 4u);
-    EXPECT_EQ(kiv::production::paneLines()[3].first, "failed send");
+    ASSERT_EQ(kivtest::paneLines().size(), 4u);
+    EXPECT_EQ(kivtest::paneLines()[3].first, "failed send");
     // the lines carry their own line ends
     EXPECT_EQ(kiv::production::runLogText(), "retrynoteinfo");
     EXPECT_EQ(kiv::production::errorText(), "retry\r\n");

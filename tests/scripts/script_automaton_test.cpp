@@ -248,12 +248,33 @@ TEST_F(ScriptAutomaton, StartAndEndOfARunRestoreIdentifierAndBaud)
     EXPECT_EQ(baudCodes.back(), 0x1C);
 }
 
-TEST_F(ScriptAutomaton, StrayTickWithoutRunDoesNothing)
+TEST_F(ScriptAutomaton, IdleTickMoreThanFiveSecondsAfterTheLastWaitEndsTheRunAsTimedOut)
 {
-    clock += 60000;
+    start("WAIT 0");
+    ASSERT_TRUE(runToEnd());
+    ASSERT_TRUE(logText().contains(QStringLiteral("Script erfolgreich beendet!")));
+    kiv::scripts::scriptAutomaton().Start_Tick = clock;
+    log.clear();
+    clock += 5000;
     EXPECT_EQ(Script_Automat(), 0);
-    EXPECT_TRUE(log.empty());
-    EXPECT_TRUE(exits.empty());
+    EXPECT_TRUE(log.empty()) << logText().toStdString();
+    clock += 1;
+    EXPECT_EQ(Script_Automat(), 0);
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log[0].text, QStringLiteral("Timeout bei Index 1\r\n"));
+    EXPECT_EQ(log[0].colour, kScriptRed);
+    EXPECT_TRUE(log[0].bold);
+    EXPECT_EQ(gScript_State, 0);
+}
+
+TEST_F(ScriptAutomaton, LongLineIsLoggedCutTo200Characters)
+{
+    start(QStringLiteral("WAIT 0 # ") + QString(300, QLatin1Char('c')));
+    Script_Automat();
+    ASSERT_GE(log.size(), 2u);
+    EXPECT_EQ(log[0].text, QStringLiteral("WAIT 0 "));
+    EXPECT_EQ(log[1].text, QStringLiteral("# ") + QString(191, QLatin1Char('c')) + QChar(0x2026) + QStringLiteral("\r\n"));
+    EXPECT_EQ(log[1].colour, kScriptOrange);
 }
 
 } // namespace

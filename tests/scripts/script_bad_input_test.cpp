@@ -1,4 +1,5 @@
 // One table of script lines and what the parser answers: result and message.
+#include "tests/common/test_paths.h"
 #include "tests/scripts/script_test_support.h"
 
 #include <ostream>
@@ -12,6 +13,8 @@ struct BadInput {
     const char* script;
     int16_t result;
     const char* message;   // expected part of the error text; "" for none
+    QString (*make)() = nullptr;   // the script when it is too long to write out
+    bool asFile = false;           // read from a file instead of a text
 };
 
 void PrintTo(const BadInput& c, std::ostream* os) { *os << c.name; }
@@ -25,7 +28,16 @@ protected:
 TEST_P(ScriptBadInput, ResultAndMessage)
 {
     const BadInput& c = GetParam();
-    const auto o = parseScriptText(QString::fromUtf8(c.script));
+    const QString script = c.make ? c.make() : QString::fromUtf8(c.script);
+    ParseOutcome o;
+    if (c.asFile) {
+        kivtest::ScratchDir dir;
+        const QString path = dir.file(QStringLiteral("script.txt"));
+        writeBytes(path, script.toLatin1());
+        o = parseScriptFile(path);
+    } else {
+        o = parseScriptText(script);
+    }
     EXPECT_EQ(o.result, c.result) << o.errorText.toStdString();
     const QString expected = QString::fromUtf8(c.message);
     if (expected.isEmpty())
@@ -109,6 +121,31 @@ const BadInput kCases[] = {
     {"FactoryDataCount", "FACTORYDATA_WRITE 1,2", 6, "Falsche Anzahl der Parameter: FACTORYDATA_WRITE 1,2\r\n"},
     {"FactoryDataNotConnected", "FACTORYDATA_WRITE 1,2,3", 6,
      "Fehler beim Laden der Werksdatenbank: FACTORYDATA_WRITE 1,2,3\r\n"},
+
+    // Long input: a message quotes at most 200 characters of it and "…"; a line longer than
+    // 64 KiB and more lines than a 16-bit index counts are refused with the line's number.
+    {"UnknownCommandQuotedCut", "", 6, "Befehl unbekannt: " "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+     "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX"
+     "XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX\u2026\r\n",
+     [] { return QString(5000, QLatin1Char('X')); }},
+    {"FieldQuotedCut", "", 6, "Anführungszeichen: " "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ"
+     "ZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZZ\u2026",
+     [] { return QStringLiteral("CAN_WRITE 100,0,8,") + QString(3000, QLatin1Char('Z')); }},
+    {"LineLongerThan64KiB", "", 6, "Zeile 2 ist zu lang (mehr als 65536 Zeichen)\r\n",
+     [] { return QStringLiteral("WAIT 1\r\nWAIT ") + QString(65532, QLatin1Char('1')); }},
+    {"LineOf64KiB", "", 0, "", [] { return QStringLiteral("# ") + QString(65534, QLatin1Char('c')); }},
+    {"FileLineOfOneMebibyte", "", 6, "Zeile 1 ist zu lang (mehr als 65536 Zeichen)\r\n",
+     [] { return QString(1 << 20, QLatin1Char('7')); }, true},
+    {"MoreLinesThanAnIndexCounts", "", 6, "Das Script hat mehr als 32767 Zeilen (Zeile 32768)\r\n",
+     [] { return QStringList(32768, QStringLiteral("WAIT 1")).join(QStringLiteral("\r\n")); }},
+    {"LinesAnIndexCounts", "", 0, "",
+     [] { return QStringList(32767, QStringLiteral("WAIT 1")).join(QStringLiteral("\r\n")); }},
+    {"FileOfAllLinesAnIndexCountsAndEmptyLinesAfter", "", 0, "",
+     [] { return QStringList(32767, QStringLiteral("WAIT 1")).join(QStringLiteral("\r\n")) + QString(100, QLatin1Char('\r')); },
+     true},
+    {"FileWithACommandPastTheLinesAnIndexCounts", "", 6, "Das Script hat mehr als 32767 Zeilen (Zeile 32769)\r\n",
+     [] { return QStringList(32767, QStringLiteral("WAIT 1")).join(QStringLiteral("\r\n")) + QStringLiteral("\r\rWAIT 2"); },
+     true},
 };
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptBadInput, ::testing::ValuesIn(kCases),

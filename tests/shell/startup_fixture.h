@@ -62,7 +62,7 @@ protected:
     QString key(const QString& section, const QString& k) { return INI_Read_Key(section, k, QStringLiteral("<absent>")); }
     QString lastTitle() const
     {
-        const auto& rows = kiv::production::loggedStatusRows();
+        const auto& rows = kivtest::loggedStatusRows();
         return rows.empty() ? QString() : rows.back().rec.log_title;
     }
     kivtest::ScratchDir dir;

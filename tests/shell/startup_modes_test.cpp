@@ -170,8 +170,8 @@ TEST_F(StartupTest, StartupRowAndShutdownRowCarryTheModesTitles)
     kiv::startup::MDIForm_Load();
     kiv::startup::tiLogStartup_Timer();
     EXPECT_FALSE(mainState().timers.tiLogStartup);
-    ASSERT_EQ(kiv::production::loggedStatusRows().size(), 1u);
-    const auto& start = kiv::production::loggedStatusRows()[0];
+    ASSERT_EQ(kivtest::loggedStatusRows().size(), 1u);
+    const auto& start = kivtest::loggedStatusRows()[0];
     EXPECT_EQ(start.rec.log_title, "Programm geöffnet (kein Produktionsfenster)...");
     EXPECT_EQ(start.rec.log_text, "KIV_Flasher_Version=1");
     EXPECT_EQ(start.rec.prog_state, 1);
@@ -179,7 +179,7 @@ TEST_F(StartupTest, StartupRowAndShutdownRowCarryTheModesTitles)
     EXPECT_TRUE(start.logRow && start.errorSuppressed);
 
     Pre_Exit_Commands();
-    const auto& stop = kiv::production::loggedStatusRows().back();
+    const auto& stop = kivtest::loggedStatusRows().back();
     EXPECT_EQ(stop.rec.log_title, "Programm geschlossen, Produktionsfenster nicht aktiv");
     EXPECT_EQ(stop.rec.log_text, "Programm wurde ganz normal beendet.");
     EXPECT_EQ(stop.rec.prog_state, 0);
@@ -212,9 +212,9 @@ TEST_F(StartupTest, ProductionStateRowOnlyWhileNoLoginAndNoAutomaticMode)
     gLoginOpen = 0;
     gSilentMode = 1;
     kiv::startup::tiLogProductionStat_Timer();
-    ASSERT_EQ(kiv::production::loggedStatusRows().size(), 1u);
-    EXPECT_FALSE(kiv::production::loggedStatusRows()[0].logRow);
-    EXPECT_FALSE(kiv::production::loggedStatusRows()[0].errorSuppressed);
+    ASSERT_EQ(kivtest::loggedStatusRows().size(), 1u);
+    EXPECT_FALSE(kivtest::loggedStatusRows()[0].logRow);
+    EXPECT_FALSE(kivtest::loggedStatusRows()[0].errorSuppressed);
 }
 
 TEST_F(StartupTest, ExitFreesOnlyThisInstancesSlot)

@@ -111,8 +111,8 @@ TEST_F(StartupTest, StartupRowIsWrittenTenMillisecondsAfterTheLoad)
     MDIForm1 w;
     w.load();
     w.show();
-    QTRY_VERIFY_WITH_TIMEOUT(!kiv::production::loggedStatusRows().empty(), 2000);
-    EXPECT_EQ(kiv::production::loggedStatusRows()[0].rec.log_text, "KIV_Flasher_Version=0");
+    QTRY_VERIFY_WITH_TIMEOUT(!kivtest::loggedStatusRows().empty(), 2000);
+    EXPECT_EQ(kivtest::loggedStatusRows()[0].rec.log_text, "KIV_Flasher_Version=0");
     EXPECT_FALSE(w.timer("tiLogStartup")->isActive());
     w.close();
 }
@@ -131,9 +131,9 @@ TEST_F(StartupTest, ClosingTheWindowUnloadsTheOthersAndRecordsTheShutdown)
     EXPECT_EQ(lastTitle(), "Programm geschlossen, Produktionsfenster nicht aktiv");
     EXPECT_FALSE(kiv::instance::mutexOpen());
     // a second close runs the exit only once
-    const size_t rows = kiv::production::loggedStatusRows().size();
+    const size_t rows = kivtest::loggedStatusRows().size();
     w.close();
-    EXPECT_EQ(kiv::production::loggedStatusRows().size(), rows);
+    EXPECT_EQ(kivtest::loggedStatusRows().size(), rows);
 }
 
 TEST_F(StartupTest, EndItemClosesTheWindow)
