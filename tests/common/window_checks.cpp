@@ -12,6 +12,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiArea>
+#include <QMdiSubWindow>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
@@ -317,27 +318,40 @@ public:
 
 void bringIntoView(QWidget* w)
 {
+    // the window in front, as a user brings it there when another one lies over it
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        if (auto* frame = qobject_cast<QMdiSubWindow*>(p)) {
+            frame->raise();
+            if (QMdiArea* mdi = frame->mdiArea(); mdi && mdi->activeSubWindow() != frame)
+                mdi->setActiveSubWindow(frame);
+        }
     for (QWidget* p = w->parentWidget(); p; p = p->parentWidget()) {
         if (auto* sa = qobject_cast<QScrollArea*>(p)) {
             sa->ensureWidgetVisible(w, 4, 4);
         } else if (auto* mdi = qobject_cast<QMdiArea*>(p)) {
-            // as a user scrolls the client area until the control shows
-            QWidget* view = mdi->viewport();
-            const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
-            const QRect room = view->rect().adjusted(4, 4, -4, -4);
-            int dx = 0, dy = 0;
-            if (r.right() > room.right())
-                dx = r.right() - room.right();
-            if (r.left() - dx < room.left())
-                dx = r.left() - room.left();
-            if (r.bottom() > room.bottom())
-                dy = r.bottom() - room.bottom();
-            if (r.top() - dy < room.top())
-                dy = r.top() - room.top();
-            if (dx)
-                mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->value() + dx);
-            if (dy)
-                mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->value() + dy);
+            // as a user scrolls the client area until the control shows (the scroll range
+            // follows the window's last move or resize once its events are done)
+            for (int round = 0; round < 3; ++round) {
+                QApplication::processEvents();
+                QWidget* view = mdi->viewport();
+                const QRect r(w->mapTo(view, QPoint(0, 0)), w->size());
+                const QRect room = view->rect().adjusted(4, 4, -4, -4);
+                int dx = 0, dy = 0;
+                if (r.right() > room.right())
+                    dx = r.right() - room.right();
+                if (r.left() - dx < room.left())
+                    dx = r.left() - room.left();
+                if (r.bottom() > room.bottom())
+                    dy = r.bottom() - room.bottom();
+                if (r.top() - dy < room.top())
+                    dy = r.top() - room.top();
+                if (dx)
+                    mdi->horizontalScrollBar()->setValue(mdi->horizontalScrollBar()->value() + dx);
+                if (dy)
+                    mdi->verticalScrollBar()->setValue(mdi->verticalScrollBar()->value() + dy);
+                if (!dx && !dy)
+                    break;
+            }
         }
     }
     QApplication::processEvents();
@@ -345,6 +359,12 @@ void bringIntoView(QWidget* w)
 
 PressReach clickAtCentre(QAbstractButton* b)
 {
+    // what the window still had to do (a fit after the last click, the window system's
+    // answers) is done before the mouse goes down, as it is for a user
+    QPointer<QAbstractButton> guard(b);
+    QTest::qWait(20);
+    if (!guard)
+        return {};
     bringIntoView(b);
     QWidget* top = b->window();
     QWindow* native = top->windowHandle();

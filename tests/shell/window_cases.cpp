@@ -52,9 +52,9 @@ void WindowCaseTest::SetUp()
     main = std::make_unique<MDIForm1>();
     main->load();
     kiv::can::setDriverFolder(kivtest::binDir());
-    main->showNormal();
-    main->resize(1280, 960);
-    QApplication::processEvents();
+    // maximised, as the program starts
+    main->showMaximized();
+    settle();
 }
 
 void WindowCaseTest::TearDown()

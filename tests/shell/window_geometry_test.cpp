@@ -14,17 +14,19 @@
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QScreen>
 #include <QScrollBar>
 
 namespace {
 
 using kivtest::IntendedOverlap;
 
-// The sibling pairs meant to lie on each other.
+// The sibling pairs meant to lie on each other. None so far: the controls that share a place
+// (the graph window's open/update and new/save buttons, the new-project window's load bar
+// and product list) are never shown together; a pair shown together is listed here with why.
 const std::vector<IntendedOverlap>& intendedOverlaps()
 {
-    static const std::vector<IntendedOverlap> list = {
-    };
+    static const std::vector<IntendedOverlap> list = {};
     return list;
 }
 
@@ -85,6 +87,11 @@ TEST_P(WindowGeometry, EveryControlFitsItsWindowAndShowsItsWholeCaption)
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
     if (w)
         expectReachableInTheClientArea(w);
+    // KIV_WINDOW_SHOTS=<folder>: a picture of the screen with the window, to look at
+    if (const QString shots = qEnvironmentVariable("KIV_WINDOW_SHOTS"); w && !shots.isEmpty())
+        if (QScreen* screen = w->screen())
+            screen->grabWindow(0).save(shots + "/" + QString::fromStdString(kivtest::windowCaseName(
+                                           ::testing::TestParamInfo<kivtest::WindowCase>(GetParam(), 0))) + ".png");
     if (w && std::string(GetParam().variant) == "trace")
         expectWholeTraceLine(w);
 }
