@@ -22,8 +22,7 @@ std::vector<WindowCase> windowCases()
         for (int i = 0; i < int(Window::Count); ++i) {
             const auto w = Window(i);
             cases.push_back({w, lng, ""});
-            if (w == Window::frmModuldaten)
-                cases.push_back({w, lng, "maker"});
+            cases.push_back({w, lng, "maker"});
             if (w == Window::frmSystem)
                 cases.push_back({w, lng, "trace"});
             if (w == Window::frmLogin)
@@ -45,9 +44,11 @@ void WindowCaseTest::SetUp()
 {
     StartupTest::SetUp();
     const WindowCase& c = GetParam();
-    writeIni(QByteArray("[LngPtnr]\r\nLngId=") + QByteArray::number(c.lng)
-             + "\r\n[Flasher]\r\nFlasherActive=1\r\n[Production]\r\nProductionActive=1\r\n");
-    kiv::texts::setCommandLine(QStringLiteral("KIV"));
+    // the normal start, or the maker's (every mode beyond the plain window starts so)
+    const bool maker = *c.variant != 0;
+    writeIni(QByteArray("[LngPtnr]\r\nLngId=") + QByteArray::number(c.lng) + "\r\n[Flasher]\r\nFlasherActive=1\r\n"
+             + (maker ? "[Production]\r\nProductionActive=1\r\n" : ""));
+    kiv::texts::setCommandLine(maker ? QStringLiteral("KIV") : QString());
     kiv::wiring::wireProgram();
     main = std::make_unique<MDIForm1>();
     main->load();
@@ -96,8 +97,6 @@ QWidget* WindowCaseTest::shownWindow() const
 QWidget* WindowCaseTest::open(const std::function<void(QWidget*)>& whileModal)
 {
     const WindowCase& c = GetParam();
-    if (std::string(c.variant) == "maker")
-        gKivMode = 1;
     QTimer modal;
     QObject::connect(&modal, &QTimer::timeout, [&] {
         QWidget* m = QApplication::activeModalWidget();

@@ -28,8 +28,8 @@ inline void PrintTo(const WindowCase& c, std::ostream* os)
     *os << kiv::windows::windowName(c.window) << (c.lng == 1 ? " de" : " en") << (*c.variant ? " " : "") << c.variant;
 }
 
-// Each window in German and English, the module data window in maker mode too, the system
-// window with its trace pane open too, the login with the manual login open too.
+// Each window in German and English, in the normal start and in maker mode, the system
+// window with its trace pane open too, the login with the manual login open too (maker mode).
 std::vector<WindowCase> windowCases();
 std::string windowCaseName(const ::testing::TestParamInfo<WindowCase>& info);
 

@@ -15,6 +15,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QTest>
 #include <QScrollBar>
 
 namespace {
@@ -88,10 +89,12 @@ TEST_P(WindowGeometry, EveryControlFitsItsWindowAndShowsItsWholeCaption)
     if (w)
         expectReachableInTheClientArea(w);
     // KIV_WINDOW_SHOTS=<folder>: a picture of the screen with the window, to look at
-    if (const QString shots = qEnvironmentVariable("KIV_WINDOW_SHOTS"); w && !shots.isEmpty())
-        if (QScreen* screen = w->screen())
-            screen->grabWindow(0).save(shots + "/" + QString::fromStdString(kivtest::windowCaseName(
-                                           ::testing::TestParamInfo<kivtest::WindowCase>(GetParam(), 0))) + ".png");
+    const QString shots = qEnvironmentVariable("KIV_WINDOW_SHOTS");
+    if (w && !shots.isEmpty() && w->screen()) {
+        QTest::qWait(700);   // painted on the screen
+        const std::string name = kivtest::windowCaseName(::testing::TestParamInfo<kivtest::WindowCase>(GetParam(), 0));
+        w->screen()->grabWindow(0).save(shots + "/" + QString::fromStdString(name) + ".png");
+    }
     if (w && std::string(GetParam().variant) == "trace")
         expectWholeTraceLine(w);
 }
