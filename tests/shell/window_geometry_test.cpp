@@ -91,6 +91,8 @@ TEST_P(WindowGeometry, EveryControlFitsItsWindowAndShowsItsWholeCaption)
     // KIV_WINDOW_SHOTS=<folder>: a picture of the screen with the window, to look at
     const QString shots = qEnvironmentVariable("KIV_WINDOW_SHOTS");
     if (w && !shots.isEmpty() && w->screen()) {
+        if (QMdiSubWindow* frame = kiv::windows::childFrame(w))
+            frame->raise();
         QTest::qWait(700);   // painted on the screen
         const std::string name = kivtest::windowCaseName(::testing::TestParamInfo<kivtest::WindowCase>(GetParam(), 0));
         w->screen()->grabWindow(0).save(shots + "/" + QString::fromStdString(name) + ".png");
