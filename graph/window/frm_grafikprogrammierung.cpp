@@ -286,6 +286,8 @@ void frmGrafikprogrammierung::refresh()
     cb_Save_Project->raise();
     cbOpenProject->setVisible(!open);
     cbOpenProject->setEnabled(!open);
+    // the save button takes the new-project button's place: it is hidden, not drawn over
+    cbNewProject->setVisible(!open);
     // New project and save as open the project name window only once it is built.
     const bool nameWindow = kiv::windows::windowBuilt(kiv::windows::Window::frmProjectName);
     cbNewProject->setEnabled(!open && nameWindow);
