@@ -102,6 +102,7 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
         if (topLeft)
             moveChildWindow(w, *topLeft);
         w->show();
+        fitToContents(w);   // once more in its final fonts and style
         w->raise();
         w->activateWindow();
         return;
@@ -110,6 +111,7 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
         frame->move(*topLeft);
     w->show();
     frame->show();
+    fitToContents(w);   // once more inside its frame, in its final fonts and style
     frame->raise();
     if (QMdiArea* owner = frame->mdiArea())
         owner->setActiveSubWindow(frame);
