@@ -39,6 +39,7 @@
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/dialogs/fixed_font.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/window_fit.h"
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>
@@ -65,10 +66,12 @@
 #include <QScrollBar>
 #include <QSlider>
 #include <QStatusBar>
+#include <QStyle>
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolTip>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include <cstdlib>
 #include <stdexcept>
@@ -295,6 +298,18 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     List1 = named(new QListWidget(frTrace), "List1");
     List1->setFont(fixed);
     List1->setUniformItemSizes(true);
+    {
+        // wide enough for the trace line of an eight-byte frame with the longest identifier
+        CAN_Message widest;
+        widest.ID = 0x1FFFFFFF;
+        widest.MSGTYPE = MSGTYPE_EXTENDED;
+        widest.LEN = 8;
+        std::fill(widest.DATA, widest.DATA + 8, uint8_t(0xFF));
+        const QString line = QStringLiteral("Rx ID: ") + CAN_Msg_To_Text(static_cast<const CAN_Message&>(widest));
+        const int text = QFontMetrics(List1->font()).horizontalAdvance(line);
+        List1->setMinimumWidth(text + 2 * List1->frameWidth()
+                               + List1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List1) + 16);
+    }
     lbMessageTX = named(new QLabel(QStringLiteral("0"), frTrace), "lbMessageTX");
     lbMessageRX = named(new QLabel(QStringLiteral("0"), frTrace), "lbMessageRX");
     cbClear = named(new QPushButton(frTrace), "cbClear");
@@ -1079,6 +1094,7 @@ void frmSystem::setTraceWidth(bool open)
     frTrace->setVisible(open);
     layout()->activate();
     kiv::windows::resizeChildWindow(this, QSize(px(open ? kWideTwips : kNarrowTwips), px(kHeightTwips)));
+    kiv::windows::fitToContents(this);
     cbCanTrace->setText(open ? QStringLiteral("<<CanTrace") : QStringLiteral("CanTrace>>"));
 }
 

@@ -3,6 +3,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/window_fit.h"
 #include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
 
@@ -122,7 +123,8 @@ frmGrafikprogrammierung::frmGrafikprogrammierung(QWidget* parent) : QWidget(pare
     tiInfoText->setSingleShot(true);
 
     place(Label1, 120, 120, 1500, 255);
-    place(lProject, 1680, 120, 4900, 255);
+    // the project's name ends before the info button beside it
+    place(lProject, 1680, 120, 4440, 255);
     place(cbOpenProject, 120, 480, 2100, 420);
     place(cbNewProject, 2320, 480, 2100, 420);
     place(cbClose, 4520, 480, 2100, 420);
@@ -284,6 +286,8 @@ void frmGrafikprogrammierung::refresh()
     cb_Save_Project->raise();
     cbOpenProject->setVisible(!open);
     cbOpenProject->setEnabled(!open);
+    // the save button takes the new-project button's place: it is hidden, not drawn over
+    cbNewProject->setVisible(!open);
     // New project and save as open the project name window only once it is built.
     const bool nameWindow = kiv::windows::windowBuilt(kiv::windows::Window::frmProjectName);
     cbNewProject->setEnabled(!open && nameWindow);
@@ -318,9 +322,13 @@ void frmGrafikprogrammierung::refresh()
                        static_cast<QWidget*>(opTextChoice[1]), static_cast<QWidget*>(chScriptActive),
                        static_cast<QWidget*>(cdSaveInfo), static_cast<QWidget*>(lbInfoStat)})
         w->setVisible(s.infoPanelOpen);
-    const QSize size(kiv::dialogs::twipsToPx(s.width, this), height());
-    if (size != this->size())
-        kiv::windows::resizeChildWindow(this, size);
+    // the state's width where it changes; the window then grows to what its controls need
+    const int width = kiv::dialogs::twipsToPx(s.width, this);
+    if (width != m_placedWidth) {
+        m_placedWidth = width;
+        kiv::windows::resizeChildWindow(this, QSize(width, height()));
+    }
+    kiv::windows::fitToContents(this);
     m_refreshing = false;
     update();
 }

@@ -49,6 +49,7 @@ private:
     void place(QWidget* w, int left, int top, int width, int height);
     void layoutFrames();
     bool m_refreshing = false;
+    int m_placedWidth = -1;   // the width last given by the state, in pixels
     bool m_unloaded = false;
 };
 

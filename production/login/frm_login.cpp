@@ -20,6 +20,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/window_fit.h"
 #include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
 
@@ -151,7 +152,8 @@ void frmLogin::chManuallyLogin_Click()
 {
     const bool on = chManuallyLogin->isChecked();
     frLogin->setVisible(on);
-    resize(width(), twipsToPixels(on ? 4365 : 3150));
+    kiv::windows::resizeChildWindow(this, QSize(width(), twipsToPixels(on ? 4365 : 3150)));
+    kiv::windows::fitToContents(this);
 }
 
 QString frmLogin::message() const { return lbLog->text(); }

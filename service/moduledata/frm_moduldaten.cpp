@@ -16,6 +16,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/window_fit.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCloseEvent>
@@ -509,8 +510,14 @@ void frmModuldaten::tiStat_Timer()
 
 void frmModuldaten::Moduldaten_Set_Expert_Mode()
 {
-    m_widthTwips = moduleDataService().expert == 1 ? kExpertWidthTwips : kNormalWidthTwips;
+    const bool expert = moduleDataService().expert == 1;
+    m_widthTwips = expert ? kExpertWidthTwips : kNormalWidthTwips;
+    // the expert part is hidden outside expert mode, not cut off or drawn over
+    if (QWidget* part = findChild<QWidget*>(QStringLiteral("expertPart")))
+        part->setVisible(expert);
     setFixedWidth(frmSystemTwips(m_widthTwips));
+    if (isVisible())
+        kiv::windows::fitToContents(this);
 }
 
 void frmModuldaten::Form_KeyDown_F6()

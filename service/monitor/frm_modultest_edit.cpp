@@ -43,6 +43,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSlider>
+#include <QStyle>
 #include <QTableView>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -51,6 +52,24 @@ using namespace kiv::monitor;
 namespace P = kiv::prompt;
 
 namespace {
+
+// Calls back whenever the watched widget changes its size.
+class ResizeWatch : public QObject {
+public:
+    ResizeWatch(QWidget* watched, std::function<void()> resized) : QObject(watched), m_resized(std::move(resized))
+    {
+        watched->installEventFilter(this);
+    }
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        if (e->type() == QEvent::Resize && m_resized)
+            m_resized();
+        return false;
+    }
+
+private:
+    std::function<void()> m_resized;
+};
 
 QPointer<frmModultestEdit>& theWindow()
 {
@@ -127,6 +146,8 @@ frmModultestEdit::frmModultestEdit(QWidget* parent) : QWidget(parent)
     MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
     MSFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     MSFlexGrid1->horizontalHeader()->setStretchLastSection(true);
+    // the columns follow the grid's visible width, wherever it changes
+    new ResizeWatch(MSFlexGrid1->viewport(), [this] { shareColumns(); });
     left->addWidget(MSFlexGrid1, 1);
 
     auto* speedRow = new QGridLayout();
@@ -400,9 +421,22 @@ void frmModultestEdit::fitWindow(int widestName)
 void frmModultestEdit::shareColumns()
 {
     // one half, one quarter, one quarter
+    // but never narrower than a column's caption
+    int captions = 2 * MSFlexGrid1->frameWidth() + MSFlexGrid1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, MSFlexGrid1);
+    for (int c = 0; c < m_model->columnCount(); ++c)
+        captions += captionWidth(c);
+    if (MSFlexGrid1->minimumWidth() != captions)
+        MSFlexGrid1->setMinimumWidth(captions);
     const int avail = std::max(100, MSFlexGrid1->viewport()->width());
-    MSFlexGrid1->setColumnWidth(0, avail / 2);
-    MSFlexGrid1->setColumnWidth(1, avail / 4);
+    MSFlexGrid1->setColumnWidth(0, std::max(avail / 2, captionWidth(0)));
+    MSFlexGrid1->setColumnWidth(1, std::max(avail / 4, captionWidth(1)));
+}
+
+int frmModultestEdit::captionWidth(int column) const
+{
+    const QHeaderView* h = MSFlexGrid1->horizontalHeader();
+    const QString text = m_model->headerData(column, Qt::Horizontal, Qt::DisplayRole).toString();
+    return QFontMetrics(h->font()).horizontalAdvance(text) + 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h) + 4;
 }
 
 void frmModultestEdit::resizeEvent(QResizeEvent* event)

@@ -120,6 +120,8 @@ private:
     void setLamp(bool green);
     void fitWindow(int widestName);
     void shareColumns();
+    // The width a column needs to show its caption whole.
+    int captionWidth(int column) const;
     std::optional<QString> chooseFile(const QString& title, const QString& filter, const QString& ext,
                                       const QString& start, const QString& name = {});
 

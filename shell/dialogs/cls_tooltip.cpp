@@ -51,8 +51,6 @@ clsToolTip::~clsToolTip()
         qApp->removeEventFilter(this);
     delete m_box.data();
     delete m_timer.data();
-    if (m_capture)
-        m_capture->releaseMouse();
 }
 
 void clsToolTip::setClock(std::function<double()> secondsSinceMidnight)
@@ -64,6 +62,12 @@ bool clsToolTip::eventFilter(QObject* watched, QEvent* e)
 {
     if (e->type() == QEvent::MouseButtonPress || e->type() == QEvent::MouseButtonDblClick)
         m_pressed = true;
+    // the tip ends when the mouse leaves its control (the mouse itself stays free)
+    if (e->type() == QEvent::Leave && m_capture && watched == m_capture.data())
+        QTimer::singleShot(0, this, [this, left = QPointer<QWidget>(m_capture)] {
+            if (m_capture && m_capture == left && !m_capture->underMouse())
+                ReleaseToolTip();
+        });
     return QObject::eventFilter(watched, e);
 }
 
@@ -140,8 +144,6 @@ void clsToolTip::hideBox()
 
 void clsToolTip::ReleaseToolTip()
 {
-    if (m_capture)
-        m_capture->releaseMouse();
     m_capture = nullptr;
     hideBox();
 }
@@ -157,13 +159,10 @@ void clsToolTip::ShowToolTip(QWidget* control, const QString& text, float X, flo
         ReleaseToolTip();
         return;
     }
-    // Keep the mouse moves coming after the mouse leaves the control.
-    if (m_capture != control && control->isVisible()) {
-        if (m_capture)
-            m_capture->releaseMouse();
-        control->grabMouse();
+    // The control the tip belongs to; leaving it ends the tip. The mouse is never grabbed:
+    // a grab would send every later click of the program to this control.
+    if (control->isVisible())
         m_capture = control;
-    }
 
     const QStringList lines = kiv::tooltip::tipLines(text, m_delimiter);
     const QFontMetrics fm(m_box->font());

@@ -38,6 +38,9 @@ MDIForm1::MDIForm1(QWidget* parent) : QMainWindow(parent)
     setObjectName(QStringLiteral("MDIForm1"));
     m_mdi = new QMdiArea(this);
     m_mdi->setObjectName(QStringLiteral("MDIClient"));
+    // a child window larger than the client area can be scrolled to
+    m_mdi->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    m_mdi->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setCentralWidget(m_mdi);
     kiv::windows::setChildWindowArea(m_mdi);
     m_status = new QStatusBar(this);

@@ -11,6 +11,7 @@
 #include "production/window/frm_produktion.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/window_fit.h"
 #include "shell/windows/window_registry.h"
 
 #include <QMdiArea>
@@ -27,6 +28,8 @@ void wireArticles()
         frmProduktion* w = frmProduktion_Instance();
         if (!w)
             return QRect();
+        // its size once fitted to its contents: the viewer goes beside that
+        kiv::windows::fitToContents(w);
         if (QMdiSubWindow* frame = kiv::windows::childFrame(w))
             return frame->geometry();
         return w->geometry();

@@ -1,5 +1,7 @@
 #include "shell/windows/child_windows.h"
 
+#include "shell/windows/window_fit.h"
+
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
@@ -44,7 +46,9 @@ QSize frameExtra(QMdiSubWindow* frame, QWidget* w)
 {
     if (frame->layout())
         frame->layout()->activate();
-    const QSize extra = frame->size() - w->size();
+    // the border and title bar are the frame's contents margins
+    const QSize inner = frame->contentsRect().size();
+    const QSize extra = frame->size() - (inner.isValid() && !inner.isEmpty() ? inner : w->size());
     return extra.isValid() ? extra : QSize(0, 0);
 }
 
@@ -89,6 +93,7 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
 {
     if (!w)
         return;
+    fitToContents(w);
     QMdiArea* a = area().data();
     QMdiSubWindow* frame = childFrame(w);
     if (!frame && a && w->isWindow() && !qobject_cast<QDialog*>(w))
@@ -97,6 +102,7 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
         if (topLeft)
             moveChildWindow(w, *topLeft);
         w->show();
+        fitToContents(w);   // once more in its final fonts and style
         w->raise();
         w->activateWindow();
         return;
@@ -105,6 +111,7 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
         frame->move(*topLeft);
     w->show();
     frame->show();
+    fitToContents(w);   // once more inside its frame, in its final fonts and style
     frame->raise();
     if (QMdiArea* owner = frame->mdiArea())
         owner->setActiveSubWindow(frame);
