@@ -24,7 +24,7 @@ QString settingsFile()
 {
     const QString app = gAppPath.isEmpty() ? QFileInfo(kiv::shell::programFilePath()).absolutePath() : gAppPath;
     const QString name = gIniFileName.isEmpty() ? kiv::settings::programName() + QStringLiteral(".ini") : gIniFileName;
-    return QDir(app).filePath(name);
+    return kiv::settings::settingsFileIn(app, name);
 }
 } // namespace
 

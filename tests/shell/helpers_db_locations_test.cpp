@@ -2,6 +2,12 @@
 // production base folder.
 #include "tests/shell/startup_fixture.h"
 
+#include "factorydb/operators/operators.h"
+#include "kiv_test_paths.h"
+#include "shell/main/main_menu.h"
+#include "shell/main/mdiform1.h"
+
+#include <QAction>
 #include <QDir>
 
 namespace {
@@ -82,11 +88,15 @@ TEST_F(LocateTest, TheLastMissingLocationNamesTheReport)
     EXPECT_TRUE(gLogdatenbank_OK);
     EXPECT_FALSE(gLogdatenbankOldPath_OK);
     EXPECT_FALSE(report.contains("Werksdatenbank nicht gefunden"));
-    EXPECT_TRUE(report.contains("Pfad Logdatenbanken Alt"));
+    // the folder's menu item is hidden in maker mode: the report names the setting instead
+    EXPECT_TRUE(report.startsWith(LNG_Get_Text(2302))) << report.toStdString();
+    EXPECT_FALSE(report.contains("Pfad Logdatenbanken Alt")) << report.toStdString();
+    EXPECT_TRUE(report.contains("[Production] LogdatenbankOldPath")) << report.toStdString();
 
     touch(oldLogs() + "/a_Logdaten.mdb");
     EXPECT_EQ(Locate_Databases(report), 3);
-    EXPECT_EQ(report, "Werksdatenbank nicht gefunden: '" + dir.file("missing.mdb") + LNG_Get_Text(2530));
+    EXPECT_TRUE(report.startsWith("Werksdatenbank nicht gefunden: '" + dir.file("missing.mdb") + LNG_Get_Text(2530)))
+        << report.toStdString();
 }
 
 TEST_F(LocateTest, FolderWithoutOldLogFilesDoesNotCount)
@@ -120,3 +130,94 @@ TEST_F(LocateTest, TheShareSettingCountsOnlyAsAnAbsoluteFolder)
         qunsetenv("USERPROFILE");
     QDir::setCurrent(cwd);
 }
+
+namespace {
+
+// Every start-up or login message about a missing store, in maker mode (production from the
+// settings) and in a start with PRODUKTION: it names its setting with the settings file and
+// the place looked at, shows no empty path, and points to a menu item that this mode shows,
+// or else to docs/settings.md, which describes the key.
+struct MissingCase {
+    const char* name;
+    const char* missing;   // factory, log, old, operators
+    const char* key;
+    bool maker;
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingStore : public LocateTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingStore, MessageNamesItsSettingAndAWayToSetIt)
+{
+    const MissingCase& c = GetParam();
+    const QString missing = QString::fromLatin1(c.missing);
+    if (missing != "factory")
+        touch(factory());
+    if (missing != "log")
+        touch(logDb());
+    if (missing != "old")
+        touch(oldLogs() + "/4711_Logdaten.mdb");
+    if (c.maker)
+        writeIni("[LngPtnr]\r\nLngId=1\r\n[Production]\r\nProductionActive=1\r\n");
+    else
+        writeIni("[LngPtnr]\r\nLngId=1\r\n");
+    kiv::texts::setCommandLine(c.maker ? QString() : QStringLiteral("PRODUKTION"));
+    MDIForm1 w;
+    w.load();
+    ASSERT_EQ(gStartMode, 2);
+    ASSERT_EQ(gKivMode, c.maker ? 1 : 0);
+
+    QString message;
+    if (missing == "operators") {
+        std::vector<USER_STR> users;
+        EXPECT_EQ(DB_ADO_Probatix_Read_Users(1, QString(), users), 3);
+        ASSERT_FALSE(kiv::prompt::history().empty());
+        message = kiv::prompt::history().back().text;
+    } else {
+        EXPECT_EQ(Locate_Databases(message), 3);
+    }
+    SCOPED_TRACE(message.toStdString());
+    EXPECT_TRUE(message.contains(QStringLiteral("[Production] ") + c.key));
+    EXPECT_TRUE(message.contains(INI_File_Path()));
+    EXPECT_FALSE(message.contains("''"));
+    EXPECT_TRUE(message.contains("(nicht gesetzt)"));
+    if (missing != "operators")
+        EXPECT_TRUE(message.contains("'" + base + "/")) << "the place looked at";
+
+    // the menu items of 'Extras' that the message names are shown in this mode
+    int named = 0;
+    for (const auto& d : kiv::mainmenu::menuItems()) {
+        if (QString::fromLatin1(d.parent ? d.parent : "") != "mExtras")
+            continue;
+        QAction* a = kiv::mainmenu::findItem(&w, QString::fromLatin1(d.name));
+        ASSERT_TRUE(a) << d.name;
+        const QString caption = a->text().section(u'\t', 0, 0).remove(u'&');
+        if (message.contains("'" + caption + "'")) {
+            ++named;
+            EXPECT_TRUE(kiv::mainmenu::findItem(&w, "mExtras")->isVisible()) << d.name;
+            EXPECT_TRUE(a->isVisible()) << d.name;
+        }
+    }
+    if (named == 0) {
+        EXPECT_TRUE(message.contains("docs/settings.md"));
+        QFile doc(QStringLiteral(KIV_SOURCE_DIR "/docs/settings.md"));
+        ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(doc.readAll()).contains(QStringLiteral("`") + c.key + "`"));
+    }
+    w.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingStore,
+    ::testing::Values(MissingCase{"FactoryMaker", "factory", "Werksdatenbank", true},
+                      MissingCase{"FactoryProduction", "factory", "Werksdatenbank", false},
+                      MissingCase{"LogMaker", "log", "Logdatenbank", true},
+                      MissingCase{"LogProduction", "log", "Logdatenbank", false},
+                      MissingCase{"OldLogsMaker", "old", "LogdatenbankOldPath", true},
+                      MissingCase{"OldLogsProduction", "old", "LogdatenbankOldPath", false},
+                      MissingCase{"OperatorsMaker", "operators", "ProbatixDatenbank", true},
+                      MissingCase{"OperatorsProduction", "operators", "ProbatixDatenbank", false}),
+    [](const ::testing::TestParamInfo<MissingCase>& i) { return std::string(i.param.name); });
+
+} // namespace
