@@ -52,8 +52,9 @@ copy() { ln -f "$1" "$2" 2>/dev/null || cp -f --preserve=mode,timestamps "$1" "$
 mkdir -p "$program/DATA"
 for f in "$bin"/KIV_Tevarin "$bin"/lib*.so; do
   [ -e "$f" ] || continue
-  if [ ! "$program/$(basename "$f")" -ef "$f" ] && [ "$f" -nt "$program/$(basename "$f")" -o ! -e "$program/$(basename "$f")" ]; then
-    copy "$f" "$program/$(basename "$f")"
+  to="$program/${f##*/}"
+  if [ ! "$to" -ef "$f" ] && { [ ! -e "$to" ] || [ "$f" -nt "$to" ]; }; then
+    copy "$f" "$to"
   fi
 done
 for f in CAN_DP.MDB IO_DEF_MUSTER.MDB; do
@@ -66,7 +67,11 @@ cp -R "$bin/Quadrel/_code" "$program/Quadrel/_code"
 run_sql() { # database, schema script or "-", statements...
   local db="$1" script="$2"
   shift 2
-  { [ "$script" = - ] || cat "$script"; printf '%s\n' "$@"; } | sqlite3 -bail "$db"
+  if [ "$script" = - ]; then
+    sqlite3 -bail "$db" "$@" </dev/null
+  else
+    sqlite3 -bail "$db" ".read '$script'" "$@" </dev/null
+  fi
 }
 
 if [ ! -e "$dir/.laid-out" ]; then
@@ -74,7 +79,8 @@ if [ ! -e "$dir/.laid-out" ]; then
   mkdir -p "$(dirname "$factory")" "$oldlogs" "$software" "$(dirname "$ini")" "$projects"
 
   # The operator's password is made for this station and kept beside it for the next start.
-  password="demo-$(od -An -N4 -tx1 /dev/urandom | tr -d ' \n')"
+  password="demo-$(od -An -N4 -tx1 /dev/urandom)"
+  password="${password// /}"
   (umask 077; printf '%s\n' "$password" >"$operator_file")
 
   # The demo article's program: S1 records from 1900h, as the module simulator's fixtures use.
@@ -121,7 +127,7 @@ S19Path=$software
 EOF
   touch "$dir/.laid-out"
 fi
-password="$(cat "$operator_file")"
+password="$(<"$operator_file")"
 
 # Hub and modules; each one ends with this script.
 pids=()

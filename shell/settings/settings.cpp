@@ -1,5 +1,6 @@
 // Settings variables, the start-up read and the key writer.
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_location.h"
 
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"

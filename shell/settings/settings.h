@@ -123,8 +123,7 @@ int16_t INI_Write_Key(const QString& section, const QString& key, const std::opt
 // The value of the key, or defaultValue when the key or the file is absent.
 QString INI_Read_Key(const QString& section, const QString& key, const QString& defaultValue);
 
-// The settings file of this run: beside the program when that folder is writable and
-// already holds it, otherwise in the user's settings folder (settingsFileIn).
+// The settings file of this run (program folder + the settings file name).
 QString INI_File_Path();
 
 // The list text of a client-slot field: "ApiNetName", "ApiDeviceName", "ApiActive", "ApiReconnect".
@@ -135,11 +134,6 @@ int16_t INI_Text_To_Api_Array(const QString& key, const QString& text);
 namespace kiv::settings {
 // The program file name without extension (gExeName once it is set).
 QString programName();
-// $XDG_CONFIG_HOME/kiv-tevarin (default ~/.config/kiv-tevarin).
-QString userSettingsFolder();
-// programFolder/fileName when that folder is writable and holds the file, else the file
-// of that name in userSettingsFolder().
-QString settingsFileIn(const QString& programFolder, const QString& fileName);
 // The box of a failed write: text 2581 followed by the key name.
 void showWriteFailure(const QString& key);
 // The settings file name the program uses: the update copy (program name ending in ".upd")

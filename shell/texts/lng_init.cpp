@@ -3,6 +3,7 @@
 
 #include "platform/ini/ini_file.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_location.h"
 #include "shell/shell_globals.h"
 #include "shell/settings/settings_values.h"
 #include "shell/texts/qt_translations.h"

@@ -9,9 +9,11 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
 #include "production/login/frm_login.h"
+#include "production/production_globals.h"
 #include "production/window/frm_produktion.h"
 #include "projects/newproject/frm_project_name.h"
 #include "shell/main/mdiform1.h"
+#include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings.h"
@@ -100,6 +102,8 @@ protected:
     {
         DemoStation::SetUp();
         kivtest::resetAllState();
+        // the program's own wiring, as its main() makes it
+        kiv::wiring::wireProgram();
         qputenv("XDG_CONFIG_HOME", station.config().toLocal8Bit());
         qputenv("KIV_CANHUB", station.hub().toLocal8Bit());
         kiv::shell::setProgramFilePath(station.program());

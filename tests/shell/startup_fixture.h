@@ -15,6 +15,7 @@
 #include "shell/main/startup.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_location.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
