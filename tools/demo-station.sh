@@ -106,7 +106,14 @@ if [ ! -e "$dir/.laid-out" ]; then
   run_sql "$product" - \
     "UPDATE MCU_HW_DEF SET MCU_TYP='HCS08', HW_Version='A,B';" \
     "INSERT INTO ZNR_TNR_DEF (ZNR, TNR, Description) VALUES ('1.123.456.01', '100100', 'Demo-Steuergerät');" \
-    "INSERT INTO ZNR_TNR_DEF (ZNR, TNR, Description) VALUES ('1.123.456.02', '100101', 'Demo-Steuergerät groß');"
+    "INSERT INTO ZNR_TNR_DEF (ZNR, TNR, Description) VALUES ('1.123.456.02', '100101', 'Demo-Steuergerät groß');" \
+    "INSERT INTO CAN_BAUDRATEN_DEF (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, Clock_Source, Osc_Clk) VALUES ('250kBit', 1, 1, 2, 5, 2, '', 0, 0);" \
+    "INSERT INTO CAN_BAUDRATEN_DEF (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, Clock_Source, Osc_Clk) VALUES ('125kBit', 1, 1, 4, 5, 2, '', 0, 0);" \
+    "INSERT INTO PORT_PIN_DEF (Bezeichnung, direction) VALUES ('DI_1', 'PD_IN');" \
+    "INSERT INTO PORT_PIN_DEF (Bezeichnung, direction) VALUES ('DO_1', 'PD_OUT');"
+  # The CAN database a new project starts from: one bus at 125 kbit/s.
+  run_sql "$program/DATA/CAN_DP.MDB" - \
+    "INSERT INTO CAN_BAUDRATE (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, can_bus_id, gw_input, Clock_Source) VALUES ('125kBit', 1, 1, 4, 5, 2, '', 'CAN_BUS_0', 0, 0);"
 
   cat >"$ini" <<EOF
 [LngPtnr]

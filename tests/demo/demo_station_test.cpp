@@ -10,10 +10,12 @@
 #include "platform/protect/protect.h"
 #include "production/login/frm_login.h"
 #include "production/production_globals.h"
+#include "production/login/login_globals.h"
 #include "production/window/frm_produktion.h"
 #include "projects/newproject/frm_project_name.h"
 #include "shell/main/mdiform1.h"
 #include "shell/main/wiring.h"
+#include "shell/command_line/command_line.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings.h"
@@ -145,9 +147,12 @@ protected:
 
 TEST_F(DemoProgram, ProductionStartReachesTheLoginAndThePrintedPasswordOpensTheProductionWindow)
 {
-    kiv::texts::setCommandLine("PRODUKTION");
+    // the command line of a start with PRODUKTION (the load parses the process's own, which
+    // names no mode)
+    ASSERT_EQ(kiv::cmdline::parseArguments({"PRODUKTION"}).code, 0);
     MDIForm1 main;
     main.load();
+    main.show(); // as the program's main() does after the load
     EXPECT_EQ(gStartMode, 2);
     EXPECT_EQ(INI_File_Path(), station.config() + "/kiv-tevarin/KIV_Tevarin.ini");
     frmLogin* login = nullptr;
@@ -162,11 +167,16 @@ TEST_F(DemoProgram, ProductionStartReachesTheLoginAndThePrintedPasswordOpensTheP
     for (int i = 0; i < users->count(); ++i)
         if (users->itemText(i).startsWith(station.operatorName() + " "))
             demo = i;
-    ASSERT_GE(demo, 0) << "the demo operator is listed; " << boxes().join("\n").toStdString();
+    QStringList listed;
+    for (int i = 0; i < users->count(); ++i)
+        listed << users->itemText(i);
+    ASSERT_GE(demo, 0) << "the demo operator is listed: " << listed.join("|").toStdString() << "; login says "
+                       << login->message().toStdString() << "; activated " << login->Login_Activated << " store "
+                       << gProbatixdatenbank_Path.toStdString() << " " << gUserList.size() << "; " << boxes().join("\n").toStdString();
     auto* manual = login->findChild<QCheckBox*>("chManuallyLogin");
     ASSERT_TRUE(manual);
-    if (!manual->isChecked())
-        click(manual);
+    if (!manual->isChecked()) // the box's indicator, at its left
+        QTest::mouseClick(manual, Qt::LeftButton, {}, QPoint(manual->height() / 2, manual->height() / 2));
     ASSERT_TRUE(manual->isChecked());
     users->setCurrentIndex(demo);
     auto* password = login->findChild<QLineEdit*>("tbPassword");
@@ -212,9 +222,9 @@ TEST_F(DemoProgram, ANewProjectFromTheTemplateOpensAndWritesItsCTables)
     EXPECT_TRUE(QFileInfo(p + "/src/SYSTEM_CAN_EEprom.h").isFile());
     EXPECT_EQ(gProjectLibVersion, 59);
     // the C tables are written from the project's databases
-    const QString canTables = readAll(p + "/src/can_db_tables_data.c");
-    EXPECT_NE(canTables, readAll(station.stationFolder() + "/program/Quadrel/_code/src/can_db_tables_data.c"));
-    EXPECT_TRUE(QFileInfo(p + "/src/os_io_tables_data.c").isFile()) << QDir(p + "/src").entryList().join(" ").toStdString();
+    for (const char* f : {"can_db_tables.c", "can_db_tables.h", "os_io_tables.c", "os_io_tables.h", "modulhardwarecode.c"})
+        EXPECT_TRUE(QFileInfo(p + "/src/" + f).size() > 0) << f << ": " << QDir(p + "/src").entryList().join(" ").toStdString();
+    EXPECT_TRUE(readAll(p + "/src/can_db_tables.h").contains("CAN_BAUDRATE_def_BEZEICHNUNG  125kBit"));
     for (const QString& b : boxes())
         EXPECT_FALSE(b.contains("ERROR")) << b.toStdString();
     main.close();

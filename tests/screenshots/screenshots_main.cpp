@@ -9,6 +9,7 @@
 #include "flasher/automaton/automaton_globals.h"
 #include "production/login/frm_login.h"
 #include "production/window/frm_produktion.h"
+#include "shell/command_line/command_line.h"
 #include "shell/main/mdiform1.h"
 #include "shell/main/wiring.h"
 #include "shell/shell_globals.h"
@@ -54,7 +55,7 @@ bool save(QWidget* w, const QString& file)
 
 int flasher(MDIForm1& main, const QString& out)
 {
-    kiv::texts::setCommandLine(QStringLiteral("FLASHER"));
+    kiv::cmdline::parseArguments({QStringLiteral("FLASHER")});
     main.load();
     main.show();
     frmSystem* w = nullptr;
@@ -70,8 +71,9 @@ int flasher(MDIForm1& main, const QString& out)
 
 int production(MDIForm1& main, const QString& out, const QString& name, const QString& password)
 {
-    kiv::texts::setCommandLine(QStringLiteral("PRODUKTION"));
+    kiv::cmdline::parseArguments({QStringLiteral("PRODUKTION")});
     main.load();
+    main.show();
     frmLogin* login = nullptr;
     if (!waitFor([&] { return (login = frmLogin_Instance()) != nullptr; }, 20000))
         return fail("the login window did not open");
@@ -85,8 +87,8 @@ int production(MDIForm1& main, const QString& out, const QString& name, const QS
     if (row < 0)
         return fail("the demo operator is not listed");
     auto* manual = login->findChild<QCheckBox*>(QStringLiteral("chManuallyLogin"));
-    if (manual && !manual->isChecked())
-        click(manual);
+    if (manual && !manual->isChecked()) // the box's indicator, at its left
+        QTest::mouseClick(manual, Qt::LeftButton, {}, QPoint(manual->height() / 2, manual->height() / 2));
     users->setCurrentIndex(row);
     auto* pw = login->findChild<QLineEdit*>(QStringLiteral("tbPassword"));
     if (!pw)
