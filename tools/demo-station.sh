@@ -95,7 +95,7 @@ if [ ! -e "$dir/.laid-out" ]; then
   run_sql "$logdb" "$schema/log_sqlite.sql"
   run_sql "$oldlogs/100100_Logdaten.mdb" "$schema/oldlog_sqlite.sql"
   run_sql "$probatix" "$schema/probatix_sqlite.sql" \
-    "INSERT INTO \"UserList\" (\"UserID\", \"VorName\", \"NachName\", \"BerModus\", \"UserPW\") VALUES ('001', 'Anna', 'Demo', '20000000', '$password');"
+    "INSERT INTO \"UserList\" (\"UserID\", \"VorName\", \"NachName\", \"BerModus\", \"UserPW\") VALUES ('001', 'Anna', 'Demo', '40000000', '$password');"
   run_sql "$events" "$schema/production_events_sqlite.sql"
   run_sql "$cache" "$schema/order_cache_sqlite.sql" \
     "INSERT INTO \"tb_TEVARIN\" (\"MNR\", \"ANR\", \"MENG_1\", \"KOMM\", \"Datum\", \"KTXT\", \"AP\", \"Klischee\", \"Version\", \"Info\") VALUES ('VA500100', 'VA260001', 10, 'Demo', '$(date '+%Y-%m-%dT%H:%M:%S')', 'Demo-Auftrag', '', '', 'V0', '');"
