@@ -4,6 +4,7 @@
 
 #include "factorydb/operators/operators.h"
 #include "kiv_test_paths.h"
+#include "shell/command_line/command_line.h"
 #include "shell/main/main_menu.h"
 #include "shell/main/mdiform1.h"
 
@@ -133,15 +134,16 @@ TEST_F(LocateTest, TheShareSettingCountsOnlyAsAnAbsoluteFolder)
 
 namespace {
 
-// Every start-up or login message about a missing store, in maker mode (production from the
-// settings) and in a start with PRODUKTION: it names its setting with the settings file and
+// Every start-up or login message about a missing store, in production (from the settings
+// or PRODUKTION on the command line, both in maker mode) and, for the operators' store, in a
+// normal start: it names its setting with the settings file and
 // the place looked at, shows no empty path, and points to a menu item that this mode shows,
 // or else to docs/settings.md, which describes the key.
 struct MissingCase {
     const char* name;
     const char* missing;   // factory, log, old, operators
     const char* key;
-    bool maker;
+    int start;             // 0 normal start, 1 production from the settings, 2 PRODUKTION on the command line
 };
 
 void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
@@ -151,6 +153,7 @@ class MissingStore : public LocateTest, public ::testing::WithParamInterface<Mis
 TEST_P(MissingStore, MessageNamesItsSettingAndAWayToSetIt)
 {
     const MissingCase& c = GetParam();
+    gKivMode = 0; // the settings decide
     const QString missing = QString::fromLatin1(c.missing);
     if (missing != "factory")
         touch(factory());
@@ -158,15 +161,18 @@ TEST_P(MissingStore, MessageNamesItsSettingAndAWayToSetIt)
         touch(logDb());
     if (missing != "old")
         touch(oldLogs() + "/4711_Logdaten.mdb");
-    if (c.maker)
+    if (c.start == 1)
         writeIni("[LngPtnr]\r\nLngId=1\r\n[Production]\r\nProductionActive=1\r\n");
     else
         writeIni("[LngPtnr]\r\nLngId=1\r\n");
-    kiv::texts::setCommandLine(c.maker ? QString() : QStringLiteral("PRODUKTION"));
+    // a start with PRODUKTION (the load parses the process's own command line, which names no mode)
+    if (c.start == 2)
+        ASSERT_EQ(kiv::cmdline::parseArguments({QStringLiteral("PRODUKTION")}).code, 0);
     MDIForm1 w;
     w.load();
-    ASSERT_EQ(gStartMode, 2);
-    ASSERT_EQ(gKivMode, c.maker ? 1 : 0);
+    // production runs in maker mode; a normal start is not in it
+    ASSERT_EQ(gStartMode, c.start ? 2 : 0);
+    ASSERT_EQ(gKivMode, c.start ? 1 : 0);
 
     QString message;
     if (missing == "operators") {
@@ -210,14 +216,15 @@ TEST_P(MissingStore, MessageNamesItsSettingAndAWayToSetIt)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, MissingStore,
-    ::testing::Values(MissingCase{"FactoryMaker", "factory", "Werksdatenbank", true},
-                      MissingCase{"FactoryProduction", "factory", "Werksdatenbank", false},
-                      MissingCase{"LogMaker", "log", "Logdatenbank", true},
-                      MissingCase{"LogProduction", "log", "Logdatenbank", false},
-                      MissingCase{"OldLogsMaker", "old", "LogdatenbankOldPath", true},
-                      MissingCase{"OldLogsProduction", "old", "LogdatenbankOldPath", false},
-                      MissingCase{"OperatorsMaker", "operators", "ProbatixDatenbank", true},
-                      MissingCase{"OperatorsProduction", "operators", "ProbatixDatenbank", false}),
+    ::testing::Values(MissingCase{"FactorySettings", "factory", "Werksdatenbank", 1},
+                      MissingCase{"FactoryCommandLine", "factory", "Werksdatenbank", 2},
+                      MissingCase{"LogSettings", "log", "Logdatenbank", 1},
+                      MissingCase{"LogCommandLine", "log", "Logdatenbank", 2},
+                      MissingCase{"OldLogsSettings", "old", "LogdatenbankOldPath", 1},
+                      MissingCase{"OldLogsCommandLine", "old", "LogdatenbankOldPath", 2},
+                      MissingCase{"OperatorsSettings", "operators", "ProbatixDatenbank", 1},
+                      MissingCase{"OperatorsCommandLine", "operators", "ProbatixDatenbank", 2},
+                      MissingCase{"OperatorsNormalStart", "operators", "ProbatixDatenbank", 0}),
     [](const ::testing::TestParamInfo<MissingCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -254,9 +254,19 @@ TEST_F(SettingsTest, SaveUnknownKeyOrProductionKeyOutsideMakerMode)
     EXPECT_EQ(key("Production", "ProductionVA"), "VA1");
 }
 
+// Neither a program folder nor a user settings folder that can be made (a file stands where
+// its folder would be): every write fails.
+void settingsFolderBlocked(const kivtest::ScratchDir& dir)
+{
+    QFile blocker(dir.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", dir.file("blocker/config").toLocal8Bit());
+}
+
 TEST_F(SettingsTest, UnwritableFileFailsEveryWrite)
 {
     gAppPath = dir.file("missing/folder");
+    settingsFolderBlocked(dir);
     gCanInterface = 3;
     EXPECT_EQ(Save_Config_INI("CanInterface", 0), 4);
     EXPECT_EQ(Save_Config_INI("SetItAll", 0), 4);
@@ -455,6 +465,7 @@ TEST_F(SettingsTest, FirstStartInMakerModeWritesTheProductionSection)
 TEST_F(SettingsTest, FirstStartInAFolderThatCannotBeWritten)
 {
     gAppPath = dir.file("no/such/folder");
+    settingsFolderBlocked(dir);
     Read_Config();
     EXPECT_EQ(boxes(), (QStringList{"Save_Config_INI: Fehler beim Schreiben der ini-Einstellung SetItAll",
                                     "Save_Config_INI: Fehler beim Schreiben der ini-Einstellung ApiExeActive"}));
