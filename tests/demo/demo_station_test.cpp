@@ -64,7 +64,7 @@ protected:
     Station station;
 };
 
-TEST_F(DemoStation, PrintsItsLinesInOrderAndLaysOutOnAFreshFolderInTime)
+TEST_F(DemoStation, PrintsItsLinesInOrderAndItsTimeOnAFreshFolder)
 {
     ASSERT_EQ(station.lines().size(), 5) << station.lines().join("\n").toStdString();
     EXPECT_TRUE(station.lines()[0].startsWith("hub 127.0.0.1:"));
