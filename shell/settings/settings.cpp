@@ -777,7 +777,8 @@ QString settingsFileIn(const QString& programFolder, const QString& fileName)
     // read-only installation and a build tree among them, keeps it per user.
     const QString beside = QDir(programFolder).filePath(fileName);
     const QFileInfo folder(programFolder);
-    if (folder.isDir() && folder.isWritable() && QFileInfo(beside).isFile())
+    // Anything standing at that name counts (the INI layer refuses what is not a file).
+    if (folder.isDir() && folder.isWritable() && QFileInfo::exists(beside))
         return beside;
     return QDir(userSettingsFolder()).filePath(fileName);
 }
