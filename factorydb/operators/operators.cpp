@@ -4,7 +4,9 @@
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
 #include "factorydb/store/store_spec.h"
+#include "shell/helpers/db_locations.h"
 #include "shell/prompt/prompt.h"
+#include "shell/texts/lng.h"
 #include "shell/settings/settings.h"
 
 using namespace kiv::factorydb::store;
@@ -25,7 +27,10 @@ namespace {
 
 void showMissing(const QString& title)
 {
-    kiv::prompt::msgBox(QStringLiteral("Probatix-Datenbank nicht gefunden: ") + maskSecrets(gProbatixdatenbank_Path),
+    const QString path = maskSecrets(gProbatixdatenbank_Path);
+    kiv::prompt::msgBox(QStringLiteral("Probatix-Datenbank nicht gefunden: ") + (path.trimmed().isEmpty() ? LNG_Get_Text(3772) : path) +
+                            kiv::helpers::settingHint(QStringLiteral("Production"), QStringLiteral("ProbatixDatenbank")) +
+                            kiv::helpers::settingsDocHint(),
                         kiv::prompt::Critical, title);
 }
 

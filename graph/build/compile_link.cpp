@@ -201,7 +201,11 @@ int16_t CompileLinkBuild::start(const QString& projectFolder, Done done)
         box(LNG_Get_Text(457) + QString::number(gMcuFamilyIndex));
         return 6;
     }
-    // 3: they exist
+    // 3: they exist; without the tool folder the tool chain is missing as a whole
+    if (!QFileInfo(s.toolFolder).isDir()) {
+        box(LNG_Get_Text(3777) + QDir::toNativeSeparators(QDir::cleanPath(s.toolFolder)) + LNG_Get_Text(3778));
+        return 6;
+    }
     for (const QString& t : {s.tools.launcher, s.tools.compiler, s.tools.linker}) {
         if (!QFileInfo(s.toolFolder + t).isFile()) {
             box(LNG_Get_Text(428) + s.toolFolder + t);

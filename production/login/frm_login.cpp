@@ -16,6 +16,7 @@
 #include "production/window/frm_produktion.h"
 #include "production/window/produktion_rules.h"
 #include "flasher/protocol/protocol_globals.h"
+#include "shell/helpers/db_locations.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -185,7 +186,10 @@ void frmLogin::Form_Activate()
     }
     std::vector<USER_STR> users;
     if (DB_ADO_Probatix_Read_Users(1, QString(), users) != 0) {
-        setMessage(QStringLiteral("Fehler beim Laden der Benutzerliste aus der Datenbank über DB_ADO_Probatix_Read_Users()"));
+        // the way forward: the setting that names the operators' store
+        setMessage(QStringLiteral("Fehler beim Laden der Benutzerliste aus der Datenbank über DB_ADO_Probatix_Read_Users()") +
+                   kiv::helpers::settingHint(QStringLiteral("Production"), QStringLiteral("ProbatixDatenbank")) +
+                   kiv::helpers::settingsDocHint());
         return;
     }
     if (loading)

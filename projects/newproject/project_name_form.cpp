@@ -15,8 +15,12 @@ namespace P = kiv::prompt;
 namespace kiv::newproject {
 
 namespace {
-const QString kNoList = QString::fromUtf8(
-    " existiert die ZNR_List() nicht. Haben Sie das Produkt gewechselt bzw. das Fenster ZNR_Aktualisieren geöffnet?");
+// The tail of the message about a product without drawing numbers: its database in the
+// data folder lists none.
+QString noDrawingNumbers(const QString& product)
+{
+    return LNG_Get_Text(3770) + gDataPath + QStringLiteral("/IO_DEF_") + product + QStringLiteral(".MDB") + LNG_Get_Text(3771);
+}
 
 const PRODUCT_STR* productAt(int i)
 {
@@ -212,7 +216,7 @@ void ProjectNameForm::listProducts_Click()
             gZNR = p->ZNR_List[size_t(k)].ZNR;
             saveSetting("Znr");
         } else {
-            P::msgBox(LNG_Get_Text(1684) + (p ? p->Product_Name : QString()) + kNoList, P::Critical,
+            P::msgBox(LNG_Get_Text(1684) + (p ? p->Product_Name : QString()) + noDrawingNumbers(p ? p->Product_Name : QString()), P::Critical,
                       QStringLiteral("listProducts_Click"));
         }
     }
@@ -260,7 +264,7 @@ void ProjectNameForm::cbProdukte_Click()
             manualChangeConfirmed = true;
         }
     } else {
-        P::msgBox(LNG_Get_Text(1683) + p->Product_Name + kNoList, P::Critical, QStringLiteral("cbProdukte_Click"));
+        P::msgBox(LNG_Get_Text(1683) + p->Product_Name + noDrawingNumbers(p->Product_Name), P::Critical, QStringLiteral("cbProdukte_Click"));
     }
     if (activated && tag != QLatin1String("1") && i != gProduct_Index && CopyProject == 1) {
         if (P::msgBox(LNG_Get_Text(1673), P::YesNo | P::Question | P::DefaultButton2, QStringLiteral("cbProdukte"))

@@ -1,6 +1,7 @@
 #include "shell/helpers/db_locations.h"
 
 #include "shell/helpers/file_helpers.h"
+#include "shell/shell_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
@@ -51,6 +52,26 @@ QString productionBaseFolder()
 
 void setProductionShareFolder(const QString& folder) { shareOverride() = folder; }
 
+QString shownPath(const QString& path)
+{
+    if (path.trimmed().isEmpty())
+        return LNG_Get_Text(3772);
+    return QLatin1Char('\'') + path + QLatin1Char('\'');
+}
+
+QString settingHint(const QString& section, const QString& key, const QString& searched)
+{
+    QString t = LNG_Get_Text(3773) + QLatin1Char('[') + section + QStringLiteral("] ") + key + LNG_Get_Text(3774) +
+                INI_File_Path();
+    if (!searched.isEmpty())
+        t += LNG_Get_Text(3775) + QLatin1Char('\'') + searched + QLatin1Char('\'');
+    return t + QLatin1Char('.');
+}
+
+QString settingsDocHint() { return LNG_Get_Text(3776); }
+
+bool extrasPathItemsShown() { return gKivMode == 1; }
+
 void resetDbLocations()
 {
     gWerksdatenbank_OK = gLogdatenbank_OK = gLogdatenbankOldPath_OK = false;
@@ -58,6 +79,21 @@ void resetDbLocations()
 }
 
 } // namespace kiv::helpers
+
+namespace {
+// prefix + the path, the menu item of 'Extras' (menuText without its leading quote) when
+// this mode shows it, and the setting with the file looked for.
+QString missingReport(const QString& prefix, const QString& path, int menuText, const QString& key, const QString& searched)
+{
+    QString t = prefix + kiv::helpers::shownPath(path);
+    if (kiv::helpers::extrasPathItemsShown())
+        t += LNG_Get_Text(menuText).mid(1);
+    t += kiv::helpers::settingHint(QStringLiteral("Production"), key, searched);
+    if (!kiv::helpers::extrasPathItemsShown())
+        t += kiv::helpers::settingsDocHint();
+    return t;
+}
+} // namespace
 
 int16_t Locate_Databases(QString& report)
 {
@@ -72,7 +108,8 @@ int16_t Locate_Databases(QString& report)
         Save_Config_INI(QStringLiteral("Werksdatenbank"), 0);
         gWerksdatenbank_OK = true;
     } else {
-        report = QStringLiteral("Werksdatenbank nicht gefunden: '") + gWerksdatenbank_Path + LNG_Get_Text(2530);
+        report = missingReport(QStringLiteral("Werksdatenbank nicht gefunden: "), gWerksdatenbank_Path, 2530,
+                               QStringLiteral("Werksdatenbank"), factory);
         gWerksdatenbank_OK = false;
     }
 
@@ -86,7 +123,8 @@ int16_t Locate_Databases(QString& report)
     } else if (File_Exists(gLogdatenbank_Path)) {
         gLogdatenbank_OK = true;
     } else {
-        report = QStringLiteral("Logdatenbank IDNr nicht gefunden: '") + gLogdatenbank_Path + LNG_Get_Text(2531);
+        report = missingReport(QStringLiteral("Logdatenbank IDNr nicht gefunden: "), gLogdatenbank_Path, 2531,
+                               QStringLiteral("Logdatenbank"), logDb);
         gLogdatenbank_OK = false;
     }
 
@@ -99,8 +137,11 @@ int16_t Locate_Databases(QString& report)
         gLogdatenbankOldPath_OK = true;
     } else {
         gLogdatenbankOldPath_OK = false;
-        report = LNG_Get_Text(2302) + QStringLiteral(" '") + gLogdatenbankOldPath +
-                 QStringLiteral("' -> 'Extras' -> 'Pfad Logdatenbanken Alt'");
+        // The menu item of this folder is hidden in every mode: the setting is the way.
+        report = LNG_Get_Text(2302) + QLatin1Char(' ') + kiv::helpers::shownPath(gLogdatenbankOldPath) +
+                 kiv::helpers::settingHint(QStringLiteral("Production"), QStringLiteral("LogdatenbankOldPath"),
+                                           oldLogs + QStringLiteral("/*_Logdaten.mdb")) +
+                 kiv::helpers::settingsDocHint();
     }
 
     return gWerksdatenbank_OK && gLogdatenbank_OK && gLogdatenbankOldPath_OK ? 0 : 3;

@@ -22,4 +22,15 @@ QString productionBaseFolder();
 // Tests: a folder used in place of the setting TestFieldSharePath ("" = the setting).
 void setProductionShareFolder(const QString& folder);
 void resetDbLocations();
+
+// The parts of a message about a missing store, folder or file.
+// The path in quotes, or text 3772 ("(not set)") when the setting is empty.
+QString shownPath(const QString& path);
+// ". Setting [section] key in the file <settings file>; looked for at '<searched>'." (the
+// searched part only when searched is not empty).
+QString settingHint(const QString& section, const QString& key, const QString& searched = {});
+// " See docs/settings.md." (text 3776): the pointer when no menu item of this mode sets it.
+QString settingsDocHint();
+// True when the main menu of this run shows the database-path items of 'Extras' (maker mode).
+bool extrasPathItemsShown();
 }

@@ -1,5 +1,6 @@
 // Settings variables, the start-up read and the key writer.
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_location.h"
 
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
@@ -21,6 +22,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <functional>
 #include <vector>
 
@@ -121,9 +123,17 @@ QString& readPath()
     return p;
 }
 
+// The settings file to write, its folder made when the user's settings folder is new.
+QString writablePath()
+{
+    const QString path = INI_File_Path();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    return path;
+}
+
 int16_t writeValue(const QString& section, const QString& key, const QString& value)
 {
-    return kiv::ini::writeKey(INI_File_Path(), section, key, nonNull(value)).ok ? 0 : 4;
+    return kiv::ini::writeKey(writablePath(), section, key, nonNull(value)).ok ? 0 : 4;
 }
 
 QString readValue(const QString& section, const QString& key, const QString& def)
@@ -612,12 +622,12 @@ QString INI_File_Path()
     QString& name = gIniFileName;
     if (name.isEmpty())
         name = kiv::settings::programName() + QStringLiteral(".ini");
-    return QDir(app).filePath(name);
+    return kiv::settings::settingsFileIn(app, name);
 }
 
 int16_t INI_Write_Key(const QString& section, const QString& key, const std::optional<QString>& value)
 {
-    return kiv::ini::writeKey(INI_File_Path(), section, key, value ? std::optional<QString>(nonNull(*value)) : std::nullopt).ok ? 0 : 4;
+    return kiv::ini::writeKey(writablePath(), section, key, value ? std::optional<QString>(nonNull(*value)) : std::nullopt).ok ? 0 : 4;
 }
 
 QString INI_Read_Key(const QString& section, const QString& key, const QString& defaultValue)
@@ -759,6 +769,23 @@ void Read_Config()
 }
 
 namespace kiv::settings {
+QString userSettingsFolder()
+{
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/kiv-tevarin");
+}
+
+QString settingsFileIn(const QString& programFolder, const QString& fileName)
+{
+    // A portable installation keeps its file beside the program; everything else, a
+    // read-only installation and a build tree among them, keeps it per user.
+    const QString beside = QDir(programFolder).filePath(fileName);
+    const QFileInfo folder(programFolder);
+    // Anything standing at that name counts (the INI layer refuses what is not a file).
+    if (folder.isDir() && folder.isWritable() && QFileInfo::exists(beside))
+        return beside;
+    return QDir(userSettingsFolder()).filePath(fileName);
+}
+
 QString programName()
 {
     return gExeName.isEmpty() ? QFileInfo(kiv::shell::programFilePath()).completeBaseName() : gExeName;

@@ -3,6 +3,7 @@
 
 #include "platform/ini/ini_file.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_location.h"
 #include "shell/shell_globals.h"
 #include "shell/settings/settings_values.h"
 #include "shell/texts/qt_translations.h"
@@ -24,7 +25,7 @@ QString settingsFile()
 {
     const QString app = gAppPath.isEmpty() ? QFileInfo(kiv::shell::programFilePath()).absolutePath() : gAppPath;
     const QString name = gIniFileName.isEmpty() ? kiv::settings::programName() + QStringLiteral(".ini") : gIniFileName;
-    return QDir(app).filePath(name);
+    return kiv::settings::settingsFileIn(app, name);
 }
 } // namespace
 

@@ -44,6 +44,8 @@ protected:
         qputenv("KIV_REGISTRY_DIR", dir.filePath(QStringLiteral("registry")).toLocal8Bit());
         gAppPath = dir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
+        // a program folder with its own settings file: both instances share it
+        QFile(dir.filePath(QStringLiteral("KIV_Tevarin.ini"))).open(QIODevice::WriteOnly);
         kiv::instance::setLockFolder(dir.path());
         kiv::apislots::setOtherInstanceTest([this] { return otherRunning; });
         gCanInterface = 1;

@@ -3,9 +3,28 @@
 #include "tests/common/all_state.h"
 
 #include <QApplication>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <cstdlib>
+#include <memory>
 #include "kiv_test_paths.h"
+
+namespace {
+// A settings file of the user's own (the program's place for it when the program folder
+// holds none) goes into a folder of each test, never into the user's home or another test's.
+class FreshUserSettings : public ::testing::EmptyTestEventListener {
+public:
+    void OnTestStart(const ::testing::TestInfo&) override
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        setenv("XDG_CONFIG_HOME", m_dir->path().toLocal8Bit().constData(), 1);
+    }
+    void OnTestEnd(const ::testing::TestInfo&) override { m_dir.reset(); }
+
+private:
+    std::unique_ptr<QTemporaryDir> m_dir;
+};
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -21,5 +40,6 @@ int main(int argc, char** argv)
     // the event log's calls, which the program does not keep
     kivtest::installEventLogRecorder();
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new FreshUserSettings);
     return RUN_ALL_TESTS();
 }

@@ -144,7 +144,12 @@ TEST_P(Operators, MissingStoreShowsItsBoxAndKeepsTheList)
     EXPECT_EQ(users[0].Name, "kept");
     EXPECT_EQ(DB_ADO_Probatix_Save_Login(users[0], "x"), 3);
     ASSERT_EQ(kiv::prompt::history().size(), 2u);
-    EXPECT_EQ(kiv::prompt::history()[0].text, "Probatix-Datenbank nicht gefunden: " + dir.file("nope.mdb"));
+    // the box names the path, the setting with its file, and where the settings are described
+    const QString text = kiv::prompt::history()[0].text;
+    EXPECT_TRUE(text.startsWith("Probatix-Datenbank nicht gefunden: " + dir.file("nope.mdb"))) << text.toStdString();
+    EXPECT_TRUE(text.contains("[Production] ProbatixDatenbank")) << text.toStdString();
+    EXPECT_TRUE(text.contains(INI_File_Path())) << text.toStdString();
+    EXPECT_TRUE(text.contains("docs/settings.md")) << text.toStdString();
     EXPECT_EQ(kiv::prompt::history()[0].title, "DB_ADO_Probatix_Read_Users");
     EXPECT_EQ(kiv::prompt::history()[1].title, "DB_ADO_Probatix_Save_Login");
 }

@@ -109,6 +109,8 @@ protected:
         kivtest::placeholdUnbuiltWindows();
         kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
         kiv::shell::setProgramFolders(dir.path());
+        // a program folder with its own settings file (a portable one): the window's settings go there
+        QFile(dir.file(QStringLiteral("KIV_Tevarin.ini"))).open(QIODevice::WriteOnly);
         bus = std::make_unique<kivtest::ModsimBus>(std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x123456)});
         ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
         int16_t channel = 0;

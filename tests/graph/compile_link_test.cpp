@@ -196,7 +196,9 @@ TEST_P(BuildStart, StopsWithSixAndABox)
 {
     const StartCase& c = GetParam();
     gMcuFamilyIndex = c.family;
-    if (*c.missingTool)
+    if (QByteArray(c.missingTool) == "*")
+        QDir(rig->toolFolder()).removeRecursively();
+    else if (*c.missingTool)
         QFile::remove(rig->toolFolder() + c.missingTool);
     EXPECT_EQ(rig->build(), 6);
     ASSERT_EQ(P::history().size(), 1u);
@@ -209,7 +211,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, BuildStart,
                          ::testing::Values(StartCase{"family0", 0, "", 457}, StartCase{"family1", 1, "", 457},
                                            StartCase{"family7", 7, "", 457}, StartCase{"noLauncher", 2, "piper.exe", 428},
                                            StartCase{"noCompiler", 2, "chc08.exe", 428},
-                                           StartCase{"noLinker", 2, "linker.exe", 428}),
+                                           StartCase{"noLinker", 2, "linker.exe", 428},
+                                           // no tool folder at all: one box says the tool chain is missing
+                                           StartCase{"noToolChain", 2, "*", 3777}),
                          [](const ::testing::TestParamInfo<StartCase>& i) { return std::string(i.param.name); });
 
 // An edited option file: written, then changed after its digest was recorded.

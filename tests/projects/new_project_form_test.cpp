@@ -179,7 +179,12 @@ TEST_F(NewProjectForm, BadNumbersAreReportedOnEveryRunAndProductsWithoutNumbersS
     f.cbProdukte_Click();
     EXPECT_EQ(gProduct_Index, 1);
     EXPECT_EQ(f.c.lbIODEF, "Empty_D_");
-    EXPECT_EQ(boxes().filter("cbProdukte_Click: Error: At list entry Empty existiert die ZNR_List() nicht").size(), 1);
+    // the box says the product's database in the data folder lists no drawing numbers
+    EXPECT_EQ(boxes().filter("cbProdukte_Click: Error: At list entry Empty has no drawing numbers: the product database '"
+                             + data + "/IO_DEF_Empty.MDB' lists none (table ZNR_TNR_DEF).")
+                  .size(),
+              1)
+        << boxes().join("\n").toStdString();
 }
 
 TEST_F(NewProjectForm, NoProductsSaysSoAndLeavesThePrefixEmpty)

@@ -2,6 +2,13 @@
 // production base folder.
 #include "tests/shell/startup_fixture.h"
 
+#include "factorydb/operators/operators.h"
+#include "kiv_test_paths.h"
+#include "shell/command_line/command_line.h"
+#include "shell/main/main_menu.h"
+#include "shell/main/mdiform1.h"
+
+#include <QAction>
 #include <QDir>
 
 namespace {
@@ -82,11 +89,15 @@ TEST_F(LocateTest, TheLastMissingLocationNamesTheReport)
     EXPECT_TRUE(gLogdatenbank_OK);
     EXPECT_FALSE(gLogdatenbankOldPath_OK);
     EXPECT_FALSE(report.contains("Werksdatenbank nicht gefunden"));
-    EXPECT_TRUE(report.contains("Pfad Logdatenbanken Alt"));
+    // the folder's menu item is hidden in maker mode: the report names the setting instead
+    EXPECT_TRUE(report.startsWith(LNG_Get_Text(2302))) << report.toStdString();
+    EXPECT_FALSE(report.contains("Pfad Logdatenbanken Alt")) << report.toStdString();
+    EXPECT_TRUE(report.contains("[Production] LogdatenbankOldPath")) << report.toStdString();
 
     touch(oldLogs() + "/a_Logdaten.mdb");
     EXPECT_EQ(Locate_Databases(report), 3);
-    EXPECT_EQ(report, "Werksdatenbank nicht gefunden: '" + dir.file("missing.mdb") + LNG_Get_Text(2530));
+    EXPECT_TRUE(report.startsWith("Werksdatenbank nicht gefunden: '" + dir.file("missing.mdb") + LNG_Get_Text(2530)))
+        << report.toStdString();
 }
 
 TEST_F(LocateTest, FolderWithoutOldLogFilesDoesNotCount)
@@ -120,3 +131,100 @@ TEST_F(LocateTest, TheShareSettingCountsOnlyAsAnAbsoluteFolder)
         qunsetenv("USERPROFILE");
     QDir::setCurrent(cwd);
 }
+
+namespace {
+
+// Every start-up or login message about a missing store, in production (from the settings
+// or PRODUKTION on the command line, both in maker mode) and, for the operators' store, in a
+// normal start: it names its setting with the settings file and
+// the place looked at, shows no empty path, and points to a menu item that this mode shows,
+// or else to docs/settings.md, which describes the key.
+struct MissingCase {
+    const char* name;
+    const char* missing;   // factory, log, old, operators
+    const char* key;
+    int start;             // 0 normal start, 1 production from the settings, 2 PRODUKTION on the command line
+};
+
+void PrintTo(const MissingCase& c, std::ostream* os) { *os << c.name; }
+
+class MissingStore : public LocateTest, public ::testing::WithParamInterface<MissingCase> {};
+
+TEST_P(MissingStore, MessageNamesItsSettingAndAWayToSetIt)
+{
+    const MissingCase& c = GetParam();
+    gKivMode = 0; // the settings decide
+    const QString missing = QString::fromLatin1(c.missing);
+    if (missing != "factory")
+        touch(factory());
+    if (missing != "log")
+        touch(logDb());
+    if (missing != "old")
+        touch(oldLogs() + "/4711_Logdaten.mdb");
+    if (c.start == 1)
+        writeIni("[LngPtnr]\r\nLngId=1\r\n[Production]\r\nProductionActive=1\r\n");
+    else
+        writeIni("[LngPtnr]\r\nLngId=1\r\n");
+    // a start with PRODUKTION (the load parses the process's own command line, which names no mode)
+    if (c.start == 2)
+        ASSERT_EQ(kiv::cmdline::parseArguments({QStringLiteral("PRODUKTION")}).code, 0);
+    MDIForm1 w;
+    w.load();
+    // production runs in maker mode; a normal start is not in it
+    ASSERT_EQ(gStartMode, c.start ? 2 : 0);
+    ASSERT_EQ(gKivMode, c.start ? 1 : 0);
+
+    QString message;
+    if (missing == "operators") {
+        std::vector<USER_STR> users;
+        EXPECT_EQ(DB_ADO_Probatix_Read_Users(1, QString(), users), 3);
+        ASSERT_FALSE(kiv::prompt::history().empty());
+        message = kiv::prompt::history().back().text;
+    } else {
+        EXPECT_EQ(Locate_Databases(message), 3);
+    }
+    SCOPED_TRACE(message.toStdString());
+    EXPECT_TRUE(message.contains(QStringLiteral("[Production] ") + c.key));
+    EXPECT_TRUE(message.contains(INI_File_Path()));
+    EXPECT_FALSE(message.contains("''"));
+    EXPECT_TRUE(message.contains("(nicht gesetzt)"));
+    if (missing != "operators")
+        EXPECT_TRUE(message.contains("'" + base + "/")) << "the place looked at";
+
+    // the menu items of 'Extras' that the message names are shown in this mode
+    int named = 0;
+    for (const auto& d : kiv::mainmenu::menuItems()) {
+        if (QString::fromLatin1(d.parent ? d.parent : "") != "mExtras")
+            continue;
+        QAction* a = kiv::mainmenu::findItem(&w, QString::fromLatin1(d.name));
+        ASSERT_TRUE(a) << d.name;
+        const QString caption = a->text().section(u'\t', 0, 0).remove(u'&');
+        if (message.contains("'" + caption + "'")) {
+            ++named;
+            EXPECT_TRUE(kiv::mainmenu::findItem(&w, "mExtras")->isVisible()) << d.name;
+            EXPECT_TRUE(a->isVisible()) << d.name;
+        }
+    }
+    if (named == 0) {
+        EXPECT_TRUE(message.contains("docs/settings.md"));
+        QFile doc(QStringLiteral(KIV_SOURCE_DIR "/docs/settings.md"));
+        ASSERT_TRUE(doc.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(QString::fromUtf8(doc.readAll()).contains(QStringLiteral("`") + c.key + "`"));
+    }
+    w.close();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, MissingStore,
+    ::testing::Values(MissingCase{"FactorySettings", "factory", "Werksdatenbank", 1},
+                      MissingCase{"FactoryCommandLine", "factory", "Werksdatenbank", 2},
+                      MissingCase{"LogSettings", "log", "Logdatenbank", 1},
+                      MissingCase{"LogCommandLine", "log", "Logdatenbank", 2},
+                      MissingCase{"OldLogsSettings", "old", "LogdatenbankOldPath", 1},
+                      MissingCase{"OldLogsCommandLine", "old", "LogdatenbankOldPath", 2},
+                      MissingCase{"OperatorsSettings", "operators", "ProbatixDatenbank", 1},
+                      MissingCase{"OperatorsCommandLine", "operators", "ProbatixDatenbank", 2},
+                      MissingCase{"OperatorsNormalStart", "operators", "ProbatixDatenbank", 0}),
+    [](const ::testing::TestParamInfo<MissingCase>& i) { return std::string(i.param.name); });
+
+} // namespace

@@ -7,6 +7,7 @@
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_location.h"
 #include "can/can_globals.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -17,6 +18,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include "tests/common/all_state.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,7 @@ protected:
         kiv::protect::setKeyFilePath(dir.file("key/protect.key"));
         gAppPath = dir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
+        qputenv("XDG_CONFIG_HOME", dir.file("config").toLocal8Bit());
         kiv::texts::resetLanguage();
         kiv::texts::setCommandLine(QString());
         kiv::prompt::clearHistory();
@@ -49,9 +52,12 @@ protected:
     {
         kivtest::resetAllState();
     }
-    QString ini() const { return dir.file("KIV_Tevarin.ini"); }
+    // The settings file the program uses: the scratch folder holds none, so it is the one
+    // in the user's settings folder (XDG_CONFIG_HOME, inside the scratch folder).
+    QString ini() const { return kiv::settings::settingsFileIn(dir.path(), QStringLiteral("KIV_Tevarin.ini")); }
     void writeIni(const QByteArray& text)
     {
+        QDir().mkpath(QFileInfo(ini()).absolutePath());
         QFile f(ini());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);

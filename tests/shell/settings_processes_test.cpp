@@ -3,6 +3,7 @@
 #include "tests/common/test_paths.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QProcess>
 #include <algorithm>
 #include <gtest/gtest.h>
@@ -62,6 +63,8 @@ TEST(SettingsProcesses, InstancesStartedTogetherTakeDistinctSlots)
     };
     for (const Case& c : cases) {
         kivtest::ScratchDir dir;
+        // a program folder with its own settings file (a portable one): the instances share it
+        ASSERT_TRUE(QFile(dir.file("KIV_Tevarin.ini")).open(QIODevice::WriteOnly));
         if (c.preset) {
             ASSERT_TRUE(kiv::ini::writeKey(dir.file("KIV_Tevarin.ini"), "Flasher", "ApiExeActive", QString::fromLatin1(c.preset)).ok);
         }

@@ -1,6 +1,7 @@
 // Settings file: first start, read rules and write forms.
 #include "tests/shell/settings_fixture.h"
 #include "shell/settings/settings_values.h"
+#include "platform/ini/ini_file.h"
 
 TEST_F(SettingsTest, FirstStartWritesEveryKeyFromTheVariables)
 {
@@ -253,9 +254,19 @@ TEST_F(SettingsTest, SaveUnknownKeyOrProductionKeyOutsideMakerMode)
     EXPECT_EQ(key("Production", "ProductionVA"), "VA1");
 }
 
+// Neither a program folder nor a user settings folder that can be made (a file stands where
+// its folder would be): every write fails.
+void settingsFolderBlocked(const kivtest::ScratchDir& dir)
+{
+    QFile blocker(dir.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", dir.file("blocker/config").toLocal8Bit());
+}
+
 TEST_F(SettingsTest, UnwritableFileFailsEveryWrite)
 {
     gAppPath = dir.file("missing/folder");
+    settingsFolderBlocked(dir);
     gCanInterface = 3;
     EXPECT_EQ(Save_Config_INI("CanInterface", 0), 4);
     EXPECT_EQ(Save_Config_INI("SetItAll", 0), 4);
@@ -454,6 +465,7 @@ TEST_F(SettingsTest, FirstStartInMakerModeWritesTheProductionSection)
 TEST_F(SettingsTest, FirstStartInAFolderThatCannotBeWritten)
 {
     gAppPath = dir.file("no/such/folder");
+    settingsFolderBlocked(dir);
     Read_Config();
     EXPECT_EQ(boxes(), (QStringList{"Save_Config_INI: Fehler beim Schreiben der ini-Einstellung SetItAll",
                                     "Save_Config_INI: Fehler beim Schreiben der ini-Einstellung ApiExeActive"}));
@@ -489,5 +501,38 @@ TEST_F(SettingsTest, ProductChoiceAndTheDefaultProductMarker)
         EXPECT_EQ(key("Eagle", "Product"), "Zeta");
         EXPECT_EQ(gProduct_Index, 2);
         TearDown();
+    }
+}
+
+// Where the settings file lies: beside the program only in a writable program folder that
+// already holds one (a portable installation), otherwise in the user's settings folder.
+TEST_F(SettingsTest, TheFileLiesBesideAPortableProgramElseInTheUserSettingsFolder)
+{
+    struct C {
+        const char* name;
+        bool folderExists;
+        bool fileBeside;
+        bool beside;
+    };
+    const C cases[] = {
+        {"portable program folder", true, true, true},
+        {"program folder without a settings file", true, false, false},
+        {"no program folder", false, false, false},
+    };
+    const QString user = dir.file("config/kiv-tevarin/KIV_Tevarin.ini");
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString program = dir.file(QString::fromLatin1(c.name).replace(' ', '_'));
+        if (c.folderExists)
+            ASSERT_TRUE(QDir().mkpath(program));
+        if (c.fileBeside)
+            ASSERT_TRUE(QFile(program + "/KIV_Tevarin.ini").open(QIODevice::WriteOnly));
+        gAppPath = program;
+        EXPECT_EQ(INI_File_Path(), c.beside ? program + "/KIV_Tevarin.ini" : user);
+        // a write goes into that file and nowhere else
+        ASSERT_EQ(INI_Write_Key("General", "Probe", QStringLiteral("1")), 0);
+        EXPECT_EQ(QFile::exists(program + "/KIV_Tevarin.ini"), c.fileBeside);
+        EXPECT_EQ(kiv::ini::readKey(c.beside ? program + "/KIV_Tevarin.ini" : user, "General", "Probe", "<absent>"), "1");
+        QFile::remove(user);
     }
 }

@@ -15,12 +15,15 @@
 #include "shell/main/startup.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_location.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <gtest/gtest.h>
 
 class StartupTest : public ::testing::Test {
@@ -46,15 +49,19 @@ protected:
         // the language is read from the settings file before the load sets the program folder
         gAppPath = dir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
+        qputenv("XDG_CONFIG_HOME", dir.file("config").toLocal8Bit());
         gFlasherOld = -1;
         gFlasherVisible = 0;
         kiv::helpers::setProductionShareFolder(dir.file("share"));
         kiv::prompt::clearHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
-    QString ini() const { return dir.file("KIV_Tevarin.ini"); }
+    // The settings file the program uses: the scratch folder holds none, so it is the one
+    // in the user's settings folder (XDG_CONFIG_HOME, inside the scratch folder).
+    QString ini() const { return kiv::settings::settingsFileIn(dir.path(), QStringLiteral("KIV_Tevarin.ini")); }
     void writeIni(const QByteArray& text)
     {
+        QDir().mkpath(QFileInfo(ini()).absolutePath());
         QFile f(ini());
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write(text);

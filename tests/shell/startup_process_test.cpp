@@ -60,9 +60,13 @@ protected:
         procs.push_back(std::move(p));
         return procs.back().get();
     }
+    // The settings file of a program folder that holds none: the user's one.
+    QString userIni() const { return dir.file("config/kiv-tevarin/KIV_Tevarin.ini"); }
+    // The file the program uses: beside it once one is there, else the user's.
+    QString ini() const { return QFile::exists(dir.file("KIV_Tevarin.ini")) ? dir.file("KIV_Tevarin.ini") : userIni(); }
     QString takenSlots() const
     {
-        auto r = kiv::ini::readKey(dir.file("KIV_Tevarin.ini"), "Flasher", "ApiExeActive");
+        auto r = kiv::ini::readKey(ini(), "Flasher", "ApiExeActive");
         return r.value_or("<absent>");
     }
     bool waitFor(const std::function<bool()>& cond, int ms = 8000)
@@ -97,9 +101,11 @@ TEST_F(ProgramProcessTest, FirstStartCreatesTheSettingsFileAndASecondInstanceGet
     // The slot is taken before the settings are read and written back.
     for (const char* k : {"CanInterface", "PeakBaudRate", "BootloaderID", "TraceActive"})
         EXPECT_TRUE(waitFor([&] {
-            return kiv::ini::readKey(dir.file("KIV_Tevarin.ini"), "Flasher", k).has_value();
+            return kiv::ini::readKey(userIni(), "Flasher", k).has_value();
         })) << k;
-    EXPECT_TRUE(kiv::ini::readKey(dir.file("KIV_Tevarin.ini"), "LngPtnr", "LngId").has_value());
+    EXPECT_TRUE(kiv::ini::readKey(userIni(), "LngPtnr", "LngId").has_value());
+    // a program folder without a settings file gets none: the file is the user's
+    EXPECT_FALSE(QFile::exists(dir.file("KIV_Tevarin.ini")));
 
     QProcess* second = start();
     ASSERT_TRUE(waitFor([&] { return takenSlots() == "0,1"; })) << takenSlots().toStdString();
@@ -167,6 +173,7 @@ TEST_F(ProgramProcessTest, CommandLineRunsEndWithTheirExitCodes)
     }
     // flashing runs do not read or create the settings file
     EXPECT_FALSE(QFile::exists(dir.file("KIV_Tevarin.ini")));
+    EXPECT_FALSE(QFile::exists(userIni()));
 }
 
 TEST_F(ProgramProcessTest, S0ReportBesideTheS19FileOrOnStandardError)

@@ -1,0 +1,233 @@
+// The demo station end to end: tools/demo-station.sh lays it out in a fresh folder; the
+// station's program flashes its S19 file into a demo module from the command line, a start
+// in production reaches the login with the demo operator and the printed password opens
+// the production window, and a new project made from the station's template opens and
+// writes its C tables.
+#include "tests/demo/demo_station.h"
+
+#include "graph/graph_globals.h"
+#include "platform/instance_lock/instance_lock.h"
+#include "platform/protect/protect.h"
+#include "production/login/frm_login.h"
+#include "production/production_globals.h"
+#include "production/login/login_globals.h"
+#include "production/window/frm_produktion.h"
+#include "projects/newproject/frm_project_name.h"
+#include "shell/main/mdiform1.h"
+#include "shell/main/wiring.h"
+#include "shell/command_line/command_line.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/instance_slots.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "sim/sim_state.h"
+#include "tests/common/all_state.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPushButton>
+#include <QTest>
+#include <cstdio>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kivtest::demo::Station;
+
+std::map<uint32_t, uint8_t> flashOf(const QString& s19File)
+{
+    std::map<uint32_t, uint8_t> flash;
+    QFile f(s19File);
+    if (!f.open(QIODevice::ReadOnly))
+        return flash;
+    QString error;
+    kiv::sim::s19ToFlash(f.readAll(), flash, error);
+    return flash;
+}
+
+QString readAll(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+
+class DemoStation : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(station.ok()) << station.error().toStdString(); }
+    Station station;
+};
+
+TEST_F(DemoStation, PrintsItsLinesInOrderAndItsTimeOnAFreshFolder)
+{
+    ASSERT_EQ(station.lines().size(), 5) << station.lines().join("\n").toStdString();
+    EXPECT_TRUE(station.lines()[0].startsWith("hub 127.0.0.1:"));
+    EXPECT_EQ(station.lines()[1], "config " + station.stationFolder() + "/config");
+    EXPECT_TRUE(station.lines()[2].startsWith("s19 "));
+    EXPECT_TRUE(station.lines()[3].startsWith("operator Demo "));
+    EXPECT_EQ(station.lines()[4], "ready");
+    EXPECT_TRUE(QFileInfo(station.config() + "/kiv-tevarin/KIV_Tevarin.ini").isFile());
+    EXPECT_TRUE(QFileInfo(station.s19()).isFile());
+    std::printf("[ benchmark ] demo station on a fresh folder ready after %.2f s (limit 10 s)\n",
+                double(station.readyMs()) / 1000.0);
+    // the station ends with the signal
+    EXPECT_TRUE(station.stop());
+}
+
+TEST_F(DemoStation, FlashCommandFlashesTheDemoS19IntoADemoModule)
+{
+    QProcess p;
+    p.setProcessEnvironment(station.programEnvironment());
+    p.setWorkingDirectory(station.folder());
+    p.start(station.program(), {"/FLASH_CMD", "/S19_FILE", station.s19()});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    // the simulated modules keep their flash when the station ends
+    ASSERT_TRUE(station.stop());
+    const auto image = flashOf(station.stationFolder() + "/modules/1/" + kiv::sim::flashFileName(0));
+    const auto expected = flashOf(station.s19());
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(image, expected);
+}
+
+// The program's start-up in this process on the station's program folder and settings.
+class DemoProgram : public DemoStation {
+protected:
+    void SetUp() override
+    {
+        DemoStation::SetUp();
+        kivtest::resetAllState();
+        // the program's own wiring, as its main() makes it
+        kiv::wiring::wireProgram();
+        qputenv("XDG_CONFIG_HOME", station.config().toLocal8Bit());
+        qputenv("KIV_CANHUB", station.hub().toLocal8Bit());
+        kiv::shell::setProgramFilePath(station.program());
+        kiv::instance::setLockFolder(station.folder());
+        kiv::apislots::setOtherInstanceTest([] { return false; });
+        kiv::protect::setKeyFilePath(station.folder() + "/protect.key");
+        kiv::prompt::clearHistory();
+        kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
+    }
+    void TearDown() override
+    {
+        frmProduktion_Unload();
+        frmLogin_Unload();
+        kiv::newproject::unloadProjectNameWindow();
+        QCoreApplication::processEvents();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        kiv::instance::closeMutex();
+        kiv::prompt::clearScriptedHandler();
+        kiv::apislots::setOtherInstanceTest({});
+        kiv::instance::setLockFolder({});
+        kiv::protect::setKeyFilePath({});
+        kiv::texts::setCommandLine(QString());
+        kivtest::resetAllState();
+        qunsetenv("KIV_CANHUB");
+    }
+    QStringList boxes() const
+    {
+        QStringList out;
+        for (const auto& r : kiv::prompt::history())
+            out << r.title + ": " + r.text;
+        return out;
+    }
+    static void click(QWidget* w)
+    {
+        ASSERT_TRUE(w);
+        QTest::mouseClick(w, Qt::LeftButton, {}, w->rect().center());
+    }
+};
+
+TEST_F(DemoProgram, ProductionStartReachesTheLoginAndThePrintedPasswordOpensTheProductionWindow)
+{
+    // the command line of a start with PRODUKTION (the load parses the process's own, which
+    // names no mode)
+    ASSERT_EQ(kiv::cmdline::parseArguments({"PRODUKTION"}).code, 0);
+    MDIForm1 main;
+    main.load();
+    main.show(); // as the program's main() does after the load
+    EXPECT_EQ(gStartMode, 2);
+    EXPECT_EQ(INI_File_Path(), station.config() + "/kiv-tevarin/KIV_Tevarin.ini");
+    frmLogin* login = nullptr;
+    for (int i = 0; i < 400 && !(login = frmLogin_Instance()); ++i)
+        QTest::qWait(25);
+    ASSERT_TRUE(login) << boxes().join("\n").toStdString();
+    auto* users = login->findChild<QComboBox*>("cbUsers");
+    ASSERT_TRUE(users);
+    for (int i = 0; i < 200 && users->count() == 0; ++i)
+        QTest::qWait(25);
+    int demo = -1;
+    for (int i = 0; i < users->count(); ++i)
+        if (users->itemText(i).startsWith(station.operatorName() + " "))
+            demo = i;
+    QStringList listed;
+    for (int i = 0; i < users->count(); ++i)
+        listed << users->itemText(i);
+    ASSERT_GE(demo, 0) << "the demo operator is listed: " << listed.join("|").toStdString() << "; login says "
+                       << login->message().toStdString() << "; activated " << login->Login_Activated << " store "
+                       << gProbatixdatenbank_Path.toStdString() << " " << gUserList.size() << "; " << boxes().join("\n").toStdString();
+    auto* manual = login->findChild<QCheckBox*>("chManuallyLogin");
+    ASSERT_TRUE(manual);
+    if (!manual->isChecked()) // the box's indicator, at its left
+        QTest::mouseClick(manual, Qt::LeftButton, {}, QPoint(manual->height() / 2, manual->height() / 2));
+    ASSERT_TRUE(manual->isChecked());
+    users->setCurrentIndex(demo);
+    auto* password = login->findChild<QLineEdit*>("tbPassword");
+    ASSERT_TRUE(password && password->isVisible());
+    password->setFocus();
+    QTest::keyClicks(password, station.password());
+    click(login->findChild<QPushButton*>("cdLogin"));
+    frmProduktion* w = nullptr;
+    for (int i = 0; i < 400 && !((w = frmProduktion_Instance()) && w->activatedOnce()); ++i)
+        QTest::qWait(25);
+    ASSERT_TRUE(w) << "login message: " << (frmLogin_Instance() ? frmLogin_Instance()->message().toStdString() : "")
+                   << "\n" << boxes().join("\n").toStdString();
+    EXPECT_EQ(gUser.NachName, station.operatorName());
+    EXPECT_TRUE(w->isVisible());
+    main.close();
+}
+
+TEST_F(DemoProgram, ANewProjectFromTheTemplateOpensAndWritesItsCTables)
+{
+    MDIForm1 main;
+    main.load();
+    gLngId = 2;
+    ASSERT_EQ(gAppPath, QFileInfo(station.program()).absolutePath());
+    kiv::newproject::showProjectNameWindow();
+    frmProjectName* w = kiv::newproject::projectNameWindow();
+    ASSERT_TRUE(w) << boxes().join("\n").toStdString();
+    ASSERT_GE(w->cbProdukte->findText("DEMO"), 0);
+    const QString parts[3] = {"123", "456", "01"};
+    for (int i = 0; i < 3; ++i) {
+        w->tbZNR[i]->selectAll();
+        QTest::keyClicks(w->tbZNR[i], parts[i]);
+    }
+    ASSERT_EQ(w->listProducts->count(), 1) << boxes().join("\n").toStdString();
+    w->tbProjectName->selectAll();
+    QTest::keyClicks(w->tbProjectName, "try");
+    click(w->OKButton);
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(gProjectOpen) << boxes().join("\n").toStdString();
+    const QString p = gProjectFolder;
+    EXPECT_TRUE(p.startsWith(station.stationFolder() + "/projects/")) << p.toStdString();
+    EXPECT_TRUE(QFileInfo(p + "/" + gProjectName + ".sch").isFile());
+    EXPECT_TRUE(QFileInfo(p + "/src/version_lib.h").isFile());
+    EXPECT_TRUE(QFileInfo(p + "/src/SYSTEM_CAN_EEprom.h").isFile());
+    EXPECT_EQ(gProjectLibVersion, 59);
+    // the C tables are written from the project's databases
+    for (const char* f : {"can_db_tables.c", "can_db_tables.h", "os_io_tables.c", "os_io_tables.h", "modulhardwarecode.c"})
+        EXPECT_TRUE(QFileInfo(p + "/src/" + f).size() > 0) << f << ": " << QDir(p + "/src").entryList().join(" ").toStdString();
+    EXPECT_TRUE(readAll(p + "/src/can_db_tables.h").contains("CAN_BAUDRATE_def_BEZEICHNUNG  125kBit"));
+    for (const QString& b : boxes())
+        EXPECT_FALSE(b.contains("ERROR")) << b.toStdString();
+    main.close();
+}
+
+} // namespace

@@ -1,0 +1,187 @@
+#!/usr/bin/env bash
+# A demo station without hardware: lays out, once, a station in DIR (a program folder of its
+# own with its data folder and project template, the stores made from factorydb/schema, a
+# demo operator, order and article, an S19 file and a settings file), starts a bus hub and
+# two simulated modules, prints
+#   hub ADDR / config DIR / s19 PATH / operator NAME PASSWORD / ready
+# and keeps hub and modules running until SIGTERM (or SIGINT), when it stops them and ends.
+#   tools/demo-station.sh DIR
+# KIV_BIN_DIR names the built programs (default: build/bin of this checkout).
+set -euo pipefail
+
+top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+bin="${KIV_BIN_DIR:-$top/build/bin}"
+if [ $# -ne 1 ] || [ -z "$1" ]; then
+  echo "usage: tools/demo-station.sh DIR" >&2
+  exit 2
+fi
+mkdir -p "$1"
+dir="$(cd "$1" && pwd)"
+case "$dir/" in
+  "$top"/*) echo "demo-station: $dir lies in the checkout; choose a folder outside it" >&2; exit 2 ;;
+esac
+for p in KIV_Tevarin kiv-canhub kiv-modsim DATA/IO_DEF_MUSTER.MDB DATA/CAN_DP.MDB Quadrel/_code/src/version_lib.h; do
+  if [ ! -e "$bin/$p" ]; then
+    echo "demo-station: $bin/$p is missing; build first (./run.sh or cmake --build build)" >&2
+    exit 3
+  fi
+done
+command -v sqlite3 >/dev/null || { echo "demo-station: sqlite3 is missing (tools/packages.txt)" >&2; exit 3; }
+command -v srec_cat >/dev/null || { echo "demo-station: srec_cat is missing (package srecord)" >&2; exit 3; }
+
+schema="$top/factorydb/schema"
+program="$dir/program"
+share="$dir/share"
+config="$dir/config"
+ini="$config/kiv-tevarin/KIV_Tevarin.ini"
+factory="$share/Werksdaten/Werksdaten_CAN_Baugruppen/KIV_Moduldaten.mdb"
+logdb="$share/IDNr_TraceVerwaltung.mdb"
+oldlogs="$share/Werksdaten/LogDaten"
+probatix="$share/Probatix.mdb"
+events="$share/Production_Events.mdb"
+cache="$share/Auftragscache.db"
+software="$share/Software"
+s19="$software/DEMO_VA500100.s19"
+projects="$dir/projects"
+operator_file="$dir/operator.txt"
+
+# The program folder: the built program and its driver libraries (hard links where the
+# file system allows), its data folder and the project template. Refreshed on every start
+# so that a new build is the one that runs; nothing is written into the build tree.
+copy() { ln -f "$1" "$2" 2>/dev/null || cp -f --preserve=mode,timestamps "$1" "$2"; }
+mkdir -p "$program/DATA"
+for f in "$bin"/KIV_Tevarin "$bin"/lib*.so; do
+  [ -e "$f" ] || continue
+  to="$program/${f##*/}"
+  if [ ! "$to" -ef "$f" ] && { [ ! -e "$to" ] || [ "$f" -nt "$to" ]; }; then
+    copy "$f" "$to"
+  fi
+done
+for f in CAN_DP.MDB IO_DEF_MUSTER.MDB; do
+  [ -e "$program/DATA/$f" ] || cp -f "$bin/DATA/$f" "$program/DATA/$f"
+done
+rm -rf "$program/Quadrel/_code"
+mkdir -p "$program/Quadrel/projects"
+cp -R "$bin/Quadrel/_code" "$program/Quadrel/_code"
+
+run_sql() { # database, schema script or "-", statements...
+  local db="$1" script="$2"
+  shift 2
+  if [ "$script" = - ]; then
+    sqlite3 -bail "$db" "$@" </dev/null
+  else
+    sqlite3 -bail "$db" ".read '$script'" "$@" </dev/null
+  fi
+}
+
+if [ ! -e "$dir/.laid-out" ]; then
+  rm -rf "$share" "$config" "$projects"
+  mkdir -p "$(dirname "$factory")" "$oldlogs" "$software" "$(dirname "$ini")" "$projects"
+
+  # The operator's password is made for this station and kept beside it for the next start.
+  password="demo-$(od -An -N4 -tx1 /dev/urandom)"
+  password="${password// /}"
+  (umask 077; printf '%s\n' "$password" >"$operator_file")
+
+  # The demo article's program: S1 records from 1900h, as the module simulator's fixtures use.
+  srec_cat -generate 0x1900 0x2100 -repeat-string 'KIV Tevarin demo application ' \
+    -o "$s19" -Motorola -address-length=2 -Output_Block_Size=16 -disable=data-count -crlf \
+    -header 'KIV' -execution-start-address=0
+  s19time="$(date -r "$s19" '+%d.%m.%Y %H:%M:%S')"
+
+  run_sql "$factory" "$schema/factory_sqlite.sql" \
+    "INSERT INTO \"Werksdaten\" (\"Teilenummer\", \"Zeichnungsnummer\", \"Bezeichnung\", \"HW_Version\", \"Geraetetypnummer\", \"Modulname\", \"Baudrate\", \"Port_nr\", \"Bit_nr\", \"HW_BL_active\", \"Bootloader_ID\", \"Bootloader_ID_ext\", \"Bootloader_ID_NIBBLE\", \"CAN_HW_Type\", \"Bootloader_CAN_Bus\", \"IO_DEF_Bezeichnung\", \"Trace_Codes\", \"Execute_Special_Routine\") VALUES ('100100', '1.123.456.01', 'Demo-Steuergerät', 'A', 3, 'Demo-Modul', 5, 0, 0, 0, $((0x1FFFFFF0)), 2, 0, 0, 1, 'DEMO', 0, 0);" \
+    "INSERT INTO \"Verkaufsartikel\" (\"VA_Artikelnummer\", \"Artikelbezeichnung\", \"Zeichnungsnummer\", \"Teilenummer\", \"HW_Version\", \"Programm_Disable\", \"Programmcode_Name\", \"Programmcode_Pfad\", \"Programmcode_DateTime\", \"Programm_Baudrate\", \"Programm_SW_Version\", \"Modulname\", \"Bootloader_ID\", \"Bootloader_ID_ext\", \"Bootloader_ID_NIBBLE\", \"Bootloader_CAN_Bus\", \"KIV_Codes\", \"Port_nr\", \"Bit_nr\", \"Klischee_Active\") VALUES ('VA500100', 'Demo-Steuergerät programmiert', '1.123.456.01', '100100', 'A', 0, '$(basename "$s19")', '$software', '$s19time', 5, '1.0', 'Demo-Modul', '1FFFFFF0', 2, 0, 1, 0, 0, 0, 0);"
+  run_sql "$logdb" "$schema/log_sqlite.sql"
+  run_sql "$oldlogs/100100_Logdaten.mdb" "$schema/oldlog_sqlite.sql"
+  run_sql "$probatix" "$schema/probatix_sqlite.sql" \
+    "INSERT INTO \"UserList\" (\"UserID\", \"VorName\", \"NachName\", \"BerModus\", \"UserPW\") VALUES ('001', 'Anna', 'Demo', '40000000', '$password');"
+  run_sql "$events" "$schema/production_events_sqlite.sql"
+  run_sql "$cache" "$schema/order_cache_sqlite.sql" \
+    "INSERT INTO \"tb_TEVARIN\" (\"MNR\", \"ANR\", \"MENG_1\", \"KOMM\", \"Datum\", \"KTXT\", \"AP\", \"Klischee\", \"Version\", \"Info\") VALUES ('VA500100', 'VA260001', 10, 'Demo', '$(date '+%Y-%m-%dT%H:%M:%S')', 'Demo-Auftrag', '', '', 'V0', '');"
+
+  # A product of the data folder: the module type DEMO (HCS08) with its drawing numbers.
+  product="$program/DATA/IO_DEF_DEMO.MDB"
+  cp -f "$bin/DATA/IO_DEF_MUSTER.MDB" "$product"
+  run_sql "$product" - \
+    "UPDATE MCU_HW_DEF SET MCU_TYP='HCS08', HW_Version='A,B';" \
+    "INSERT INTO ZNR_TNR_DEF (ZNR, TNR, Description) VALUES ('1.123.456.01', '100100', 'Demo-Steuergerät');" \
+    "INSERT INTO ZNR_TNR_DEF (ZNR, TNR, Description) VALUES ('1.123.456.02', '100101', 'Demo-Steuergerät groß');" \
+    "INSERT INTO CAN_BAUDRATEN_DEF (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, Clock_Source, Osc_Clk) VALUES ('250kBit', 1, 1, 2, 5, 2, '', 0, 0);" \
+    "INSERT INTO CAN_BAUDRATEN_DEF (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, Clock_Source, Osc_Clk) VALUES ('125kBit', 1, 1, 4, 5, 2, '', 0, 0);" \
+    "INSERT INTO PORT_PIN_DEF (Bezeichnung, direction) VALUES ('DI_1', 'PD_IN');" \
+    "INSERT INTO PORT_PIN_DEF (Bezeichnung, direction) VALUES ('DO_1', 'PD_OUT');"
+  # The CAN database a new project starts from: one bus at 125 kbit/s.
+  run_sql "$program/DATA/CAN_DP.MDB" - \
+    "INSERT INTO CAN_BAUDRATE (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, can_bus_id, gw_input, Clock_Source) VALUES ('125kBit', 1, 1, 4, 5, 2, '', 'CAN_BUS_0', 0, 0);"
+
+  cat >"$ini" <<EOF
+[LngPtnr]
+LngId=1
+[Eagle]
+ProjectPath=$projects
+EagleVersionSet=7
+[Production]
+TestFieldSharePath=$share
+ProductionSharePath=$share
+Werksdatenbank=sqlite:$factory
+Logdatenbank=$logdb
+LogdatenbankOldPath=$oldlogs
+ProbatixDatenbank=sqlite:$probatix
+SqlServerKiv=sqlite:$cache
+[Flasher]
+S19Path=$software
+EOF
+  touch "$dir/.laid-out"
+fi
+password="$(<"$operator_file")"
+
+# Hub and modules; each one ends with this script.
+pids=()
+stop() {
+  trap - TERM INT EXIT
+  local p
+  for p in "${pids[@]}"; do kill -TERM "$p" 2>/dev/null || true; done
+  for p in "${pids[@]}"; do wait "$p" 2>/dev/null || true; done
+}
+trap 'stop; exit 0' TERM INT
+trap stop EXIT
+
+fifo_dir="$(mktemp -d)"
+mkfifo "$fifo_dir/hub" "$fifo_dir/m1" "$fifo_dir/m2"
+"$bin/kiv-canhub" --listen 127.0.0.1:0 --stay >"$fifo_dir/hub" 2>"$dir/hub.log" &
+pids+=($!)
+exec 3<"$fifo_dir/hub"
+hub=""
+while read -r -t 10 line <&3; do
+  case "$line" in "listening on "*) hub="${line#listening on }"; break ;; esac
+done
+if [ -z "$hub" ]; then echo "demo-station: the bus hub did not start (see $dir/hub.log)" >&2; exit 4; fi
+cat <&3 >/dev/null &
+
+start_module() { # number, options...
+  local n="$1"
+  shift
+  mkdir -p "$dir/modules/$n"
+  "$bin/kiv-modsim" --hub "$hub" --state "$dir/modules/$n" "$@" </dev/null >"$fifo_dir/m$n" 2>"$dir/modules/$n.log" &
+  pids+=($!)
+  local fd line ok=""
+  exec {fd}<"$fifo_dir/m$n"
+  while read -r -t 10 line <&"$fd"; do
+    [ "$line" = ready ] && { ok=1; break; }
+  done
+  [ -n "$ok" ] || { echo "demo-station: demo module $n did not start (see $dir/modules/$n.log)" >&2; exit 4; }
+  cat <&"$fd" >/dev/null &
+}
+start_module 1 --serial 1001 --type 3 --part-number 100100 --drawing 1.123.456.01 --hw-version A --name 'Demo-Modul 1'
+start_module 2 --serial 1002 --type 3 --bl-id 1F12345X --name 'Demo-Modul 2'
+rm -rf "$fifo_dir"
+
+echo "hub $hub"
+echo "config $config"
+echo "s19 $s19"
+echo "operator Demo $password"
+echo "ready"
+
+# Waits for the signal; a module or the hub that ends on its own ends the station too.
+wait -n "${pids[@]}" || true
