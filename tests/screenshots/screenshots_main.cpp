@@ -16,6 +16,7 @@
 #include "shell/texts/lng.h"
 
 #include <QApplication>
+#include <QScreen>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDeadlineTimer>
@@ -73,6 +74,9 @@ int production(MDIForm1& main, const QString& out, const QString& name, const QS
 {
     kiv::cmdline::parseArguments({QStringLiteral("PRODUKTION")});
     main.load();
+    // The station's window is larger than the main window's first size; a window manager
+    // would maximise it, the bare X server does not.
+    main.setGeometry(main.screen()->availableGeometry());
     main.show();
     frmLogin* login = nullptr;
     if (!waitFor([&] { return (login = frmLogin_Instance()) != nullptr; }, 20000))
