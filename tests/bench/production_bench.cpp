@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     QTemporaryDir dir;
     const QString share = dir.path();
     const QString events = share + "/Production_Events.mdb";
-    if (!runScript(events, QStringLiteral(KIV_SOURCE_DIR "/tests/production/production_events.sql"))) {
+    if (!runScript(events, QStringLiteral(KIV_SOURCE_DIR "/factorydb/schema/production_events_sqlite.sql"))) {
         std::printf("event store not made\n");
         return 1;
     }

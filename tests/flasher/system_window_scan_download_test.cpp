@@ -121,7 +121,7 @@ TEST_F(SystemWindowControls, DownloadWritesTheFlashedEventAndThePictureOfTheWind
     const QString share = dir.file(QStringLiteral("share"));
     ASSERT_TRUE(QDir().mkpath(share + QStringLiteral("/Pics")));
     const QString store = share + QStringLiteral("/Production_Events.mdb");
-    ASSERT_TRUE(kivtest::runSqlOnFile(store, kivtest::sqlScriptOf(QStringLiteral("tests/production/production_events.sql"))));
+    ASSERT_TRUE(kivtest::runSqlOnFile(store, kivtest::sqlScriptOf(QStringLiteral("factorydb/schema/production_events_sqlite.sql"))));
     gProductionShare_Path = share;
     ASSERT_EQ(gSilentMode, 0);
 

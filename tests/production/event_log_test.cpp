@@ -166,7 +166,7 @@ class FailingStore : public ProductionStores, public ::testing::WithParamInterfa
 TEST_P(FailingStore, ReturnsThreeWritesNothingAndShowsABoxUnlessSilent)
 {
     // a store without its event table: the state row is rolled back with the failed insert
-    ASSERT_TRUE(kivtest::production::runScript(eventsFile, kivtest::production::sourcePath("tests/production/production_events.sql"),
+    ASSERT_TRUE(kivtest::production::runScript(eventsFile, kivtest::production::sourcePath("factorydb/schema/production_events_sqlite.sql"),
                                                {"DROP TABLE pc_logs"}));
     gErrorHandlersOn = GetParam().handlersOn;
     PRODUCTION_LOG_STR r;

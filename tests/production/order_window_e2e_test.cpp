@@ -46,7 +46,7 @@ protected:
         QDir().mkpath(share + QStringLiteral("/Pics"));
         gProductionShare_Path = share;
         ASSERT_TRUE(kivtest::production::runScript(share + QStringLiteral("/Production_Events.mdb"),
-                                                   kivtest::production::sourcePath("tests/production/production_events.sql")));
+                                                   kivtest::production::sourcePath("factorydb/schema/production_events_sqlite.sql")));
         QString err;
         ASSERT_TRUE(factory.create(Backend::Sqlite, dir, QStringLiteral("factory"), err)) << err.toStdString();
         ASSERT_TRUE(log.create(Backend::Sqlite, dir, QStringLiteral("log"), err)) << err.toStdString();

@@ -141,7 +141,7 @@ protected:
         kiv::factorydb::store::setStation(std::nullopt);
         kivtest::resetAllState();
     }
-    void makeEventStore() { ASSERT_TRUE(runScript(eventsFile, sourcePath("tests/production/production_events.sql"))); }
+    void makeEventStore() { ASSERT_TRUE(runScript(eventsFile, sourcePath("factorydb/schema/production_events_sqlite.sql"))); }
     // A factory store with count part numbers and count articles.
     void makeFactoryStore(int count)
     {

@@ -31,7 +31,7 @@ TEST(ProgramEvents, StartAndExitLandInTheEventStore)
     const QString share = dir.file("share");
     QDir().mkpath(share);
     const QString events = share + "/Production_Events.mdb";
-    ASSERT_TRUE(kivtest::production::runScript(events, kivtest::production::sourcePath("tests/production/production_events.sql")));
+    ASSERT_TRUE(kivtest::production::runScript(events, kivtest::production::sourcePath("factorydb/schema/production_events_sqlite.sql")));
     {
         QFile ini(dir.file("KIV_Tevarin.ini"));
         ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
