@@ -8,6 +8,7 @@
 #include "can/can_message_build.h"
 #include "can/can_status.h"
 #include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"

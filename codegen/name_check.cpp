@@ -1,7 +1,7 @@
 #include "codegen/name_check.h"
 
 #include "codegen/codegen_globals.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 
 void Init_Name_Check_Tables()
 {

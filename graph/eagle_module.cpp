@@ -1,7 +1,7 @@
 #include "graph/eagle_module.h"
 
 #include "platform/eagle_host/eagle_installations.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"

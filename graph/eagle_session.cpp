@@ -10,7 +10,7 @@
 #include "graph/eagle_module.h"
 #include "platform/eagle_host/process_alive.h"
 #include "platform/eagle_host/process_windows.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"

@@ -5,7 +5,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "production/production_globals.h"
 #include "production/user_eeprom_init.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 

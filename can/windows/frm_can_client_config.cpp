@@ -7,7 +7,7 @@
 #include "can/can_globals.h"
 #include "can/can_registry.h"
 #include "can/can_status.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "can/windows/can_window_rules.h"
 #include "can/windows/can_windows_port.h"
 #include "shell/dialogs/twips.h"

@@ -3,7 +3,7 @@
 #include "codegen/writers/can_filters.h"
 #include "codegen/writers/left_align_text.h"
 #include "projectdb/dbaccess/db_fields.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

@@ -1,6 +1,6 @@
 #include "graph/libbuilder/lib_builder.h"
 
-#include "graph/build/compile_link.h"
+#include "graph/toolchain/compile_link.h"
 #include "graph/graph_globals.h"
 #include "graph/project/library_version.h"
 #include "graph/project/project_file_ops.h"

@@ -1,6 +1,6 @@
 #include "graph/runner/shell_and_wait.h"
 
-#include "graph/build/compile_link.h"
+#include "graph/toolchain/compile_link.h"
 #include "graph/compile_link_commands.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"

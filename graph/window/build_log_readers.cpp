@@ -1,6 +1,6 @@
 #include "graph/window/build_log_readers.h"
 
-#include "graph/build/text_lines.h"
+#include "graph/toolchain/text_lines.h"
 #include "platform/codepage/codepage.h"
 
 #include <QBuffer>

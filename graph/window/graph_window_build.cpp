@@ -3,8 +3,8 @@
 // or warning, the S0 records and the appended script.
 #include "graph/window/graph_window_controller.h"
 
-#include "graph/build/build_globals.h"
-#include "graph/build/watch_eagle.h"
+#include "graph/toolchain/build_globals.h"
+#include "graph/toolchain/watch_eagle.h"
 #include "graph/eagle_module.h"
 #include "graph/eagle_session.h"
 #include "graph/graph_globals.h"

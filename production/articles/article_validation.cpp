@@ -7,7 +7,7 @@
 #include "production/orders/order_store.h"
 #include "production/production_globals.h"
 #include "production/production_port.h"
-#include "production/sequencer/module_search.h"
+#include "production/sequencer/sequencer_module_search.h"
 #include "production/user_eeprom_init.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"

@@ -11,7 +11,7 @@
 #include "production/orders/article_display.h"
 #include "production/production_globals.h"
 #include "production/production_log.h"
-#include "production/sequencer/module_search.h"
+#include "production/sequencer/sequencer_module_search.h"
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"

@@ -10,7 +10,7 @@
 #include "production/bridge/production_ext.h"
 #include "production/production_globals.h"
 #include "production/production_log.h"
-#include "production/sequencer/module_search.h"
+#include "production/sequencer/sequencer_module_search.h"
 #include "production/station/production_station.h"
 #include "production/user_eeprom_init.h"
 #include "shell/helpers/general_helpers.h"

@@ -1,5 +1,4 @@
-// The end of a command-line run with its exit code, the driver library load test and
-// three small text functions used across the program.
+// The end of a command-line run with its exit code and the driver library load test.
 #pragma once
 
 #include <QString>
@@ -14,13 +13,6 @@
 // 0 the library cannot be loaded, 1 it can, 2 it can and exports "DllRegisterServer".
 // A bare file name is looked for in the program folder first.
 int32_t Check_Dll(const QString& libraryFileName);
-
-// The last width characters of "00000000" followed by text.
-QString Hex8(const QString& text, int16_t width);
-// The text without characters of code 32 or less at its start and end.
-QString Trim_Ctrl(const QString& text);
-// The text before its first NUL character.
-QString Trim_Nul(const QString& text);
 
 namespace kiv::batch {
 // Name of the report file of a failed S0 stamping run.

@@ -6,7 +6,7 @@
 #include "codegen/table_writers.h"
 #include "factorydb/factorydb_services.h"
 #include "flasher/system_window/frm_system_show.h"
-#include "graph/build/specific_device.h"
+#include "graph/toolchain/specific_device.h"
 #include "graph/eagle_module.h"
 #include "graph/graph_globals.h"
 #include "graph/shared_conversions.h"

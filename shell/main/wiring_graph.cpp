@@ -1,7 +1,7 @@
 // Graphical programming: what the EAGLE start, close and watch need of the main window.
 #include "shell/main/wiring.h"
 
-#include "graph/build/watch_eagle.h"
+#include "graph/toolchain/watch_eagle.h"
 #include "graph/eagle_port.h"
 #include "shell/main/mdiform1.h"
 

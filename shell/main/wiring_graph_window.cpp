@@ -10,7 +10,7 @@
 #include "editors/iolist/frm_liste_io.h"
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/frm_system_show.h"
-#include "graph/build/watch_eagle.h"
+#include "graph/toolchain/watch_eagle.h"
 #include "graph/eagle_port.h"
 #include "graph/graph_globals.h"
 #include "graph/project/project_update_port.h"

@@ -4,7 +4,7 @@
 
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/frm_system_show.h"
-#include "production/sequencer/module_search.h"
+#include "production/sequencer/sequencer_module_search.h"
 #include "production/sequencer/produktion_automatic.h"
 #include "production/station/article_data.h"
 

@@ -1,8 +1,8 @@
 // The project build with the stand-in tool chain: eight compiles and a link; the graph-code
 // check of 5,000 lines with 2,000 devices against 5,000 data points; an idle watch tick.
-#include "graph/build/compile_link.h"
-#include "graph/build/graph_code_check.h"
-#include "graph/build/watch_eagle.h"
+#include "graph/toolchain/compile_link.h"
+#include "graph/toolchain/graph_code_check.h"
+#include "graph/toolchain/watch_eagle.h"
 #include "graph/compile_link_commands.h"
 #include "graph/file_services.h"
 #include "graph/graph_globals.h"

@@ -1,5 +1,6 @@
 // The batch exit, the library load test and the small text functions.
 #include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "production/production_log.h"
 #include "shell/command_line/command_line.h"
 #include "shell/shell_globals.h"

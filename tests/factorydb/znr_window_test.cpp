@@ -1,7 +1,7 @@
 // The drawing-number window driven offscreen: a module type's I/O definition database in a
 // scratch data folder, the ERP on the throw-away PostgreSQL.
 #include "factorydb/factorydb_globals.h"
-#include "factorydb/windows/frm_update_znr.h"
+#include "factorydb/window/frm_update_znr.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "projectdb/project_db.h"

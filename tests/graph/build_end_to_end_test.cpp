@@ -3,7 +3,7 @@
 // as the window does and read back; the same without EAGLE; a download's part-number update.
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
-#include "graph/build/watch_eagle.h"
+#include "graph/toolchain/watch_eagle.h"
 #include "graph/eagle_session.h"
 #include "graph/graph_globals.h"
 #include "graph/s0_check_update.h"

@@ -2,8 +2,8 @@
 
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
-#include "graph/build/compile_link.h"
-#include "graph/build/build_globals.h"
+#include "graph/toolchain/compile_link.h"
+#include "graph/toolchain/build_globals.h"
 #include "graph/eagle_module.h"
 #include "graph/graph_globals.h"
 #include "platform/codepage/codepage.h"

@@ -1,7 +1,7 @@
 // The build through the stand-in tool chain: the commands each tool receives, the option
 // file and its digest, the collected log, and every tool failure ending in 4.
-#include "graph/build/build_globals.h"
-#include "graph/build/compile_link.h"
+#include "graph/toolchain/build_globals.h"
+#include "graph/toolchain/compile_link.h"
 #include "graph/compile_link_commands.h"
 #include "graph/file_services.h"
 #include "graph/graph_globals.h"

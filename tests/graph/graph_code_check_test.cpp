@@ -1,7 +1,7 @@
 // The graph-code check over small tables: valid lines, every kind of finding, ignoring a
 // finding, the side effects on PWM outputs, the calibration tick and the versions.
-#include "graph/build/build_globals.h"
-#include "graph/build/graph_code_check.h"
+#include "graph/toolchain/build_globals.h"
+#include "graph/toolchain/graph_code_check.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/prompt/prompt.h"

@@ -4,7 +4,7 @@
 // the stand-in EAGLE and tool chain, the buses, the info panel and closing while EAGLE refuses.
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
-#include "graph/build/watch_eagle.h"
+#include "graph/toolchain/watch_eagle.h"
 #include "graph/eagle_session.h"
 #include "graph/graph_globals.h"
 #include "graph/window/graph_window_api.h"

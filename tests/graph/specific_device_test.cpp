@@ -1,7 +1,7 @@
 // Device-specific code: the question, the generated function byte for byte, the terminal
 // tables, the pin description and the limits.
-#include "graph/build/build_globals.h"
-#include "graph/build/specific_device.h"
+#include "graph/toolchain/build_globals.h"
+#include "graph/toolchain/specific_device.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

@@ -1,8 +1,8 @@
 // The 500 ms watch of the EAGLE handshake: its result codes, the values of finished.txt,
 // the build it starts and the ticks during it, and the software version of user_code.c.
-#include "graph/build/build_globals.h"
-#include "graph/build/compile_link.h"
-#include "graph/build/watch_eagle.h"
+#include "graph/toolchain/build_globals.h"
+#include "graph/toolchain/compile_link.h"
+#include "graph/toolchain/watch_eagle.h"
 #include "graph/graph_globals.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

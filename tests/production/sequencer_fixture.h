@@ -12,7 +12,7 @@
 #include "production/bridge/production_ext.h"
 #include "production/bridge/production_view.h"
 #include "production/production_globals.h"
-#include "production/sequencer/module_search.h"
+#include "production/sequencer/sequencer_module_search.h"
 #include "production/sequencer/produktion_automatic.h"
 #include "production/station/production_station.h"
 #include "shell/main/wiring.h"

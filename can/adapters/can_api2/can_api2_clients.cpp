@@ -7,7 +7,7 @@
 #include "can/can_registry.h"
 #include "can/can_status.h"
 #include "platform/registry/registry_store.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

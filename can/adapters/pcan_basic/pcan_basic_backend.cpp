@@ -2,6 +2,7 @@
 #include "can/adapters/pcan_basic/pcan_basic_backend.h"
 #include "can/adapters/driver_library.h"
 #include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "can/can_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

@@ -3,6 +3,7 @@
 #include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
 #include "shell/helpers/batch_exit.h"
+#include "shell/helpers/text_trim.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 

@@ -1,4 +1,4 @@
-#include "graph/build/text_lines.h"
+#include "graph/toolchain/text_lines.h"
 
 #include "platform/codepage/codepage.h"
 

@@ -1,4 +1,4 @@
-#include "factorydb/windows/frm_update_znr.h"
+#include "factorydb/window/frm_update_znr.h"
 
 #include "factorydb/factorydb_globals.h"
 #include "factorydb/factorydb_services.h"

@@ -1,10 +1,10 @@
-#include "graph/build/graph_code_check.h"
+#include "graph/toolchain/graph_code_check.h"
 
 #include "codegen/table_writers.h"
-#include "graph/build/build_globals.h"
+#include "graph/toolchain/build_globals.h"
 #include "graph/file_services.h"
 #include "graph/graph_globals.h"
-#include "graph/build/text_lines.h"
+#include "graph/toolchain/text_lines.h"
 #include "platform/codepage/codepage.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/helpers/general_helpers.h"

@@ -2,7 +2,7 @@
 // into the C function SPECIFIC_DEVICEx in graph_code_specific.c beside graph_code.c.
 #pragma once
 
-#include "graph/build/build_globals.h"
+#include "graph/toolchain/build_globals.h"
 
 #include <QString>
 #include <QStringList>

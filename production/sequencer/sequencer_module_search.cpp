@@ -1,4 +1,4 @@
-#include "production/sequencer/module_search.h"
+#include "production/sequencer/sequencer_module_search.h"
 
 #include "can/can_access.h"
 #include "can/can_baud_table.h"

@@ -1,6 +1,6 @@
-#include "graph/build/compile_link.h"
+#include "graph/toolchain/compile_link.h"
 
-#include "graph/build/build_globals.h"
+#include "graph/toolchain/build_globals.h"
 #include "graph/compile_link_commands.h"
 #include "graph/file_services.h"
 #include "graph/graph_globals.h"

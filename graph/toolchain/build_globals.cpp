@@ -1,7 +1,7 @@
-#include "graph/build/build_globals.h"
+#include "graph/toolchain/build_globals.h"
 
-#include "graph/build/compile_link.h"
-#include "graph/build/watch_eagle.h"
+#include "graph/toolchain/compile_link.h"
+#include "graph/toolchain/watch_eagle.h"
 
 KIV_DEFINE_GLOBALS(KIV_BUILD_GLOBALS)
 

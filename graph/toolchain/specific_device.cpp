@@ -1,5 +1,5 @@
-#include "graph/build/specific_device.h"
-#include "graph/build/text_lines.h"
+#include "graph/toolchain/specific_device.h"
+#include "graph/toolchain/text_lines.h"
 
 #include "platform/codepage/codepage.h"
 #include "shell/helpers/file_helpers.h"
