@@ -19,3 +19,19 @@
 #define KIV_DECLARE_GLOBALS(list) list(KIV_GLOBAL_DECLARE_)
 #define KIV_DEFINE_GLOBALS(list) list(KIV_GLOBAL_DEFINE_)
 #define KIV_RESET_GLOBALS(list) list(KIV_GLOBAL_RESET_)
+
+/* A list that resets itself: defines resetFn (and the check that every variable is at its
+   start value) and registers both with the reset registry.
+     KIV_GLOBALS_RESET(KIV_SCRIPTS_GLOBALS, resetScriptsGlobals)   // in the .cpp, in the
+                                                                   // namespace of resetFn */
+#include "platform/state/reset_registry.h"
+
+#define KIV_GLOBAL_AT_DEFAULT_(type, name, ...) \
+    && ::kiv::state::equalsDefault<type>(name, type{__VA_ARGS__})
+
+#define KIV_GLOBALS_RESET(list, resetFn)                                   \
+    void resetFn() { KIV_RESET_GLOBALS(list) }                             \
+    namespace {                                                            \
+    bool KIV_RESET_CAT_(resetFn, _atDefaults)() { return true list(KIV_GLOBAL_AT_DEFAULT_); } \
+    }                                                                      \
+    KIV_REGISTER_RESET(Stores, resetFn, &KIV_RESET_CAT_(resetFn, _atDefaults))
