@@ -70,4 +70,12 @@ void resetCanGlobals()
     forgetResolvedDrivers();
 }
 
+namespace {
+bool canGlobalsAtDefaults()
+{
+    return KIV_GLOBALS_AT_DEFAULTS(KIV_CAN_GLOBALS) && gTransports.isEmpty() && gDriverFolder.isEmpty();
+}
+} // namespace
+KIV_REGISTER_RESET(Stores, resetCanGlobals, &canGlobalsAtDefaults)
+
 } // namespace kiv::can

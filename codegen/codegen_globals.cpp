@@ -11,4 +11,6 @@ void resetCodegenGlobals()
     KIV_RESET_GLOBALS(KIV_CODEGEN_GLOBALS)
     Init_Name_Check_Tables();
 }
+// no comparison: the reset fills the name tables, as the start-up does
+KIV_REGISTER_RESET(Stores, resetCodegenGlobals)
 } // namespace kiv::codegen

@@ -5,6 +5,7 @@
 #include "codegen/writers/os_io_tables_text.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
+#include "platform/state/reset_registry.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -60,6 +61,11 @@ int16_t finish(const GeneratedText& text, const QString& path, const QString& ti
 const WriterReport& lastWriterReport() { return report(); }
 
 void setStatusDisplaySink(std::function<void(const QString&)> sink) { statusSink() = std::move(sink); }
+
+namespace {
+void resetStatusDisplaySink() { setStatusDisplaySink({}); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetStatusDisplaySink)
 
 } // namespace kiv::codegen
 

@@ -3,6 +3,7 @@
 
 #include "editors/iodef/io_def_upgrade.h"
 #include "editors/sym/sym_menu_tools.h"
+#include "platform/state/reset_registry.h"
 
 namespace kiv::editors {
 QStringList& calls();
@@ -16,6 +17,8 @@ QStringList& calls()
 }
 const QStringList& menuCalls() { return calls(); }
 void resetMenuCalls() { calls().clear(); }
+
+KIV_REGISTER_RESET(Stores, resetMenuCalls)
 } // namespace kiv::editors
 
 void mSymbolconvert_Click() { mSymbolconvert(); }

@@ -3,5 +3,5 @@
 KIV_DEFINE_GLOBALS(KIV_FACTORYDB_GLOBALS)
 
 namespace kiv::factorydb {
-void resetFactorydbGlobals() { KIV_RESET_GLOBALS(KIV_FACTORYDB_GLOBALS) }
+KIV_GLOBALS_RESET(KIV_FACTORYDB_GLOBALS, resetFactorydbGlobals)
 }

@@ -2,6 +2,7 @@
 
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/tick.h"
+#include "platform/state/reset_registry.h"
 
 void CAN_Trace_Msg(const CAN_Message& msg, uint8_t direction)
 {
@@ -52,5 +53,7 @@ void resetTrace()
     gTraceTxCount = 0;
     gTraceRxCount = 0;
 }
+
+KIV_REGISTER_RESET(Stores, resetTrace)
 
 } // namespace kiv::trace

@@ -18,6 +18,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "platform/state/reset_registry.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -265,6 +266,8 @@ void resetEagleSession()
     s.closeDone = {};
     clockFn() = {};
 }
+
+KIV_REGISTER_RESET(Stores, resetEagleSession)
 
 } // namespace kiv::graph
 

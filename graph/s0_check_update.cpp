@@ -10,6 +10,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "platform/state/reset_registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -154,6 +155,8 @@ void resetS0Check()
     updateS0CheckImpl() = addToFile();
     gProjectOpenedForS19 = 0;
 }
+
+KIV_REGISTER_RESET(Stores, resetS0Check)
 
 } // namespace kiv::graph
 

@@ -1,4 +1,5 @@
 #include "graph/shared_conversions.h"
+#include "platform/state/reset_registry.h"
 
 #include <QDateTime>
 #include <cmath>
@@ -22,6 +23,11 @@ qint64 weekIndex(const QDate& d) { return (d.toJulianDay() - d.dayOfWeek() % 7) 
 } // namespace
 
 void setConversionClock(std::function<QDate()> t) { clock() = std::move(t); }
+
+namespace {
+void resetConversionClock() { setConversionClock(nullptr); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetConversionClock)
 
 QString weekDateFormat() { return QStringLiteral("dd.MM.yyyy"); }
 

@@ -3,5 +3,5 @@
 KIV_DEFINE_GLOBALS(KIV_PRODUCTION_GLOBALS)
 
 namespace kiv::production {
-void resetProductionGlobals() { KIV_RESET_GLOBALS(KIV_PRODUCTION_GLOBALS) }
+KIV_GLOBALS_RESET(KIV_PRODUCTION_GLOBALS, resetProductionGlobals)
 }

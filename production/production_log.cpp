@@ -7,6 +7,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "platform/state/reset_registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -158,6 +159,8 @@ void resetProductionLog()
     gUser = USER_STR{};
     resetProductionStation();
 }
+
+KIV_REGISTER_RESET(Stores, resetProductionLog)
 
 } // namespace kiv::production
 

@@ -3,6 +3,7 @@
 #include "production/production_globals.h"
 #include "shell/shell_globals.h"
 #include "shell/windows/window_registry.h"
+#include "platform/state/reset_registry.h"
 
 int16_t gLoginOpen = 0;
 
@@ -25,6 +26,8 @@ void resetProductionWindows()
     store() = Store();
     gLoginOpen = 0;
 }
+
+KIV_REGISTER_RESET(Stores, resetProductionWindows)
 void noteLoginShown() { ++store().shown; }
 void showLoginAfterLogout()
 {

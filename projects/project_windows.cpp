@@ -4,6 +4,7 @@
 #include "projects/newproject/new_project_ports.h"
 #include "projects/update/project_update_list.h"
 #include "shell/windows/window_registry.h"
+#include "platform/state/reset_registry.h"
 
 int16_t gProjectNameOpen = 0;
 
@@ -25,6 +26,8 @@ void resetProjectWindows()
     kiv::projectupdate::resetUpdateServices();
     kiv::setupdb::resetSetupSeams();
 }
+
+KIV_REGISTER_RESET(Stores, resetProjectWindows)
 } // namespace kiv::projects
 
 using kiv::windows::showWindow;

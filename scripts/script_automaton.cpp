@@ -60,6 +60,11 @@ ScriptAutomaton& scriptAutomaton()
     return a;
 }
 
+namespace {
+void resetScriptAutomaton() { scriptAutomaton() = ScriptAutomaton(); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetScriptAutomaton)
+
 uint32_t ScriptAutomaton::elapsed() const { return scriptRunPort().now() - Start_Tick; }
 
 void ScriptAutomaton::fail(const QString& text)

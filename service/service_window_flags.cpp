@@ -1,11 +1,9 @@
 #include "service/service_window_flags.h"
 
-int16_t gModtestActive = 0;
-int16_t gOrnWindowOpen = 0;
-int16_t gProdDownloadActive = 0;
+KIV_DEFINE_GLOBALS(KIV_SERVICE_FLAG_GLOBALS)
 
 namespace kiv::service {
 
-void resetServiceWindowFlags() { gModtestActive = gOrnWindowOpen = gProdDownloadActive = 0; }
+KIV_GLOBALS_RESET(KIV_SERVICE_FLAG_GLOBALS, resetServiceWindowFlags)
 
 }

@@ -2,11 +2,14 @@
 
 #include "service/service_window_flags.h"
 #include "shell/windows/window_registry.h"
+#include "platform/state/reset_registry.h"
 
 int16_t gModuldatenOpen = 0;
 
 namespace kiv::service {
 void resetServiceWindows() { gModuldatenOpen = 0; }
+
+KIV_REGISTER_RESET(Stores, resetServiceWindows)
 } // namespace kiv::service
 
 using kiv::windows::showWindow;

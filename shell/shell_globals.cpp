@@ -54,4 +54,9 @@ void resetShellGlobals()
     programFileOverride().clear();
 }
 
+namespace {
+bool shellGlobalsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_SHELL_GLOBALS) && programFileOverride().isEmpty(); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetShellGlobals, &shellGlobalsAtDefaults)
+
 } // namespace kiv::shell

@@ -3,5 +3,5 @@
 KIV_DEFINE_GLOBALS(KIV_CANDB_GLOBALS)
 
 namespace kiv::candb {
-void resetCandbGlobals() { KIV_RESET_GLOBALS(KIV_CANDB_GLOBALS) }
+KIV_GLOBALS_RESET(KIV_CANDB_GLOBALS, resetCandbGlobals)
 } // namespace kiv::candb

@@ -26,6 +26,7 @@
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
+#include "platform/state/reset_registry.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -450,7 +451,14 @@ DbEditDialogs& dbEditDialogs()
 
 void resetDbEditDialogs() { dbEditDialogs() = defaultDialogs(); }
 
+KIV_REGISTER_RESET(Stores, resetDbEditDialogs)
+
 void setCheckingPauseMs(int ms) { gCheckingPauseMs = ms; }
+
+namespace {
+void resetCheckingPause() { setCheckingPauseMs(100); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetCheckingPause)
 
 void showDbEditWindow()
 {
@@ -470,6 +478,8 @@ void unloadDbEditWindow()
     if (QPointer<frmDB_Edit>& w = theWindow())
         w->close();
 }
+
+KIV_REGISTER_RESET(Windows, unloadDbEditWindow)
 
 frmDB_Edit* dbEditWindow() { return theWindow(); }
 

@@ -3,5 +3,5 @@
 KIV_DEFINE_GLOBALS(KIV_IODEF_GLOBALS)
 
 namespace kiv::iodef {
-void resetIoDefGlobals() { KIV_RESET_GLOBALS(KIV_IODEF_GLOBALS) }
+KIV_GLOBALS_RESET(KIV_IODEF_GLOBALS, resetIoDefGlobals)
 } // namespace kiv::iodef

@@ -4,5 +4,5 @@
 KIV_DEFINE_GLOBALS(KIV_SYM_GLOBALS)
 
 namespace kiv::sym {
-void resetSymGlobals() { KIV_RESET_GLOBALS(KIV_SYM_GLOBALS) }
+KIV_GLOBALS_RESET(KIV_SYM_GLOBALS, resetSymGlobals)
 } // namespace kiv::sym

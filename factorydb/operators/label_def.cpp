@@ -45,7 +45,7 @@ bool cNumber(const QString& text, double& v)
 
 } // namespace
 
-void resetLabelGlobals() { KIV_RESET_GLOBALS(KIV_LABEL_GLOBALS) }
+KIV_GLOBALS_RESET(KIV_LABEL_GLOBALS, resetLabelGlobals)
 
 void setLabelLocale(std::optional<QLocale> locale) { localeOverride() = std::move(locale); }
 QLocale labelLocale() { return localeOverride().value_or(QLocale()); }

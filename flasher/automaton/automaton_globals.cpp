@@ -4,6 +4,6 @@ KIV_DEFINE_GLOBALS(KIV_AUTOMATON_GLOBALS)
 
 namespace kiv::automaton {
 
-void resetAutomatonGlobals() { KIV_RESET_GLOBALS(KIV_AUTOMATON_GLOBALS) }
+KIV_GLOBALS_RESET(KIV_AUTOMATON_GLOBALS, resetAutomatonGlobals)
 
 } // namespace kiv::automaton

@@ -16,6 +16,7 @@
 #include "shell/command_line/command_line.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "platform/state/reset_registry.h"
 
 using namespace kiv::wire;
 
@@ -55,6 +56,11 @@ CanAutomaton& canAutomaton()
     static CanAutomaton automaton;
     return automaton;
 }
+
+namespace {
+void resetCanAutomaton() { canAutomaton().reset(); }
+} // namespace
+KIV_REGISTER_RESET(Windows, resetCanAutomaton)
 
 void CanAutomaton::reset()
 {

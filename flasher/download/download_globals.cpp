@@ -16,4 +16,9 @@ void resetDownloadGlobals()
     downloadFile() = DownloadFile{};
 }
 
+namespace {
+bool downloadGlobalsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_DOWNLOAD_GLOBALS); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetDownloadGlobals, &downloadGlobalsAtDefaults)
+
 } // namespace kiv::download

@@ -6,6 +6,7 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/helpers/general_helpers.h"
+#include "platform/state/reset_registry.h"
 
 #include <algorithm>
 #include <array>
@@ -133,6 +134,8 @@ void resetModuleData()
 {
     progressSink() = nullptr;
 }
+
+KIV_REGISTER_RESET(Stores, resetModuleData)
 
 } // namespace kiv::module_data
 

@@ -6,6 +6,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "platform/state/reset_registry.h"
 
 #include <QLocale>
 #include <cmath>
@@ -295,6 +296,12 @@ void resetModuleTest()
     resetModuleTestClock();
     KIV_RESET_GLOBALS(KIV_MODTEST_GLOBALS)
 }
+
+namespace {
+bool moduleTestAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_MODTEST_GLOBALS); }
+} // namespace
+
+KIV_REGISTER_RESET(Stores, resetModuleTest, &moduleTestAtDefaults)
 
 } // namespace kiv::moduletest
 

@@ -4,6 +4,6 @@ KIV_DEFINE_GLOBALS(KIV_PROTOCOL_GLOBALS)
 
 namespace kiv::protocol {
 
-void resetProtocolGlobals() { KIV_RESET_GLOBALS(KIV_PROTOCOL_GLOBALS) }
+KIV_GLOBALS_RESET(KIV_PROTOCOL_GLOBALS, resetProtocolGlobals)
 
 } // namespace kiv::protocol

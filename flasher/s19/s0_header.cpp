@@ -11,13 +11,7 @@
 #include <QFileInfo>
 #include <QSaveFile>
 
-QStringList gS0Tnr;
-int gS0TnrCount = 0;
-QStringList gS0Znr;
-int gS0ZnrCount = 0;
-QStringList gS0HwRev;
-int gS0HwRevCount = 0;
-int32_t gS0ProgBaud = -1;
+KIV_DEFINE_GLOBALS(KIV_S0_GLOBALS)
 
 namespace kiv::s19 {
 
@@ -28,16 +22,7 @@ QStringList splitList(const QString& text, QChar separator)
     return text.split(separator);
 }
 
-void resetS0Results()
-{
-    gS0Tnr.clear();
-    gS0TnrCount = 0;
-    gS0Znr.clear();
-    gS0ZnrCount = 0;
-    gS0HwRev.clear();
-    gS0HwRevCount = 0;
-    gS0ProgBaud = -1;
-}
+KIV_GLOBALS_RESET(KIV_S0_GLOBALS, resetS0Results)
 
 static bool fileExists(const QString& path)
 {

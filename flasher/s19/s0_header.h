@@ -2,18 +2,23 @@
 // hardware-revision lists and the check of a module against them.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
-// Parse results of the last s19_Parse_S0_Info (empty list = unallocated, count 0).
-extern QStringList gS0Tnr;     // part numbers (check text without ";")
-extern int gS0TnrCount;
-extern QStringList gS0Znr;     // drawing numbers (before the ";" of the check text)
-extern int gS0ZnrCount;
-extern QStringList gS0HwRev;   // hardware revisions after "<<<"
-extern int gS0HwRevCount;
-extern int32_t gS0ProgBaud;    // bit-timing code of the program baud rate, -1 none
+#define KIV_S0_GLOBALS(X)                                                                  \
+    /* Parse results of the last s19_Parse_S0_Info (empty list = unallocated, count 0). */ \
+    X(QStringList, gS0Tnr) /* part numbers (check text without ";") */                     \
+    X(int, gS0TnrCount, 0)                                                                 \
+    X(QStringList, gS0Znr) /* drawing numbers (before the ";" of the check text) */        \
+    X(int, gS0ZnrCount, 0)                                                                 \
+    X(QStringList, gS0HwRev) /* hardware revisions after "<<<" */                          \
+    X(int, gS0HwRevCount, 0)                                                               \
+    X(int32_t, gS0ProgBaud, -1) /* bit-timing code of the program baud rate, -1 none */    \
+
+KIV_DECLARE_GLOBALS(KIV_S0_GLOBALS)
 
 inline constexpr const char* kS0MarkerCheck = "KIV-Check>>>";
 inline constexpr const char* kS0MarkerProgData = "KIV-ProgData>>>";

@@ -14,10 +14,7 @@
 #include <QFileInfo>
 
 
-QList<QByteArray> gS19Blocks;
-int gS19BlockCount = 0;
-int gS19LowFlash = 0;
-QString gS19FileName;
+KIV_DEFINE_GLOBALS(KIV_S19_GLOBALS)
 
 namespace kiv::s19 {
 
@@ -314,15 +311,18 @@ void setScriptLog(std::function<void(const QString&)> log) { gScriptLog = std::m
 
 void resetS19Readers()
 {
-    gS19Blocks.clear();
-    gS19BlockCount = 0;
-    gS19LowFlash = 0;
-    gS19FileName.clear();
+    KIV_RESET_GLOBALS(KIV_S19_GLOBALS)
     gStatusSink = nullptr;
     gFileChooser = nullptr;
     gScriptReader = nullptr;
     gScriptLog = nullptr;
 }
+
+namespace {
+// the hands (status sink, file chooser, script reader and log) are bound by the wiring
+bool s19ReadersAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_S19_GLOBALS); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetS19Readers, &s19ReadersAtDefaults)
 
 int embeddedScriptFound(const QString& path, QString& errText)
 {

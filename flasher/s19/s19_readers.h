@@ -1,6 +1,8 @@
 // S19 (and ARM Intel-HEX) files cut into the download blocks of each controller family.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -8,12 +10,15 @@
 #include <cstdint>
 #include <functional>
 
-// Download blocks: one per kept record, then the end block. Each block holds one byte per
-// value (record type letters, then the record's bytes); VANTO blocks are hex text.
-extern QList<QByteArray> gS19Blocks;
-extern int gS19BlockCount;   // index of the end block
-extern int gS19LowFlash;     // 1 when the HCS08 reader kept data in 0x1080-0x13FF
-extern QString gS19FileName; // path of the last file opened successfully
+#define KIV_S19_GLOBALS(X)                                                                        \
+    /* Download blocks: one per kept record, then the end block. Each block holds one byte per */ \
+    /* value (record type letters, then the record's bytes); VANTO blocks are hex text. */        \
+    X(QList<QByteArray>, gS19Blocks)                                                              \
+    X(int, gS19BlockCount, 0) /* index of the end block */                                        \
+    X(int, gS19LowFlash, 0) /* 1 when the HCS08 reader kept data in 0x1080-0x13FF */              \
+    X(QString, gS19FileName) /* path of the last file opened successfully */                      \
+
+KIV_DECLARE_GLOBALS(KIV_S19_GLOBALS)
 
 // Controller families as numbered by the family list.
 enum S19Family : int {

@@ -146,7 +146,7 @@ int16_t BL_ID_From_Controls(BlIdControls& controls, QString& idText, int32_t& ms
 
 namespace kiv::selection {
 
-void resetSelectionGlobals() { KIV_RESET_GLOBALS(KIV_SELECTION_GLOBALS) }
+KIV_GLOBALS_RESET(KIV_SELECTION_GLOBALS, resetSelectionGlobals)
 
 int16_t takeBootloaderId(BlIdControls& controls)
 {

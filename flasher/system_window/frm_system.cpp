@@ -40,6 +40,7 @@
 #include "shell/dialogs/fixed_font.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_fit.h"
+#include "platform/state/reset_registry.h"
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>
@@ -420,6 +421,12 @@ frmSystem::~frmSystem()
         gFlasherVisible = 0;
     }
 }
+
+namespace {
+// The window goes with the other windows, before the stores are reset.
+void deleteSystemWindow() { delete kiv::flasher::systemWindow(); }
+} // namespace
+KIV_REGISTER_RESET(Windows, deleteSystemWindow)
 
 void frmSystem::setCaptions()
 {

@@ -14,6 +14,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "platform/state/reset_registry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -68,6 +69,11 @@ ModuleSearch& moduleSearch()
     static ModuleSearch s;
     return s;
 }
+
+namespace {
+void resetModuleSearch() { moduleSearch().reset(); }
+} // namespace
+KIV_REGISTER_RESET(Windows, resetModuleSearch)
 
 void ModuleSearch::setPort(SearchWindowPort port) { m_port = std::move(port); }
 void ModuleSearch::resetPort() { m_port = SearchWindowPort(); }

@@ -13,6 +13,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "shell/helpers/batch_exit.h"
+#include "platform/state/reset_registry.h"
 
 #include <QCoreApplication>
 #include <QTimer>
@@ -57,6 +58,11 @@ Reflash& reflash()
     static Reflash r;
     return r;
 }
+
+namespace {
+void resetReflash() { reflash().reset(); }
+} // namespace
+KIV_REGISTER_RESET(Windows, resetReflash)
 
 void setCommandLineScriptRunAvailable(bool available) { g_scriptRunAvailable = available; }
 bool commandLineScriptRunAvailable() { return g_scriptRunAvailable; }

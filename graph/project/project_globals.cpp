@@ -45,4 +45,9 @@ void resetGraphProjectGlobals()
     resetProjectFileOps();
 }
 
+namespace {
+bool graphProjectGlobalsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_GRAPH_PROJECT_GLOBALS); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetGraphProjectGlobals, &graphProjectGlobalsAtDefaults)
+
 } // namespace kiv::graph

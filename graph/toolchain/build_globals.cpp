@@ -12,4 +12,9 @@ void resetBuildGlobals()
     compileLinkBuild().reset();
     eagleWatch().reset();
 }
+
+namespace {
+bool buildGlobalsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_BUILD_GLOBALS); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetBuildGlobals, &buildGlobalsAtDefaults)
 } // namespace kiv::graph

@@ -18,6 +18,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "platform/state/reset_registry.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -57,6 +58,11 @@ GraphWindowController& graphWindow()
     static GraphWindowController c;
     return c;
 }
+
+namespace {
+void resetGraphWindow() { graphWindow().reset(); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetGraphWindow)
 
 void GraphWindowController::setView(GraphWindowView view) { m_view = std::move(view); }
 void GraphWindowController::clearView() { m_view = GraphWindowView{}; }

@@ -29,9 +29,14 @@
 #define KIV_GLOBAL_AT_DEFAULT_(type, name, ...) \
     && ::kiv::state::equalsDefault<type>(name, type{__VA_ARGS__})
 
+// Whether every variable of the list is at its start value (for a reset written by hand:
+//     KIV_REGISTER_RESET(Stores, resetCanGlobals, &canGlobalsAtDefaults)
+// with canGlobalsAtDefaults() returning KIV_GLOBALS_AT_DEFAULTS(KIV_CAN_GLOBALS) && …).
+#define KIV_GLOBALS_AT_DEFAULTS(list) (true list(KIV_GLOBAL_AT_DEFAULT_))
+
 #define KIV_GLOBALS_RESET(list, resetFn)                                   \
     void resetFn() { KIV_RESET_GLOBALS(list) }                             \
     namespace {                                                            \
-    bool KIV_RESET_CAT_(resetFn, _atDefaults)() { return true list(KIV_GLOBAL_AT_DEFAULT_); } \
+    bool KIV_RESET_CAT_(resetFn, _atDefaults)() { return KIV_GLOBALS_AT_DEFAULTS(list); } \
     }                                                                      \
     KIV_REGISTER_RESET(Stores, resetFn, &KIV_RESET_CAT_(resetFn, _atDefaults))

@@ -5,6 +5,7 @@
 #include "production/articles/article_validation.h"
 #include "production/station/installation_settings.h"
 #include "shell/settings/settings.h"
+#include "platform/state/reset_registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -156,5 +157,7 @@ void resetArticleEditor()
     resetArticleSavePort();
     setArticleFilePort({});
 }
+
+KIV_REGISTER_RESET(Stores, resetArticleEditor)
 
 } // namespace kiv::production

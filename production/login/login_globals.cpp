@@ -1,4 +1,7 @@
 #include "production/login/login_globals.h"
 
-std::vector<USER_STR> gUserList;
-bool gUserListLoaded = false;
+KIV_DEFINE_GLOBALS(KIV_LOGIN_GLOBALS)
+
+namespace kiv::production {
+KIV_GLOBALS_RESET(KIV_LOGIN_GLOBALS, resetLoginGlobals)
+}

@@ -3,6 +3,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/serial/serial_port.h"
 #include "shell/settings/settings.h"
+#include "platform/state/reset_registry.h"
 
 #include <QCoreApplication>
 #include <QDnsLookup>
@@ -402,5 +403,7 @@ void resetLabelPrinter()
     p.setComPort(4);
     resetHostResolverPort();
 }
+
+KIV_REGISTER_RESET(Stores, resetLabelPrinter)
 
 } // namespace kiv::production

@@ -4,6 +4,7 @@
 #include "can/can_globals.h"
 #include "production/relais_matrix_rules.h"
 #include "shell/prompt/prompt.h"
+#include "platform/state/reset_registry.h"
 
 #include <QComboBox>
 #include <QElapsedTimer>
@@ -233,6 +234,8 @@ void resetRelaisMatrix()
     rmState() = RelaisMatrixState{};
     resetRelaisMatrixClock();
 }
+
+KIV_REGISTER_RESET(Stores, resetRelaisMatrix)
 
 } // namespace kiv::relaymatrix
 

@@ -12,6 +12,7 @@
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "platform/state/reset_registry.h"
 
 #include <QVariant>
 #include <algorithm>
@@ -87,6 +88,8 @@ void setScanServices(ScanServices services)
 }
 
 void resetScanServices() { scanServices() = defaults(); }
+
+KIV_REGISTER_RESET(Stores, resetScanServices)
 
 int16_t Scanner_Check_Format(const QString& scan, int length, int hyphenPos, int afterLength, QChar last)
 {

@@ -1,4 +1,5 @@
 #include "production/scanner/scanner_link.h"
+#include "platform/state/reset_registry.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -29,6 +30,8 @@ void setScannerPortFactory(ScannerPortFactory factory)
 }
 
 void resetScannerPortFactory() { scannerPortFactory() = noPorts(); }
+
+KIV_REGISTER_RESET(Stores, resetScannerPortFactory)
 
 QByteArray triggerOnBytes() { return QByteArray("\x16T\r", 3); }
 QByteArray triggerOffBytes() { return QByteArray("\x16U\r", 3); }

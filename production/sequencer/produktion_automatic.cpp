@@ -2,6 +2,7 @@
 
 #include "can/can_access.h"
 #include "can/can_globals.h"
+#include "platform/state/reset_registry.h"
 #include "factorydb/station_rows.h"
 #include "factorydb/verkaufsartikel_read.h"
 #include "flasher/automaton/automaton_globals.h"
@@ -668,6 +669,11 @@ ProduktionAutomatic& produktionAutomatic()
     static ProduktionAutomatic a;
     return a;
 }
+
+namespace {
+void resetProduktionAutomatic() { produktionAutomatic().reset(); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetProduktionAutomatic)
 
 } // namespace kiv::production
 

@@ -9,6 +9,7 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
+#include "production/login/frm_login.h"
 #include "production/production_globals.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
@@ -31,6 +32,7 @@
 #include "shell/texts/lng.h"
 #include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
+#include "platform/state/reset_registry.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -772,6 +774,16 @@ void frmProduktion_Unload()
     p->hide();
     delete p;
 }
+
+namespace {
+// The production window first, then the login (whose unload may close the production window).
+void unloadProductionWindows()
+{
+    frmProduktion_Unload();
+    frmLogin_Unload();
+}
+} // namespace
+KIV_REGISTER_RESET(Windows, unloadProductionWindows)
 
 // ---- article lists, order intake and status display ----
 

@@ -14,6 +14,11 @@ void resetProjectDbGlobals()
     KIV_RESET_GLOBALS(KIV_PROJECTDB_GLOBALS)
 }
 
+namespace {
+bool projectDbGlobalsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_PROJECTDB_GLOBALS); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetProjectDbGlobals, &projectDbGlobalsAtDefaults)
+
 void resetProjectTables() { resetProjectDbGlobals(); }
 
 QString currentProductName()

@@ -7,62 +7,33 @@
 #include <QCoreApplication>
 #include <algorithm>
 
-QString gCmdS19File;
-QString gCmdModule;
-int32_t gCmdBlId = -1;
-int32_t gCmdBlIdExt = -1;
-int32_t gCmdBlIdNibble = -1;
-int32_t gCmdBaudCode = 796;
-QString gCmdScriptFile;
-QString gCmdLogFile;
-int16_t gCmdInterface = 5;
-QString gCmdDeviceName;
-QString gCmdNetName;
-int16_t gCmdSontheimNet = 21;
-int16_t gCmdNetHandle = 0;
-int16_t gCmdChannelIndex = 0;
-bool gIgnoreModuleCheck = false;
+KIV_DEFINE_GLOBALS(KIV_CMDLINE_FLASH_GLOBALS)
 
-QString gGenS0S19File;
-QString gGenS0IoDefFile;
-QString gGenS0LibVersion;
-QString gGenS0BaudName;
-QString gGenS0SwVersion;
+KIV_DEFINE_GLOBALS(KIV_CMDLINE_S0_GLOBALS)
 
 namespace kiv::cmdline {
 
 static const QString kCrLf = QStringLiteral("\r\n");
 static QStringList gDroppedArguments;
 
-void resetFlashValues()
-{
-    gCmdS19File.clear();
-    gCmdModule.clear();
-    gCmdBlId = -1;
-    gCmdBlIdExt = -1;
-    gCmdBlIdNibble = -1;
-    gCmdBaudCode = 796;
-    gCmdScriptFile.clear();
-    gCmdLogFile.clear();
-    gCmdInterface = 5;
-    gCmdDeviceName.clear();
-    gCmdNetName.clear();
-    gCmdSontheimNet = 21;
-    gCmdNetHandle = 0;
-    gCmdChannelIndex = 0;
-    gIgnoreModuleCheck = false;
-}
+void resetFlashValues() { KIV_RESET_GLOBALS(KIV_CMDLINE_FLASH_GLOBALS) }
 
 void resetCommandLine()
 {
     resetFlashValues();
     gDroppedArguments.clear();
-    gGenS0S19File.clear();
-    gGenS0IoDefFile.clear();
-    gGenS0LibVersion.clear();
-    gGenS0BaudName.clear();
-    gGenS0SwVersion.clear();
+    KIV_RESET_GLOBALS(KIV_CMDLINE_S0_GLOBALS)
 }
+
+namespace {
+bool commandLineAtDefaults()
+{
+    return KIV_GLOBALS_AT_DEFAULTS(KIV_CMDLINE_FLASH_GLOBALS) && KIV_GLOBALS_AT_DEFAULTS(KIV_CMDLINE_S0_GLOBALS)
+           && gDroppedArguments.isEmpty();
+}
+} // namespace
+
+KIV_REGISTER_RESET(Stores, resetCommandLine, &commandLineAtDefaults)
 
 QStringList splitCommandLine(const QString& raw, int maximum, QStringList* dropped)
 {

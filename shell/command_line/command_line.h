@@ -2,33 +2,41 @@
 // with their report texts, and the S0 stamping run.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
-// Values of the command-line flashing run.
-extern QString gCmdS19File;        // /S19_FILE
-extern QString gCmdModule;         // /MODULE ("ALL")
-extern int32_t gCmdBlId;           // /BL_ID, -1 not given
-extern int32_t gCmdBlIdExt;        // /BL_ID_EXT, /BL_ID; -1 not given
-extern int32_t gCmdBlIdNibble;     // /BL_ID; -1 not given
-extern int32_t gCmdBaudCode;       // /BAUDRATE as bit-timing code
-extern QString gCmdScriptFile;     // /SCRIPT
-extern QString gCmdLogFile;        // /LOG, /NOLOG ("NO")
-extern int16_t gCmdInterface;      // /INTERFACE
-extern QString gCmdDeviceName;     // /DEVICENAME
-extern QString gCmdNetName;        // /NETNAME
-extern int16_t gCmdSontheimNet;    // /SH_NETNUMBER
-extern int16_t gCmdNetHandle;      // /NETHANDLE
-extern int16_t gCmdChannelIndex;   // /CHANNELINDEX
-extern bool gIgnoreModuleCheck;    // /IGNORE_MODULE_CHECK
+#define KIV_CMDLINE_FLASH_GLOBALS(X)                                   \
+    /* Values of the command-line flashing run. */                     \
+    X(QString, gCmdS19File) /* /S19_FILE */                            \
+    X(QString, gCmdModule) /* /MODULE ("ALL") */                       \
+    X(int32_t, gCmdBlId, -1) /* /BL_ID, -1 not given */                \
+    X(int32_t, gCmdBlIdExt, -1) /* /BL_ID_EXT, /BL_ID; -1 not given */ \
+    X(int32_t, gCmdBlIdNibble, -1) /* /BL_ID; -1 not given */          \
+    X(int32_t, gCmdBaudCode, 796) /* /BAUDRATE as bit-timing code */   \
+    X(QString, gCmdScriptFile) /* /SCRIPT */                           \
+    X(QString, gCmdLogFile) /* /LOG, /NOLOG ("NO") */                  \
+    X(int16_t, gCmdInterface, 5) /* /INTERFACE */                      \
+    X(QString, gCmdDeviceName) /* /DEVICENAME */                       \
+    X(QString, gCmdNetName) /* /NETNAME */                             \
+    X(int16_t, gCmdSontheimNet, 21) /* /SH_NETNUMBER */                \
+    X(int16_t, gCmdNetHandle, 0) /* /NETHANDLE */                      \
+    X(int16_t, gCmdChannelIndex, 0) /* /CHANNELINDEX */                \
+    X(bool, gIgnoreModuleCheck, false) /* /IGNORE_MODULE_CHECK */      \
 
-// Values of the S0 stamping run.
-extern QString gGenS0S19File;      // /S19_FILE
-extern QString gGenS0IoDefFile;    // full path of the IO_DEF database from /IO_DEF_NAME
-extern QString gGenS0LibVersion;   // /LIB_VERSION
-extern QString gGenS0BaudName;     // /BAUDRATE as written
-extern QString gGenS0SwVersion;    // /SW_VERSION
+KIV_DECLARE_GLOBALS(KIV_CMDLINE_FLASH_GLOBALS)
+
+#define KIV_CMDLINE_S0_GLOBALS(X)                                                        \
+    /* Values of the S0 stamping run. */                                                 \
+    X(QString, gGenS0S19File) /* /S19_FILE */                                            \
+    X(QString, gGenS0IoDefFile) /* full path of the IO_DEF database from /IO_DEF_NAME */ \
+    X(QString, gGenS0LibVersion) /* /LIB_VERSION */                                      \
+    X(QString, gGenS0BaudName) /* /BAUDRATE as written */                                \
+    X(QString, gGenS0SwVersion) /* /SW_VERSION */                                        \
+
+KIV_DECLARE_GLOBALS(KIV_CMDLINE_S0_GLOBALS)
 
 // Exit codes of the command-line runs.
 enum CmdExitCode : int16_t {

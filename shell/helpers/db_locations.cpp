@@ -7,9 +7,7 @@
 
 #include <QDir>
 
-bool gWerksdatenbank_OK = false;
-bool gLogdatenbank_OK = false;
-bool gLogdatenbankOldPath_OK = false;
+KIV_DEFINE_GLOBALS(KIV_DB_LOCATION_GLOBALS)
 
 namespace kiv::helpers {
 namespace {
@@ -74,9 +72,15 @@ bool extrasPathItemsShown() { return gKivMode == 1; }
 
 void resetDbLocations()
 {
-    gWerksdatenbank_OK = gLogdatenbank_OK = gLogdatenbankOldPath_OK = false;
+    KIV_RESET_GLOBALS(KIV_DB_LOCATION_GLOBALS)
     setProductionShareFolder({});
 }
+
+namespace {
+bool dbLocationsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_DB_LOCATION_GLOBALS); }
+} // namespace
+
+KIV_REGISTER_RESET(Stores, resetDbLocations, &dbLocationsAtDefaults)
 
 } // namespace kiv::helpers
 

@@ -2,13 +2,18 @@
 // older per-part log files.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QString>
 #include <cstdint>
 
-// True when the location was found by the last Locate_Databases.
-extern bool gWerksdatenbank_OK;
-extern bool gLogdatenbank_OK;
-extern bool gLogdatenbankOldPath_OK;
+#define KIV_DB_LOCATION_GLOBALS(X)                                       \
+    /* True when the location was found by the last Locate_Databases. */ \
+    X(bool, gWerksdatenbank_OK, false)                                   \
+    X(bool, gLogdatenbank_OK, false)                                     \
+    X(bool, gLogdatenbankOldPath_OK, false)                              \
+
+KIV_DECLARE_GLOBALS(KIV_DB_LOCATION_GLOBALS)
 
 // 0 when all three locations were found, else 3; report holds the message of the last
 // location not found ("" when all were found). Locations found below the production base

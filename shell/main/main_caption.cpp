@@ -6,6 +6,7 @@
 #include "shell/main/menu_handlers.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "platform/state/reset_registry.h"
 
 #include <QFileInfo>
 
@@ -183,6 +184,8 @@ void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& l
 }
 
 void resetMenuState() { remembered() = Remembered{}; }
+
+KIV_REGISTER_RESET(Stores, resetMenuState)
 
 MenuInputs currentMenuInputs()
 {

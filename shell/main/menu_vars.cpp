@@ -1,9 +1,10 @@
 #include "shell/main/menu_vars.h"
 
-int16_t gCanClientConfigOpen = 0;
-int16_t gUpdateProjectsFirstStart = 0;
+KIV_DEFINE_GLOBALS(KIV_MENU_GLOBALS)
 
 namespace kiv::menu {
+
+KIV_GLOBALS_RESET(KIV_MENU_GLOBALS, resetMenuGlobals)
 
 const char* menuVarName(MenuVar v)
 {

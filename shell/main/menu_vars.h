@@ -3,6 +3,8 @@
 // (menu_wiring.cpp), so a name without a variable does not compile.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <cstdint>
 
 // Numbers (int16_t).
@@ -23,12 +25,16 @@
     X(ProductionManualFolder, "ProductionManualFolder") X(RemoteSupportProgram, "RemoteSupportProgram") \
     X(UpdateDownloadFolder, "UpdateDownloadFolder") X(cdlEEPROM_DB_InitDir, "cdlEEPROM_DB.InitDir")
 
-// 1 while the CAN client settings window is loaded (the window is not built yet).
-extern int16_t gCanClientConfigOpen;
-// The first-start flag the project update window is opened with (1 after a program update).
-extern int16_t gUpdateProjectsFirstStart;
+#define KIV_MENU_GLOBALS(X)                                                                            \
+    /* 1 while the CAN client settings window is loaded (the window is not built yet). */              \
+    X(int16_t, gCanClientConfigOpen, 0)                                                                \
+    /* The first-start flag the project update window is opened with (1 after a program update). */    \
+    X(int16_t, gUpdateProjectsFirstStart, 0)
+KIV_DECLARE_GLOBALS(KIV_MENU_GLOBALS)
 
 namespace kiv::menu {
+
+void resetMenuGlobals();
 
 #define KIV_MENU_ENUM_(name) name,
 #define KIV_MENU_ENUM2_(name, key) name,

@@ -17,6 +17,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/texts/module_texts.h"
+#include "platform/state/reset_registry.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -208,6 +209,8 @@ void resetStartup()
     zipObjects() = ZipObjects();
     g_view = nullptr;
 }
+
+KIV_REGISTER_RESET(Stores, resetStartup)
 
 } // namespace kiv::startup
 

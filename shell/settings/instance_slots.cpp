@@ -12,9 +12,7 @@
 #include <memory>
 #include <vector>
 
-int16_t gApiInstance = 0;
-std::array<int16_t, kApiSlotCount> gApiExeActive{};
-std::array<int16_t, kApiSlotCount> gApiEagleActive{};
+KIV_DEFINE_GLOBALS(KIV_SLOT_GLOBALS)
 
 namespace {
 
@@ -202,9 +200,12 @@ bool slotShared() { return gSlotShared; }
 void resetSlots()
 {
     gSlotShared = false;
-    gApiInstance = 0;
-    gApiExeActive.fill(0);
-    gApiEagleActive.fill(0);
+    KIV_RESET_GLOBALS(KIV_SLOT_GLOBALS)
     gExeReadDone = false;
 }
+
+namespace {
+bool slotsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_SLOT_GLOBALS) && !gSlotShared && !gExeReadDone; }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetSlots, &slotsAtDefaults)
 } // namespace kiv::apislots

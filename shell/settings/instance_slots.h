@@ -2,6 +2,8 @@
 // settings keys ApiExeActive (slots taken) and ApiEagleActive (slots running EAGLE).
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QString>
 #include <array>
 #include <cstdint>
@@ -9,9 +11,12 @@
 
 constexpr int kApiSlotCount = 6;
 
-extern int16_t gApiInstance;                                  // this instance's slot
-extern std::array<int16_t, kApiSlotCount> gApiExeActive;      // -1 slot taken
-extern std::array<int16_t, kApiSlotCount> gApiEagleActive;    // -1 the slot's instance runs EAGLE
+using ApiSlotFlags = std::array<int16_t, kApiSlotCount>;
+#define KIV_SLOT_GLOBALS(X)                                                   \
+    X(int16_t, gApiInstance, 0)    /* this instance's slot */                  \
+    X(ApiSlotFlags, gApiExeActive)   /* -1 slot taken */                       \
+    X(ApiSlotFlags, gApiEagleActive) /* -1 the slot's instance runs EAGLE */
+KIV_DECLARE_GLOBALS(KIV_SLOT_GLOBALS)
 
 // Reads ApiExeActive; the first call also chooses gApiInstance, marks it and saves the key.
 // 0, or 5 when all slots were taken (this instance then shares slot 5).

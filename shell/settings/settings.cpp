@@ -29,76 +29,7 @@
 using kiv::settings::val;
 using kiv::settings::valInt;
 
-int16_t gLngIdSetting = 0;
-QString gCheckUpdateSkip;
-QDate gCheckUpdateRecent = kZeroDate();
-QString gProductShareRoot;
-int32_t gPeakBaudRate = 0;
-int32_t gPeakBaudRateUser = 0;
-int32_t gBootloaderID = 0;
-int16_t gBootloaderNibble = 0;
-int16_t gBlMsgType = 0;
-QString gScriptPath;
-QString gS19Path;
-int16_t gTraceActive = 0;
-int16_t gCanInterface = 0;
-int16_t gFlasherDefault = 0;
-int16_t gSontheimNetnumber = 0;
-int16_t gVectorChannelIndex = 0;
-QString gBurnInS19File;
-QString gLogDbReference;
-int16_t gBaudChangeWarningIgnore = 0;
-QString gTraPath;
-int16_t gFlasherActive = 0;
-int16_t gFlasherBaudrateFixed = 0;
-int32_t gFlashCmdWatchdog = kFlashCmdWatchdogDefault;
-QString gZNR;
-int16_t gInitialStart = 0;
-QString gObjSrcPath;
-QString gLibmakerHcs08Path;
-QString gLibmakerHcs12xeqPath;
-int16_t gMaxLastProjects = 0;
-QStringList gLastProjects;
-QString gExportUserlibFolder;
-QString gWerksdatenbank_Path;
-QString gLogdatenbank_Path;
-QString gLogdatenbankOldPath;
-QString gWerksdatenTNR;
-QString gProductionVA;
-QString gProductionFA;
-QString gProductionEditor;
-int16_t gProductionVAIndex = 0;
-int16_t gProductionFAIndex = 0;
-int16_t gProductionType = 0;
-QString gProductionManualInputVA;
-QString gProductionManualInputFA;
-int16_t gProductionActive = 0;
-int16_t gProductionIgnoreActive = 0;
-int16_t gProductionProgBoxActive = 0;
-int16_t gProductionComScanner = 0;
-int16_t gProductionComDrucker = 0;
-QString gProductionTcpDruckerName;
-int16_t gProductionDruckerActive = 0;
-int16_t gProductionDruckerType = 0;
-QString gProductionLoginUserName;
-QString gProductionLoginUserPassword;
-int16_t gProductionLogoutLong = 0;
-QString gProductionAutoLoginUserId;
-QString gProductionAutoLoginAuftrag;
-int16_t gProductionLogOff = 0;
-QString gTestFieldShare_Path = QString::fromLatin1(kTestFieldShareDefault);
-QString gProductionShare_Path;
-QString gWerksdatenIoDef_Path;
-QString gProbatixdatenbank_Path;
-QString gSqlServerKiv;
-QString gSqlServerLog;
-QString gErpStore;
-QString gErpPassword = QString::fromLatin1(kErpPasswordDefault);
-QString gErpWorkPlanMaterial1;
-QString gErpWorkPlanMaterial2;
-QString gErpPlateMaterial;
-QString gZnrCleanWords;
-QString gOldLogRetestPartNumber;
+KIV_DEFINE_GLOBALS(KIV_SETTINGS_GLOBALS)
 
 namespace {
 
@@ -806,42 +737,12 @@ QString mainIniFileName(const QString& iniFileName, const QString& exeBaseName)
 
 void resetSettings()
 {
-    gLngIdSetting = 0;
-    gCheckUpdateSkip.clear();
-    gCheckUpdateRecent = kZeroDate();
-    gProductShareRoot.clear();
-    gPeakBaudRate = gPeakBaudRateUser = gBootloaderID = 0;
-    gBootloaderNibble = gBlMsgType = 0;
-    gScriptPath.clear(); gS19Path.clear();
-    gTraceActive = gCanInterface = gFlasherDefault = gSontheimNetnumber = gVectorChannelIndex = 0;
-    gBurnInS19File.clear(); gLogDbReference.clear(); gTraPath.clear();
-    gBaudChangeWarningIgnore = gFlasherActive = gFlasherBaudrateFixed = 0;
-    gFlashCmdWatchdog = kFlashCmdWatchdogDefault;
-    gZNR.clear();
-    gInitialStart = 0;
-    gObjSrcPath.clear(); gLibmakerHcs08Path.clear(); gLibmakerHcs12xeqPath.clear();
-    gMaxLastProjects = 0;
-    gLastProjects.clear();
-    gExportUserlibFolder.clear();
-    gWerksdatenbank_Path.clear(); gLogdatenbank_Path.clear(); gLogdatenbankOldPath.clear();
-    gWerksdatenTNR.clear(); gProductionVA.clear(); gProductionFA.clear(); gProductionEditor.clear();
-    gProductionVAIndex = gProductionFAIndex = gProductionType = 0;
-    gProductionManualInputVA.clear(); gProductionManualInputFA.clear();
-    gProductionActive = gProductionIgnoreActive = gProductionProgBoxActive = 0;
-    gProductionComScanner = gProductionComDrucker = 0;
-    gProductionTcpDruckerName.clear();
-    gProductionDruckerActive = gProductionDruckerType = 0;
-    gProductionLoginUserName.clear(); gProductionLoginUserPassword.clear();
-    gProductionLogoutLong = 0;
-    gProductionAutoLoginUserId.clear(); gProductionAutoLoginAuftrag.clear();
-    gProductionLogOff = 0;
-    gTestFieldShare_Path = QString::fromLatin1(kTestFieldShareDefault);
-    gProductionShare_Path.clear(); gWerksdatenIoDef_Path.clear(); gProbatixdatenbank_Path.clear();
-    gSqlServerKiv.clear(); gSqlServerLog.clear(); gErpStore.clear();
-    gErpPassword = QString::fromLatin1(kErpPasswordDefault);
-    gErpWorkPlanMaterial1.clear(); gErpWorkPlanMaterial2.clear(); gErpPlateMaterial.clear();
-    gZnrCleanWords.clear();
-    gOldLogRetestPartNumber.clear();
+    KIV_RESET_GLOBALS(KIV_SETTINGS_GLOBALS)
     readPath().clear();
 }
+
+namespace {
+bool settingsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_SETTINGS_GLOBALS) && readPath().isEmpty(); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetSettings, &settingsAtDefaults)
 } // namespace kiv::settings

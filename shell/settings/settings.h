@@ -2,97 +2,99 @@
 // Read_Config and the writer Save_Config_INI.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 #include <optional>
 
-// Section LngPtnr
-extern int16_t gLngIdSetting;              // LngId: 1 German, 2 English
-
-// Section General
-extern QString gCheckUpdateSkip;           // CheckUpdateSkip
-extern QDate gCheckUpdateRecent;           // CheckUpdateRecent; kZeroDate when never
-extern QString gProductShareRoot;          // ProductShareRoot: root of the product file share (empty)
-
-// Section Flasher
-extern int32_t gPeakBaudRate;              // PeakBaudRate: bit-timing code (16 bits, sign-extended)
-extern int32_t gPeakBaudRateUser;          // PeakBaudRateUser
-extern int32_t gBootloaderID;              // BootloaderID: identifier with the counting digit 0
-extern int16_t gBootloaderNibble;          // BootloaderID: digits after the counting digit
-extern int16_t gBlMsgType;                 // BootloaderID / BootloaderIDExt: 0 standard, else extended
-extern QString gScriptPath;                // ScriptPath
-extern QString gS19Path;                   // S19Path
-extern int16_t gTraceActive;               // TraceActive
-extern int16_t gCanInterface;              // CanInterface: adapter number 0, 1, 2, 3, 5, 8
-extern int16_t gFlasherDefault;            // FlasherDefault
-extern int16_t gSontheimNetnumber;         // SontheimNetnumber
-extern int16_t gVectorChannelIndex;        // VectorChannelIndex
-extern QString gBurnInS19File;             // BurnInS19File
-extern QString gLogDbReference;            // LogDbReference
-extern int16_t gBaudChangeWarningIgnore;   // BaudChangeWarningIgnore
-extern QString gTraPath;                   // TraPath
-extern int16_t gFlasherActive;             // FlasherActive
-extern int16_t gFlasherBaudrateFixed;      // FlasherBaudrateFixed
-// FlashCmdWatchdog: seconds a command-line flashing run may take before it ends with
-// exit code 1 (1..86400, default 900; read, never written).
-extern int32_t gFlashCmdWatchdog;
 constexpr int32_t kFlashCmdWatchdogDefault = 900;
 
-// Section Eagle (Product, EaglePath, EagleVersionSet, EagleVersionLocked and ProjectPath
-// are variables of the project database and graphical programming modules)
-extern QString gZNR;                       // Znr
-extern int16_t gInitialStart;              // InitialStart: first-start marker
-extern QString gObjSrcPath;                // ObjSrcPath
-extern QString gLibmakerHcs08Path;         // LibmakerHcs08Path
-extern QString gLibmakerHcs12xeqPath;      // LibmakerHcs12xeqPath
-extern int16_t gMaxLastProjects;           // MaxLastProjects
-extern QStringList gLastProjects;          // LastProjects0..: recent project files
-extern QString gExportUserlibFolder;       // ExportUserlibFolder
+#define KIV_SETTINGS_GLOBALS(X)                                                                  \
+    /* Section LngPtnr */                                                                        \
+    X(int16_t, gLngIdSetting, 0) /* LngId: 1 German, 2 English */                                \
+    /* Section General */                                                                        \
+    X(QString, gCheckUpdateSkip) /* CheckUpdateSkip */                                           \
+    X(QDate, gCheckUpdateRecent, kZeroDate()) /* CheckUpdateRecent; kZeroDate when never */      \
+    X(QString, gProductShareRoot) /* ProductShareRoot: root of the product file share (empty) */ \
+    /* Section Flasher */                                                                        \
+    X(int32_t, gPeakBaudRate, 0) /* PeakBaudRate: bit-timing code (16 bits, sign-extended) */    \
+    X(int32_t, gPeakBaudRateUser, 0) /* PeakBaudRateUser */                                      \
+    X(int32_t, gBootloaderID, 0) /* BootloaderID: identifier with the counting digit 0 */        \
+    X(int16_t, gBootloaderNibble, 0) /* BootloaderID: digits after the counting digit */         \
+    X(int16_t, gBlMsgType, 0) /* BootloaderID / BootloaderIDExt: 0 standard, else extended */    \
+    X(QString, gScriptPath) /* ScriptPath */                                                     \
+    X(QString, gS19Path) /* S19Path */                                                           \
+    X(int16_t, gTraceActive, 0) /* TraceActive */                                                \
+    X(int16_t, gCanInterface, 0) /* CanInterface: adapter number 0, 1, 2, 3, 5, 8 */             \
+    X(int16_t, gFlasherDefault, 0) /* FlasherDefault */                                          \
+    X(int16_t, gSontheimNetnumber, 0) /* SontheimNetnumber */                                    \
+    X(int16_t, gVectorChannelIndex, 0) /* VectorChannelIndex */                                  \
+    X(QString, gBurnInS19File) /* BurnInS19File */                                               \
+    X(QString, gLogDbReference) /* LogDbReference */                                             \
+    X(int16_t, gBaudChangeWarningIgnore, 0) /* BaudChangeWarningIgnore */                        \
+    X(QString, gTraPath) /* TraPath */                                                           \
+    X(int16_t, gFlasherActive, 0) /* FlasherActive */                                            \
+    X(int16_t, gFlasherBaudrateFixed, 0) /* FlasherBaudrateFixed */                              \
+    /* FlashCmdWatchdog: seconds a command-line flashing run may take before it ends with */     \
+    /* exit code 1 (1..86400, default 900; read, never written). */                              \
+    X(int32_t, gFlashCmdWatchdog, kFlashCmdWatchdogDefault)                                      \
+    /* Section Eagle (Product, EaglePath, EagleVersionSet, EagleVersionLocked and ProjectPath */ \
+    /* are variables of the project database and graphical programming modules) */               \
+    X(QString, gZNR) /* Znr */                                                                   \
+    X(int16_t, gInitialStart, 0) /* InitialStart: first-start marker */                          \
+    X(QString, gObjSrcPath) /* ObjSrcPath */                                                     \
+    X(QString, gLibmakerHcs08Path) /* LibmakerHcs08Path */                                       \
+    X(QString, gLibmakerHcs12xeqPath) /* LibmakerHcs12xeqPath */                                 \
+    X(int16_t, gMaxLastProjects, 0) /* MaxLastProjects */                                        \
+    X(QStringList, gLastProjects) /* LastProjects0..: recent project files */                    \
+    X(QString, gExportUserlibFolder) /* ExportUserlibFolder */                                   \
+    /* Section Production (written only in maker mode) */                                        \
+    X(QString, gWerksdatenbank_Path) /* Werksdatenbank */                                        \
+    X(QString, gLogdatenbank_Path) /* Logdatenbank */                                            \
+    X(QString, gLogdatenbankOldPath) /* LogdatenbankOldPath */                                   \
+    X(QString, gWerksdatenTNR) /* WerksdatenTNR */                                               \
+    X(QString, gProductionVA) /* ProductionVA */                                                 \
+    X(QString, gProductionFA) /* ProductionFA */                                                 \
+    X(QString, gProductionEditor) /* ProductionEditor */                                         \
+    X(int16_t, gProductionVAIndex, 0) /* ProductionVAIndex */                                    \
+    X(int16_t, gProductionFAIndex, 0) /* ProductionFAIndex */                                    \
+    X(int16_t, gProductionType, 0) /* ProductionType */                                          \
+    X(QString, gProductionManualInputVA) /* ProductionManualInputVA */                           \
+    X(QString, gProductionManualInputFA) /* ProductionManualInputFA */                           \
+    X(int16_t, gProductionActive, 0) /* ProductionActive */                                      \
+    X(int16_t, gProductionIgnoreActive, 0) /* ProductionIgnoreActive */                          \
+    X(int16_t, gProductionProgBoxActive, 0) /* ProductionProgBoxActive */                        \
+    X(int16_t, gProductionComScanner, 0) /* ProductionComScanner: COM port 1..16 */              \
+    X(int16_t, gProductionComDrucker, 0) /* ProductionComDrucker: COM port 1..16 */              \
+    X(QString, gProductionTcpDruckerName) /* ProductionTcpDruckerName */                         \
+    X(int16_t, gProductionDruckerActive, 0) /* ProductionDruckerActive */                        \
+    X(int16_t, gProductionDruckerType, 0) /* ProductionDruckerType */                            \
+    X(QString, gProductionLoginUserName) /* ProductionLoginUserName */                           \
+    X(QString, gProductionLoginUserPassword) /* ProductionLoginUserPassword (clear text in memory only) */ \
+    X(int16_t, gProductionLogoutLong, 0) /* ProductionLogoutLong */                              \
+    X(QString, gProductionAutoLoginUserId) /* ProductionAutoLoginUserId */                       \
+    X(QString, gProductionAutoLoginAuftrag) /* ProductionAutoLoginAuftrag */                     \
+    X(int16_t, gProductionLogOff, 0) /* ProductionLogOff */                                      \
+    /* Installation settings of the factory and log stores (section Production). A store */      \
+    /* setting is "sqlite:<file>", "odbc:<connection string>" or a bare file path. */            \
+    X(QString, gTestFieldShare_Path, QString::fromLatin1(kTestFieldShareDefault)) /* TestFieldSharePath: root of the default database search */ \
+    X(QString, gProductionShare_Path) /* ProductionSharePath: change log, production events */   \
+    X(QString, gWerksdatenIoDef_Path) /* WerksdatenIoDefPath: I/O definition folder of a server factory store */ \
+    X(QString, gProbatixdatenbank_Path) /* ProbatixDatenbank: test-system store */               \
+    X(QString, gSqlServerKiv) /* SqlServerKiv: order cache and mirror store ("" = none) */       \
+    X(QString, gSqlServerLog) /* SqlServerLog: SQL log catalog store */                          \
+    X(QString, gErpStore) /* ErpStore: ERP connection (read only) */                             \
+    X(QString, gErpPassword, QString::fromLatin1(kErpPasswordDefault)) /* ErpPassword (protected in the file, clear text in memory only) */ \
+    X(QString, gErpWorkPlanMaterial1) /* ErpWorkPlanMaterial1 */                                 \
+    X(QString, gErpWorkPlanMaterial2) /* ErpWorkPlanMaterial2 */                                 \
+    X(QString, gErpPlateMaterial) /* ErpPlateMaterial */                                         \
+    X(QString, gZnrCleanWords) /* ZnrCleanWords: the installation's clean-up words of short texts, "|"-separated */ \
+    X(QString, gOldLogRetestPartNumber) /* OldLogRetestPartNumber */                             \
 
-// Section Production (written only in maker mode)
-extern QString gWerksdatenbank_Path;       // Werksdatenbank
-extern QString gLogdatenbank_Path;         // Logdatenbank
-extern QString gLogdatenbankOldPath;       // LogdatenbankOldPath
-extern QString gWerksdatenTNR;             // WerksdatenTNR
-extern QString gProductionVA;              // ProductionVA
-extern QString gProductionFA;              // ProductionFA
-extern QString gProductionEditor;          // ProductionEditor
-extern int16_t gProductionVAIndex;         // ProductionVAIndex
-extern int16_t gProductionFAIndex;         // ProductionFAIndex
-extern int16_t gProductionType;            // ProductionType
-extern QString gProductionManualInputVA;   // ProductionManualInputVA
-extern QString gProductionManualInputFA;   // ProductionManualInputFA
-extern int16_t gProductionActive;          // ProductionActive
-extern int16_t gProductionIgnoreActive;    // ProductionIgnoreActive
-extern int16_t gProductionProgBoxActive;   // ProductionProgBoxActive
-extern int16_t gProductionComScanner;      // ProductionComScanner: COM port 1..16
-extern int16_t gProductionComDrucker;      // ProductionComDrucker: COM port 1..16
-extern QString gProductionTcpDruckerName;  // ProductionTcpDruckerName
-extern int16_t gProductionDruckerActive;   // ProductionDruckerActive
-extern int16_t gProductionDruckerType;     // ProductionDruckerType
-extern QString gProductionLoginUserName;   // ProductionLoginUserName
-extern QString gProductionLoginUserPassword; // ProductionLoginUserPassword (clear text in memory only)
-extern int16_t gProductionLogoutLong;      // ProductionLogoutLong
-extern QString gProductionAutoLoginUserId; // ProductionAutoLoginUserId
-extern QString gProductionAutoLoginAuftrag; // ProductionAutoLoginAuftrag
-extern int16_t gProductionLogOff;          // ProductionLogOff
-// Installation settings of the factory and log stores (section Production). A store
-// setting is "sqlite:<file>", "odbc:<connection string>" or a bare file path.
-extern QString gTestFieldShare_Path;       // TestFieldSharePath: root of the default database search
-extern QString gProductionShare_Path;      // ProductionSharePath: change log, production events
-extern QString gWerksdatenIoDef_Path;      // WerksdatenIoDefPath: I/O definition folder of a server factory store
-extern QString gProbatixdatenbank_Path;    // ProbatixDatenbank: test-system store
-extern QString gSqlServerKiv;              // SqlServerKiv: order cache and mirror store ("" = none)
-extern QString gSqlServerLog;              // SqlServerLog: SQL log catalog store
-extern QString gErpStore;                  // ErpStore: ERP connection (read only)
-extern QString gErpPassword;               // ErpPassword (protected in the file, clear text in memory only)
-extern QString gErpWorkPlanMaterial1;      // ErpWorkPlanMaterial1
-extern QString gErpWorkPlanMaterial2;      // ErpWorkPlanMaterial2
-extern QString gErpPlateMaterial;          // ErpPlateMaterial
-extern QString gZnrCleanWords;             // ZnrCleanWords: the installation's clean-up words of short texts, "|"-separated
-extern QString gOldLogRetestPartNumber;    // OldLogRetestPartNumber
+KIV_DECLARE_GLOBALS(KIV_SETTINGS_GLOBALS)
 inline const char* kTestFieldShareDefault = "P:/Duzozeza/Serienverwaltung";
 inline const char* kErpPasswordDefault = "tulem";
 

@@ -7,6 +7,7 @@
 #include "shell/shell_globals.h"
 #include "shell/settings/settings_values.h"
 #include "shell/texts/qt_translations.h"
+#include "platform/state/reset_registry.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -69,6 +70,8 @@ void resetLanguage()
     gLngId = 0;
     commandLineOverride().reset();
 }
+
+KIV_REGISTER_RESET(Stores, resetLanguage)
 
 } // namespace kiv::texts
 

@@ -1,6 +1,7 @@
 #include "shell/windows/window_registry.h"
 
 #include "shell/windows/child_windows.h"
+#include "platform/state/reset_registry.h"
 
 #include <array>
 
@@ -68,5 +69,7 @@ void unloadWindow(Window w)
 int notBuiltShowCount(Window w) { return valid(w) ? store().notBuiltShows[size_t(w)] : 0; }
 
 void resetWindowRegistry() { store() = Store(); }
+
+KIV_REGISTER_RESET(Stores, resetWindowRegistry)
 
 } // namespace kiv::windows

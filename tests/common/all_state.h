@@ -1,6 +1,6 @@
 // One reset for every subsystem's store: the shared variables, the window records and the
-// ports, as a fresh program has them after main() bound its ports. A new subsystem adds its
-// reset<Sub>Globals() (and any other store) to resetAllState().
+// ports, as a fresh program has them after main() bound its ports. Every store registers its
+// own reset where it is defined (platform/state/reset_registry.h); this runs them all.
 #pragma once
 
 #include "production/production_log.h"
