@@ -6,14 +6,13 @@
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QCheckBox>
 #include <QEvent>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableWidget>
@@ -27,11 +26,7 @@ using kiv::dialogs::twipsToPx;
 constexpr int kNarrowColumn = 700;
 constexpr int kWideColumn = 900;
 
-QPointer<frmBaudCalculator>& windowRef()
-{
-    static QPointer<frmBaudCalculator> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmBaudCalculator>;
 
 template <class W>
 W* make(QWidget* parent, const char* name)
@@ -268,18 +263,6 @@ void frmBaudCalculator::cdTakeChoice_Click()
     port.refreshBus(bus);
 }
 
-void frmBaudCalculator_Show()
-{
-    QPointer<frmBaudCalculator>& w = windowRef();
-    if (!w) {
-        w = new frmBaudCalculator;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    kiv::windows::showChildWindow(w);
-}
+void frmBaudCalculator_Show() { TheWindow::show(); }
 
-frmBaudCalculator* baudCalculatorWindow()
-{
-    return windowRef().data();
-}
+frmBaudCalculator* baudCalculatorWindow() { return TheWindow::instance(); }

@@ -11,17 +11,17 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/single_window.h"
 
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 
 namespace {
-QPointer<frmCanBasic> gWindow;
+using TheWindow = kiv::windows::SingleWindow<frmCanBasic>;
 bool mainOpen() { return gCanChannelOpen[0] != 0; }
 }
 
@@ -143,21 +143,8 @@ void frmCanBasic::cdRelease_Click()
     setEnableStates();
 }
 
-void frmCanBasic_Show()
-{
-    if (!gWindow) {
-        gWindow = new frmCanBasic;
-        gWindow->setAttribute(Qt::WA_DeleteOnClose);
-        gWindow->Form_Load();
-    }
-    gWindow->show();
-    gWindow->raise();
-}
+void frmCanBasic_Show() { TheWindow::raise(false); }
 
-void frmCanBasic_Unload()
-{
-    if (gWindow)
-        gWindow->close();
-}
+void frmCanBasic_Unload() { TheWindow::close(); }
 
-frmCanBasic* canBasicWindow() { return gWindow; }
+frmCanBasic* canBasicWindow() { return TheWindow::instance(); }

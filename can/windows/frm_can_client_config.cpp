@@ -16,6 +16,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/single_window.h"
 #include "shell/texts/module_texts.h"
 
 #include <QCheckBox>
@@ -25,7 +26,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
@@ -36,7 +36,7 @@ using kiv::can::canWindowsPort;
 
 namespace {
 
-QPointer<frmCanClientConfig> gWindow;
+using TheWindow = kiv::windows::SingleWindow<frmCanClientConfig>;
 const QString kCrLf = QStringLiteral("\r\n");
 const char* const kRowCaptions[] = {"[1] CAN Hardware /  Analyzer", "[2] CAN Hardware / Car", "[3] CAN Hardware / Trailer"};
 
@@ -431,30 +431,18 @@ void frmCanClientConfig::cbNetStat_Click()
     P::msgBox(QStringLiteral("Peak-NetStatusprogram : PcanStat.exe nicht gefunden"));
 }
 
-void frmCanClientConfig_Show()
-{
-    if (!gWindow) {
-        gWindow = new frmCanClientConfig;
-        gWindow->setAttribute(Qt::WA_DeleteOnClose);
-        gWindow->Form_Load();
-    }
-    gWindow->show();
-    gWindow->raise();
-}
+void frmCanClientConfig_Show() { TheWindow::raise(false); }
 
-void frmCanClientConfig_Unload()
-{
-    if (gWindow)
-        gWindow->close();
-}
+void frmCanClientConfig_Unload() { TheWindow::close(); }
 
-frmCanClientConfig* canClientConfigWindow() { return gWindow; }
+frmCanClientConfig* canClientConfigWindow() { return TheWindow::instance(); }
 
 void frmCanClientConfig_RefreshBaudrate()
 {
-    if (!gWindow)
+    frmCanClientConfig* w = TheWindow::instance();
+    if (!w)
         return;
     QString errText;
     int16_t result = 0;
-    gWindow->set_cbBaudrate_content(0, errText, result);
+    w->set_cbBaudrate_content(0, errText, result);
 }

@@ -7,17 +7,17 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/single_window.h"
 
 #include <QComboBox>
 #include <QGridLayout>
 #include <QLabel>
-#include <QPointer>
 #include <QPushButton>
 
 namespace P = kiv::prompt;
 
 namespace {
-QPointer<frmCanVector> gWindow;
+using TheWindow = kiv::windows::SingleWindow<frmCanVector>;
 }
 
 frmCanVector::frmCanVector(QWidget* parent) : QWidget(parent)
@@ -113,21 +113,8 @@ void frmCanVector::cdSet_Click()
               QStringLiteral("cdSet"));
 }
 
-void frmCanVector_Show()
-{
-    if (!gWindow) {
-        gWindow = new frmCanVector;
-        gWindow->setAttribute(Qt::WA_DeleteOnClose);
-        gWindow->Form_Load();
-    }
-    gWindow->show();
-    gWindow->raise();
-}
+void frmCanVector_Show() { TheWindow::raise(false); }
 
-void frmCanVector_Unload()
-{
-    if (gWindow)
-        gWindow->close();
-}
+void frmCanVector_Unload() { TheWindow::close(); }
 
-frmCanVector* canVectorWindow() { return gWindow; }
+frmCanVector* canVectorWindow() { return TheWindow::instance(); }

@@ -25,6 +25,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/reset_registry.h"
 
@@ -431,11 +432,7 @@ void frmDB_Edit::reload()
 namespace kiv::candb {
 
 namespace {
-QPointer<frmDB_Edit>& theWindow()
-{
-    static QPointer<frmDB_Edit> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmDB_Edit>;
 DbEditDialogs defaultDialogs()
 {
     return {[](const SymFileChoice& c) { return realDialog(c, true); },
@@ -462,25 +459,14 @@ KIV_REGISTER_RESET(Stores, resetCheckingPause)
 
 void showDbEditWindow()
 {
-    QPointer<frmDB_Edit>& w = theWindow();
-    const bool fresh = !w;
-    if (fresh) {
-        w = new frmDB_Edit();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    kiv::windows::showChildWindow(w, fresh ? std::optional<QPoint>(QPoint(twipsToPx(500, w), twipsToPx(200, w)))
-                                           : std::nullopt);
+    TheWindow::show(&TheWindow::newDeletedOnClose, &TheWindow::formLoad,
+                    [](frmDB_Edit* w) { return QPoint(twipsToPx(500, w), twipsToPx(200, w)); });
 }
 
-void unloadDbEditWindow()
-{
-    if (QPointer<frmDB_Edit>& w = theWindow())
-        w->close();
-}
+void unloadDbEditWindow() { TheWindow::close(); }
 
 KIV_REGISTER_RESET(Windows, unloadDbEditWindow)
 
-frmDB_Edit* dbEditWindow() { return theWindow(); }
+frmDB_Edit* dbEditWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::candb

@@ -11,7 +11,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
@@ -34,11 +34,7 @@ using kiv::iodef::IoGrid;
 
 namespace {
 
-QPointer<frmIO_Edit>& instance()
-{
-    static QPointer<frmIO_Edit> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmIO_Edit>;
 
 // The rows a pin grid's query gives: visible ones only and never the PWM separator row.
 class IoRowFilter : public QSortFilterProxyModel {
@@ -489,23 +485,10 @@ bool frmIO_Edit::eventFilter(QObject* watched, QEvent* e)
 
 frmIO_Edit* frmIO_Edit_Show()
 {
-    if (!instance()) {
-        auto* w = new frmIO_Edit;
-        instance() = w;
-        w->Form_Load();
-        kiv::windows::showChildWindow(w, QPoint(twipsToPx(200, w), twipsToPx(200, w)));
-        return w;
-    }
-    kiv::windows::showChildWindow(instance());
-    return instance();
+    return TheWindow::show([] { return new frmIO_Edit; }, &TheWindow::formLoad,
+                           [](frmIO_Edit* w) { return QPoint(twipsToPx(200, w), twipsToPx(200, w)); });
 }
 
-frmIO_Edit* frmIO_Edit_Instance() { return instance(); }
+frmIO_Edit* frmIO_Edit_Instance() { return TheWindow::instance(); }
 
-void frmIO_Edit_Unload()
-{
-    if (frmIO_Edit* w = instance()) {
-        w->close();
-        delete w;
-    }
-}
+void frmIO_Edit_Unload() { TheWindow::unload(); }

@@ -6,13 +6,13 @@
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <cmath>
 #include <QHBoxLayout>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QVBoxLayout>
@@ -21,11 +21,7 @@ using kiv::dialogs::twipsToPx;
 
 namespace {
 
-QPointer<frmListeIO>& instance()
-{
-    static QPointer<frmListeIO> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmListeIO>;
 
 int16_t stateOf(const QWidget* w)
 {
@@ -239,12 +235,7 @@ kiv::iolist::WidthMeasure kiv::iolist::widgetWidthMeasure(const QWidget* w)
 
 frmListeIO* frmListeIO_Show()
 {
-    if (!instance()) {
-        auto* w = new frmListeIO;
-        instance() = w;
-        w->Form_Load();
-    }
-    frmListeIO* w = instance();
+    frmListeIO* w = TheWindow::create([] { return new frmListeIO; }, &TheWindow::formLoad);
     if (w->topmost()) {
         w->show();
         w->raise();
@@ -254,12 +245,6 @@ frmListeIO* frmListeIO_Show()
     return w;
 }
 
-frmListeIO* frmListeIO_Instance() { return instance(); }
+frmListeIO* frmListeIO_Instance() { return TheWindow::instance(); }
 
-void frmListeIO_Unload()
-{
-    if (frmListeIO* w = instance()) {
-        w->close();
-        delete w;
-    }
-}
+void frmListeIO_Unload() { TheWindow::unload(); }

@@ -11,6 +11,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/single_window.h"
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>
@@ -855,21 +856,14 @@ void frmModuldatenDB::processEvents() { QApplication::processEvents(); }
 namespace kiv::factorydb::window {
 
 namespace {
-QPointer<frmModuldatenDB>& instance()
-{
-    static QPointer<frmModuldatenDB> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmModuldatenDB>;
 } // namespace
 
-frmModuldatenDB* factoryDataWindow() { return instance(); }
+frmModuldatenDB* factoryDataWindow() { return TheWindow::instance(); }
 
 frmModuldatenDB* createFactoryDataWindow()
 {
-    auto& w = instance();
-    if (!w)
-        w = new frmModuldatenDB;
-    return w;
+    return TheWindow::create([] { return new frmModuldatenDB; });
 }
 
 void showFactoryDataWindow()
@@ -884,7 +878,7 @@ void showFactoryDataWindow()
 
 void unloadFactoryDataWindow()
 {
-    if (frmModuldatenDB* w = instance(); w && gModuldatenDBLoaded == 1)
+    if (frmModuldatenDB* w = TheWindow::instance(); w && gModuldatenDBLoaded == 1)
         w->close();
 }
 

@@ -5,6 +5,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/module_types.h"
 #include "shell/prompt/prompt.h"
+#include "shell/windows/single_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -16,7 +17,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
@@ -24,11 +24,7 @@
 
 namespace {
 
-QPointer<frmUpdateZNR>& theWindow()
-{
-    static QPointer<frmUpdateZNR> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmUpdateZNR>;
 
 template <class T>
 T* named(T* w, const char* name)
@@ -374,26 +370,11 @@ void frmUpdateZNR::tiZNRSelected_Timer()
 
 namespace kiv::factorydb {
 
-void showUpdateZnrWindow()
-{
-    QPointer<frmUpdateZNR>& w = theWindow();
-    if (!w) {
-        w = new frmUpdateZNR();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
-}
+void showUpdateZnrWindow() { TheWindow::raise(); }
 
-void unloadUpdateZnrWindow()
-{
-    if (QPointer<frmUpdateZNR>& w = theWindow())
-        w->close();
-}
+void unloadUpdateZnrWindow() { TheWindow::close(); }
 
-frmUpdateZNR* updateZnrWindow() { return theWindow(); }
+frmUpdateZNR* updateZnrWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::factorydb
 

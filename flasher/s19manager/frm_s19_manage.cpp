@@ -11,6 +11,7 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/single_window.h"
 
 #include <QComboBox>
 #include <QFontDatabase>
@@ -19,7 +20,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTextCursor>
 #include <QVBoxLayout>
@@ -36,11 +36,7 @@ T* named(T* w, const char* name)
     return w;
 }
 
-QPointer<frmS19Manage>& instance()
-{
-    static QPointer<frmS19Manage> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmS19Manage>;
 
 } // namespace
 
@@ -225,22 +221,8 @@ void frmS19Manage::cdSetS0Info_Click()
     P::msgBox(LNG_Get_Text(1727), P::OkOnly | P::Information, QStringLiteral("cdSetS0Info"));
 }
 
-void frmS19Manage_Show()
-{
-    QPointer<frmS19Manage>& w = instance();
-    if (!w) {
-        w = new frmS19Manage;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    w->show();
-    w->raise();
-}
+void frmS19Manage_Show() { TheWindow::raise(false); }
 
-void frmS19Manage_Unload()
-{
-    if (instance())
-        instance()->close();
-}
+void frmS19Manage_Unload() { TheWindow::close(); }
 
-frmS19Manage* s19ManageWindow() { return instance(); }
+frmS19Manage* s19ManageWindow() { return TheWindow::instance(); }

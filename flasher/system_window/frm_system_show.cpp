@@ -1,9 +1,7 @@
 #include "flasher/system_window/frm_system_show.h"
 
 #include "flasher/system_window/frm_system.h"
-#include "shell/windows/child_windows.h"
-
-#include <QPointer>
+#include "shell/windows/single_window.h"
 
 int16_t gFlasherOldOption = 0;
 int16_t gModuleSearchActive = 0;
@@ -14,7 +12,6 @@ namespace {
 struct Store {
     SystemWindowPort ops;
     int shown = 0;
-    QPointer<frmSystem> window;
     bool realWindow = false;
 };
 Store& store()
@@ -22,17 +19,18 @@ Store& store()
     static Store s;
     return s;
 }
+using TheWindow = kiv::windows::SingleWindow<frmSystem>;
 } // namespace
 
 void setSystemWindowPort(SystemWindowPort ops) { store().ops = std::move(ops); }
 int systemWindowShowCount() { return store().shown; }
 
-frmSystem* systemWindow() { return store().window; }
+frmSystem* systemWindow() { return TheWindow::instance(); }
 void installSystemWindow() { store().realWindow = true; }
 
 void resetSystemWindowServices()
 {
-    delete store().window.data();
+    delete TheWindow::instance();
     store() = Store();
     gFlasherOldOption = 0;
     gModuleSearchActive = 0;
@@ -53,15 +51,8 @@ void frmSystem_Show()
         gFlasherVisible = 1;
         return;
     }
-    if (!s.window) {
-        s.window = new frmSystem;
-        s.window->setAttribute(Qt::WA_DeleteOnClose);
-        s.window->Form_Load();
-        // at the top-left corner of the main window's client area
-        kiv::windows::showChildWindow(s.window, QPoint(0, 0));
-        return;
-    }
-    kiv::windows::showChildWindow(s.window);
+    // a new one at the top-left corner of the main window's client area
+    kiv::flasher::TheWindow::show(QPoint(0, 0));
 }
 
 void frmSystem_Unload()
@@ -71,8 +62,7 @@ void frmSystem_Unload()
         s.ops.unload();
         return;
     }
-    if (s.window)
-        s.window->close();
+    kiv::flasher::TheWindow::close();
     gFlasherVisible = 0;
 }
 
@@ -84,6 +74,6 @@ void frmSystem_tbLog_Append(const QString& text)
         return;
     }
     // nothing keeps the text while no window shows it
-    if (s.window)
-        s.window->Write_Log_Local(text);
+    if (frmSystem* w = kiv::flasher::TheWindow::instance())
+        w->Write_Log_Local(text);
 }

@@ -2,7 +2,7 @@
 
 #include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QButtonGroup>
 #include <QCheckBox>
@@ -14,7 +14,6 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -22,11 +21,7 @@
 
 namespace {
 
-QPointer<frmGenerateLib>& theWindow()
-{
-    static QPointer<frmGenerateLib> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmGenerateLib>;
 
 template <class T>
 T* named(T* w, const char* name)
@@ -246,23 +241,10 @@ void frmGenerateLib::mousePressEvent(QMouseEvent* event)
 
 namespace kiv::graph {
 
-void showGenerateLibWindow()
-{
-    QPointer<frmGenerateLib>& w = theWindow();
-    if (!w) {
-        w = new frmGenerateLib();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    kiv::windows::showChildWindow(w);
-}
+void showGenerateLibWindow() { TheWindow::show(); }
 
-void unloadGenerateLibWindow()
-{
-    if (QPointer<frmGenerateLib>& w = theWindow())
-        w->close();
-}
+void unloadGenerateLibWindow() { TheWindow::close(); }
 
-frmGenerateLib* generateLibWindow() { return theWindow(); }
+frmGenerateLib* generateLibWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::graph

@@ -3,6 +3,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"
 #include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
@@ -14,7 +15,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
@@ -56,11 +56,7 @@ void colour(QLabel* l, StatusColour c)
     l->setPalette(p);
 }
 
-QPointer<frmGrafikprogrammierung>& theWindow()
-{
-    static QPointer<frmGrafikprogrammierung> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmGrafikprogrammierung>;
 
 } // namespace
 
@@ -347,25 +343,10 @@ void frmGrafikprogrammierung::closeEvent(QCloseEvent* event)
 
 namespace kiv::graphwin {
 
-void showGraphWindow()
-{
-    QPointer<frmGrafikprogrammierung>& w = theWindow();
-    if (!w) {
-        w = new frmGrafikprogrammierung();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-        kiv::windows::showChildWindow(w, QPoint(0, 0));
-        return;
-    }
-    kiv::windows::showChildWindow(w);
-}
+void showGraphWindow() { TheWindow::show(QPoint(0, 0)); }
 
-void unloadGraphWindow()
-{
-    if (QPointer<frmGrafikprogrammierung>& w = theWindow())
-        w->close();
-}
+void unloadGraphWindow() { TheWindow::close(); }
 
-frmGrafikprogrammierung* graphWindowWidget() { return theWindow().data(); }
+frmGrafikprogrammierung* graphWindowWidget() { return TheWindow::instance(); }
 
 } // namespace kiv::graphwin

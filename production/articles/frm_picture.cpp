@@ -4,6 +4,7 @@
 #include "production/window/produktion_rules.h"
 #include "shell/prompt/prompt.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QCloseEvent>
 #include <QFileInfo>
@@ -12,17 +13,12 @@
 #include <QMdiSubWindow>
 #include <QMouseEvent>
 #include <QPixmap>
-#include <QPointer>
 #include <QTimer>
 
 using namespace kiv::production;
 
 namespace {
-QPointer<frmPicture>& instance()
-{
-    static QPointer<frmPicture> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmPicture>;
 PictureViewerSource& source()
 {
     static PictureViewerSource s;
@@ -288,32 +284,29 @@ void frmPicture::Form_Unload()
         source().onUnload();
 }
 
-frmPicture* frmPicture_Instance() { return instance().data(); }
+frmPicture* frmPicture_Instance() { return TheWindow::instance(); }
 
 void frmPicture_Show()
 {
-    auto& w = instance();
-    if (!w) {
-        w = new frmPicture;
-        const auto& s = source();
-        const QRect prod = s.productionGeometry ? s.productionGeometry() : QRect();
-        const QSize client = s.mainClientSize ? s.mainClientSize() : QSize();
-        w->Form_Load(prod, client);
-        kiv::windows::showChildWindow(w, QPoint(prod.left() + prod.width(), prod.top()));
-        return;
-    }
-    kiv::windows::showChildWindow(w);
+    QRect prod;
+    TheWindow::show(
+        [] { return new frmPicture; },
+        [&prod](frmPicture* w) {
+            const auto& s = source();
+            prod = s.productionGeometry ? s.productionGeometry() : QRect();
+            const QSize client = s.mainClientSize ? s.mainClientSize() : QSize();
+            w->Form_Load(prod, client);
+        },
+        // a new one beside the production window
+        [&prod](frmPicture*) { return QPoint(prod.left() + prod.width(), prod.top()); });
 }
 
 void frmPicture_Unload()
 {
-    auto& w = instance();
-    if (!w)
-        return;
-    frmPicture* p = w.data();
-    p->Form_Unload();
-    if (QWidget* frame = kiv::windows::childFrame(p))
-        frame->hide();
-    p->hide();
-    delete p;
+    TheWindow::unload([](frmPicture* p) {
+        p->Form_Unload();
+        if (QWidget* frame = kiv::windows::childFrame(p))
+            frame->hide();
+        p->hide();
+    });
 }

@@ -21,6 +21,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"
 #include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
@@ -48,11 +49,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kChoose = QStringLiteral("Bitte wählen...");
 
-QPointer<frmLogin>& instance()
-{
-    static QPointer<frmLogin> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmLogin>;
 
 using kiv::windows::makeNamed;
 
@@ -519,29 +516,27 @@ bool frmLogin::eventFilter(QObject* watched, QEvent* event)
     return QWidget::eventFilter(watched, event);
 }
 
-frmLogin* frmLogin_Instance() { return instance().data(); }
+frmLogin* frmLogin_Instance() { return TheWindow::instance(); }
 
 void frmLogin_Open()
 {
-    auto& w = instance();
-    if (!w) {
-        w = new frmLogin;
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->Form_Load();
-    }
+    frmLogin* w = TheWindow::create(
+        [] {
+            auto* w = new frmLogin;
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            return w;
+        },
+        &TheWindow::formLoad);
     kiv::production::noteLoginShown();
     kiv::windows::showChildWindow(w);
 }
 
 void frmLogin_Unload()
 {
-    auto& w = instance();
-    if (!w)
-        return;
-    frmLogin* p = w.data();
-    p->Form_Unload();
-    p->hide();
-    delete p;
+    TheWindow::unload([](frmLogin* p) {
+        p->Form_Unload();
+        p->hide();
+    });
 }
 
 void Login_Finish()

@@ -33,6 +33,7 @@
 #include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/reset_registry.h"
+#include "shell/windows/single_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -46,7 +47,6 @@
 #include <QLineEdit>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -61,11 +61,7 @@ using namespace kiv::production;
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 
-QPointer<frmProduktion>& instance()
-{
-    static QPointer<frmProduktion> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmProduktion>;
 
 using kiv::windows::makeNamed;
 
@@ -748,31 +744,26 @@ void frmProduktion::Form_Unload()
     }
 }
 
-frmProduktion* frmProduktion_Instance() { return instance().data(); }
+frmProduktion* frmProduktion_Instance() { return TheWindow::instance(); }
 
 void frmProduktion_Show()
 {
-    auto& w = instance();
-    if (!w) {
-        w = new frmProduktion;
-        w->setAttribute(Qt::WA_DeleteOnClose, false);
-        w->Form_Load();
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
+    TheWindow::raise(
+        [] {
+            auto* w = new frmProduktion;
+            w->setAttribute(Qt::WA_DeleteOnClose, false);
+            return w;
+        },
+        &TheWindow::formLoad);
 }
 
 void frmProduktion_Unload()
 {
-    auto& w = instance();
-    if (!w)
-        return;
     // no close guard: an unload is not the operator's close
-    frmProduktion* p = w.data();
-    p->Form_Unload();
-    p->hide();
-    delete p;
+    TheWindow::unload([](frmProduktion* p) {
+        p->Form_Unload();
+        p->hide();
+    });
 }
 
 namespace {

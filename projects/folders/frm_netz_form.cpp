@@ -1,23 +1,18 @@
 #include "projects/folders/frm_netz_form.h"
 
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QComboBox>
 #include <QFileSystemModel>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QTreeView>
 
 namespace {
-QPointer<Netz_Form>& theWindow()
-{
-    static QPointer<Netz_Form> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<Netz_Form>;
 } // namespace
 
 Netz_Form::Netz_Form(QWidget* parent) : QWidget(parent)
@@ -102,23 +97,10 @@ void Netz_Form::showState()
 
 namespace kiv::netzform {
 
-void showNetzForm()
-{
-    QPointer<Netz_Form>& w = theWindow();
-    if (!w) {
-        w = new Netz_Form();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    kiv::windows::showChildWindow(w);
-}
+void showNetzForm() { TheWindow::show(); }
 
-void unloadNetzForm()
-{
-    if (QPointer<Netz_Form>& w = theWindow())
-        w->close();
-}
+void unloadNetzForm() { TheWindow::close(); }
 
-Netz_Form* netzForm() { return theWindow(); }
+Netz_Form* netzForm() { return TheWindow::instance(); }
 
 } // namespace kiv::netzform

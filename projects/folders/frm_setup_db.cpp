@@ -3,23 +3,18 @@
 #include "shell/dialogs/twips.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QCloseEvent>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 
 namespace {
-QPointer<frmSetupDB>& theWindow()
-{
-    static QPointer<frmSetupDB> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmSetupDB>;
 
 QPushButton* button(QWidget* parent, const char* name, const QString& text, QRect r)
 {
@@ -158,23 +153,10 @@ void frmSetupDB::resizeEvent(QResizeEvent* event)
 
 namespace kiv::setupdb {
 
-void showSetupDbWindow()
-{
-    QPointer<frmSetupDB>& w = theWindow();
-    if (!w) {
-        w = new frmSetupDB();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    kiv::windows::showChildWindow(w);
-}
+void showSetupDbWindow() { TheWindow::show(); }
 
-void unloadSetupDbWindow()
-{
-    if (QPointer<frmSetupDB>& w = theWindow())
-        w->close();
-}
+void unloadSetupDbWindow() { TheWindow::close(); }
 
-frmSetupDB* setupDbWindow() { return theWindow(); }
+frmSetupDB* setupDbWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::setupdb

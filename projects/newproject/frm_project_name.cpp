@@ -5,6 +5,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QCloseEvent>
 #include <QComboBox>
@@ -47,11 +48,7 @@ int keyCode(const QKeyEvent* e)
     return 0;
 }
 
-QPointer<frmProjectName>& theWindow()
-{
-    static QPointer<frmProjectName> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmProjectName>;
 
 } // namespace
 
@@ -166,7 +163,7 @@ frmProjectName::frmProjectName(QWidget* parent) : QWidget(parent)
 
 frmProjectName::~frmProjectName()
 {
-    if (gProjectNameOpen != 0 && theWindow() == this)
+    if (gProjectNameOpen != 0 && TheWindow::instance() == this)
         m.Form_Unload();
 }
 
@@ -298,34 +295,30 @@ namespace kiv::newproject {
 
 void showProjectNameWindow()
 {
-    QPointer<frmProjectName>& w = theWindow();
-    const bool created = !w;
-    if (created) {
-        w = new frmProjectName();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->form().Form_Load();
-        w->showState();
-    }
+    bool created = false;
+    frmProjectName* w = TheWindow::create(
+        &TheWindow::newDeletedOnClose,
+        [](frmProjectName* w) {
+            w->form().Form_Load();
+            w->showState();
+        },
+        &created);
     kiv::windows::showChildWindow(w);
     if (created) {
         w->form().Form_Activate();
-        if (w)
-            w->showState();
+        if (frmProjectName* shown = TheWindow::instance())
+            shown->showState();
     }
 }
 
-void unloadProjectNameWindow()
-{
-    if (QPointer<frmProjectName>& w = theWindow())
-        w->close();
-}
+void unloadProjectNameWindow() { TheWindow::close(); }
 
-frmProjectName* projectNameWindow() { return theWindow(); }
+frmProjectName* projectNameWindow() { return TheWindow::instance(); }
 
 void showProjectNameSaveAs(const QString& caption, const QString& freePart)
 {
     showProjectNameWindow();
-    if (frmProjectName* w = theWindow()) {
+    if (frmProjectName* w = TheWindow::instance()) {
         w->form().presetSaveAs(caption, freePart);
         w->showState();
     }

@@ -2,24 +2,19 @@
 
 #include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QCloseEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QScrollBar>
 
 namespace {
-QPointer<frmUpdateProjects>& theWindow()
-{
-    static QPointer<frmUpdateProjects> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmUpdateProjects>;
 } // namespace
 
 frmUpdateProjects::frmUpdateProjects(QWidget* parent) : QWidget(parent)
@@ -65,7 +60,7 @@ frmUpdateProjects::frmUpdateProjects(QWidget* parent) : QWidget(parent)
     connect(listProjects, &QListWidget::itemChanged, this, &frmUpdateProjects::itemChanged);
     connect(cdUpdateAll, &QPushButton::clicked, this, [this] {
         m.cdUpdateAll_Click();
-        if (theWindow() == this)
+        if (TheWindow::instance() == this)
             showState();
     });
     connect(cdPfad, &QPushButton::clicked, this, [this] {
@@ -139,26 +134,20 @@ namespace kiv::projectupdate {
 
 void showUpdateProjectsWindow(int16_t firstStart)
 {
-    QPointer<frmUpdateProjects>& w = theWindow();
-    if (!w) {
-        w = new frmUpdateProjects();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load(firstStart);
-        const int at = kiv::dialogs::twipsToPx(100, w);
-        kiv::windows::showChildWindow(w, QPoint(at, at));
-    } else {
+    if (frmUpdateProjects* w = TheWindow::instance()) {
         w->list().FirstStart = firstStart;
         w->showState();
-        kiv::windows::showChildWindow(w);
     }
+    TheWindow::show(
+        &TheWindow::newDeletedOnClose, [firstStart](frmUpdateProjects* w) { w->Form_Load(firstStart); },
+        [](frmUpdateProjects* w) {
+            const int at = kiv::dialogs::twipsToPx(100, w);
+            return QPoint(at, at);
+        });
 }
 
-void unloadUpdateProjectsWindow()
-{
-    if (QPointer<frmUpdateProjects>& w = theWindow())
-        w->close();
-}
+void unloadUpdateProjectsWindow() { TheWindow::close(); }
 
-frmUpdateProjects* updateProjectsWindow() { return theWindow(); }
+frmUpdateProjects* updateProjectsWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::projectupdate

@@ -13,7 +13,7 @@
 #include "scripts/window/frm_scripts_rules.h"
 #include "shell/command_line/command_line.h"
 #include "shell/dialogs/file_dialogs.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
@@ -30,7 +30,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QTextEdit>
@@ -44,11 +43,7 @@ QString T(int16_t id) { return LNG_Get_Text(id); }
 
 QColor colourOf(int32_t c) { return QColor(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
-QPointer<frmScripts>& theWindow()
-{
-    static QPointer<frmScripts> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmScripts>;
 
 bool commandLineRun() { return gFlashCmdMode == 1 && !gCmdScriptFile.isEmpty(); }
 
@@ -126,15 +121,15 @@ frmScripts::frmScripts(QWidget* parent) : QWidget(parent)
     connect(cdAppendS19, &QPushButton::clicked, this, &frmScripts::cdAppendS19_Click);
     connect(tiScript, &QTimer::timeout, this, &frmScripts::tiScript_Timer);
 
-    theWindow() = this;
+    TheWindow::adopt(this);
     Form_Load();
 }
 
 frmScripts::~frmScripts()
 {
     tiScript->stop();
-    if (theWindow() == this)
-        theWindow() = nullptr;
+    if (TheWindow::instance() == this)
+        TheWindow::adopt(nullptr);
     gScriptsVisible = 0;
 }
 
@@ -399,23 +394,17 @@ void frmScripts::cdAppendS19_Click()
 
 namespace kiv::scripts {
 
-frmScripts* scriptsWindow() { return theWindow().data(); }
+frmScripts* scriptsWindow() { return TheWindow::instance(); }
 
 frmScripts* showScriptsWindow(QWidget* parent)
 {
-    frmScripts* w = theWindow().data();
-    if (!w)
-        w = new frmScripts(parent);
-    kiv::windows::showChildWindow(w);
-    return w;
+    // the window names itself the one window and loads itself when it is built
+    return TheWindow::show([parent] { return new frmScripts(parent); }, [](frmScripts*) {});
 }
 
 void unloadScriptsWindow()
 {
-    if (frmScripts* w = theWindow().data()) {
-        w->close();
-        delete w;
-    }
+    TheWindow::unload();
     gScriptsVisible = 0;
 }
 

@@ -9,13 +9,13 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/single_window.h"
 
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -27,11 +27,7 @@
 using namespace kiv::burnin;
 
 namespace {
-QPointer<frmAddOnBurnIn>& theWindow()
-{
-    static QPointer<frmAddOnBurnIn> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmAddOnBurnIn>;
 
 QPushButton* button(QWidget* parent, const char* name, const char* caption)
 {
@@ -238,18 +234,14 @@ namespace kiv::burnin {
 
 void showBurnInWindow()
 {
-    QPointer<frmAddOnBurnIn>& w = theWindow();
-    if (!w) {
-        installSystemWindowBench();
-        w = new frmAddOnBurnIn();
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
+    TheWindow::raise(
+        [] {
+            installSystemWindowBench();
+            return TheWindow::newDeletedOnClose();
+        },
+        &TheWindow::formLoad);
 }
 
-frmAddOnBurnIn* burnInWindow() { return theWindow(); }
+frmAddOnBurnIn* burnInWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::burnin

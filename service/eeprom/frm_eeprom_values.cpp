@@ -2,6 +2,7 @@
 
 #include "service/eeprom/eeprom_values.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/single_window.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -13,7 +14,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
@@ -24,11 +24,7 @@
 using kiv::eeprom::eepromValuesService;
 
 namespace {
-QPointer<frmEEPROMValues>& theWindow()
-{
-    static QPointer<frmEEPROMValues> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmEEPROMValues>;
 
 QString toBox(const QString& text)
 {
@@ -328,18 +324,12 @@ namespace kiv::eeprom {
 
 void showEepromValuesWindow()
 {
-    QPointer<frmEEPROMValues>& w = theWindow();
-    if (!w) {
-        w = new frmEEPROMValues();
-        w->setAttribute(Qt::WA_DeleteOnClose);
+    TheWindow::raise(&TheWindow::newDeletedOnClose, [](frmEEPROMValues* w) {
         QObject::connect(w, &QObject::destroyed, [] { eepromValuesService().enableControls = {}; });
         w->Form_Load();
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
+    });
 }
 
-frmEEPROMValues* eepromValuesWindow() { return theWindow(); }
+frmEEPROMValues* eepromValuesWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::eeprom

@@ -15,7 +15,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"
 #include "shell/windows/window_registry.h"
 
@@ -28,7 +28,6 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
@@ -40,11 +39,7 @@ namespace {
 
 QString tx(int16_t id) { return LNG_Get_Text(id); }
 
-QPointer<frmModuldaten>& theWindow()
-{
-    static QPointer<frmModuldaten> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmModuldaten>;
 
 QLineEdit* readOnlyBox(QWidget* parent)
 {
@@ -635,17 +630,8 @@ bool frmModuldaten::eventFilter(QObject* watched, QEvent* event)
 
 namespace kiv::moduledata {
 
-void showModuleDataWindow()
-{
-    auto& w = theWindow();
-    if (!w) {
-        w = new frmModuldaten;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    kiv::windows::showChildWindow(w);
-}
+void showModuleDataWindow() { TheWindow::show(); }
 
-frmModuldaten* moduleDataWindow() { return theWindow(); }
+frmModuldaten* moduleDataWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::moduledata

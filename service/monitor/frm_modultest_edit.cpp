@@ -21,6 +21,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -71,11 +72,7 @@ private:
     std::function<void()> m_resized;
 };
 
-QPointer<frmModultestEdit>& theWindow()
-{
-    static QPointer<frmModultestEdit> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmModultestEdit>;
 
 constexpr int kTwips = 15;   // twips per pixel
 
@@ -315,7 +312,7 @@ frmModultestEdit::frmModultestEdit(QWidget* parent) : QWidget(parent)
 
 frmModultestEdit::~frmModultestEdit()
 {
-    if (theWindow() == this || !theWindow()) {
+    if (TheWindow::instance() == this || !TheWindow::loaded()) {
         gModtestActive = 0;
         kiv::moduletest::setModuleTestView({});
     }
@@ -916,23 +913,10 @@ void frmModultestEdit::closeEvent(QCloseEvent* event)
 
 namespace kiv::monitor {
 
-void showMonitorWindow()
-{
-    QPointer<frmModultestEdit>& w = theWindow();
-    if (!w) {
-        w = new frmModultestEdit;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    kiv::windows::showChildWindow(w);
-}
+void showMonitorWindow() { TheWindow::show(); }
 
-void unloadMonitorWindow()
-{
-    if (QPointer<frmModultestEdit>& w = theWindow())
-        w->close();
-}
+void unloadMonitorWindow() { TheWindow::close(); }
 
-frmModultestEdit* monitorWindow() { return theWindow(); }
+frmModultestEdit* monitorWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::monitor

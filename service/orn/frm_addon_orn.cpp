@@ -6,7 +6,7 @@
 #include "service/service_window_flags.h"
 #include "service/service_window_port.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -14,7 +14,6 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
@@ -23,11 +22,7 @@
 using namespace kiv::orn;
 
 namespace {
-QPointer<frmAddOnORN>& theWindow()
-{
-    static QPointer<frmAddOnORN> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmAddOnORN>;
 constexpr int kLeftRows = 25;
 } // namespace
 
@@ -203,17 +198,8 @@ void frmAddOnORN::closeEvent(QCloseEvent* event)
 
 namespace kiv::orn {
 
-void showOrnWindow()
-{
-    auto& w = theWindow();
-    if (!w) {
-        w = new frmAddOnORN;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    kiv::windows::showChildWindow(w);
-}
+void showOrnWindow() { TheWindow::show(); }
 
-frmAddOnORN* ornWindow() { return theWindow(); }
+frmAddOnORN* ornWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::orn

@@ -7,7 +7,7 @@
 #include "service/velk/velk_rules.h"
 #include "service/velk/velk_service.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -16,18 +16,13 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 using namespace kiv::velk;
 
 namespace {
-QPointer<frmAddOnVelk>& theWindow()
-{
-    static QPointer<frmAddOnVelk> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmAddOnVelk>;
 } // namespace
 
 frmAddOnVelk::frmAddOnVelk(QWidget* parent) : QWidget(parent)
@@ -157,17 +152,8 @@ bool frmAddOnVelk::eventFilter(QObject* watched, QEvent* event)
 
 namespace kiv::velk {
 
-void showVelkWindow()
-{
-    auto& w = theWindow();
-    if (!w) {
-        w = new frmAddOnVelk;
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    kiv::windows::showChildWindow(w);
-}
+void showVelkWindow() { TheWindow::show(); }
 
-frmAddOnVelk* velkWindow() { return theWindow(); }
+frmAddOnVelk* velkWindow() { return TheWindow::instance(); }
 
 } // namespace kiv::velk

@@ -7,6 +7,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/single_window.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -14,18 +15,13 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
-#include <QPointer>
 #include <QPushButton>
 #include <QStyle>
 #include <QVBoxLayout>
 
 namespace {
 
-QPointer<frmImpressum>& windowRef()
-{
-    static QPointer<frmImpressum> w;
-    return w;
-}
+using TheWindow = kiv::windows::SingleWindow<frmImpressum>;
 
 QLabel* label(QWidget* parent, const char* name)
 {
@@ -123,18 +119,13 @@ bool frmImpressum::eventFilter(QObject* watched, QEvent* e)
 
 void frmImpressum_Show()
 {
-    QPointer<frmImpressum>& w = windowRef();
-    if (!w) {
-        w = new frmImpressum(kiv::windows::ownerWindow());
-        w->setAttribute(Qt::WA_DeleteOnClose);
-        w->Form_Load();
-    }
-    w->show();
-    w->raise();
-    w->activateWindow();
+    TheWindow::raise(
+        [] {
+            auto* w = new frmImpressum(kiv::windows::ownerWindow());
+            w->setAttribute(Qt::WA_DeleteOnClose);
+            return w;
+        },
+        &TheWindow::formLoad);
 }
 
-frmImpressum* impressumWindow()
-{
-    return windowRef().data();
-}
+frmImpressum* impressumWindow() { return TheWindow::instance(); }

@@ -5,6 +5,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
 #include "shell/dialogs/fixed_font.h"
+#include "shell/windows/single_window.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -15,7 +16,7 @@
 int16_t gLogWindowOpen = 0;
 
 namespace {
-frmLogWindow* s_window = nullptr;
+using TheWindow = kiv::windows::SingleWindow<frmLogWindow>;
 }
 
 frmLogWindow::frmLogWindow() : QWidget(nullptr, Qt::Window)
@@ -41,23 +42,20 @@ frmLogWindow::frmLogWindow() : QWidget(nullptr, Qt::Window)
 
 frmLogWindow::~frmLogWindow()
 {
-    if (s_window == this) {
-        s_window = nullptr;
+    if (TheWindow::instance() == this)
         gLogWindowOpen = 0;
-    }
 }
 
 frmLogWindow* frmLogWindow::instance()
 {
-    if (!s_window)
-        s_window = new frmLogWindow;
+    frmLogWindow* w = TheWindow::create([] { return new frmLogWindow; });
     gLogWindowOpen = 1;
-    return s_window;
+    return w;
 }
 
-frmLogWindow* frmLogWindow::existing() { return s_window; }
+frmLogWindow* frmLogWindow::existing() { return TheWindow::instance(); }
 
-void frmLogWindow::unload() { delete s_window; }
+void frmLogWindow::unload() { delete TheWindow::instance(); }
 
 void frmLogWindow::showLog(const QString& FilePath) { instance()->load(FilePath); }
 
