@@ -1,5 +1,7 @@
 #include "flasher/system_window/frm_system_show.h"
 
+#include "platform/state/port.h"
+
 #include "flasher/system_window/frm_system.h"
 #include "shell/windows/child_windows.h"
 
@@ -11,8 +13,10 @@ int16_t gBlIdChanged = 0;
 
 namespace kiv::flasher {
 namespace {
+SystemWindowPort noPort() { return {}; }
+using Slot = kiv::state::PortSlot<SystemWindowPort, noPort>;
+
 struct Store {
-    SystemWindowPort ops;
     int shown = 0;
     QPointer<frmSystem> window;
     bool realWindow = false;
@@ -24,7 +28,7 @@ Store& store()
 }
 } // namespace
 
-void setSystemWindowPort(SystemWindowPort ops) { store().ops = std::move(ops); }
+void setSystemWindowPort(SystemWindowPort ops) { Slot::set(std::move(ops)); }
 int systemWindowShowCount() { return store().shown; }
 
 frmSystem* systemWindow() { return store().window; }
@@ -34,6 +38,7 @@ void resetSystemWindowServices()
 {
     delete store().window.data();
     store() = Store();
+    Slot::reset();
     gFlasherOldOption = 0;
     gModuleSearchActive = 0;
     gBlIdChanged = 0;
@@ -44,8 +49,9 @@ void resetSystemWindowServices()
 void frmSystem_Show()
 {
     auto& s = kiv::flasher::store();
-    if (s.ops.show) {
-        s.ops.show();
+    const kiv::flasher::SystemWindowPort& ops = kiv::flasher::Slot::get();
+    if (ops.show) {
+        ops.show();
         return;
     }
     ++s.shown;
@@ -67,8 +73,9 @@ void frmSystem_Show()
 void frmSystem_Unload()
 {
     auto& s = kiv::flasher::store();
-    if (s.ops.unload) {
-        s.ops.unload();
+    const kiv::flasher::SystemWindowPort& ops = kiv::flasher::Slot::get();
+    if (ops.unload) {
+        ops.unload();
         return;
     }
     if (s.window)
@@ -79,8 +86,9 @@ void frmSystem_Unload()
 void frmSystem_tbLog_Append(const QString& text)
 {
     auto& s = kiv::flasher::store();
-    if (s.ops.appendLog) {
-        s.ops.appendLog(text);
+    const kiv::flasher::SystemWindowPort& ops = kiv::flasher::Slot::get();
+    if (ops.appendLog) {
+        ops.appendLog(text);
         return;
     }
     // nothing keeps the text while no window shows it

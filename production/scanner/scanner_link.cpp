@@ -1,5 +1,7 @@
 #include "production/scanner/scanner_link.h"
 
+#include "platform/state/port.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -10,25 +12,14 @@ ScannerPortFactory noPorts()
 {
     return {[]() -> std::unique_ptr<ScannerDevice> { return nullptr; }, [](int) { return false; }};
 }
+using Slot = kiv::state::PortSlot<ScannerPortFactory, noPorts>;
 } // namespace
 
-ScannerPortFactory& scannerPortFactory()
-{
-    static ScannerPortFactory f = noPorts();
-    return f;
-}
+ScannerPortFactory& scannerPortFactory() { return Slot::get(); }
 
-void setScannerPortFactory(ScannerPortFactory factory)
-{
-    ScannerPortFactory d = noPorts();
-    if (!factory.make)
-        factory.make = d.make;
-    if (!factory.exists)
-        factory.exists = d.exists;
-    scannerPortFactory() = std::move(factory);
-}
+void setScannerPortFactory(ScannerPortFactory factory) { Slot::set(std::move(factory)); }
 
-void resetScannerPortFactory() { scannerPortFactory() = noPorts(); }
+void resetScannerPortFactory() { Slot::reset(); }
 
 QByteArray triggerOnBytes() { return QByteArray("\x16T\r", 3); }
 QByteArray triggerOffBytes() { return QByteArray("\x16U\r", 3); }
