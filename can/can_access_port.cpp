@@ -1,5 +1,7 @@
 #include "can/can_access_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::can {
 
 namespace {
@@ -17,16 +19,13 @@ CanAccessPort defaults()
     p.systemLog = [](const QString&) {};
     return p;
 }
+using Slot = kiv::state::PortSlot<CanAccessPort, defaults>;
 } // namespace
 
-CanAccessPort& canAccessPort()
-{
-    static CanAccessPort p = defaults();
-    return p;
-}
+CanAccessPort& canAccessPort() { return Slot::get(); }
 
-void setCanAccessPort(CanAccessPort port) { canAccessPort() = std::move(port); }
+void setCanAccessPort(CanAccessPort port) { Slot::set(std::move(port)); }
 
-void resetCanAccessPort() { canAccessPort() = defaults(); }
+void resetCanAccessPort() { Slot::reset(); }
 
 } // namespace kiv::can

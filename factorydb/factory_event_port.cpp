@@ -1,5 +1,7 @@
 #include "factorydb/factory_event_port.h"
 
+#include "platform/state/port.h"
+
 namespace {
 FactoryEventPort defaults()
 {
@@ -8,20 +10,9 @@ FactoryEventPort defaults()
     p.recordEvent = [](int16_t, const QString&) { return int16_t(3); };
     return p;
 }
+using Slot = kiv::state::PortSlot<FactoryEventPort, defaults>;
 } // namespace
 
-FactoryEventPort& factoryEventPort()
-{
-    static FactoryEventPort p = defaults();
-    return p;
-}
+FactoryEventPort& factoryEventPort() { return Slot::get(); }
 
-void setFactoryEventPort(FactoryEventPort port)
-{
-    const FactoryEventPort d = defaults();
-    if (!port.eventStoreExists)
-        port.eventStoreExists = d.eventStoreExists;
-    if (!port.recordEvent)
-        port.recordEvent = d.recordEvent;
-    factoryEventPort() = std::move(port);
-}
+void setFactoryEventPort(FactoryEventPort port) { Slot::set(std::move(port)); }

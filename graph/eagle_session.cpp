@@ -1,5 +1,7 @@
 #include "graph/eagle_session.h"
 
+#include "platform/state/port.h"
+
 #include "graph/ascii_encrypt.h"
 #include "graph/eagle_close_sequence.h"
 #include "graph/eagle_port.h"
@@ -532,11 +534,11 @@ int16_t Check_inc_ulp_Change(const QString& folder)
 }
 
 namespace kiv::graph {
-void setEaglePort(EaglePort port) { eaglePort() = std::move(port); }
-EaglePort& eaglePort()
-{
-    static EaglePort p;
-    return p;
-}
-void resetEaglePort() { eaglePort() = EaglePort{}; }
+namespace {
+EaglePort noEaglePort() { return {}; }
+using EagleSlot = kiv::state::PortSlot<EaglePort, noEaglePort>;
+} // namespace
+void setEaglePort(EaglePort port) { EagleSlot::set(std::move(port)); }
+EaglePort& eaglePort() { return EagleSlot::get(); }
+void resetEaglePort() { EagleSlot::reset(); }
 } // namespace kiv::graph

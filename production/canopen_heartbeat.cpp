@@ -1,5 +1,7 @@
 #include "production/canopen_heartbeat.h"
 
+#include "platform/state/port.h"
+
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
@@ -29,15 +31,12 @@ HeartbeatClock defaults()
     c.pause = [] { QThread::msleep(1); };
     return c;
 }
+using Slot = kiv::state::PortSlot<HeartbeatClock, defaults>;
 } // namespace
 
-HeartbeatClock& heartbeatClock()
-{
-    static HeartbeatClock c = defaults();
-    return c;
-}
+HeartbeatClock& heartbeatClock() { return Slot::get(); }
 
-void resetHeartbeatClock() { heartbeatClock() = defaults(); }
+void resetHeartbeatClock() { Slot::reset(); }
 
 } // namespace kiv::production
 

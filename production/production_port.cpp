@@ -1,5 +1,7 @@
 #include "production/production_port.h"
 
+#include "platform/state/port.h"
+
 #include "production/production_globals.h"
 #include "production/relais_matrix_rules.h"
 #include "production/special_routines.h"
@@ -64,39 +66,12 @@ ProductionPort defaultProductionPort()
 
 } // namespace kiv::production
 
-ProductionPort& productionPort()
-{
-    static ProductionPort p = kiv::production::defaultProductionPort();
-    return p;
-}
+namespace {
+using Slot = kiv::state::PortSlot<ProductionPort, kiv::production::defaultProductionPort>;
+} // namespace
 
-void setProductionPort(ProductionPort port)
-{
-    const ProductionPort d = kiv::production::defaultProductionPort();
-    auto fill = [](auto& member, const auto& def) {
-        if (!member)
-            member = def;
-    };
-    fill(port.logFill, d.logFill);
-    fill(port.logFillOrder, d.logFillOrder);
-    fill(port.logDbStatus, d.logDbStatus);
-    fill(port.extLog, d.extLog);
-    fill(port.initAdapterCfg, d.initAdapterCfg);
-    fill(port.adapterComboEntries, d.adapterComboEntries);
-    fill(port.canTypeComboEntries, d.canTypeComboEntries);
-    fill(port.adapterIndex, d.adapterIndex);
-    fill(port.canType, d.canType);
-    fill(port.checkPin, d.checkPin);
-    fill(port.pinOverview, d.pinOverview);
-    fill(port.checkSpecialRoutineTnr, d.checkSpecialRoutineTnr);
-    fill(port.labelArr, d.labelArr);
-    fill(port.updateProductList, d.updateProductList);
-    fill(port.setAuthorityMode, d.setAuthorityMode);
-    fill(port.editClick, d.editClick);
-    productionPort() = std::move(port);
-}
+ProductionPort& productionPort() { return Slot::get(); }
 
-void resetProductionPort()
-{
-    productionPort() = kiv::production::defaultProductionPort();
-}
+void setProductionPort(ProductionPort port) { Slot::set(std::move(port)); }
+
+void resetProductionPort() { Slot::reset(); }

@@ -1,5 +1,7 @@
 #include "projectdb/module_types.h"
 
+#include "platform/state/port.h"
+
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/db_reading.h"
 #include "projectdb/dbaccess/check_file_unlocked.h"
@@ -29,13 +31,13 @@
 using kiv::db::DbFailure;
 using kiv::db::Recordset;
 
-void setProductListPort(ProductListPort port) { productListPort() = std::move(port); }
+namespace {
+using ProductListSlot = kiv::state::PortSlot<ProductListPort, kiv::state::emptyPort<ProductListPort>>;
+} // namespace
 
-ProductListPort& productListPort()
-{
-    static ProductListPort p;
-    return p;
-}
+void setProductListPort(ProductListPort port) { ProductListSlot::set(std::move(port)); }
+
+ProductListPort& productListPort() { return ProductListSlot::get(); }
 
 namespace kiv::projectdb {
 

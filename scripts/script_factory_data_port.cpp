@@ -1,6 +1,8 @@
 // The factory-data port of the script parser and its unconnected defaults.
 #include "scripts/script_factory_data_port.h"
 
+#include "platform/state/port.h"
+
 namespace {
 QString notConnected() { return QStringLiteral("factory database not connected"); }
 
@@ -14,25 +16,9 @@ ScriptFactoryDataPort defaults()
     return p;
 }
 
-ScriptFactoryDataPort& stored()
-{
-    static ScriptFactoryDataPort port = defaults();
-    return port;
-}
+using Slot = kiv::state::PortSlot<ScriptFactoryDataPort, defaults>;
 } // namespace
 
-void setScriptFactoryDataPort(ScriptFactoryDataPort port)
-{
-    const ScriptFactoryDataPort d = defaults();
-    if (!port.readPartList)
-        port.readPartList = d.readPartList;
-    if (!port.readRecord)
-        port.readRecord = d.readRecord;
-    if (!port.readLogData)
-        port.readLogData = d.readLogData;
-    if (!port.saveLogData)
-        port.saveLogData = d.saveLogData;
-    stored() = std::move(port);
-}
+void setScriptFactoryDataPort(ScriptFactoryDataPort port) { Slot::set(std::move(port)); }
 
-ScriptFactoryDataPort& scriptFactoryDataPort() { return stored(); }
+ScriptFactoryDataPort& scriptFactoryDataPort() { return Slot::get(); }

@@ -1,6 +1,8 @@
 // Defaults of the script run port.
 #include "scripts/script_run_port.h"
 
+#include "platform/state/port.h"
+
 #include "can/can_access.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/download/flash_start.h"
@@ -103,48 +105,10 @@ ScriptRunPort defaults()
     return p;
 }
 
-ScriptRunPort& stored()
-{
-    static ScriptRunPort port = defaults();
-    return port;
-}
-
-template <typename F>
-void fill(F& member, const F& fallback)
-{
-    if (!member)
-        member = fallback;
-}
+using Slot = kiv::state::PortSlot<ScriptRunPort, defaults>;
 
 } // namespace
 
-void setScriptRunPort(ScriptRunPort port)
-{
-    const ScriptRunPort d = defaults();
-    fill(port.systemWindowLoaded, d.systemWindowLoaded);
-    fill(port.loadSystemWindow, d.loadSystemWindow);
-    fill(port.blIdToControls, d.blIdToControls);
-    fill(port.blIdFromControls, d.blIdFromControls);
-    fill(port.selectBaudNr, d.selectBaudNr);
-    fill(port.selectBaudCode, d.selectBaudCode);
-    fill(port.scanClick, d.scanClick);
-    fill(port.selectModuleRow, d.selectModuleRow);
-    fill(port.setCanPoll, d.setCanPoll);
-    fill(port.setScriptTimer, d.setScriptTimer);
-    fill(port.disableAllElements, d.disableAllElements);
-    fill(port.clearLog, d.clearLog);
-    fill(port.addressModule, d.addressModule);
-    fill(port.send, d.send);
-    fill(port.read, d.read);
-    fill(port.resetInterface, d.resetInterface);
-    fill(port.startDownload, d.startDownload);
-    fill(port.enableFlasherButtons, d.enableFlasherButtons);
-    fill(port.moduleDataStep, d.moduleDataStep);
-    fill(port.showMessage, d.showMessage);
-    fill(port.userInput, d.userInput);
-    fill(port.exitProcess, d.exitProcess);
-    fill(port.now, d.now);
-    stored() = std::move(port);
-}
+void setScriptRunPort(ScriptRunPort port) { Slot::set(std::move(port)); }
 
-ScriptRunPort& scriptRunPort() { return stored(); }
+ScriptRunPort& scriptRunPort() { return Slot::get(); }

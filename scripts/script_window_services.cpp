@@ -1,11 +1,15 @@
 #include "scripts/script_window_services.h"
 
+#include "platform/state/port.h"
+
 #include "flasher/download/download_globals.h"
 
 namespace kiv::scripts {
 namespace {
+using Slot = kiv::state::PortSlot<ScriptWindowPort, kiv::state::emptyPort<ScriptWindowPort>>;
+ScriptWindowPort& hooks() { return Slot::get(); }
+
 struct Store {
-    ScriptWindowPort hooks;
     int shown = 0;
     QString log;
 };
@@ -16,37 +20,38 @@ Store& store()
 }
 } // namespace
 
-void setScriptWindowPort(ScriptWindowPort hooks) { store().hooks = std::move(hooks); }
+void setScriptWindowPort(ScriptWindowPort port) { Slot::set(std::move(port)); }
 int scriptWindowShowCount() { return store().shown; }
 int scriptAutomatonSteps() { return scriptAutomaton().ticks(); }
 void scriptWindowWriteLog(const QString& text, int32_t colour, bool bold)
 {
-    if (store().hooks.writeLog)
-        store().hooks.writeLog(text, colour, bold);
+    if (hooks().writeLog)
+        hooks().writeLog(text, colour, bold);
     else
         store().log += text;
 }
 QString scriptWindowLogText() { return store().log; }
 bool scriptWindowStartLocal()
 {
-    if (!store().hooks.startLocal)
+    if (!hooks().startLocal)
         return false;
-    store().hooks.startLocal();
+    hooks().startLocal();
     return true;
 }
 void scriptWindowFinishedLocal(bool success)
 {
-    if (store().hooks.finishedLocal)
-        store().hooks.finishedLocal(success);
+    if (hooks().finishedLocal)
+        hooks().finishedLocal(success);
 }
 void scriptWindowShowTable()
 {
-    if (store().hooks.showTable)
-        store().hooks.showTable();
+    if (hooks().showTable)
+        hooks().showTable();
 }
 void resetScriptWindowServices()
 {
     store() = Store();
+    Slot::reset();
     scriptAutomaton().resetTicks();
 }
 
@@ -55,16 +60,15 @@ void resetScriptWindowServices()
 void frmScripts_Show()
 {
     auto& s = kiv::scripts::store();
-    if (s.hooks.show)
-        s.hooks.show();
+    if (kiv::scripts::hooks().show)
+        kiv::scripts::hooks().show();
     else
         ++s.shown;
 }
 
 void frmScripts_Unload()
 {
-    auto& s = kiv::scripts::store();
-    if (s.hooks.unload)
-        s.hooks.unload();
+    if (kiv::scripts::hooks().unload)
+        kiv::scripts::hooks().unload();
     gScriptsVisible = 0;
 }

@@ -1,20 +1,19 @@
 #include "service/service_window_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::service {
 
 namespace {
-ServiceWindowPort& store()
-{
-    static ServiceWindowPort p;
-    return p;
-}
+using Slot = kiv::state::PortSlot<ServiceWindowPort, kiv::state::emptyPort<ServiceWindowPort>>;
+ServiceWindowPort& store() { return Slot::get(); }
 int state()
 {
     return store().mainWindowState ? store().mainWindowState() : -1;
 }
 } // namespace
 
-void setServiceWindowPort(ServiceWindowPort port) { store() = std::move(port); }
+void setServiceWindowPort(ServiceWindowPort port) { Slot::set(std::move(port)); }
 ServiceWindowPort& serviceWindowPort() { return store(); }
 
 bool besideSystemWindowFits(int systemLeft, int systemWidth, int windowWidth)

@@ -1,6 +1,8 @@
 // The calculator window's port and its "nothing open" defaults.
 #include "can/calculator/baud_calculator_port.h"
 
+#include "platform/state/port.h"
+
 namespace {
 BaudCalculatorPort defaults()
 {
@@ -18,27 +20,9 @@ BaudCalculatorPort defaults()
     p.mainWidthTwips = [] { return 0; };
     return p;
 }
+using Slot = kiv::state::PortSlot<BaudCalculatorPort, defaults>;
 } // namespace
 
-BaudCalculatorPort& baudCalculatorPort()
-{
-    static BaudCalculatorPort port = defaults();
-    return port;
-}
+BaudCalculatorPort& baudCalculatorPort() { return Slot::get(); }
 
-void setBaudCalculatorPort(BaudCalculatorPort port)
-{
-    const BaudCalculatorPort d = defaults();
-    if (!port.projectOpen) port.projectOpen = d.projectOpen;
-    if (!port.oscillatorConstant) port.oscillatorConstant = d.oscillatorConstant;
-    if (!port.busClockMHz) port.busClockMHz = d.busClockMHz;
-    if (!port.selectedBus) port.selectedBus = d.selectedBus;
-    if (!port.busRowCount) port.busRowCount = d.busRowCount;
-    if (!port.writeBusRow) port.writeBusRow = d.writeBusRow;
-    if (!port.saveBaudTable) port.saveBaudTable = d.saveBaudTable;
-    if (!port.refreshBus) port.refreshBus = d.refreshBus;
-    if (!port.graphWindowTwips) port.graphWindowTwips = d.graphWindowTwips;
-    if (!port.mainMaximized) port.mainMaximized = d.mainMaximized;
-    if (!port.mainWidthTwips) port.mainWidthTwips = d.mainWidthTwips;
-    baudCalculatorPort() = std::move(port);
-}
+void setBaudCalculatorPort(BaudCalculatorPort port) { Slot::set(std::move(port)); }

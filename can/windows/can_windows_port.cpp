@@ -1,5 +1,7 @@
 #include "can/windows/can_windows_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::can {
 
 namespace {
@@ -15,27 +17,14 @@ CanWindowsPort defaults()
     return p;
 }
 
-CanWindowsPort& stored()
-{
-    static CanWindowsPort p = defaults();
-    return p;
-}
+using Slot = kiv::state::PortSlot<CanWindowsPort, defaults>;
 
 } // namespace
 
-CanWindowsPort& canWindowsPort() { return stored(); }
+CanWindowsPort& canWindowsPort() { return Slot::get(); }
 
-void setCanWindowsPort(CanWindowsPort port)
-{
-    CanWindowsPort d = defaults();
-    if (!port.flasherVisible) port.flasherVisible = d.flasherVisible;
-    if (!port.flasherGeometry) port.flasherGeometry = d.flasherGeometry;
-    if (!port.mainWindowWidth) port.mainWindowWidth = d.mainWindowWidth;
-    if (!port.selectSystemBaudRow) port.selectSystemBaudRow = d.selectSystemBaudRow;
-    if (!port.setClientConfigOpen) port.setClientConfigOpen = d.setClientConfigOpen;
-    stored() = std::move(port);
-}
+void setCanWindowsPort(CanWindowsPort port) { Slot::set(std::move(port)); }
 
-void resetCanWindowsPort() { stored() = defaults(); }
+void resetCanWindowsPort() { Slot::reset(); }
 
 } // namespace kiv::can

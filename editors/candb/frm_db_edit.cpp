@@ -1,6 +1,8 @@
 // The CAN database editor window: controls, loading, the views and check and close.
 #include "editors/candb/frm_db_edit.h"
 
+#include "platform/state/port.h"
+
 #include "editors/candb/candb_check_close.h"
 #include "editors/candb/candb_globals.h"
 #include "editors/candb/candb_rules.h"
@@ -438,15 +440,12 @@ DbEditDialogs defaultDialogs()
     return {[](const SymFileChoice& c) { return realDialog(c, true); },
             [](const SymFileChoice& c) { return realDialog(c, false); }};
 }
+using DialogSlot = kiv::state::PortSlot<DbEditDialogs, defaultDialogs>;
 } // namespace
 
-DbEditDialogs& dbEditDialogs()
-{
-    static DbEditDialogs d = defaultDialogs();
-    return d;
-}
+DbEditDialogs& dbEditDialogs() { return DialogSlot::get(); }
 
-void resetDbEditDialogs() { dbEditDialogs() = defaultDialogs(); }
+void resetDbEditDialogs() { DialogSlot::reset(); }
 
 KIV_REGISTER_RESET(Stores, resetDbEditDialogs)
 

@@ -1,5 +1,7 @@
 #include "editors/iodef/io_def_file_ops.h"
 
+#include "platform/state/port.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -38,32 +40,12 @@ IoDefFileOps realIoDefFileOps()
 }
 
 namespace {
-IoDefFileOps& store()
-{
-    static IoDefFileOps ops = realIoDefFileOps();
-    return ops;
-}
+using Slot = kiv::state::PortSlot<IoDefFileOps, realIoDefFileOps>;
 } // namespace
 
-void setIoDefFileOps(IoDefFileOps ops)
-{
-    const IoDefFileOps real = realIoDefFileOps();
-    auto keep = [](auto& mine, const auto& fallback) {
-        if (!mine)
-            mine = fallback;
-    };
-    keep(ops.fileExists, real.fileExists);
-    keep(ops.folderExists, real.folderExists);
-    keep(ops.deleteFile, real.deleteFile);
-    keep(ops.moveFile, real.moveFile);
-    keep(ops.replaceFile, real.replaceFile);
-    keep(ops.copyFile, real.copyFile);
-    keep(ops.createFolder, real.createFolder);
-    keep(ops.listIoDefFiles, real.listIoDefFiles);
-    store() = std::move(ops);
-}
+void setIoDefFileOps(IoDefFileOps ops) { Slot::set(std::move(ops)); }
 
-IoDefFileOps& ioDefFileOps() { return store(); }
-void resetIoDefFileOps() { store() = realIoDefFileOps(); }
+IoDefFileOps& ioDefFileOps() { return Slot::get(); }
+void resetIoDefFileOps() { Slot::reset(); }
 
 } // namespace kiv::iodef

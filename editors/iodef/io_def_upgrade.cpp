@@ -1,5 +1,7 @@
 #include "editors/iodef/io_def_upgrade.h"
 
+#include "platform/state/port.h"
+
 #include "editors/iodef/io_def_file_ops.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -31,11 +33,9 @@ const QString kTemplateName = QStringLiteral("IO_DEF_MUSTER.MDB");
 const QString kOldFolderName = QStringLiteral("OLD_IO_DEFs");
 const QString kFilter = QStringLiteral("MS-Access Datei (*.mdb) | *.mdb");
 
-IoDefUpgradePort& portStore()
-{
-    static IoDefUpgradePort p;
-    return p;
-}
+IoDefUpgradePort noUpgradePort() { return {}; }
+using Slot = kiv::state::PortSlot<IoDefUpgradePort, noUpgradePort>;
+IoDefUpgradePort& portStore() { return Slot::get(); }
 
 std::optional<QString> chooseFile(int16_t titleId, const QString& startFolder)
 {
@@ -73,9 +73,9 @@ bool saveAllTables()
 
 } // namespace
 
-void setIoDefUpgradePort(IoDefUpgradePort port) { portStore() = std::move(port); }
-IoDefUpgradePort& ioDefUpgradePort() { return portStore(); }
-void resetIoDefUpgradePort() { portStore() = {}; }
+void setIoDefUpgradePort(IoDefUpgradePort port) { Slot::set(std::move(port)); }
+IoDefUpgradePort& ioDefUpgradePort() { return Slot::get(); }
+void resetIoDefUpgradePort() { Slot::reset(); }
 
 QString upgradeTempPath(const QString& sourcePath) { return sourcePath + QStringLiteral(".upgrade"); }
 

@@ -1,16 +1,19 @@
 // The symbol-file tools' port.
 #include "editors/sym/sym_tools_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::sym {
 
-SymToolsPort& symToolsPort()
-{
-    static SymToolsPort port;
-    return port;
-}
+namespace {
+SymToolsPort noToolsPort() { return {}; }
+using Slot = kiv::state::PortSlot<SymToolsPort, noToolsPort>;
+} // namespace
 
-void setSymToolsPort(SymToolsPort port) { symToolsPort() = std::move(port); }
-void resetSymToolsPort() { symToolsPort() = SymToolsPort{}; }
+SymToolsPort& symToolsPort() { return Slot::get(); }
+
+void setSymToolsPort(SymToolsPort port) { Slot::set(std::move(port)); }
+void resetSymToolsPort() { Slot::reset(); }
 
 std::optional<QString> chooseSymToolFile(const SymFileChoice& choice)
 {

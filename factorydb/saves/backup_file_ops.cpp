@@ -1,5 +1,7 @@
 #include "factorydb/saves/backup_file_ops.h"
 
+#include "platform/state/port.h"
+
 #include "platform/file_lock/file_lock.h"
 #include "projectdb/dbaccess/db_connection.h"
 
@@ -76,31 +78,13 @@ BackupFileOps realBackupFileOps()
 }
 
 namespace {
-BackupFileOps& slot()
-{
-    static BackupFileOps ops = realBackupFileOps();
-    return ops;
-}
+using Slot = kiv::state::PortSlot<BackupFileOps, realBackupFileOps>;
 } // namespace
 
-void setBackupFileOps(BackupFileOps ops)
-{
-    const BackupFileOps real = realBackupFileOps();
-    if (!ops.list)
-        ops.list = real.list;
-    if (!ops.snapshot)
-        ops.snapshot = real.snapshot;
-    if (!ops.rename)
-        ops.rename = real.rename;
-    if (!ops.remove)
-        ops.remove = real.remove;
-    if (!ops.unlocked)
-        ops.unlocked = real.unlocked;
-    slot() = std::move(ops);
-}
+void setBackupFileOps(BackupFileOps ops) { Slot::set(std::move(ops)); }
 
-BackupFileOps& backupFileOps() { return slot(); }
+BackupFileOps& backupFileOps() { return Slot::get(); }
 
-void resetBackupFileOps() { slot() = realBackupFileOps(); }
+void resetBackupFileOps() { Slot::reset(); }
 
 } // namespace kiv::factorydb::saves

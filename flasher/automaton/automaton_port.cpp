@@ -1,5 +1,7 @@
 #include "flasher/automaton/automaton_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::automaton {
 
 namespace {
@@ -25,16 +27,14 @@ AutomatonPort defaults()
     return p;
 }
 
+using Slot = kiv::state::PortSlot<AutomatonPort, defaults>;
+
 } // namespace
 
-AutomatonPort& automatonPort()
-{
-    static AutomatonPort p = defaults();
-    return p;
-}
+AutomatonPort& automatonPort() { return Slot::get(); }
 
-void setAutomatonPort(AutomatonPort port) { automatonPort() = std::move(port); }
+void setAutomatonPort(AutomatonPort port) { Slot::set(std::move(port)); }
 
-void resetAutomatonPort() { automatonPort() = defaults(); }
+void resetAutomatonPort() { Slot::reset(); }
 
 } // namespace kiv::automaton

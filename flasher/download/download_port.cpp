@@ -1,5 +1,7 @@
 #include "flasher/download/download_port.h"
 
+#include "platform/state/port.h"
+
 #include "flasher/download/download_globals.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
@@ -29,6 +31,8 @@ DownloadPort defaults()
     return p;
 }
 
+using Slot = kiv::state::PortSlot<DownloadPort, defaults>;
+
 } // namespace
 
 void takeReaderResults()
@@ -44,15 +48,11 @@ void takeReaderResults()
     f.s0ProgBaud = gS0ProgBaud;
 }
 
-DownloadPort& downloadPort()
-{
-    static DownloadPort p = defaults();
-    return p;
-}
+DownloadPort& downloadPort() { return Slot::get(); }
 
-void setDownloadPort(DownloadPort port) { downloadPort() = std::move(port); }
+void setDownloadPort(DownloadPort port) { Slot::set(std::move(port)); }
 
-void resetDownloadPort() { downloadPort() = defaults(); }
+void resetDownloadPort() { Slot::reset(); }
 
 QString flashPasswordSetting()
 {

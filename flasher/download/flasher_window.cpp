@@ -1,5 +1,7 @@
 #include "flasher/download/flasher_window.h"
 
+#include "platform/state/port.h"
+
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
@@ -38,11 +40,7 @@ FlasherWindowPort emptyPort()
     return p;
 }
 
-FlasherWindowPort& portStorage()
-{
-    static FlasherWindowPort p = emptyPort();
-    return p;
-}
+using Slot = kiv::state::PortSlot<FlasherWindowPort, emptyPort>;
 
 } // namespace
 
@@ -53,11 +51,11 @@ QString folderOf(const QString& path)
     return cut < 0 ? QString() : path.left(cut);
 }
 
-FlasherWindowPort& flasherWindowPort() { return portStorage(); }
+FlasherWindowPort& flasherWindowPort() { return Slot::get(); }
 
 void resetFlasherWindowPort()
 {
-    portStorage() = emptyPort();
+    Slot::reset();
     werksdatenSetPB() = [](int) {};
 }
 

@@ -1,5 +1,7 @@
 #include "flasher/moduletest/modtest_receiver.h"
 
+#include "platform/state/port.h"
+
 #include "flasher/moduletest/modtest_bits.h"
 #include "flasher/protocol/tick.h"
 #include "service/service_window_flags.h"
@@ -39,11 +41,9 @@ Prepared& prepared()
     return p;
 }
 
-ModuleTestView& view()
-{
-    static ModuleTestView v;
-    return v;
-}
+ModuleTestView noView() { return {}; }
+using ViewSlot = kiv::state::PortSlot<ModuleTestView, noView>;
+ModuleTestView& view() { return ViewSlot::get(); }
 
 ModuleTestClock defaultClock()
 {
@@ -53,11 +53,8 @@ ModuleTestClock defaultClock()
     return c;
 }
 
-ModuleTestClock& rxClock()
-{
-    static ModuleTestClock c = defaultClock();
-    return c;
-}
+using ClockSlot = kiv::state::PortSlot<ModuleTestClock, defaultClock>;
+ModuleTestClock& rxClock() { return ClockSlot::get(); }
 
 std::optional<int32_t> number(const QString& text)
 {
@@ -279,10 +276,10 @@ void decodeBlock(int i, const CAN_Message& msg, const QString& timeText, int16_t
 
 } // namespace
 
-void setModuleTestView(ModuleTestView v) { view() = std::move(v); }
+void setModuleTestView(ModuleTestView v) { ViewSlot::set(std::move(v)); }
 ModuleTestView& moduleTestView() { return view(); }
-void setModuleTestClock(ModuleTestClock c) { rxClock() = std::move(c); }
-void resetModuleTestClock() { rxClock() = defaultClock(); }
+void setModuleTestClock(ModuleTestClock c) { ClockSlot::set(std::move(c)); }
+void resetModuleTestClock() { ClockSlot::reset(); }
 ModuleTestClock& moduleTestClock() { return rxClock(); }
 
 QString modtestTimeText(const QDateTime& t) { return t.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")); }
@@ -292,7 +289,7 @@ const ModtestTables& modtestTables() { return prepared().tables; }
 void resetModuleTest()
 {
     prepared() = Prepared{};
-    view() = ModuleTestView{};
+    ViewSlot::reset();
     resetModuleTestClock();
     KIV_RESET_GLOBALS(KIV_MODTEST_GLOBALS)
 }

@@ -1,5 +1,7 @@
 #include "flasher/s19tools/s19_tools_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::s19tools {
 namespace {
 
@@ -15,15 +17,13 @@ S19ToolsPort defaults()
     return p;
 }
 
+using Slot = kiv::state::PortSlot<S19ToolsPort, defaults>;
+
 } // namespace
 
-S19ToolsPort& s19ToolsPort()
-{
-    static S19ToolsPort p = defaults();
-    return p;
-}
+S19ToolsPort& s19ToolsPort() { return Slot::get(); }
 
-void setS19ToolsPort(S19ToolsPort port) { s19ToolsPort() = std::move(port); }
-void resetS19ToolsPort() { s19ToolsPort() = defaults(); }
+void setS19ToolsPort(S19ToolsPort port) { Slot::set(std::move(port)); }
+void resetS19ToolsPort() { Slot::reset(); }
 
 } // namespace kiv::s19tools

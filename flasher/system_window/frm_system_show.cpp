@@ -1,5 +1,7 @@
 #include "flasher/system_window/frm_system_show.h"
 
+#include "platform/state/port.h"
+
 #include "flasher/system_window/frm_system.h"
 #include "shell/windows/single_window.h"
 
@@ -9,8 +11,10 @@ int16_t gBlIdChanged = 0;
 
 namespace kiv::flasher {
 namespace {
+SystemWindowPort noPort() { return {}; }
+using Slot = kiv::state::PortSlot<SystemWindowPort, noPort>;
+
 struct Store {
-    SystemWindowPort ops;
     int shown = 0;
     bool realWindow = false;
 };
@@ -22,7 +26,7 @@ Store& store()
 using TheWindow = kiv::windows::SingleWindow<frmSystem>;
 } // namespace
 
-void setSystemWindowPort(SystemWindowPort ops) { store().ops = std::move(ops); }
+void setSystemWindowPort(SystemWindowPort ops) { Slot::set(std::move(ops)); }
 int systemWindowShowCount() { return store().shown; }
 
 frmSystem* systemWindow() { return TheWindow::instance(); }
@@ -32,6 +36,7 @@ void resetSystemWindowServices()
 {
     delete TheWindow::instance();
     store() = Store();
+    Slot::reset();
     gFlasherOldOption = 0;
     gModuleSearchActive = 0;
     gBlIdChanged = 0;
@@ -42,8 +47,9 @@ void resetSystemWindowServices()
 void frmSystem_Show()
 {
     auto& s = kiv::flasher::store();
-    if (s.ops.show) {
-        s.ops.show();
+    const kiv::flasher::SystemWindowPort& ops = kiv::flasher::Slot::get();
+    if (ops.show) {
+        ops.show();
         return;
     }
     ++s.shown;
@@ -58,8 +64,9 @@ void frmSystem_Show()
 void frmSystem_Unload()
 {
     auto& s = kiv::flasher::store();
-    if (s.ops.unload) {
-        s.ops.unload();
+    const kiv::flasher::SystemWindowPort& ops = kiv::flasher::Slot::get();
+    if (ops.unload) {
+        ops.unload();
         return;
     }
     kiv::flasher::TheWindow::close();
@@ -69,8 +76,9 @@ void frmSystem_Unload()
 void frmSystem_tbLog_Append(const QString& text)
 {
     auto& s = kiv::flasher::store();
-    if (s.ops.appendLog) {
-        s.ops.appendLog(text);
+    const kiv::flasher::SystemWindowPort& ops = kiv::flasher::Slot::get();
+    if (ops.appendLog) {
+        ops.appendLog(text);
         return;
     }
     // nothing keeps the text while no window shows it

@@ -1,5 +1,7 @@
 #include "graph/project/project_file_ops.h"
 
+#include "platform/state/port.h"
+
 #include "platform/codepage/codepage.h"
 #include "platform/file_lock/file_lock.h"
 #include "shell/helpers/path_helpers.h"
@@ -107,28 +109,15 @@ ProjectFileOps fileSystemOps()
     return o;
 }
 
-ProjectFileOps& projectFileOps()
-{
-    static ProjectFileOps ops = fileSystemOps();
-    return ops;
-}
+namespace {
+using Slot = kiv::state::PortSlot<ProjectFileOps, fileSystemOps>;
+} // namespace
 
-void setProjectFileOps(ProjectFileOps ops)
-{
-    const ProjectFileOps base = fileSystemOps();
-    if (!ops.copyFile) ops.copyFile = base.copyFile;
-    if (!ops.renameFile) ops.renameFile = base.renameFile;
-    if (!ops.removeFile) ops.removeFile = base.removeFile;
-    if (!ops.removeTree) ops.removeTree = base.removeTree;
-    if (!ops.makeFolder) ops.makeFolder = base.makeFolder;
-    if (!ops.listFiles) ops.listFiles = base.listFiles;
-    if (!ops.writeFile) ops.writeFile = base.writeFile;
-    if (!ops.fileUnlocked) ops.fileUnlocked = base.fileUnlocked;
-    if (!ops.now) ops.now = base.now;
-    projectFileOps() = std::move(ops);
-}
+ProjectFileOps& projectFileOps() { return Slot::get(); }
 
-void resetProjectFileOps() { projectFileOps() = fileSystemOps(); }
+void setProjectFileOps(ProjectFileOps ops) { Slot::set(std::move(ops)); }
+
+void resetProjectFileOps() { Slot::reset(); }
 
 QString projectNowText() { return QLocale().toString(projectFileOps().now(), QLocale::ShortFormat); }
 

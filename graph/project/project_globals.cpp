@@ -1,5 +1,7 @@
 #include "graph/project/project_globals.h"
 
+#include "platform/state/port.h"
+
 #include "graph/project/project_file_ops.h"
 #include "graph/project/project_update_port.h"
 
@@ -18,26 +20,14 @@ ProjectUpdatePort defaultPort()
     p.systemBoxOnScreen = [] { return false; };
     return p;
 }
+using Slot = kiv::state::PortSlot<ProjectUpdatePort, defaultPort>;
 } // namespace
 
-ProjectUpdatePort& projectUpdatePort()
-{
-    static ProjectUpdatePort port = defaultPort();
-    return port;
-}
+ProjectUpdatePort& projectUpdatePort() { return Slot::get(); }
 
-void setProjectUpdatePort(ProjectUpdatePort port)
-{
-    const ProjectUpdatePort d = defaultPort();
-    if (!port.appendStatusLine) port.appendStatusLine = d.appendStatusLine;
-    if (!port.graphWindowOpen) port.graphWindowOpen = d.graphWindowOpen;
-    if (!port.showLogFile) port.showLogFile = d.showLogFile;
-    if (!port.openFileWithProgram) port.openFileWithProgram = d.openFileWithProgram;
-    if (!port.systemBoxOnScreen) port.systemBoxOnScreen = d.systemBoxOnScreen;
-    projectUpdatePort() = std::move(port);
-}
+void setProjectUpdatePort(ProjectUpdatePort port) { Slot::set(std::move(port)); }
 
-void resetProjectUpdatePort() { projectUpdatePort() = defaultPort(); }
+void resetProjectUpdatePort() { Slot::reset(); }
 
 void resetGraphProjectGlobals()
 {

@@ -1,5 +1,7 @@
 #include "graph/toolchain/watch_eagle.h"
 
+#include "platform/state/port.h"
+
 #include "graph/toolchain/compile_link.h"
 #include "graph/toolchain/graph_code_check.h"
 #include "graph/toolchain/specific_device.h"
@@ -22,11 +24,8 @@ namespace kiv::graph {
 
 namespace {
 
-EagleWatchPort& portStore()
-{
-    static EagleWatchPort port;
-    return port;
-}
+EagleWatchPort noWatchPort() { return {}; }
+using WatchSlot = kiv::state::PortSlot<EagleWatchPort, noWatchPort>;
 
 void call(const std::function<void()>& f)
 {
@@ -51,9 +50,9 @@ struct Busy {
 
 } // namespace
 
-void setEagleWatchPort(EagleWatchPort port) { portStore() = std::move(port); }
-EagleWatchPort& eagleWatchPort() { return portStore(); }
-void resetEagleWatchPort() { portStore() = EagleWatchPort{}; }
+void setEagleWatchPort(EagleWatchPort port) { WatchSlot::set(std::move(port)); }
+EagleWatchPort& eagleWatchPort() { return WatchSlot::get(); }
+void resetEagleWatchPort() { WatchSlot::reset(); }
 
 void EagleWatch::setClock(std::function<int64_t()> nowMs) { m_clock = std::move(nowMs); }
 

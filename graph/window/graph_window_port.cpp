@@ -1,17 +1,16 @@
 #include "graph/window/graph_window_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::graphwin {
 
 namespace {
-GraphWindowPort& stored()
-{
-    static GraphWindowPort p;
-    return p;
-}
+GraphWindowPort noPort() { return {}; }
+using Slot = kiv::state::PortSlot<GraphWindowPort, noPort>;
 } // namespace
 
-void setGraphWindowPort(GraphWindowPort port) { stored() = std::move(port); }
-GraphWindowPort& graphWindowPort() { return stored(); }
-void resetGraphWindowPort() { stored() = GraphWindowPort{}; }
+void setGraphWindowPort(GraphWindowPort port) { Slot::set(std::move(port)); }
+GraphWindowPort& graphWindowPort() { return Slot::get(); }
+void resetGraphWindowPort() { Slot::reset(); }
 
 } // namespace kiv::graphwin

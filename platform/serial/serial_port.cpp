@@ -1,5 +1,7 @@
 #include "platform/serial/serial_port.h"
 
+#include "platform/state/port.h"
+
 #include <QFileInfo>
 #include <QSerialPort>
 
@@ -12,11 +14,9 @@ SerialSettingsPort defaultSettingsPort()
     return {[](const QString&, const QString& def) { return def; }};
 }
 
-SerialSettingsPort& settingsSlot()
-{
-    static SerialSettingsPort p = defaultSettingsPort();
-    return p;
-}
+using SettingsSlot = kiv::state::PortSlot<SerialSettingsPort, defaultSettingsPort>;
+
+SerialSettingsPort& settingsSlot() { return SettingsSlot::get(); }
 
 QString setting(const QString& key, const QString& def)
 {
@@ -60,8 +60,8 @@ int errorNumber(QSerialPort::SerialPortError e)
 } // namespace
 
 SerialSettingsPort& serialSettingsPort() { return settingsSlot(); }
-void setSerialSettingsPort(SerialSettingsPort port) { settingsSlot() = std::move(port); }
-void resetSerialSettingsPort() { settingsSlot() = defaultSettingsPort(); }
+void setSerialSettingsPort(SerialSettingsPort port) { SettingsSlot::set(std::move(port)); }
+void resetSerialSettingsPort() { SettingsSlot::reset(); }
 
 QString portName(int number) { return QStringLiteral("COM%1").arg(number); }
 

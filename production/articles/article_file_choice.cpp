@@ -1,5 +1,7 @@
 #include "production/articles/article_file_choice.h"
 
+#include "platform/state/port.h"
+
 #include "can/can_baud_table.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
@@ -15,11 +17,9 @@ namespace {
 const QString kTitle = QStringLiteral("cdSearchFile");
 const QString kCrLf = QStringLiteral("\r\n");
 
-ArticleFilePort& portStore()
-{
-    static ArticleFilePort p;
-    return p;
-}
+ArticleFilePort noFilePort() { return {}; }
+using Slot = kiv::state::PortSlot<ArticleFilePort, noFilePort>;
+ArticleFilePort& portStore() { return Slot::get(); }
 
 bool isSeparator(QChar c) { return c == u'\\' || c == u'/'; }
 
@@ -42,7 +42,7 @@ int16_t baudNumberOfName(const QString& name)
 } // namespace
 
 ArticleFilePort& articleFilePort() { return portStore(); }
-void setArticleFilePort(ArticleFilePort port) { portStore() = std::move(port); }
+void setArticleFilePort(ArticleFilePort port) { Slot::set(std::move(port)); }
 
 S19FileChoice s19DialogChoice(const QString& editPath, const QString& docFolder, const QString& rememberedName)
 {

@@ -1,5 +1,7 @@
 #include "production/articles/article_save.h"
 
+#include "platform/state/port.h"
+
 #include "factorydb/saves/verkaufsartikel_save.h"
 #include "production/articles/article_validation.h"
 #include "production/orders/order_store.h"
@@ -15,11 +17,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kUpdate = QStringLiteral("cdUpdate_Click");
 const QString kDelete = QStringLiteral("cdDelete");
 
-ArticleSavePort& portStore()
-{
-    static ArticleSavePort p;
-    return p;
-}
 
 // Yes/No/Cancel with No preselected; only Yes goes on.
 bool confirmed(const QString& text, const QString& title, bool yesFirst = false)
@@ -91,19 +88,20 @@ struct ButtonsOff {
     ArticleEditorView& view;
 };
 
-} // namespace
-
-ArticleSavePort& articleSavePort()
+ArticleSavePort saveDefaults()
 {
-    auto& p = portStore();
-    if (!p.save)
-        p.save = DB_ADO_Produktion_Save_Verkaufsartikel;
-    if (!p.setSameOrderScans)
-        p.setSameOrderScans = [](int16_t) {};
+    ArticleSavePort p;
+    p.save = DB_ADO_Produktion_Save_Verkaufsartikel;
+    p.setSameOrderScans = [](int16_t) {};
     return p;
 }
-void setArticleSavePort(ArticleSavePort port) { portStore() = std::move(port); }
-void resetArticleSavePort() { portStore() = ArticleSavePort{}; }
+using Slot = kiv::state::PortSlot<ArticleSavePort, saveDefaults>;
+
+} // namespace
+
+ArticleSavePort& articleSavePort() { return Slot::get(); }
+void setArticleSavePort(ArticleSavePort port) { Slot::set(std::move(port)); }
+void resetArticleSavePort() { Slot::reset(); }
 
 bool articleEditAllowed()
 {

@@ -1,5 +1,7 @@
 #include "production/articles/article_validation.h"
 
+#include "platform/state/port.h"
+
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
 #include "flasher/selection/module_selection.h"
@@ -25,11 +27,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("VerkaufsdatenToStruct");
 
-ArticleCheckPort& portStore()
-{
-    static ArticleCheckPort p;
-    return p;
-}
 
 // The user-EEPROM text as the VA run parses it; the entries are not needed here.
 int16_t checkEepromText(const QString& text, QString& err)
@@ -100,17 +97,19 @@ int askYesNo(const QString& text, const QString& title)
     return kiv::prompt::msgBox(text, kiv::prompt::YesNo | kiv::prompt::DefaultButton2, title);
 }
 
-} // namespace
-
-ArticleCheckPort& articleCheckPort()
+ArticleCheckPort checkDefaults()
 {
-    auto& p = portStore();
-    if (!p.checkEepromInitString)
-        p.checkEepromInitString = checkEepromText;
+    ArticleCheckPort p;
+    p.checkEepromInitString = checkEepromText;
     return p;
 }
-void setArticleCheckPort(ArticleCheckPort port) { portStore() = std::move(port); }
-void resetArticleCheckPort() { portStore() = ArticleCheckPort{}; }
+using Slot = kiv::state::PortSlot<ArticleCheckPort, checkDefaults>;
+
+} // namespace
+
+ArticleCheckPort& articleCheckPort() { return Slot::get(); }
+void setArticleCheckPort(ArticleCheckPort port) { Slot::set(std::move(port)); }
+void resetArticleCheckPort() { Slot::reset(); }
 
 QString s19FileDateText(const QDateTime& modified)
 {

@@ -1,5 +1,7 @@
 #include "production/articles/frm_picture.h"
 
+#include "platform/state/port.h"
+
 #include "production/articles/article_pictures.h"
 #include "production/window/produktion_rules.h"
 #include "shell/prompt/prompt.h"
@@ -19,16 +21,13 @@ using namespace kiv::production;
 
 namespace {
 using TheWindow = kiv::windows::SingleWindow<frmPicture>;
-PictureViewerSource& source()
-{
-    static PictureViewerSource s;
-    return s;
-}
+using SourceSlot = kiv::state::PortSlot<PictureViewerSource, kiv::state::emptyPort<PictureViewerSource>>;
+PictureViewerSource& source() { return SourceSlot::get(); }
 const QString kToLarge = QStringLiteral("Klicken, um das Bild groß anzuzeigen");
 const QString kToGrid = QStringLiteral("Klicken, um wieder alle Bilder anzuzeigen");
 } // namespace
 
-void kiv::production::setPictureViewerSource(PictureViewerSource s) { source() = std::move(s); }
+void kiv::production::setPictureViewerSource(PictureViewerSource s) { SourceSlot::set(std::move(s)); }
 
 frmPicture::frmPicture(QWidget* parent) : QWidget(parent)
 {

@@ -1,5 +1,7 @@
 #include "production/bridge/production_ext.h"
 
+#include "platform/state/port.h"
+
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "production/bridge/production_view.h"
@@ -48,27 +50,14 @@ void log(const QString& text, int32_t colour, bool bold, int16_t size)
     QVariant cl(false);
     Production_Ext_Log(text, colour, b, sz, cl);
 }
+using Slot = kiv::state::PortSlot<ProductionDevicesPort, defaults>;
 } // namespace
 
-ProductionDevicesPort& productionDevicesPort()
-{
-    static ProductionDevicesPort p = defaults();
-    return p;
-}
+ProductionDevicesPort& productionDevicesPort() { return Slot::get(); }
 
-void setProductionDevicesPort(ProductionDevicesPort port)
-{
-    const ProductionDevicesPort d = defaults();
-    if (!port.relaisMatrixMode) port.relaisMatrixMode = d.relaisMatrixMode;
-    if (!port.relaisMatrixInit) port.relaisMatrixInit = d.relaisMatrixInit;
-    if (!port.printerCheck) port.printerCheck = d.printerCheck;
-    if (!port.labelPrint) port.labelPrint = d.labelPrint;
-    if (!port.flasherCanPoll) port.flasherCanPoll = d.flasherCanPoll;
-    if (!port.flasherBaud) port.flasherBaud = d.flasherBaud;
-    productionDevicesPort() = std::move(port);
-}
+void setProductionDevicesPort(ProductionDevicesPort port) { Slot::set(std::move(port)); }
 
-void resetProductionDevicesPort() { productionDevicesPort() = defaults(); }
+void resetProductionDevicesPort() { Slot::reset(); }
 
 namespace kiv::production {
 

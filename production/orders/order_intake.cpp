@@ -1,5 +1,7 @@
 #include "production/orders/order_intake.h"
 
+#include "platform/state/port.h"
+
 #include "factorydb/store/station_info.h"
 #include "production/login/authority.h"
 #include "production/login/login_rules.h"
@@ -26,24 +28,14 @@ OrderIntakePort intakeDefaults()
     p.programFile = [] { return kiv::shell::programFilePath(); };
     return p;
 }
+using Slot = kiv::state::PortSlot<OrderIntakePort, intakeDefaults>;
 } // namespace
 
-OrderIntakePort& orderIntakePort()
-{
-    static OrderIntakePort p = intakeDefaults();
-    return p;
-}
+OrderIntakePort& orderIntakePort() { return Slot::get(); }
 
-void setOrderIntakePort(OrderIntakePort port)
-{
-    const OrderIntakePort d = intakeDefaults();
-    if (!port.startProductionUpdater) port.startProductionUpdater = d.startProductionUpdater;
-    if (!port.softwareFolder) port.softwareFolder = d.softwareFolder;
-    if (!port.programFile) port.programFile = d.programFile;
-    orderIntakePort() = std::move(port);
-}
+void setOrderIntakePort(OrderIntakePort port) { Slot::set(std::move(port)); }
 
-void resetOrderIntakePort() { orderIntakePort() = intakeDefaults(); }
+void resetOrderIntakePort() { Slot::reset(); }
 
 namespace kiv::production {
 namespace {

@@ -1,5 +1,7 @@
 #include "production/orders/order_store.h"
 
+#include "platform/state/port.h"
+
 #include "factorydb/log_queries.h"
 #include "factorydb/saves/verkaufsartikel_save.h"
 #include "factorydb/verkaufsartikel_read.h"
@@ -33,25 +35,11 @@ OrderStore defaults()
     };
     return s;
 }
+using Slot = kiv::state::PortSlot<OrderStore, defaults>;
 } // namespace
 
-OrderStore& orderStore()
-{
-    static OrderStore s = defaults();
-    return s;
-}
+OrderStore& orderStore() { return Slot::get(); }
 
-void setOrderStore(OrderStore store)
-{
-    const OrderStore d = defaults();
-    if (!store.readVaList) store.readVaList = d.readVaList;
-    if (!store.readFaList) store.readFaList = d.readFaList;
-    if (!store.lookUpOrder) store.lookUpOrder = d.lookUpOrder;
-    if (!store.readVaLog) store.readVaLog = d.readVaLog;
-    if (!store.readFaLog) store.readFaLog = d.readFaLog;
-    if (!store.saveKlischee) store.saveKlischee = d.saveKlischee;
-    if (!store.loadArticle) store.loadArticle = d.loadArticle;
-    orderStore() = std::move(store);
-}
+void setOrderStore(OrderStore store) { Slot::set(std::move(store)); }
 
-void resetOrderStore() { orderStore() = defaults(); }
+void resetOrderStore() { Slot::reset(); }

@@ -1,5 +1,7 @@
 #include "production/printer/label_printer.h"
 
+#include "platform/state/port.h"
+
 #include "platform/codepage/codepage.h"
 #include "platform/serial/serial_port.h"
 #include "shell/settings/settings.h"
@@ -79,11 +81,8 @@ QStringList systemIpv4(const QString& host, const QStringList& servers)
 
 HostResolverPort defaultResolver() { return {systemIpv4}; }
 
-HostResolverPort& resolverSlot()
-{
-    static HostResolverPort p = defaultResolver();
-    return p;
-}
+using ResolverSlot = kiv::state::PortSlot<HostResolverPort, defaultResolver>;
+HostResolverPort& resolverSlot() { return ResolverSlot::get(); }
 
 int tcpPort()
 {
@@ -105,13 +104,8 @@ struct BusyScope {
 } // namespace
 
 HostResolverPort& hostResolverPort() { return resolverSlot(); }
-void setHostResolverPort(HostResolverPort port)
-{
-    if (!port.ipv4Addresses)
-        port = defaultResolver();
-    resolverSlot() = std::move(port);
-}
-void resetHostResolverPort() { resolverSlot() = defaultResolver(); }
+void setHostResolverPort(HostResolverPort port) { ResolverSlot::set(std::move(port)); }
+void resetHostResolverPort() { ResolverSlot::reset(); }
 
 int16_t DNS_Resolve_Host(const QString& host, const QString& dnsServers, QString& addresses)
 {

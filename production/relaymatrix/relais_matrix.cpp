@@ -1,5 +1,7 @@
 #include "production/relaymatrix/relais_matrix.h"
 
+#include "platform/state/port.h"
+
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "production/relais_matrix_rules.h"
@@ -58,25 +60,15 @@ RelaisMatrixState& rmState()
     return s;
 }
 
-RelaisMatrixClock& relaisMatrixClock()
-{
-    static RelaisMatrixClock c = defaultClock();
-    return c;
-}
+namespace {
+using ClockSlot = kiv::state::PortSlot<RelaisMatrixClock, defaultClock>;
+} // namespace
 
-void setRelaisMatrixClock(RelaisMatrixClock clock)
-{
-    const RelaisMatrixClock d = defaultClock();
-    if (!clock.now)
-        clock.now = d.now;
-    if (!clock.sleep)
-        clock.sleep = d.sleep;
-    if (!clock.idle)
-        clock.idle = d.idle;
-    relaisMatrixClock() = std::move(clock);
-}
+RelaisMatrixClock& relaisMatrixClock() { return ClockSlot::get(); }
 
-void resetRelaisMatrixClock() { relaisMatrixClock() = defaultClock(); }
+void setRelaisMatrixClock(RelaisMatrixClock clock) { ClockSlot::set(std::move(clock)); }
+
+void resetRelaisMatrixClock() { ClockSlot::reset(); }
 
 namespace kiv::relaymatrix {
 

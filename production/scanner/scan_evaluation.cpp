@@ -1,5 +1,7 @@
 #include "production/scanner/scan_evaluation.h"
 
+#include "platform/state/port.h"
+
 #include "can/can_baud_table.h"
 #include "factorydb/log_queries.h"
 #include "factorydb/operators/operators.h"
@@ -69,25 +71,14 @@ bool askYesNo(const QString& question, int style)
 {
     return kiv::prompt::msgBox(question, style | kiv::prompt::DefaultButton2, kTitle) == kiv::prompt::Yes;
 }
+using Slot = kiv::state::PortSlot<ScanServices, defaults>;
 } // namespace
 
-ScanServices& scanServices()
-{
-    static ScanServices s = defaults();
-    return s;
-}
+ScanServices& scanServices() { return Slot::get(); }
 
-void setScanServices(ScanServices services)
-{
-    const ScanServices d = defaults();
-    if (!services.saveKlischee) services.saveKlischee = d.saveKlischee;
-    if (!services.readLog) services.readLog = d.readLog;
-    if (!services.baudNumber) services.baudNumber = d.baudNumber;
-    if (!services.year) services.year = d.year;
-    scanServices() = std::move(services);
-}
+void setScanServices(ScanServices services) { Slot::set(std::move(services)); }
 
-void resetScanServices() { scanServices() = defaults(); }
+void resetScanServices() { Slot::reset(); }
 
 KIV_REGISTER_RESET(Stores, resetScanServices)
 

@@ -1,6 +1,8 @@
 #include "production/scanner/scanner_link.h"
 #include "platform/state/reset_registry.h"
 
+#include "platform/state/port.h"
+
 #include <QPointer>
 #include <QTimer>
 
@@ -11,25 +13,14 @@ ScannerPortFactory noPorts()
 {
     return {[]() -> std::unique_ptr<ScannerDevice> { return nullptr; }, [](int) { return false; }};
 }
+using Slot = kiv::state::PortSlot<ScannerPortFactory, noPorts>;
 } // namespace
 
-ScannerPortFactory& scannerPortFactory()
-{
-    static ScannerPortFactory f = noPorts();
-    return f;
-}
+ScannerPortFactory& scannerPortFactory() { return Slot::get(); }
 
-void setScannerPortFactory(ScannerPortFactory factory)
-{
-    ScannerPortFactory d = noPorts();
-    if (!factory.make)
-        factory.make = d.make;
-    if (!factory.exists)
-        factory.exists = d.exists;
-    scannerPortFactory() = std::move(factory);
-}
+void setScannerPortFactory(ScannerPortFactory factory) { Slot::set(std::move(factory)); }
 
-void resetScannerPortFactory() { scannerPortFactory() = noPorts(); }
+void resetScannerPortFactory() { Slot::reset(); }
 
 KIV_REGISTER_RESET(Stores, resetScannerPortFactory)
 

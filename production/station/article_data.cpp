@@ -1,5 +1,7 @@
 #include "production/station/article_data.h"
 
+#include "platform/state/port.h"
+
 #include "factorydb/log_queries.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/werksdaten_read.h"
@@ -133,23 +135,14 @@ int16_t loadVa(const QString& number, QString& errText)
     }
     return relayMatrixStep(errText);
 }
+using Slot = kiv::state::PortSlot<ArticleLogPort, defaults>;
 } // namespace
 
-ArticleLogPort& articleLogPort()
-{
-    static ArticleLogPort p = defaults();
-    return p;
-}
+ArticleLogPort& articleLogPort() { return Slot::get(); }
 
-void setArticleLogPort(ArticleLogPort port)
-{
-    const ArticleLogPort d = defaults();
-    if (!port.readProductionLog) port.readProductionLog = d.readProductionLog;
-    if (!port.checkBlVersions) port.checkBlVersions = d.checkBlVersions;
-    articleLogPort() = std::move(port);
-}
+void setArticleLogPort(ArticleLogPort port) { Slot::set(std::move(port)); }
 
-void resetArticleLogPort() { articleLogPort() = defaults(); }
+void resetArticleLogPort() { Slot::reset(); }
 
 int16_t Load_Article_Data(const QString& number, int16_t faMode, QString& errText)
 {

@@ -1,5 +1,7 @@
 #include "projects/archive/project_archive.h"
 
+#include "platform/state/port.h"
+
 #include "graph/graph_globals.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
@@ -102,13 +104,13 @@ bool putInPlace(const QString& fresh, const QString& target, QString& why)
 
 } // namespace
 
-void setArchivePort(ArchivePort port) { archivePort() = std::move(port); }
+namespace {
+using ArchiveSlot = kiv::state::PortSlot<ArchivePort, kiv::state::emptyPort<ArchivePort>>;
+} // namespace
 
-ArchivePort& archivePort()
-{
-    static ArchivePort port;
-    return port;
-}
+void setArchivePort(ArchivePort port) { ArchiveSlot::set(std::move(port)); }
+
+ArchivePort& archivePort() { return ArchiveSlot::get(); }
 
 cZip& m_cZip()
 {

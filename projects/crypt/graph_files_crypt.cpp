@@ -1,5 +1,7 @@
 #include "projects/crypt/graph_files_crypt.h"
 
+#include "platform/state/port.h"
+
 #include "graph/graph_globals.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -32,13 +34,13 @@ uint32_t xorSeed()
     return ok && v != 0 ? v : 1u;
 }
 
-void setCryptPort(CryptPort port) { cryptPort() = std::move(port); }
+namespace {
+using CryptSlot = kiv::state::PortSlot<CryptPort, kiv::state::emptyPort<CryptPort>>;
+} // namespace
 
-CryptPort& cryptPort()
-{
-    static CryptPort port;
-    return port;
-}
+void setCryptPort(CryptPort port) { CryptSlot::set(std::move(port)); }
+
+CryptPort& cryptPort() { return CryptSlot::get(); }
 
 QString encodedName(const QString& plain)
 {

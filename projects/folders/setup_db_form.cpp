@@ -1,5 +1,7 @@
 #include "projects/folders/setup_db_form.h"
 
+#include "platform/state/port.h"
+
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
 
@@ -35,25 +37,13 @@ SetupFileOps fileSystemSetupOps()
     return o;
 }
 
-SetupFileOps& setupFileOps()
-{
-    static SetupFileOps o = fileSystemSetupOps();
-    return o;
-}
+namespace {
+using FileSlot = kiv::state::PortSlot<SetupFileOps, fileSystemSetupOps>;
+} // namespace
 
-void setSetupFileOps(SetupFileOps ops)
-{
-    const SetupFileOps b = fileSystemSetupOps();
-    if (!ops.folderExists) ops.folderExists = b.folderExists;
-    if (!ops.fileExists) ops.fileExists = b.fileExists;
-    if (!ops.listFiles) ops.listFiles = b.listFiles;
-    if (!ops.listFolders) ops.listFolders = b.listFolders;
-    if (!ops.copyFile) ops.copyFile = b.copyFile;
-    if (!ops.renameFile) ops.renameFile = b.renameFile;
-    if (!ops.makeFolder) ops.makeFolder = b.makeFolder;
-    if (!ops.removeTree) ops.removeTree = b.removeTree;
-    setupFileOps() = std::move(ops);
-}
+SetupFileOps& setupFileOps() { return FileSlot::get(); }
+
+void setSetupFileOps(SetupFileOps ops) { FileSlot::set(std::move(ops)); }
 
 SetupServices programSetupServices()
 {
@@ -70,26 +60,18 @@ SetupServices programSetupServices()
     return s;
 }
 
-SetupServices& setupServices()
-{
-    static SetupServices s = programSetupServices();
-    return s;
-}
+namespace {
+using ServiceSlot = kiv::state::PortSlot<SetupServices, programSetupServices>;
+} // namespace
 
-void setSetupServices(SetupServices s)
-{
-    const SetupServices b = programSetupServices();
-    if (!s.readSetup) s.readSetup = b.readSetup;
-    if (!s.saveSetup) s.saveSetup = b.saveSetup;
-    if (!s.browseForFolder) s.browseForFolder = b.browseForFolder;
-    if (!s.homeFolder) s.homeFolder = b.homeFolder;
-    setupServices() = std::move(s);
-}
+SetupServices& setupServices() { return ServiceSlot::get(); }
+
+void setSetupServices(SetupServices s) { ServiceSlot::set(std::move(s)); }
 
 void resetSetupSeams()
 {
-    setupFileOps() = fileSystemSetupOps();
-    setupServices() = programSetupServices();
+    FileSlot::reset();
+    ServiceSlot::reset();
 }
 
 SetupFolders defaultSetupFolders(const QString& shareRoot)

@@ -1,5 +1,7 @@
 #include "projects/newproject/new_project_ports.h"
 
+#include "platform/state/port.h"
+
 #include "graph/eagle_module.h"
 #include "graph/eagle_port.h"
 #include "graph/eagle_session.h"
@@ -70,38 +72,23 @@ ProjectServices programProjectServices()
     return s;
 }
 
-ProjectFiles& projectFiles()
-{
-    static ProjectFiles f = fileSystemProjectFiles();
-    return f;
-}
+namespace {
+using FileSlot = kiv::state::PortSlot<ProjectFiles, fileSystemProjectFiles>;
+using ServiceSlot = kiv::state::PortSlot<ProjectServices, programProjectServices>;
+} // namespace
 
-void setProjectFiles(ProjectFiles files)
-{
-    const ProjectFiles base = fileSystemProjectFiles();
-    if (!files.folderExists) files.folderExists = base.folderExists;
-    if (!files.fileExists) files.fileExists = base.fileExists;
-    if (!files.copyFolder) files.copyFolder = base.copyFolder;
-    if (!files.moveFile) files.moveFile = base.moveFile;
-    if (!files.deleteFile) files.deleteFile = base.deleteFile;
-    if (!files.copyFile) files.copyFile = base.copyFile;
-    if (!files.deleteFolder) files.deleteFolder = base.deleteFolder;
-    if (!files.listFiles) files.listFiles = base.listFiles;
-    projectFiles() = std::move(files);
-}
+ProjectFiles& projectFiles() { return FileSlot::get(); }
 
-ProjectServices& projectServices()
-{
-    static ProjectServices s = programProjectServices();
-    return s;
-}
+void setProjectFiles(ProjectFiles files) { FileSlot::set(std::move(files)); }
 
-void setProjectServices(ProjectServices services) { projectServices() = std::move(services); }
+ProjectServices& projectServices() { return ServiceSlot::get(); }
+
+void setProjectServices(ProjectServices services) { ServiceSlot::set(std::move(services)); }
 
 void resetNewProjectPorts()
 {
-    projectFiles() = fileSystemProjectFiles();
-    projectServices() = programProjectServices();
+    FileSlot::reset();
+    ServiceSlot::reset();
 }
 
 } // namespace kiv::newproject

@@ -1,5 +1,7 @@
 #include "projects/update/frm_winsock.h"
 
+#include "platform/state/port.h"
+
 #include "projects/update/http_download.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -33,13 +35,13 @@ int64_t bodyLimit(int16_t mode)
 }
 } // namespace
 
-void setWinsockPort(WinsockPort port) { winsockPort() = std::move(port); }
+namespace {
+using WinsockSlot = kiv::state::PortSlot<WinsockPort, kiv::state::emptyPort<WinsockPort>>;
+} // namespace
 
-WinsockPort& winsockPort()
-{
-    static WinsockPort port;
-    return port;
-}
+void setWinsockPort(WinsockPort port) { WinsockSlot::set(std::move(port)); }
+
+WinsockPort& winsockPort() { return WinsockSlot::get(); }
 
 frmWinsock::frmWinsock(QObject* parent) : QObject(parent)
 {

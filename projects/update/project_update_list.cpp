@@ -1,5 +1,7 @@
 #include "projects/update/project_update_list.h"
 
+#include "platform/state/port.h"
+
 #include "graph/graph_globals.h"
 #include "graph/project/copy_project_files.h"
 #include "graph/project/project_file_ops.h"
@@ -44,24 +46,15 @@ UpdateServices programUpdateServices()
     return s;
 }
 
-UpdateServices& updateServices()
-{
-    static UpdateServices s = programUpdateServices();
-    return s;
-}
+namespace {
+using Slot = kiv::state::PortSlot<UpdateServices, programUpdateServices>;
+} // namespace
 
-void setUpdateServices(UpdateServices s)
-{
-    const UpdateServices base = programUpdateServices();
-    if (!s.updateProject) s.updateProject = base.updateProject;
-    if (!s.projectOpen) s.projectOpen = base.projectOpen;
-    if (!s.saveSetting) s.saveSetting = base.saveSetting;
-    if (!s.browseForFolder) s.browseForFolder = base.browseForFolder;
-    if (!s.processEvents) s.processEvents = base.processEvents;
-    updateServices() = std::move(s);
-}
+UpdateServices& updateServices() { return Slot::get(); }
 
-void resetUpdateServices() { updateServices() = programUpdateServices(); }
+void setUpdateServices(UpdateServices s) { Slot::set(std::move(s)); }
+
+void resetUpdateServices() { Slot::reset(); }
 
 void ProjectUpdateList::Form_Load()
 {

@@ -1,5 +1,7 @@
 #include "service/monitor/frm_modultest_edit.h"
 
+#include "platform/state/port.h"
+
 #include "editors/sym/sym_import.h"
 #include "flasher/moduletest/modtest_receiver.h"
 #include "graph/graph_globals.h"
@@ -100,15 +102,11 @@ MonitorFilePort defaultFilePort()
     };
     return p;
 }
-MonitorFilePort& filePortStore()
-{
-    static MonitorFilePort p = defaultFilePort();
-    return p;
-}
+using FileSlot = kiv::state::PortSlot<MonitorFilePort, defaultFilePort>;
 } // namespace
 
-MonitorFilePort& monitorFilePort() { return filePortStore(); }
-void resetMonitorFilePort() { filePortStore() = defaultFilePort(); }
+MonitorFilePort& monitorFilePort() { return FileSlot::get(); }
+void resetMonitorFilePort() { FileSlot::reset(); }
 
 } // namespace kiv::monitor
 

@@ -1,4 +1,5 @@
 #include "shell/helpers/batch_exit.h"
+#include "platform/state/port.h"
 #include "shell/helpers/batch_exit_port.h"
 
 #include "shell/helpers/textfile.h"
@@ -69,15 +70,16 @@ volatile std::sig_atomic_t g_terminateSignalled = 0;   // set from the signal ha
 void noteTerminateSignal() { g_terminateSignalled = 1; }
 bool terminateSignalled() { return g_terminateSignalled != 0; }
 
-BatchExitPort& batchExitPort()
-{
-    static BatchExitPort p{[] {}};
-    return p;
-}
+namespace {
+BatchExitPort batchExitDefaults() { return BatchExitPort{[] {}}; }
+using BatchExitSlot = kiv::state::PortSlot<BatchExitPort, batchExitDefaults>;
+} // namespace
 
-void setBatchExitPort(BatchExitPort port) { batchExitPort() = std::move(port); }
+BatchExitPort& batchExitPort() { return BatchExitSlot::get(); }
 
-void resetBatchExitPort() { batchExitPort() = BatchExitPort{[] {}}; }
+void setBatchExitPort(BatchExitPort port) { BatchExitSlot::set(std::move(port)); }
+
+void resetBatchExitPort() { BatchExitSlot::reset(); }
 
 } // namespace kiv::batch
 

@@ -1,6 +1,8 @@
 // The tool actions behind the main menu.
 #include "shell/main/menu_actions.h"
 
+#include "platform/state/port.h"
+
 #include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
 #include "shell/dialogs/file_dialogs.h"
@@ -37,11 +39,7 @@ ToolPort defaultToolPort()
     return h;
 }
 
-ToolPort& toolPort()
-{
-    static ToolPort host = defaultToolPort();
-    return host;
-}
+ToolPort& toolPort() { return kiv::state::PortSlot<ToolPort, defaultToolPort>::get(); }
 
 std::optional<QString> askInLoop(const QString& prompt, const QString& title, const QString& defaultText,
                                  const QString& messageTitle,

@@ -1,6 +1,8 @@
 // The main menu's click handlers, the main window's timer steps and side actions.
 #include "shell/main/menu_handlers.h"
 
+#include "platform/state/port.h"
+
 #include "editors/editor_menu.h"
 #include "flasher/s19tools/s19_menu_tools.h"
 #include "graph/eagle_module.h"
@@ -281,11 +283,11 @@ const std::map<QString, Handler>& handlers()
 
 } // namespace
 
-MenuPort& menuPort()
-{
-    static MenuPort host;
-    return host;
-}
+namespace {
+MenuPort menuDefaults() { return {}; }
+} // namespace
+
+MenuPort& menuPort() { return kiv::state::PortSlot<MenuPort, menuDefaults>::get(); }
 
 const QStringList& delegatedItems()
 {

@@ -1,6 +1,8 @@
 // The update port's defaults.
 #include "shell/update/update_port.h"
 
+#include "platform/state/port.h"
+
 #include "shell/settings/settings.h"
 
 #include <QCoreApplication>
@@ -37,37 +39,12 @@ UpdatePort defaults()
     return p;
 }
 
-template <class F>
-void fill(F& member, const F& fallback)
-{
-    if (!member)
-        member = fallback;
-}
+using Slot = kiv::state::PortSlot<UpdatePort, defaults>;
 
 } // namespace
 
-UpdatePort& updatePort()
-{
-    static UpdatePort port = defaults();
-    return port;
-}
+UpdatePort& updatePort() { return Slot::get(); }
 
-void setUpdatePort(UpdatePort port)
-{
-    const UpdatePort d = defaults();
-    fill(port.showUpdateDialog, d.showUpdateDialog);
-    fill(port.showProgress, d.showProgress);
-    fill(port.progressCounter, d.progressCounter);
-    fill(port.saveUpdaterEntry, d.saveUpdaterEntry);
-    fill(port.productionEvent, d.productionEvent);
-    fill(port.startProgram, d.startProgram);
-    fill(port.arguments, d.arguments);
-    fill(port.unloadMain, d.unloadMain);
-    fill(port.openProductionLogin, d.openProductionLogin);
-    fill(port.wait, d.wait);
-    fill(port.shareFolder, d.shareFolder);
-    fill(port.publicKey, d.publicKey);
-    updatePort() = std::move(port);
-}
+void setUpdatePort(UpdatePort port) { Slot::set(std::move(port)); }
 
 } // namespace kiv::update
