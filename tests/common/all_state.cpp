@@ -82,7 +82,7 @@ void resetAllState()
     gUserList.clear();
     gUserListLoaded = false;
     kiv::production::scanner::resetScannerPortFactory();
-    kiv::production::scanner::resetScanServices();
+    kiv::production::scanner::resetScanServicePort();
     kiv::candb::unloadDbEditWindow();
     kiv::flasher::resetSystemWindowServices();
     kiv::flasher::moduleSearch().reset();
@@ -128,7 +128,7 @@ void resetAllState()
     kiv::codegen::setStatusDisplaySink({});
     kiv::codegen::resetCodegenGlobals();
     kiv::editors::resetMenuCalls();
-    kiv::iodef::resetIoDefFileOps();
+    kiv::iodef::resetIoDefFilePort();
     kiv::iodef::resetIoDefUpgradePort();
     kiv::iodef::resetIoDefGlobals();
     kiv::sym::resetSymGlobals();
