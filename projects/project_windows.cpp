@@ -23,7 +23,7 @@ void resetProjectWindows()
     updateFirstStart() = -1;
     gProjectNameOpen = 0;
     kiv::newproject::resetNewProjectPorts();
-    kiv::projectupdate::resetUpdateServices();
+    kiv::projectupdate::resetUpdateListPort();
     kiv::setupdb::resetSetupSeams();
 }
 

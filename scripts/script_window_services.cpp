@@ -1,6 +1,7 @@
 #include "scripts/script_window_services.h"
 
 #include "platform/state/port.h"
+#include "platform/state/reset_registry.h"
 
 #include "flasher/download/download_globals.h"
 
@@ -54,6 +55,7 @@ void resetScriptWindowServices()
     Slot::reset();
     scriptAutomaton().resetTicks();
 }
+KIV_REGISTER_RESET(Stores, resetScriptWindowServices)
 
 } // namespace kiv::scripts
 

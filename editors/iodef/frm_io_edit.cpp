@@ -438,7 +438,7 @@ void frmIO_Edit::cbClose_Click()
 {
     if (checkRunning())
         return;
-    kiv::iodef::IoCheckCloseHooks h;
+    kiv::iodef::IoCheckClosePort h;
     h.storePendingEdits = [this](QString& error) { return storePendingEdits(error); };
     h.setButton = [this](bool enabled, const QString& caption) {
         cbClose->setEnabled(enabled);

@@ -9,7 +9,7 @@
 
 namespace kiv::iodef {
 
-struct IoCheckCloseHooks {
+struct IoCheckClosePort {
     // Stores the edit still pending in every grid the version has; false with the
     // database's message when it was refused.
     std::function<bool(QString& error)> storePendingEdits;
@@ -27,7 +27,7 @@ QString checkCloseSummary(const QString findings[5]);
 
 class IoCheckClose {
 public:
-    explicit IoCheckClose(IoCheckCloseHooks hooks) : m_hooks(std::move(hooks)) {}
+    explicit IoCheckClose(IoCheckClosePort hooks) : m_hooks(std::move(hooks)) {}
 
     // Steps before the dots; false when the run ended already (a refused edit).
     bool start();
@@ -40,7 +40,7 @@ private:
     void finish();
     void stayOpen();
 
-    IoCheckCloseHooks m_hooks;
+    IoCheckClosePort m_hooks;
     QString m_caption;
     int m_dots = -1;
     CheckCloseEnd m_end = CheckCloseEnd::Running;

@@ -9,9 +9,9 @@
 
 namespace kiv::iodef {
 
-IoDefFileOps realIoDefFileOps()
+IoDefFilePort realIoDefFilePort()
 {
-    IoDefFileOps o;
+    IoDefFilePort o;
     o.fileExists = [](const QString& p) { return QFileInfo(p).isFile(); };
     o.folderExists = [](const QString& p) { return QFileInfo(p).isDir(); };
     o.deleteFile = [](const QString& p) { return !QFileInfo::exists(p) || QFile::remove(p); };
@@ -40,12 +40,12 @@ IoDefFileOps realIoDefFileOps()
 }
 
 namespace {
-using Slot = kiv::state::PortSlot<IoDefFileOps, realIoDefFileOps>;
+using Slot = kiv::state::PortSlot<IoDefFilePort, realIoDefFilePort>;
 } // namespace
 
-void setIoDefFileOps(IoDefFileOps ops) { Slot::set(std::move(ops)); }
+void setIoDefFilePort(IoDefFilePort ops) { Slot::set(std::move(ops)); }
 
-IoDefFileOps& ioDefFileOps() { return Slot::get(); }
-void resetIoDefFileOps() { Slot::reset(); }
+IoDefFilePort& ioDefFilePort() { return Slot::get(); }
+void resetIoDefFilePort() { Slot::reset(); }
 
 } // namespace kiv::iodef

@@ -8,7 +8,7 @@
 
 namespace kiv::iodef {
 
-struct IoDefFileOps {
+struct IoDefFilePort {
     std::function<bool(const QString& path)> fileExists;
     std::function<bool(const QString& path)> folderExists;
     // Deletes a file; true when it is gone afterwards.
@@ -25,10 +25,10 @@ struct IoDefFileOps {
 };
 
 // The real file work.
-IoDefFileOps realIoDefFileOps();
+IoDefFilePort realIoDefFilePort();
 // Members left empty keep the real work.
-void setIoDefFileOps(IoDefFileOps ops);
-IoDefFileOps& ioDefFileOps();
-void resetIoDefFileOps();
+void setIoDefFilePort(IoDefFilePort ops);
+IoDefFilePort& ioDefFilePort();
+void resetIoDefFilePort();
 
 } // namespace kiv::iodef

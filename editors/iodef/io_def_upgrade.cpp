@@ -94,7 +94,7 @@ int16_t update_io_def_database(const QString& templatePath, const QString& sourc
 {
     const QString title = QStringLiteral("update_io_def_database");
     const bool interactive = mode == QStringLiteral("1");
-    IoDefFileOps& files = ioDefFileOps();
+    IoDefFilePort& files = ioDefFilePort();
 
     if (DB_ADO_Open_IODEF(sourcePath) != 0) {
         errorBox(LNG_Get_Text(2229) + sourcePath + u'.', title);
@@ -216,7 +216,7 @@ void mIO_DEF_updaten()
         errorBox(LNG_Get_Text(2248), title);
         return;
     }
-    if (!ioDefFileOps().fileExists(templatePath)) {
+    if (!ioDefFilePort().fileExists(templatePath)) {
         const std::optional<QString> chosen = chooseFile(2249, gDataPath);
         if (!chosen)
             return;
@@ -232,7 +232,7 @@ void mIO_DEF_updaten()
 void mIO_DEF_updaten_ALL()
 {
     const QString title = QStringLiteral("mIO_DEF_updaten_ALL_Click");
-    IoDefFileOps& files = ioDefFileOps();
+    IoDefFilePort& files = ioDefFilePort();
     if (gProjectOpen) {
         msgBox(LNG_Get_Text(2293), OkCancel, QStringLiteral("mIO_DEF_updaten"));
         return;

@@ -48,9 +48,9 @@ bool sqliteSnapshot(const QString& store, const QString& target, QString& error)
 
 } // namespace
 
-BackupFileOps realBackupFileOps()
+BackupFilePort realBackupFilePort()
 {
-    BackupFileOps ops;
+    BackupFilePort ops;
     ops.list = [](const QString& folder) {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::System, QDir::Unsorted);
     };
@@ -78,13 +78,13 @@ BackupFileOps realBackupFileOps()
 }
 
 namespace {
-using Slot = kiv::state::PortSlot<BackupFileOps, realBackupFileOps>;
+using Slot = kiv::state::PortSlot<BackupFilePort, realBackupFilePort>;
 } // namespace
 
-void setBackupFileOps(BackupFileOps ops) { Slot::set(std::move(ops)); }
+void setBackupFilePort(BackupFilePort ops) { Slot::set(std::move(ops)); }
 
-BackupFileOps& backupFileOps() { return Slot::get(); }
+BackupFilePort& backupFilePort() { return Slot::get(); }
 
-void resetBackupFileOps() { Slot::reset(); }
+void resetBackupFilePort() { Slot::reset(); }
 
 } // namespace kiv::factorydb::saves

@@ -7,7 +7,7 @@
 
 namespace kiv::factorydb::saves {
 
-struct BackupFileOps {
+struct BackupFilePort {
     // Names of the regular files of a folder, in the order the file system gives them.
     std::function<QStringList(const QString& folder)> list;
     // A consistent copy of the store file at target (VACUUM INTO for SQLite files, a plain
@@ -22,10 +22,10 @@ struct BackupFileOps {
 };
 
 // The real file work.
-BackupFileOps realBackupFileOps();
+BackupFilePort realBackupFilePort();
 // Members left empty keep the real work.
-void setBackupFileOps(BackupFileOps ops);
-BackupFileOps& backupFileOps();
-void resetBackupFileOps();
+void setBackupFilePort(BackupFilePort ops);
+BackupFilePort& backupFilePort();
+void resetBackupFilePort();
 
 } // namespace kiv::factorydb::saves

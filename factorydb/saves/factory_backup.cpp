@@ -81,7 +81,7 @@ int16_t Backup_Werksdatenbank(const QString& path, QString* error)
                             kiv::prompt::Critical, title);
         return 0;
     }
-    BackupFileOps& ops = backupFileOps();
+    BackupFilePort& ops = backupFilePort();
     QString base, ext;
     splitStoreName(store.fileName(), base, ext);
     bool tooMany = false;

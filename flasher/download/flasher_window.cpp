@@ -1,6 +1,7 @@
 #include "flasher/download/flasher_window.h"
 
 #include "platform/state/port.h"
+#include "platform/state/reset_registry.h"
 
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/download/download_globals.h"
@@ -58,6 +59,7 @@ void resetFlasherWindowPort()
     Slot::reset();
     werksdatenSetPB() = [](int) {};
 }
+KIV_REGISTER_RESET(Stores, resetFlasherWindowPort)
 
 std::function<void(int)>& werksdatenSetPB()
 {

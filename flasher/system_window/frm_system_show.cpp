@@ -1,6 +1,7 @@
 #include "flasher/system_window/frm_system_show.h"
 
 #include "platform/state/port.h"
+#include "platform/state/reset_registry.h"
 
 #include "flasher/system_window/frm_system.h"
 #include "shell/windows/single_window.h"
@@ -41,6 +42,7 @@ void resetSystemWindowServices()
     gModuleSearchActive = 0;
     gBlIdChanged = 0;
 }
+KIV_REGISTER_RESET(Windows, resetSystemWindowServices)
 
 } // namespace kiv::flasher
 

@@ -66,7 +66,7 @@ QStringList subFolders(const QString& folder)
     return sortedNoCase(QDir(folder).entryList(QDir::Dirs | QDir::NoDotAndDotDot | QDir::Hidden));
 }
 
-int fileCount(const LibFileOps& ops, const QString& folder)
+int fileCount(const LibFilePort& ops, const QString& folder)
 {
     return isDir(folder) ? int(ops.listFiles(folder).size()) : 0;
 }
@@ -81,10 +81,10 @@ QString relativeFolderText(QString folder)
 
 } // namespace
 
-LibFileOps libFileSystemOps()
+LibFilePort libFileSystemOps()
 {
-    const ProjectFileOps base = fileSystemOps();
-    LibFileOps o;
+    const ProjectFilePort base = fileSystemOps();
+    LibFilePort o;
     o.copyFile = base.copyFile;
     o.renameFile = base.renameFile;
     o.removeFile = base.removeFile;
@@ -108,7 +108,7 @@ const std::vector<LibMcuType>& libMcuTypes()
     return types;
 }
 
-int16_t rotateBakFolders(const LibFileOps& ops, const QString& folder, const QString& fileName, QString* failedPath)
+int16_t rotateBakFolders(const LibFilePort& ops, const QString& folder, const QString& fileName, QString* failedPath)
 {
     auto fail = [&](const QString& path) {
         if (failedPath)

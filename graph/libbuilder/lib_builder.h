@@ -13,7 +13,7 @@
 namespace kiv::graph {
 
 // The file work of a run, so that tests can make any step fail.
-struct LibFileOps {
+struct LibFilePort {
     std::function<bool(const QString& source, const QString& target)> copyFile;   // replaces target
     std::function<bool(const QString& from, const QString& to)> renameFile;       // replaces target
     std::function<bool(const QString& path)> removeFile;      // true when gone (also when missing)
@@ -24,7 +24,7 @@ struct LibFileOps {
     std::function<QStringList(const QString& folder)> listFiles;
 };
 // The file system operations.
-LibFileOps libFileSystemOps();
+LibFilePort libFileSystemOps();
 
 // One controller type of the builder.
 struct LibMcuType {
@@ -55,7 +55,7 @@ struct LibFileChoice {
 // Backup rotation of a folder: bak9 deleted, bak8..bak1 renamed one up, bak1 receives the
 // named file (or every file directly in the folder). 4 when the folder is missing, 5 when a
 // file operation failed (failedPath names it), else 0.
-int16_t rotateBakFolders(const LibFileOps& ops, const QString& folder, const QString& fileName,
+int16_t rotateBakFolders(const LibFilePort& ops, const QString& folder, const QString& fileName,
                          QString* failedPath = nullptr);
 
 class LibBuilder {
@@ -80,7 +80,7 @@ public:
     QString dialogFileName;     // the shared file dialog's last file name
 
     // Seams (defaults: the file system, the program's file dialog).
-    LibFileOps ops;
+    LibFilePort ops;
     std::function<std::optional<QString>(const LibFileChoice&)> chooseFile;
     // Called while the run waits or after a field changed (the window refreshes).
     std::function<void()> changed;

@@ -91,7 +91,7 @@ QString schematicTemplateName(int16_t v)
 
 bool restoreProjectFromBak(const QString& p)
 {
-    auto& ops = projectFileOps();
+    auto& ops = projectFilePort();
     const QString bak = p + QStringLiteral("/bak");
     if (!QFileInfo(bak).isDir())
         return false;
@@ -191,7 +191,7 @@ bool Run::carryCanData(const QString& target)
 
 int16_t Run::go()
 {
-    auto& ops = kiv::graph::projectFileOps();
+    auto& ops = kiv::graph::projectFilePort();
     const QString c = kiv::graph::templateFolder();
     const QString d = gDataPath;
     const QString product = kiv::projectdb::currentProductName();

@@ -37,7 +37,7 @@ void Check_Data_Enrypted(const QString& projectFolder)
 
 int16_t Check_Encrypted_Files(const QString& projectFolder, const QString& dataExt, const QString& srcExt)
 {
-    auto& ops = kiv::graph::projectFileOps();
+    auto& ops = kiv::graph::projectFilePort();
     const QString dataFolder = kiv::graph::resolvedPath(projectFolder + QStringLiteral("/src/data"));
     const QString title = QStringLiteral("Check_Encrypted_Files");
     int16_t result = 0;

@@ -28,7 +28,7 @@ void status(const QString& text) { kiv::graph::projectUpdatePort().appendStatusL
 // cleared of the project's texts, digests and script, replaces the system file. 0 or 3.
 int16_t updateSystemDatabase(const QString& projectIo, const QString& systemIo)
 {
-    auto& ops = kiv::graph::projectFileOps();
+    auto& ops = kiv::graph::projectFilePort();
     const QString temp = systemIo + QStringLiteral(".updating");
     if (!ops.copyFile(projectIo, temp)) {
         ops.removeFile(temp);
@@ -131,7 +131,7 @@ int16_t Check_Library_Version(const QString& projectFolder, int16_t& forced)
                               QStringLiteral("OpenProject")) == P::Yes)
                     kiv::graph::projectUpdatePort().openFileWithProgram(notes);
                 else
-                    kiv::graph::projectFileOps().removeFile(notes);
+                    kiv::graph::projectFilePort().removeFile(notes);
             }
             bool keep = false, chosen = false;
             if (Copy_Project_Files(p, 1, false, keep, chosen) == 0) {
@@ -193,7 +193,7 @@ int16_t Check_Update_bak_Folder(const QString& projectFolder)
         if (!kiv::graph::writeProjectTextFile(counter, {date.isEmpty() ? kiv::graph::projectNowText() : date,
                                                         QString::number((ok ? count : 0) + 1)}))
             return failed(counter);
-    } else if (!kiv::graph::projectFileOps().removeTree(bak)) {
+    } else if (!kiv::graph::projectFilePort().removeTree(bak)) {
         return failed(bak);
     }
     return 6;

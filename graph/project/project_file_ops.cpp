@@ -94,9 +94,9 @@ bool writeOne(const QString& path, const QByteArray& bytes)
 
 } // namespace
 
-ProjectFileOps fileSystemOps()
+ProjectFilePort fileSystemOps()
 {
-    ProjectFileOps o;
+    ProjectFilePort o;
     o.copyFile = copyOne;
     o.renameFile = renameOne;
     o.removeFile = removeOne;
@@ -110,16 +110,16 @@ ProjectFileOps fileSystemOps()
 }
 
 namespace {
-using Slot = kiv::state::PortSlot<ProjectFileOps, fileSystemOps>;
+using Slot = kiv::state::PortSlot<ProjectFilePort, fileSystemOps>;
 } // namespace
 
-ProjectFileOps& projectFileOps() { return Slot::get(); }
+ProjectFilePort& projectFilePort() { return Slot::get(); }
 
-void setProjectFileOps(ProjectFileOps ops) { Slot::set(std::move(ops)); }
+void setProjectFilePort(ProjectFilePort ops) { Slot::set(std::move(ops)); }
 
-void resetProjectFileOps() { Slot::reset(); }
+void resetProjectFilePort() { Slot::reset(); }
 
-QString projectNowText() { return QLocale().toString(projectFileOps().now(), QLocale::ShortFormat); }
+QString projectNowText() { return QLocale().toString(projectFilePort().now(), QLocale::ShortFormat); }
 
 namespace {
 QByteArray encodeLines(const QStringList& lines)
@@ -135,7 +135,7 @@ QByteArray encodeLines(const QStringList& lines)
 
 bool writeProjectTextFile(const QString& path, const QStringList& lines)
 {
-    return projectFileOps().writeFile(path, encodeLines(lines));
+    return projectFilePort().writeFile(path, encodeLines(lines));
 }
 
 bool appendProjectTextFile(const QString& path, const QStringList& lines)
@@ -147,7 +147,7 @@ bool appendProjectTextFile(const QString& path, const QStringList& lines)
             return false;
         bytes = f.readAll();
     }
-    return projectFileOps().writeFile(path, bytes + encodeLines(lines));
+    return projectFilePort().writeFile(path, bytes + encodeLines(lines));
 }
 
 bool readProjectTextFile(const QString& path, QStringList& lines)
@@ -162,7 +162,7 @@ bool readProjectTextFile(const QString& path, QStringList& lines)
 
 bool copyFolderFiles(const QString& source, const QString& target)
 {
-    auto& ops = projectFileOps();
+    auto& ops = projectFilePort();
     if (!ops.makeFolder(target))
         return false;
     for (const QString& name : ops.listFiles(source, {}))
@@ -184,7 +184,7 @@ bool copyFolderTree(const QString& source, const QString& target)
 
 bool emptyOrCreateFolder(const QString& folder)
 {
-    auto& ops = projectFileOps();
+    auto& ops = projectFilePort();
     if (!QFileInfo(folder).isDir())
         return ops.makeFolder(folder);
     for (const QString& name : ops.listFiles(folder, {}))

@@ -10,7 +10,7 @@
 
 namespace kiv::graph {
 
-struct ProjectFileOps {
+struct ProjectFilePort {
     // Copies a file, replacing the target (read-only targets too).
     std::function<bool(const QString& source, const QString& target)> copyFile;
     // Renames a file, replacing the target.
@@ -33,11 +33,11 @@ struct ProjectFileOps {
 };
 
 // The operations in use; the defaults work on the file system and the system clock.
-ProjectFileOps& projectFileOps();
-void setProjectFileOps(ProjectFileOps ops);
-void resetProjectFileOps();
+ProjectFilePort& projectFilePort();
+void setProjectFilePort(ProjectFilePort ops);
+void resetProjectFilePort();
 // The file system operations (tests wrap them).
-ProjectFileOps fileSystemOps();
+ProjectFilePort fileSystemOps();
 
 // The current date and time in the system's short regional format.
 QString projectNowText();

@@ -32,7 +32,7 @@ void resetProjectUpdatePort() { Slot::reset(); }
 void resetGraphProjectGlobals()
 {
     KIV_RESET_GLOBALS(KIV_GRAPH_PROJECT_GLOBALS)
-    resetProjectFileOps();
+    resetProjectFilePort();
 }
 
 namespace {

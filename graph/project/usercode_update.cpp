@@ -236,7 +236,7 @@ void reportFailure(const QString& what, const QString& title)
 // F into F.bak1 (the older backups shifted, depth 9), F itself left in place.
 bool keepAsNewestBackup(const QString& path, int depth)
 {
-    auto& ops = kiv::graph::projectFileOps();
+    auto& ops = kiv::graph::projectFilePort();
     const auto bak = [&](int i) { return path + QStringLiteral(".bak") + QString::number(i); };
     if (!ops.removeFile(bak(depth)))
         return false;

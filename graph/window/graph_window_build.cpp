@@ -296,7 +296,7 @@ int16_t GraphWindowController::Read_Error_from_log_txt()
         // The whole log stays: the explanation goes in after its line.
         QFile f(log);
         const bool written = f.open(QIODevice::ReadOnly)
-                             && kiv::graph::projectFileOps().writeFile(log, logWithExplanation(f.readAll(), scan));
+                             && kiv::graph::projectFilePort().writeFile(log, logWithExplanation(f.readAll(), scan));
         if (!written)
             P::msgBox(QStringLiteral("ERROR: \"") + log + u'"', P::Critical, QStringLiteral("Read_Error_from_log_txt"));
     }

@@ -154,12 +154,12 @@ int16_t GraphWindowController::chooseProject(const QString& projectName)
                           P::YesNoCancel | P::Question, kOpenTitle)
                 != P::Yes)
                 return kStopped;
-            if (!kiv::graph::projectFileOps().removeFile(existing)) {
+            if (!kiv::graph::projectFilePort().removeFile(existing)) {
                 P::msgBox(QStringLiteral("ERROR: \"") + existing + u'"', P::Critical, kOpenTitle);
                 return kStopped;
             }
         }
-        if (!kiv::graph::projectFileOps().renameFile(chosen, target)) {
+        if (!kiv::graph::projectFilePort().renameFile(chosen, target)) {
             P::msgBox(QStringLiteral("ERROR: \"") + chosen + QStringLiteral(" -> ") + target + u'"', P::Critical, kOpenTitle);
             return kStopped;
         }
@@ -296,7 +296,7 @@ int16_t GraphWindowController::OpenProject(const QString& projectName)
             if (graphWindowPort().showLog)
                 graphWindowPort().showLog(updateNotes);
         } else if (b == 3) {
-            kiv::graph::projectFileOps().removeFile(updateNotes);
+            kiv::graph::projectFilePort().removeFile(updateNotes);
         }
     }
 

@@ -26,9 +26,9 @@ const QString kCrLf = QStringLiteral("\r\n");
 constexpr int32_t kGreen = 49152;
 const QString kTitle = QStringLiteral("Scanner_Evaluate");
 
-ScanServices defaults()
+ScanServicePort defaults()
 {
-    ScanServices s;
+    ScanServicePort s;
     s.saveKlischee = [](QString& message) { return orderStore().saveKlischee(gVA, message); };
     s.readLog = [](int16_t mode, const QString& text, QString& err) {
         return int16_t(DB_ADO_Read_Logdaten_Produktion(mode, gVA, text, err).toInt());
@@ -71,14 +71,14 @@ bool askYesNo(const QString& question, int style)
 {
     return kiv::prompt::msgBox(question, style | kiv::prompt::DefaultButton2, kTitle) == kiv::prompt::Yes;
 }
-using Slot = kiv::state::PortSlot<ScanServices, defaults>;
+using Slot = kiv::state::PortSlot<ScanServicePort, defaults>;
 } // namespace
 
-ScanServices& scanServices() { return Slot::get(); }
+ScanServicePort& scanServicePort() { return Slot::get(); }
 
-void setScanServices(ScanServices services) { Slot::set(std::move(services)); }
+void setScanServicePort(ScanServicePort services) { Slot::set(std::move(services)); }
 
-void resetScanServices() { Slot::reset(); }
+void resetScanServicePort() { Slot::reset(); }
 
 KIV_REGISTER_RESET(Stores, resetScanServices)
 
@@ -241,7 +241,7 @@ void ScanEvaluation::orderScan(const QString& scan)
 void ScanEvaluation::traceCode(const QString& scan)
 {
     auto& st = productionStation();
-    const int year = scanServices().year();
+    const int year = scanServicePort().year();
     const int yy = year % 100;
     const int made = scan.left(2).toInt();
     int age = yy - made;
@@ -304,7 +304,7 @@ void ScanEvaluation::switchKlischeeOff()
 {
     gVA.Klischee_Active = 0;
     QString message;
-    if (scanServices().saveKlischee(message) == 0)
+    if (scanServicePort().saveKlischee(message) == 0)
         m_view.scanRedisplay();
     eventRow(0, 3, 42,
              gUser.Name + QStringLiteral(" hat bei ") + gVA.VA_Artikelnummer + QLatin1Char(' ') +
@@ -439,7 +439,7 @@ void ScanEvaluation::collectSticker(const QString& scan)
     if (m_view.scanBgCheck()) {
         gVA.Modul_Seriennummer = serial;
         QString err;
-        if (scanServices().readLog(3, gVA.VA_Artikelnummer, err) != 0)
+        if (scanServicePort().readLog(3, gVA.VA_Artikelnummer, err) != 0)
             red(QStringLiteral("Fehler beim Prüfen in der Datenbank, ob BG schon programmiert wurde."));
         else if (gVA.Prog_Count_Before >= 1)
             m_view.scanLine(QStringLiteral("Diese Baugruppe wurde schon programmiert"), kGreen, false);
@@ -448,13 +448,13 @@ void ScanEvaluation::collectSticker(const QString& scan)
         gVA.Last_VA_Value = 0;
         gVA.Modul_Seriennummer = serial;
         QString err;
-        if (scanServices().readLog(14, gVA.Teilenummer, err) != 0) {
+        if (scanServicePort().readLog(14, gVA.Teilenummer, err) != 0) {
             red(QStringLiteral("Fehler beim Prüfen in der Datenbank, ob und wenn ja mit welcher Baudrate diese BG als "
                                "letztes programmiert wurde."));
         } else if (!gVA.Last_VA_Baudrate.isEmpty()) {
             int16_t nr = 0;
             QString e;
-            if (scanServices().baudNumber(gVA.Last_VA_Baudrate, nr, e) != 0)
+            if (scanServicePort().baudNumber(gVA.Last_VA_Baudrate, nr, e) != 0)
                 red(QStringLiteral("Fehler beim Konvertieren der Baudrate des letzten Programms ") + gVA.Last_VA_Baudrate +
                     QStringLiteral(" zur Baudrate-Nr:") + kCrLf + e);
             else

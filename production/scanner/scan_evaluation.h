@@ -35,7 +35,7 @@ public:
 };
 
 // The stores and look-ups the evaluation calls (defaults: the real ones).
-struct ScanServices {
+struct ScanServicePort {
     // DB_ADO_Produktion_Save_Verkaufsartikel Klischee mode; 0 saved, message by reference
     std::function<int16_t(QString& message)> saveKlischee;
     // DB_ADO_Read_Logdaten_Produktion (mode, part number); 0 ran
@@ -45,9 +45,9 @@ struct ScanServices {
     // the clock's year (four digits)
     std::function<int()> year;
 };
-ScanServices& scanServices();
-void setScanServices(ScanServices services);
-void resetScanServices();
+ScanServicePort& scanServicePort();
+void setScanServicePort(ScanServicePort services);
+void resetScanServicePort();
 
 // Scanner_Check_Format: 1 one capital letter after the hyphen, 0 a 4..6 digit number, 2 else.
 int16_t Scanner_Check_Format(const QString& scan, int length, int hyphenPos, int afterLength, QChar last);

@@ -21,9 +21,9 @@ constexpr int kAsk = P::YesNoCancel | P::Question | P::DefaultButton2;
 QString join(const QString& folder, const QString& name) { return folder + u'/' + name; }
 } // namespace
 
-SetupFileOps fileSystemSetupOps()
+SetupFilePort fileSystemSetupOps()
 {
-    SetupFileOps o;
+    SetupFilePort o;
     o.folderExists = [](const QString& f) { return Folder_Exists(f); };
     o.fileExists = [](const QString& p) { return File_Exists(p); };
     o.listFiles = [](const QString& f) { return QDir(f).entryList(QDir::Files, QDir::Name | QDir::IgnoreCase); };
@@ -38,16 +38,16 @@ SetupFileOps fileSystemSetupOps()
 }
 
 namespace {
-using FileSlot = kiv::state::PortSlot<SetupFileOps, fileSystemSetupOps>;
+using FileSlot = kiv::state::PortSlot<SetupFilePort, fileSystemSetupOps>;
 } // namespace
 
-SetupFileOps& setupFileOps() { return FileSlot::get(); }
+SetupFilePort& setupFilePort() { return FileSlot::get(); }
 
-void setSetupFileOps(SetupFileOps ops) { FileSlot::set(std::move(ops)); }
+void setSetupFilePort(SetupFilePort ops) { FileSlot::set(std::move(ops)); }
 
-SetupServices programSetupServices()
+SetupServicePort programSetupServices()
 {
-    SetupServices s;
+    SetupServicePort s;
     s.readSetup = [](IoDefSetupList& rows, int16_t& count) { return DB_ADO_Read_Setup_DB(rows, count); };
     s.saveSetup = [](int16_t mode, IoDefSetupList& rows, int16_t count, IoDefSetupList& second, int16_t secondCount) {
         return DB_ADO_Save_Setup_DB(mode, rows, count, second, secondCount);
@@ -61,12 +61,12 @@ SetupServices programSetupServices()
 }
 
 namespace {
-using ServiceSlot = kiv::state::PortSlot<SetupServices, programSetupServices>;
+using ServiceSlot = kiv::state::PortSlot<SetupServicePort, programSetupServices>;
 } // namespace
 
-SetupServices& setupServices() { return ServiceSlot::get(); }
+SetupServicePort& setupServicePort() { return ServiceSlot::get(); }
 
-void setSetupServices(SetupServices s) { ServiceSlot::set(std::move(s)); }
+void setSetupServicePort(SetupServicePort s) { ServiceSlot::set(std::move(s)); }
 
 void resetSetupSeams()
 {
@@ -76,7 +76,7 @@ void resetSetupSeams()
 
 SetupFolders defaultSetupFolders(const QString& shareRoot)
 {
-    SetupFileOps& f = setupFileOps();
+    SetupFilePort& f = setupFilePort();
     SetupFolders d;
     d.source = shareRoot + QStringLiteral("/SW/Datenbanken/IO_DEF");
     if (shareRoot.isEmpty() || !f.folderExists(shareRoot))
@@ -97,7 +97,7 @@ SetupFolders defaultSetupFolders(const QString& shareRoot)
 QString syncDataFolders(const IoDefSetupList& rows, int16_t count, const QString& source, const QString& kivFolder,
                         const QString& jqFolder)
 {
-    SetupFileOps& f = setupFileOps();
+    SetupFilePort& f = setupFilePort();
     const int n = std::min<int>(count, int(rows.size()));
     const QString targets[2] = {kivFolder, jqFolder};
     for (int i = 0; i < n; ++i) {
@@ -179,7 +179,7 @@ void SetupDbForm::fillList(bool readAgain)
     if (readAgain) {
         IoDefSetupList read = rows;
         int16_t n = 0;
-        if (setupServices().readSetup(read, n) != 0)
+        if (setupServicePort().readSetup(read, n) != 0)
             return;
         read.resize(size_t(std::max<int16_t>(n, 0)));
         rows = std::move(read);
@@ -218,7 +218,7 @@ void SetupDbForm::cdSave_Click()
 {
     saveEnabled = false;
     IoDefSetupList none;
-    if (setupServices().saveSetup(1, rows, count, none, 0) == 0) {
+    if (setupServicePort().saveSetup(1, rows, count, none, 0) == 0) {
         fillList();
         for (auto& r : rows)
             r.Changed = 0;
@@ -236,7 +236,7 @@ void SetupDbForm::cdUpdate_Click()
 {
     updateEnabled = false;
     const auto done = [this] { updateEnabled = true; };
-    SetupFileOps& f = setupFileOps();
+    SetupFilePort& f = setupFilePort();
     if (!continueUnsaved(QStringLiteral("cdUpdate_Click")))
         return done();
     const QString source = tbPath.trimmed();
@@ -278,7 +278,7 @@ void SetupDbForm::cdUpdate_Click()
             e.Added = -1;
         }
     }
-    if (setupServices().saveSetup(0, files, int16_t(files.size()), rows, count) == 0)
+    if (setupServicePort().saveSetup(0, files, int16_t(files.size()), rows, count) == 0)
         fillList();
     done();
 }
@@ -291,7 +291,7 @@ void SetupDbForm::cdSyncSetup_Click()
         return done();
     const QString title = QStringLiteral("cdSyncSetup");
     for (const QString& folder : {tbPath, tbPathSetupKIV, tbPathSetupJQ})
-        if (!setupFileOps().folderExists(folder)) {
+        if (!setupFilePort().folderExists(folder)) {
             P::msgBox(QStringLiteral("Verzeichnis nicht gefunden:") + kCrLf + folder, P::Critical, title);
             return done();
         }
@@ -316,8 +316,8 @@ void SetupDbForm::folderButton_Click(int which)
     if (which < 0 || which > 2)
         return;
     QString* box[3] = {&tbPath, &tbPathSetupKIV, &tbPathSetupJQ};
-    const QString start = setupFileOps().folderExists(*box[which]) ? *box[which] : setupServices().homeFolder();
-    const QString chosen = setupServices().browseForFolder(QString::fromUtf8(prompts[which]), start);
+    const QString start = setupFilePort().folderExists(*box[which]) ? *box[which] : setupServicePort().homeFolder();
+    const QString chosen = setupServicePort().browseForFolder(QString::fromUtf8(prompts[which]), start);
     if (!chosen.isEmpty())
         *box[which] = chosen;
 }

@@ -13,7 +13,7 @@
 
 namespace kiv::setupdb {
 
-struct SetupFileOps {
+struct SetupFilePort {
     std::function<bool(const QString& folder)> folderExists;
     std::function<bool(const QString& path)> fileExists;
     // The plain files of a folder (no hidden files, no sub-folders), sorted without case.
@@ -25,20 +25,20 @@ struct SetupFileOps {
     std::function<bool(const QString& folder)> makeFolder;
     std::function<bool(const QString& folder)> removeTree;
 };
-SetupFileOps& setupFileOps();
-void setSetupFileOps(SetupFileOps ops);
-SetupFileOps fileSystemSetupOps();
+SetupFilePort& setupFilePort();
+void setSetupFilePort(SetupFilePort ops);
+SetupFilePort fileSystemSetupOps();
 
-struct SetupServices {
+struct SetupServicePort {
     std::function<int16_t(IoDefSetupList& rows, int16_t& count)> readSetup;
     std::function<int16_t(int16_t mode, IoDefSetupList& rows, int16_t count, IoDefSetupList& second, int16_t secondCount)>
         saveSetup;
     std::function<QString(const QString& prompt, const QString& start)> browseForFolder;
     std::function<QString()> homeFolder; // where a start on "C:" goes
 };
-SetupServices& setupServices();
-void setSetupServices(SetupServices s);
-SetupServices programSetupServices();
+SetupServicePort& setupServicePort();
+void setSetupServicePort(SetupServicePort s);
+SetupServicePort programSetupServices();
 void resetSetupSeams();
 
 struct SetupFolders {

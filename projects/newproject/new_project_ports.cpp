@@ -19,10 +19,10 @@
 
 namespace kiv::newproject {
 
-ProjectFiles fileSystemProjectFiles()
+NewProjectFilePort fileSystemProjectFiles()
 {
-    const kiv::graph::ProjectFileOps base = kiv::graph::fileSystemOps();
-    ProjectFiles f;
+    const kiv::graph::ProjectFilePort base = kiv::graph::fileSystemOps();
+    NewProjectFilePort f;
     f.folderExists = [](const QString& p) { return Folder_Exists(p); };
     f.fileExists = [](const QString& p) { return File_Exists(p); };
     f.copyFolder = [](const QString& s, const QString& t) { return kiv::graph::copyFolderTree(s, t); };
@@ -36,9 +36,9 @@ ProjectFiles fileSystemProjectFiles()
     return f;
 }
 
-ProjectServices programProjectServices()
+NewProjectServicePort programProjectServices()
 {
-    ProjectServices s;
+    NewProjectServicePort s;
     s.productInfo = [](const QString& path, QString& revisions, int16_t& family, const QString& number,
                        const QString& revision) { return DB_ADO_Get_IO_DEF_ProdInfo(path, revisions, family, number, revision); };
     s.copyProjectFiles = [](const QString& folder, uint8_t mode, bool familyChanged, bool useChosen) {
@@ -73,17 +73,17 @@ ProjectServices programProjectServices()
 }
 
 namespace {
-using FileSlot = kiv::state::PortSlot<ProjectFiles, fileSystemProjectFiles>;
-using ServiceSlot = kiv::state::PortSlot<ProjectServices, programProjectServices>;
+using FileSlot = kiv::state::PortSlot<NewProjectFilePort, fileSystemProjectFiles>;
+using ServiceSlot = kiv::state::PortSlot<NewProjectServicePort, programProjectServices>;
 } // namespace
 
-ProjectFiles& projectFiles() { return FileSlot::get(); }
+NewProjectFilePort& newProjectFilePort() { return FileSlot::get(); }
 
-void setProjectFiles(ProjectFiles files) { FileSlot::set(std::move(files)); }
+void setNewProjectFilePort(NewProjectFilePort files) { FileSlot::set(std::move(files)); }
 
-ProjectServices& projectServices() { return ServiceSlot::get(); }
+NewProjectServicePort& newProjectServicePort() { return ServiceSlot::get(); }
 
-void setProjectServices(ProjectServices services) { ServiceSlot::set(std::move(services)); }
+void setNewProjectServicePort(NewProjectServicePort services) { ServiceSlot::set(std::move(services)); }
 
 void resetNewProjectPorts()
 {

@@ -10,7 +10,7 @@
 
 namespace kiv::newproject {
 
-struct ProjectFiles {
+struct NewProjectFilePort {
     std::function<bool(const QString& folder)> folderExists;
     std::function<bool(const QString& path)> fileExists;
     // Copies a folder with everything in it into target (created), overwriting.
@@ -26,7 +26,7 @@ struct ProjectFiles {
     std::function<QStringList(const QString& folder)> listFiles;
 };
 
-struct ProjectServices {
+struct NewProjectServicePort {
     // DB_ADO_Get_IO_DEF_ProdInfo
     std::function<int16_t(const QString& path, QString& revisions, int16_t& family, const QString& number,
                           const QString& revision)>
@@ -66,12 +66,12 @@ struct ProjectServices {
 };
 
 // The operations in use; the defaults work on the file system and the program's procedures.
-ProjectFiles& projectFiles();
-void setProjectFiles(ProjectFiles files);
-ProjectFiles fileSystemProjectFiles();
-ProjectServices& projectServices();
-void setProjectServices(ProjectServices services);
-ProjectServices programProjectServices();
+NewProjectFilePort& newProjectFilePort();
+void setNewProjectFilePort(NewProjectFilePort files);
+NewProjectFilePort fileSystemProjectFiles();
+NewProjectServicePort& newProjectServicePort();
+void setNewProjectServicePort(NewProjectServicePort services);
+NewProjectServicePort programProjectServices();
 // Both back to their defaults (tests).
 void resetNewProjectPorts();
 

@@ -42,8 +42,8 @@ void must(bool ok, const QString& what)
 
 void ProjectNameForm::OKButton_Click()
 {
-    ProjectFiles& files = projectFiles();
-    ProjectServices& s = projectServices();
+    NewProjectFilePort& files = newProjectFilePort();
+    NewProjectServicePort& s = newProjectServicePort();
 
     // Checks
     c.okEnabled = false;

@@ -31,7 +31,7 @@ const PRODUCT_STR* productAt(int i)
 
 void saveSetting(const char* key)
 {
-    if (auto& f = projectServices().saveSetting)
+    if (auto& f = newProjectServicePort().saveSetting)
         f(QString::fromLatin1(key));
 }
 } // namespace
@@ -58,7 +58,7 @@ void ProjectNameForm::Form_Load()
     c.pbVisible = true;
     c.listVisible = false;
 
-    ProjectServices& s = projectServices();
+    NewProjectServicePort& s = newProjectServicePort();
     if (s.findEagle)
         s.findEagle();
     c.cbeagle.clear();
@@ -79,7 +79,7 @@ void ProjectNameForm::Form_Load()
 
     if (s.graphWindowLoaded && s.graphWindowLoaded() && gEagleActive != 0) {
         const auto enable = [](bool on) {
-            if (auto& f = projectServices().setCloseEagleEnabled)
+            if (auto& f = newProjectServicePort().setCloseEagleEnabled)
                 f(on);
         };
         enable(false);
@@ -88,7 +88,7 @@ void ProjectNameForm::Form_Load()
                 enable(true);
                 return;
             }
-            if (auto& cleanup = projectServices().eagleCleanup; cleanup && cleanup() != 0)
+            if (auto& cleanup = newProjectServicePort().eagleCleanup; cleanup && cleanup() != 0)
                 enable(true);
         };
         const int16_t st = s.closeEagle ? s.closeEagle(afterClose) : int16_t(0);
@@ -115,7 +115,7 @@ void ProjectNameForm::Load_Products()
 {
     c.pbValue = 0;
     refresh();
-    if (auto& read = projectServices().readProductList)
+    if (auto& read = newProjectServicePort().readProductList)
         read();
     c.pbVisible = false;
     c.listVisible = true;
@@ -280,7 +280,7 @@ void ProjectNameForm::cbProdukte_Click()
 
     QString revisions;
     int16_t family = gMcuFamilyIndex;
-    if (auto& info = projectServices().productInfo)
+    if (auto& info = newProjectServicePort().productInfo)
         info(gDataPath + QStringLiteral("/IO_DEF_") + p->Product_Name + QStringLiteral(".MDB"), revisions, family, QString(),
              QString());
     c.cbRevision = revisions.split(u',');
@@ -302,7 +302,7 @@ void ProjectNameForm::cbeagle_Click()
     gEagleInstallIndex = int16_t(i);
     gEaglePath = gEagleInstallations[size_t(i)].Path;
     gEagleVersionSet = gEagleInstallations[size_t(i)].Version;
-    if (projectFiles().fileExists(gEaglePath)) {
+    if (newProjectFilePort().fileExists(gEaglePath)) {
         saveSetting("EaglePath");
         saveSetting("EagleVersionSet");
     } else {
@@ -312,10 +312,10 @@ void ProjectNameForm::cbeagle_Click()
 
 void ProjectNameForm::cdFolder_Click()
 {
-    auto& browse = projectServices().browseForFolder;
+    auto& browse = newProjectServicePort().browseForFolder;
     if (!browse)
         return;
-    const QString chosen = browse(LNG_Get_Text(1666), projectFiles().folderExists(gProjectPath) ? gProjectPath : QString());
+    const QString chosen = browse(LNG_Get_Text(1666), newProjectFilePort().folderExists(gProjectPath) ? gProjectPath : QString());
     if (!chosen.isEmpty())
         c.tbFolder = chosen;
 }

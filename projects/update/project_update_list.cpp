@@ -29,9 +29,9 @@ bool fileInFolder(const QString& folder, const QString& name)
 }
 } // namespace
 
-UpdateServices programUpdateServices()
+UpdateListPort programUpdateServices()
 {
-    UpdateServices s;
+    UpdateListPort s;
     s.updateProject = [](const QString& folder) {
         bool keep = false, chosen = false;
         return Copy_Project_Files(folder, 2, true, keep, chosen);
@@ -47,14 +47,14 @@ UpdateServices programUpdateServices()
 }
 
 namespace {
-using Slot = kiv::state::PortSlot<UpdateServices, programUpdateServices>;
+using Slot = kiv::state::PortSlot<UpdateListPort, programUpdateServices>;
 } // namespace
 
-UpdateServices& updateServices() { return Slot::get(); }
+UpdateListPort& updateListPort() { return Slot::get(); }
 
-void setUpdateServices(UpdateServices s) { Slot::set(std::move(s)); }
+void setUpdateListPort(UpdateListPort s) { Slot::set(std::move(s)); }
 
-void resetUpdateServices() { Slot::reset(); }
+void resetUpdateListPort() { Slot::reset(); }
 
 void ProjectUpdateList::Form_Load()
 {
@@ -100,7 +100,7 @@ void ProjectUpdateList::List_Projects(const QString& rootFolder)
     if (!entries.empty()) {
         updateEnabled = true;
         gProjectPath = rootFolder;
-        updateServices().saveSetting(QStringLiteral("ProjectPath"));
+        updateListPort().saveSetting(QStringLiteral("ProjectPath"));
     } else {
         append(LNG_Get_Text(1917));
         updateEnabled = false;
@@ -126,7 +126,7 @@ void ProjectUpdateList::listProjects_ItemCheck(int index, bool ticked)
 
 bool ProjectUpdateList::beginRun()
 {
-    if (updateServices().projectOpen()) {
+    if (updateListPort().projectOpen()) {
         P::msgBox(LNG_Get_Text(1911), P::Critical, QStringLiteral("mUpdateAllProjects"));
         return false;
     }
@@ -154,7 +154,7 @@ bool ProjectUpdateList::stepRun()
         m_error = true;
     } else {
         gProjectFolder = e.folder;
-        const int16_t status = updateServices().updateProject(e.folder);
+        const int16_t status = updateListPort().updateProject(e.folder);
         if (status != 0) {
             append(LNG_Get_Text(1920));
             m_error = true;
@@ -193,7 +193,7 @@ void ProjectUpdateList::cdUpdateAll_Click()
 {
     if (running || !beginRun())
         return;
-    UpdateServices& s = updateServices();
+    UpdateListPort& s = updateListPort();
     if (repaint)
         repaint();
     s.processEvents();
@@ -210,7 +210,7 @@ void ProjectUpdateList::cdUpdateAll_Click()
 void ProjectUpdateList::cdPfad_Click()
 {
     const QString start = Folder_Exists(root) ? root : gAppPath;
-    const QString chosen = updateServices().browseForFolder(LNG_Get_Text(1913), start);
+    const QString chosen = updateListPort().browseForFolder(LNG_Get_Text(1913), start);
     if (chosen.isEmpty())
         return;
     root = chosen;
@@ -231,7 +231,7 @@ bool ProjectUpdateList::Form_QueryUnload()
 void update_projects_start(int16_t flag)
 {
     const QString title = QStringLiteral("mUpdateAllProjects");
-    if (updateServices().projectOpen()) {
+    if (updateListPort().projectOpen()) {
         P::msgBox(LNG_Get_Text(1911), P::Critical, title);
         return;
     }

@@ -10,7 +10,7 @@
 
 namespace kiv::projectupdate {
 
-struct UpdateServices {
+struct UpdateListPort {
     // Copy_Project_Files in update mode: 0 done
     std::function<int16_t(const QString& folder)> updateProject;
     // a graphical project is open
@@ -22,10 +22,10 @@ struct UpdateServices {
     // lets pending window events run
     std::function<void()> processEvents;
 };
-UpdateServices& updateServices();
-void setUpdateServices(UpdateServices s);
-UpdateServices programUpdateServices();
-void resetUpdateServices();
+UpdateListPort& updateListPort();
+void setUpdateListPort(UpdateListPort s);
+UpdateListPort programUpdateServices();
+void resetUpdateListPort();
 
 // Entry states: 0 updatable, 1 protected by lock.txt, 2 no schematic.
 struct ProjectEntry {

@@ -31,10 +31,10 @@ void wireNewProjectWindows()
     kiv::windows::setWindowOpener(Window::Netz_Form, {kiv::netzform::showNetzForm, kiv::netzform::unloadNetzForm});
 
     // the dialog closes and opens projects through the graphical-programming window
-    kiv::newproject::ProjectServices s = kiv::newproject::programProjectServices();
+    kiv::newproject::NewProjectServicePort s = kiv::newproject::programProjectServices();
     s.closeProject = [] { kiv::graphwin::cbClose_Click(); };
     s.openProject = [](const QString& name) { kiv::graphwin::OpenProject(name); };
-    kiv::newproject::setProjectServices(std::move(s));
+    kiv::newproject::setNewProjectServicePort(std::move(s));
     // its buttons "new project" and "save as" open the dialog
     kiv::graphwin::graphWindowPort().showProjectName = [](bool saveAs, const QString& caption, const QString& preset) {
         if (saveAs)

@@ -63,7 +63,7 @@ int main(int argc, char** argv)
     QString err;
     QElapsedTimer t;
     t.start();
-    const bool snap = sv::realBackupFileOps().snapshot(store, dir.filePath("snap.db"), err);
+    const bool snap = sv::realBackupFilePort().snapshot(store, dir.filePath("snap.db"), err);
     const double vacuum = ms(t);
     t.restart();
     QFile::copy(store, dir.filePath("copy.db"));
@@ -74,9 +74,9 @@ int main(int argc, char** argv)
     const QString backup = dir.filePath("Backup");
     QDir().mkpath(backup);
     double rotation = 1e9;
-    sv::BackupFileOps ops;
+    sv::BackupFilePort ops;
     ops.snapshot = [](const QString&, const QString& target, QString&) { return QFile(target).open(QIODevice::WriteOnly); };
-    sv::setBackupFileOps(ops);
+    sv::setBackupFilePort(ops);
     for (int g = 0; g < 10; ++g)
         QFile(backup + QString("/KIV_Moduldaten_%1_PC_u_20250101_00000%1.db").arg(g)).open(QIODevice::WriteOnly);
     for (int run = 0; run < 5; ++run) {
@@ -84,7 +84,7 @@ int main(int argc, char** argv)
         Backup_Werksdatenbank(store);
         rotation = std::min(rotation, ms(t));
     }
-    sv::resetBackupFileOps();
+    sv::resetBackupFilePort();
     std::printf("rotation of 10 generations: %6.2f ms   target <= 100 ms\n", rotation);
 
     QDir(backup).removeRecursively();

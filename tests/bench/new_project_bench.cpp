@@ -60,7 +60,7 @@ void filterBench()
     gProduct_List = list;
     gProduct_Count = 50;
     gProduct_Index = 0;
-    kiv::newproject::ProjectServices s = kiv::newproject::programProjectServices();
+    kiv::newproject::NewProjectServicePort s = kiv::newproject::programProjectServices();
     s.readProductList = [] { return int16_t(0); };
     s.productInfo = [](const QString&, QString& rev, int16_t&, const QString&, const QString&) {
         rev = QStringLiteral("1");
@@ -68,7 +68,7 @@ void filterBench()
     };
     s.saveSetting = [](const QString&) { return int16_t(0); };
     s.findEagle = [] { return int16_t(0); };
-    kiv::newproject::setProjectServices(s);
+    kiv::newproject::setNewProjectServicePort(s);
     kiv::newproject::ProjectNameForm f;
     f.Form_Load();
     f.Form_Activate();
@@ -134,10 +134,10 @@ void updateRunBench(const QString& base)
         const QString n = QStringLiteral("P%1").arg(i, 3, 10, QLatin1Char('0'));
         kivtest::writeCp1252Lines(root + u'/' + n + u'/' + n + QStringLiteral(".sch"), {QStringLiteral("<eagle/>")});
     }
-    kiv::projectupdate::UpdateServices s;
+    kiv::projectupdate::UpdateListPort s;
     s.updateProject = [](const QString&) { return int16_t(0); };
     s.saveSetting = [](const QString&) { return int16_t(0); };
-    kiv::projectupdate::setUpdateServices(s);
+    kiv::projectupdate::setUpdateListPort(s);
     kiv::projectupdate::ProjectUpdateList l;
     QElapsedTimer t;
     t.start();
@@ -145,7 +145,7 @@ void updateRunBench(const QString& base)
     l.cdUpdateAll_Click();
     const double ms = msSince(t);
     report("update run over 100 projects (stand-in), overhead per project", ms / 100, "ms", 20);
-    kiv::projectupdate::resetUpdateServices();
+    kiv::projectupdate::resetUpdateListPort();
 }
 
 void realUpdateBench(const QString& base)
@@ -171,9 +171,9 @@ void realUpdateBench(const QString& base)
         bool keep = false, chosen = false;
         Copy_Project_Files(root + u'/' + gProjectName, 0, false, keep, chosen);
     }
-    kiv::projectupdate::UpdateServices s = kiv::projectupdate::programUpdateServices();
+    kiv::projectupdate::UpdateListPort s = kiv::projectupdate::programUpdateServices();
     s.saveSetting = [](const QString&) { return int16_t(0); };
-    kiv::projectupdate::setUpdateServices(s);
+    kiv::projectupdate::setUpdateListPort(s);
     kiv::projectupdate::ProjectUpdateList l;
     QElapsedTimer t;
     t.start();
@@ -182,7 +182,7 @@ void realUpdateBench(const QString& base)
     const double ms = msSince(t);
     std::printf("%-58s %10.2f ms per project (no target)\n", "update run over 10 projects (real Copy_Project_Files)", ms / 10);
     std::printf("  log ends: %s\n", qPrintable(l.log.section(QStringLiteral("\r\n"), -1)));
-    kiv::projectupdate::resetUpdateServices();
+    kiv::projectupdate::resetUpdateListPort();
 }
 
 void saveAsBench(const QString& base)
@@ -205,14 +205,14 @@ void saveAsBench(const QString& base)
     gProjectPath = root;
     gProjectFolder = old;
     gProjectName = QStringLiteral("P_1_big");
-    kiv::newproject::ProjectServices s = kiv::newproject::programProjectServices();
+    kiv::newproject::NewProjectServicePort s = kiv::newproject::programProjectServices();
     s.productInfo = [](const QString&, QString& rev, int16_t& family, const QString&, const QString&) {
         rev = QStringLiteral("1");
         family = 2;
         return int16_t(0);
     };
     s.openProject = [](const QString&) {};
-    kiv::newproject::setProjectServices(s);
+    kiv::newproject::setNewProjectServicePort(s);
     kiv::newproject::ProjectNameForm f;
     f.c.tbFolder = root;
     f.c.lbIODEF = QStringLiteral("P_1_");

@@ -45,7 +45,7 @@ protected:
     // Runs one check and close to its end, the button's states recorded.
     CheckCloseEnd run(bool refuseEdit = false)
     {
-        kiv::iodef::IoCheckCloseHooks h;
+        kiv::iodef::IoCheckClosePort h;
         h.storePendingEdits = [refuseEdit, this](QString& error) {
             ++stores;
             if (refuseEdit)

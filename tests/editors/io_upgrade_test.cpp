@@ -176,9 +176,9 @@ TEST_P(IoUpgradeFileFailure, LeavesTheSourceInPlace)
     const QString templ = makeTemplate();
     const QString source = makeSource(QStringLiteral("IO_DEF_A.MDB"), 20);
     const QByteArray before = digest(source);
-    kiv::iodef::IoDefFileOps ops;
+    kiv::iodef::IoDefFilePort ops;
     const QByteArray failing(c.failing);
-    auto real = kiv::iodef::realIoDefFileOps();
+    auto real = kiv::iodef::realIoDefFilePort();
     if (failing == "copy")
         ops.copyFile = [](const QString&, const QString&) { return false; };
     if (failing == "move_second")
@@ -189,7 +189,7 @@ TEST_P(IoUpgradeFileFailure, LeavesTheSourceInPlace)
         ops.moveFile = [](const QString&, const QString&) { return false; };
     if (failing == "replace")
         ops.replaceFile = [](const QString&, const QString&) { return false; };
-    kiv::iodef::setIoDefFileOps(ops);
+    kiv::iodef::setIoDefFilePort(ops);
     EXPECT_EQ(update_io_def_database(templ, source, QString::fromLatin1(c.mode)), 3);
     EXPECT_EQ(digest(source), before);
     EXPECT_TRUE(leftovers().isEmpty());

@@ -291,7 +291,7 @@ protected:
         FactoryStoreTest::SetUp();
         if (HasFatalFailure())
             return;
-        sv::resetBackupFileOps();
+        sv::resetBackupFilePort();
         gProductionShare_Path = dir.file("share");
         QDir().mkpath(gProductionShare_Path);
         if (backedUp())
@@ -299,7 +299,7 @@ protected:
     }
     void TearDown() override
     {
-        sv::resetBackupFileOps();
+        sv::resetBackupFilePort();
         FactoryStoreTest::TearDown();
     }
     QString backupFolder() const { return dir.path() + "/Backup"; }
@@ -631,9 +631,9 @@ TEST_P(Backups, AFailingSnapshotOrDeleteStopsTheSave)
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
     }
     const QStringList before = generations();
-    sv::BackupFileOps ops;
+    sv::BackupFilePort ops;
     ops.snapshot = [](const QString&, const QString&, QString& e) { e = "disk full"; return false; };
-    sv::setBackupFileOps(ops);
+    sv::setBackupFilePort(ops);
     WERKSDATEN_STR rec = moduleA1();
     EXPECT_EQ(save(1, rec), 3);
     EXPECT_EQ(lastErr, "Backup: disk full");
@@ -643,10 +643,10 @@ TEST_P(Backups, AFailingSnapshotOrDeleteStopsTheSave)
     stored("A1");
     EXPECT_EQ(readResult, 7);
 
-    sv::resetBackupFileOps();
+    sv::resetBackupFilePort();
     ops = {};
     ops.remove = [](const QString& p, QString& e) { e = "cannot delete " + p; return false; };
-    sv::setBackupFileOps(ops);
+    sv::setBackupFilePort(ops);
     EXPECT_EQ(save(1, rec), 3);
     EXPECT_TRUE(lastErr.startsWith("Backup: cannot delete"));
     stored("A1");

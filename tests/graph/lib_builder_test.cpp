@@ -176,7 +176,7 @@ TEST_F(LibBuilderTest, AThousandsOfObjectsAreAllListed)
 
 TEST_F(LibBuilderTest, RotationKeepsNineGenerations)
 {
-    const kiv::graph::LibFileOps ops = kiv::graph::libFileSystemOps();
+    const kiv::graph::LibFilePort ops = kiv::graph::libFileSystemOps();
     EXPECT_EQ(kiv::graph::rotateBakFolders(ops, rig->path("missing"), "L"), 4);
     rig->makeFolder("t");
     EXPECT_EQ(kiv::graph::rotateBakFolders(ops, rig->path("t"), "L"), 0);

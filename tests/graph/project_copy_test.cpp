@@ -248,9 +248,9 @@ TEST_F(ProjectUpdate, ALockedDatabaseStopsWithTheInUseReportAndPutsTheFolderBack
     QString err;
     ASSERT_TRUE(kiv::db::createCatalogueDatabase(project + "/CAN_DP.MDB", kiv::db::DbKind::CanDp, 10, err));
     const QStringList before = tree(project);
-    auto ops = kiv::graph::projectFileOps();
+    auto ops = kiv::graph::projectFilePort();
     ops.fileUnlocked = [](const QString&) { return false; };
-    kiv::graph::setProjectFileOps(ops);
+    kiv::graph::setProjectFilePort(ops);
     EXPECT_EQ(updateProject(), 4);
     ASSERT_FALSE(boxes().isEmpty());
     EXPECT_TRUE(boxes().last().contains(LNG_Get_Text(412) + kiv::graph::resolvedPath(project + "/CAN_DP.MDB")));
@@ -281,10 +281,10 @@ TEST_F(ProjectUpdate, KeepingTheVersionMigratesNothing)
 
 TEST_F(ProjectUpdate, ALockedIoDefinitionDatabaseIsReportedToo)
 {
-    auto ops = kiv::graph::projectFileOps();
+    auto ops = kiv::graph::projectFilePort();
     const QString io = kiv::graph::resolvedPath(project + "/IO_DEF_TEST.MDB");
     ops.fileUnlocked = [io](const QString& p) { return p != io; };
-    kiv::graph::setProjectFileOps(ops);
+    kiv::graph::setProjectFilePort(ops);
     EXPECT_EQ(updateProject(), 4);
     ASSERT_FALSE(boxes().isEmpty());
     EXPECT_TRUE(boxes().last().endsWith(LNG_Get_Text(414) + io + LNG_Get_Text(415))) << boxes().last().toStdString();
@@ -301,7 +301,7 @@ TEST_P(ProjectUpdateFailure, LeavesTheProjectAsBefore)
     for (const QString& f : tree(project))
         before[f] = bytes(project + "/" + f);
     const QString failing = QString::fromLatin1(GetParam());
-    auto ops = kiv::graph::projectFileOps();
+    auto ops = kiv::graph::projectFilePort();
     const auto copy = ops.copyFile;
     const QString p = project;
     ops.copyFile = [copy, failing, p](const QString& s, const QString& t) {
@@ -309,7 +309,7 @@ TEST_P(ProjectUpdateFailure, LeavesTheProjectAsBefore)
             return false;
         return copy(s, t);
     };
-    kiv::graph::setProjectFileOps(ops);
+    kiv::graph::setProjectFilePort(ops);
     EXPECT_EQ(updateProject(), 4);
     QMap<QString, QByteArray> after;
     for (const QString& f : tree(project))

@@ -245,15 +245,15 @@ TEST_F(LibraryCheck, BakIsCountedAndRemovedAtFive)
     writeText(project + "/bak/counter.txt", {"then", "4"});
     EXPECT_EQ(Check_Update_bak_Folder(project), 6);
     EXPECT_EQ(readText(project + "/bak/counter.txt"), (QStringList{"then", "5"}));
-    auto ops = kiv::graph::projectFileOps();
+    auto ops = kiv::graph::projectFilePort();
     const auto real = ops.removeTree;
     ops.removeTree = [](const QString&) { return false; };
-    kiv::graph::setProjectFileOps(ops);
+    kiv::graph::setProjectFilePort(ops);
     EXPECT_EQ(Check_Update_bak_Folder(project), 6);
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes()[0].startsWith("Check_Update_bak_Folder: ERROR"));
     ops.removeTree = real;
-    kiv::graph::setProjectFileOps(ops);
+    kiv::graph::setProjectFilePort(ops);
     EXPECT_EQ(Check_Update_bak_Folder(project), 6);
     EXPECT_FALSE(QFileInfo::exists(project + "/bak"));
 }

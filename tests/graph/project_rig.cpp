@@ -42,9 +42,9 @@ void ProjectRig::SetUp()
     gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_TEST.MDB"), .Product_Name = QStringLiteral("TEST"), .ZNR_List = {}}};
     gProduct_Count = 1;
     gProduct_Index = 0;
-    kiv::graph::ProjectFileOps ops;
+    kiv::graph::ProjectFilePort ops;
     ops.now = [this] { return fixedNow; };
-    kiv::graph::setProjectFileOps(ops);
+    kiv::graph::setProjectFilePort(ops);
     kiv::graph::ProjectUpdatePort port;
     port.appendStatusLine = [this](const QString& t) { statusLines << t; };
     port.graphWindowOpen = [] { return true; };

@@ -108,7 +108,7 @@ protected:
             return int16_t(0);
         };
         setProductionPort(p);
-        ScanServices s;
+        ScanServicePort s;
         s.year = [] { return 2026; };
         s.saveKlischee = [this](QString& m) {
             ++klischeeSaves;
@@ -127,7 +127,7 @@ protected:
             nr = 3;
             return int16_t(0);
         };
-        setScanServices(s);
+        setScanServicePort(s);
         gUser.Name = "Uwe Ulrich";
         gUser.Berechtigung = USER;
         gVA.Teilenummer = "100200";
@@ -135,7 +135,7 @@ protected:
     }
     void TearDown() override
     {
-        resetScanServices();
+        resetScanServicePort();
         resetProductionPort();
         kiv::prompt::clearScriptedHandler();
         kivtest::resetAllState();

@@ -30,7 +30,7 @@ protected:
         gZNR = QStringLiteral("1.123.456.01");
         gProduct_Index = 2; // Noxil_V2
         gMcuFamilyIndex = 2;
-        kiv::newproject::ProjectServices s = kiv::newproject::projectServices();
+        kiv::newproject::NewProjectServicePort s = kiv::newproject::newProjectServicePort();
         s.copyProjectFiles = [this](const QString& folder, uint8_t mode, bool changed, bool chosen) {
             calls << QStringLiteral("copy %1 %2 %3").arg(mode).arg(changed).arg(chosen);
             if (mode == 0) {
@@ -52,8 +52,8 @@ protected:
             calls << "takeover " + QFileInfo(db).fileName();
             return failAt == "16.3" ? int16_t(3) : int16_t(0);
         };
-        kiv::newproject::setProjectServices(s);
-        kiv::newproject::ProjectFiles files = kiv::newproject::fileSystemProjectFiles();
+        kiv::newproject::setNewProjectServicePort(s);
+        kiv::newproject::NewProjectFilePort files = kiv::newproject::fileSystemProjectFiles();
         const auto copyFolder = files.copyFolder;
         files.copyFolder = [this, copyFolder](const QString& from, const QString& to) {
             if (failAt != "11")
@@ -66,15 +66,15 @@ protected:
         files.copyFile = [this, copyFile](const QString& from, const QString& to) {
             return failAt == "14" ? false : copyFile(from, to);
         };
-        const auto md5 = kiv::newproject::projectServices().fileMd5;
-        auto s2 = kiv::newproject::projectServices();
+        const auto md5 = kiv::newproject::newProjectServicePort().fileMd5;
+        auto s2 = kiv::newproject::newProjectServicePort();
         s2.fileMd5 = [this, md5](const QString& path, QString& digest) {
             if (failAt == "16.1" && path.endsWith("user_code.h"))
                 return int16_t(6);
             return md5(path, digest);
         };
-        kiv::newproject::setProjectServices(s2);
-        kiv::newproject::setProjectFiles(files);
+        kiv::newproject::setNewProjectServicePort(s2);
+        kiv::newproject::setNewProjectFilePort(files);
 
         f.unload = [this] { ++unloads; };
         f.Form_Load();

@@ -207,9 +207,9 @@ TEST_F(NewProjectForm, EagleChoiceIsHiddenWithOneInstallationAndAMissingProgramI
     gEagleInstallations.push_back({dir.file("eagle6"), "EAGLE 6", 6, 0});
     gEagleInstallCount = 2;
     QStringList saved;
-    auto s = kiv::newproject::projectServices();
+    auto s = kiv::newproject::newProjectServicePort();
     s.saveSetting = [&saved](const QString& k) { saved << k; return int16_t(0); };
-    kiv::newproject::setProjectServices(s);
+    kiv::newproject::setNewProjectServicePort(s);
     g.Form_Load();
     EXPECT_TRUE(g.c.eagleVisible);
     EXPECT_EQ(g.c.cbeagle, (QStringList{"EAGLE 7", "EAGLE 6"}));
@@ -230,7 +230,7 @@ TEST_F(NewProjectForm, LoadingClosesTheRunningEagleOfTheGraphWindow)
 {
     gEagleActive = -1;
     QStringList calls;
-    auto s = kiv::newproject::projectServices();
+    auto s = kiv::newproject::newProjectServicePort();
     s.graphWindowLoaded = [] { return true; };
     s.setCloseEagleEnabled = [&calls](bool on) { calls << (on ? "enable" : "disable"); };
     s.closeEagle = [&calls](std::function<void(int16_t)> done) {
@@ -239,7 +239,7 @@ TEST_F(NewProjectForm, LoadingClosesTheRunningEagleOfTheGraphWindow)
         return int16_t(3);
     };
     s.eagleCleanup = [&calls] { calls << "cleanup"; return int16_t(6); };
-    kiv::newproject::setProjectServices(s);
+    kiv::newproject::setNewProjectServicePort(s);
     f.Form_Load();
     EXPECT_EQ(calls, (QStringList{"disable", "close", "cleanup", "enable"}));
 }

@@ -45,7 +45,7 @@ void NewProjectRig::SetUp()
     gProgramTitle = QStringLiteral("KIV Tevarin");
     gEagleVersionSet = 7;
 
-    kiv::newproject::ProjectServices s = kiv::newproject::programProjectServices();
+    kiv::newproject::NewProjectServicePort s = kiv::newproject::programProjectServices();
     s.closeProject = [this] {
         ++closed;
         gProjectOpen = false;
@@ -59,7 +59,7 @@ void NewProjectRig::SetUp()
     s.appendStatusLine = [this](const QString& t) { statusLines << t; };
     s.saveSetting = [](const QString&) { return int16_t(0); };
     s.findEagle = [] { return int16_t(0); };
-    kiv::newproject::setProjectServices(s);
+    kiv::newproject::setNewProjectServicePort(s);
 
     kiv::prompt::clearHistory();
     answerBoxesFrom(answers);

@@ -288,12 +288,12 @@ TEST_F(SetupDb, AFailingSyncChangesNeitherDataFolder)
         file(jqData + "/old.MDB", "old jq");
         const QStringList kivBefore = contents(kivData), jqBefore = contents(jqData);
         int copies = 0, renames = 0;
-        kiv::setupdb::SetupFileOps ops = kiv::setupdb::fileSystemSetupOps();
+        kiv::setupdb::SetupFilePort ops = kiv::setupdb::fileSystemSetupOps();
         const auto copy = ops.copyFile;
         ops.copyFile = [&](const QString& a, const QString& b) { return ++copies == c.failCopy ? false : copy(a, b); };
         const auto rename = ops.renameFile;
         ops.renameFile = [&](const QString& a, const QString& b) { return ++renames == c.failRename ? false : rename(a, b); };
-        kiv::setupdb::setSetupFileOps(ops);
+        kiv::setupdb::setSetupFilePort(ops);
         SetupDbForm f;
         f.Form_Load(share);
         P::clearHistory();
@@ -304,7 +304,7 @@ TEST_F(SetupDb, AFailingSyncChangesNeitherDataFolder)
         EXPECT_EQ(contents(kivData), kivBefore);
         EXPECT_EQ(contents(jqData), jqBefore);
         EXPECT_EQ(QDir(share + "/Setup_V1.39/Dateien/KIV_Tevarin_Files").entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 2);
-        kiv::setupdb::setSetupFileOps(kiv::setupdb::fileSystemSetupOps());
+        kiv::setupdb::setSetupFilePort(kiv::setupdb::fileSystemSetupOps());
         QDir(kivData).removeRecursively();
         QDir(jqData).removeRecursively();
         QDir().mkpath(kivData);

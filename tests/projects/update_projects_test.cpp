@@ -38,7 +38,7 @@ protected:
         QDir().mkpath(root);
         gProjectPath = root;
         gAppPath = dir.path();
-        kiv::projectupdate::UpdateServices s;
+        kiv::projectupdate::UpdateListPort s;
         s.updateProject = [this](const QString& folder) {
             const QString n = QFileInfo(folder).fileName();
             updatedFolders << n;
@@ -56,7 +56,7 @@ protected:
             asked << prompt + " @ " + start;
             return chosen;
         };
-        kiv::projectupdate::setUpdateServices(s);
+        kiv::projectupdate::setUpdateListPort(s);
         P::clearHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             if (!answers.empty()) {
