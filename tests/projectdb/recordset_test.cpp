@@ -84,7 +84,7 @@ TEST_F(DbLayer, TablesByExactNameAndColumnsWithDefaults)
         }
     }
     EXPECT_TRUE(sawVisible && sawComment);
-    RawDb raw(path);
+    RawSql raw(path);
     EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
 }
 
@@ -143,7 +143,7 @@ TEST_F(DbLayer, SnapshotWalksChangesAndDeletes)
     EXPECT_EQ(seen, QStringList({"A", "B", "C"}));
     EXPECT_EQ(moves, 3);
     EXPECT_EQ(again.RecordCount(), 2);
-    RawDb raw(path);
+    RawSql raw(path);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT group_concat(Bezeichnung) FROM PORT_PIN_DEF")).toString(), QStringLiteral("A,C"));
     EXPECT_FALSE(again.value(QStringLiteral("no_such_column"), v));
 }
@@ -171,7 +171,7 @@ TEST_F(DbLayer, DataPointQuerySortsBlocksWithoutCaseThenBitStart)
 {
     const QString path = makeDb(DbKind::CanDp, 11, QStringLiteral("CAN_DP.mdb"));
     {
-        RawDb raw(path);
+        RawSql raw(path);
         const QList<QPair<QString, int>> rows = {{"b_blk", 8}, {"A_BLK", 16}, {"a_blk", 2}, {"B_BLK", 0}, {"a_blk", 10}};
         for (const auto& r : rows)
             ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO CAN_DP (variable_Name, CAN_Block_Name, bit_start, factor, offset) VALUES (?,?,?,1,0)"),
@@ -224,14 +224,14 @@ TEST_F(DbLayer, FailedChainLeavesEveryFileAsItWas)
         ASSERT_TRUE(r1.AddNew() && r1.Update());
         EXPECT_EQ(chain.finish(), 0);
     }
-    RawDb raw(a);
+    RawSql raw(a);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM PORT_PIN_DEF")).toInt(), 1);
 }
 
 TEST_F(DbLayer, FileHeldExclusiveByAnotherConnectionIsInUse)
 {
     const QString path = makeDb(DbKind::IoDef, 33, QStringLiteral("io.mdb"));
-    RawDb other(path);
+    RawSql other(path);
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     DbConnection c;
     EXPECT_FALSE(c.open(path));
