@@ -2,6 +2,7 @@
 
 #include "factorydb/log_queries.h"
 #include "factorydb/store/field_values.h"
+#include "factorydb/store/open_store.h"
 #include "factorydb/store/store_reports.h"
 #include "shell/windows/window_registry.h"
 
@@ -12,14 +13,10 @@ void resetFactorydbServices() { resetFactorydbGlobals(); }
 QVariant DB_ADO_Check_IDNrVerwaltung(const QString& path)
 {
     using namespace kiv::factorydb::store;
-    const StoreSpec spec = StoreSpec::fromSetting(path);
-    if (!storeExists(spec))
+    const auto open = openStore(path);
+    if (!open)
         return 6;
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return 6;
-    }
+    ScopedConnection& c = *open;
     try {
         return kiv::factorydb::logq::checkLogStructure(kiv::factorydb::logq::storeTables(c));
     } catch (const FieldError& e) {

@@ -3,6 +3,7 @@
 #include "factorydb/factory_event_port.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/store/field_values.h"
+#include "factorydb/store/open_store.h"
 #include "factorydb/store/store_reports.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -57,14 +58,10 @@ void reportOtherFailure(const QString& description, const QString& code)
 
 int16_t DB_ADO_Save_Logdaten_Fehler(int16_t mode, PRODUCTION_LOG_STR& rec, QString& errText)
 {
-    const StoreSpec spec = StoreSpec::fromSetting(gWerksdatenbank_Path);
-    if (!storeExists(spec))
+    const auto open = openStore(gWerksdatenbank_Path);
+    if (!open)
         return 3;
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return 3;
-    }
+    ScopedConnection& c = *open;
     if (mode != 1)
         return 3;
     QStringList cols;
@@ -85,14 +82,10 @@ int16_t DB_ADO_Save_Logdaten_Fehler(int16_t mode, PRODUCTION_LOG_STR& rec, QStri
 
 QVariant DB_ADO_Save_Produktion_Auto_Updater(int16_t mode, PRODUCTION_LOG_STR& rec)
 {
-    const StoreSpec spec = StoreSpec::fromSetting(gWerksdatenbank_Path);
-    if (!storeExists(spec))
+    const auto open = openStore(gWerksdatenbank_Path);
+    if (!open)
         return 3;
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return 3;
-    }
+    ScopedConnection& c = *open;
     if (mode != 0 && mode != 4)
         return 3;
     const QString table = c.ident(QStringLiteral("Produktion_Auto_Updater"));

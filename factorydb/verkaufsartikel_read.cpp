@@ -2,6 +2,7 @@
 
 #include "factorydb/factorydb_globals.h"
 #include "factorydb/store/field_values.h"
+#include "factorydb/store/open_store.h"
 #include "factorydb/store/store_reports.h"
 #include "shell/settings/settings.h"
 
@@ -62,17 +63,10 @@ int16_t DB_ADO_Produktion_Read_Verkaufsartikel(int16_t mode, VERKAUFSARTIKEL_STR
     if (mode == 2)
         return kiv::factorydb::readArticleOrder(rec, errText);
     int16_t result = 3;
-    const QString setting = gWerksdatenbank_Path;
-    const StoreSpec spec = StoreSpec::fromSetting(setting);
-    if (!storeExists(spec)) {
-        showFactoryStoreMissing(setting, kTitle);
+    const auto open = openFactoryStore(kTitle);
+    if (!open)
         return 3;
-    }
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return 3;
-    }
+    ScopedConnection& c = *open;
     try {
         const QString table = c.ident(QStringLiteral("Verkaufsartikel"));
         const QString keyCol = c.ident(QStringLiteral("VA_Artikelnummer"));

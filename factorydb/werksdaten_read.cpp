@@ -4,6 +4,7 @@
 #include "factorydb/factorydb_services.h"
 #include "factorydb/log_queries.h"
 #include "factorydb/store/field_values.h"
+#include "factorydb/store/open_store.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
 #include "shell/settings/settings.h"
@@ -80,18 +81,10 @@ int16_t DB_ADO_Read_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, const QString&
                                int16_t skipLogCounts, QString& errText)
 {
     int16_t result = 3;
-    const QString setting = gWerksdatenbank_Path;
-    const StoreSpec spec = StoreSpec::fromSetting(setting);
-    if (!storeExists(spec)) {
-        showFactoryStoreMissing(setting, kReadTitle);
+    const auto open = openFactoryStore(kReadTitle, &errText);
+    if (!open)
         return 3;
-    }
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        errText = maskSecrets(c.error());
-        return 3;
-    }
+    ScopedConnection& c = *open;
     try {
         const QString table = c.ident(QStringLiteral("Werksdaten"));
         if (mode == 1) {
@@ -137,14 +130,10 @@ int16_t DB_ADO_Read_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, const QString&
 QVariant DB_ADO_Check_Werksdatenbank(const QString& path)
 {
     int16_t result = 6;
-    const StoreSpec spec = StoreSpec::fromSetting(path);
-    if (!storeExists(spec))
+    const auto open = openStore(path);
+    if (!open)
         return result;
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return result;
-    }
+    ScopedConnection& c = *open;
     const QueryResult q = c.tableNames();
     if (!q.ok) {
         reportCaught(kCheckTitle, q.error);

@@ -5,6 +5,7 @@
 #include "projectdb/pin_fields.h"
 #include "projectdb/project_db.h"
 #include "projectdb/table_pattern.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/path_helpers.h"
 
 #include <algorithm>
@@ -23,23 +24,25 @@ namespace {
 
 using A = ANALOG_PIN_DEF_STR;
 
+// Whether a file of version v has the column (the column catalogue's versions).
+bool has(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::IoDef, "ANALOG_PIN_DEF", column, v); }
+
 const char* const kPlain[] = {"adc_channel", "direction", "value", "min", "max", "error_filter", "entprell_cnt"};
 QString A::*const kPlainMembers[] = {&A::adc_channel, &A::direction, &A::value,       &A::min,
                                      &A::max,         &A::error_filter, &A::entprell_cnt};
 
-// Text columns from a version on: through the comment cut or not.
+// Text columns from the version the catalogue gives each: through the comment cut or not.
 struct Gated {
     const char* column;
-    int from;
     QString A::*member;
     bool strip;
 };
 const Gated kLater[] = {
-    {"Steckerpin", 13, &A::Steckerpin, true},       {"Nadeladapter", 13, &A::Nadeladapter, true},
-    {"Compare_Value", 13, &A::Compare_Value, true}, {"adc_unit", 16, &A::adc_unit, false},
-    {"Poti_Value", 20, &A::Poti_Value, true},       {"Delay_Time", 21, &A::Delay_Time, true},
-    {"Supply_Voltage", 21, &A::Supply_Voltage, true}, {"Tester_Comment", 25, &A::Tester_Comment, false},
-    {"Second_Pin", 30, &A::Second_Pin, true},
+    {"Steckerpin", &A::Steckerpin, true},       {"Nadeladapter", &A::Nadeladapter, true},
+    {"Compare_Value", &A::Compare_Value, true}, {"adc_unit", &A::adc_unit, false},
+    {"Poti_Value", &A::Poti_Value, true},       {"Delay_Time", &A::Delay_Time, true},
+    {"Supply_Voltage", &A::Supply_Voltage, true}, {"Tester_Comment", &A::Tester_Comment, false},
+    {"Second_Pin", &A::Second_Pin, true},
 };
 
 void readRow(Recordset& rs, A& r)
@@ -49,17 +52,17 @@ void readRow(Recordset& rs, A& r)
     r.name = trimmedField(rs, "Bezeichnung");
     for (size_t k = 0; k < std::size(kPlain); ++k)
         r.*(kPlainMembers[k]) = trimmedField(rs, kPlain[k]);
-    if (v < 2) {
+    if (!has(v, "comment")) {
         r.visible = -1;
     } else {
         r.comment = trimmedField(rs, "comment");
         r.visible = flagOf(trimmedField(rs, "visible"), "visible");
     }
-    if (v >= 3) {
+    if (has(v, "adc_max")) {
         const QString t = trimmedField(rs, "adc_max");
         r.adc_max = kiv::projectdb::int32FromText(t.isEmpty() ? QStringLiteral("0") : t, "adc_max");
     }
-    if (v < 6) {
+    if (!has(v, "multiplex")) {
         r.multiplex_type = r.parameter_1 = r.parameter_2 = QStringLiteral("0");
     } else {
         const QString customer = trimmedField(rs, "Bezeichnung_Kunde");
@@ -73,10 +76,10 @@ void readRow(Recordset& rs, A& r)
         r.parameter_1 = numberField(rs, "parameter_1");
         r.parameter_2 = numberField(rs, "parameter_2");
     }
-    r.samples = v >= 7 ? numberField(rs, "samples") : QStringLiteral("0");
-    r.Toleranz = v >= 13 ? kiv::projectdb::int16FromText(strippedField(rs, "Toleranz"), "Toleranz") : int16_t(10);
+    r.samples = has(v, "samples") ? numberField(rs, "samples") : QStringLiteral("0");
+    r.Toleranz = has(v, "Toleranz") ? kiv::projectdb::int16FromText(strippedField(rs, "Toleranz"), "Toleranz") : int16_t(10);
     for (const Gated& g : kLater)
-        if (v >= g.from)
+        if (has(v, g.column))
             r.*(g.member) = g.strip ? strippedField(rs, g.column) : trimmedField(rs, g.column);
 }
 
@@ -85,13 +88,13 @@ void writeRow(Recordset& rs, A& r)
     const double v = ioDefVersionF();
     for (size_t k = 0; k < std::size(kPlain); ++k)
         setText(rs, kPlain[k], r.*(kPlainMembers[k]));
-    if (v >= 2) {
+    if (has(v, "comment")) {
         setText(rs, "comment", r.comment);
         setField(rs, "visible", kiv::projectdb::flagToStore(r.visible));
     }
-    if (v >= 3)
+    if (has(v, "adc_max"))
         setField(rs, "adc_max", r.adc_max);
-    if (v < 6) {
+    if (!has(v, "multiplex")) {
         setText(rs, "Bezeichnung", r.name);
     } else {
         setField(rs, "multiplex", kiv::projectdb::flagToStore(r.multiplex));
@@ -105,12 +108,12 @@ void writeRow(Recordset& rs, A& r)
             setText(rs, "Bezeichnung", r.name);
         }
     }
-    if (v >= 7)
+    if (has(v, "samples"))
         setText(rs, "samples", r.samples);
-    if (v >= 13)
+    if (has(v, "Toleranz"))
         setField(rs, "Toleranz", int(r.Toleranz));
     for (const Gated& g : kLater)
-        if (v >= g.from)
+        if (has(v, g.column))
             setText(rs, g.column, r.*(g.member));
 }
 

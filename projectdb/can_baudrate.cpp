@@ -6,6 +6,7 @@
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"
 #include "projectdb/table_pattern.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/path_helpers.h"
 
 using kiv::db::DbFailure;
@@ -19,6 +20,10 @@ int oscillatorNumber() { return gMCU_HW_DEF.HW_OSC_CLK == QLatin1String("OSC_CLK
 } // namespace kiv::projectdb
 
 namespace {
+
+// Whether a file of version v has the column (the column catalogue's versions).
+bool ioDefHas(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::IoDef, "CAN_BAUDRATEN_DEF", column, v); }
+bool canDpHas(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::CanDp, "CAN_BAUDRATE", column, v); }
 
 // A stored value as a 16-bit integer; a missing value fails.
 int16_t value16(Recordset& rs, const char* name)
@@ -47,10 +52,10 @@ bool oscillatorMatches(Recordset& rs, int osc)
     return n && *n == osc;
 }
 
-// Whether the row's Bus_Clk (version 26 on) allows the module's bus clock.
+// Whether the row's Bus_Clk (where the file has it) allows the module's bus clock.
 bool busClockMatches(Recordset& rs, int version)
 {
-    if (version < 26)
+    if (!ioDefHas(version, "Bus_Clk"))
         return true;
     const int16_t bc =
         kiv::projectdb::strictInt16Of(kiv::helpers::trimBlanks(DB_Field_Number(field(rs, "Bus_Clk"))), "Bus_Clk");
@@ -87,12 +92,12 @@ int16_t DB_ADO_Read_CAN_BAUDRATEN_DEF()
         gCAN_BAUDRATEN_DEF.assign(size_t(n), CAN_BAUDRATE_STR{});
         need(rs.MoveFirst(), rs);
         for (int i = 0; i < n; ++i) {
-            if (v < 8 || oscillatorMatches(rs, osc)) {
+            if (!ioDefHas(v, "Osc_Clk") || oscillatorMatches(rs, osc)) {
                 CAN_BAUDRATE_STR& b = gCAN_BAUDRATEN_DEF[size_t(k)];
                 b = CAN_BAUDRATE_STR{};
-                readTiming(rs, b, v >= 5);
+                readTiming(rs, b, ioDefHas(v, "Clock_Source"));
                 b.Comment = DB_Field_Trim(field(rs, "Comment"));
-                if (v < 8 || busClockMatches(rs, v))
+                if (!ioDefHas(v, "Osc_Clk") || busClockMatches(rs, v))
                     ++k;
             }
             if (i < rs.RecordCount() - 1)
@@ -120,7 +125,7 @@ int16_t DB_ADO_Save_CAN_BAUDRATEN_DEF_User(int16_t busIndex)
         if (rs.BOF() && rs.EOF_())
             return 3;
         const int v = kiv::projectdb::ioDefVersion();
-        if (v < 8)
+        if (!ioDefHas(v, "Osc_Clk"))
             return 0;
         if (busIndex < 0 || busIndex >= gProject_CAN_Baudrate_Count || size_t(busIndex) >= gProject_CAN_Baudrate.size())
             throw DbFailure(QStringLiteral("Subscript out of range"));
@@ -170,7 +175,7 @@ int16_t DB_ADO_Read_Project_CAN_BAUDRATE()
     }
     return kiv::projectdb::readRows<CAN_BAUDRATE_STR>(
         proc, gRS_CAN_BAUDRATE, gProject_CAN_Baudrate, gProject_CAN_Baudrate_Count, [v](Recordset& rs, CAN_BAUDRATE_STR& b) {
-            if (v < 2) {
+            if (!canDpHas(v, "can_bus_id")) {
                 b.can_bus_id = QStringLiteral("CAN_BUS_0");
                 b.gw_input = 0;
             } else {
@@ -184,7 +189,7 @@ int16_t DB_ADO_Read_Project_CAN_BAUDRATE()
                     }
                 }
             }
-            readTiming(rs, b, v >= 3);
+            readTiming(rs, b, canDpHas(v, "Clock_Source"));
             b.Comment = DB_Field_Text(field(rs, "Comment"));
         },
         kiv::projectdb::EmptyTable::KeepRows);
@@ -205,11 +210,11 @@ int16_t DB_ADO_Save_Project_CAN_BAUDRATE()
     return kiv::projectdb::saveRows<CAN_BAUDRATE_STR>(
         proc, gConn_CANDP, gRS_CAN_BAUDRATE, gProject_CAN_Baudrate, gProject_CAN_Baudrate_Count,
         [v](Recordset& rs, CAN_BAUDRATE_STR& b) {
-            if (v >= 2) {
+            if (canDpHas(v, "can_bus_id")) {
                 setField(rs, "can_bus_id", b.can_bus_id);
                 setField(rs, "gw_input", b.gw_input != 0 ? -1 : 0);
             }
-            if (v >= 3)
+            if (canDpHas(v, "Clock_Source"))
                 setField(rs, "Clock_Source", int(b.Clock_Source));
             setField(rs, "Baudrate", b.Baudrate);
             setField(rs, "activ", b.activ);

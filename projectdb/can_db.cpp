@@ -5,6 +5,7 @@
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"
 #include "projectdb/table_pattern.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/path_helpers.h"
 
 #include <QRegularExpression>
@@ -96,6 +97,16 @@ bool buildEnumsText(const EnumList& list, int count, QString& text, QString& err
 
 namespace {
 
+// Whether a CAN database of version v has the column (the column catalogue's versions).
+bool canDpHas(double v, const char* table, const char* column)
+{
+    return kiv::db::hasColumn(kiv::db::DbKind::CanDp, table, column, v);
+}
+bool dataHas(double v, const char* column) { return canDpHas(v, "DB_DATA", column); }
+bool blockHas(double v, const char* column) { return canDpHas(v, "CAN_BLOCK", column); }
+bool dpHas(double v, const char* column) { return canDpHas(v, "CAN_DP", column); }
+bool hasGateway(double v) { return kiv::db::hasTable(kiv::db::DbKind::CanDp, "CAN_GATEWAY", v); }
+
 QString trimmed(Recordset& rs, const char* name) { return DB_Field_Trim(field(rs, name)); }
 int16_t yesNo(Recordset& rs, const char* name)
 {
@@ -135,9 +146,9 @@ int16_t DB_ADO_Read_CAN_DB_DATA_STR()
         gCANDP_Sym_ChangeDate = trimmed(gRS_DB_DATA, "Sym_ChangeDate");
         gCANDP_Sym_CRC = trimmed(gRS_DB_DATA, "Sym_CRC");
         const int v = kiv::projectdb::canDpVersion();
-        if (v >= 4)
+        if (dataHas(v, "Enums"))
             gCANDP_Enums = trimmed(gRS_DB_DATA, "Enums");
-        if (v >= 5)
+        if (dataHas(v, "Enum_Read_Active"))
             gCANDP_Enum_Read_Active =
                 kiv::projectdb::strictInt16Of(numberText(gRS_DB_DATA, "Enum_Read_Active"), "Enum_Read_Active") != 0 ? 1 : 0;
         return 0;
@@ -176,10 +187,10 @@ int16_t DB_ADO_Read_CAN_BLOCK_STR()
                 if (b.can_id_mask.isEmpty())
                     b.can_id_mask = QStringLiteral("0");
             }
-            b.can_bus = v >= 2 ? trimmed(rs, "can_bus") : QStringLiteral("0");
-            b.can_bus_gw = v >= 9 ? trimmed(rs, "can_bus_gw") : QStringLiteral("NONE");
-            b.hide = v >= 10 ? yesNo(rs, "hide") : int16_t(0);
-            if (v >= 11) {
+            b.can_bus = blockHas(v, "can_bus") ? trimmed(rs, "can_bus") : QStringLiteral("0");
+            b.can_bus_gw = blockHas(v, "can_bus_gw") ? trimmed(rs, "can_bus_gw") : QStringLiteral("NONE");
+            b.hide = blockHas(v, "hide") ? yesNo(rs, "hide") : int16_t(0);
+            if (blockHas(v, "mux_start")) {
                 b.mux_start = trimmed(rs, "mux_start");
                 b.mux_length = trimmed(rs, "mux_length");
                 b.mux_val = trimmed(rs, "mux_val");
@@ -211,7 +222,7 @@ int16_t DB_ADO_Read_CAN_DP_STR()
             d.datatype = trimmed(rs, "datatype");
             d.eeprom_init_id = trimmed(rs, "eeprom_init_id");
             d.is_signed = d.datatype == QLatin1String("SIGNED") ? 1 : 0;
-            if (v >= 2) {
+            if (dpHas(v, "unit")) {
                 d.unit = trimmed(rs, "unit");
                 d.factor = strictDouble(trimmed(rs, "factor"), "factor");
                 d.offset = strictDouble(trimmed(rs, "offset"), "offset");
@@ -224,7 +235,7 @@ int16_t DB_ADO_Read_CAN_DP_STR()
                 d.output_format = QStringLiteral("DEZ");
                 d.enum_.clear();
             }
-            if (v >= 6) {
+            if (dpHas(v, "decimal_point")) {
                 const QString dp = numberText(rs, "decimal_point");
                 d.decimal_point = gCANDP_Reload_Lenient == 1 && !kiv::db::strictInt16(dp)
                                       ? int16_t(0)
@@ -234,13 +245,13 @@ int16_t DB_ADO_Read_CAN_DP_STR()
                 d.decimal_point = 0;
                 d.default_value = 0;
             }
-            if (v >= 8) {
+            if (dpHas(v, "dataformat")) {
                 const double df = strictDouble(numberText(rs, "dataformat"), "dataformat");
                 d.dataformat = kiv::db::roundToInt32(df).value_or(0);
             } else {
                 d.dataformat = 0;
             }
-            d.hide = v >= 10 ? yesNo(rs, "hide") : int16_t(0);
+            d.hide = dpHas(v, "hide") ? yesNo(rs, "hide") : int16_t(0);
             const auto dn = kiv::db::roundToInt32(d.default_value);
             if (!dn)
                 throw DbFailure(QStringLiteral("Overflow: default_value"));
@@ -261,7 +272,7 @@ int16_t DB_ADO_Read_CAN_GATEWAY_STR()
     if (gDB_Open != 1)
         return 3;
     try {
-        if (kiv::projectdb::canDpVersion() < 2) {
+        if (!hasGateway(kiv::projectdb::canDpVersion())) {
             gCAN_Gateway_Count = 0;
             return 0;
         }
@@ -310,13 +321,13 @@ int16_t DB_ADO_save_CAN_BLOCK_STR()
             setField(rs, "send", b.send);
             if (rs.fieldCount() > 8)
                 setField(rs, "can_id_mask", b.can_id_mask);
-            if (v >= 2)
+            if (blockHas(v, "can_bus"))
                 setField(rs, "can_bus", b.can_bus);
-            if (v >= 9)
+            if (blockHas(v, "can_bus_gw"))
                 setField(rs, "can_bus_gw", b.can_bus_gw);
-            if (v >= 10)
+            if (blockHas(v, "hide"))
                 setField(rs, "hide", b.hide != 0 ? -1 : 0);
-            if (v >= 11) {
+            if (blockHas(v, "mux_start")) {
                 setField(rs, "mux_start", b.mux_start);
                 setField(rs, "mux_length", b.mux_length);
                 setField(rs, "mux_val", b.mux_val);
@@ -343,7 +354,7 @@ int16_t DB_ADO_Save_CAN_DP()
             setField(rs, "bit_length", d.bit_length);
             setField(rs, "datatype", d.datatype);
             setField(rs, "eeprom_init_id", d.eeprom_init_id);
-            if (v >= 2) {
+            if (dpHas(v, "unit")) {
                 setField(rs, "unit", d.unit);
                 setField(rs, "factor", d.factor);
                 setField(rs, "offset", d.offset);
@@ -351,13 +362,13 @@ int16_t DB_ADO_Save_CAN_DP()
                     setField(rs, "output_format", d.output_format);
                 setField(rs, "enum", d.enum_);
             }
-            if (v >= 6) {
+            if (dpHas(v, "decimal_point")) {
                 setField(rs, "decimal_point", int(d.decimal_point));
                 setField(rs, "default_value", d.default_value);
             }
-            if (v >= 8)
+            if (dpHas(v, "dataformat"))
                 setField(rs, "dataformat", int(d.dataformat));
-            if (v >= 10)
+            if (dpHas(v, "hide"))
                 setField(rs, "hide", d.hide != 0 ? -1 : 0);
         });
     if (s == 0)
@@ -374,7 +385,7 @@ int16_t DB_ADO_Save_CAN_GATEWAY_STR()
     const int v = versionOrReport(proc, ok);
     if (!ok)
         return 3;
-    if (v < 2)
+    if (!hasGateway(v))
         return 0;
     return kiv::projectdb::saveRows<CAN_GATEWAY_STR>(proc, gConn_CANDP, gRS_CAN_GATEWAY, gCAN_Gateway, gCAN_Gateway_Count,
                                                      [](Recordset& rs, CAN_GATEWAY_STR& g) {
@@ -408,7 +419,7 @@ int16_t DB_ADO_Save_CAN_DB_DATA_STR()
             gCANDP_Enums = text;
             setField(gRS_DB_DATA, "Enums", gCANDP_Enums);
         }
-        if (kiv::projectdb::canDpVersion() >= 5)
+        if (dataHas(kiv::projectdb::canDpVersion(), "Enum_Read_Active"))
             setField(gRS_DB_DATA, "Enum_Read_Active", int(gCANDP_Enum_Read_Active));
         if (!gRS_DB_DATA.Update()) {
             const kiv::db::DbError e = gRS_DB_DATA.lastError();

@@ -5,6 +5,7 @@
 #include "projectdb/pin_fields.h"
 #include "projectdb/project_db.h"
 #include "projectdb/table_pattern.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 
 using kiv::db::DbFailure;
 using kiv::db::Recordset;
@@ -17,23 +18,25 @@ namespace {
 
 using C = COMMON_PIN_DEF_STR;
 
+// Whether a file of version v has the column (the column catalogue's versions).
+bool has(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::IoDef, "COMMON_PIN_DEF", column, v); }
+
 struct Gated {
     const char* column;
-    int from;
     QString C::*member;
 };
 const Gated kColumns[] = {
-    {"Pin_Type", 15, &C::Pin_Type},
-    {"Pin_Type_Name", 15, &C::Pin_Type_Name},
-    {"Steckerpin", 15, &C::Steckerpin},
-    {"Nadeladapter", 15, &C::Nadeladapter},
-    {"Universal_Name", 15, &C::Universal_Name},
-    {"Universal_Name_Ext1", 19, &C::Universal_Name_Ext1},
-    {"Universal_Name_Ext2", 19, &C::Universal_Name_Ext2},
-    {"Universal_Name_Ext3", 30, &C::Universal_Name_Ext3},
-    {"Universal_Name_Ext4", 30, &C::Universal_Name_Ext4},
-    {"Universal_Name_Ext5", 30, &C::Universal_Name_Ext5},
-    {"Tester_Comment", 31, &C::Tester_Comment},
+    {"Pin_Type", &C::Pin_Type},
+    {"Pin_Type_Name", &C::Pin_Type_Name},
+    {"Steckerpin", &C::Steckerpin},
+    {"Nadeladapter", &C::Nadeladapter},
+    {"Universal_Name", &C::Universal_Name},
+    {"Universal_Name_Ext1", &C::Universal_Name_Ext1},
+    {"Universal_Name_Ext2", &C::Universal_Name_Ext2},
+    {"Universal_Name_Ext3", &C::Universal_Name_Ext3},
+    {"Universal_Name_Ext4", &C::Universal_Name_Ext4},
+    {"Universal_Name_Ext5", &C::Universal_Name_Ext5},
+    {"Tester_Comment", &C::Tester_Comment},
 };
 
 void readRow(Recordset& rs, C& r)
@@ -41,7 +44,7 @@ void readRow(Recordset& rs, C& r)
     const double v = ioDefVersionF();
     r = C{};
     for (const Gated& g : kColumns)
-        if (v >= g.from)
+        if (has(v, g.column))
             r.*(g.member) = trimmedField(rs, g.column);
 }
 
@@ -49,16 +52,16 @@ void writeRow(Recordset& rs, C& r)
 {
     const double v = ioDefVersionF();
     for (const Gated& g : kColumns)
-        if (v >= g.from)
+        if (has(v, g.column))
             setText(rs, g.column, r.*(g.member));
 }
 
-// The version below 15: no table (a text that is no number fails).
+// A file without the table (a version text that is no number fails).
 bool belowTable(const QString& proc, int16_t& status)
 {
     try {
         status = 0;
-        return ioDefVersionF() < 15;
+        return !kiv::db::hasTable(kiv::db::DbKind::IoDef, "COMMON_PIN_DEF", ioDefVersionF());
     } catch (const DbFailure& f) {
         kiv::db::reportProcedureError(proc, f.error.text);
         status = 3;

@@ -5,6 +5,7 @@
 #include "projectdb/pin_fields.h"
 #include "projectdb/project_db.h"
 #include "projectdb/table_pattern.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 
 using kiv::db::DbFailure;
 using kiv::db::Recordset;
@@ -13,6 +14,9 @@ using kiv::projectdb::setText;
 using kiv::projectdb::trimmedField;
 
 namespace {
+
+// Whether a file of version v has the column (the column catalogue's versions).
+bool has(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::IoDef, "ZNR_TNR_DEF", column, v); }
 
 // The version below the table's first: true (a text that is no number fails, status 3).
 bool below(int first, const QString& proc, int16_t& status)
@@ -68,7 +72,7 @@ void readZnr(Recordset& rs, ZNR_TNR_DEF_STR& z)
     z.ZNR = trimmedField(rs, "ZNR");
     z.TNR = trimmedField(rs, "TNR");
     z.Description = trimmedField(rs, "Description");
-    z.Description_TNR = v >= 30 ? trimmedField(rs, "Description_TNR") : QString();
+    z.Description_TNR = has(v, "Description_TNR") ? trimmedField(rs, "Description_TNR") : QString();
 }
 
 void writeZnr(Recordset& rs, ZNR_TNR_DEF_STR& z)
@@ -77,7 +81,7 @@ void writeZnr(Recordset& rs, ZNR_TNR_DEF_STR& z)
     setText(rs, "ZNR", DB_Field_Write_Text(z.ZNR));
     setText(rs, "TNR", DB_Field_Write_Text(z.TNR));
     setText(rs, "Description", DB_Field_Write_Text(z.Description));
-    if (v >= 30)
+    if (has(v, "Description_TNR"))
         setText(rs, "Description_TNR", z.Description_TNR);
 }
 

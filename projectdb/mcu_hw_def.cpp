@@ -7,6 +7,7 @@
 #include "projectdb/dbaccess/db_open.h"
 #include "projectdb/dbaccess/save_chain.h"
 #include "projectdb/project_db.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/shell_globals.h"
@@ -21,6 +22,9 @@ using kiv::projectdb::need;
 using kiv::projectdb::setField;
 
 namespace {
+
+// Whether a file of version v has the column (the column catalogue's versions).
+bool has(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::IoDef, "MCU_HW_DEF", column, v); }
 
 const QString kNoData = QStringLiteral("No data in MDB, C_Code, Codetext ");
 
@@ -49,12 +53,12 @@ void readRow(Recordset& rs, const QString& proc)
     const int v = kiv::projectdb::ioDefVersion();
 
     r.HW_CAN_Mask = QStringLiteral("1");
-    if (v == 4) {
+    if (has(v, "HW_CAN_Anzahl")) {
         const int16_t n = kiv::projectdb::strictInt16Of(trimmed(rs, "HW_CAN_Anzahl"), "HW_CAN_Anzahl");
         if (n < 0 || n > 30)
             throw DbFailure(QStringLiteral("Overflow: HW_CAN_Anzahl"));
         r.HW_CAN_Mask = QString::number((1 << n) - 1);
-    } else if (v >= 5) {
+    } else if (has(v, "HW_CAN_Mask")) {
         r.HW_CAN_Mask = kiv::projectdb::canMaskFromFile(trimmed(rs, "HW_CAN_Mask"));
     }
     const double mask = kiv::db::leadingNumber(r.HW_CAN_Mask);
@@ -64,12 +68,12 @@ void readRow(Recordset& rs, const QString& proc)
         kiv::db::showStop(LNG_Get_Text(580), proc);
 
     r.HW_OSC_CLK = QStringLiteral("OSC_CLK_4MHZ");
-    if (v >= 8) {
+    if (has(v, "HW_OSC_CLK")) {
         const QString osc = trimmed(rs, "HW_OSC_CLK");
         if (osc == QLatin1String("1") || osc == QLatin1String("OSC_CLK_8MHZ"))
             r.HW_OSC_CLK = QStringLiteral("OSC_CLK_8MHZ");
     }
-    if (v >= 11) {
+    if (has(v, "Modulhardwarecode_ADC_Multiplex")) {
         r.Modulhardwarecode_ADC_Multiplex = asStored(rs, "Modulhardwarecode_ADC_Multiplex");
         r.Modulhardwarecode_Timer = asStored(rs, "Modulhardwarecode_Timer");
         r.HW_Geraetetyp_Nr = trimmed(rs, "HW_Geraetetyp_Nr");
@@ -78,13 +82,13 @@ void readRow(Recordset& rs, const QString& proc)
         r.Modulhardwarecode_Timer = QStringLiteral("void modulhardwarecode_timer(void) { }");
         r.HW_Geraetetyp_Nr = QStringLiteral("0");
     }
-    r.Modulhardwarecode_Sleep = v >= 14 ? asStored(rs, "Modulhardwarecode_Sleep") : QStringLiteral("void modulhardwarecode_sleep(void) { }");
-    r.Infor_Teilenummer = v >= 17 ? trimmed(rs, "Infor_Teilenummer") : QString();
-    r.Infor_Zeichnungsnummer = v >= 17 ? trimmed(rs, "Infor_Zeichnungsnummer") : QString();
-    r.MD5_Checksums = v >= 19 ? trimmed(rs, "MD5_Checksums") : QString();
-    r.Project_User_Text = v >= 22 ? trimmed(rs, "Project_User_Text") : QString();
-    r.Modulhardwarecode_Init = v >= 24 ? asStored(rs, "Modulhardwarecode_Init") : QStringLiteral("void modulhardwarecode_init(void) { }");
-    if (v >= 25) {
+    r.Modulhardwarecode_Sleep = has(v, "Modulhardwarecode_Sleep") ? asStored(rs, "Modulhardwarecode_Sleep") : QStringLiteral("void modulhardwarecode_sleep(void) { }");
+    r.Infor_Teilenummer = has(v, "Infor_Teilenummer") ? trimmed(rs, "Infor_Teilenummer") : QString();
+    r.Infor_Zeichnungsnummer = has(v, "Infor_Zeichnungsnummer") ? trimmed(rs, "Infor_Zeichnungsnummer") : QString();
+    r.MD5_Checksums = has(v, "MD5_Checksums") ? trimmed(rs, "MD5_Checksums") : QString();
+    r.Project_User_Text = has(v, "Project_User_Text") ? trimmed(rs, "Project_User_Text") : QString();
+    r.Modulhardwarecode_Init = has(v, "Modulhardwarecode_Init") ? asStored(rs, "Modulhardwarecode_Init") : QStringLiteral("void modulhardwarecode_init(void) { }");
+    if (has(v, "Project_Script_Text")) {
         r.Project_Script_Text = trimmed(rs, "Project_Script_Text");
         const int16_t active =
             kiv::projectdb::strictInt16Of(kiv::helpers::trimBlanks(DB_Field_Number(field(rs, "Project_Script_Text_Active"))),
@@ -94,7 +98,7 @@ void readRow(Recordset& rs, const QString& proc)
         r.Project_Script_Text.clear();
         r.Project_Script_Text_Active = 1;
     }
-    if (v >= 26) {
+    if (has(v, "HW_BUS_CLK")) {
         r.HW_BUS_CLK = kiv::projectdb::strictInt16Of(kiv::helpers::trimBlanks(DB_Field_Number(field(rs, "HW_BUS_CLK"))), "HW_BUS_CLK");
         if (r.HW_BUS_CLK == 0)
             r.HW_BUS_CLK = r.MCU_TYP == QLatin1String("HCS12XEQ") ? 50 : 20;
@@ -113,15 +117,15 @@ void readRow(Recordset& rs, const QString& proc)
     if (!known)
         kiv::db::showStop(LNG_Get_Text(581) + r.MCU_TYP + LNG_Get_Text(582), proc);
 
-    if (v >= 28) {
+    if (has(v, "HW_CAN_Default")) {
         r.HW_CAN_Default = kiv::helpers::trimBlanks(DB_Field_Number(field(rs, "HW_CAN_Default")));
         r.HW_CAN_Names = trimmed(rs, "HW_CAN_Names");
     } else {
         r.HW_CAN_Default = QStringLiteral("0");
         r.HW_CAN_Names.clear();
     }
-    r.Project_ZNR = v >= 29 ? trimmed(rs, "Project_ZNR") : QString();
-    r.Project_Rev = v >= 30 ? trimmed(rs, "Project_Rev") : QString();
+    r.Project_ZNR = has(v, "Project_ZNR") ? trimmed(rs, "Project_ZNR") : QString();
+    r.Project_Rev = has(v, "Project_Rev") ? trimmed(rs, "Project_Rev") : QString();
 }
 
 QString hexMask(const QString& decimal)
@@ -140,43 +144,43 @@ void writeRow(Recordset& rs)
     setField(rs, "MCU_TYP", r.MCU_TYP);
     setField(rs, "HW_Typ", r.HW_Typ);
     setField(rs, "HW_Version", r.HW_Version);
-    if (v >= 5)
+    if (has(v, "HW_CAN_Mask"))
         setField(rs, "HW_CAN_Mask", hexMask(r.HW_CAN_Mask));
-    if (v >= 8)
+    if (has(v, "HW_OSC_CLK"))
         setField(rs, "HW_OSC_CLK", r.HW_OSC_CLK);
     setField(rs, "SW_Version", r.SW_Version);
     setField(rs, "Modulhardwarecode_Info", DB_Field_Write_Text(r.Modulhardwarecode_Info));
     setField(rs, "Modulhardwarecode", DB_Field_Write_Text(r.Modulhardwarecode));
-    if (v >= 11) {
+    if (has(v, "Modulhardwarecode_ADC_Multiplex")) {
         setField(rs, "Modulhardwarecode_ADC_Multiplex", DB_Field_Write_Text(r.Modulhardwarecode_ADC_Multiplex));
         setField(rs, "Modulhardwarecode_Timer", DB_Field_Write_Text(r.Modulhardwarecode_Timer));
         setField(rs, "HW_Geraetetyp_Nr", r.HW_Geraetetyp_Nr);
     }
-    if (v >= 14)
+    if (has(v, "Modulhardwarecode_Sleep"))
         setField(rs, "Modulhardwarecode_Sleep", r.Modulhardwarecode_Sleep);
-    if (v >= 17) {
+    if (has(v, "Infor_Teilenummer")) {
         setField(rs, "Infor_Teilenummer", r.Infor_Teilenummer);
         setField(rs, "Infor_Zeichnungsnummer", r.Infor_Zeichnungsnummer);
     }
-    if (v >= 19)
+    if (has(v, "MD5_Checksums"))
         setField(rs, "MD5_Checksums", r.MD5_Checksums);
-    if (v >= 22)
+    if (has(v, "Project_User_Text"))
         setField(rs, "Project_User_Text", DB_Field_Write_Text(r.Project_User_Text));
-    if (v >= 24)
+    if (has(v, "Modulhardwarecode_Init"))
         setField(rs, "Modulhardwarecode_Init", r.Modulhardwarecode_Init);
-    if (v >= 25) {
+    if (has(v, "Project_Script_Text")) {
         setField(rs, "Project_Script_Text", r.Project_Script_Text);
         setField(rs, "Project_Script_Text_Active", int(r.Project_Script_Text_Active));
     }
-    if (v >= 26)
+    if (has(v, "HW_BUS_CLK"))
         setField(rs, "HW_BUS_CLK", int(r.HW_BUS_CLK));
-    if (v >= 28) {
+    if (has(v, "HW_CAN_Default")) {
         setField(rs, "HW_CAN_Default", int(kiv::projectdb::strictInt16Of(r.HW_CAN_Default, "HW_CAN_Default")));
         setField(rs, "HW_CAN_Names", r.HW_CAN_Names);
     }
-    if (v >= 29)
+    if (has(v, "Project_ZNR"))
         setField(rs, "Project_ZNR", r.Project_ZNR);
-    if (v >= 30)
+    if (has(v, "Project_Rev"))
         setField(rs, "Project_Rev", r.Project_Rev);
 }
 
@@ -282,8 +286,7 @@ int16_t DB_ADO_Save_MCU_HW_def_Infor_Teilenummer(const QString& path, const QStr
                 version = kiv::projectdb::strictInt16Of(DB_Field_Trim(field(rs, "DB_Version")), "DB_Version");
             }
         }
-        // The column exists from version 17.
-        if (version >= 17) {
+        if (has(version, "Infor_Teilenummer")) {
             kiv::db::TransactionScope tx(conn);
             if (!tx.ok())
                 throw DbFailure(conn.lastError());
@@ -325,7 +328,7 @@ int16_t DB_ADO_Save_MCU_HW_def_Project_Info(const QString& path, int16_t what)
         return 3;
     try {
         const int version = kiv::projectdb::ioDefVersion();
-        if (version >= 22 && (what == 0 || what == 1)) {
+        if (has(version, "Project_User_Text") && (what == 0 || what == 1)) {
             kiv::db::TransactionScope tx(conn);
             if (!tx.ok())
                 throw DbFailure(conn.lastError());
@@ -335,7 +338,7 @@ int16_t DB_ADO_Save_MCU_HW_def_Project_Info(const QString& path, int16_t what)
                 need(rs.MoveFirst(), rs);
                 if (what == 0) {
                     setField(rs, "Project_User_Text", gMCU_HW_DEF.Project_User_Text);
-                    if (version >= 25)
+                    if (has(version, "Project_Script_Text"))
                         setField(rs, "Project_Script_Text", gMCU_HW_DEF.Project_Script_Text);
                 } else {
                     setField(rs, "Project_Script_Text_Active", gMCU_HW_DEF.Project_Script_Text_Active != 0 ? -1 : 0);

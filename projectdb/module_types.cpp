@@ -19,6 +19,7 @@
 #include "projectdb/varianten_def.h"
 #include "projectdb/product_list_port.h"
 #include "projectdb/project_db.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
@@ -69,7 +70,7 @@ QString firstRowText(kiv::db::DbConnection& conn, const char* column)
 void readDrawingNumbers(kiv::db::DbConnection& conn, int version, int16_t* status = nullptr)
 {
     gZNR_TNR_Count = 0;
-    if (version < 29)
+    if (!kiv::db::hasTable(kiv::db::DbKind::IoDef, "ZNR_TNR_DEF", version))
         return;
     if (!gRS_ZNR_TNR_DEF.open(conn, QStringLiteral("ZNR_TNR_DEF")))
         throw DbFailure(gRS_ZNR_TNR_DEF.lastError());
@@ -229,7 +230,9 @@ int16_t DB_ADO_Get_IO_DEF_Version(const QString& path, int16_t& version, QString
         const auto v = kiv::db::roundToInt16(kiv::db::leadingNumber(firstRowText(conn, "DB_Version")));
         if (!v)
             throw DbFailure(QStringLiteral("Overflow: DB_Version"));
-        checksums = *v >= 19 ? firstRowText(conn, "MD5_Checksums") : QString();
+        checksums = kiv::db::hasColumn(kiv::db::DbKind::IoDef, "MCU_HW_DEF", "MD5_Checksums", *v)
+                        ? firstRowText(conn, "MD5_Checksums")
+                        : QString();
         version = *v;
         return 0;
     } catch (const DbFailure& f) {
@@ -277,7 +280,7 @@ int16_t DB_ADO_Get_IO_DEF_ProdInfo(const QString& path, QString& hardwareVersion
             int16_t last = 0;
             readDrawingNumbers(conn, version, &last);
             gVARIANTEN_DEF_Count = 0;
-            if (version >= 16) {
+            if (kiv::db::hasTable(kiv::db::DbKind::IoDef, "VARIANTEN_DEF", version)) {
                 if (!gRS_VARIANTEN_DEF.open(conn, QStringLiteral("VARIANTEN_DEF")))
                     throw DbFailure(gRS_VARIANTEN_DEF.lastError());
                 gDB_Open = 1;

@@ -5,6 +5,7 @@
 #include "projectdb/project_db.h"
 #include "projectdb/table_pattern.h"
 #include "projectdb/dbaccess/db_fields.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/path_helpers.h"
 
 #include <algorithm>
@@ -21,22 +22,24 @@ namespace {
 
 using P = PORT_PIN_DEF_STR;
 
-// The test-adapter columns with the version from which each exists.
+// Whether a file of version v has the column (the column catalogue's versions).
+bool has(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::IoDef, "PORT_PIN_DEF", column, v); }
+
+// The test-adapter columns, each from the version the catalogue gives it.
 struct Gated {
     const char* column;
-    int from;
     QString P::*member;
 };
 const Gated kTestAdapter[] = {
-    {"Steckerpin", 13, &P::Steckerpin},         {"Nadeladapter", 13, &P::Nadeladapter},
-    {"Voltage_LH", 13, &P::Voltage_LH},         {"Voltage_HL", 13, &P::Voltage_HL},
-    {"Compare_Value", 15, &P::Compare_Value},   {"Kal_ADC_Name", 15, &P::Kal_ADC_Name},
-    {"Kal_Current_Values", 15, &P::Kal_Current_Values}, {"Kal_EEPROM_Index", 15, &P::Kal_EEPROM_Index},
-    {"Stromsenke_Kanal", 15, &P::Stromsenke_Kanal}, {"Invert_OC", 15, &P::Invert_OC},
-    {"Voltage_ON", 18, &P::Voltage_ON},         {"Voltage_OFF", 18, &P::Voltage_OFF},
-    {"Stromsenke_Rueckkanal", 20, &P::Stromsenke_Rueckkanal},
-    {"Delay_Time", 21, &P::Delay_Time},         {"Second_Pin", 21, &P::Second_Pin},
-    {"Supply_Voltage", 31, &P::Supply_Voltage},
+    {"Steckerpin", &P::Steckerpin},         {"Nadeladapter", &P::Nadeladapter},
+    {"Voltage_LH", &P::Voltage_LH},         {"Voltage_HL", &P::Voltage_HL},
+    {"Compare_Value", &P::Compare_Value},   {"Kal_ADC_Name", &P::Kal_ADC_Name},
+    {"Kal_Current_Values", &P::Kal_Current_Values}, {"Kal_EEPROM_Index", &P::Kal_EEPROM_Index},
+    {"Stromsenke_Kanal", &P::Stromsenke_Kanal}, {"Invert_OC", &P::Invert_OC},
+    {"Voltage_ON", &P::Voltage_ON},         {"Voltage_OFF", &P::Voltage_OFF},
+    {"Stromsenke_Rueckkanal", &P::Stromsenke_Rueckkanal},
+    {"Delay_Time", &P::Delay_Time},         {"Second_Pin", &P::Second_Pin},
+    {"Supply_Voltage", &P::Supply_Voltage},
 };
 
 const char* const kPlain[] = {"pullup", "pull_enable", "int_edge", "int_enable", "value", "hi_entprell_cnt", "lo_entprell_cnt"};
@@ -57,13 +60,13 @@ void readRow(Recordset& rs, P& r)
     r.direction = trimmedField(rs, "direction");
     for (size_t k = 0; k < std::size(kPlain); ++k)
         r.*(kPlainMembers[k]) = trimmedField(rs, kPlain[k]);
-    if (v < 2) {
+    if (!has(v, "comment")) {
         r.visible = -1;
     } else {
         r.comment = trimmedField(rs, "comment");
         r.visible = kiv::projectdb::flagOf(trimmedField(rs, "visible"), "visible");
     }
-    if (v >= 4) {
+    if (has(v, "Bezeichnung_Kunde")) {
         const QString customer = trimmedField(rs, "Bezeichnung_Kunde");
         if (!customer.isEmpty()) {
             r.base_name = r.name;
@@ -71,19 +74,19 @@ void readRow(Recordset& rs, P& r)
             r.Bezeichnung_Kunde = customer;
         }
     }
-    if (v >= 11)
+    if (has(v, "multiplex"))
         r.multiplex = kiv::projectdb::storedFlag(kiv::projectdb::field(rs, "multiplex"), "multiplex");
-    if (v >= 12) {
+    if (has(v, "inverted")) {
         const auto n = kiv::db::roundToInt16(kiv::db::leadingNumber(trimmedField(rs, "inverted")));
         if (!n)
             throw kiv::db::DbFailure(QStringLiteral("Overflow: inverted"));
         r.inverted = *n > 0 ? int16_t(1) : *n;
     }
     for (const Gated& g : kTestAdapter)
-        if (v >= g.from)
+        if (has(v, g.column))
             r.*(g.member) = strippedField(rs, g.column);
-    r.multiplex_type = v >= 23 ? kiv::projectdb::numberField(rs, "multiplex_type") : QStringLiteral("0");
-    if (v >= 25)
+    r.multiplex_type = has(v, "multiplex_type") ? kiv::projectdb::numberField(rs, "multiplex_type") : QStringLiteral("0");
+    if (has(v, "Tester_Comment"))
         r.Tester_Comment = trimmedField(rs, "Tester_Comment");
 }
 
@@ -95,11 +98,11 @@ void writeRow(Recordset& rs, P& r)
     setText(rs, "direction", r.direction);
     for (size_t k = 0; k < std::size(kPlain); ++k)
         setText(rs, kPlain[k], r.*(kPlainMembers[k]));
-    if (v >= 2) {
+    if (has(v, "comment")) {
         setText(rs, "comment", r.comment);
         setField(rs, "visible", kiv::projectdb::flagToStore(r.visible));
     }
-    if (v < 4) {
+    if (!has(v, "Bezeichnung_Kunde")) {
         setText(rs, "Bezeichnung", r.name);
     } else if (!kiv::helpers::trimBlanks(r.base_name).isEmpty() && !kiv::helpers::trimBlanks(r.Bezeichnung_Kunde).isEmpty()) {
         setText(rs, "Bezeichnung", r.base_name);
@@ -107,16 +110,16 @@ void writeRow(Recordset& rs, P& r)
     } else {
         setText(rs, "Bezeichnung", r.name);
     }
-    if (v >= 11)
+    if (has(v, "multiplex"))
         setField(rs, "multiplex", kiv::projectdb::flagToStore(r.multiplex));
-    if (v >= 12)
+    if (has(v, "inverted"))
         setField(rs, "inverted", int(r.inverted));
     for (const Gated& g : kTestAdapter)
-        if (v >= g.from)
+        if (has(v, g.column))
             setText(rs, g.column, r.*(g.member));
-    if (v >= 23)
+    if (has(v, "multiplex_type"))
         setText(rs, "multiplex_type", r.multiplex_type);
-    if (v >= 25)
+    if (has(v, "Tester_Comment"))
         setText(rs, "Tester_Comment", r.Tester_Comment);
 }
 

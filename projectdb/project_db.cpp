@@ -15,6 +15,7 @@
 #include "projectdb/pwm_pin_def.h"
 #include "projectdb/varianten_def.h"
 #include "projectdb/product_list.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/texts/lng.h"
@@ -60,6 +61,9 @@ QString joinStoredPath(const QString& folder, const QString& name)
 } // namespace kiv::projectdb
 
 namespace {
+
+// Whether an I/O definition file of version v has the table (the column catalogue's versions).
+bool hasTable(int v, const char* table) { return kiv::db::hasTable(kiv::db::DbKind::IoDef, table, v); }
 
 void openTable(Recordset& rs, kiv::db::DbConnection& conn, const QString& source)
 {
@@ -144,15 +148,15 @@ int16_t DB_ADO_Open_IODEF(const QString& givenPath)
         kiv::projectdb::need(gRS_MCU_HW_DEF.MoveFirst(), gRS_MCU_HW_DEF);
         gMCU_HW_DEF.DB_Version = DB_Field_Trim(kiv::projectdb::field(gRS_MCU_HW_DEF, "DB_Version"));
         const int version = kiv::projectdb::ioDefVersion();
-        if (version >= 9) {
+        if (hasTable(version, "EEPROM_INDEX_DEF")) {
             openTable(gRS_EEPROM_INDEX_DEF, gConn_IODEF, QStringLiteral("EEPROM_INDEX_DEF"));
             openTable(gRS_USERVAR_INDEX_DEF, gConn_IODEF, QStringLiteral("USERVAR_INDEX_DEF"));
         }
-        if (version >= 15)
+        if (hasTable(version, "COMMON_PIN_DEF"))
             openTable(gRS_COMMON_PIN_DEF, gConn_IODEF, QStringLiteral("COMMON_PIN_DEF"));
-        if (version >= 16)
+        if (hasTable(version, "VARIANTEN_DEF"))
             openTable(gRS_VARIANTEN_DEF, gConn_IODEF, QStringLiteral("VARIANTEN_DEF"));
-        if (version >= 29)
+        if (hasTable(version, "ZNR_TNR_DEF"))
             openTable(gRS_ZNR_TNR_DEF, gConn_IODEF, QStringLiteral("ZNR_TNR_DEF"));
         gDB_Open = 1;
         DB_ADO_Read_Default_Values_IO_DEF(gConn_IODEF, int16_t(version));

@@ -4,6 +4,7 @@
 #include "projectdb/pin_fields.h"
 #include "projectdb/project_db.h"
 #include "projectdb/table_pattern.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/path_helpers.h"
 
 #include <iterator>
@@ -18,6 +19,9 @@ using kiv::projectdb::trimmedField;
 namespace {
 
 using W = PWM_PIN_DEF_STR;
+
+// Whether a file of version v has the column (the column catalogue's versions).
+bool has(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::IoDef, "PWM_PIN_DEF", column, v); }
 
 const char* const kMarker = "OS_PWM_PIN_MAX";
 
@@ -34,7 +38,7 @@ void readRow(Recordset& rs, W& r)
     r.name = trimmedField(rs, "name");
     for (size_t k = 0; k < std::size(kPlain); ++k)
         r.*(kPlainMembers[k]) = trimmedField(rs, kPlain[k]);
-    if (v >= 23) {
+    if (has(v, "Bezeichnung_Kunde")) {
         const QString customer = trimmedField(rs, "Bezeichnung_Kunde");
         if (!customer.isEmpty()) {
             r.base_name = r.name;
@@ -43,10 +47,10 @@ void readRow(Recordset& rs, W& r)
         }
         r.comment = trimmedField(rs, "comment");
     }
-    r.digout_index = v >= 27 ? trimmedField(rs, "digout_index") : QString();
+    r.digout_index = has(v, "digout_index") ? trimmedField(rs, "digout_index") : QString();
     if (r.digout_index.isEmpty())
         r.digout_index = QStringLiteral("0");
-    r.visible = v >= 31 ? kiv::projectdb::flagOf(trimmedField(rs, "visible"), "visible") : int16_t(-1);
+    r.visible = has(v, "visible") ? kiv::projectdb::flagOf(trimmedField(rs, "visible"), "visible") : int16_t(-1);
 }
 
 void writeRow(Recordset& rs, W& r)
@@ -54,7 +58,7 @@ void writeRow(Recordset& rs, W& r)
     const double v = ioDefVersionF();
     for (size_t k = 0; k < std::size(kPlain); ++k)
         setText(rs, kPlain[k], r.*(kPlainMembers[k]));
-    if (v < 23) {
+    if (!has(v, "Bezeichnung_Kunde")) {
         setText(rs, "name", r.name);
     } else {
         if (!kiv::helpers::trimBlanks(r.base_name).isEmpty() && !kiv::helpers::trimBlanks(r.Bezeichnung_Kunde).isEmpty()) {
@@ -65,17 +69,17 @@ void writeRow(Recordset& rs, W& r)
         }
         setText(rs, "comment", r.comment);
     }
-    if (v >= 27)
+    if (has(v, "digout_index"))
         setText(rs, "digout_index", r.digout_index);
-    if (v >= 31)
+    if (has(v, "visible"))
         setField(rs, "visible", kiv::projectdb::flagToStore(r.visible));
 }
 
-// The version gate of the table; false (count 0 on reading) below version 6.
+// The version gate of the table; false (count 0 on reading) for a file without it.
 bool tableExists(const QString& proc, int16_t& status)
 {
     try {
-        status = ioDefVersionF() >= 6 ? 0 : 1;
+        status = kiv::db::hasTable(kiv::db::DbKind::IoDef, "PWM_PIN_DEF", ioDefVersionF()) ? 0 : 1;
     } catch (const DbFailure& f) {
         kiv::db::reportProcedureError(proc, f.error.text);
         status = 3;
@@ -124,7 +128,7 @@ int16_t DB_ADO_Save_PWM_PIN_DEF_STR()
         return kiv::projectdb::saveRows<W>(proc, gConn_IODEF, gRS_PWM_PIN_DEF, marker, 1, [](Recordset& rs, W&) {
             setText(rs, "name", QString::fromLatin1(kMarker));
             setField(rs, "init", 0);
-            if (ioDefVersionF() >= 31)
+            if (has(ioDefVersionF(), "visible"))
                 setField(rs, "visible", kiv::projectdb::flagToStore(0));
         });
     }

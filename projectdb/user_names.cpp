@@ -7,6 +7,7 @@
 #include "projectdb/pin_fields.h"
 #include "projectdb/project_db.h"
 #include "projectdb/table_pattern.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 
 #include <algorithm>
 
@@ -19,6 +20,9 @@ using kiv::projectdb::setText;
 using kiv::projectdb::trimmedField;
 
 namespace {
+
+// Whether a file of version v has the column (the column catalogue's versions).
+bool has(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::IoDef, "MCU_HW_DEF", column, v); }
 
 // Walks every row of the table; handle returns whether the row got values (then stored).
 void eachRow(Recordset& rs, const std::function<bool(Recordset&)>& handle)
@@ -47,9 +51,9 @@ void moduleRow()
     need(rs.MoveFirst(), rs);
     gMCU_HW_DEF.DB_Version = trimmedField(rs, "DB_Version");
     const double v = kiv::projectdb::ioDefVersionF();
-    if (v >= 19)
+    if (has(v, "MD5_Checksums"))
         setText(rs, "MD5_Checksums", gMCU_HW_DEF.MD5_Checksums);
-    if (v >= 22)
+    if (has(v, "Project_User_Text"))
         setText(rs, "Project_User_Text", DB_Field_Write_Text(gMCU_HW_DEF.Project_User_Text));
     need(rs.Update(), rs);
 }

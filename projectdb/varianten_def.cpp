@@ -4,6 +4,7 @@
 #include "projectdb/pin_fields.h"
 #include "projectdb/project_db.h"
 #include "projectdb/table_pattern.h"
+#include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
@@ -20,6 +21,9 @@ namespace {
 
 using V = VARIANTEN_DEF_STR;
 
+// Whether a file of version v has the column (the column catalogue's versions).
+bool has(double v, const char* column) { return kiv::db::hasColumn(kiv::db::DbKind::IoDef, "VARIANTEN_DEF", column, v); }
+
 void readRow(Recordset& rs, V& r)
 {
     const double v = kiv::projectdb::ioDefVersionF();
@@ -28,7 +32,7 @@ void readRow(Recordset& rs, V& r)
     r.Zeile = trimmedField(rs, "Zeile");
     r.Spalte = trimmedField(rs, "Spalte");
     r.Wert = trimmedField(rs, "Wert");
-    r.Beschreibung = v >= 22 ? trimmedField(rs, "Beschreibung") : QString();
+    r.Beschreibung = has(v, "Beschreibung") ? trimmedField(rs, "Beschreibung") : QString();
 }
 
 void writeRow(Recordset& rs, V& r)
@@ -39,7 +43,7 @@ void writeRow(Recordset& rs, V& r)
     setText(rs, "Zeile", r.Zeile);
     setText(rs, "Spalte", r.Spalte);
     setText(rs, "Wert", r.Wert);
-    if (v >= 22)
+    if (has(v, "Beschreibung"))
         setText(rs, "Beschreibung", r.Beschreibung);
 }
 
@@ -47,7 +51,7 @@ bool below16(const QString& proc, int16_t& status)
 {
     try {
         status = 0;
-        return kiv::projectdb::ioDefVersionF() < 16;
+        return !kiv::db::hasTable(kiv::db::DbKind::IoDef, "VARIANTEN_DEF", kiv::projectdb::ioDefVersionF());
     } catch (const DbFailure& f) {
         kiv::db::reportProcedureError(proc, f.error.text);
         status = 3;

@@ -2,6 +2,7 @@
 
 #include "factorydb/operators/var_format.h"
 #include "factorydb/store/field_values.h"
+#include "factorydb/store/open_store.h"
 #include "factorydb/store/store_reports.h"
 #include "factorydb/store/store_spec.h"
 #include "shell/prompt/prompt.h"
@@ -296,17 +297,13 @@ int16_t DB_ADO_Probatix_Read_Label_Var_Kenner(const LabelContext& ctx, double nu
 int16_t DB_ADO_Probatix_Init_Label_Kenner()
 {
     const QString title = QStringLiteral("DB_ADO_Probatix_Init_Label_Kenner");
-    const StoreSpec spec = probatixSpec();
-    if (!storeExists(spec)) {
+    const auto open = openStore(gProbatixdatenbank_Path, {[&] {
         kiv::prompt::msgBox(QStringLiteral("Probatix-Datenbank nicht gefunden: ") + maskSecrets(gProbatixdatenbank_Path),
                             kiv::prompt::Critical, title);
+    }});
+    if (!open)
         return 3;
-    }
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return 3;
-    }
+    ScopedConnection& c = *open;
     const QueryResult q = c.query(QStringLiteral("SELECT %1, %2 FROM %3")
                                       .arg(c.ident(QStringLiteral("L_Var_Kenner")), c.ident(QStringLiteral("L_Var_Beschreibung")),
                                            c.ident(QStringLiteral("L_Var_Kenner_Def"))));
@@ -370,11 +367,10 @@ int16_t DB_ADO_Probatix_Read_Label_Def(int32_t labelType, const QString& partNum
     }
     LabelSnapshot snap;
     {
-        ScopedConnection c(spec);
-        if (!c.isOpen()) {
-            showOpenFailure(c.error());
+        const auto open = openCheckedStore(spec);
+        if (!open)
             return 3;
-        }
+        ScopedConnection& c = *open;
         if (!gLabelKenner && DB_ADO_Probatix_Init_Label_Kenner() != 0)
             return 3;
         auto id = [&](const char* n) { return c.ident(QLatin1String(n)); };

@@ -1,6 +1,7 @@
 #include "factorydb/operators/operators.h"
 
 #include "factorydb/store/field_values.h"
+#include "factorydb/store/open_store.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
 #include "factorydb/store/store_spec.h"
@@ -39,16 +40,10 @@ void showMissing(const QString& title)
 int16_t DB_ADO_Probatix_Read_Users(int16_t mode, const QString&, std::vector<USER_STR>& users)
 {
     const QString title = QStringLiteral("DB_ADO_Probatix_Read_Users");
-    const StoreSpec spec = StoreSpec::fromSetting(gProbatixdatenbank_Path);
-    if (!storeExists(spec)) {
-        showMissing(title);
+    const auto open = openStore(gProbatixdatenbank_Path, {[&] { showMissing(title); }});
+    if (!open)
         return 3;
-    }
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return 3;
-    }
+    ScopedConnection& c = *open;
     if (mode != 1)
         return 3;
     try {
@@ -95,16 +90,10 @@ int16_t Find_Probatix_User(const std::vector<USER_STR>& users, const QString& us
 int16_t DB_ADO_Probatix_Save_Login(const USER_STR& user, const QString& remark)
 {
     const QString title = QStringLiteral("DB_ADO_Probatix_Save_Login");
-    const StoreSpec spec = StoreSpec::fromSetting(gProbatixdatenbank_Path);
-    if (!storeExists(spec)) {
-        showMissing(title);
+    const auto open = openStore(gProbatixdatenbank_Path, {[&] { showMissing(title); }});
+    if (!open)
         return 3;
-    }
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return 3;
-    }
+    ScopedConnection& c = *open;
     QStringList cols;
     for (const char* n : {"UserID", "Name", "UserPW", "BerModus", "Datum", "PC", "Bemerkung"})
         cols << c.ident(QLatin1String(n));

@@ -1,7 +1,7 @@
 // The order mode of the article reader: the factory store is checked and opened first, as in
 // every mode, then the order is looked up.
 #include "factorydb/orders/order_lookup.h"
-#include "factorydb/store/store_reports.h"
+#include "factorydb/store/open_store.h"
 #include "factorydb/verkaufsartikel_read.h"
 #include "shell/settings/settings.h"
 
@@ -10,17 +10,9 @@ namespace kiv::factorydb {
 int16_t readArticleOrder(VERKAUFSARTIKEL_STR& rec, QString& errText)
 {
     using namespace store;
-    const QString setting = gWerksdatenbank_Path;
-    const StoreSpec spec = StoreSpec::fromSetting(setting);
-    if (!storeExists(spec)) {
-        showFactoryStoreMissing(setting, QStringLiteral("DB_ADO_Produktion_Read_Verkaufsartikel"));
+    const auto factory = openFactoryStore(QStringLiteral("DB_ADO_Produktion_Read_Verkaufsartikel"));
+    if (!factory)
         return 3;
-    }
-    ScopedConnection factory(spec);
-    if (!factory.isOpen()) {
-        showOpenFailure(factory.error());
-        return 3;
-    }
     return int16_t(orders::lookUpOrder(rec.Auftrag, orders::defaultOrderLookupEnv(), errText));
 }
 

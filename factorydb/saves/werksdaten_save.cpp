@@ -3,6 +3,7 @@
 #include "factorydb/saves/change_log.h"
 #include "factorydb/saves/save_common.h"
 #include "factorydb/store/field_values.h"
+#include "factorydb/store/open_store.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
 #include "factorydb/werksdaten_read.h"
@@ -115,12 +116,10 @@ int16_t DB_ADO_Save_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, QString& errTe
         return 3;
     }
     {
-        ScopedConnection c(spec);
-        if (!c.isOpen()) {
-            showOpenFailure(c.error());
-            errText = maskSecrets(c.error());
+        const auto open = openCheckedStore(spec, &errText);
+        if (!open)
             return 3;
-        }
+        ScopedConnection& c = *open;
         rec.Change_Date = changeDateText();
         rec.Change_Info = station().stationText();
         const WriteOutcome w = write(c, mode, rec);

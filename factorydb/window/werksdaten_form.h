@@ -97,6 +97,8 @@ private:
     // A module write that failed: the failure with its error text, the module read back
     // quietly, or the module column marked unknown when that read fails too.
     void writeCutOff(const QString& err);
+    // A record read from the module: taken as the module's and shown in the module column.
+    void takeModuleRecord(const WERKSDATEN_STR& rec);
 
     WerksdatenView& m_view;
 };

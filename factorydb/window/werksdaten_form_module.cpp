@@ -72,6 +72,16 @@ void WerksdatenForm::ModuldatenDB_Release_Busy()
     access().setCanPollEnabled(true);
 }
 
+void WerksdatenForm::takeModuleRecord(const WERKSDATEN_STR& rec)
+{
+    moduleRecord = rec;
+    WerksdatenColumn col = m_view.column(0);
+    Load_Struct_To_Data(moduleRecord, 0, col);
+    m_view.showColumn(0, col);
+    ModuleDataRead = 1;
+    moduleReadFrom = access().selectionKey();
+}
+
 int32_t WerksdatenForm::Read_Module_Data()
 {
     m_view.setProgressVisible(true);
@@ -81,14 +91,8 @@ int32_t WerksdatenForm::Read_Module_Data()
     const int32_t r = access().read(rec, 0, err);
     m_view.setProgressVisible(false);
     m_view.processEvents();
-    if (r == 0) {
-        moduleRecord = rec;
-        WerksdatenColumn col = m_view.column(0);
-        Load_Struct_To_Data(moduleRecord, 0, col);
-        m_view.showColumn(0, col);
-        ModuleDataRead = 1;
-        moduleReadFrom = access().selectionKey();
-    }
+    if (r == 0)
+        takeModuleRecord(rec);
     return r;
 }
 
@@ -148,12 +152,7 @@ void WerksdatenForm::writeCutOff(const QString& err)
     const int32_t r = access().read(rec, 1, readErr);
     m_view.setProgressVisible(false);
     if (r == 0) {
-        moduleRecord = rec;
-        WerksdatenColumn col = m_view.column(0);
-        Load_Struct_To_Data(moduleRecord, 0, col);
-        m_view.showColumn(0, col);
-        ModuleDataRead = 1;
-        moduleReadFrom = access().selectionKey();
+        takeModuleRecord(rec);
         note += LNG_Get_Text(3725);
     } else {
         WerksdatenColumn col = m_view.column(0);
@@ -341,14 +340,8 @@ void WerksdatenForm::activationRead()
         WERKSDATEN_STR rec = moduleRecord;
         QString err;
         const int32_t r = access().read(rec, 1, err);
-        if (r == 0) {
-            moduleRecord = rec;
-            WerksdatenColumn col = m_view.column(0);
-            Load_Struct_To_Data(moduleRecord, 0, col);
-            m_view.showColumn(0, col);
-            ModuleDataRead = 1;
-            moduleReadFrom = access().selectionKey();
-        }
+        if (r == 0)
+            takeModuleRecord(rec);
         Show_Status(r, 1);
         ModuldatenDB_Release_Busy();
     }

@@ -1,6 +1,7 @@
 #include "factorydb/znr/io_def_setup.h"
 
 #include "factorydb/store/field_values.h"
+#include "factorydb/store/open_store.h"
 #include "factorydb/store/scoped_connection.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
@@ -37,14 +38,10 @@ struct SaveError {
 int16_t DB_ADO_Read_Setup_DB(IoDefSetupList& list, int16_t& count)
 {
     count = 0;
-    const StoreSpec spec = StoreSpec::fromSetting(gWerksdatenbank_Path);
-    if (!storeExists(spec))
+    const auto open = openStore(gWerksdatenbank_Path);
+    if (!open)
         return 3;
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return 3;
-    }
+    ScopedConnection& c = *open;
     const QueryResult q = c.query(QStringLiteral("SELECT %1, %2, %3 FROM %4 ORDER BY %1")
                                       .arg(c.ident(QStringLiteral("DB_Name")), c.ident(QStringLiteral("Select_KIV")),
                                            c.ident(QStringLiteral("Select_JQ")), c.ident(QStringLiteral("IO_DEF_Setup"))));
@@ -75,14 +72,10 @@ int16_t DB_ADO_Read_Setup_DB(IoDefSetupList& list, int16_t& count)
 int16_t DB_ADO_Save_Setup_DB(int16_t mode, IoDefSetupList& list, int16_t count, IoDefSetupList& second,
                              int16_t secondCount)
 {
-    const StoreSpec spec = StoreSpec::fromSetting(gWerksdatenbank_Path);
-    if (!storeExists(spec))
+    const auto open = openStore(gWerksdatenbank_Path);
+    if (!open)
         return 3;
-    ScopedConnection c(spec);
-    if (!c.isOpen()) {
-        showOpenFailure(c.error());
-        return 3;
-    }
+    ScopedConnection& c = *open;
     if (mode != 0 && mode != 1)
         return 0;
     const QString date = changeDateText();

@@ -6,8 +6,13 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <algorithm>
+#include <array>
 #include <atomic>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <unordered_map>
 
 namespace kiv::db {
 namespace {
@@ -262,6 +267,48 @@ QVariantMap firstRow(DbKind kind, int version)
 } // namespace
 
 const std::vector<CatalogueColumn>& catalogue(DbKind kind) { return kind == DbKind::CanDp ? kCanDp : kIoDef; }
+
+namespace {
+
+// The versions of a column, or of a table (column ""), looked up by "table/column".
+const CatalogueColumn& versionsOf(DbKind kind, const char* table, const char* column)
+{
+    using Index = std::unordered_map<std::string, CatalogueColumn>;
+    static const std::array<Index, 2> index = [] {
+        std::array<Index, 2> out;
+        for (DbKind k : {DbKind::CanDp, DbKind::IoDef}) {
+            Index& m = out[size_t(k)];
+            for (const CatalogueColumn& c : catalogue(k)) {
+                m.emplace(std::string(c.table) + '/' + c.column, c);
+                auto [t, added] = m.emplace(std::string(c.table) + '/', c);
+                if (!added) {
+                    t->second.first = std::min(t->second.first, c.first);
+                    t->second.last = std::max(t->second.last, c.last);
+                }
+            }
+        }
+        return out;
+    }();
+    const Index& m = index[size_t(kind)];
+    const auto it = m.find(std::string(table) + '/' + column);
+    if (it == m.end())
+        throw std::logic_error(std::string("not in the column catalogue: ") + table + '.' + column);
+    return it->second;
+}
+
+} // namespace
+
+bool hasColumn(DbKind kind, const char* table, const char* column, double version)
+{
+    const CatalogueColumn& c = versionsOf(kind, table, column);
+    return version >= c.first && version <= c.last;
+}
+
+bool hasTable(DbKind kind, const char* table, double version)
+{
+    const CatalogueColumn& c = versionsOf(kind, table, "");
+    return version >= c.first && version <= c.last;
+}
 
 QStringList catalogueTables(DbKind kind, int version)
 {

@@ -25,6 +25,11 @@ const std::vector<CatalogueColumn>& catalogue(DbKind kind);
 QStringList catalogueTables(DbKind kind, int version);
 // The columns of one table in a file of that version.
 std::vector<CatalogueColumn> catalogueColumns(DbKind kind, const QString& table, int version);
+// Whether a file of that layout version has the column; the table and column must be in
+// the catalogue (std::logic_error otherwise).
+bool hasColumn(DbKind kind, const char* table, const char* column, double version);
+// Whether a file of that layout version has the table.
+bool hasTable(DbKind kind, const char* table, double version);
 // CREATE TABLE statements of a version, without the tables left out.
 QStringList catalogueDdl(DbKind kind, int version, const QStringList& leaveOut = {});
 

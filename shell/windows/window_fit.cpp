@@ -29,9 +29,7 @@
 #include <vector>
 
 namespace kiv::windows {
-namespace {
 
-// Controls whose children are their own parts, never fitted one by one.
 bool isComposite(const QWidget* w)
 {
     return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
@@ -41,6 +39,8 @@ bool isComposite(const QWidget* w)
         || qobject_cast<const QToolBar*>(w) || qobject_cast<const QProgressBar*>(w)
         || qobject_cast<const QStatusBar*>(w);
 }
+
+namespace {
 
 QList<QWidget*> childWidgets(const QWidget* w)
 {

@@ -14,4 +14,7 @@ namespace kiv::windows {
 // Applies the rule to window and everything in it; a shown sub-window's frame follows.
 void fitToContents(QWidget* window);
 
+// Controls whose children are their own parts, never fitted one by one.
+bool isComposite(const QWidget* w);
+
 } // namespace kiv::windows

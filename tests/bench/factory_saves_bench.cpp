@@ -7,6 +7,7 @@
 #include "factorydb/store/scoped_connection.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -21,22 +22,6 @@ namespace sv = kiv::factorydb::saves;
 
 namespace {
 
-QStringList statements(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString body;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            body += line + '\n';
-    QStringList out;
-    for (const QString& s : body.split(';'))
-        if (!s.trimmed().isEmpty())
-            out << s.trimmed();
-    return out;
-}
-
 double ms(const QElapsedTimer& t) { return t.nsecsElapsed() / 1e6; }
 
 } // namespace
@@ -50,7 +35,7 @@ int main(int argc, char** argv)
     QFile(store).open(QIODevice::WriteOnly);
     {
         st::ScopedConnection c(st::StoreSpec::fromSetting("sqlite:" + store));
-        for (const QString& s : statements(KIV_SOURCE_DIR "/factorydb/schema/factory_sqlite.sql"))
+        for (const QString& s : kivtest::sqlStatements(KIV_SOURCE_DIR "/factorydb/schema/factory_sqlite.sql"))
             c.exec(s);
         c.exec("CREATE TABLE \"Filler\" (\"x\" TEXT)");
         // about 100 MB of rows

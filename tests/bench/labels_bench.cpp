@@ -6,6 +6,7 @@
 #include "factorydb/store/scoped_connection.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -18,28 +19,12 @@ namespace st = kiv::factorydb::store;
 
 namespace {
 
-QStringList statements(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString body;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            body += line + '\n';
-    QStringList out;
-    for (const QString& s : body.split(';'))
-        if (!s.trimmed().isEmpty())
-            out << s.trimmed();
-    return out;
-}
-
 bool fill(const QString& setting, const QString& script)
 {
     st::ScopedConnection c(st::StoreSpec::fromSetting(setting));
     if (!c.isOpen())
         return false;
-    for (const QString& s : statements(script))
+    for (const QString& s : kivtest::sqlStatements(script))
         if (!c.exec(s).ok)
             return false;
     st::Transaction t(c);

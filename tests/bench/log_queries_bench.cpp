@@ -5,6 +5,7 @@
 #include "factorydb/store/scoped_connection.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -16,22 +17,6 @@
 namespace st = kiv::factorydb::store;
 
 namespace {
-
-QStringList statements(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString body;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            body += line + '\n';
-    QStringList out;
-    for (const QString& s : body.split(';'))
-        if (!s.trimmed().isEmpty())
-            out << s.trimmed();
-    return out;
-}
 
 template <class F>
 double bestMs(F f, int runs = 5)
@@ -53,7 +38,7 @@ bool fill(const QString& setting, const QString& script, bool pg)
         std::printf("  store did not open: %s\n", qPrintable(c.error()));
         return false;
     }
-    for (const QString& s : statements(script))
+    for (const QString& s : kivtest::sqlStatements(script))
         if (!c.exec(s).ok)
             return false;
     const QString series = pg ? "generate_series(1, %1) AS n(i)"

@@ -8,6 +8,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "tests/common/sql_script.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -26,14 +27,9 @@ namespace {
 
 bool runScript(const QString& file, const QString& script, const QStringList& extra = {})
 {
-    QFile f(script);
-    if (!f.open(QIODevice::ReadOnly))
+    QStringList all = kivtest::sqlStatements(script);
+    if (all.isEmpty())
         return false;
-    QString body;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            body += line + '\n';
-    QStringList all = body.split(';');
     all << extra;
     bool ok = true;
     {

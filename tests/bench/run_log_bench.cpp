@@ -6,6 +6,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -20,21 +21,19 @@ namespace {
 
 bool runScript(const QString& setting, const QString& file, QString extra = {})
 {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
+    QStringList sql = kivtest::sqlStatements(file);
+    if (sql.isEmpty())
         return false;
-    QString body;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            body += line + '\n';
+    if (!extra.trimmed().isEmpty())
+        sql << extra.trimmed();
     st::ScopedConnection c(st::StoreSpec::fromSetting(setting));
     if (!c.isOpen()) {
         std::printf("  store did not open: %s\n", qPrintable(c.error()));
         return false;
     }
-    for (const QString& s : (body + ";" + extra).split(';'))
-        if (!s.trimmed().isEmpty() && !c.exec(s.trimmed()).ok) {
-            std::printf("  statement failed: %s\n", qPrintable(s.trimmed().left(60)));
+    for (const QString& s : sql)
+        if (!c.exec(s).ok) {
+            std::printf("  statement failed: %s\n", qPrintable(s.left(60)));
             return false;
         }
     return true;

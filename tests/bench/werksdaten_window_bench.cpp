@@ -6,6 +6,7 @@
 #include "factorydb/window/werksdaten_form.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -43,15 +44,11 @@ bool fill(const QString& setting, const QString& script, int rows)
     st::ScopedConnection c(st::StoreSpec::fromSetting(setting));
     if (!c.isOpen())
         return false;
-    QFile f(script);
-    if (!f.open(QIODevice::ReadOnly))
+    const QStringList sql = kivtest::sqlStatements(script);
+    if (sql.isEmpty())
         return false;
-    QString body;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            body += line + '\n';
-    for (const QString& s : body.split(';'))
-        if (!s.trimmed().isEmpty() && !c.exec(s.trimmed()).ok)
+    for (const QString& s : sql)
+        if (!c.exec(s).ok)
             return false;
     st::Transaction t(c);
     for (int i = 0; i < rows; ++i)

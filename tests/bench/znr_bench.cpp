@@ -6,6 +6,7 @@
 #include "factorydb/znr/znr_update.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -17,22 +18,6 @@ namespace st = kiv::factorydb::store;
 namespace znr = kiv::factorydb::znr;
 
 namespace {
-
-QStringList statements(const QString& file)
-{
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return {};
-    QString body;
-    for (const QString& line : QString::fromUtf8(f.readAll()).split('\n'))
-        if (!line.trimmed().startsWith("--"))
-            body += line + '\n';
-    QStringList out;
-    for (const QString& s : body.split(';'))
-        if (!s.trimmed().isEmpty())
-            out << s.trimmed();
-    return out;
-}
 
 bool run(const QString& setting, const QStringList& sql)
 {
@@ -98,7 +83,7 @@ int main(int argc, char** argv)
     const QString erpDb = "erp_znr_bench_" + QString::number(QCoreApplication::applicationPid());
     const QString erp = conn(erpDb) + "Pwd=" + pw + ";";
     QStringList fill{"CREATE SCHEMA infor"};
-    fill += statements(src + "erp_postgresql.sql");
+    fill += kivtest::sqlStatements(src + "erp_postgresql.sql");
     fill << "INSERT INTO infor.relac (zchnummer, mnr, ktxt, bemerkung, auslaufteil) "
             "SELECT '12.' || lpad(g::text, 4, '0'), 'VA' || g, 'Steuerung ' || g, '', 0 FROM generate_series(1, 500) g";
     fill << "INSERT INTO infor.relab (utnr, mnr, ktxt, te, saext) "

@@ -29,10 +29,13 @@ int16_t writeAll(const QString& folder)
     return worst;
 }
 
-// Compares the written files with tests/codegen/golden/<name>/; KIV_UPDATE_GOLDEN=1 rewrites them.
+// Compares the written files with tests/codegen/golden/<name>/; a file the case does not
+// have there is the one several cases share in golden/shared/. KIV_UPDATE_GOLDEN=1 rewrites
+// the case's own files, and gives it its own where it no longer matches the shared one.
 void expectGolden(const QString& folder, const QString& name)
 {
     const QString goldenDir = QStringLiteral(KIV_SOURCE_DIR "/tests/codegen/golden/") + name;
+    const QString sharedDir = QStringLiteral(KIV_SOURCE_DIR "/tests/codegen/golden/shared");
     const bool update = qEnvironmentVariableIntValue("KIV_UPDATE_GOLDEN") == 1;
     if (update)
         QDir().mkpath(goldenDir);
@@ -40,8 +43,13 @@ void expectGolden(const QString& folder, const QString& name)
         // The date line follows the machine's regional settings: compared without it.
         QByteArray actual = readBytes(QDir(folder).filePath(f));
         actual.replace(kiv::codegen::codegenShortDate().toLatin1(), "<date>");
-        const QString goldenPath = QDir(goldenDir).filePath(f);
+        QString goldenPath = QDir(goldenDir).filePath(f);
+        if (!QFile::exists(goldenPath) && QFile::exists(QDir(sharedDir).filePath(f)))
+            goldenPath = QDir(sharedDir).filePath(f);
         if (update) {
+            if (goldenPath.startsWith(sharedDir) && actual == readBytes(goldenPath))
+                continue;
+            goldenPath = QDir(goldenDir).filePath(f);
             QFile out(goldenPath);
             ASSERT_TRUE(out.open(QIODevice::WriteOnly));
             out.write(actual);

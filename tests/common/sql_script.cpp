@@ -13,15 +13,30 @@
 
 namespace kivtest {
 
+QStringList sqlStatementsOfText(const QString& text)
+{
+    QString body;
+    for (const QString& line : text.split(QLatin1Char('\n')))
+        if (!line.trimmed().startsWith(QLatin1String("--")))
+            body += line + QLatin1Char('\n');
+    QStringList out;
+    for (const QString& s : body.split(QLatin1Char(';')))
+        if (!s.trimmed().isEmpty())
+            out << s.trimmed();
+    return out;
+}
+
+QStringList sqlStatements(const QString& file)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return {};
+    return sqlStatementsOfText(QString::fromUtf8(f.readAll()));
+}
+
 QStringList sqlScriptOf(const QString& relativePath)
 {
-    QFile f(QStringLiteral(KIV_SOURCE_DIR "/") + relativePath);
-    f.open(QIODevice::ReadOnly);
-    QStringList kept;
-    for (const QString& l : QString::fromUtf8(f.readAll()).split(QLatin1Char('\n')))
-        if (!l.trimmed().startsWith(QLatin1String("--")))
-            kept << l;
-    return kept.join(QLatin1Char('\n')).split(QLatin1Char(';'));
+    return sqlStatements(QStringLiteral(KIV_SOURCE_DIR "/") + relativePath);
 }
 
 bool runSqlOnFile(const QString& file, const QStringList& statements)

@@ -6,7 +6,13 @@
 
 namespace kivtest {
 
-// The statements of a script below the source folder, "--" comment lines left out.
+// The statements of a script text split at ";", "--" comment lines left out, each trimmed,
+// none empty.
+QStringList sqlStatementsOfText(const QString& text);
+// The statements of a script file; none when the file cannot be read.
+QStringList sqlStatements(const QString& file);
+
+// The statements of a script below the source folder (sqlStatements).
 QStringList sqlScriptOf(const QString& relativePath);
 
 // Runs the statements on the SQLite file; false at the first failing one (it is printed).

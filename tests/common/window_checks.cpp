@@ -1,5 +1,7 @@
 #include "tests/common/window_checks.h"
 
+#include "shell/windows/window_fit.h"
+
 #include <QAbstractButton>
 #include <QAbstractItemView>
 #include <QAbstractScrollArea>
@@ -36,16 +38,6 @@
 namespace kivtest {
 namespace {
 
-bool isComposite(const QWidget* w)
-{
-    return qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSpinBox*>(w)
-        || qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QLabel*>(w)
-        || qobject_cast<const QLineEdit*>(w) || qobject_cast<const QTabBar*>(w)
-        || qobject_cast<const QAbstractScrollArea*>(w) || qobject_cast<const QMenuBar*>(w)
-        || qobject_cast<const QToolBar*>(w) || qobject_cast<const QProgressBar*>(w)
-        || qobject_cast<const QStatusBar*>(w);
-}
-
 void collect(QWidget* w, std::vector<QWidget*>& out)
 {
     if (auto* sa = qobject_cast<QScrollArea*>(w)) {
@@ -55,7 +47,7 @@ void collect(QWidget* w, std::vector<QWidget*>& out)
         }
         return;
     }
-    if (isComposite(w) || qobject_cast<QMdiArea*>(w))
+    if (kiv::windows::isComposite(w) || qobject_cast<QMdiArea*>(w))
         return;
     for (QObject* o : w->children()) {
         auto* c = qobject_cast<QWidget*>(o);

@@ -4,6 +4,7 @@
 
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/raw_sql.h"
 #include "tests/common/test_paths.h"
 
 #include <QSqlDatabase>
@@ -14,23 +15,6 @@
 #include <gtest/gtest.h>
 
 namespace kivtest {
-
-// SQL on a file through a connection of the test's own.
-class RawSql {
-public:
-    explicit RawSql(const QString& path);
-    ~RawSql();
-    bool exec(const QString& sql, const QVariantList& values = {});
-    QVariant scalar(const QString& sql, const QVariantList& values = {});
-    // The first column of every row, as texts.
-    QStringList column(const QString& sql);
-    QString lastError() const { return m_error; }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-    QString m_error;
-};
 
 class EditorsTest : public ::testing::Test {
 protected:

@@ -1,5 +1,7 @@
 #include "tests/factorydb/erp_kit.h"
 
+#include "tests/common/sql_script.h"
+
 #include "factorydb/store/scoped_connection.h"
 
 #include <QCoreApplication>
@@ -55,7 +57,7 @@ bool TestErp::create(QString& error)
     m_setting = full;
     m_setting.replace(QStringLiteral("Pwd=") + pg->password + QLatin1Char(';'), QString());
     QStringList statements{QStringLiteral("CREATE SCHEMA infor")};
-    statements += scriptStatements(schemaScript(QStringLiteral("erp"), Backend::OdbcPostgres));
+    statements += sqlStatementsOfText(schemaScript(QStringLiteral("erp"), Backend::OdbcPostgres));
     return runAll(full, statements, error);
 }
 

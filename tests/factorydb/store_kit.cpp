@@ -1,5 +1,7 @@
 #include "tests/factorydb/store_kit.h"
 
+#include "tests/common/sql_script.h"
+
 #include "factorydb/store/station_info.h"
 
 #include <QCoreApplication>
@@ -49,21 +51,6 @@ QString pgConnection(const PgServer& s, const QString& database, const QString& 
     return c;
 }
 
-QStringList scriptStatements(const QString& text)
-{
-    QString body;
-    for (const QString& line : text.split(QLatin1Char('\n'))) {
-        const QString t = line.trimmed();
-        if (!t.startsWith(QLatin1String("--")))
-            body += line + QLatin1Char('\n');
-    }
-    QStringList out;
-    for (const QString& s : body.split(QLatin1Char(';')))
-        if (!s.trimmed().isEmpty())
-            out << s.trimmed();
-    return out;
-}
-
 QString schemaScript(const QString& name, Backend b)
 {
     const QString dialect = b == Backend::OdbcPostgres ? QStringLiteral("postgresql") : QStringLiteral("sqlite");
@@ -110,7 +97,7 @@ bool makeSqliteFile(const QString& path, const QString& text, QString& error)
             error = db.lastError().text();
             ok = false;
         }
-        for (const QString& s : ok ? scriptStatements(text) : QStringList()) {
+        for (const QString& s : ok ? sqlStatementsOfText(text) : QStringList()) {
             QSqlQuery q(db);
             if (!q.exec(s)) {
                 error = q.lastError().text();
@@ -157,7 +144,7 @@ bool TestStore::create(Backend b, const ScratchDir& dir, const QString& script, 
         }
         m_setting = QStringLiteral("odbc:") + pgConnection(*pg, QStringLiteral("factory"), m_schema);
         m_secret = pg->password;
-        return runOn(st::StoreSpec::fromSetting(m_setting), scriptStatements(text), error);
+        return runOn(st::StoreSpec::fromSetting(m_setting), sqlStatementsOfText(text), error);
     }
     static std::atomic<int> n{0};
     const QString file = dir.file(QStringLiteral("store_%1.db").arg(++n));
@@ -171,7 +158,7 @@ bool TestStore::create(Backend b, const ScratchDir& dir, const QString& script, 
 
 bool TestStore::run(const QString& statements, QString& error)
 {
-    return runOn(st::StoreSpec::fromSetting(m_setting), scriptStatements(statements), error);
+    return runOn(st::StoreSpec::fromSetting(m_setting), sqlStatementsOfText(statements), error);
 }
 
 bool TestStore::insert(const QString& table, const QVariantMap& values, QString& error)

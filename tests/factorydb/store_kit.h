@@ -62,8 +62,6 @@ private:
 // A new SQLite file at path made from a schema script.
 bool makeSqliteFile(const QString& path, const QString& script, QString& error);
 
-// Statements of a schema script, comments dropped.
-QStringList scriptStatements(const QString& text);
 QString schemaScript(const QString& name, Backend b);
 
 // A fixed clock and station for the stores.

@@ -12,6 +12,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
+#include "tests/common/sql_script.h"
 
 #include <QDir>
 #include <QFile>
@@ -34,19 +35,14 @@ inline bool runScript(const QString& dbFile, const QString& scriptFile, const QS
     QFile f(scriptFile);
     if (!f.open(QIODevice::ReadOnly))
         return false;
-    QString script = QString::fromUtf8(f.readAll());
-    QStringList kept;
-    for (const QString& line : script.split(QLatin1Char('\n')))
-        if (!line.trimmed().startsWith(QLatin1String("--")))
-            kept << line;
+    QStringList statements = kivtest::sqlStatementsOfText(QString::fromUtf8(f.readAll()));
+    statements << extra;
     const QString name = QUuid::createUuid().toString();
     bool ok = true;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         db.setDatabaseName(dbFile);
         ok = db.open();
-        QStringList statements = kept.join(QLatin1Char('\n')).split(QLatin1Char(';'));
-        statements << extra;
         for (const QString& s : statements) {
             if (!ok || s.trimmed().isEmpty())
                 continue;

@@ -16,7 +16,7 @@ protected:
     QString makeDefs(int version, const QString& osc, int busClock, const QList<QVariantList>& rows)
     {
         const QString path = makeDb(DbKind::IoDef, version, QStringLiteral("b%1/IO_DEF_TEST.MDB").arg(++m_n));
-        RawDb raw(path);
+        RawSql raw(path);
         if (version >= 8)
             raw.exec(QStringLiteral("UPDATE MCU_HW_DEF SET HW_OSC_CLK=?"), {osc});
         if (version >= 26)
@@ -93,7 +93,7 @@ TEST_F(Baudrates, UserTimingGoesIntoTheFirstUserRowOfTheOscillator)
     EXPECT_EQ(DB_ADO_Save_CAN_BAUDRATEN_DEF_User(0), 0);
     EXPECT_EQ(DB_ADO_Save_CAN_BAUDRATEN_DEF_User(1), 3); // past the rows: fails, nothing written
     DB_ADO_Close_CANDP_IODEF();
-    RawDb raw(path);
+    RawSql raw(path);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT group_concat(Prescaler) FROM CAN_BAUDRATEN_DEF")).toString(),
               QStringLiteral("11,8,9"));
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Time_Segment1 FROM CAN_BAUDRATEN_DEF WHERE Prescaler=11")).toInt(), 12);
@@ -128,7 +128,7 @@ TEST_P(GatewayInputs, MarkTheInputBus)
     const GatewayCase& c = GetParam();
     const QString path = makeDb(DbKind::CanDp, 11, QStringLiteral("CAN_DP.mdb"));
     {
-        RawDb raw(path);
+        RawSql raw(path);
         raw.exec(QStringLiteral("INSERT INTO CAN_GATEWAY VALUES (?, 'CAN_BUS_2')"), {QString::fromLatin1(c.input)});
         raw.exec(QStringLiteral("INSERT INTO CAN_BAUDRATE (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, "
                                 "Time_Segment2, Comment, can_bus_id, Clock_Source) VALUES ('x', 1, 1, 1, 1, 1, '', ?, 0)"),

@@ -62,7 +62,7 @@ protected:
     QString makeCanDp(int version)
     {
         const QString path = makeDb(DbKind::CanDp, version, QStringLiteral("v%1/CAN_DP.mdb").arg(version));
-        RawDb raw(path);
+        RawSql raw(path);
         const QVariantMap block = {{"name", "BLK"},          {"can_id", "0x100"},        {"can_id_extended", "0"},
                                    {"send_Period_ms_max", "100"}, {"send_Period_ms_min", "10"}, {"data_length", "8"},
                                    {"send", "1"},            {"can_id_mask", "0x0F"},    {"can_bus", "CAN_BUS_1"},
@@ -90,7 +90,7 @@ protected:
         }
         return path;
     }
-    static void insert(RawDb& raw, const char* table, int version, const QVariantMap& values)
+    static void insert(RawSql& raw, const char* table, int version, const QVariantMap& values)
     {
         QStringList cols, marks;
         QVariantList binds;
@@ -206,7 +206,7 @@ TEST_F(CanDb, OutputFormatOtherThanHexOrDecTakesTheColumnDefault)
     gCAN_DP[0].output_format = QStringLiteral("DEZ");
     ASSERT_EQ(DB_ADO_Save_CAN_DP(), 0);
     DB_ADO_Close_CANDP_IODEF();
-    RawDb raw(path);
+    RawSql raw(path);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT output_format FROM CAN_DP")).toString(), QStringLiteral("DEC"));
 }
 
@@ -224,7 +224,7 @@ TEST_P(CanBadFiles, LoadStopsWithItsMessage)
     const BadCanCase& c = GetParam();
     const QString path = makeCanDp(c.version);
     {
-        RawDb raw(path);
+        RawSql raw(path);
         ASSERT_TRUE(raw.exec(QString::fromLatin1(c.sql))) << raw.lastError().toStdString();
     }
     ASSERT_EQ(DB_ADO_Open_CANDP(path), 0);
@@ -248,7 +248,7 @@ TEST_F(CanDb, EmptyBaudrateTableKeepsTheRowsReadBefore)
     gProject_CAN_Baudrate_Count = 1;
     const QString path = makeCanDp(11);
     {
-        RawDb raw(path);
+        RawSql raw(path);
         raw.exec(QStringLiteral("DELETE FROM CAN_BAUDRATE"));
     }
     ASSERT_EQ(DB_ADO_Open_CANDP(path), 0);
@@ -274,7 +274,7 @@ TEST_F(CanDb, FailedSaveLeavesTheFileAsItWas)
     gCAN_DP[0].factor = 0;
     {
         // A refused row part-way through the data points.
-        RawDb raw(path);
+        RawSql raw(path);
         ASSERT_TRUE(raw.exec(QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON CAN_DP WHEN NEW.variable_Name = 'bad' "
                                             "BEGIN SELECT RAISE(ABORT, 'refused'); END")));
     }
@@ -294,7 +294,7 @@ TEST_F(CanDb, ChainCommitsBothFilesOrNeither)
 {
     const QString project = makeProject(33, 11);
     {
-        RawDb io(project + QStringLiteral("/IO_DEF_TEST.MDB"));
+        RawSql io(project + QStringLiteral("/IO_DEF_TEST.MDB"));
         ASSERT_TRUE(io.exec(QStringLiteral("INSERT INTO CAN_BAUDRATEN_DEF (Baudrate, activ, Jump_Width, Prescaler, "
                                            "Time_Segment1, Time_Segment2, Clock_Source, Osc_Clk, Bus_Clk) "
                                            "VALUES ('DEF-USER', 1, 1, 1, 1, 1, 0, 0, 0)")));
@@ -327,7 +327,7 @@ TEST_F(CanDb, ChainCommitsBothFilesOrNeither)
         EXPECT_EQ(chain.finish(), 0);
     }
     DB_ADO_Close_CANDP_IODEF();
-    RawDb raw(io);
+    RawSql raw(io);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Prescaler FROM CAN_BAUDRATEN_DEF")).toInt(), 3);
 }
 

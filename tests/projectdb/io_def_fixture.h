@@ -29,7 +29,7 @@ protected:
     // One row into a table: column names and values.
     static void insert(const QString& path, const QString& table, const QVariantMap& row)
     {
-        RawDb raw(path);
+        RawSql raw(path);
         QStringList cols, marks;
         QVariantList values;
         for (auto it = row.begin(); it != row.end(); ++it) {
@@ -43,13 +43,13 @@ protected:
     }
     static void sql(const QString& path, const QString& statement)
     {
-        RawDb raw(path);
+        RawSql raw(path);
         ASSERT_TRUE(raw.exec(statement)) << raw.lastError().toStdString();
     }
     // Values of one column in row order.
     static QStringList column(const QString& path, const QString& table, const QString& col)
     {
-        RawDb raw(path);
+        RawSql raw(path);
         QSqlQuery q(raw.db());
         QStringList out;
         if (!q.exec(QStringLiteral("SELECT \"%1\" FROM \"%2\" ORDER BY rowid").arg(col, table)))

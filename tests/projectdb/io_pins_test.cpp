@@ -430,7 +430,7 @@ TEST_F(PortPins, SavingCountZeroEmptiesTheTable)
     EXPECT_EQ(DB_ADO_Save_ANALOG_PIN_DEF_STR(), 0);
     EXPECT_EQ(DB_ADO_Save_COMMON_PIN_DEF_STR(), 0);
     DB_ADO_Close_CANDP_IODEF();
-    RawDb raw(path);
+    RawSql raw(path);
     for (const char* t : {"PORT_PIN_DEF", "ANALOG_PIN_DEF", "COMMON_PIN_DEF"})
         EXPECT_EQ(raw.scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QString::fromLatin1(t))).toInt(), 0) << t;
 }

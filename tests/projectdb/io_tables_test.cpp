@@ -335,7 +335,7 @@ TEST_F(TakeOver, OldFreshDatabasesGetOnlyWhatTheirVersionHas)
         ASSERT_EQ(DB_ADO_Save_IO_DEF_USER_NAMES(), 0) << lastProcedureErrorText();
         DB_ADO_Close_CANDP_IODEF();
         EXPECT_EQ(gMCU_HW_DEF.DB_Version, QString::number(c.version));
-        RawDb raw(path);
+        RawSql raw(path);
         if (c.version >= 19) {
             EXPECT_EQ(raw.scalar(QStringLiteral("SELECT MD5_Checksums FROM MCU_HW_DEF")).toString(), c.md5);
         }

@@ -16,7 +16,7 @@ protected:
     }
     void setColumns(const QString& path, const QVariantMap& values)
     {
-        RawDb raw(path);
+        RawSql raw(path);
         for (auto it = values.begin(); it != values.end(); ++it)
             ASSERT_TRUE(raw.exec(QStringLiteral("UPDATE MCU_HW_DEF SET \"%1\"=?").arg(it.key()), {it.value()}))
                 << raw.lastError().toStdString();
@@ -94,7 +94,7 @@ TEST_P(McuGates, RoundTripKeepsWhatTheVersionHas)
     ASSERT_EQ(DB_ADO_Save_MCU_HW_def(), 0) << boxes().join(u'\n').toStdString();
     DB_ADO_Close_CANDP_IODEF();
     {
-        RawDb raw(path);
+        RawSql raw(path);
         EXPECT_EQ(raw.scalar(QStringLiteral("SELECT DB_Version FROM MCU_HW_DEF")).toString(), QString::number(version));
         if (version >= 5) {
             EXPECT_EQ(raw.scalar(QStringLiteral("SELECT HW_CAN_Mask FROM MCU_HW_DEF")).toString(), QStringLiteral("1F"));
@@ -236,7 +236,7 @@ TEST_F(McuHwDef, EmptyCodeIsStoredAsOneBlank)
     gMCU_HW_DEF.Project_User_Text.clear();
     ASSERT_EQ(DB_ADO_Save_MCU_HW_def(), 0);
     DB_ADO_Close_CANDP_IODEF();
-    RawDb raw(path);
+    RawSql raw(path);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Modulhardwarecode FROM MCU_HW_DEF")).toString(), QStringLiteral(" "));
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Project_User_Text FROM MCU_HW_DEF")).toString(), QStringLiteral(" "));
 }
@@ -245,7 +245,7 @@ TEST_F(McuHwDef, RefusedValueLeavesTheFileByteIdentical)
 {
     const QString path = makeIoDef(33);
     {
-        RawDb raw(path);
+        RawSql raw(path);
         ASSERT_TRUE(raw.exec(QStringLiteral(
             "CREATE TRIGGER refuse BEFORE UPDATE ON MCU_HW_DEF WHEN NEW.Project_Rev = 'bad' "
             "BEGIN SELECT RAISE(ABORT, 'CHECK constraint failed: MCU_HW_DEF.Project_Rev'); END")));
@@ -284,7 +284,7 @@ TEST_P(McuPartNumber, AppendedUnlessAnEntry)
         setColumns(path, {{QStringLiteral("Infor_Teilenummer"), c.list}});
     EXPECT_EQ(DB_ADO_Save_MCU_HW_def_Infor_Teilenummer(path, QString::fromLatin1(c.part)), 0);
     if (c.version >= 17) {
-        RawDb raw(path);
+        RawSql raw(path);
         EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Infor_Teilenummer FROM MCU_HW_DEF")).toString(), QString::fromLatin1(c.after));
         EXPECT_EQ(gMCU_HW_DEF.Infor_Teilenummer, QString::fromLatin1(c.after));
     }
@@ -319,7 +319,7 @@ TEST_F(McuHwDef, ProjectInfoWritesTextOrFlag)
     gMCU_HW_DEF.Project_Script_Text_Active = 1;
     EXPECT_EQ(DB_ADO_Save_MCU_HW_def_Project_Info(path, 1), 0);
     {
-        RawDb raw(path);
+        RawSql raw(path);
         EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Project_User_Text FROM MCU_HW_DEF")).toString(), QStringLiteral("user"));
         EXPECT_EQ(raw.scalar(QStringLiteral("SELECT Project_Script_Text FROM MCU_HW_DEF")).toString(), QStringLiteral("script"));
         EXPECT_NE(raw.scalar(QStringLiteral("SELECT Project_Script_Text_Active FROM MCU_HW_DEF")).toInt(), 0);

@@ -82,7 +82,7 @@ TEST_F(ModuleTypes, MissingTypeIsCreatedAfterConfirmationOrRefused)
 {
     const QString project = makeProject(33);
     {
-        RawDb raw(project + QStringLiteral("/IO_DEF_TEST.MDB"));
+        RawSql raw(project + QStringLiteral("/IO_DEF_TEST.MDB"));
         raw.exec(QStringLiteral("UPDATE MCU_HW_DEF SET Project_User_Text='mine', MD5_Checksums='abc', "
                                 "Project_Script_Text='s', Project_Script_Text_Active=1"));
     }
@@ -103,7 +103,7 @@ TEST_F(ModuleTypes, MissingTypeIsCreatedAfterConfirmationOrRefused)
     EXPECT_EQ(DB_ADO_Find_Produkt_Type(project), 0) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(names(), QStringList({"TEST"}));
     EXPECT_EQ(gProduct_Index, 0);
-    RawDb copy(gDataPath + QStringLiteral("/IO_DEF_TEST.MDB"));
+    RawSql copy(gDataPath + QStringLiteral("/IO_DEF_TEST.MDB"));
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT Project_User_Text FROM MCU_HW_DEF")).toString().trimmed(), QString());
     EXPECT_EQ(copy.scalar(QStringLiteral("SELECT Project_Script_Text_Active FROM MCU_HW_DEF")).toInt(), 0);
     EXPECT_EQ(gDB_Open, 0);
@@ -117,7 +117,7 @@ TEST_F(ModuleTypes, LockedProjectFileAsksWhetherItIsStillOpen)
         a.button = kiv::prompt::Ok;
         return a;
     });
-    RawDb other(project + QStringLiteral("/IO_DEF_TEST.MDB"));
+    RawSql other(project + QStringLiteral("/IO_DEF_TEST.MDB"));
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     EXPECT_NE(DB_ADO_Find_Produkt_Type(project), 0);
     other.exec(QStringLiteral("ROLLBACK"));
@@ -132,7 +132,7 @@ TEST_F(ModuleTypes, QuickReadsAnswerThroughOutputsOnly)
     const QString v18 = makeDb(DbKind::IoDef, 18, QStringLiteral("q18/IO_DEF_X.MDB"));
     const QString v19 = makeDb(DbKind::IoDef, 19, QStringLiteral("q19/IO_DEF_X.MDB"));
     {
-        RawDb a(v18), b(v19);
+        RawSql a(v18), b(v19);
         a.exec(QStringLiteral("UPDATE MCU_HW_DEF SET MD5_Checksums='aa'"));
         b.exec(QStringLiteral("UPDATE MCU_HW_DEF SET MD5_Checksums='bb', MCU_TYP='hcs12xeg', HW_Version='1,2'"));
     }
@@ -192,7 +192,7 @@ TEST_F(ModuleTypes, LockTestSeesSqliteTransactionsAndFileLocks)
     const QString db = makeDb(DbKind::IoDef, 33, QStringLiteral("lock/IO_DEF_L.MDB"));
     EXPECT_TRUE(Check_File_Unlocked(db));
     {
-        RawDb other(db);
+        RawSql other(db);
         ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         EXPECT_FALSE(Check_File_Unlocked(db));
         other.exec(QStringLiteral("ROLLBACK"));

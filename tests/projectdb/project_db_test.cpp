@@ -206,7 +206,7 @@ TEST_F(ProjectOpen, CanVersionReadsLenientlyAndZeroWithoutDataTable)
     ASSERT_EQ(DB_ADO_Get_CANDP_Version(project, v), 0);
     EXPECT_EQ(v, 11);
     {
-        RawDb raw(project + QStringLiteral("/CAN_DP.mdb"));
+        RawSql raw(project + QStringLiteral("/CAN_DP.mdb"));
         raw.exec(QStringLiteral("UPDATE DB_DATA SET DB_Version=' 12abc'"));
     }
     ASSERT_EQ(DB_ADO_Get_CANDP_Version(project, v), 0);
@@ -230,7 +230,7 @@ TEST_P(ProjectBadVersion, NonNumericVersionFailsAndClosesTheFile)
 {
     const QString path = makeDb(DbKind::IoDef, 33, QStringLiteral("IO_DEF_TEST.MDB"));
     {
-        RawDb raw(path);
+        RawSql raw(path);
         raw.exec(QStringLiteral("UPDATE MCU_HW_DEF SET DB_Version=?"), {QString::fromLatin1(GetParam().stored)});
     }
     EXPECT_EQ(DB_ADO_Open_IODEF(path), 3);
@@ -248,7 +248,7 @@ TEST_F(ProjectOpen, ErrorHandlersOffKeepTheTextWithoutABox)
     gErrorHandlersOn = false;
     const QString path = makeDb(DbKind::IoDef, 33, QStringLiteral("IO_DEF_TEST.MDB"));
     {
-        RawDb raw(path);
+        RawSql raw(path);
         raw.exec(QStringLiteral("UPDATE MCU_HW_DEF SET DB_Version='x'"));
     }
     EXPECT_EQ(DB_ADO_Open_IODEF(path), 3);
@@ -270,7 +270,7 @@ TEST_F(ProjectOpen, DamagedAndBusyFilesAreReportedAndNothingStaysOpen)
 {
     const QString path = makeDb(DbKind::IoDef, 33, QStringLiteral("IO_DEF_TEST.MDB"));
     {
-        RawDb other(path);
+        RawSql other(path);
         ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
         EXPECT_EQ(DB_ADO_Open_IODEF(path), 3);
         other.exec(QStringLiteral("ROLLBACK"));

@@ -6,48 +6,6 @@
 
 namespace kivtest {
 
-RawDb::RawDb(const QString& path)
-{
-    static std::atomic<int> n{0};
-    m_name = QStringLiteral("test_raw_%1").arg(++n);
-    m_db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
-    m_db.setDatabaseName(path);
-    m_db.open();
-}
-
-RawDb::~RawDb()
-{
-    m_db.close();
-    m_db = QSqlDatabase();
-    QSqlDatabase::removeDatabase(m_name);
-}
-
-bool RawDb::exec(const QString& sql, const QVariantList& values)
-{
-    QSqlQuery q(m_db);
-    if (!q.prepare(sql)) {
-        m_error = q.lastError().text();
-        return false;
-    }
-    for (int i = 0; i < values.size(); ++i)
-        q.bindValue(i, values[i]);
-    if (!q.exec()) {
-        m_error = q.lastError().text();
-        return false;
-    }
-    return true;
-}
-
-QVariant RawDb::scalar(const QString& sql)
-{
-    QSqlQuery q(m_db);
-    if (!q.exec(sql) || !q.next()) {
-        m_error = q.lastError().text();
-        return QVariant(QStringLiteral("<none>"));
-    }
-    return q.value(0);
-}
-
 void ProjectDbTest::SetUp()
 {
     kiv::projectdb::resetProjectDbGlobals();

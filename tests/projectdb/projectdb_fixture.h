@@ -10,6 +10,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/raw_sql.h"
 #include "tests/common/test_paths.h"
 
 #include <QCryptographicHash>
@@ -21,22 +22,6 @@
 #include <gtest/gtest.h>
 
 namespace kivtest {
-
-// Runs SQL on a file through a connection of the test's own (fixture set-up and checks).
-class RawDb {
-public:
-    explicit RawDb(const QString& path);
-    ~RawDb();
-    bool exec(const QString& sql, const QVariantList& values = {});
-    QVariant scalar(const QString& sql);
-    QString lastError() const { return m_error; }
-    QSqlDatabase& db() { return m_db; }
-
-private:
-    QString m_name;
-    QSqlDatabase m_db;
-    QString m_error;
-};
 
 inline QByteArray fileDigest(const QString& path)
 {

@@ -4,6 +4,7 @@
 #include "tests/projectdb/projectdb_fixture.h"
 
 #include <QFile>
+#include <stdexcept>
 
 using kiv::db::DbConnection;
 using kiv::db::DbErrorKind;
@@ -84,7 +85,7 @@ TEST_F(DbLayer, TablesByExactNameAndColumnsWithDefaults)
         }
     }
     EXPECT_TRUE(sawVisible && sawComment);
-    RawDb raw(path);
+    RawSql raw(path);
     EXPECT_EQ(raw.scalar(QStringLiteral("PRAGMA journal_mode")).toString(), QStringLiteral("delete"));
 }
 
@@ -105,6 +106,40 @@ TEST_F(DbLayer, CatalogueGivesEachVersionItsColumns)
     EXPECT_FALSE(names(DbKind::IoDef, "MCU_HW_DEF", 5).contains(QStringLiteral("HW_CAN_Anzahl")));
     EXPECT_FALSE(names(DbKind::IoDef, "MCU_HW_DEF", 29).contains(QStringLiteral("Project_Rev")));
     EXPECT_TRUE(names(DbKind::IoDef, "MCU_HW_DEF", 30).contains(QStringLiteral("Project_Rev")));
+}
+
+TEST(ColumnCatalogue, SavesAndReadersAskItWhetherAFileHasAColumn)
+{
+    struct Case {
+        DbKind kind;
+        const char* table;
+        const char* column;  // "" asks for the table
+        double version;
+        bool has;
+    };
+    for (const Case& c : {Case{DbKind::IoDef, "PORT_PIN_DEF", "Steckerpin", 12, false},
+                          Case{DbKind::IoDef, "PORT_PIN_DEF", "Steckerpin", 13, true},
+                          Case{DbKind::IoDef, "PORT_PIN_DEF", "Supply_Voltage", 30.5, false},
+                          Case{DbKind::IoDef, "PORT_PIN_DEF", "Supply_Voltage", 31, true},
+                          Case{DbKind::IoDef, "ANALOG_PIN_DEF", "Second_Pin", 29, false},
+                          Case{DbKind::IoDef, "ANALOG_PIN_DEF", "Second_Pin", 33, true},
+                          Case{DbKind::IoDef, "MCU_HW_DEF", "HW_CAN_Anzahl", 3, false},
+                          Case{DbKind::IoDef, "MCU_HW_DEF", "HW_CAN_Anzahl", 4, true},
+                          Case{DbKind::IoDef, "MCU_HW_DEF", "HW_CAN_Anzahl", 5, false},
+                          Case{DbKind::CanDp, "CAN_BLOCK", "mux_val", 10, false},
+                          Case{DbKind::CanDp, "CAN_BLOCK", "mux_val", 11, true},
+                          Case{DbKind::IoDef, "PWM_PIN_DEF", "", 5, false},
+                          Case{DbKind::IoDef, "PWM_PIN_DEF", "", 6, true},
+                          Case{DbKind::IoDef, "ZNR_TNR_DEF", "", 28, false},
+                          Case{DbKind::IoDef, "ZNR_TNR_DEF", "", 29, true},
+                          Case{DbKind::CanDp, "CAN_GATEWAY", "", 1, false},
+                          Case{DbKind::CanDp, "CAN_GATEWAY", "", 2, true}}) {
+        const bool has = *c.column ? kiv::db::hasColumn(c.kind, c.table, c.column, c.version)
+                                   : kiv::db::hasTable(c.kind, c.table, c.version);
+        EXPECT_EQ(has, c.has) << c.table << "." << c.column << " " << c.version;
+    }
+    EXPECT_THROW(kiv::db::hasColumn(DbKind::IoDef, "PORT_PIN_DEF", "no_such_column", 33), std::logic_error);
+    EXPECT_THROW(kiv::db::hasTable(DbKind::CanDp, "PORT_PIN_DEF", 33), std::logic_error);
 }
 
 TEST_F(DbLayer, SnapshotWalksChangesAndDeletes)
@@ -143,7 +178,7 @@ TEST_F(DbLayer, SnapshotWalksChangesAndDeletes)
     EXPECT_EQ(seen, QStringList({"A", "B", "C"}));
     EXPECT_EQ(moves, 3);
     EXPECT_EQ(again.RecordCount(), 2);
-    RawDb raw(path);
+    RawSql raw(path);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT group_concat(Bezeichnung) FROM PORT_PIN_DEF")).toString(), QStringLiteral("A,C"));
     EXPECT_FALSE(again.value(QStringLiteral("no_such_column"), v));
 }
@@ -171,7 +206,7 @@ TEST_F(DbLayer, DataPointQuerySortsBlocksWithoutCaseThenBitStart)
 {
     const QString path = makeDb(DbKind::CanDp, 11, QStringLiteral("CAN_DP.mdb"));
     {
-        RawDb raw(path);
+        RawSql raw(path);
         const QList<QPair<QString, int>> rows = {{"b_blk", 8}, {"A_BLK", 16}, {"a_blk", 2}, {"B_BLK", 0}, {"a_blk", 10}};
         for (const auto& r : rows)
             ASSERT_TRUE(raw.exec(QStringLiteral("INSERT INTO CAN_DP (variable_Name, CAN_Block_Name, bit_start, factor, offset) VALUES (?,?,?,1,0)"),
@@ -224,14 +259,14 @@ TEST_F(DbLayer, FailedChainLeavesEveryFileAsItWas)
         ASSERT_TRUE(r1.AddNew() && r1.Update());
         EXPECT_EQ(chain.finish(), 0);
     }
-    RawDb raw(a);
+    RawSql raw(a);
     EXPECT_EQ(raw.scalar(QStringLiteral("SELECT count(*) FROM PORT_PIN_DEF")).toInt(), 1);
 }
 
 TEST_F(DbLayer, FileHeldExclusiveByAnotherConnectionIsInUse)
 {
     const QString path = makeDb(DbKind::IoDef, 33, QStringLiteral("io.mdb"));
-    RawDb other(path);
+    RawSql other(path);
     ASSERT_TRUE(other.exec(QStringLiteral("BEGIN EXCLUSIVE")));
     DbConnection c;
     EXPECT_FALSE(c.open(path));
