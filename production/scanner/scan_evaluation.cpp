@@ -80,8 +80,6 @@ void setScanServicePort(ScanServicePort services) { Slot::set(std::move(services
 
 void resetScanServicePort() { Slot::reset(); }
 
-KIV_REGISTER_RESET(Stores, resetScanServices)
-
 int16_t Scanner_Check_Format(const QString& scan, int length, int hyphenPos, int afterLength, QChar last)
 {
     (void)length;
