@@ -65,6 +65,7 @@ void setTransportName(int16_t adapter, int16_t channel, const QString& name)
 void resetCanGlobals()
 {
     KIV_RESET_GLOBALS(KIV_CAN_GLOBALS)
+    KIV_RESET_GLOBALS(KIV_CAN_SLOT_GLOBALS)
     gTransports.clear();
     gDriverFolder.clear();
     forgetResolvedDrivers();

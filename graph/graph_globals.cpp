@@ -3,5 +3,5 @@
 KIV_DEFINE_GLOBALS(KIV_GRAPH_GLOBALS)
 
 namespace kiv::graph {
-void resetGraphGlobals() { KIV_RESET_GLOBALS(KIV_GRAPH_GLOBALS) }
+void resetGraphGlobals() { KIV_RESET_GLOBALS(KIV_GRAPH_GLOBALS) KIV_RESET_GLOBALS(KIV_GRAPH_SETTINGS_GLOBALS) }
 } // namespace kiv::graph

@@ -1,6 +1,6 @@
 #include "production/production_port.h"
 
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/relais_matrix_rules.h"
 #include "production/special_routines.h"
 #include "production/relaymatrix/relais_matrix.h"

@@ -14,6 +14,11 @@ void wirePorts()
     wireWindows();
     wireFlasherTools();
     wireSerial();
+    wireSettings();
+    wireFactoryProduction();
+    wireScriptLog();
+    wireModuleAccess();
+    wireSetupDb();
 }
 
 void wireProgram()

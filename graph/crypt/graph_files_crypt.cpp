@@ -1,4 +1,4 @@
-#include "projects/crypt/graph_files_crypt.h"
+#include "graph/crypt/graph_files_crypt.h"
 
 #include "graph/graph_globals.h"
 #include "shell/prompt/prompt.h"

@@ -1,4 +1,4 @@
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 
 int16_t gModtestActive = 0;
 int16_t gOrnWindowOpen = 0;

@@ -1,0 +1,3 @@
+#include "shell/records/can_api_client.h"
+
+KIV_DEFINE_GLOBALS(KIV_CAN_SLOT_GLOBALS)
