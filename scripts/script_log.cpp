@@ -2,6 +2,7 @@
 #include "scripts/script_log.h"
 
 #include "flasher/download/download_globals.h"
+#include "flasher/protocol/protocol_globals.h"
 #include "platform/codepage/codepage.h"
 #include "scripts/script_command.h"
 #include "scripts/script_log_port.h"

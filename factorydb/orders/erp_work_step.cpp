@@ -1,6 +1,6 @@
 #include "factorydb/orders/erp_work_step.h"
 
-#include "factorydb/orders/check_klischee_text.h"
+#include "codegen/shared_conversions.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/station_info.h"
 #include "shell/records/production_globals.h"

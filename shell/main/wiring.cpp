@@ -19,6 +19,7 @@ void wirePorts()
     wireScriptLog();
     wireModuleAccess();
     wireSetupDb();
+    wireWerksdatenSystemWindow();
 }
 
 void wireProgram()

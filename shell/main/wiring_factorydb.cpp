@@ -2,14 +2,21 @@
 // and the factory store's calls of production to production's port.
 #include "shell/main/wiring.h"
 
+#include "can/can_baud_combo.h"
 #include "factorydb/factory_production_port.h"
 #include "factorydb/factorydb_services.h"
 #include "factorydb/window/frm_moduldaten_db.h"
+#include "factorydb/window/werksdaten_system_window_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/module_data/module_data.h"
 #include "flasher/protocol/protocol_globals.h"
+#include "flasher/system_window/frm_system.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "production/production_port.h"
 #include "shell/windows/window_registry.h"
+
+#include <QComboBox>
+#include <QTimer>
 
 namespace kiv::wiring {
 
@@ -23,6 +30,30 @@ void wireFactoryDataWindow()
     };
     kiv::download::werksdatenSetPB() = setPB;
     kiv::module_data::progressSink() = [setPB](int16_t v) { setPB(v); };
+}
+
+void wireWerksdatenSystemWindow()
+{
+    kiv::factorydb::window::WerksdatenSystemWindowPort p;
+    p.setCanPollEnabled = [](bool on) {
+        frmSystem* w = kiv::flasher::systemWindow();
+        if (w && w->tiCanPoll) {
+            if (on)
+                w->tiCanPoll->start();
+            else
+                w->tiCanPoll->stop();
+        }
+    };
+    p.followSystemBaud = [](int16_t baud) {
+        frmSystem* w = kiv::flasher::systemWindow();
+        if (!w || !w->cbBaudrate)
+            return;
+        int16_t mode = 0;
+        int32_t reg = 0;
+        int16_t nr = baud;
+        Combobox_CAN_Select(w->cbBaudrate, nr, mode, reg);
+    };
+    kiv::factorydb::window::setWerksdatenSystemWindowPort(std::move(p));
 }
 
 void wireFactoryProduction()
