@@ -2,21 +2,17 @@
 // the last open, the driver handles, and where the drivers and transports are found.
 #pragma once
 
-#include "can/can_api_client.h"
 #include "platform/state/global_list.h"
+#include "shell/records/can_api_client.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
 
-constexpr int kCanChannelCount = 33;   // channel index 0..32: 0 main CAN, 1 programming box
-
 using CanChannelFlags = std::array<int16_t, kCanChannelCount>;
-using CanApiClients = std::array<CAN_Api_Client, kCanChannelCount>;
 
 #define KIV_CAN_GLOBALS(X)                                                                       \
     X(CanChannelFlags, gCanChannelOpen) /* -1 open */                                            \
-    X(CanApiClients, gCanApiClients)                                                             \
     X(int32_t, gCanBaudCode, 0) /* code of the last open or baud change */                       \
     X(int32_t, gSontheimHandle, 0) /* Sontheim driver handle */                                  \
     X(int32_t, gXlPortHandle, 0)                                                                 \

@@ -1,22 +1,33 @@
-# kiv_library(<folder> [EXCLUDE <regex>...])
-# Builds the static library kiv_<folder> from every .cpp/.h below the folder.
-# Files named *_main.cpp are program entry points and are never part of a library;
-# subfolders that build their own targets are left out with EXCLUDE.
-function(kiv_library folder)
-  cmake_parse_arguments(ARG "" "" "EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE _src CONFIGURE_DEPENDS
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+# kiv_library(<name> [EXCLUDE <regex>...] [FOLDERS <folder>...] [BELOW <library>] [WINDOWS_ON_TOP])
+# Builds the static library kiv_<name> (one layer) from every .cpp/.h below the current
+# folder and the FOLDERS given. Files named *_main.cpp are program entry points and are never
+# part of a library; subfolders that build their own targets are left out with EXCLUDE.
+# BELOW is the library of the layer under this one, linked PUBLIC, so that every library
+# links in layer order. WINDOWS_ON_TOP hands the windows (files named frm_…) to the top
+# layer's library (kiv_main, shell/main/CMakeLists.txt).
+function(kiv_library name)
+  cmake_parse_arguments(ARG "WINDOWS_ON_TOP" "BELOW" "EXCLUDE;FOLDERS" ${ARGN})
+  set(_src)
+  foreach(dir IN ITEMS ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_FOLDERS})
+    file(GLOB_RECURSE _dir_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+    list(APPEND _src ${_dir_src})
+  endforeach()
   list(FILTER _src EXCLUDE REGEX "_main\\.cpp$")
   foreach(rx IN LISTS ARG_EXCLUDE)
     list(FILTER _src EXCLUDE REGEX "${rx}")
   endforeach()
+  if(ARG_WINDOWS_ON_TOP)
+    set(_windows ${_src})
+    list(FILTER _windows INCLUDE REGEX "/frm_[^/]*$")
+    list(FILTER _src EXCLUDE REGEX "/frm_[^/]*$")
+    set_property(GLOBAL APPEND PROPERTY KIV_TOP_SOURCES ${_windows})
+  endif()
   if(NOT _src)
     set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  add_library(kiv_${folder} STATIC ${_src})
-  target_include_directories(kiv_${folder} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
-  target_link_libraries(kiv_${folder} PUBLIC Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
+  add_library(kiv_${name} STATIC ${_src})
+  target_include_directories(kiv_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  target_link_libraries(kiv_${name} PUBLIC ${ARG_BELOW} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
                         Qt6::Sql PkgConfig::SODIUM ${CMAKE_DL_LIBS})
 endfunction()
 

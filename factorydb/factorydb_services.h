@@ -3,7 +3,7 @@
 #pragma once
 
 #include "factorydb/factorydb_globals.h"
-#include "production/production_log.h"
+#include "shell/records/production_log_record.h"
 
 #include <QString>
 #include <QVariant>

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "platform/state/global_list.h"
+#include "shell/records/graph_records.h"
 
 #include <QString>
 #include <cstdint>
@@ -36,17 +37,11 @@ using GraphNames = std::vector<QString>;
     X(QString, gGraphBasePath)           /* program folder + "/" + gGraphFolderName */ \
     X(QString, gEagleProgramsFolderName) /* "programs" */                          \
     X(QString, gEagleLbrFolderName)      /* "lbr" */                               \
-    X(QString, gProjectPath)             /* projects root */                       \
-    X(QString, gProjectFolder)           /* folder of the open project */          \
     X(QString, gProjectName)                                                       \
     X(bool, gProjectOpen, false)                                                   \
     X(EagleInstallations, gEagleInstallations)                                     \
     X(int16_t, gEagleInstallCount, 0)                                              \
     X(int16_t, gEagleInstallIndex, 0)                                              \
-    X(QString, gEaglePath)               /* eagle program in use */                \
-    X(int16_t, gEagleVersionSet, 0)      /* major version of the chosen installation */ \
-    X(int16_t, gEagleVersionLocked, 0)   /* 1: the chosen version is used for every project */ \
-    X(int16_t, gEagleActive, 0)          /* -1 while an EAGLE run of this instance is in progress */ \
     X(int32_t, gEaglePID, 0)             /* process id of the started EAGLE */     \
     X(int64_t, gEagleHwnd, 0)            /* its control panel window, 0 when not found */ \
     X(QString, gEagleRcFolder)           /* folder of EAGLE's user settings file */ \

@@ -17,8 +17,6 @@
 
 namespace P = kiv::prompt;
 
-int16_t gProjectOpenedForS19 = 0;
-
 namespace kiv::graph {
 
 namespace {

@@ -3,14 +3,12 @@
 // file dialog.
 #pragma once
 
+#include "shell/records/graph_records.h"
+
 #include <QString>
 #include <cstdint>
 #include <functional>
 #include <vector>
-
-// 1 when a project was opened since the last S19 file dialog (which then starts in the
-// project folder once).
-extern int16_t gProjectOpenedForS19;
 
 // 0 when a check record of the file was rewritten, else 6; the part number also goes into
 // the I/O definition database beside the file and, with a project open, the module type's.

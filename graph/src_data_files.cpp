@@ -1,6 +1,6 @@
 #include "graph/src_data_files.h"
 
-#include "projects/crypt/graph_files_crypt.h"
+#include "graph/crypt/graph_files_crypt.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -2,7 +2,7 @@
 
 #include "factorydb/store/scoped_connection.h"
 #include "factorydb/store/station_info.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -17,8 +17,6 @@
 // The program's log of production events: notes only, off on standard error unless
 // QT_LOGGING_RULES asks for "kiv.production.events.info=true".
 Q_LOGGING_CATEGORY(lcProductionEvents, "kiv.production.events", QtWarningMsg)
-
-int16_t gSilentMode = 0;
 
 namespace kiv::production {
 namespace {

@@ -1,6 +1,6 @@
 #include "projectdb/can_db.h"
 
-#include "codegen/writers/left_align_text.h"
+#include "projectdb/left_align_text.h"
 #include "projectdb/db_reading.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"

@@ -2,9 +2,10 @@
 #include "scripts/script_log.h"
 
 #include "flasher/download/download_globals.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "flasher/protocol/protocol_globals.h"
 #include "platform/codepage/codepage.h"
 #include "scripts/script_command.h"
+#include "scripts/script_log_port.h"
 #include "scripts/script_window_services.h"
 
 #include <QDateTime>
@@ -15,7 +16,7 @@ void Script_Write_Log(const QString& text, int32_t colour, bool bold, QString& a
     if (gScriptsVisible != 0)
         kiv::scripts::scriptWindowWriteLog(text, colour, bold);
     else if (gFlasherVisible != 0)
-        frmSystem_tbLog_Append(text);
+        kiv::scripts::scriptLogPort().systemLog(text);
     accumulator += text;
     gScript_Log_Text += text;
 }

@@ -1,6 +1,6 @@
 #include "codegen/checks/can_readings.h"
 
-#include "graph/shared_conversions.h"
+#include "codegen/shared_conversions.h"
 #include "projectdb/dbaccess/db_fields.h"
 
 #include <cmath>

@@ -1,6 +1,6 @@
 #include "codegen/writers/c_text.h"
 
-#include "codegen/writers/left_align_text.h"
+#include "projectdb/left_align_text.h"
 
 namespace kiv::codegen {
 

@@ -1,6 +1,6 @@
 #include "codegen/writers/can_db_tables_text.h"
 
-#include "codegen/writers/left_align_text.h"
+#include "projectdb/left_align_text.h"
 #include "projectdb/dbaccess/db_fields.h"
 
 #include <cmath>

@@ -1,7 +1,7 @@
 #include "codegen/writers/can_db_tables_text.h"
 
 #include "codegen/writers/can_filters.h"
-#include "codegen/writers/left_align_text.h"
+#include "projectdb/left_align_text.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "shell/helpers/text_trim.h"
 #include "shell/shell_globals.h"

@@ -1,6 +1,6 @@
 #include "codegen/writers/os_io_tables_text.h"
 
-#include "codegen/writers/left_align_text.h"
+#include "projectdb/left_align_text.h"
 #include "projectdb/dbaccess/db_fields.h"
 
 #include <QRegularExpression>

@@ -18,7 +18,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/dialogs/cls_tooltip.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/dialogs/twips.h"

@@ -2,7 +2,7 @@
 // authority level, the look-up of one id and the login statistics row.
 #pragma once
 
-#include "factorydb/operators/user_str.h"
+#include "shell/records/user_str.h"
 
 #include <QString>
 #include <cstdint>

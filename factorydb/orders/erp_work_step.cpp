@@ -1,10 +1,10 @@
 #include "factorydb/orders/erp_work_step.h"
 
-#include "factorydb/orders/check_klischee_text.h"
+#include "codegen/shared_conversions.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/station_info.h"
-#include "production/production_globals.h"
-#include "production/production_port.h"
+#include "shell/records/production_globals.h"
+#include "factorydb/factory_production_port.h"
 #include "shell/settings/settings.h"
 
 using namespace kiv::factorydb::store;
@@ -17,7 +17,7 @@ void reportPlate(const QString& mnr, const QString& message)
 {
     if (gSilentMode != 1)
         return;
-    ProductionPort& port = productionPort();
+    FactoryProductionPort& port = factoryProductionPort();
     PRODUCTION_LOG_STR rec;
     port.logFill(rec, 1, 3, 32, gUser.Name);
     const QString report = QStringLiteral("Fehler Klischeetext bei TNR=") + mnr + QStringLiteral(": \r\n") + message +

@@ -4,7 +4,7 @@
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_spec.h"
-#include "production/production_port.h"
+#include "factorydb/factory_production_port.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -54,7 +54,7 @@ QString noApostrophes(const QString& t)
 void productionLine(const QString& text, int32_t colour)
 {
     if (gSilentMode == 1)
-        productionPort().extLog(text, colour, true, 9, false);
+        factoryProductionPort().extLog(text, colour, true, 9, false);
 }
 
 void report(const QString& description, QString& errText)

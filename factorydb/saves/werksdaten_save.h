@@ -2,7 +2,7 @@
 // generation before and a change-log entry after.
 #pragma once
 
-#include "factorydb/werksdaten.h"
+#include "shell/records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "can/can_baud_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "graph/graph_globals.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
 #include "shell/helpers/control_helpers.h"

@@ -4,8 +4,8 @@
 #include "factorydb/operators/label_def.h"
 #include "factorydb/store/store_spec.h"
 #include "factorydb/window/werksdaten_rules.h"
-#include "production/production_globals.h"
-#include "production/production_port.h"
+#include "shell/records/production_globals.h"
+#include "factorydb/factory_production_port.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
@@ -87,7 +87,7 @@ void checkReferences(WERKSDATEN_STR& rec, int16_t& status)
 void checkRelayMatrix(WERKSDATEN_STR& rec, const WerksdatenColumn& col, int16_t& status)
 {
     int16_t adapter = -1;
-    int16_t r = productionPort().adapterIndex(col.cbRM_Adapter, adapter);
+    int16_t r = factoryProductionPort().adapterIndex(col.cbRM_Adapter, adapter);
     if (r != 0) {
         status = r;
         refuse(QStringLiteral("Relais Adapter nicht gefunden: ") + col.cbRM_Adapter);
@@ -95,7 +95,7 @@ void checkRelayMatrix(WERKSDATEN_STR& rec, const WerksdatenColumn& col, int16_t&
     }
     rec.RelMatrix_Adapter = col.cbRM_Adapter;
     int16_t canType = -1;
-    r = productionPort().canType(col.cbRM_CAN_Type, canType);
+    r = factoryProductionPort().canType(col.cbRM_CAN_Type, canType);
     if (r != 0) {
         status = r;
         refuse(QStringLiteral("CAN-Typ der RelaisMatrix ungültig: ") + col.cbRM_CAN_Type);
@@ -118,10 +118,10 @@ void checkLabels(WERKSDATEN_STR& rec, const WerksdatenColumn& col, int16_t& stat
 {
     std::vector<int32_t> types, counts;
     QString err;
-    int16_t r = productionPort().labelArr(col.tbLabelTyp, QStringLiteral(";"), types, err);
+    int16_t r = factoryProductionPort().labelArr(col.tbLabelTyp, QStringLiteral(";"), types, err);
     if (r == 0) {
         rec.Label_Typ = col.tbLabelTyp;
-        r = productionPort().labelArr(col.tbLabelAnzahl, QStringLiteral(";"), counts, err);
+        r = factoryProductionPort().labelArr(col.tbLabelAnzahl, QStringLiteral(";"), counts, err);
         if (r == 0) {
             rec.Label_Anzahl = col.tbLabelAnzahl;
             if (types.size() != counts.size()) {
@@ -161,7 +161,7 @@ void checkLabels(WERKSDATEN_STR& rec, const WerksdatenColumn& col, int16_t& stat
 
 void checkSpecialRoutine(const WERKSDATEN_STR& rec, int16_t& status)
 {
-    productionPort().checkSpecialRoutineTnr();
+    factoryProductionPort().checkSpecialRoutineTnr();
     const QString number = rec.Special_Routine_Link.isEmpty() ? rec.Teilenummer : rec.Special_Routine_Link;
     const bool exists = gSpecialRoutineTNR.contains(number);
     bool stop = false;
@@ -226,7 +226,7 @@ int16_t Check_RM_Pin(const QString& pins, QString& destination, int16_t adapterI
                 result = 3;
                 break;
             }
-            const int16_t r = productionPort().checkPin(int16_t(pin), adapterIndex);
+            const int16_t r = factoryProductionPort().checkPin(int16_t(pin), adapterIndex);
             if (r != 0) {
                 result = r;
                 break;
@@ -404,7 +404,7 @@ void Load_Struct_To_Data(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn& co
     col.chSpecialRoutine = rec.Execute_Special_Routine != 0;
     col.tbSpecialRoutine = rec.Special_Routine_Link;
     int16_t adapter = -1;
-    if (productionPort().adapterIndex(rec.RelMatrix_Adapter, adapter) == 0) {
+    if (factoryProductionPort().adapterIndex(rec.RelMatrix_Adapter, adapter) == 0) {
         col.rmAdapterItem = adapter + 1;
         col.cues.rmAdapterRed = false;
     } else {
@@ -413,7 +413,7 @@ void Load_Struct_To_Data(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn& co
     }
     col.cbRM_Adapter = rec.RelMatrix_Adapter;
     int16_t canType = -1;
-    if (productionPort().canType(rec.RelMatrix_CAN_Type, canType) == 0) {
+    if (factoryProductionPort().canType(rec.RelMatrix_CAN_Type, canType) == 0) {
         col.rmCanTypeItem = canType + 1;
         col.cues.rmCanTypeRed = false;
     } else {

@@ -4,8 +4,8 @@
 #include "factorydb/store/store_spec.h"
 #include "factorydb/werksdaten_read.h"
 #include "factorydb/window/werksdaten_module_access.h"
-#include "production/production_globals.h"
-#include "production/production_port.h"
+#include "shell/records/production_globals.h"
+#include "factorydb/factory_production_port.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -142,7 +142,7 @@ void WerksdatenForm::cdSave()
             return;
         if (gSilentMode == 1) {
             QString t = tnr;
-            productionPort().updateProductList(1, 0, t);
+            factoryProductionPort().updateProductList(1, 0, t);
         }
         Log_Werksdaten_Change_Event(saved, 45, change);
         return;
@@ -157,8 +157,8 @@ void WerksdatenForm::cdSave()
         Load_Werksdaten_List(tnr, -1, m_view.filterText(), RMFilterMode);
         if (gSilentMode == 1) {
             QString empty;
-            productionPort().updateProductList(0, 1, empty);
-            productionPort().setAuthorityMode(false, 0);
+            factoryProductionPort().updateProductList(0, 1, empty);
+            factoryProductionPort().setAuthorityMode(false, 0);
         }
         Log_Werksdaten_Change_Event(saved, 47, change);
     }
@@ -186,7 +186,7 @@ void WerksdatenForm::cdDelete()
         Load_Werksdaten_List(entry.Teilenummer, index, QString(), 0);
         if (gSilentMode == 1) {
             QString t = dbRecord.Teilenummer;
-            productionPort().updateProductList(1, 0, t);
+            factoryProductionPort().updateProductList(1, 0, t);
         }
         WERKSDATEN_STR gone;
         gone.Teilenummer = entry.Teilenummer;
@@ -230,11 +230,11 @@ bool WerksdatenForm::cdCopyRMData(WerksdatenColumn& col)
         return false;
     int16_t adapter = -1;
     col.cbRM_Adapter = other.RelMatrix_Adapter;
-    col.cues.rmAdapterRed = productionPort().adapterIndex(other.RelMatrix_Adapter, adapter) != 0;
+    col.cues.rmAdapterRed = factoryProductionPort().adapterIndex(other.RelMatrix_Adapter, adapter) != 0;
     col.rmAdapterItem = col.cues.rmAdapterRed ? -1 : adapter + 1;
     int16_t canType = -1;
     col.cbRM_CAN_Type = other.RelMatrix_CAN_Type;
-    col.cues.rmCanTypeRed = productionPort().canType(other.RelMatrix_CAN_Type, canType) != 0;
+    col.cues.rmCanTypeRed = factoryProductionPort().canType(other.RelMatrix_CAN_Type, canType) != 0;
     col.rmCanTypeItem = col.cues.rmCanTypeRed ? -1 : canType + 1;
     col.rmPins = {other.RelMatrix_P_GND,   other.RelMatrix_P_12V,   other.RelMatrix_P_24V,
                   other.RelMatrix_P_CAN_H, other.RelMatrix_P_CAN_L, other.RelMatrix_P_CAN_GND,
@@ -248,10 +248,10 @@ int16_t WerksdatenForm::Log_Werksdaten_Change_Event(const WERKSDATEN_STR& rec, i
     PRODUCTION_LOG_STR ev;
     QString user;
     if (gSilentMode == 1 && gLoginLoaded == 0) {
-        productionPort().logFillOrder(ev, 0, 3, eventType, gFA_Mode);
+        factoryProductionPort().logFillOrder(ev, 0, 3, eventType, gFA_Mode);
         user = gUser.Name;
     } else {
-        productionPort().logFill(ev, 0, 1, eventType, QString());
+        factoryProductionPort().logFill(ev, 0, 1, eventType, QString());
         user = ev.pc_user_name + QStringLiteral(" / ") + ev.pc_network_name;
     }
     const QString what = rec.Teilenummer + QStringLiteral(" ") + rec.Bezeichnung;
@@ -262,7 +262,7 @@ int16_t WerksdatenForm::Log_Werksdaten_Change_Event(const WERKSDATEN_STR& rec, i
     else
         ev.log_title = user + QStringLiteral(" hat den Eintrag ") + what + QStringLiteral(" gelöscht:");
     ev.log_text = changeText;
-    productionPort().logDbStatus(ev, true, false);
+    factoryProductionPort().logDbStatus(ev, true, false);
     return 0;
 }
 

@@ -2,7 +2,7 @@
 #include "factorydb/window/werksdaten_form.h"
 
 #include "factorydb/window/werksdaten_module_access.h"
-#include "production/production_port.h"
+#include "factorydb/factory_production_port.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
@@ -324,7 +324,7 @@ void WerksdatenForm::infoPortBit(const QString& graphBase)
 void WerksdatenForm::infoRmAdapter(const QString& adapter)
 {
     QString table;
-    if (productionPort().pinOverview(adapter, table) != 0) {
+    if (factoryProductionPort().pinOverview(adapter, table) != 0) {
         critical(QStringLiteral("Relais Adapter nicht gefunden: ") + adapter, QStringLiteral("cdInfosRMAdapter_Click"));
         return;
     }

@@ -1,4 +1,5 @@
 #include "factorydb/window/werksdaten_module_access.h"
+#include "factorydb/window/werksdaten_system_window_port.h"
 
 #include "can/can_access.h"
 #include "can/can_globals.h"
@@ -8,7 +9,7 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "shell/settings/settings.h"
 
 #include <QCoreApplication>
@@ -34,6 +35,8 @@ QString WerksdatenModuleAccess::selectionKey() const
     return QStringLiteral("%1/%2").arg(gModSelected).arg(gMsgAddress.ID);
 }
 bool WerksdatenModuleAccess::systemWindowLoaded() const { return gFlasherVisible == 1; }
+void WerksdatenModuleAccess::setCanPollEnabled(bool on) { werksdatenSystemWindowPort().setCanPollEnabled(on); }
+void WerksdatenModuleAccess::followSystemBaud(int16_t baud) { werksdatenSystemWindowPort().followSystemBaud(baud); }
 
 int16_t WerksdatenModuleAccess::address(QString& err) { return Modul_adressieren(gMsgAddress, 1, 0, err); }
 int32_t WerksdatenModuleAccess::read(WERKSDATEN_STR& rec, int16_t quiet, QString& err)

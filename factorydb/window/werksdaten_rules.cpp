@@ -1,6 +1,6 @@
 #include "factorydb/window/werksdaten_rules.h"
 
-#include "production/production_port.h"
+#include "factorydb/factory_production_port.h"
 #include "shell/texts/lng.h"
 
 #include <QRegularExpression>
@@ -216,7 +216,7 @@ bool labelCountsDoubtful(const QString& counts)
 {
     std::vector<int32_t> values;
     QString err;
-    if (productionPort().labelArr(counts, QStringLiteral(";"), values, err) != 0)
+    if (factoryProductionPort().labelArr(counts, QStringLiteral(";"), values, err) != 0)
         return true;
     for (int32_t v : values)
         if (v < 1)

@@ -2,20 +2,10 @@
 // factory store, read into and saved from the setup window's list.
 #pragma once
 
-#include <QString>
-#include <cstdint>
-#include <vector>
+#include "shell/records/io_def_setup_record.h"
 
-// One entry of the setup window's list; a mark counts only when it is -1.
-struct IO_DEF_SETUP_STR {
-    QString DB_Name;
-    int16_t Select_KIV = 0;
-    int16_t Select_JQ = 0;
-    int16_t Changed = 0;
-    int16_t Removed = 0;
-    int16_t Added = 0;
-};
-using IoDefSetupList = std::vector<IO_DEF_SETUP_STR>;
+#include <cstdint>
+
 
 // Every row ordered by DB_Name into the list (an empty table leaves it as it was): 0, or 3.
 int16_t DB_ADO_Read_Setup_DB(IoDefSetupList& list, int16_t& count);

@@ -1,6 +1,6 @@
 #include "factorydb/znr/znr_update.h"
 
-#include "codegen/writers/left_align_text.h"
+#include "projectdb/left_align_text.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/save_chain.h"
 #include "projectdb/index_tables.h"

@@ -15,7 +15,6 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/tick.h"
 #include "flasher/selection/module_selection.h"
-#include "graph/s0_check_update.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -225,7 +224,7 @@ Checks moduleCheck(CanAutomaton& a)
             } else {
                 accepted = true;
                 if (answer.checked) {
-                    const int16_t u = Update_S0_Check_Teilenummer(file.fileName, value, hw);
+                    const int16_t u = kiv::download::downloadPort().updateS0Check(file.fileName, value, hw);
                     a.log(QStringLiteral(" Check Teilenummer ") + value
                           + (u == 0 ? QStringLiteral(" Done") : QStringLiteral(" Error ") + QString::number(u)));
                 }

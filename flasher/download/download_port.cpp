@@ -22,6 +22,7 @@ DownloadPort defaults()
     p.scriptSetDownloadResult = [](int16_t) {};
     p.hwRevisionCheckS0 = [](const QStringList&, const QString&, const QString&, const QStringList&,
                              const QString&, QString&, QString&, QString&) { return 0; };
+    p.updateS0Check = [](const QString&, const QString&, const QString&) { return int16_t(6); };
     p.playSound = [](int16_t) {};
     p.productionLog = [](const QString&, const QString&) {};
     p.screenshot = [] {};

@@ -23,6 +23,9 @@ struct DownloadPort {
     std::function<int(const QStringList& list, const QString& moduleValue, const QString& label,
                       const QStringList& revisions, const QString& moduleRevisions, QString& errText,
                       QString& infoText, QString& missing)> hwRevisionCheckS0;
+    // Update_S0_Check_Teilenummer (S19 file, part number, hardware revision): 0 rewritten, else 6.
+    std::function<int16_t(const QString& s19Path, const QString& partNumber, const QString& hwVersion)>
+        updateS0Check;
     // Play_System_Sound: 1 success, 2 failure.
     std::function<void(int16_t sound)> playSound;
     // Production event log row and screenshot of the system window after a download.

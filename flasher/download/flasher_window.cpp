@@ -10,8 +10,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
-#include "graph/graph_globals.h"
-#include "graph/s0_check_update.h"
+#include "shell/records/graph_records.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/shell_globals.h"
 

@@ -4,7 +4,7 @@
 
 #include "flasher/moduletest/modtest_bits.h"
 #include "flasher/protocol/tick.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

@@ -1,7 +1,9 @@
 // The rules behind the system window's small controls, without a widget: the digit boxes
-// of the identifier editor, the activity bar's colour, the baud list's user row, the
+// of the identifier editor (flasher/selection/digit_box.h), the activity bar's colour, the baud list's user row, the
 // participant tooltip, the reflash group and the baud selection handler.
 #pragma once
+
+#include "flasher/selection/digit_box.h"
 
 #include <QString>
 #include <cstdint>
@@ -9,13 +11,6 @@
 #include <optional>
 
 namespace kiv::flasher {
-
-// The text a digit box keeps when it loses the focus: upper case, "X" as it is, else the
-// hexadecimal form of its value ("0" for no hex number); the top digit of a standard id
-// (box 2) is at most 7, of an extended id (box 7) at most 1.
-QString digitBoxText(const QString& text, int box, bool extended);
-// The character a key puts into a digit box (a hex digit or X, upper case); none for other keys.
-std::optional<QChar> digitBoxKey(const QString& keyText);
 
 // Activity bar: next blink level (10 .. 510) and the red component of a level.
 int nextBlinkLevel(int level);

@@ -2,7 +2,7 @@
 
 #include "graph/file_services.h"
 #include "graph/project/project_file_ops.h"
-#include "projects/crypt/graph_files_crypt.h"
+#include "graph/crypt/graph_files_crypt.h"
 #include "shell/prompt/msg_box.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"

@@ -5,7 +5,6 @@
 #include "codegen/table_writers.h"
 #include "editors/candb/candb_globals.h"
 #include "editors/iodef/iodef_globals.h"
-#include "factorydb/factorydb_globals.h"
 #include "graph/eagle_module.h"
 #include "graph/eagle_session.h"
 #include "graph/graph_globals.h"
@@ -305,7 +304,7 @@ void GraphWindowController::cbeagle_Click(int index)
 
 void GraphWindowController::cbNewProject_Click()
 {
-    if (gUpdateZNROpen) {
+    if (graphWindowPort().updateZnrWindowOpen && graphWindowPort().updateZnrWindowOpen()) {
         P::msgBox(QStringLiteral("Schließen Sie zuerst das Fenster ZNR_Aktualisieren!"), P::Critical,
                   QStringLiteral("cb_Save_Project"));
         return;
@@ -323,7 +322,7 @@ QString GraphWindowController::productName() const
 
 void GraphWindowController::cb_Save_Project_Click()
 {
-    if (gUpdateZNROpen) {
+    if (graphWindowPort().updateZnrWindowOpen && graphWindowPort().updateZnrWindowOpen()) {
         P::msgBox(QStringLiteral("Schließen Sie zuerst das Fenster ZNR_Aktualisieren!"), P::Critical,
                   QStringLiteral("cb_Save_Project"));
         return;

@@ -19,14 +19,12 @@
 #include "graph/window/graph_window_api.h"
 #include "graph/window/graph_window_port.h"
 #include "graph/window/open_rules.h"
-#include "production/production_log.h"
-#include "production/screenshot/production_screenshot.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/can_db.h"
 #include "projectdb/dbaccess/db_connection.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/msg_box.h"
@@ -338,14 +336,9 @@ int16_t GraphWindowController::OpenProject(const QString& projectName)
 
 void GraphWindowController::logProjectOpened()
 {
-    PRODUCTION_LOG_STR rec;
-    Production_Log_Fill(rec, 0, 1, 80, QString());
-    rec.log_title = QStringLiteral("Projekt geladen: ") + gProjectName;
-    rec.log_text = QStringLiteral("Pfad: ") + gProjectFolder;
-    int16_t writeRow = -1, silent = -1;
-    Production_Log_DB_Status(rec, writeRow, silent);
-    if (m_view.widget)
-        Production_Log_Screenshot(m_view.widget());
+    if (graphWindowPort().logEvent)
+        graphWindowPort().logEvent(QStringLiteral("Projekt geladen: ") + gProjectName,
+                                   QStringLiteral("Pfad: ") + gProjectFolder, m_view.widget ? m_view.widget() : nullptr);
 }
 
 void GraphWindowController::Read_Sym_File(const QString& symPath)

@@ -1,5 +1,6 @@
 // What the graphical-programming window's controller needs above its layer: the open dialog,
-// the editors and dialogs it opens, the main window's caption and recent menu, the log viewer.
+// the editors and dialogs it opens, the main window's caption and recent menu, the log viewer,
+// the drawing-number window's open flag and the production event log.
 // The defaults cancel dialogs and do nothing else; the wiring binds the program's windows.
 #pragma once
 
@@ -7,6 +8,8 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+
+class QWidget;
 
 namespace kiv::graphwin {
 
@@ -35,6 +38,10 @@ struct GraphWindowPort {
     std::function<bool()> logWindowOpen;               // gLogWindowOpen
     std::function<void()> unloadLogWindow;
     std::function<void(const QString& path)> showLog; // showLog, then shown modeless
+    std::function<bool()> updateZnrWindowOpen;         // gUpdateZNROpen
+    // A production event row (state 1, type 80) with the title and text, and a screenshot
+    // of the window when one is given.
+    std::function<void(const QString& title, const QString& text, QWidget* window)> logEvent;
 };
 void setGraphWindowPort(GraphWindowPort port);
 GraphWindowPort& graphWindowPort();

@@ -2,7 +2,7 @@
 
 #include "flasher/selection/module_selection.h"
 #include "production/orders/order_store.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
 

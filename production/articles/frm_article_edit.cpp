@@ -9,7 +9,7 @@
 #include "production/articles/article_pictures.h"
 #include "production/articles/frm_picture.h"
 #include "production/orders/article_lists.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/station/installation_settings.h"
 #include "production/window/produktion_rules.h"
 #include "shell/helpers/control_helpers.h"

@@ -6,7 +6,7 @@
 #include "production/articles/frm_picture.h"
 #include "production/login/login_globals.h"
 #include "production/login/login_rules.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_port.h"
 #include "production/production_windows.h"
 #include "production/scanner/scanner_link.h"

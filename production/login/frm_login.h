@@ -2,7 +2,7 @@
 // view over login_rules.h; the login opens or restores the production window.
 #pragma once
 
-#include "factorydb/operators/user_str.h"
+#include "shell/records/user_str.h"
 
 #include <QWidget>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "production/login/logout_rules.h"
 
-#include "factorydb/operators/user_str.h"
+#include "shell/records/user_str.h"
 
 namespace kiv::production::logout {
 

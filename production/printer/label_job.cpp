@@ -1,11 +1,11 @@
 #include "production/printer/label_job.h"
 
 #include "factorydb/operators/label_def.h"
-#include "factorydb/operators/user_str.h"
+#include "shell/records/user_str.h"
 #include "production/bridge/production_ext.h"
 #include "production/bridge/production_view.h"
 #include "production/printer/label_printer.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_log.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

@@ -10,7 +10,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
 #include "production/login/frm_login.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
 #include "production/articles/frm_article_edit.h"

@@ -10,7 +10,7 @@
 #include "production/login/login_rules.h"
 #include "production/login/logout_rules.h"
 #include "production/manual/manual_input.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_port.h"
 #include "production/production_windows.h"
 #include "production/scanner/scanner_link.h"

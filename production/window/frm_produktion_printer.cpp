@@ -5,7 +5,7 @@
 #include "factorydb/operators/label_def.h"
 #include "production/printer/label_job.h"
 #include "production/printer/label_printer.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/station/production_station.h"
 #include "shell/settings/settings.h"
 

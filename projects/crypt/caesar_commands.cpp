@@ -1,6 +1,6 @@
 // The byte-shift ("Caesar") commands on .def files and the unscrambling of the open
 // project's source data folder.
-#include "projects/crypt/graph_files_crypt.h"
+#include "graph/crypt/graph_files_crypt.h"
 
 #include "graph/ascii_encrypt.h"
 #include "graph/file_services.h"

@@ -48,10 +48,9 @@ void setSetupFilePort(SetupFilePort ops) { FileSlot::set(std::move(ops)); }
 SetupServicePort programSetupServices()
 {
     SetupServicePort s;
-    s.readSetup = [](IoDefSetupList& rows, int16_t& count) { return DB_ADO_Read_Setup_DB(rows, count); };
-    s.saveSetup = [](int16_t mode, IoDefSetupList& rows, int16_t count, IoDefSetupList& second, int16_t secondCount) {
-        return DB_ADO_Save_Setup_DB(mode, rows, count, second, secondCount);
-    };
+    // The factory store's table: bound by the wiring (kiv::wiring::wireSetupDb); 3 until then.
+    s.readSetup = [](IoDefSetupList&, int16_t&) { return int16_t(3); };
+    s.saveSetup = [](int16_t, IoDefSetupList&, int16_t, IoDefSetupList&, int16_t) { return int16_t(3); };
     s.browseForFolder = [](const QString& prompt, const QString& start) {
         QString title = prompt;
         return Browse_For_Folder(title, start);

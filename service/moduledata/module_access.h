@@ -3,7 +3,7 @@
 // window events run while it waits.
 #pragma once
 
-#include "factorydb/werksdaten.h"
+#include "shell/records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

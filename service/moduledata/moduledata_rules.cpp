@@ -1,6 +1,6 @@
 #include "service/moduledata/moduledata_rules.h"
 
-#include "flasher/system_window/frm_system_rules.h"
+#include "flasher/selection/digit_box.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/texts/lng.h"
 

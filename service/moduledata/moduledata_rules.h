@@ -2,7 +2,7 @@
 // the display formats and the input checks.
 #pragma once
 
-#include "factorydb/werksdaten.h"
+#include "shell/records/werksdaten.h"
 
 #include <QString>
 #include <QStringList>

@@ -2,7 +2,7 @@
 
 #include "flasher/selection/selection_events.h"
 #include "service/moduledata/moduledata_rules.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 

@@ -3,7 +3,7 @@
 // The window passes its control values in and shows what the callbacks report.
 #pragma once
 
-#include "factorydb/werksdaten.h"
+#include "shell/records/werksdaten.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/selection/module_selection.h"
 #include "service/moduledata/module_access.h"

@@ -3,7 +3,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/frm_system_show.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "service/service_window_port.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/single_window.h"

@@ -2,11 +2,11 @@
 #include "shell/command_line/command_line.h"
 
 #include "shell/helpers/batch_exit.h"
-#include "can/can_baud_table.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_port.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
@@ -46,7 +46,7 @@ bool baudCode(const QString& name, int32_t& code)
     QVariant value = name;
     QString err = QStringLiteral("-");
     int16_t user = 0;
-    const QVariant result = Combobox_CAN_Get(CAN_BAUD_TXT_TO_REG, value, err, user);
+    const QVariant result = settingsPort().baudTextToCode(value, err, user);
     if (!err.isEmpty())
         return false;
     code = result.toInt();

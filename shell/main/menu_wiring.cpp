@@ -9,7 +9,7 @@
 #include "graph/toolchain/specific_device.h"
 #include "graph/eagle_module.h"
 #include "graph/graph_globals.h"
-#include "graph/shared_conversions.h"
+#include "codegen/shared_conversions.h"
 #include "production/production_log.h"
 #include "production/production_windows.h"
 #include "projectdb/FKT_DB/fkt_db.h"

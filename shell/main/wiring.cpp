@@ -14,6 +14,12 @@ void wirePorts()
     wireWindows();
     wireFlasherTools();
     wireSerial();
+    wireSettings();
+    wireFactoryProduction();
+    wireScriptLog();
+    wireModuleAccess();
+    wireSetupDb();
+    wireWerksdatenSystemWindow();
 }
 
 void wireProgram()

@@ -56,6 +56,20 @@ void wireOrders();
 void wireArticles();
 // The factory data window behind its openers, and its progress bar behind the module transfers.
 void wireFactoryDataWindow();
+// The factory data window's and the order look-ups' calls of production (FactoryProductionPort,
+// wiring_factorydb.cpp).
+void wireFactoryProduction();
+// The script run log into the system window's log box (ScriptLogPort, wiring_scripts.cpp).
+void wireScriptLog();
+// The module access's hands on the system window (ModuleAccessWindowPort, wiring_service.cpp).
+void wireModuleAccess();
+// The setup window's table IO_DEF_Setup in the factory store (SetupServices, wiring_projects.cpp).
+void wireSetupDb();
+// The factory data window's module access on the system window (WerksdatenSystemWindowPort,
+// wiring_factorydb.cpp).
+void wireWerksdatenSystemWindow();
+// The settings file's baud table and product list (SettingsPort, wiring_settings.cpp).
+void wireSettings();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
 void wireGraph();
 // The S19 manager's library version reader and the project update's window services

@@ -14,6 +14,7 @@
 #include "flasher/selection/module_selection.h"
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/frm_system_show.h"
+#include "graph/s0_check_update.h"
 #include "production/production_log.h"
 #include "production/screenshot/production_screenshot.h"
 #include "shell/command_line/command_line.h"
@@ -71,6 +72,9 @@ void wireDownload()
                              const QStringList& revisions, const QString& moduleRevisions, QString& errText,
                              QString& infoText, QString& missing) {
         return HW_Revision_Check_S0(list, value, label, revisions, moduleRevisions, errText, infoText, missing);
+    };
+    p.updateS0Check = [](const QString& s19Path, const QString& partNumber, const QString& hwVersion) {
+        return Update_S0_Check_Teilenummer(s19Path, partNumber, hwVersion);
     };
     // 1 after a download that went well, 2 after one that failed
     p.playSound = [](int16_t sound) {

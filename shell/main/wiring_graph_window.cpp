@@ -8,6 +8,7 @@
 #include "codegen/table_writers.h"
 #include "editors/iodef/frm_io_edit.h"
 #include "editors/iolist/frm_liste_io.h"
+#include "factorydb/factorydb_globals.h"
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "graph/toolchain/watch_eagle.h"
@@ -17,6 +18,8 @@
 #include "graph/window/frm_grafikprogrammierung.h"
 #include "graph/window/graph_window_api.h"
 #include "graph/window/graph_window_port.h"
+#include "production/production_log.h"
+#include "production/screenshot/production_screenshot.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/dialogs/frm_log_window.h"
 #include "shell/dialogs/twips.h"
@@ -76,6 +79,17 @@ void wireGraphWindow()
     p.logWindowOpen = [] { return gLogWindowOpen == 1; };
     p.unloadLogWindow = [] { frmLogWindow::unload(); };
     p.showLog = showLogFile;
+    p.updateZnrWindowOpen = [] { return gUpdateZNROpen != 0; };
+    p.logEvent = [](const QString& title, const QString& text, QWidget* window) {
+        PRODUCTION_LOG_STR rec;
+        Production_Log_Fill(rec, 0, 1, 80, QString());
+        rec.log_title = title;
+        rec.log_text = text;
+        int16_t writeRow = -1, silent = -1;
+        Production_Log_DB_Status(rec, writeRow, silent);
+        if (window)
+            Production_Log_Screenshot(window);
+    };
     kiv::graphwin::setGraphWindowPort(std::move(p));
 
     // The session's and the watch's hands on the window (the main window's moves stay).

@@ -1,8 +1,10 @@
 // Binds the project archive commands to the main window, its dialogs and the menu.
 #include "shell/main/wiring.h"
 
+#include "factorydb/znr/io_def_setup.h"
 #include "projects/archive/project_archive.h"
-#include "projects/crypt/graph_files_crypt.h"
+#include "projects/folders/setup_db_form.h"
+#include "graph/crypt/graph_files_crypt.h"
 #include "projects/update/frm_internet_updater.h"
 #include "projects/update/frm_update_dummy.h"
 #include "projects/update/frm_winsock.h"
@@ -30,6 +32,16 @@ QWidget* mainWindow()
 }
 
 } // namespace
+
+void wireSetupDb()
+{
+    kiv::setupdb::SetupServices s;
+    s.readSetup = [](IoDefSetupList& rows, int16_t& count) { return DB_ADO_Read_Setup_DB(rows, count); };
+    s.saveSetup = [](int16_t mode, IoDefSetupList& rows, int16_t count, IoDefSetupList& second, int16_t secondCount) {
+        return DB_ADO_Save_Setup_DB(mode, rows, count, second, secondCount);
+    };
+    kiv::setupdb::setSetupServices(std::move(s));
+}
 
 void wireProjects()
 {

@@ -9,6 +9,7 @@
 #include "flasher/system_window/reflash.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "scripts/script_automaton.h"
+#include "scripts/script_log_port.h"
 #include "scripts/script_parser.h"
 #include "scripts/script_run_port.h"
 #include "scripts/script_window_services.h"
@@ -72,6 +73,8 @@ void setTimer(QTimer* t, bool on)
 } // namespace
 
 // Script runs reach the system window, the download and the command line.
+void wireScriptLog() { kiv::scripts::setScriptLogPort({[](const QString& text) { frmSystem_tbLog_Append(text); }}); }
+
 void wireScripts()
 {
     ScriptRunPort port;

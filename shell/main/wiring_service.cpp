@@ -1,7 +1,11 @@
 // Binds the module data, Velk and parameter-mask windows to their show functions and to the
-// main window.
+// main window, and the module access to the system window.
 #include "shell/main/wiring.h"
 
+#include "can/can_baud_combo.h"
+#include "flasher/system_window/frm_system.h"
+#include "flasher/system_window/frm_system_show.h"
+#include "service/moduledata/module_access_window_port.h"
 #include "service/moduledata/frm_moduldaten.h"
 #include "service/orn/frm_addon_orn.h"
 #include "service/service_window_port.h"
@@ -9,9 +13,39 @@
 #include "shell/main/menu_handlers.h"
 #include "shell/windows/window_registry.h"
 
+#include <QComboBox>
+#include <QListWidget>
 #include <QWidget>
 
 namespace kiv::wiring {
+
+void wireModuleAccess()
+{
+    kiv::service::ModuleAccessWindowPort p;
+    p.selectedEntryHasText = [] {
+        frmSystem* w = kiv::flasher::systemWindow();
+        if (!w || !w->lbTeilnehmer)
+            return false;
+        QListWidgetItem* item = w->lbTeilnehmer->currentItem();
+        return w->lbTeilnehmer->currentRow() >= 0 && item && !item->text().isEmpty();
+    };
+    p.followSystemBaud = [](int16_t baud) {
+        frmSystem* w = kiv::flasher::systemWindow();
+        if (!w || !w->cbBaudrate)
+            return;
+        int16_t mode = 0;
+        int32_t reg = 0;
+        Combobox_CAN_Select(w->cbBaudrate, baud, mode, reg);
+    };
+    p.clickScan = [] {
+        frmSystem* w = kiv::flasher::systemWindow();
+        if (!w)
+            return false;
+        w->cbScan_Click();
+        return true;
+    };
+    kiv::service::setModuleAccessWindowPort(std::move(p));
+}
 
 void wireServiceWindows()
 {

@@ -2,13 +2,12 @@
 #include "shell/settings/legacy_def.h"
 
 #include "shell/settings/instance_slots.h"
-#include "graph/graph_globals.h"
+#include "shell/records/graph_records.h"
 #include "platform/codepage/codepage.h"
-#include "projectdb/FKT_DB/fkt_db.h"
-#include "projectdb/product_list.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_port.h"
 #include "shell/shell_globals.h"
 
 #include <QDir>
@@ -123,7 +122,7 @@ int16_t Read_Config_DEF(const QString& path)
         t.eagle = QStringLiteral("C:\\Programme\\EAGLE-4.16\\bin");
         t.projects = gAppPath + QStringLiteral("\\Quadrel\\projects");
         gMcuFamilyIndex = 2;
-        gProduct_Index = 0;
+        settingsPort().setProductIndex(0);
         gBootloaderNibble = 0;
         gBlMsgType = 2;
         gBootloaderID = 0x1FFFFFF0;
@@ -131,7 +130,7 @@ int16_t Read_Config_DEF(const QString& path)
         return 4;
     }
     // The product index of the record refers to the current product list.
-    Read_Product_List(0);
+    settingsPort().readProductList();
     QFile f(path);
     if (!f.open(QIODevice::ReadOnly)) {
         report(QStringLiteral("cannot open %1").arg(path));
@@ -155,7 +154,7 @@ int16_t Read_Config_DEF(const QString& path)
     // An index outside the family list would select no family: the default family instead.
     gMcuFamilyIndex = family >= 0 && family < kMcuFamilyCount ? family : int16_t(2);
     const int16_t product = r.integer();
-    gProduct_Index = product >= 0 ? product : int16_t(0);
+    settingsPort().setProductIndex(product >= 0 ? product : int16_t(0));
     gBootloaderNibble = int16_t(r.longValue());
     gBlMsgType = int16_t(r.longValue());
     gBootloaderID = r.longValue();

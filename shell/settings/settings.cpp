@@ -2,12 +2,10 @@
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_location.h"
 
-#include "can/can_baud_table.h"
-#include "can/can_globals.h"
+#include "shell/records/can_api_client.h"
 #include "shell/settings/instance_slots.h"
-#include "graph/graph_globals.h"
-#include "projectdb/FKT_DB/fkt_db.h"
-#include "projectdb/product_list.h"
+#include "shell/records/graph_records.h"
+#include "shell/settings/settings_port.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/shell_globals.h"
@@ -83,7 +81,7 @@ int32_t baudNameToCode(const QString& name, bool& ok)
     QVariant value = name;
     QString err;
     int16_t user = 0;
-    const QVariant code = Combobox_CAN_Get(CAN_BAUD_TXT_TO_REG, value, err, user);
+    const QVariant code = settingsPort().baudTextToCode(value, err, user);
     ok = err.isEmpty();
     return code.toInt();
 }
@@ -91,12 +89,12 @@ int32_t baudNameToCode(const QString& name, bool& ok)
 // The table name of a code; "USER" for a code that is not in the table.
 QString baudCodeToName(int32_t code)
 {
-    if (!CAN_Baud_Reg_Known(code))
+    if (!settingsPort().baudCodeKnown(code))
         return QStringLiteral("USER");
     QVariant value = code;
     QString err;
     int16_t user = 1;
-    return Combobox_CAN_Get(CAN_BAUD_REG_TO_TXT, value, err, user).toString();
+    return settingsPort().baudCodeToText(value, err, user).toString();
 }
 
 int32_t baud125k()
@@ -105,13 +103,7 @@ int32_t baud125k()
     return baudNameToCode(QStringLiteral("125k"), ok);
 }
 
-QStringList productNames()
-{
-    QStringList names;
-    for (const PRODUCT_STR& p : gProduct_List)
-        names << p.Product_Name;
-    return names;
-}
+QStringList productNames() { return settingsPort().productNames(); }
 
 QString hex32(int32_t v) { return QString::number(quint32(v), 16).toUpper(); }
 
@@ -162,9 +154,11 @@ int16_t writeLastProjects()
 int16_t writeProduct()
 {
     const QStringList names = productNames();
-    int16_t& idx = gProduct_Index;
-    if (!names.isEmpty() && idx > names.size() - 1)
+    int16_t idx = settingsPort().productIndex();
+    if (!names.isEmpty() && idx > names.size() - 1) {
         idx = int16_t(names.size() - 1);
+        settingsPort().setProductIndex(idx);
+    }
     const QString name = (idx >= 0 && idx < names.size()) ? names[idx] : QString();
     return writeValue(kEagle, QStringLiteral("Product"), name);
 }
@@ -330,12 +324,12 @@ void readProduct()
 {
     const QString value = readValue(kEagle, QStringLiteral("Product"), QStringLiteral("Noxil_V2"));
     const bool selectDefault = gInitialStart == kInitialStartSelectProduct;
-    if (Read_Product_List(0) == 0) {
+    if (settingsPort().readProductList() == 0) {
         const QString wanted = selectDefault ? QStringLiteral("Noxil_V2") : value;
         const QStringList names = productNames();
         for (int i = 0; i < names.size(); ++i)
             if (names[i] == wanted)
-                gProduct_Index = int16_t(i);
+                settingsPort().setProductIndex(int16_t(i));
     }
     if (selectDefault) {
         gInitialStart = 0;
@@ -641,9 +635,7 @@ int16_t Read_Config_INI(const QString& path)
         gBootloaderNibble = 0;
         gS19Path = gProjectPath;
         gProjectFolder = gProjectPath;
-        gProduct_List = {PRODUCT_STR{}};
-        gProduct_Count = 0;
-        gProduct_Index = 0;
+        settingsPort().clearProductList();
         gLastProjects = QStringList{QString()};
         gMaxLastProjects = 10;
         const int16_t written = Save_Config_INI(kSetItAll, -1);

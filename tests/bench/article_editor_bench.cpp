@@ -5,7 +5,7 @@
 #include "flasher/s19/s19_line.h"
 #include "production/articles/article_validation.h"
 #include "production/articles/frm_picture.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "shell/prompt/prompt.h"
 #include "can/can_baud_table.h"
 

@@ -10,7 +10,7 @@
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "production/printer/label_printer.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/sequencer/produktion_automatic.h"
 #include "production/station/production_station.h"
 #include "shell/main/wiring.h"

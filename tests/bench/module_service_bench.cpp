@@ -2,7 +2,7 @@
 // read, one setting written with its read-back, the parameter-mask block written and
 // verified (98 bytes) and the Velk read; unpaced and paced at 125 kbit/s and 1 Mbit/s, each
 // beside the bus time of the frames it exchanged.
-#include "factorydb/werksdaten.h"
+#include "shell/records/werksdaten.h"
 #include "flasher/module_data/module_data.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"

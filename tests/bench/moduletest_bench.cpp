@@ -5,7 +5,7 @@
 #include "flasher/moduletest/modtest_receiver.h"
 #include "flasher/s19tools/s19_merge.h"
 #include "projectdb/dbaccess/db_connection.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/helpers/textfile.h"
 #include "shell/prompt/prompt.h"
 

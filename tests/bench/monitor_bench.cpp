@@ -12,7 +12,7 @@
 #include "service/monitor/monitor_state.h"
 #include "service/monitor/monitor_tables.h"
 #include "service/monitor/monitor_tra.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"

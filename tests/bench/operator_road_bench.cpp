@@ -3,7 +3,7 @@
 // two log look-ups on a real log store, and a badge to an opened production window.
 #include "factorydb/store/station_info.h"
 #include "production/login/frm_login.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_windows.h"
 #include "production/scanner/scan_evaluation.h"
 #include "production/scanner/scanner_link.h"

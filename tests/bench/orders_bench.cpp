@@ -8,7 +8,7 @@
 #include "production/orders/article_lists.h"
 #include "production/orders/order_store.h"
 #include "production/orders/status_display.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/screenshot/production_screenshot.h"
 #include "production/window/frm_produktion.h"
 #include "shell/prompt/prompt.h"

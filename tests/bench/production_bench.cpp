@@ -2,7 +2,7 @@
 // pane per line and a mode switch with 5,000 articles. Prints each figure beside its target.
 #include "factorydb/store/scoped_connection.h"
 #include "factorydb/store/station_info.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_log.h"
 #include "production/window/frm_produktion.h"
 #include "shell/prompt/prompt.h"

@@ -8,7 +8,7 @@
 #include "can/can_globals.h"
 #include "can/transport/virtual_bus_hub.h"
 #include "production/bridge/production_ext.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/relaymatrix/relais_matrix.h"
 #include "production/relaymatrix/relais_matrix_modes.h"
 #include "shell/main/wiring.h"

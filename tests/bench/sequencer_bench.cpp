@@ -5,7 +5,7 @@
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/sequencer/produktion_automatic.h"
 #include "production/station/production_station.h"
 #include "shell/main/wiring.h"

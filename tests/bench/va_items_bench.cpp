@@ -8,7 +8,7 @@
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/s19/s0_header.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/sequencer/produktion_automatic.h"
 #include "production/sequencer/va_states.h"
 #include "production/station/production_station.h"

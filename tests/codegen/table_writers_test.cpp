@@ -1,7 +1,7 @@
 // The five generated C sources: content, golden files, compiling them, and failed writes.
 #include "codegen/table_writers.h"
 #include "codegen/writers/codegen_input.h"
-#include "codegen/writers/left_align_text.h"
+#include "projectdb/left_align_text.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"

@@ -9,7 +9,7 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
 #include "production/login/frm_login.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/login/login_globals.h"
 #include "production/window/frm_produktion.h"
 #include "projects/newproject/frm_project_name.h"

@@ -1,6 +1,6 @@
 // Rules of the order look-up without a store: minute boundaries, the plate text, the ERP
 // password in the connection string.
-#include "factorydb/orders/check_klischee_text.h"
+#include "codegen/shared_conversions.h"
 #include "factorydb/orders/order_lookup.h"
 
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "factorydb/window/werksdaten_module_access.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
 #include "shell/main/wiring.h"

@@ -4,7 +4,7 @@
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/moduletest/modtest_receiver.h"
 #include "flasher/s19manager/frm_s19_manage.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/main/menu_actions.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/main/menu_wiring.h"

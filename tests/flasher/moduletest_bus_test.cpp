@@ -11,7 +11,7 @@
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "projectdb/dbaccess/db_connection.h"
 #include "projectdb/project_db.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/main/wiring.h"
 #include "sim/sim_responder.h"
 #include "tests/common/all_state.h"

@@ -2,7 +2,7 @@
 // refresh interval, and the buffered log with its writes by time and by row count.
 #include "flasher/moduletest/modtest_bits.h"
 #include "flasher/moduletest/modtest_receiver.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

@@ -7,7 +7,7 @@
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/selection/module_selection.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "tests/flasher/protocol_test_support.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
 #include "flasher/selection/selection_events.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

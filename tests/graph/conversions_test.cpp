@@ -1,5 +1,5 @@
 // Label-plate text, hexadecimal text, CAN mask complement, the path test and the week code.
-#include "graph/shared_conversions.h"
+#include "codegen/shared_conversions.h"
 #include "shell/helpers/textfile.h"
 #include "tests/common/all_state.h"
 

@@ -5,7 +5,7 @@
 #include "graph/project/project_file_ops.h"
 #include "graph/project/project_globals.h"
 #include "graph/project/usercode_update.h"
-#include "projects/crypt/graph_files_crypt.h"
+#include "graph/crypt/graph_files_crypt.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

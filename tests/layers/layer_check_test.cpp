@@ -4,7 +4,6 @@
 #include <QDirIterator>
 #include <QFile>
 #include <QRegularExpression>
-#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -28,7 +27,7 @@ int layerOf(const QString& path)
             longest = prefix.size();
         }
     }
-    if (layer == kLater && path.section(QLatin1Char('/'), -1).startsWith(QLatin1String("frm_")))
+    if (layer > kFlasher && layer < kTop && path.section(QLatin1Char('/'), -1).startsWith(QLatin1String("frm_")))
         return kTop;
     return layer;
 }
@@ -42,14 +41,6 @@ bool allowed(int from, int to)
     if (from == kSim)
         return to <= kFlasher;
     return to <= from;
-}
-
-const LayerException* exceptionFor(const QString& file, const QString& included)
-{
-    for (const LayerException& e : kExceptions)
-        if (file == QLatin1String(e.file) && included.startsWith(QLatin1String(e.included)))
-            return &e;
-    return nullptr;
 }
 
 struct Include {
@@ -83,7 +74,7 @@ std::vector<Include> allIncludes()
     return out;
 }
 
-TEST(Layers, EveryIncludeIsAllowedOrListed)
+TEST(Layers, EveryIncludeIsAllowed)
 {
     const std::vector<Include> includes = allIncludes();
     ASSERT_GT(includes.size(), 500u) << "source folder " << sourceDir().toStdString();
@@ -91,25 +82,22 @@ TEST(Layers, EveryIncludeIsAllowedOrListed)
     for (const Include& i : includes) {
         const int from = layerOf(i.file);
         const int to = layerOf(i.included);
-        if (from < 0 || to < 0 || allowed(from, to) || exceptionFor(i.file, i.included))
+        if (from < 0 || to < 0 || allowed(from, to))
             continue;
         faults << i.file + QStringLiteral(" includes ") + i.included;
     }
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 
-TEST(Layers, EveryExceptionIsStillNeeded)
+// The subsystem libraries link in layer order, each after the ones above it, without a
+// group that the linker searches again and again.
+TEST(Layers, TheLibrariesLinkWithoutARescanGroup)
 {
-    QSet<QString> used;
-    for (const Include& i : allIncludes()) {
-        const int from = layerOf(i.file), to = layerOf(i.included);
-        if (from >= 0 && to >= 0 && !allowed(from, to))
-            if (const LayerException* e = exceptionFor(i.file, i.included))
-                used.insert(QString::fromLatin1(e->file) + QLatin1Char(' ') + QLatin1String(e->included));
-    }
-    for (const LayerException& e : kExceptions)
-        EXPECT_TRUE(used.contains(QString::fromLatin1(e.file) + QLatin1Char(' ') + QLatin1String(e.included)))
-            << e.file << " no longer includes " << e.included << ": drop it from the exceptions";
+    QFile file(sourceDir() + QStringLiteral("/CMakeLists.txt"));
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    const QString text = QString::fromUtf8(file.readAll());
+    EXPECT_FALSE(text.contains(QStringLiteral("LINK_GROUP")));
+    EXPECT_FALSE(text.contains(QStringLiteral("RESCAN")));
 }
 
 TEST(Layers, TableKnowsTheLayersOfTheShape)
@@ -118,8 +106,18 @@ TEST(Layers, TableKnowsTheLayersOfTheShape)
     EXPECT_EQ(layerOf(QStringLiteral("shell/settings/settings.cpp")), kShell);
     EXPECT_EQ(layerOf(QStringLiteral("flasher/system_window/frm_system.cpp")), kTop);
     EXPECT_EQ(layerOf(QStringLiteral("flasher/s19/s19_line.cpp")), kFlasher);
+    EXPECT_EQ(layerOf(QStringLiteral("shell/records/werksdaten.h")), kShell);
+    EXPECT_EQ(layerOf(QStringLiteral("flasher/moduletest/modtest_receiver.cpp")), kModuleTest);
+    EXPECT_EQ(layerOf(QStringLiteral("editors/iodef/io_def_upgrade.cpp")), kGraph);
+    EXPECT_EQ(layerOf(QStringLiteral("production/window/frm_produktion.cpp")), kTop);
+    EXPECT_EQ(layerOf(QStringLiteral("factorydb/window/werksdaten_form.cpp")), kFactoryDb);
     EXPECT_FALSE(allowed(kCan, kFlasher));
-    EXPECT_FALSE(allowed(kLater, kSim));
+    EXPECT_FALSE(allowed(kProjectDb, kCodegen));
+    EXPECT_FALSE(allowed(kFactoryDb, kProduction));
+    EXPECT_FALSE(allowed(kFlasher, kModuleTest));
+    EXPECT_TRUE(allowed(kGraph, kCodegen));
+    EXPECT_TRUE(allowed(kProduction, kFactoryDb));
+    EXPECT_FALSE(allowed(kProduction, kSim));
     EXPECT_TRUE(allowed(kSim, kCan));
     EXPECT_TRUE(allowed(kTests, kSim));
 }

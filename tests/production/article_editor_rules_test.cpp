@@ -5,7 +5,7 @@
 #include "production/articles/article_file_choice.h"
 #include "production/articles/article_pictures.h"
 #include "production/articles/article_wizard.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "tests/production/article_fixture.h"
 
 #include <QDir>

@@ -7,7 +7,7 @@
 #include "production/articles/frm_article_edit.h"
 #include "production/articles/frm_picture.h"
 #include "production/login/frm_login.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_windows.h"
 #include "production/window/frm_produktion.h"
 #include "shell/main/mdiform1.h"

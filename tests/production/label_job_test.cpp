@@ -5,7 +5,7 @@
 #include "production/bridge/production_ext.h"
 #include "production/printer/label_job.h"
 #include "production/printer/label_printer.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_log.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"

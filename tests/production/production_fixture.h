@@ -5,7 +5,7 @@
 #include "factorydb/store/station_info.h"
 #include "production/login/frm_login.h"
 #include "production/production_windows.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/production_log.h"
 #include "production/window/frm_produktion.h"
 #include "shell/prompt/prompt.h"

@@ -11,7 +11,7 @@
 #include "flasher/selection/module_selection.h"
 #include "production/bridge/production_ext.h"
 #include "production/bridge/production_view.h"
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/sequencer/sequencer_module_search.h"
 #include "production/sequencer/produktion_automatic.h"
 #include "production/station/production_station.h"

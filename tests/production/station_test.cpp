@@ -1,6 +1,6 @@
 // The station state's procedures: the article load from a factory store, the order reset
 // and the S19 file-date rule.
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"
 #include "tests/production/production_fixture.h"

@@ -1,7 +1,7 @@
 // The menu items of the archive commands reach them through the program's wiring.
 #include "projects/update/frm_internet_updater.h"
 #include "projects/archive/project_archive.h"
-#include "projects/crypt/graph_files_crypt.h"
+#include "graph/crypt/graph_files_crypt.h"
 #include "graph/graph_globals.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/main/wiring.h"

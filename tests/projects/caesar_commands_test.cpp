@@ -2,7 +2,7 @@
 // with scripted dialogs.
 #include "graph/ascii_encrypt.h"
 #include "graph/graph_globals.h"
-#include "projects/crypt/graph_files_crypt.h"
+#include "graph/crypt/graph_files_crypt.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"

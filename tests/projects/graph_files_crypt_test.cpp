@@ -1,7 +1,7 @@
 // The XOR scrambling: the stream, the round trip, the names and the two commands with
 // scripted dialogs.
 #include "graph/graph_globals.h"
-#include "projects/crypt/graph_files_crypt.h"
+#include "graph/crypt/graph_files_crypt.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 #include "tests/projects/zip_fixture.h"

@@ -4,7 +4,7 @@
 
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/selection/selection_events.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 #include "tests/service/fake_module_access.h"

@@ -11,7 +11,7 @@
 #include "flasher/system_window/frm_system.h"
 #include "service/moduledata/moduledata_rules.h"
 #include "service/moduledata/moduledata_service.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "service/service_windows.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

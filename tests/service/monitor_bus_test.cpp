@@ -7,7 +7,7 @@
 #include "service/monitor/frm_modultest_edit.h"
 #include "service/monitor/monitor_model.h"
 #include "service/monitor/monitor_tables.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "service/service_windows.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"

@@ -4,7 +4,7 @@
 #include "flasher/moduletest/modtest_receiver.h"
 #include "service/monitor/monitor_state.h"
 #include "service/monitor/monitor_tables.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"

@@ -10,7 +10,7 @@
 #include "service/monitor/monitor_state.h"
 #include "service/monitor/monitor_tables.h"
 #include "service/monitor/monitor_tra.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "service/service_windows.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"

@@ -9,7 +9,7 @@
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "service/moduledata/module_access.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "service/service_windows.h"
 #include "shell/prompt/prompt.h"
 #include "sim/sim_eeprom_fill.h"

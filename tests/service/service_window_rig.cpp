@@ -10,7 +10,7 @@
 #include "service/moduledata/frm_moduldaten.h"
 #include "service/moduledata/module_access.h"
 #include "service/orn/frm_addon_orn.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "service/service_window_port.h"
 #include "service/service_windows.h"
 #include "service/velk/frm_addon_velk.h"

@@ -6,7 +6,7 @@
 #include "graph/graph_globals.h"
 #include "service/moduledata/frm_moduldaten.h"
 #include "service/orn/frm_addon_orn.h"
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 #include "service/service_windows.h"
 #include "service/velk/frm_addon_velk.h"
 #include "shell/main/main_caption.h"

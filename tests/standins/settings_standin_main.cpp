@@ -6,6 +6,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"
+#include "shell/main/wiring.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char** argv)
         gAppPath = args[2];
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         kiv::instance::setLockFolder(args[3]);
+        kiv::wiring::wireSettings(); // the baud table and the product list, as in the program
         Read_Config();
         std::printf("slot %d\n", int(gApiInstance));
         std::fflush(stdout);

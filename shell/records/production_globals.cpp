@@ -1,4 +1,4 @@
-#include "production/production_globals.h"
+#include "shell/records/production_globals.h"
 
 KIV_DEFINE_GLOBALS(KIV_PRODUCTION_GLOBALS)
 

@@ -1,4 +1,4 @@
-#include "codegen/writers/left_align_text.h"
+#include "projectdb/left_align_text.h"
 
 QString Left_Align_Text(const QString& text, int16_t width, int16_t& overflow)
 {

@@ -1,8 +1,11 @@
 // The per-channel slot record of the CAN layer (CAN-API 2 clients and the PCAN-Basic
-// channel of a slot).
+// channel of a slot) and the slots themselves, which the settings file keeps.
 #pragma once
 
+#include "platform/state/global_list.h"
+
 #include <QString>
+#include <array>
 #include <cstdint>
 
 struct CAN_Api_Client {
@@ -20,3 +23,12 @@ struct CAN_Api_Client {
     uint8_t AddedClient = 0;
     int16_t BasicChannelChosen = 0; // -1 once a free PCAN-Basic channel was chosen
 };
+
+constexpr int kCanChannelCount = 33;   // channel index 0..32: 0 main CAN, 1 programming box
+
+using CanApiClients = std::array<CAN_Api_Client, kCanChannelCount>;
+
+#define KIV_CAN_SLOT_GLOBALS(X) \
+    X(CanApiClients, gCanApiClients)
+
+KIV_DECLARE_GLOBALS(KIV_CAN_SLOT_GLOBALS)

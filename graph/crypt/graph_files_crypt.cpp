@@ -1,4 +1,4 @@
-#include "projects/crypt/graph_files_crypt.h"
+#include "graph/crypt/graph_files_crypt.h"
 
 #include "platform/state/port.h"
 

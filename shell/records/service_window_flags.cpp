@@ -1,4 +1,4 @@
-#include "service/service_window_flags.h"
+#include "shell/records/service_window_flags.h"
 
 KIV_DEFINE_GLOBALS(KIV_SERVICE_FLAG_GLOBALS)
 

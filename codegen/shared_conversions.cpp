@@ -1,4 +1,4 @@
-#include "graph/shared_conversions.h"
+#include "codegen/shared_conversions.h"
 #include "platform/state/reset_registry.h"
 
 #include <QDateTime>

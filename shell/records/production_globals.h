@@ -2,9 +2,9 @@
 // the current article and module type, the order mode and the window flags.
 #pragma once
 
-#include "factorydb/operators/user_str.h"
-#include "factorydb/verkaufsartikel.h"
-#include "factorydb/werksdaten.h"
+#include "shell/records/user_str.h"
+#include "shell/records/verkaufsartikel.h"
+#include "shell/records/werksdaten.h"
 #include "platform/state/global_list.h"
 
 #include <QString>
