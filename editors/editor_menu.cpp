@@ -4,20 +4,6 @@
 #include "editors/iodef/io_def_upgrade.h"
 #include "editors/sym/sym_menu_tools.h"
 
-namespace kiv::editors {
-QStringList& calls();
-}
-
-namespace kiv::editors {
-QStringList& calls()
-{
-    static QStringList c;
-    return c;
-}
-const QStringList& menuCalls() { return calls(); }
-void resetMenuCalls() { calls().clear(); }
-} // namespace kiv::editors
-
 void mSymbolconvert_Click() { mSymbolconvert(); }
 void mSymbolconvertPCAN_Click() { mSymbolconvertPCAN(); }
 void mEnumConvert_Click() { mEnumConvert(); }

@@ -71,6 +71,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 
 namespace kivtest {
 
@@ -127,7 +128,6 @@ void resetAllState()
     kiv::graphwin::resetGraphWindowPort();
     kiv::codegen::setStatusDisplaySink({});
     kiv::codegen::resetCodegenGlobals();
-    kiv::editors::resetMenuCalls();
     kiv::iodef::resetIoDefFileOps();
     kiv::iodef::resetIoDefUpgradePort();
     kiv::iodef::resetIoDefGlobals();
@@ -168,7 +168,7 @@ void kivtest::placeholdUnbuiltWindows()
     using kiv::windows::Window;
     for (int i = 0; i < int(Window::Count); ++i)
         if (!kiv::windows::windowBuilt(Window(i)))
-            kiv::windows::setWindowPlaceholder(Window(i));
+            kivtest::setWindowPlaceholder(Window(i));
 }
 
 namespace kivtest {

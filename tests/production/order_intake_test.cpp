@@ -5,6 +5,7 @@
 #include "tests/production/order_fakes.h"
 
 #include "shell/shell_globals.h"
+#include "tests/common/recorders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -148,7 +149,7 @@ TEST_F(Intake, ATypedOrderIsLoadedOnlyWithTheRightToTypeIt)
     for (const auto& l : levels) {
         gUser.Berechtigung = l.level;
         gVA.Auftrag.ANR.clear();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         const int before = store.lookUps;
         // Return in the order box and its OK button, whatever state the box is in
         for (const bool ok : {false, true}) {
@@ -300,7 +301,7 @@ TEST_F(SelfUpdate, NoGoesOnAndAnOlderFileOffersNothing)
     EXPECT_TRUE(timerStarts.empty());
     EXPECT_EQ(store.lookUps, 1);
     touch(folder.filePath(QStringLiteral("KIV_Tevarin")), QDateTime(QDate(2026, 2, 1), QTime(8, 0)));
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     EXPECT_EQ(load("VA261234"), 0);
     EXPECT_TRUE(boxTexts().empty());
 }

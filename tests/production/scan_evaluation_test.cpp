@@ -6,6 +6,7 @@
 #include "production/scanner/scan_evaluation.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "tests/common/all_state.h"
 
@@ -88,7 +89,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);
             if (!answers.empty()) {
@@ -218,13 +219,13 @@ TEST_F(ScanEvaluationTest, TraceCodeAgeByLevelIn2026)
         gFA.Trace_Code_Index = 0;
         st().gScanStep = 1;
         gUser.Berechtigung = int16_t(c.level);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         if (c.answer)
             answers = {c.answer};
         scan(QString::fromLatin1(c.code) + "\r");
-        EXPECT_EQ(kiv::prompt::history().size(), c.answer ? 1u : 0u);
+        EXPECT_EQ(kivtest::promptHistory().size(), c.answer ? 1u : 0u);
         if (c.answer)
-            EXPECT_EQ(kiv::prompt::history()[0].title, "Scanner_Evaluate");
+            EXPECT_EQ(kivtest::promptHistory()[0].title, "Scanner_Evaluate");
         EXPECT_EQ(gFA.Trace_Code_Index, c.taken ? 1 : 0);
         if (!c.taken)
             EXPECT_TRUE(view.texts().last().startsWith("Nein, der Trace-Code darf höchstens 2 Jahre alt sein, dieser "
@@ -308,21 +309,21 @@ TEST_F(ScanEvaluationTest, WrongKlischeeThreeTimesByLevel)
         gVA.KIV_Codes = 0;
         eval.Scanner_Prompt_Next();
         ASSERT_EQ(st().gScanStep, 2);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         answers = {kiv::prompt::Yes};
         for (int i = 0; i < 3; ++i)
             scan("100200-B\r");
         EXPECT_EQ(gVA.Klischee_Fails, 3);
         EXPECT_TRUE(view.has("Das eingescannte Klischee ist falsch! \r\nIst=100200-B Soll=100200-C\r\n3 Fehlversuch(e)"));
         if (level == USER) {
-            EXPECT_TRUE(kiv::prompt::history().empty()) << "a USER is never asked";
+            EXPECT_TRUE(kivtest::promptHistory().empty()) << "a USER is never asked";
             EXPECT_EQ(gVA.Klischee_Active, 1);
             scan("100200-C\r");
             EXPECT_EQ(gVA.Klischee_OK, 1);
             EXPECT_EQ(st().gScanStep, 3);
         } else {
-            ASSERT_EQ(kiv::prompt::history().size(), 1u);
-            EXPECT_EQ(kiv::prompt::history()[0].text, "Soll das Scannen des Klischees deaktiviert werden?");
+            ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+            EXPECT_EQ(kivtest::promptHistory()[0].text, "Soll das Scannen des Klischees deaktiviert werden?");
             EXPECT_EQ(gVA.Klischee_Active, 0);
             EXPECT_EQ(klischeeSaves, 1);
             const auto off = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.log_type == 42; });
