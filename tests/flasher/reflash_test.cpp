@@ -398,6 +398,38 @@ TEST_F(ReflashTest, ActivationStartsOnlyOnceAndOnlyUnattended)
     EXPECT_EQ(path, QStringLiteral("other.s19"));
 }
 
+// The file checked at the start is the one downloaded: the command-line start hands its
+// /S19_FILE over (the box only shows it), the button the box's text at the click.
+TEST_F(ReflashTest, TheStartedFileIsDownloadedWhateverTheBoxShowsLater)
+{
+    const struct {
+        const char* name;
+        bool commandLine;
+    } cases[] = {{"command-line start", true}, {"button", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.reset();
+        opened.clear();
+        gCanState = 0;
+        scanLeaves(0, false);
+        onScan = [&] { scanLeaves(1, true); };
+        cmd = c.commandLine;
+        gCmdS19File = s19;
+        path = c.commandLine ? QString() : s19;
+        if (c.commandLine)
+            r.Form_Activate();
+        else
+            r.cbReFlash_Click();
+        ASSERT_EQ(r.mode(), 1);
+        EXPECT_EQ(path, s19) << "the box shows the file";
+        path = dir.file("edited.s19");
+        r.reflash_automatic_machine();
+        r.reflash_automatic_machine();
+        EXPECT_EQ(opened, QStringList{s19});
+        gCanState = 0;
+    }
+}
+
 TEST_F(ReflashTest, ActivationWithAScriptNeedsAScriptRun)
 {
     cmd = true;

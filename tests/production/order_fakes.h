@@ -261,7 +261,7 @@ protected:
     int16_t load(const QString& order)
     {
         view.order = order;
-        return intake.Load_Auftrag(false);
+        return intake.Load_Auftrag(order, false);
     }
 
     FakeView view;

@@ -252,6 +252,17 @@ TEST_F(Intake, SummaryWithoutAnOrderListsTheOrdersOfTheArticle)
     EXPECT_TRUE(view.pane.empty());
 }
 
+TEST_F(Intake, TheNumberGivenIsLoadedAndShownWhateverTheComboHeld)
+{
+    store.orders["VA261234"] = {"VA500002", 5, "Kurz", "", "AP-10"};
+    store.orders["VA269999"] = {"VA500001", 7, "Lang", "", "AP-11"};
+    view.order = QStringLiteral("VA269999");
+    EXPECT_EQ(intake.Load_Auftrag(QStringLiteral(" va261234 "), false), 0);
+    EXPECT_EQ(gVA.Auftrag.ANR, "VA261234");
+    EXPECT_EQ(gVA.VA_Artikelnummer, "VA500002");
+    EXPECT_EQ(view.order, "VA261234") << "the combo shows the normalized number";
+}
+
 class SelfUpdate : public IntakeFixture {
 protected:
     void SetUp() override
@@ -292,6 +303,14 @@ TEST_F(SelfUpdate, YesSavesTheAutoLoginAndStartsTheUpdater)
     EXPECT_EQ(gProductionAutoLoginUserId, "042");
     EXPECT_EQ(gProductionAutoLoginAuftrag, "VA261234");
     EXPECT_EQ(store.lookUps, 0);
+}
+
+TEST_F(SelfUpdate, TheAutoLoginKeepsTheNumberGivenNotTheCombosText)
+{
+    answers = {kiv::prompt::Yes};
+    view.order = QStringLiteral("VA269999");
+    EXPECT_EQ(intake.Load_Auftrag(QStringLiteral("VA261234"), false), 0);
+    EXPECT_EQ(gProductionAutoLoginAuftrag, "VA261234");
 }
 
 TEST_F(SelfUpdate, NoGoesOnAndAnOlderFileOffersNothing)

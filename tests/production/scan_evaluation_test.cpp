@@ -40,10 +40,10 @@ public:
     }
     void scanClearTextAndGraphics() override { lines.clear(); }
     QString scanOrderText() const override { return order; }
-    void scanSetOrderText(const QString& t) override { order = t; }
-    int16_t scanLoadOrder(bool keepLog) override
+    void scanSetOrderText(const QString& t) override { order = editAfterSet.isEmpty() ? t : editAfterSet; }
+    int16_t scanLoadOrder(const QString& number, bool keepLog) override
     {
-        loads << order;
+        loads << number;
         EXPECT_TRUE(keepLog);
         return loadResult;
     }
@@ -74,6 +74,7 @@ public:
 
     std::vector<Line> lines;
     QString order;
+    QString editAfterSet;   // the combo's text right after it was filled (someone edits it)
     QStringList loads;
     int16_t loadResult = 0;
     int16_t unloadAnswer = 0;
@@ -369,6 +370,15 @@ TEST_F(ScanEvaluationTest, OrderScansLoadAndRescansAreHinted)
     st().gScanStep = 0;
     scan("100200-1234\r");
     EXPECT_TRUE(view.has("Nein, scannen Sie zuerst den Auftrag der Baugruppe", kRed));
+}
+
+TEST_F(ScanEvaluationTest, AScannedOrderIsShownAndLoadedAsScanned)
+{
+    scan("VA261234\r");
+    EXPECT_EQ(view.order, "VA261234") << "the combo shows the scan";
+    view.editAfterSet = QStringLiteral("VA269999");
+    scan("VA261235\r");
+    EXPECT_EQ(view.loads, (QStringList{"VA261234", "VA261235"})) << "the load takes the scan, not the combo's text";
 }
 
 TEST_F(ScanEvaluationTest, BadgesChangeTheOperator)
