@@ -3,23 +3,6 @@
 
 #include "editors/iodef/io_def_upgrade.h"
 #include "editors/sym/sym_menu_tools.h"
-#include "platform/state/reset_registry.h"
-
-namespace kiv::editors {
-QStringList& calls();
-}
-
-namespace kiv::editors {
-QStringList& calls()
-{
-    static QStringList c;
-    return c;
-}
-const QStringList& menuCalls() { return calls(); }
-void resetMenuCalls() { calls().clear(); }
-
-KIV_REGISTER_RESET(Stores, resetMenuCalls)
-} // namespace kiv::editors
 
 void mSymbolconvert_Click() { mSymbolconvert(); }
 void mSymbolconvertPCAN_Click() { mSymbolconvertPCAN(); }

@@ -14,9 +14,3 @@ void mEnumConvert_Click();
 void mIO_DEF_updaten_Click();
 // Upgrade every I/O definition database of a folder.
 void mIO_DEF_updaten_ALL_Click();
-
-namespace kiv::editors {
-// The I/O definition upgrade items run so far, in order (until they do their work).
-const QStringList& menuCalls();
-void resetMenuCalls();
-} // namespace kiv::editors

@@ -23,12 +23,6 @@ namespace {
 
 const QString kTitle = QStringLiteral("Update_S0_Check_Teilenummer");
 
-std::vector<S0CheckCall>& calls()
-{
-    static std::vector<S0CheckCall> c;
-    return c;
-}
-
 // Whether value is one of the comma entries of list (blanks around entries ignored).
 bool listed(const QString& list, const QString& value)
 {
@@ -145,11 +139,8 @@ UpdateS0Check& updateS0CheckImpl()
     return impl;
 }
 
-const std::vector<S0CheckCall>& s0CheckCalls() { return calls(); }
-
 void resetS0Check()
 {
-    calls().clear();
     updateS0CheckImpl() = addToFile();
     gProjectOpenedForS19 = 0;
 }
@@ -160,6 +151,5 @@ KIV_REGISTER_RESET(Stores, resetS0Check)
 
 int16_t Update_S0_Check_Teilenummer(const QString& s19Path, const QString& partNumber, const QString& hwVersion)
 {
-    kiv::graph::calls().push_back({s19Path, partNumber, hwVersion});
     return kiv::graph::updateS0CheckImpl()(s19Path, partNumber, hwVersion);
 }

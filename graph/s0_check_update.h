@@ -19,10 +19,5 @@ namespace kiv::graph {
 // What Update_S0_Check_Teilenummer runs; by default the file and database update.
 using UpdateS0Check = std::function<int16_t(const QString&, const QString&, const QString&)>;
 UpdateS0Check& updateS0CheckImpl();
-// Tests: every call recorded.
-struct S0CheckCall {
-    QString path, partNumber, hwVersion;
-};
-const std::vector<S0CheckCall>& s0CheckCalls();
 void resetS0Check();
 }

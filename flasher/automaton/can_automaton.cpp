@@ -72,7 +72,6 @@ void CanAutomaton::reset()
     m_nameCollecting = false;
     m_queueOwner = 0;
     m_log.clear();
-    m_history.clear();
     channel = 0;
     clock = [] { return kiv::protocol::tickMs(); };
 }
@@ -102,7 +101,6 @@ void CanAutomaton::flushLog()
         return;
     const QString text = m_log;
     m_log.clear();
-    m_history += text;
     automatonPort().writeLog(text);
 }
 

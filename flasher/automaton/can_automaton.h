@@ -48,8 +48,6 @@ public:
     void log(const QString& line);
     // Hands the log text collected so far to the window now.
     void flushLog();
-    // The log lines of all ticks since the last reset (what the window got).
-    const QString& logHistory() const { return m_history; }
 
     // Why the last scan ended without reading the module's data ("" when it did not).
     const QString& scanFailure() const { return m_scanFailure; }
@@ -99,7 +97,6 @@ private:
     int m_queueOwner = 0;
     int m_nextToken = 1;
     QString m_log;
-    QString m_history;
     QString m_scanFailure;
 };
 

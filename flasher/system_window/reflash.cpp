@@ -97,9 +97,11 @@ void Reflash::stopTimer()
     m_port.setTimerInterval(0);
 }
 
-void Reflash::cbReFlash_Click()
+void Reflash::cbReFlash_Click() { start(m_port.reFlashText()); }
+
+void Reflash::start(const QString& file)
 {
-    const QString path = m_port.reFlashText().trimmed();
+    const QString path = file.trimmed();
     if (path.isEmpty()) {
         // Without a file the download button would ask for one through a dialog.
         if (cmdMode())
@@ -119,6 +121,7 @@ void Reflash::cbReFlash_Click()
         return;
     }
     hooks.resetComplete(channel);
+    m_file = path;
     m_mode = m_port.scanFirst() ? 1 : 2;
     m_port.setTimerInterval(kTickMs);
 }
@@ -158,7 +161,7 @@ void Reflash::reflash_automatic_machine()
         return;
     }
     int16_t scriptFlag = m_port.skipScripts() ? 0 : 1;
-    QString file = m_port.reFlashText().trimmed();
+    QString file = m_file;
     QString errText;
     QString s0Text;
     const int16_t r = Flash_Start_File(file, scriptFlag, errText, 0, s0Text);
@@ -193,7 +196,7 @@ void Reflash::Form_Activate()
         return;
     }
     m_port.setReFlashText(gCmdS19File);
-    cbReFlash_Click();
+    start(gCmdS19File);
 }
 
 void Reflash::armWatchdog()
@@ -222,6 +225,7 @@ void Reflash::watchdogExpired()
 void Reflash::reset()
 {
     m_mode = 0;
+    m_file.clear();
     m_activatedOnce = 0;
     m_watchdog.reset();
 }

@@ -31,8 +31,10 @@ public:
     void setPort(ReflashWindowPort port);
     void resetPort();
 
-    // cbReFlash_Click: checks the file and the adapter and arms the timer.
+    // cbReFlash_Click: start() with the file of tbReFlash.
     void cbReFlash_Click();
+    // Checks the file and the adapter and arms the timer; the run downloads this file.
+    void start(const QString& file);
     // reflash_automatic_machine: one tick of TiReFlash.
     void reflash_automatic_machine();
     // Form_Activate: in command-line flashing, once, starts the script or the reflash and
@@ -41,7 +43,7 @@ public:
 
     // 0 off, 1 scan requested, 2 without scan, 3 the scan of a reflash runs.
     int16_t mode() const { return m_mode; }
-    // Mode, the once-flag and the watchdog back to the start state.
+    // Mode, file, the once-flag and the watchdog back to the start state.
     void reset();
 
     // The watchdog of a command-line flashing run: armed by Form_Activate for
@@ -59,6 +61,7 @@ private:
     void armWatchdog();
 
     ReflashWindowPort m_port;
+    QString m_file;                    // the file the armed run downloads
     int16_t m_mode = 0;
     int16_t m_activatedOnce = 0;
     bool m_inStep = false;             // a step runs (a box inside it lets the timer tick)

@@ -83,7 +83,7 @@ void OrderIntake::eventRow(int16_t error, int16_t state, int16_t type, const QSt
     productionPort().logDbStatus(rec, true, false);
 }
 
-bool OrderIntake::offerSelfUpdate()
+bool OrderIntake::offerSelfUpdate(const QString& orderNumber)
 {
     if (gStartMode != 2)
         return false;
@@ -103,7 +103,7 @@ bool OrderIntake::offerSelfUpdate()
     if (answer != kiv::prompt::Yes)
         return false;
     gProductionAutoLoginUserId = gUser.UserID;
-    gProductionAutoLoginAuftrag = m_view.orderText();
+    gProductionAutoLoginAuftrag = orderNumber;
     // the restarted program logs this operator in again only with this one-shot token
     login::writeAutoLoginToken(gUser.UserID, login::currentPlace());
     Save_Config_INI(QStringLiteral("ProductionAutoLoginUserId"), 1);
@@ -112,10 +112,10 @@ bool OrderIntake::offerSelfUpdate()
     return true;
 }
 
-int16_t OrderIntake::Load_Auftrag(bool keepLog)
+int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
 {
     auto& st = productionStation();
-    if (offerSelfUpdate())
+    if (offerSelfUpdate(orderNumber))
         return 0;
     if (gAppPath.contains(QLatin1Char('(')) || gAppPath.contains(QLatin1Char(')')))
         kiv::prompt::msgBox(QStringLiteral("Dieses Programm wurde im Ordner \r\n") + gAppPath +
@@ -134,7 +134,7 @@ int16_t OrderIntake::Load_Auftrag(bool keepLog)
     log(QStringLiteral("Bitte warten..."));
     m_view.processEvents();
 
-    const QString order = Normalize_Auftragsnummer(m_view.orderText().trimmed(), gFA_Mode);
+    const QString order = Normalize_Auftragsnummer(orderNumber.trimmed(), gFA_Mode);
     m_view.setOrderText(order);
 
     int16_t result = 3;
@@ -384,7 +384,7 @@ void OrderIntake::cbAuftragNr_KeyPress(int key)
     m_view.resetIdle();
     if (key != 13 || refusedTyping(1))
         return;
-    if (Load_Auftrag(false) == 0)
+    if (Load_Auftrag(m_view.orderText(), false) == 0)
         m_view.scannerPromptNext();
 }
 

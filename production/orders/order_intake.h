@@ -30,8 +30,9 @@ class OrderIntake {
 public:
     OrderIntake(OrderView& view, ArticleSelection& articles) : m_view(view), m_articles(articles) {}
 
-    // Loads the order in cbAuftragNr: 0 loaded (or handed to the self-update), else non-zero.
-    int16_t Load_Auftrag(bool keepLog);
+    // Loads the order number given (cbAuftragNr then shows it, normalized): 0 loaded (or
+    // handed to the self-update), else non-zero.
+    int16_t Load_Auftrag(QString orderNumber, bool keepLog);
     // Clears the order combo and fills it with the recent orders of the mode.
     void Fill_Order_Combo();
 
@@ -53,7 +54,7 @@ private:
     bool repairBranch(const QString& order);
     // An order found nowhere, for a MASTER: the manual input.
     void offerManualInput(const QString& order);
-    bool offerSelfUpdate();
+    bool offerSelfUpdate(const QString& orderNumber);
     void eventRow(int16_t error, int16_t state, int16_t type, const QString& title, const QString& text);
 
     OrderView& m_view;

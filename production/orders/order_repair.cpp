@@ -70,7 +70,7 @@ bool OrderIntake::repairBranch(const QString& order)
         AE_As_FA_Order = 1;
         m_view.selectModeByProgram(1);
         m_view.setOrderText(order);
-        const int16_t r = Load_Auftrag(false);
+        const int16_t r = Load_Auftrag(order, false);
         gVA.Auftrag.Auftrag_OK = r == 0 ? 1 : 0;
         return true;
     }

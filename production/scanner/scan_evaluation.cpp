@@ -230,7 +230,7 @@ void ScanEvaluation::orderScan(const QString& scan)
         return;
     }
     m_view.scanSetOrderText(scan);
-    if (m_view.scanLoadOrder(true) == 0) {
+    if (m_view.scanLoadOrder(scan, true) == 0) {
         Scanner_Prompt_Next();
         st.gOrderRescanSkip = 0;
     }

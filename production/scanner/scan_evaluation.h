@@ -19,7 +19,8 @@ public:
     virtual void scanClearTextAndGraphics() = 0;
     virtual QString scanOrderText() const = 0;
     virtual void scanSetOrderText(const QString& text) = 0;
-    virtual int16_t scanLoadOrder(bool keepLog) = 0;
+    // Loads the order number given (Load_Auftrag).
+    virtual int16_t scanLoadOrder(const QString& orderNumber, bool keepLog) = 0;
     // The unfinished-order question: 0 go on.
     virtual int16_t scanQueryUnload() = 0;
     virtual void scanFocusProg() = 0;

@@ -442,7 +442,7 @@ void frmProduktion::Form_Activate()
     setProperty("activating", false);
     if (!gProductionAutoLoginAuftrag.isEmpty()) {
         cbAuftragNr->setEditText(gProductionAutoLoginAuftrag);
-        m_intake->Load_Auftrag(false);
+        m_intake->Load_Auftrag(gProductionAutoLoginAuftrag, false);
         gProductionAutoLoginAuftrag.clear();
         Save_Config_INI(QStringLiteral("ProductionAutoLoginAuftrag"), 1);
         scannerPromptNext();
@@ -532,7 +532,7 @@ void frmProduktion::opProgMode_Click(int16_t index)
     }
     if (!programmatic) {
         if (!cbAuftragNr->currentText().isEmpty())
-            m_intake->Load_Auftrag(false);
+            m_intake->Load_Auftrag(cbAuftragNr->currentText(), false);
         else
             Clear_Text_And_Graphics();
     }

@@ -91,7 +91,7 @@ public:
     void scanClearTextAndGraphics() override;
     QString scanOrderText() const override;
     void scanSetOrderText(const QString& text) override;
-    int16_t scanLoadOrder(bool keepLog) override;
+    int16_t scanLoadOrder(const QString& orderNumber, bool keepLog) override;
     int16_t scanQueryUnload() override;
     void scanFocusProg() override;
     bool scanBgCheck() const override;

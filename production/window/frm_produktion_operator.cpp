@@ -307,7 +307,7 @@ void frmProduktion::cdAEAuftrag_Click()
         return;
     cbAuftragNr->setEditText(*entry);
     m_intake->AE_As_FA_Order = 0;
-    if (m_intake->Load_Auftrag(false) != 0 || !chScanner->isChecked())
+    if (m_intake->Load_Auftrag(*entry, false) != 0 || !chScanner->isChecked())
         return;
     auto& st = productionStation();
     QString t;
@@ -336,7 +336,10 @@ QString frmProduktion::scanPaneText() const { return RichTextBox1->toPlainText()
 void frmProduktion::scanClearTextAndGraphics() { Clear_Text_And_Graphics(); }
 QString frmProduktion::scanOrderText() const { return cbAuftragNr->currentText(); }
 void frmProduktion::scanSetOrderText(const QString& text) { cbAuftragNr->setEditText(text); }
-int16_t frmProduktion::scanLoadOrder(bool keepLog) { return m_intake->Load_Auftrag(keepLog); }
+int16_t frmProduktion::scanLoadOrder(const QString& orderNumber, bool keepLog)
+{
+    return m_intake->Load_Auftrag(orderNumber, keepLog);
+}
 int16_t frmProduktion::scanQueryUnload() { return frmProduktion_QueryUnload(); }
 void frmProduktion::scanFocusProg() { focusProgButton(); }
 bool frmProduktion::scanBgCheck() const { return chScanBGCheck->isChecked(); }

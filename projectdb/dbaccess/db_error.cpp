@@ -5,15 +5,15 @@
 
 namespace kiv::db {
 namespace {
-QString& lastText()
+std::function<void(const QString&, const QString&)>& watch()
 {
-    static QString s;
-    return s;
+    static std::function<void(const QString&, const QString&)> w;
+    return w;
 }
-QString& lastName()
+void tellWatch(const QString& procedure, const QString& errorText)
 {
-    static QString s;
-    return s;
+    if (watch())
+        watch()(procedure, errorText);
 }
 } // namespace
 
@@ -24,16 +24,14 @@ QString commonErrorText(const QString& errorText)
 
 void reportProcedureError(const QString& procedure, const QString& errorText, const QString& extra)
 {
-    lastText() = errorText;
-    lastName() = procedure;
+    tellWatch(procedure, errorText);
     if (gErrorHandlersOn)
         kiv::prompt::msgBox(commonErrorText(errorText) + extra, kiv::prompt::Critical, procedure);
 }
 
 void reportProcedureMessage(const QString& procedure, const QString& message, const QString& errorText)
 {
-    lastText() = errorText;
-    lastName() = procedure;
+    tellWatch(procedure, errorText);
     if (gErrorHandlersOn)
         kiv::prompt::msgBox(message, kiv::prompt::Critical, procedure);
 }
@@ -43,12 +41,6 @@ void showStop(const QString& text, const QString& title)
     kiv::prompt::msgBox(text, kiv::prompt::Critical, title);
 }
 
-QString lastProcedureError() { return lastText(); }
-QString lastProcedureName() { return lastName(); }
-void clearProcedureError()
-{
-    lastText().clear();
-    lastName().clear();
-}
+void setProcedureErrorWatch(std::function<void(const QString&, const QString&)> w) { watch() = std::move(w); }
 
 } // namespace kiv::db

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <stdexcept>
 
 namespace kiv::db {
@@ -36,7 +37,7 @@ public:
 
 // The common report of a failed procedure: with the error handlers on a stop box
 // "ERROR: " + the text in double quotes (+ extra lines) titled with the procedure;
-// off, no box. The text is kept for the caller either way.
+// off, no box. The watch hears of it either way.
 void reportProcedureError(const QString& procedure, const QString& errorText, const QString& extra = {});
 // The same convention with a message of the procedure's own in place of the common text.
 void reportProcedureMessage(const QString& procedure, const QString& message, const QString& errorText);
@@ -44,9 +45,7 @@ void reportProcedureMessage(const QString& procedure, const QString& message, co
 QString commonErrorText(const QString& errorText);
 // A stop box shown in every mode (the procedures' own messages).
 void showStop(const QString& text, const QString& title);
-// The last error text reported by a procedure, and who reported it.
-QString lastProcedureError();
-QString lastProcedureName();
-void clearProcedureError();
+// An optional watch of every error a procedure reports (procedure, error text).
+void setProcedureErrorWatch(std::function<void(const QString& procedure, const QString& errorText)> watch);
 
 } // namespace kiv::db

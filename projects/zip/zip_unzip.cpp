@@ -525,7 +525,6 @@ bool cUnzip::Unzip()
     }
     if (all)
         include.clear();
-    m_lastInclude = include;
     m_opt.zipFile = m_zipFile;
     m_opt.unzipFolder = m_unzipFolder;
     m_opt.fList = 0;

@@ -210,8 +210,6 @@ public:
     std::vector<UnzipEntry>& files() { return m_files; }
     // Every entry name of the last listing as stored, folder entries included.
     QStringList& allNames() { return m_allNames; }
-    // The include list the last Unzip passed ("" items none).
-    QStringList lastIncludeList() const { return m_lastInclude; }
     int32_t result() const { return m_result; }
     QString lastError() const { return m_lastError; }
     void setLastError(const QString& e) { m_lastError = e; }
@@ -226,7 +224,6 @@ private:
     std::vector<UnzipEntry> m_files;
     QStringList m_allNames;
     UnzipOptions m_opt;
-    QStringList m_lastInclude;
     int32_t m_result = 0;
     QString m_lastError;
 };

@@ -12,7 +12,7 @@ struct State {
     std::function<void(const QString&)> sink;
     Handler interactive;
     Handler scripted;
-    std::vector<Request> history;
+    std::function<void(const Request&)> watch;
 };
 
 State& state()
@@ -62,7 +62,8 @@ Answer defaultAnswer(const Request& request)
 Answer ask(const Request& request)
 {
     State& s = state();
-    s.history.push_back(request);
+    if (s.watch)
+        s.watch(request);
     if (s.scripted)
         return s.scripted(request);
     if (isBatch() || !s.interactive) {
@@ -105,7 +106,6 @@ void setInteractiveHandler(Handler handler) { state().interactive = std::move(ha
 QString programTitle() { return QStringLiteral("KIV_Tevarin"); }
 void setScriptedHandler(Handler handler) { state().scripted = std::move(handler); }
 void clearScriptedHandler() { state().scripted = nullptr; }
-const std::vector<Request>& history() { return state().history; }
-void clearHistory() { state().history.clear(); }
+void setRequestWatch(std::function<void(const Request&)> watch) { state().watch = std::move(watch); }
 
 } // namespace kiv::prompt

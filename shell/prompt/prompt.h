@@ -69,10 +69,10 @@ void setInteractiveHandler(Handler handler);
 // Title of a box whose caller gave none.
 QString programTitle();
 
-// Tests: a scripted handler answers instead of any window; every request is recorded.
+// Tests: a scripted handler answers instead of any window.
 void setScriptedHandler(Handler handler);
 void clearScriptedHandler();
-const std::vector<Request>& history();
-void clearHistory();
+// An optional watch sees every request before it is answered (nothing when unset).
+void setRequestWatch(std::function<void(const Request&)> watch);
 
 } // namespace kiv::prompt

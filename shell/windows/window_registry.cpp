@@ -13,13 +13,18 @@ constexpr int kCount = int(Window::Count);
 
 struct Store {
     std::array<WindowOpener, kCount> openers;
-    std::array<int, kCount> notBuiltShows{};
 };
 
 Store& store()
 {
     static Store s;
     return s;
+}
+
+UnbuiltShowWatch& watch()
+{
+    static UnbuiltShowWatch w;
+    return w;
 }
 
 bool valid(Window w) { return int(w) >= 0 && int(w) < kCount; }
@@ -40,12 +45,6 @@ void setWindowOpener(Window w, WindowOpener opener)
         store().openers[size_t(w)] = std::move(opener);
 }
 
-void setWindowPlaceholder(Window w)
-{
-    if (valid(w))
-        store().openers[size_t(w)] = {[w] { ++store().notBuiltShows[size_t(w)]; }, {}};
-}
-
 bool windowBuilt(Window w) { return valid(w) && bool(store().openers[size_t(w)].show); }
 
 void showWindow(Window w)
@@ -56,8 +55,8 @@ void showWindow(Window w)
     if (s.openers[size_t(w)].show) {
         s.openers[size_t(w)].show();
         adoptShownWindow(windowName(w));
-    } else
-        ++s.notBuiltShows[size_t(w)];
+    } else if (watch().shown)
+        watch().shown(w);
 }
 
 void unloadWindow(Window w)
@@ -66,9 +65,14 @@ void unloadWindow(Window w)
         store().openers[size_t(w)].unload();
 }
 
-int notBuiltShowCount(Window w) { return valid(w) ? store().notBuiltShows[size_t(w)] : 0; }
+void setUnbuiltShowWatch(UnbuiltShowWatch w) { watch() = std::move(w); }
 
-void resetWindowRegistry() { store() = Store(); }
+void resetWindowRegistry()
+{
+    store() = Store();
+    if (watch().reset)
+        watch().reset();
+}
 
 KIV_REGISTER_RESET(Stores, resetWindowRegistry)
 

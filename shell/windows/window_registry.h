@@ -9,8 +9,7 @@
 //   setWindowOpener(Window::frmMyWindow, {[] { frmMyWindow_Show(); }, [] { frmMyWindow_Unload(); }});
 //
 // A window without an opener is "not built yet": its menu items and buttons are disabled
-// (windowBuilt() false), and a call to show it is only counted. A placeholder keeps the
-// controls enabled before the window itself exists; a show is only counted, too.
+// (windowBuilt() false), and a call to show it does nothing (an optional watch sees it).
 #pragma once
 
 #include <cstdint>
@@ -60,17 +59,19 @@ struct WindowOpener {
 
 // Binds (or with an empty show unbinds) the window's opener.
 void setWindowOpener(Window w, WindowOpener opener);
-// Binds a placeholder: the window counts as built, a show is only counted.
-void setWindowPlaceholder(Window w);
 // True when the window has an opener; controls that open it are enabled only then.
 bool windowBuilt(Window w);
-// Shows the window; a window not built yet is counted and nothing else happens.
+// Shows the window; for a window not built yet only the watch hears of it.
 void showWindow(Window w);
 // Unloads the window when it has an unloader.
 void unloadWindow(Window w);
-// How often a window not built yet, or held by a placeholder, was asked to show (tests).
-int notBuiltShowCount(Window w);
-// Every opener unbound, the counts 0 (tests).
+// An optional watch of the shows of windows not built yet; reset is called with the registry's.
+struct UnbuiltShowWatch {
+    std::function<void(Window)> shown;
+    std::function<void()> reset;
+};
+void setUnbuiltShowWatch(UnbuiltShowWatch watch);
+// Every opener unbound (tests).
 void resetWindowRegistry();
 
 } // namespace kiv::windows

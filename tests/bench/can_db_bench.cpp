@@ -10,6 +10,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/recorders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -27,6 +28,7 @@ double msSince(const QElapsedTimer& t) { return double(t.nsecsElapsed()) / 1e6; 
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    kivtest::installProcedureErrorRecorder();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     kiv::shell::fillMcuFamilyNames();
     gLngId = 2;
@@ -67,7 +69,7 @@ int main(int argc, char** argv)
     const CanBlockList blocks = gCAN_Block;
     const CanDpList points = gCAN_DP;
     if (DB_ADO_Open_CANDP(path) != 0 || DB_ADO_save_CAN_BLOCK_STR() != 0 || DB_ADO_Save_CAN_DP() != 0) {
-        std::fprintf(stderr, "fixture save failed: %s\n", qPrintable(kiv::db::lastProcedureError()));
+        std::fprintf(stderr, "fixture save failed: %s\n", qPrintable(kivtest::lastProcedureError()));
         return 1;
     }
     DB_ADO_Close_CANDP_IODEF();

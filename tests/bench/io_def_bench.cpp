@@ -14,6 +14,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/recorders.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -104,6 +105,7 @@ int16_t saveAll()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    kivtest::installProcedureErrorRecorder();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     kiv::shell::fillMcuFamilyNames();
     gLngId = 2;
@@ -116,7 +118,7 @@ int main(int argc, char** argv)
     }
     fillTables();
     if (DB_ADO_Open_IODEF(path) != 0 || saveAll() != 0) {
-        std::fprintf(stderr, "fixture save failed: %s\n", qPrintable(kiv::db::lastProcedureError()));
+        std::fprintf(stderr, "fixture save failed: %s\n", qPrintable(kivtest::lastProcedureError()));
         return 1;
     }
     DB_ADO_Close_CANDP_IODEF();
@@ -127,7 +129,7 @@ int main(int argc, char** argv)
         t.start();
         if (DB_ADO_Open_IODEF(path) != 0 || DB_ADO_Read_All_IODEF() != 0 || gPORT_PIN_DEF_Count != 300 ||
             gCOMMON_PIN_DEF_Count != 200) {
-            std::fprintf(stderr, "load failed: %s\n", qPrintable(kiv::db::lastProcedureError()));
+            std::fprintf(stderr, "load failed: %s\n", qPrintable(kivtest::lastProcedureError()));
             return 1;
         }
         load.push_back(msSince(t));
@@ -193,7 +195,7 @@ int main(int argc, char** argv)
         const int16_t s = kiv::projectdb::createVariantKeepingUserData(fresh, QStringLiteral("md5"), QStringLiteral("Z-1"), QStringLiteral("B"));
         variant.push_back(msSince(t));
         if (s != 0) {
-            std::fprintf(stderr, "variant failed: %s\n", qPrintable(kiv::db::lastProcedureError()));
+            std::fprintf(stderr, "variant failed: %s\n", qPrintable(kivtest::lastProcedureError()));
             return 1;
         }
     }

@@ -72,7 +72,7 @@ public:
     void scanClearTextAndGraphics() override {}
     QString scanOrderText() const override { return {}; }
     void scanSetOrderText(const QString&) override {}
-    int16_t scanLoadOrder(bool) override { return 0; }
+    int16_t scanLoadOrder(const QString&, bool) override { return 0; }
     int16_t scanQueryUnload() override { return 0; }
     void scanFocusProg() override {}
     bool scanBgCheck() const override { return true; }

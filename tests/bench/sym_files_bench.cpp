@@ -4,6 +4,7 @@
 #include "editors/sym/sym_import.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     gLngId = 2;
     gMcuFamilyIndex = 4;
+    kivtest::installPromptRecorder();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     QTemporaryDir dir;
     for (int16_t format : {int16_t(0), int16_t(1)}) {
@@ -83,6 +85,6 @@ int main(int argc, char** argv)
                     format == 0 ? "3.1" : "5.0", (long long)exportMs, exported, (long long)importMs, imported,
                     int(gCAN_Block_Count), int(gCAN_DP_Count));
     }
-    std::printf("boxes shown: %d\n", int(kiv::prompt::history().size()));
+    std::printf("boxes shown: %d\n", int(kivtest::promptHistory().size()));
     return 0;
 }

@@ -10,6 +10,7 @@
 #include "can/transport/socketcan_transport.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -151,8 +152,8 @@ TEST_F(AccessLayerTest, SendWaitWithBudgetZeroWritesOnceAndReportsOnce)
     CAN_Message m = kiv::can::makeMessage(0x100, 0, {1});
     int16_t budget = 0;
     EXPECT_EQ(CAN_Send_Wait(m, 0, budget), 0x80);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].text, QStringLiteral("CAN_ERROR: Send data \r\nSedequeue is full"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, QStringLiteral("CAN_ERROR: Send data \r\nSedequeue is full"));
     EXPECT_EQ(CAN_Send_Wait(m, 0, budget), 0x80) << "the second queued refusal: one write per call";
 }
 
@@ -173,7 +174,7 @@ TEST_F(AccessLayerTest, SendWaitRetriesUntilAccepted)
     ASSERT_EQ(productionLog.size(), 1);
     EXPECT_TRUE(productionLog[0].startsWith(QStringLiteral("300ms wait time for "))) << productionLog[0].toStdString();
     EXPECT_TRUE(richText.isEmpty());
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     CanFrame f;
     EXPECT_TRUE(peer.wait(1000) && peer.receive(f));
     EXPECT_FALSE(peer.wait(20)) << "one frame on the bus";
@@ -191,7 +192,7 @@ TEST_F(AccessLayerTest, SendWaitBudgetOneGivesUpAfterTwoSecondsAndReportsOnce)
     EXPECT_GE(t.elapsed(), 1900);
     EXPECT_LT(t.elapsed(), 4000);
     EXPECT_EQ(budget, 0);
-    EXPECT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory().size(), 1u);
     // 21 writes took 21 queued refusals
     int16_t zero = 0;
     refuseWrites(0);
@@ -218,7 +219,7 @@ TEST_F(AccessLayerTest, SendErrorReportsInOneOfThreeWays)
     CAN_Send_Error(m, code);
     ASSERT_EQ(systemLog.size(), 1);
     EXPECT_EQ(systemLog[0], QStringLiteral("CAN_ERROR: Send data\r\nSedequeue is full\r\n"));
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(AccessLayerTest, SendHexBuildsTheData)

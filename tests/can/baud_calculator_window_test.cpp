@@ -3,6 +3,7 @@
 #include "can/calculator/baud_calculator_port.h"
 #include "can/calculator/frm_baud_calculator.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
@@ -35,7 +36,7 @@ protected:
         gLngId = 2;
         saved = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             P::Answer a = P::defaultAnswer(r);
             if (r.kind == P::Request::Kind::MessageBox && (r.style & 7) == P::YesNoCancel)
@@ -78,7 +79,7 @@ protected:
     QStringList boxTexts() const
     {
         QStringList t;
-        for (const P::Request& r : P::history())
+        for (const P::Request& r : kivtest::promptHistory())
             t << r.text;
         return t;
     }
@@ -120,7 +121,7 @@ TEST_F(CalcWindow, CalculateListsTheRowsAndPreselectsTheBestThenApplyWritesIt)
     frmBaudCalculator* w = open();
     w->show();
     QTest::mouseClick(w->cdCalcAllRates, Qt::LeftButton);
-    EXPECT_TRUE(P::history().empty()) << boxTexts().join('|').toStdString();
+    EXPECT_TRUE(kivtest::promptHistory().empty()) << boxTexts().join('|').toStdString();
     ASSERT_EQ(w->MSHFlexGrid1->rowCount(), 25);
     for (int r = 0; r < 9; ++r)
         EXPECT_EQ(cell(w, r, 3), QStringLiteral("125.00")) << r;
@@ -185,11 +186,11 @@ TEST_F(CalcWindow, ApplyRefusesNoResultsAndSeveralRowsAndIsOffWithoutProjectOrBu
     frmBaudCalculator* w = open();
     w->cdTakeChoice_Click();
     EXPECT_EQ(boxTexts(), QStringList{"There are no calculation results!"});
-    EXPECT_EQ(P::history().back().title, QStringLiteral("cdTakeChoice_Click"));
+    EXPECT_EQ(kivtest::promptHistory().back().title, QStringLiteral("cdTakeChoice_Click"));
     w->cdCalcAllRates_Click();
     w->MSHFlexGrid1->selectionModel()->select(w->MSHFlexGrid1->model()->index(3, 0),
                                              QItemSelectionModel::Select | QItemSelectionModel::Rows);
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdTakeChoice_Click();
     EXPECT_EQ(boxTexts(), QStringList{"You selected several lines! Select only one line."});
     EXPECT_TRUE(written.empty());
@@ -202,10 +203,10 @@ TEST_F(CalcWindow, ApplyRefusesNoResultsAndSeveralRowsAndIsOffWithoutProjectOrBu
     w->refreshApplyEnabled();
     EXPECT_FALSE(w->cdTakeChoice->isEnabled());
     w->MSHFlexGrid1->setCurrentCell(0, 0, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdTakeChoice_Click();
     EXPECT_TRUE(written.empty());
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(CalcWindow, BadInputsAndTheClockQuestionLeaveTheGridAlone)
@@ -214,25 +215,25 @@ TEST_F(CalcWindow, BadInputsAndTheClockQuestionLeaveTheGridAlone)
     w->tbBaudWish->setText("4");
     QTest::keyClick(w->tbBaudWish, Qt::Key_Return);
     EXPECT_EQ(boxTexts(), QStringList{"Baudrate invalid, value range 5 ... 1000 kbit/s."});
-    EXPECT_EQ(P::history().back().title, QStringLiteral("CheckValues"));
+    EXPECT_EQ(kivtest::promptHistory().back().title, QStringLiteral("CheckValues"));
     EXPECT_EQ(w->MSHFlexGrid1->rowCount(), 1);
 
     w->tbBaudWish->setText("125");
     w->tbOsc->setText("8.0");
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     answer = P::No;
     w->cdCalcAllRates_Click();
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_TRUE(P::history()[0].text.startsWith("On module runs a 8MHz oscillator."));
-    EXPECT_EQ(P::history()[0].title, QStringLiteral("cdCalcAllRates"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith("On module runs a 8MHz oscillator."));
+    EXPECT_EQ(kivtest::promptHistory()[0].title, QStringLiteral("cdCalcAllRates"));
     EXPECT_EQ(w->MSHFlexGrid1->rowCount(), 1) << "No ends the calculation";
     answer = P::Yes;
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdCalcAllRates_Click();
     EXPECT_EQ(w->MSHFlexGrid1->rowCount(), 25);
 
     w->tbAllowed->setText("0.4");
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     w->tbOsc->setText("8");
     w->cdCalcAllRates_Click();
     EXPECT_EQ(boxTexts().last().left(40), LNG_Get_Text(740).left(40));
@@ -246,7 +247,7 @@ TEST_F(CalcWindow, FourMegahertzModuleAndTheBusClockBox)
     frmBaudCalculator* w = open();
     EXPECT_EQ(w->tbOsc->text(), QStringLiteral("4"));
     w->cdCalcAllRates_Click();
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     std::vector<CAN_Bittiming_Result> expect;
     CAN_Bittiming_Search(expect, 4, 2, 125, 80);
     EXPECT_EQ(w->MSHFlexGrid1->rowCount(), int(expect.size()));
@@ -255,9 +256,9 @@ TEST_F(CalcWindow, FourMegahertzModuleAndTheBusClockBox)
     QTest::mouseClick(w->chUseBusClock, Qt::LeftButton);
     EXPECT_EQ(w->tbOsc->text(), QStringLiteral("24"));
     EXPECT_FALSE(w->tbOsc->isEnabled());
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdCalcAllRates_Click();
-    EXPECT_TRUE(P::history().empty()) << "the bus clock in the box matches the module";
+    EXPECT_TRUE(kivtest::promptHistory().empty()) << "the bus clock in the box matches the module";
     w->cdTakeChoice_Click();
     ASSERT_EQ(written.size(), 1u);
     EXPECT_EQ(written[0].clockSource, 1);

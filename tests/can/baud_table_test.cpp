@@ -4,6 +4,7 @@
 #include "can/can_baud_table.h"
 #include "can/can_access_port.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 
 #include <QComboBox>
@@ -17,7 +18,7 @@ protected:
     {
         gLngId = 2;
         kiv::wiring::wireCanAccess();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override
@@ -84,7 +85,7 @@ TEST_F(BaudTableTest, MissesGiveTheModeDefaultAndAMessage)
     }
     get(5, 7215);
     EXPECT_EQ(lastErr, QStringLiteral("Data rate not found: 1C2Fh (7215) at CAN_BAUD_REG_TO_TXT"));
-    EXPECT_TRUE(kiv::prompt::history().empty()) << "a non-empty error text shows nothing";
+    EXPECT_TRUE(kivtest::promptHistory().empty()) << "a non-empty error text shows nothing";
     EXPECT_TRUE(get(9, 1).isNull());
     EXPECT_TRUE(lastErr.endsWith(QStringLiteral(") at "))) << lastErr.toStdString();
 }
@@ -103,13 +104,13 @@ TEST_F(BaudTableTest, UserFlagAdmitsUserRates)
 TEST_F(BaudTableTest, AMissWithEmptyErrorTextShowsABoxUnlessFlashingFromTheCommandLine)
 {
     get(5, 7215, 0, nullptr, false);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, QStringLiteral("Combobox_CAN_Get"));
-    EXPECT_TRUE(kiv::prompt::history()[0].style & kiv::prompt::Critical);
-    kiv::prompt::clearHistory();
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, QStringLiteral("Combobox_CAN_Get"));
+    EXPECT_TRUE(kivtest::promptHistory()[0].style & kiv::prompt::Critical);
+    kivtest::clearPromptHistory();
     kiv::can::canAccessPort().flashCmdMode = [] { return true; };
     get(5, 7215, 0, nullptr, false);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     EXPECT_TRUE(lastErr.isEmpty());
 }
 

@@ -1,6 +1,7 @@
 // Bit timing: register words packed and unpacked, rates, register texts and the search.
 #include "can/can_bittiming.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
@@ -19,7 +20,7 @@ protected:
         savedHandlers = gErrorHandlersOn;
         gErrorHandlersOn = true;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override
@@ -43,7 +44,7 @@ TEST_F(BittimingTest, PacksTheFieldsAndCapsTheJumpWidthAtTwo)
     EXPECT_EQ(CAN_Bittiming_To_Reg(4, 4, 13, 2), 0x431C);
     EXPECT_EQ(CAN_Bittiming_To_Reg(1, 1, 5, 2), 0x0014);
     EXPECT_EQ(CAN_Bittiming_To_Reg(4, 64, 16, 8), 0x7F7F);   // largest word: bit 15 and bit 7 clear
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(BittimingTest, AFieldOutsideItsRangeIsReportedAndGivesZero)
@@ -51,16 +52,16 @@ TEST_F(BittimingTest, AFieldOutsideItsRangeIsReportedAndGivesZero)
     struct Fields { int16_t sjw, presc, tseg1, tseg2; };
     for (const Fields& f : {Fields{1, 65, 13, 2}, Fields{1, 0, 13, 2}, Fields{1, 4, 17, 2}, Fields{1, 4, 13, 9},
                             Fields{0, 4, 13, 2}, Fields{1, 4, 0, 2}, Fields{1, 4, 13, 0}}) {
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         EXPECT_EQ(CAN_Bittiming_To_Reg(f.sjw, f.presc, f.tseg1, f.tseg2), 0);
-        ASSERT_EQ(kiv::prompt::history().size(), 1u);
-        EXPECT_EQ(kiv::prompt::history()[0].text, QStringLiteral("ERROR: Overflow"));
-        EXPECT_EQ(kiv::prompt::history()[0].title, QStringLiteral("CAN_Bittiming_To_Reg"));
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+        EXPECT_EQ(kivtest::promptHistory()[0].text, QStringLiteral("ERROR: Overflow"));
+        EXPECT_EQ(kivtest::promptHistory()[0].title, QStringLiteral("CAN_Bittiming_To_Reg"));
     }
     gErrorHandlersOn = false;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     EXPECT_EQ(CAN_Bittiming_To_Reg(1, 65, 13, 2), 0);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(BittimingTest, UnpacksEveryFieldOfAWordNegativeOrNot)
@@ -125,7 +126,7 @@ TEST_F(BittimingTest, CodesAreNamedByTheTableElseByTheirRate)
     EXPECT_EQ(CAN_Baud_Reg_To_Text(-30584), QStringLiteral("user-def"));
     EXPECT_EQ(CAN_Baud_Reg_To_Text(0x1C2F), QStringLiteral("13.79k"));
     EXPECT_EQ(CAN_Baud_Reg_To_Text(0x411C), QStringLiteral("250k"));
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(BittimingTest, SearchFor125kAtEightyFivePercentStartsWithTheTableTiming)
@@ -220,7 +221,7 @@ TEST_F(BittimingTest, SearchFindsNothingWhereNoTimingIsCloseEnough)
     for (const CAN_Bittiming_Result& r : rows)
         seen = seen || r.Baud == 118;
     EXPECT_TRUE(seen);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(BittimingTest, ARowExactlyAtTheAllowedDeviationIsNotKept)
@@ -251,8 +252,8 @@ TEST_F(BittimingTest, AnOscillatorWhoseClockOverflowsIsReported)
 {
     std::vector<CAN_Bittiming_Result> rows;
     EXPECT_EQ(CAN_Bittiming_Search(rows, 2148, 4, 125, 85), 5);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, QStringLiteral("CAN_Bittiming_Search"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, QStringLiteral("CAN_Bittiming_Search"));
     EXPECT_EQ(CAN_Bittiming_Search(rows, 2147, 100, 1000, 85), 0);
 }
 

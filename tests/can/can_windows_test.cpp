@@ -13,6 +13,7 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/registry/registry_store.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -81,7 +82,7 @@ protected:
     std::vector<QString> boxTexts() const
     {
         std::vector<QString> out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             out.push_back(r.text);
         return out;
     }
@@ -198,7 +199,7 @@ TEST_F(CanWindowsTest, VectorWindowWithoutChannelsOrDriver)
     EXPECT_EQ(w->Combo1->count(), 0);
     EXPECT_EQ(boxTexts().back(),
               QStringLiteral("Error during reading configuration of Vector interface:\r\nvxlapi.dll not found!"));
-    EXPECT_EQ(kiv::prompt::history().back().title, QStringLiteral("Form_Load"));
+    EXPECT_EQ(kivtest::promptHistory().back().title, QStringLiteral("Form_Load"));
 }
 
 TEST_F(CanWindowsTest, ClientConfigWithoutNets)
@@ -239,7 +240,7 @@ TEST_F(CanWindowsTest, ClientConfigConnectsChangesRateAndDisconnects)
     EXPECT_EQ(w->cbCanHW[0]->palette().color(QPalette::Base), QColor(0xFF, 0xC0, 0xC0));
 
     w->cbConnect[0]->click();
-    ASSERT_EQ(gCanChannelOpen[0], -1) << (kiv::prompt::history().empty() ? std::string() : boxTexts().back().toStdString());
+    ASSERT_EQ(gCanChannelOpen[0], -1) << (kivtest::promptHistory().empty() ? std::string() : boxTexts().back().toStdString());
     EXPECT_EQ(gCanApiClients[0].Active, 1);
     EXPECT_EQ(gCanApiClients[0].ClientName, QStringLiteral("CL1_CAN2"));
     EXPECT_EQ(w->cbCanHW[0]->palette().color(QPalette::Base), QColor(0x80, 0xFF, 0x80));

@@ -7,6 +7,7 @@
 #include "can/can_status.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "tests/common/canbus_fixture.h"
 
@@ -102,9 +103,9 @@ TEST_F(SontheimTest, ResetReopensAndShowsAFailure)
     EXPECT_EQ(gCanChannelOpen[0], -1);
     ASSERT_EQ(kiv::can::driverControl(QStringLiteral("libsieca132.so"), QStringLiteral("fault canOpen -17")), 0);
     EXPECT_EQ(CAN_Interface_Reset(ch, text), 2);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, QStringLiteral("CAN_Interface_Reset"));
-    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(QStringLiteral("Sontheim-Adapter Error Init: -17")));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, QStringLiteral("CAN_Interface_Reset"));
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith(QStringLiteral("Sontheim-Adapter Error Init: -17")));
 }
 
 TEST_F(SontheimTest, StatusIsAlwaysZero)

@@ -4,6 +4,7 @@
 #include "codegen/table_writers.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
@@ -23,7 +24,7 @@ void CodegenTest::SetUp()
     gErrorHandlersOn = true;
     gLngId = 2;
     kiv::codegen::setCodegenDateSource([] { return QDate(2026, 3, 4); });
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
 }
 

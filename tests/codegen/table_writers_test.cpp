@@ -4,6 +4,7 @@
 #include "projectdb/left_align_text.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "tests/codegen/codegen_fixture.h"
 
@@ -148,7 +149,7 @@ TEST_F(TableWriters, ParameterAndDigoutReferencesAreResolved)
     EXPECT_TRUE(text.contains(cell22(",Supply") + cell22(",0") + "},")) << "AIN_1 by its base name";
     EXPECT_TRUE(text.contains(cell22(",Start_Button") + "},")) << "DIN_1 by its base name";
     EXPECT_TRUE(text.contains(cell22(",3") + "},"));
-    const auto& boxes = kiv::prompt::history();
+    const auto& boxes = kivtest::promptHistory();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "save_OS_IO_TABLES_C_File");
     EXPECT_EQ(boxes[0].text, "Error in table ANALOG_PIN_DEF: \r\n"
@@ -381,8 +382,8 @@ TEST_P(WriterFailures, ReportAndRemoveOnlyStaleTableSources)
         EXPECT_EQ(readBytes(path), QByteArray("old content\r\n"));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files).size(), p.missingFolder || tableSource ? 0 : 1)
         << "no temporary file left";
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    const auto& box = kiv::prompt::history().back();
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    const auto& box = kivtest::promptHistory().back();
     EXPECT_TRUE(box.text.startsWith("ERROR: \"")) << box.text.toStdString();
     EXPECT_EQ(box.title.toStdString().rfind("save_", 0), 0u);
 }
@@ -406,7 +407,7 @@ TEST_F(TableWriters, InvalidHexIsReportedAndCountsAsZero)
     fillSingleBusProject(37);
     gCAN_Block[0].can_id = "0xZZ";
     ASSERT_EQ(save_CAN_DB_TABLES_H_File(dir.file("can_db_tables.h")), 0);
-    const auto& boxes = kiv::prompt::history();
+    const auto& boxes = kivtest::promptHistory();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, "eliminate_0x");
     EXPECT_EQ(boxes[0].text, "The following value is novalid hex value: 0xZZ");

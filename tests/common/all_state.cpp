@@ -4,6 +4,7 @@
 #include "production/production_log.h"
 #include "shell/main/wiring.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 
 namespace kivtest {
 
@@ -23,7 +24,7 @@ void kivtest::placeholdUnbuiltWindows()
     using kiv::windows::Window;
     for (int i = 0; i < int(Window::Count); ++i)
         if (!kiv::windows::windowBuilt(Window(i)))
-            kiv::windows::setWindowPlaceholder(Window(i));
+            kivtest::setWindowPlaceholder(Window(i));
 }
 
 namespace kivtest {

@@ -8,6 +8,7 @@
 #include "can/can_access_port.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/settings/settings.h"
@@ -52,7 +53,7 @@ void CanBusFixture::SetUp()
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));
     kiv::can::VirtualBusClient::setHubProgram((canBinDir() + QStringLiteral("/kiv-canhub")).toStdString());
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
 }
 

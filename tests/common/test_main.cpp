@@ -1,6 +1,7 @@
 // Entry point of every test program: a QApplication on the offscreen platform, then GoogleTest.
 #include "shell/main/wiring.h"
 #include "tests/common/all_state.h"
+#include "tests/common/recorders.h"
 
 #include <QApplication>
 #include <QTemporaryDir>
@@ -39,6 +40,11 @@ int main(int argc, char** argv)
     kiv::wiring::wirePorts();
     // the event log's calls, which the program does not keep
     kivtest::installEventLogRecorder();
+    // the prompt requests, the shows of unbuilt windows and the procedures' errors, which the
+    // program does not keep either
+    kivtest::installPromptRecorder();
+    kivtest::installWindowShowRecorder();
+    kivtest::installProcedureErrorRecorder();
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new FreshUserSettings);
     return RUN_ALL_TESTS();

@@ -17,6 +17,7 @@
 #include "shell/main/wiring.h"
 #include "shell/command_line/command_line.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -112,7 +113,7 @@ protected:
         kiv::instance::setLockFolder(station.folder());
         kiv::apislots::setOtherInstanceTest([] { return false; });
         kiv::protect::setKeyFilePath(station.folder() + "/protect.key");
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override
@@ -134,7 +135,7 @@ protected:
     QStringList boxes() const
     {
         QStringList out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.title + ": " + r.text;
         return out;
     }

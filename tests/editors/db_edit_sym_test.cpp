@@ -14,6 +14,7 @@
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"
 #include "tests/editors/editors_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -89,7 +90,7 @@ protected:
         kiv::windows::showWindow(kiv::windows::Window::frmDB_Edit);
         frmDB_Edit* w = kiv::candb::dbEditWindow();
         EXPECT_NE(w, nullptr);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         return w;
     }
     static QString readText(const QString& path)

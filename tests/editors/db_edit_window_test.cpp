@@ -14,6 +14,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 #include "tests/editors/editors_fixture.h"
 
 #include <QApplication>
@@ -517,7 +518,7 @@ TEST_F(DbEditWindow, AWriterFailureIsReportedAndTheWindowCloses)
 TEST_F(DbEditWindow, TheSystemWindowsModuleTestButtonIsDisabledWhileTheEditorIsLoaded)
 {
     makeProject({11, 4});
-    kiv::windows::setWindowPlaceholder(kiv::windows::Window::frmModultestEdit);
+    kivtest::setWindowPlaceholder(kiv::windows::Window::frmModultestEdit);
     kiv::flasher::installSystemWindow();
     frmSystem_Show();
     frmSystem* s = kiv::flasher::systemWindow();

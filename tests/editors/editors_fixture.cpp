@@ -2,6 +2,7 @@
 
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
+#include "tests/common/recorders.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -14,7 +15,7 @@ void EditorsTest::SetUp()
 {
     resetAllState();
     gLngId = 2;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
         if (m_answers.empty())
             return kiv::prompt::defaultAnswer(r);
@@ -44,7 +45,7 @@ QString EditorsTest::makeCanDb(int version, const QString& folder)
 QStringList EditorsTest::boxes() const
 {
     QStringList out;
-    for (const auto& r : kiv::prompt::history())
+    for (const auto& r : kivtest::promptHistory())
         out << r.title + QStringLiteral(": ") + r.text;
     return out;
 }

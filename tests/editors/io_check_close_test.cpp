@@ -7,6 +7,7 @@
 #include "graph/graph_globals.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/recorders.h"
 
 #include <QDir>
 #include <QFile>
@@ -71,7 +72,7 @@ protected:
     QString questions() const
     {
         QString q;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             if (r.title == QStringLiteral("cbClose"))
                 q += r.text;
         return q;
@@ -201,7 +202,7 @@ TEST_F(IoCheckCloseRun, WriterFailuresAreReportedOnceEachAndTheEditorUnloads)
     for (bool handlers : {true, false}) {
         SCOPED_TRACE(handlers);
         gErrorHandlersOn = handlers;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         unloads = 0;
         EXPECT_EQ(run(), CheckCloseEnd::Generated);
         const QStringList b = boxes();

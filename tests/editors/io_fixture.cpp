@@ -3,6 +3,7 @@
 #include "tests/common/all_state.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/recorders.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -50,7 +51,7 @@ void IoEditorsTest::SetUp()
     gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_TEST.MDB"), .Product_Name = QStringLiteral("TEST"), .ZNR_List = {}}};
     gProduct_Count = 1;
     gProduct_Index = 0;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
         kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);
         if (r.kind == kiv::prompt::Request::Kind::Input) {
@@ -128,7 +129,7 @@ QByteArray IoEditorsTest::digest(const QString& path)
 QStringList IoEditorsTest::boxes() const
 {
     QStringList out;
-    for (const auto& r : kiv::prompt::history())
+    for (const auto& r : kivtest::promptHistory())
         out << r.title + QStringLiteral(": ") + r.text;
     return out;
 }

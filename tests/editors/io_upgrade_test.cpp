@@ -8,6 +8,7 @@
 #include "graph/graph_globals.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/recorders.h"
 
 #include <QDir>
 #include <QFile>
@@ -154,7 +155,7 @@ TEST_F(IoUpgrade, ASaverFailingHalfWayLeavesTheSourceAndRemovesTheCopy)
     EXPECT_TRUE(leftovers().isEmpty());
     EXPECT_FALSE(QFileInfo::exists(data(QStringLiteral("IO_DEF_A_OLD.MDB"))));
     // interactive: the same, with the "finished with errors" notice
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     EXPECT_EQ(update_io_def_database(templ, source, QStringLiteral("1")), 3);
     EXPECT_EQ(digest(source), before);
     EXPECT_TRUE(leftovers().isEmpty());
@@ -328,7 +329,7 @@ TEST_P(IoUpgradeOldFolder, RefusalsCopyNothing)
         QDir().mkpath(data(QStringLiteral("OLD_IO_DEFs_2")));
     answerInput(c.input);
     mIO_DEF_updaten_ALL_Click();
-    const auto& h = kiv::prompt::history();
+    const auto& h = kivtest::promptHistory();
     ASSERT_GE(h.size(), 3u);
     EXPECT_EQ(h[1].title, QStringLiteral("Exists already"));
     EXPECT_EQ(h[1].text, LNG_Get_Text(2274) + gDataPath + QStringLiteral("/OLD_IO_DEFs") + LNG_Get_Text(2275));

@@ -3,6 +3,7 @@
 #include "editors/sym/sym_export.h"
 #include "editors/sym/sym_import.h"
 #include "tests/editors/sym_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QFileInfo>
 
@@ -187,7 +188,7 @@ TEST_F(SymExport, ThePagesOfAMessageGoOutTogetherWhenABlockStandsBetweenThem)
         for (const auto& d : gCAN_DP)
             dps << d.variable_Name + "@" + d.CAN_Block_Name + ":" + d.bit_start;
         EXPECT_EQ(dps, (QStringList{"a@Gear_P:8", "b@Gear_R:16", "o@Other:0"}));
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
 }
 
@@ -280,7 +281,7 @@ TEST_F(SymExport, LetterSequenceAndTheLimitsOfFormat31)
         {"no length", {blockRow("P", "0x100")}, {dpRow("a", "P", 0, 0)}},
     };
     for (const Refusal& r : refusals) {
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         setTables(r.blocks, r.dps);
         EXPECT_EQ(ExportSymFile(dir.file("r.sym"), 0), 4) << r.what;
         ASSERT_EQ(boxes().size(), 1) << r.what;

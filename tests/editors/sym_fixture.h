@@ -7,6 +7,7 @@
 #include "platform/codepage/codepage.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
@@ -25,7 +26,7 @@ protected:
     {
         resetAllState();
         gLngId = 2;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             using K = kiv::prompt::Request::Kind;
             if (r.kind == K::Input && !inputs.empty()) {
@@ -80,7 +81,7 @@ protected:
     static QStringList boxes()
     {
         QStringList out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.title + QStringLiteral(": ") + r.text;
         return out;
     }

@@ -2,6 +2,7 @@
 #include "editors/sym/sym_lines.h"
 #include "editors/sym/sym_number.h"
 #include "tests/editors/sym_fixture.h"
+#include "tests/common/recorders.h"
 
 namespace kivtest {
 namespace {
@@ -191,7 +192,7 @@ TEST_F(SymLines, EnumerationsNamesAndFaults)
     };
     for (const Fault& c : {Fault{"enum X(0=\"A\", 1)", 3119, 1}, Fault{"enum X(0=\"A\", 1=\"B)", 3120, 1},
                            Fault{"enum X(0=\"A\", xyz)", 3121, 1}}) {
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         ENUM_STR r;
         EXPECT_FALSE(getSymEnum(QString::fromLatin1(c.text), r, 0)) << c.text;
         EXPECT_EQ(r.member_names.size(), c.kept) << c.text;

@@ -5,6 +5,7 @@
 #include "editors/sym/sym_tools_port.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "tests/editors/sym_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -53,7 +54,7 @@ TEST_F(SymMenuTools, SwapCommandDescribesOnceAndWritesThePcanCopy)
     EXPECT_EQ(readLines(target), (QStringList{"{RECEIVE}", "[A]", "ID=100h", ""}));
     EXPECT_EQ(boxes(), (QStringList{"mSymbolconvertPCAN: " + LNG_Get_Text(2286) + "\r\n\r\n" + LNG_Get_Text(2287),
                                     "mSymbolconvertPCAN: " + LNG_Get_Text(2288) + target + LNG_Get_Text(2289)}));
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     mSymbolconvertPCAN_Click(); // cancelled: no description again, nothing else
     EXPECT_TRUE(boxes().isEmpty());
     mSymbolconvertPCAN_Click(); // a source that is not there
@@ -74,11 +75,11 @@ TEST_F(SymMenuTools, EnumCommandAsksBeforeReplacingAndReportsFailures)
     ASSERT_EQ(boxes().size(), 2);
     EXPECT_TRUE(boxes()[0].startsWith("mEnumConvert: " + LNG_Get_Text(2329) + "\r\n\r\nLiest aus einer *.h-Datei"));
     EXPECT_EQ(boxes()[1], "mEnumConvert: " + LNG_Get_Text(2330) + h + LNG_Get_Text(2331));
-    EXPECT_EQ(kiv::prompt::history()[1].style & 0xF, int(P::YesNoCancel));
+    EXPECT_EQ(kivtest::promptHistory()[1].style & 0xF, int(P::YesNoCancel));
     buttons = {P::Yes};
     mEnumConvert_Click();
     EXPECT_EQ(readLines(h + ".sym").last(), "enum Enum_Defines(1=\"A\")");
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     mEnumConvert_Click();
     EXPECT_EQ(boxes().last(), "mEnumConvert: " + LNG_Get_Text(2332));
 }
@@ -192,8 +193,8 @@ TEST_F(SymConvertTool, WritesTheCTablesIntoASubFolderWithTheChosenBaudrates)
     const QString out = dir.file("work/demo");
     EXPECT_TRUE(QFileInfo(out + "/can_db_tables.c").isFile()) << boxes().join('\n').toStdString();
     EXPECT_TRUE(QFileInfo(out + "/can_db_tables.h").isFile());
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    const auto& hist = kiv::prompt::history();
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    const auto& hist = kivtest::promptHistory();
     EXPECT_EQ(hist[0].text, LNG_Get_Text(2281) + "\r\n\r\n" + LNG_Get_Text(2282) + "\r\n" + LNG_Get_Text(2283));
     ASSERT_GE(hist.size(), 2u);
     EXPECT_EQ(hist[1].kind, kiv::prompt::Request::Kind::Input);
@@ -231,7 +232,7 @@ TEST_F(SymConvertTool, TheProductDatabaseOfTheDataFolderAndRefusals)
 
     // the product's database of the data folder, no CAN database
     makeIoDef(dir.file("data/IO_DEF_TEST.MDB"), "1");
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     chosen = {symPath};
     mSymbolconvert_Click();
     ASSERT_EQ(boxes().size(), 2);
@@ -240,7 +241,7 @@ TEST_F(SymConvertTool, TheProductDatabaseOfTheDataFolderAndRefusals)
 
     // one bus: a single number, written into row 0; a definition that is not there ends it
     makeCanDp(dir.file("data/CAN_DP.MDB"), {"1M"});
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     chosen = {symPath, symPath};
     inputs = {QString("11"), QString("10"), QString("2")};
     buttons = {P::Ok, P::Retry};
@@ -250,10 +251,10 @@ TEST_F(SymConvertTool, TheProductDatabaseOfTheDataFolderAndRefusals)
     EXPECT_EQ(b.last(), "mSymbolconvert: ERROR: \"" + LNG_Get_Text(3130) + "10\"");
     EXPECT_EQ(gProject_CAN_Baudrate[0].Baudrate, "1M");
     EXPECT_FALSE(QFileInfo::exists(dir.file("work/demo")));
-    EXPECT_EQ(kiv::prompt::history()[1].defaultText, "6");
-    EXPECT_TRUE(kiv::prompt::history()[1].text.endsWith("2:\t500k\r\n"));
+    EXPECT_EQ(kivtest::promptHistory()[1].defaultText, "6");
+    EXPECT_TRUE(kivtest::promptHistory()[1].text.endsWith("2:\t500k\r\n"));
 
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     mSymbolconvert_Click(); // the info box, then the second choice: "2"
     EXPECT_EQ(gProject_CAN_Baudrate[0].Baudrate, "500k");
     EXPECT_TRUE(QFileInfo(dir.file("work/demo/can_db_tables.c")).isFile()) << boxes().join('\n').toStdString();

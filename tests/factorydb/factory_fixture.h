@@ -4,6 +4,7 @@
 
 #include "factorydb/factorydb_globals.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/store_kit.h"
@@ -21,7 +22,7 @@ protected:
         kiv::factorydb::resetFactorydbGlobals();
         gErrorHandlersOn = true;
         installFixedClockAndStation();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         QString err;
         ASSERT_TRUE(store.create(GetParam(), dir, QStringLiteral("factory"), err)) << err.toStdString();
@@ -30,15 +31,15 @@ protected:
     void TearDown() override
     {
         if (!store.secret().isEmpty())
-            for (const auto& r : kiv::prompt::history())
+            for (const auto& r : kivtest::promptHistory())
                 EXPECT_FALSE(r.text.contains(store.secret()) || r.title.contains(store.secret()))
                     << "password shown in a box";
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         restoreClockAndStation();
         gErrorHandlersOn = false;
     }
-    const std::vector<kiv::prompt::Request>& boxes() const { return kiv::prompt::history(); }
+    const std::vector<kiv::prompt::Request>& boxes() const { return kivtest::promptHistory(); }
     void insert(const QString& table, const QVariantMap& values)
     {
         QString err;

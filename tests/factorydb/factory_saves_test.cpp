@@ -10,6 +10,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/file_lock/file_lock.h"
 #include "tests/factorydb/factory_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -416,7 +417,7 @@ TEST_P(Saves, ARefusedSaveOnALockedStoreSaysWhyInTheErrorText)
         ASSERT_TRUE(holder.open());
         QSqlQuery q(holder);
         ASSERT_TRUE(q.exec("BEGIN EXCLUSIVE")) << q.lastError().text().toStdString();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         rec.Bezeichnung = "neu";
         EXPECT_EQ(save(0, rec), 3);
         EXPECT_FALSE(lastErr.isEmpty());
@@ -459,7 +460,7 @@ TEST_P(Saves, AMissingShareOrAnUnwritableLogKeepTheWrite)
     // the log file's place taken by a folder: the append fails
     gProductionShare_Path = dir.file("share");
     QDir().mkpath(sv::changeLogPath());
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     rec.Bezeichnung = "neu";
     EXPECT_EQ(save(0, rec, &change), 0);
     EXPECT_EQ(change, "caller");
@@ -536,7 +537,7 @@ TEST_P(Saves, AnAbsentArticleIsLoggedAgainstTheEmptyRecordAndTheChangeLogsStatus
     gProductionShare_Path = dir.file("share");
     QFile::remove(sv::changeLogPath());
     ASSERT_TRUE(QDir().mkpath(sv::changeLogPath()));
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     err.clear();
     va.Artikelbezeichnung = "neu";
     EXPECT_EQ(DB_ADO_Produktion_Save_Verkaufsartikel(0, va, err), 3);
@@ -592,7 +593,7 @@ TEST_P(Backups, NoBackupFolderOrAHeldStoreStillSave)
     QFile old(backupFolder() + "/" + storeBase() + "_0_A_b_20250101_000000.db");
     ASSERT_TRUE(old.open(QIODevice::WriteOnly));
     old.close();
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     HolderProcess reader;
     ASSERT_TRUE(reader.start("exec sleep 60 < \"$1\"", storePath()));
     rec.Bezeichnung = "neu";

@@ -1,6 +1,7 @@
 // Label lines and variables from the test-system store, on every back-end.
 #include "factorydb/operators/label_def.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/store_kit.h"
@@ -20,7 +21,7 @@ protected:
         op::resetLabelGlobals();
         op::setLabelLocale(QLocale(QLocale::German, QLocale::Germany));
         gErrorHandlersOn = true;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         QString err;
         ASSERT_TRUE(store.create(GetParam(), dir, QStringLiteral("probatix"), err)) << err.toStdString();
@@ -33,7 +34,7 @@ protected:
     void TearDown() override
     {
         if (!store.secret().isEmpty()) {
-            for (const auto& b : kiv::prompt::history())
+            for (const auto& b : kivtest::promptHistory())
                 EXPECT_FALSE(b.text.contains(store.secret()));
         }
         kiv::prompt::clearScriptedHandler();
@@ -129,12 +130,12 @@ TEST_P(LabelStore, MissingStoreOrNoVariablesLeaveTheTableUnloaded)
     const QString kept = gProbatixdatenbank_Path;
     gProbatixdatenbank_Path = dir.file("none.mdb");
     EXPECT_EQ(DB_ADO_Probatix_Init_Label_Kenner(), 3);
-    EXPECT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory().size(), 1u);
     std::vector<QString> lines;
     QString err;
     EXPECT_EQ(DB_ADO_Probatix_Read_Label_Def(5, "0", lines, err, false), 3);
     EXPECT_EQ(err, "Probatix-Datenbank nicht gefunden: " + dir.file("none.mdb"));
-    EXPECT_EQ(kiv::prompt::history().size(), 1u);  // no box from the line reader
+    EXPECT_EQ(kivtest::promptHistory().size(), 1u);  // no box from the line reader
     EXPECT_EQ(DB_ADO_Probatix_Set_Label_Kenner("KIV_TNR", "1", err), 3);
     EXPECT_EQ(err, "Fehler beim Initialisieren der Kenner");
     EXPECT_FALSE(gLabelKenner);

@@ -7,6 +7,7 @@
 #include "factorydb/werksdaten_read.h"
 #include "shell/main/menu_actions.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/factory_fixture.h"
@@ -30,7 +31,7 @@ protected:
         kiv::factorydb::resetFactorydbGlobals();
         gErrorHandlersOn = true;
         installFixedClockAndStation();
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         QString err;
         ASSERT_TRUE(central.create(GetParam(), dir, "log", err)) << err.toStdString();
@@ -125,7 +126,7 @@ TEST_P(LogQueries, NextSerialDefaultsWithoutRows)
     EXPECT_EQ(r.Seriennummer_Alt, 0);
     EXPECT_EQ(r.Seriennummer_Geschrieben, 0);
     EXPECT_EQ(r.Logdaten_Alt_Existiert, 0);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_P(LogQueries, NextSerialTakesTheOrderOfTheHighestSerial)
@@ -191,7 +192,7 @@ TEST_P(LogQueries, CountsListsAndTraceCodes)
     EXPECT_EQ(v, 9002);
     ASSERT_EQ(read(9, r, "66", &v), 0);
     EXPECT_EQ(v, -1);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_P(LogQueries, TraceTextsThatAreNoWholeNumberQueryNothing)
@@ -203,7 +204,7 @@ TEST_P(LogQueries, TraceTextsThatAreNoWholeNumberQueryNothing)
         EXPECT_EQ(v, 12345);
         EXPECT_FALSE(err.isEmpty());
     }
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_P(LogQueries, OrderSummaryEndsEveryEntryWithAComma)
@@ -224,7 +225,7 @@ TEST_P(LogQueries, AMissingCentralStoreGivesThreeAndTheSwitchReadsTheCatalog)
     EXPECT_EQ(read(1, r, "4711"), 3);
     EXPECT_EQ(r.Logdaten_Alt_Existiert, 1);
     EXPECT_EQ(r.Seriennummer, 0);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 
     gLogdatenbank_Path = central.setting();
     bg("4711", "FA5", 40, 0, 20, "Manuell", T0, 0, &catalog);
@@ -395,8 +396,8 @@ TEST_P(LogQueries, OldFilesOfArticles)
     oldFile("VA-3", {{{"VA_Auftragsnummer", "VA100"}, {"Seriennummer", 2}}});
     r.Teilenummer = "4711";
     EXPECT_EQ(readProd(0, r, "VA-3"), 3);
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].title, "DB_ADO_Read_Logdaten_Produktion");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "DB_ADO_Read_Logdaten_Produktion");
 
     // mode 5 from the old file of the part number
     oldFile("0815", {{{"Teilenummer", "0815"}, {"Seriennummer", 77}, {"VA_Artikelnummer", "VA-OLD"}}});
@@ -459,7 +460,7 @@ TEST(LogStructure, TheMenuTakesAGoodStoreAndRefusesOneWithArticleTables)
 {
     using kiv::menu::toolPort;
     const kiv::menu::ToolPort saved = toolPort();
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     toolPort().checkIdnrVerwaltung = [](const QString& p) { return DB_ADO_Check_IDNrVerwaltung(p).toInt(); };
     toolPort().saveConfig = [](const QString&) { return 0; };
@@ -475,12 +476,12 @@ TEST(LogStructure, TheMenuTakesAGoodStoreAndRefusesOneWithArticleTables)
     int16_t ok = 0;
     kiv::menu::chooseLogdatenbank(path, ok);
     EXPECT_EQ(path, good);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     chosen = bad;
     kiv::menu::chooseLogdatenbank(path, ok);
     EXPECT_EQ(path, good);
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].text, "Datenbank IDNrVerwaltung ist falsch. Sie hat nicht die erwartete Struktur!");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, "Datenbank IDNrVerwaltung ist falsch. Sie hat nicht die erwartete Struktur!");
     toolPort() = saved;
     P::clearScriptedHandler();
 }

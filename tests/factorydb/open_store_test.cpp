@@ -3,6 +3,7 @@
 #include "factorydb/store/open_store.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/common/recorders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,13 +30,13 @@ class OpenStore : public ::testing::TestWithParam<OpenCase> {
 protected:
     void SetUp() override
     {
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override
     {
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
     QString storeFile(Store s)
     {
@@ -64,7 +65,7 @@ TEST_P(OpenStore, ReportsWhatTheCallerAsks)
     if (open)
         EXPECT_TRUE(open->isOpen());
     EXPECT_EQ(missing, c.missingReports);
-    const auto& boxes = kiv::prompt::history();
+    const auto& boxes = kivtest::promptHistory();
     if (c.box.isEmpty()) {
         EXPECT_TRUE(boxes.empty());
     } else {
@@ -85,20 +86,20 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(OpenFactoryStore, MissingStoreGetsTheFactoryBoxWithTheProceduresTitle)
 {
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     QTemporaryDir dir;
     const QString saved = gWerksdatenbank_Path;
     gWerksdatenbank_Path = dir.filePath(QStringLiteral("none.db"));
     EXPECT_EQ(st::openFactoryStore(QStringLiteral("DB_ADO_Read_Werksdaten")), nullptr);
-    const auto& boxes = kiv::prompt::history();
+    const auto& boxes = kivtest::promptHistory();
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].title, QStringLiteral("DB_ADO_Read_Werksdaten"));
     EXPECT_EQ(boxes[0].text, QStringLiteral("Werksdatenbank nicht gefunden: ") + gWerksdatenbank_Path +
                                  QStringLiteral("\r\nGehen Sie auf 'Extras' -> 'Pfad Werksdaten'"));
     gWerksdatenbank_Path = saved;
     kiv::prompt::clearScriptedHandler();
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
 }
 
 } // namespace

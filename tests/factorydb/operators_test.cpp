@@ -3,6 +3,7 @@
 #include "factorydb/operators/operators.h"
 #include "factorydb/store/station_info.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/store_kit.h"
@@ -22,7 +23,7 @@ protected:
         kiv::settings::resetSettings();
         gErrorHandlersOn = true;
         kivtest::factory::installFixedClockAndStation();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         QString err;
         ASSERT_TRUE(store.create(GetParam(), dir, QStringLiteral("probatix"), err)) << err.toStdString();
@@ -30,13 +31,13 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& b : kiv::prompt::history()) {
+        for (const auto& b : kivtest::promptHistory()) {
             EXPECT_FALSE(b.text.contains(kStoredPw)) << "stored password in a box";
             if (!store.secret().isEmpty())
                 EXPECT_FALSE(b.text.contains(store.secret()));
         }
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kivtest::factory::restoreClockAndStation();
         gErrorHandlersOn = false;
     }
@@ -143,15 +144,15 @@ TEST_P(Operators, MissingStoreShowsItsBoxAndKeepsTheList)
     EXPECT_EQ(users.size(), 2u);
     EXPECT_EQ(users[0].Name, "kept");
     EXPECT_EQ(DB_ADO_Probatix_Save_Login(users[0], "x"), 3);
-    ASSERT_EQ(kiv::prompt::history().size(), 2u);
+    ASSERT_EQ(kivtest::promptHistory().size(), 2u);
     // the box names the path, the setting with its file, and where the settings are described
-    const QString text = kiv::prompt::history()[0].text;
+    const QString text = kivtest::promptHistory()[0].text;
     EXPECT_TRUE(text.startsWith("Probatix-Datenbank nicht gefunden: " + dir.file("nope.mdb"))) << text.toStdString();
     EXPECT_TRUE(text.contains("[Production] ProbatixDatenbank")) << text.toStdString();
     EXPECT_TRUE(text.contains(INI_File_Path())) << text.toStdString();
     EXPECT_TRUE(text.contains("docs/settings.md")) << text.toStdString();
-    EXPECT_EQ(kiv::prompt::history()[0].title, "DB_ADO_Probatix_Read_Users");
-    EXPECT_EQ(kiv::prompt::history()[1].title, "DB_ADO_Probatix_Save_Login");
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "DB_ADO_Probatix_Read_Users");
+    EXPECT_EQ(kivtest::promptHistory()[1].title, "DB_ADO_Probatix_Save_Login");
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, Operators,

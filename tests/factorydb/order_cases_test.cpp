@@ -1,6 +1,7 @@
 // The cache states of the order look-up as one case table, each case on an order cache on
 // SQLite and on PostgreSQL with the ERP on PostgreSQL; the clock steps the minute boundaries.
 #include "tests/factorydb/order_fixture.h"
+#include "tests/common/recorders.h"
 
 // the table names only the fields a case changes
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -104,7 +105,7 @@ TEST_P(OrderCases, Case)
         EXPECT_EQ(order.Klischee, k.record.klischee);
         EXPECT_EQ(order.Abfrage_Zeit, k.now.toString("dd.MM.yyyy HH:mm:ss"));
     } else {
-        EXPECT_EQ(kiv::prompt::history().size(), 1u);
+        EXPECT_EQ(kivtest::promptHistory().size(), 1u);
     }
     const auto row = cached("A1");
     ASSERT_EQ(row.has_value(), k.datumAfter != DatumAfter::NoRow);

@@ -4,6 +4,7 @@
 #include "shell/records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -69,7 +70,7 @@ protected:
         kiv::production::resetProductionGlobals();
         gSilentMode = 1;
         gErrorHandlersOn = true;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         ProductionPort p;
         p.extLog = [this](const QString& t, int32_t colour, bool bold, int16_t, bool) {
@@ -98,7 +99,7 @@ protected:
             EXPECT_FALSE(t.contains(kCachePassword));
             EXPECT_FALSE(t.contains(erp.password()));
         }
-        for (const auto& b : kiv::prompt::history())
+        for (const auto& b : kivtest::promptHistory())
             EXPECT_FALSE(b.text.contains(kCachePassword));
         kiv::prompt::clearScriptedHandler();
         resetProductionPort();
@@ -148,7 +149,7 @@ TEST_P(OrderCacheDown, ErpIsReadDirectly)
     EXPECT_TRUE(lines[0].contains("\r\nConnectionstring=odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;"));
     EXPECT_TRUE(lines[0].contains("Pwd=***"));
     EXPECT_TRUE(lines[0].endsWith("\r\nVersuche direkte Infor-Verbindung...\r\n"));
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_P(OrderCacheDown, OrderMissingInTheErpIsStill20)

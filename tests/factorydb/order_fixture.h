@@ -9,6 +9,7 @@
 #include "shell/records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/erp_kit.h"
@@ -73,7 +74,7 @@ protected:
         gErrorHandlersOn = true;
         gExeName = QStringLiteral("KIV_Tevarin");
         kivtest::factory::installFixedClockAndStation();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         rec.install();
         QString err;
@@ -98,13 +99,13 @@ protected:
         for (const QString& secret : {cache.secret(), erp.password()}) {
             if (secret.isEmpty())
                 continue;
-            for (const auto& b : kiv::prompt::history())
+            for (const auto& b : kivtest::promptHistory())
                 EXPECT_FALSE(b.text.contains(secret)) << "password in a box";
             EXPECT_FALSE(rec.all().contains(secret)) << "password in a log line";
             EXPECT_FALSE(errText.contains(secret)) << "password in the error text";
         }
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kivtest::factory::restoreClockAndStation();
         resetProductionPort();
         gSilentMode = 0;

@@ -3,6 +3,7 @@
 // order mode. The cache states are the case table in order_cases_test.cpp.
 #include "factorydb/verkaufsartikel_read.h"
 #include "tests/factorydb/order_fixture.h"
+#include "tests/common/recorders.h"
 
 namespace {
 
@@ -25,7 +26,7 @@ TEST_P(OrderLookup, OddOrderNumbersAreBoundAndFoundOrNot)
         EXPECT_EQ(order.Auftrag_OK, 0);
         EXPECT_FALSE(cached(anr));
     }
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_P(OrderLookup, BothWorkPlanRowsGiveTheFirstMaterial)
@@ -96,7 +97,7 @@ TEST_P(OrderLookup, ErpOpenFailures)
     };
     for (const ErpFailureCase& c : cases) {
         SCOPED_TRACE(c.error);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         env.openErp = [&] {
             ord::OpenedStore o;
             o.error = QString::fromLatin1(c.error);
@@ -104,8 +105,8 @@ TEST_P(OrderLookup, ErpOpenFailures)
         };
         EXPECT_EQ(lookUp("A1"), c.status);
         EXPECT_EQ(errText, c.error);
-        ASSERT_EQ(kiv::prompt::history().size(), 1u);
-        const QString box = kiv::prompt::history()[0].text;
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+        const QString box = kivtest::promptHistory()[0].text;
         EXPECT_TRUE(box.startsWith(QStringLiteral("ERROR: \"") + c.error + "\""));
         EXPECT_EQ(box.contains("\r\nHinweis: Führen Sie die KIV_Tevarin.exe in einem Pfad ohne Klammer auf \"(\" oder zu "
                                "\")\" aus!"),
@@ -122,8 +123,8 @@ TEST_P(OrderLookup, ArticleReaderOrderModeChecksTheFactoryStoreFirst)
     QString err;
     EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(2, va, "0", err), 3);
     EXPECT_EQ(va.Auftrag.KOMM, "stale");
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith("Werksdatenbank nicht gefunden: "));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith("Werksdatenbank nicht gefunden: "));
 
     QString e;
     ASSERT_TRUE(kivtest::factory::makeSqliteFile(dir.file("f.db"),

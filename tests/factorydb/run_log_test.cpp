@@ -6,6 +6,7 @@
 #include "factorydb/logdb/run_log_writers.h"
 #include "factorydb/logdb/week_code.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/factory_fixture.h"
@@ -95,7 +96,7 @@ protected:
         gErrorHandlersOn = true;
         gStartupDone = true;
         installFixedClockAndStation();
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         QString err;
         ASSERT_TRUE(central.create(GetParam(), dir, "log", err)) << err.toStdString();
@@ -109,7 +110,7 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& r : P::history())
+        for (const auto& r : kivtest::promptHistory())
             if (!central.secret().isEmpty())
                 EXPECT_FALSE(r.text.contains(central.secret()));
         P::clearScriptedHandler();
@@ -197,7 +198,7 @@ TEST_P(RunLog, ATestRunWritesItsRowSoftwareSetCodesAndMirror)
     EXPECT_FALSE(id.contains('{'));
     EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_SWDATA\""), 11);
     EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_HWDATA\" WHERE \"ID\" = '" + id + "'"), 2);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_P(RunLog, RetestsCountUpAndOnlyChangedValuesMakeANewSet)
@@ -280,7 +281,7 @@ TEST_P(RunLog, NoCentralStoreNoRunAndNoMirrorDuringStartUp)
     gLogdatenbank_Path = GetParam() == Backend::OdbcPostgres ? QString() : dir.file("missing.db");
     EXPECT_EQ(logTest(r), 3);
     EXPECT_EQ(count(catalog, kBg), 0);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_P(RunLog, AMirrorFailureFailsTheRunAndKeepsItsStoreRows)
@@ -293,16 +294,16 @@ TEST_P(RunLog, AMirrorFailureFailsTheRunAndKeepsItsStoreRows)
     EXPECT_TRUE(err.startsWith("Spiegel-Datenbank nicht geschrieben: ")) << err.toStdString();
     EXPECT_EQ(count(central, kBg), 1);
     EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].title, "DB_ADO_Save_Logdaten");
-    EXPECT_EQ(P::history()[0].text, "ERROR: \"" + err + "\"");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "DB_ADO_Save_Logdaten");
+    EXPECT_EQ(kivtest::promptHistory()[0].text, "ERROR: \"" + err + "\"");
     // a programming run likewise
     VERKAUFSARTIKEL_STR p = progRecord();
     err.clear();
     EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 3);
     EXPECT_TRUE(err.startsWith("Spiegel-Datenbank nicht geschrieben: ")) << err.toStdString();
-    ASSERT_EQ(P::history().size(), 2u);
-    EXPECT_EQ(P::history()[1].title, "DB_ADO_Save_Logdaten_Produktion");
+    ASSERT_EQ(kivtest::promptHistory().size(), 2u);
+    EXPECT_EQ(kivtest::promptHistory()[1].title, "DB_ADO_Save_Logdaten_Produktion");
 }
 
 TEST_P(RunLog, APartKeptInItsOldFileIsLoggedThere)
@@ -410,8 +411,8 @@ TEST_P(RunLog, AFailureLateInTheRunLeavesTheStoreUnchanged)
     EXPECT_EQ(count(central, kBg), 0);
     EXPECT_EQ(count(central, kSw), 0);
     EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_TRUE(P::history()[0].text.startsWith("ERROR: \""));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith("ERROR: \""));
 }
 
 TEST_P(RunLog, TwoStationsLoggingOneModuleNumberTheirRunsApart)
@@ -443,8 +444,8 @@ TEST_P(RunLog, AHeldCentralStoreRefusesTheRun)
     WERKSDATEN_STR r = testRecord();
     EXPECT_EQ(logTest(r), 3);
     writer.exec("ROLLBACK");
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].title, "DB_ADO_Save_Logdaten");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "DB_ADO_Save_Logdaten");
     EXPECT_EQ(count(central, kBg), 0);
     EXPECT_EQ(count(central, kSw), 0);
 }
@@ -476,10 +477,10 @@ TEST(SoftwareValues, SetReplacesByNameAndTheChangeTestComparesTrimmed)
 
 TEST(SoftwareValues, ABaudNumberOutsideTheTableReadsAs125kWithoutABox)
 {
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     EXPECT_EQ(lg::baudName(77), "125k");
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     P::clearScriptedHandler();
 }
 

@@ -3,6 +3,7 @@
 #include "factorydb/factorydb_services.h"
 #include "factorydb/werksdaten_read.h"
 #include "tests/factorydb/factory_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QFile>
 #include <QTcpServer>
@@ -239,7 +240,7 @@ TEST_P(WerksdatenRead, AMissingStoreIsReportedByTheReaderAndFailsTheCheckSilentl
     EXPECT_EQ(boxes()[0].style, P::Information);
     EXPECT_EQ(boxes()[0].title, "DB_ADO_Read_Werksdaten");
     EXPECT_FALSE(QFile::exists(missing)); // never created by opening
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     EXPECT_EQ(DB_ADO_Check_Werksdatenbank(missing).toInt(), 6);
     EXPECT_EQ(DB_ADO_Check_Werksdatenbank(dir.path()).toInt(), 6);
     EXPECT_TRUE(boxes().empty());
@@ -272,7 +273,7 @@ protected:
     void SetUp() override
     {
         gErrorHandlersOn = true;
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     }
     void TearDown() override
@@ -297,15 +298,15 @@ TEST_F(StoreOpenFailure, DamagedAndForeignFilesAreRefusedWithTheOpenersText)
     const QStringList files = {writeFile("random.db", QByteArray(4096, '\x5a')), writeFile("old.mdb", jet)};
     for (const QString& f : files) {
         SCOPED_TRACE(f.toStdString());
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         gWerksdatenbank_Path = f;
         WERKSDATEN_STR rec;
         QString err;
         EXPECT_EQ(DB_ADO_Read_Werksdaten(1, rec, "1", 1, err), 3);
-        ASSERT_EQ(P::history().size(), 1u);
-        EXPECT_EQ(P::history()[0].title, "DB_ADO_Open_Universal");
-        EXPECT_TRUE(P::history()[0].text.startsWith("ERROR: \""));
-        P::clearHistory();
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+        EXPECT_EQ(kivtest::promptHistory()[0].title, "DB_ADO_Open_Universal");
+        EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith("ERROR: \""));
+        kivtest::clearPromptHistory();
         EXPECT_EQ(DB_ADO_Check_Werksdatenbank(f).toInt(), 6);
     }
 }
@@ -325,8 +326,8 @@ TEST_F(StoreOpenFailure, AServerThatDoesNotAnswerIsReportedWithThePasswordMasked
     QString err;
     EXPECT_EQ(DB_ADO_Read_Werksdaten(0, rec, "0", 0, err), 3);
     EXPECT_EQ(DB_ADO_Check_Werksdatenbank(gWerksdatenbank_Path).toInt(), 6);
-    ASSERT_EQ(P::history().size(), 2u);
-    for (const auto& r : P::history()) {
+    ASSERT_EQ(kivtest::promptHistory().size(), 2u);
+    for (const auto& r : kivtest::promptHistory()) {
         EXPECT_EQ(r.title, "DB_ADO_Open_Universal");
         EXPECT_FALSE(r.text.contains(secret)) << r.text.toStdString();
     }

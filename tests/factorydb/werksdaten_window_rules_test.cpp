@@ -7,6 +7,7 @@
 #include "shell/records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "tests/factorydb/store_kit.h"
@@ -156,7 +157,7 @@ protected:
     void SetUp() override
     {
         gLngId = 1;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);
             if (!answers.empty()) {
@@ -213,7 +214,7 @@ protected:
     QStringList texts() const
     {
         QStringList t;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             t << r.text;
         return t;
     }
@@ -237,7 +238,7 @@ TEST_F(ColumnChecks, NumberChecksRefuseAndReturnAtOnce)
                           {"1,5", "20", "0", 6, "Port-Nr muss zwischen 0-19 liegen"},
                           {"1", "0", "9", 6, "Bit-Nr muss zwischen 0-8 liegen"}};
     for (const auto& c : cases) {
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         WERKSDATEN_STR rec;
         rec.Teilenummer = "old";
         rec.Liste = {{"A1", "", ""}};
@@ -245,7 +246,7 @@ TEST_F(ColumnChecks, NumberChecksRefuseAndReturnAtOnce)
         col.tbSN = c.sn;
         col.tbPortNr = c.port;
         col.tbBitNr = c.bit;
-        EXPECT_EQ(Load_Data_To_Struct(rec, 1, col), c.status) << c.sn << " " << texts().join("|").toStdString() << " " << (kiv::prompt::history().empty() ? "" : kiv::prompt::history().back().title.toStdString());
+        EXPECT_EQ(Load_Data_To_Struct(rec, 1, col), c.status) << c.sn << " " << texts().join("|").toStdString() << " " << (kivtest::promptHistory().empty() ? "" : kivtest::promptHistory().back().title.toStdString());
         if (c.status != 0) {
             ASSERT_EQ(texts().size(), 1) << c.sn;
             EXPECT_EQ(texts()[0], QString::fromUtf8(c.message));
@@ -285,14 +286,14 @@ TEST_F(ColumnChecks, HwBlGroundWithoutPinAndLabels)
     EXPECT_EQ(texts().size(), 1);
     EXPECT_TRUE(texts()[0].contains("HW-BL-Pin existiert"));
 
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     col = goodDb();
     col.tbLabelTyp = "1;2";
     col.tbLabelAnzahl = "2";
     EXPECT_EQ(Load_Data_To_Struct(rec, 1, col), 3);
     EXPECT_TRUE(texts().last().endsWith("Ungleiche Anzahl von Labeltyp (2) und Label Anzahl (1)")) << texts().last().toStdString();
 
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     col = goodDb();
     col.tbLabelTyp = "";
     rec.Label_Typ = "old";
@@ -307,12 +308,12 @@ TEST_F(ColumnChecks, ReferencesAndTheOwnNumber)
     rec.Liste = {{"4711", "", ""}, {"4712", "", ""}};
     WerksdatenColumn col = goodDb();
     col.tbPEMicroImage = "4711A;4712";
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     Load_Data_To_Struct(rec, 1, col);
     for (const auto& t : texts())
         EXPECT_FALSE(t.contains("bei PEMicro Image")) << "4711A is looked up as 4711: " << t.toStdString();
 
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     col.tbPEMicroImage = "NO";
     col.tbMultiplexType = "A1";   // the module's own, not yet stored number
     col.tbSleepType = "9999";

@@ -12,6 +12,7 @@
 #include "production/production_port.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -42,7 +43,7 @@ protected:
         kiv::settings::resetSettings();
         kivtest::resetFlasherState();
         kiv::flasher::resetSystemWindowServices();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);
             if (!answers.empty() && (r.style & 0xF) >= kiv::prompt::YesNoCancel) {
@@ -149,11 +150,11 @@ TEST_F(FactoryWindowSim, AWriteCutOffPartWayShowsWhatTheModuleHolds)
     w->tbTNR[0]->setText("NEU-2");
     w->tbModulename[0]->setText("NEWNAME");
     answers = {kiv::prompt::Yes};
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdModuldataWrite->click();
     EXPECT_TRUE(w->lbStat->text().startsWith("Fehler beim Schreiben: ")) << w->lbStat->text().toStdString();
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(3724) + LNG_Get_Text(3725));
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(3724) + LNG_Get_Text(3725));
     EXPECT_EQ(w->tbTNR[0]->text(), "NEU-2") << "the part number reached the module";
     EXPECT_EQ(w->tbModulename[0]->text(), oldName) << "the name did not";
     EXPECT_EQ(w->form().ModuleDataRead, 1);
@@ -174,10 +175,10 @@ TEST_F(FactoryWindowSim, AWriteCutOffPartWayShowsWhatTheModuleHolds)
     });
     w->tbTNR[0]->setText("NEU-3");
     answers = {kiv::prompt::Yes};
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdModuldataWrite->click();
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(3724) + LNG_Get_Text(3726));
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(3724) + LNG_Get_Text(3726));
     EXPECT_EQ(w->tbTNR[0]->text(), "?");
     EXPECT_EQ(w->tbModulename[0]->text(), "?");
     EXPECT_EQ(w->form().ModuleDataRead, 0);

@@ -20,6 +20,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/factorydb/factory_fixture.h"
 #include "tests/common/all_state.h"
+#include "tests/common/recorders.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -288,7 +289,7 @@ TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
     EXPECT_TRUE(kivtest::loggedStatusRows()[0].rec.log_title.endsWith("A1 Alpha neu aktualisiert:"));
 
     // another existing number: refused, nothing stored
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     w->tbTNR[1]->setText("B2");
     w->cdSave->click();
     ASSERT_FALSE(boxTexts().isEmpty());
@@ -398,7 +399,7 @@ TEST_P(FactoryWindowTest, TheIoDefinitionFolderFollowsTheFormOfTheStoreSetting)
     QFile io(folder + "/IO_DEF_HCS08_A.MDB");
     ASSERT_TRUE(io.open(QIODevice::WriteOnly));
     io.close();
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     saveClick();
     EXPECT_EQ(stored().Bezeichnung, "Alpha neu");
     EXPECT_EQ(stored().IO_DEF_Bezeichnung, "HCS08_A");
@@ -414,7 +415,7 @@ TEST_P(FactoryWindowTest, TheIoDefinitionFolderFollowsTheFormOfTheStoreSetting)
     } else {
         // no folder set: refused with the setting named
         gWerksdatenIoDef_Path.clear();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         w->tbBezeichnung[1]->setText("Alpha leer");
         saveClick();
         EXPECT_EQ(stored().Bezeichnung, "Alpha neu");
@@ -463,7 +464,7 @@ TEST_P(FactoryWindowTest, ModuleReadWriteAndTheSelectionGuard)
 
     // another module selected: write and commands refuse until a read
     fake.key = "1/2";
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdModuldataWrite->click();
     w->cdStartKIVProgramm->click();
     EXPECT_EQ(boxTexts(), QStringList({LNG_Get_Text(1464), LNG_Get_Text(1464)}));
@@ -482,7 +483,7 @@ TEST_P(FactoryWindowTest, ModuleReadWriteAndTheSelectionGuard)
     EXPECT_EQ(w->lbStat->text(), "Fehler beim Ausführen des Befehls");
 
     // a second click and a close during a read; then a silent module
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     fake.duringRead = [w] {
         w->form().moduleRead();
         w->close();
@@ -501,7 +502,7 @@ TEST_P(FactoryWindowTest, ModuleReadWriteAndTheSelectionGuard)
 
     // CAN closed: refused, busy stays 0
     fake.open = false;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdModuldataRead->click();
     EXPECT_EQ(boxTexts(), QStringList({LNG_Get_Text(1442)}));
     EXPECT_TRUE(w->cdModuldataRead->isEnabled());
@@ -518,7 +519,7 @@ TEST_P(FactoryWindowTest, CopiesBetweenTheColumns)
     ASSERT_TRUE(w);
     EXPECT_EQ(fake.reads, 0) << "no activation read without a selected module";
     fake.selected = true;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdDataToDB->click();
     EXPECT_EQ(boxTexts(), QStringList({LNG_Get_Text(1453)}));
     w->cdModuldataRead->click();
@@ -543,7 +544,7 @@ TEST_P(FactoryWindowTest, OpenersAreGuardedByTheModuleDataWindow)
     if (GetParam() != Backend::Sqlite)
         GTEST_SKIP() << "no store access";
     EXPECT_TRUE(kiv::windows::windowBuilt(kiv::windows::Window::frmModuldatenDB));
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldatenDB), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldatenDB), 0);
     frmModuldatenDB* w = open();
     ASSERT_TRUE(w);
     w->close();

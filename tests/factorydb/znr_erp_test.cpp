@@ -2,6 +2,7 @@
 #include "factorydb/factorydb_globals.h"
 #include "factorydb/znr/znr_infor.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/erp_kit.h"
@@ -16,7 +17,7 @@ protected:
     {
         kiv::settings::resetSettings();
         gErrorHandlersOn = true;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         QString err;
         ASSERT_TRUE(erp.create(err)) << err.toStdString();
@@ -25,10 +26,10 @@ protected:
     }
     void TearDown() override
     {
-        for (const auto& b : kiv::prompt::history())
+        for (const auto& b : kivtest::promptHistory())
             EXPECT_FALSE(!erp.password().isEmpty() && b.text.contains(erp.password())) << "password in a box";
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         gErrorHandlersOn = false;
     }
     void relac(const QString& znr, const QString& mnr = QStringLiteral("VA1"), const QVariant& auslauf = QVariant())
@@ -100,14 +101,14 @@ TEST_F(ZnrErp, ClosedErpFailsWithTheProcedureTitle)
 {
     gErpStore = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=x;Uid=u;");
     search(QStringLiteral("1"), {}, 3);
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    EXPECT_EQ(kiv::prompt::history().back().title, QStringLiteral("DB_ADO_ZNR_Search"));
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_EQ(kivtest::promptHistory().back().title, QStringLiteral("DB_ADO_ZNR_Search"));
     ZNR_INFOR_STR r;
     r.VA_Nr = QStringLiteral("VA1");
     QString err = QStringLiteral("unchanged");
     EXPECT_EQ(DB_ADO_ZNR_Load_MNR(r, err), 3);
     EXPECT_EQ(err, QStringLiteral("unchanged"));
-    EXPECT_EQ(kiv::prompt::history().back().title, QStringLiteral("DB_ADO_ZNR_Load_MNR"));
+    EXPECT_EQ(kivtest::promptHistory().back().title, QStringLiteral("DB_ADO_ZNR_Load_MNR"));
 }
 
 struct BomRow {
@@ -168,7 +169,7 @@ TEST_F(ZnrErp, EmptySalesArticleNeedsNoConnection)
     QString err;
     EXPECT_EQ(DB_ADO_ZNR_Load_MNR(r, err), 3);
     EXPECT_EQ(err, QStringLiteral("Es wurde keine VA-Nr zum Suchen in Infor angegeben!"));
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 } // namespace

@@ -10,6 +10,7 @@
 #include "shell/main/menu_wiring.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/test_paths.h"
@@ -82,7 +83,7 @@ protected:
         kiv::factorydb::resetFactorydbGlobals();
         kiv::shell::fillMcuFamilyNames();
         gErrorHandlersOn = true;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);
             if (r.style & (kiv::prompt::YesNo | kiv::prompt::YesNoCancel))
@@ -122,10 +123,10 @@ protected:
             w->close();
             delete w;
         }
-        for (const auto& b : kiv::prompt::history())
+        for (const auto& b : kivtest::promptHistory())
             EXPECT_FALSE(b.text.contains(erp.password())) << "password in a box";
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         DB_ADO_Close_CANDP_IODEF();
         kiv::projectdb::resetProjectDbGlobals();
         gErrorHandlersOn = false;
@@ -144,11 +145,11 @@ protected:
     QStringList titledTexts() const
     {
         QStringList out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.title + QStringLiteral(": ") + r.text;
         return out;
     }
-    QString lastBox() const { return kiv::prompt::history().empty() ? QString() : kiv::prompt::history().back().text; }
+    QString lastBox() const { return kivtest::promptHistory().empty() ? QString() : kivtest::promptHistory().back().text; }
     static QString znrOf(QListWidget* l, int i) { return l->item(i)->text().section(u'\t', 0, 0); }
     static void doubleClick(QListWidget* l, int i)
     {
@@ -225,7 +226,7 @@ TEST_F(ZnrWindow, SearchDoubleClickAndWrite)
     EXPECT_TRUE(w->chDeleteTNR->isEnabled());
     EXPECT_TRUE(w->chDeleteTNR->isChecked());
 
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     QTest::mouseClick(w->cdInsertDB, Qt::LeftButton);
     EXPECT_EQ(titledTexts(), (QStringList{"cdInsertDB: Wollen Sie die 2 / 4 ausgewählten Zeilen wirklich in die Datenbank eintragen?",
                                           "cdInsertDB: Yep, hab es erfolgreich eingetragen!"}));
@@ -298,7 +299,7 @@ TEST_F(ZnrWindow, RefusalsBeforeWriting)
 TEST_F(ZnrWindow, VersionBelowThirtyRefusesSearch)
 {
     frmUpdateZNR* w = open();
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     w->Combo1->setCurrentIndex(1);
     w->Combo1_Click();
     EXPECT_EQ(titledTexts(), QStringList{"Combo1: Die IO_DEF-Datenbank IO_DEF_OLD.MDB muss mindestens in der Version 30 vorliegen!"});
@@ -330,13 +331,13 @@ TEST_F(ZnrWindow, MenuOpensAndExcludesTheNewProjectDialog)
     ASSERT_TRUE(kiv::menu::runMenuItem(QStringLiteral("mZNR")));
     ASSERT_NE(kiv::factorydb::updateZnrWindow(), nullptr);
     EXPECT_EQ(gUpdateZNROpen, 1);
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::menu::runMenuItem(QStringLiteral("mProjectNew"));
     EXPECT_EQ(titledTexts(), QStringList{"cb_Save_Project: Schließen Sie zuerst das Fenster ZNR_Aktualisieren!"});
     kiv::factorydb::updateZnrWindow()->close();
     EXPECT_EQ(gUpdateZNROpen, 0);
     gProjectNameOpen = 1;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::menu::runMenuItem(QStringLiteral("mZNR"));
     EXPECT_EQ(titledTexts(), QStringList{"mZNR_Click: Schließen Sie zuerst das Fenster der Modulauswahl des grafischen Projektes!"});
     gProjectNameOpen = 0;

@@ -12,6 +12,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "graph/s0_check_update.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "sim/sim_host.h"
 
@@ -69,7 +70,7 @@ struct ScriptedAnswers {
     std::optional<QString> password;
     ScriptedAnswers()
     {
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
     void install()
     {

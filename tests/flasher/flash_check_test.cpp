@@ -9,10 +9,13 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "graph/s0_check_update.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "sim/sim_host.h"
 
 #include <gtest/gtest.h>
 #include <optional>
+#include <memory>
+#include <vector>
 
 using namespace flashtest;
 using namespace kiv::sim;
@@ -53,7 +56,7 @@ protected:
             putText(m, 68, s.hw, 2);
         });
         answers = a;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             kiv::prompt::Answer out;
             if (r.kind == kiv::prompt::Request::Kind::MessageBox) {
@@ -79,7 +82,7 @@ protected:
     QString asked() const
     {
         QString all;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             all += r.text + QLatin1Char('\n');
         return all;
     }
@@ -87,7 +90,7 @@ protected:
     {
         fb.reset();
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
 
     std::unique_ptr<FlashBus> fb;
@@ -145,7 +148,14 @@ TEST_F(FlashCheck, PartNumberNeedsThePassword)
         a.password = c.password;
         a.checked = c.checked;
         begin({}, a);
-        kiv::graph::updateS0CheckImpl() = [](const QString&, const QString&, const QString&) { return int16_t(0); };
+        struct S0CheckCall {
+            QString path, partNumber, hwVersion;
+        };
+        auto recorded = std::make_shared<std::vector<S0CheckCall>>();
+        kiv::graph::updateS0CheckImpl() = [recorded](const QString& p, const QString& t, const QString& hw) {
+            recorded->push_back({p, t, hw});
+            return int16_t(0);
+        };
         fb->s0Tnr = {"T200", "T300"};
         run();
         EXPECT_EQ(gDownloadResult, c.flashes ? 1 : 0) << fb->log().toStdString();
@@ -159,7 +169,7 @@ TEST_F(FlashCheck, PartNumberNeedsThePassword)
         EXPECT_TRUE(asked().contains(QStringLiteral("T200, T300")));
         if (c.password && *c.password != QStringLiteral("7418"))
             EXPECT_TRUE(asked().contains(QStringLiteral("Passwort falsch, s19-Datei wird nicht geflasht")));
-        const auto& calls = kiv::graph::s0CheckCalls();
+        const std::vector<S0CheckCall>& calls = *recorded;
         EXPECT_EQ(calls.size(), c.checked ? 1u : 0u);
         if (c.checked && !calls.empty()) {
             EXPECT_EQ(calls[0].partNumber, QStringLiteral("T100"));
@@ -200,7 +210,7 @@ TEST_F(FlashCheck, IgnoreModuleCheckFlag)
     fb->s0Znr = {"Z999"};
     run();
     EXPECT_EQ(gDownloadResult, 1);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     EXPECT_FALSE(logs(" Kein Modul Check verfügbar"));
 }
 
@@ -235,7 +245,7 @@ TEST_F(FlashCheck, OldBootloaderAndLowFlash)
         if (!c.lowFlash)
             records.erase(records.begin());
         run(c.lowFlash);
-        EXPECT_EQ(!kiv::prompt::history().empty(), c.asks);
+        EXPECT_EQ(!kivtest::promptHistory().empty(), c.asks);
         EXPECT_TRUE(logs(c.line)) << fb->log().toStdString();
         EXPECT_EQ(gDownloadResult, std::string(c.line).find("OK") != std::string::npos ? 1 : 0);
         TearDown();
@@ -260,7 +270,7 @@ TEST_F(FlashCheck, ProgramBaudQuestion)
         kiv::download::flasherWindowPort().selectBaudNumber = [&](int nr) { selected = nr; };
         fb->s0ProgBaud = c.progBaud;
         run();
-        EXPECT_EQ(!kiv::prompt::history().empty(), c.asks);
+        EXPECT_EQ(!kivtest::promptHistory().empty(), c.asks);
         EXPECT_EQ(gDownloadResult, c.result) << fb->log().toStdString();
         EXPECT_EQ(selected, c.selected);
         TearDown();
@@ -276,7 +286,7 @@ TEST_F(FlashCheck, CommandLineRunAsksNobody)
         hooks.flashCmdMode = [] { return true; };
         fb->s0Znr = c.znr;
         run();
-        EXPECT_TRUE(kiv::prompt::history().empty());
+        EXPECT_TRUE(kivtest::promptHistory().empty());
         EXPECT_EQ(fb->exitCode(), c.exitCode) << fb->log().toStdString();
         EXPECT_EQ(gDownloadResult, c.exitCode == 0 ? 1 : 0);
         TearDown();

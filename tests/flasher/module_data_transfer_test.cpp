@@ -2,6 +2,7 @@
 // module's EEPROM on the virtual bus.
 #include "flasher/module_data/module_data.h"
 #include "tests/flasher/protocol_test_support.h"
+#include "tests/common/recorders.h"
 
 using namespace kiv::sim;
 using kivtest::modsimModule;
@@ -226,7 +227,7 @@ TEST_F(ModuleData, RefusedWriteInTheMiddleStopsTheBlock)
     };
     EXPECT_EQ(Modul_Daten_Write(rec, 2, 1, err), 5);
     EXPECT_EQ(err, "ERR_PROTECT - Protection error is detected.");
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 
     const QByteArray e = eeprom();
     // Written before the refusal.

@@ -20,6 +20,7 @@
 #include "production/production_log.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -136,7 +137,7 @@ QString text(int id) { return LNG_Get_Text(int16_t(id)); }
 QStringList promptTexts()
 {
     QStringList out;
-    for (const Request& r : kiv::prompt::history())
+    for (const Request& r : kivtest::promptHistory())
         out << r.text;
     return out;
 }
@@ -151,7 +152,7 @@ int countContaining(const QStringList& list, const QString& part)
 
 const Request* promptWith(const QString& part)
 {
-    for (const Request& r : kiv::prompt::history())
+    for (const Request& r : kivtest::promptHistory())
         if (r.text.contains(part))
             return &r;
     return nullptr;
@@ -173,7 +174,7 @@ protected:
         gBootloaderID = 0x600;
         gBlMsgType = 0;
         gBootloaderNibble = 1;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const Request& r) { return answer(r); });
     }
     void TearDown() override
@@ -327,8 +328,8 @@ TEST_F(ModuleSearchTest, ModuleOnTheCommonIdentifierIsFoundInTheFirstSweepAtItsR
     const QStringList prompts = promptTexts();
     ASSERT_EQ(prompts.size(), 1) << prompts.join(" | ").toStdString();
     EXPECT_EQ(prompts[0], foundReport("250k", "1FFFFFFX"));
-    EXPECT_EQ(kiv::prompt::history()[0].style, kiv::prompt::Information);
-    EXPECT_EQ(kiv::prompt::history()[0].title, "Search_Modul_Routine");
+    EXPECT_EQ(kivtest::promptHistory()[0].style, kiv::prompt::Information);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Search_Modul_Routine");
 
     const QString& log = window->log;
     EXPECT_TRUE(log.startsWith(headingOf(1815) + text(1804) + "125k\r\n" + text(1804) + "250k\r\n" + headingOf(1816)))
@@ -427,7 +428,7 @@ TEST_P(ModuleSearchCanOpen, BootUpIsMarkedAndAFailedScanEndsInTheReport)
     EXPECT_EQ(moduleSearch().lastFound().ID, 0x705);
     const QString report = text(1810) + "\r\n" + text(1824) + "705" + text(1825) + "\r\n\r\n" + text(1834);
     EXPECT_EQ(promptTexts().last(), report);
-    EXPECT_EQ(kiv::prompt::history().back().style, kiv::prompt::Critical);
+    EXPECT_EQ(kivtest::promptHistory().back().style, kiv::prompt::Critical);
     EXPECT_EQ(window->idText(), "6X0");
     EXPECT_EQ(window->row, kRow125k);
 }
@@ -445,7 +446,7 @@ TEST_F(ModuleSearchTest, NoActivityAndNoToTheExtendedSearchEndsWithTheCablingHin
     const QStringList prompts = promptTexts();
     EXPECT_EQ(prompts.filter(text(1828)).size(), 1);
     EXPECT_EQ(prompts.last(), text(1820));
-    EXPECT_EQ(kiv::prompt::history().back().style, kiv::prompt::Critical);
+    EXPECT_EQ(kivtest::promptHistory().back().style, kiv::prompt::Critical);
     EXPECT_FALSE(window->log.contains(text(1818)));
     // The power cycle at 125k, then the listen sweep over every further rate.
     EXPECT_EQ(window->log.count(text(1807)), 11);
@@ -530,14 +531,14 @@ TEST_P(ModuleSearchStop, StoppedSearchEndsThroughItsFinishingStep)
     int promptsAtStop = -1;
     if (c.point == StopPoint::FirstSweep) {
         QTimer::singleShot(150, [&] {
-            promptsAtStop = int(kiv::prompt::history().size());
+            promptsAtStop = int(kivtest::promptHistory().size());
             stop();
         });
     } else {
         onPrompt = [&](const Request& r) {
             if (r.text == text(1836))
                 QTimer::singleShot(50, [&] {
-                    promptsAtStop = int(kiv::prompt::history().size());
+                    promptsAtStop = int(kivtest::promptHistory().size());
                     stop();
                 });
         };
@@ -545,7 +546,7 @@ TEST_P(ModuleSearchStop, StoppedSearchEndsThroughItsFinishingStep)
     ASSERT_TRUE(run());
 
     ASSERT_GE(promptsAtStop, 0);
-    EXPECT_EQ(int(kiv::prompt::history().size()), promptsAtStop) << "nothing is asked after the stop";
+    EXPECT_EQ(int(kivtest::promptHistory().size()), promptsAtStop) << "nothing is asked after the stop";
     const QString& log = window->log;
     if (c.point == StopPoint::FirstSweep) {
         EXPECT_FALSE(log.contains(text(1804) + "10k")) << "the sweep ends at the stop";
@@ -566,7 +567,7 @@ TEST_P(ModuleSearchStop, StoppedSearchEndsThroughItsFinishingStep)
 
     // The search can be started again.
     window->log.clear();
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     extendedSearch = false;
     onPrompt = nullptr;
     ASSERT_TRUE(run());

@@ -3,6 +3,7 @@
 #include "can/can_access.h"
 #include "flasher/protocol/eeprom_access.h"
 #include "tests/flasher/protocol_test_support.h"
+#include "tests/common/recorders.h"
 
 #include <set>
 
@@ -52,15 +53,15 @@ TEST_F(ProtocolBusTest, StopCheckReadsTheBootloaderBaudOnlyOnAUserBitTiming)
     EXPECT_EQ(Modul_Cmd_Stop_Check_Baudrate(newBaud), 0);
     EXPECT_EQ(newBaud, 0);
     bus->withModule(0, [&](SimModule& m) { EXPECT_EQ(m.framesSeen(), before); });
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 
     gPeakBaudRate = 0x4914;   // a bit timing of the user's own
     gFlasherVisible = 1;
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return press(kiv::prompt::Yes); });
     EXPECT_EQ(Modul_Cmd_Stop_Check_Baudrate(newBaud), 0);
     EXPECT_EQ(newBaud, 3);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    const auto& r = kiv::prompt::history()[0];
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    const auto& r = kivtest::promptHistory()[0];
     EXPECT_EQ(r.title, "Modul_Cmd_Stop_Check_Baudrate");
     EXPECT_TRUE(r.text.startsWith(QString::fromUtf8(
         "Durch den Stopp-Befehl springt das Modul in den Bootloader. Dieser läuft aber mit 500k anstatt ")))

@@ -1,6 +1,7 @@
 // Addressing, program commands and restart against simulated modules on the virtual bus.
 #include "flasher/can_trace.h"
 #include "tests/flasher/protocol_test_support.h"
+#include "tests/common/recorders.h"
 
 using namespace kiv::sim;
 using kivtest::modsimModule;
@@ -78,7 +79,7 @@ TEST_F(ProtocolBusTest, WrongAddressByteNamesIndexAndBothValues)
     QString err;
     EXPECT_EQ(Modul_adressieren(gMsgAddress, 1, 0, err), 2);
     EXPECT_EQ(err, QString::fromUtf8("Daten stimmen beim Modul-Adressieren nicht überein: 3 => 1 <> 85"));
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(ProtocolBusTest, AddressAnswerOfSevenBytesIsInvalid)
@@ -102,12 +103,12 @@ TEST_F(ProtocolBusTest, SilentModuleTimesOutAfterTwoSendsWithABox)
     EXPECT_LT(ms, 2500);
     bus->withModule(0, [](SimModule& m) { EXPECT_EQ(m.framesSeen(), 2); });
     EXPECT_EQ(err, "Timeout beim Adressieren des Moduls (1FFFFFF1h L:6   20 10 03 00 00 06)");
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, "Modul_adressieren");
-    EXPECT_EQ(kiv::prompt::history()[0].text, err);
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Modul_adressieren");
+    EXPECT_EQ(kivtest::promptHistory()[0].text, err);
     // quiet: no box
     EXPECT_EQ(Modul_adressieren(gMsgAddress, 0, 1, err), 1);
-    EXPECT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory().size(), 1u);
 }
 
 TEST_F(ProtocolBusTest, TriesZeroSendsOnceAndElevenCountsAsOne)
@@ -140,8 +141,8 @@ TEST_F(ProtocolBusTest, ProgramCommandAnswerOfSevenBytes)
     QString err;
     EXPECT_EQ(Modul_Cmd_User_Stop(0, err), 2);
     EXPECT_EQ(err, QString::fromUtf8("Antwort USER_STOP_PROG ungültig (1FFFFFF2h L:7   41 22 00 00 00 00 00)"));
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, "Modul_Cmd_User_Stop");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Modul_Cmd_User_Stop");
 }
 
 TEST_F(ProtocolBusTest, ProgramCommandTimeoutNamesTheAddressingRecord)

@@ -1,6 +1,7 @@
 // EEPROM bytes, texts and typed values against simulated modules on the virtual bus.
 #include "flasher/protocol/eeprom_access.h"
 #include "tests/flasher/protocol_test_support.h"
+#include "tests/common/recorders.h"
 
 using namespace kiv::sim;
 using kivtest::modsimModule;
@@ -162,7 +163,7 @@ TEST_F(Eeprom, RefusedWriteGivesTheModuleErrorAndStillLocks)
     std::vector<uint8_t> d{1, 2, 3, 4, 5, 6, 7, 8};
     EXPECT_EQ(save_HCS08_EEPromdaten_Bytefeld(0x300, d, 8, 3, 1, 0, err), 5);
     EXPECT_EQ(err, "ERR_PROTECT - Protection error is detected.");
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     bus->withModule(0, [](SimModule& m) { EXPECT_EQ(m.eepromWrites(), 0); });
     bus->withModule(0, [](SimModule& m) {
         EXPECT_FALSE(m.eepromOpen());
@@ -183,7 +184,7 @@ TEST_F(Eeprom, AddressBeyondTheEepromIsRefused)
     const QString before = err;
     EXPECT_EQ(read_HCS08_EEPromdaten_Bytefeld(2046, data, 4, 1, 0, err), 5);
     EXPECT_EQ(err, before);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     std::vector<uint8_t> w{1, 2, 3, 4};
     EXPECT_EQ(save_HCS08_EEPromdaten_Bytefeld(2046, w, 4, 100, 1, 1, err), 5);
     EXPECT_EQ(err, "ERR_RANGE - Parameter out of range.");
@@ -217,8 +218,8 @@ TEST_F(Eeprom, SilentModuleRetriesWithResetAndOneBox)
     EXPECT_GE(clock.elapsed(), 1500);
     EXPECT_LT(clock.elapsed(), 3000);
     bus->withModule(0, [&](SimModule& m) { EXPECT_EQ(m.framesSeen() - before, 3); });
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, "read_HCS08_EEPromdaten_Bytefeld");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "read_HCS08_EEPromdaten_Bytefeld");
 }
 
 TEST_F(Eeprom, RetriesZeroSendsOnceAndElevenCountsAsOne)
@@ -241,8 +242,8 @@ TEST_F(Eeprom, TimeoutInTheDataPhaseStillLocks)
     std::vector<uint8_t> d{1, 2};
     EXPECT_EQ(save_HCS08_EEPromdaten_Bytefeld(0x300, d, 2, 3, 1, 0, err), 1);
     EXPECT_TRUE(err.startsWith("Timeout beim Schreiben im EEPROM (1FFFFFF5h L:4   03 00 01 02")) << err.toStdString();
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, "save_HCS08_EEPromdaten_Bytefeld");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "save_HCS08_EEPromdaten_Bytefeld");
     bus->withModule(0, [](SimModule& m) { EXPECT_FALSE(m.eepromOpen()); });
     EXPECT_EQ(gEepromArea, 0);
 }

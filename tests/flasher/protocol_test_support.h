@@ -6,6 +6,7 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "tests/common/modsim_bus.h"
@@ -20,7 +21,7 @@ protected:
     {
         kiv::protocol::resetProtocolGlobals();
         gLngId = 1;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { kiv::prompt::Answer a;
             a.button = 1;
             return a;
@@ -30,7 +31,7 @@ protected:
     {
         bus.reset();
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::protocol::resetProtocolGlobals();
     }
     // Starts the bus with the modules and sets the identifiers for the first one.

@@ -6,6 +6,7 @@
 #include "flasher/protocol/unsigned_conv.h"
 #include "production/production_log.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 
 #include <QThread>
@@ -159,7 +160,7 @@ TEST(UnsignedConv, Shifts)
 
 TEST(UnsignedConv, OutOfRangeReportsToCallerAndAsksOnlyOutsideBatch)
 {
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) {
         kiv::prompt::Answer a;
         a.button = 1;
@@ -170,9 +171,9 @@ TEST(UnsignedConv, OutOfRangeReportsToCallerAndAsksOnlyOutsideBatch)
         EXPECT_EQ(MsUnsignedToLong(d, &ok), 0);
         EXPECT_FALSE(ok);
     }
-    ASSERT_EQ(kiv::prompt::history().size(), 2u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, "MsUnsignedToLong");
-    EXPECT_TRUE(kiv::prompt::history()[1].text.contains("4294967296"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 2u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "MsUnsignedToLong");
+    EXPECT_TRUE(kivtest::promptHistory()[1].text.contains("4294967296"));
     // Silent (production) and command-line flashing: the caller alone hears of it.
     for (int16_t* flag : {&gSilentMode, &gFlashCmdMode}) {
         *flag = 1;
@@ -181,9 +182,9 @@ TEST(UnsignedConv, OutOfRangeReportsToCallerAndAsksOnlyOutsideBatch)
         EXPECT_FALSE(ok);
         *flag = 0;
     }
-    EXPECT_EQ(kiv::prompt::history().size(), 2u);
+    EXPECT_EQ(kivtest::promptHistory().size(), 2u);
     kiv::prompt::clearScriptedHandler();
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
 }
 
 TEST(ModuleErrText, Table)

@@ -13,6 +13,7 @@
 #include "flasher/selection/module_selection.h"
 #include "shell/command_line/command_line.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -62,7 +63,7 @@ protected:
         wp.enableButtons = [this](int16_t m) { buttons.push_back(m); };
         wp.writeLogLocal = [this](const QString& t) { log += t; };
 
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
 
         QFile f(s19);
@@ -111,7 +112,7 @@ protected:
     std::vector<int> boxes() const
     {
         std::vector<int> ids;
-        for (const auto& q : kiv::prompt::history())
+        for (const auto& q : kivtest::promptHistory())
             for (int id : {1799, 1801, 1802, 1842})
                 if (q.text.startsWith(LNG_Get_Text(int16_t(id))))
                     ids.push_back(id);
@@ -179,7 +180,7 @@ TEST_F(ReflashTest, ButtonChecksPathFileAndAdapterBeforeItArms)
     for (const ClickCase& c : cases) {
         SCOPED_TRACE(c.name);
         r.reset();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         exits.clear();
         intervals.clear();
         downloadClicks = adapterResets = 0;
@@ -197,10 +198,10 @@ TEST_F(ReflashTest, ButtonChecksPathFileAndAdapterBeforeItArms)
         else
             EXPECT_EQ(exits, std::vector<int>{c.exitCode});
         if (c.boxId == 0) {
-            EXPECT_TRUE(kiv::prompt::history().empty());
+            EXPECT_TRUE(kivtest::promptHistory().empty());
         } else {
-            ASSERT_EQ(kiv::prompt::history().size(), 1u);
-            const auto& q = kiv::prompt::history().front();
+            ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+            const auto& q = kivtest::promptHistory().front();
             EXPECT_EQ(q.title, c.boxTitle);
             EXPECT_EQ(q.style & kiv::prompt::Critical, kiv::prompt::Critical);
             if (c.boxId == 1799)
@@ -224,7 +225,7 @@ TEST_F(ReflashTest, RefusalsUnattendedBecomeLogLinesNotBoxes)
     cmd = true;
     path = dir.file("gone.s19");
     r.cbReFlash_Click();
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     EXPECT_TRUE(log.contains(LNG_Get_Text(1799) + dir.file("gone.s19") + LNG_Get_Text(1800))) << log.toStdString();
 }
 
@@ -266,7 +267,7 @@ TEST_F(ReflashTest, MachineEndsByModulesSelectionAndFileStart)
     for (const MachineCase& c : cases) {
         SCOPED_TRACE(c.name);
         r.reset();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         exits.clear();
         intervals.clear();
         buttons.clear();
@@ -306,7 +307,7 @@ TEST_F(ReflashTest, MachineEndsByModulesSelectionAndFileStart)
             EXPECT_EQ(exits, std::vector<int>{c.exitCode});
         EXPECT_EQ(boxes(), c.boxId ? std::vector<int>{c.boxId} : std::vector<int>{});
         if (c.cmd)
-            EXPECT_TRUE(kiv::prompt::history().empty());
+            EXPECT_TRUE(kivtest::promptHistory().empty());
         const bool reached = c.modules < 2 || !c.scanFirst;
         if (reached && c.selected) {
             ASSERT_EQ(opened.size(), 1);
@@ -395,6 +396,38 @@ TEST_F(ReflashTest, ActivationStartsOnlyOnceAndOnlyUnattended)
     r.Form_Activate();
     EXPECT_EQ(r.mode(), 3);
     EXPECT_EQ(path, QStringLiteral("other.s19"));
+}
+
+// The file checked at the start is the one downloaded: the command-line start hands its
+// /S19_FILE over (the box only shows it), the button the box's text at the click.
+TEST_F(ReflashTest, TheStartedFileIsDownloadedWhateverTheBoxShowsLater)
+{
+    const struct {
+        const char* name;
+        bool commandLine;
+    } cases[] = {{"command-line start", true}, {"button", false}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        r.reset();
+        opened.clear();
+        gCanState = 0;
+        scanLeaves(0, false);
+        onScan = [&] { scanLeaves(1, true); };
+        cmd = c.commandLine;
+        gCmdS19File = s19;
+        path = c.commandLine ? QString() : s19;
+        if (c.commandLine)
+            r.Form_Activate();
+        else
+            r.cbReFlash_Click();
+        ASSERT_EQ(r.mode(), 1);
+        EXPECT_EQ(path, s19) << "the box shows the file";
+        path = dir.file("edited.s19");
+        r.reflash_automatic_machine();
+        r.reflash_automatic_machine();
+        EXPECT_EQ(opened, QStringList{s19});
+        gCanState = 0;
+    }
 }
 
 TEST_F(ReflashTest, ActivationWithAScriptNeedsAScriptRun)

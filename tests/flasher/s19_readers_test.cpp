@@ -3,6 +3,7 @@
 #include "flasher/s19/s19_readers.h"
 #include "s19_test_support.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "tests/common/test_paths.h"
 
 #include <QDir>
@@ -33,7 +34,7 @@ protected:
         useGerman();
         kiv::s19::resetS19Readers();
         kiv::s19::setStatusSink([this](const QString& text) { statusLines.append(text); });
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { kiv::prompt::Answer a; a.button = 1; return a; });
     }
     void TearDown() override
@@ -229,11 +230,11 @@ TEST_F(S19Readers, OpenRefusesFileWithoutS0BeforeAnyReader)
     EXPECT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, path, script, err, 1, baudErr), 6);
     EXPECT_EQ(err, "Fehler: Keine S0-Zeile gefunden: " + path);
     EXPECT_EQ(gS19Blocks, QList<QByteArray>{QByteArray("old")});
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 
     EXPECT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, path, script, err, 0, baudErr), 6);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, "Open_s19_File");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Open_s19_File");
     EXPECT_TRUE(gS19FileName.isEmpty());
 }
 
@@ -255,7 +256,7 @@ TEST_F(S19Readers, OpenReadsFamilyAndHandsBackBaudProblem)
 
     QString empty;
     EXPECT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, empty, script, err, 0, baudErr), 4);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(S19Readers, OpenNoticesEmbeddedScript)

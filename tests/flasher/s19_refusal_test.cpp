@@ -3,6 +3,7 @@
 #include "flasher/s19/s19_readers.h"
 #include "s19_test_support.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "tests/common/test_paths.h"
 
 #include <functional>
@@ -85,7 +86,7 @@ protected:
     {
         useGerman();
         kiv::s19::resetS19Readers();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
     void TearDown() override { kiv::s19::resetS19Readers(); }
     kivtest::ScratchDir dir;

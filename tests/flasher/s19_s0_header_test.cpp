@@ -4,6 +4,7 @@
 #include "flasher/s19/s19_line.h"
 #include "s19_test_support.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "tests/common/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ protected:
     {
         useGerman();
         kiv::s19::resetS0Results();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { kiv::prompt::Answer a; a.button = 1; return a; });
     }
     void TearDown() override { kiv::prompt::clearScriptedHandler(); }
@@ -51,7 +52,7 @@ TEST_F(S0Header, GenerateMatchesKnownRecordAndCutsLongTexts)
     EXPECT_EQ(s19_Generate_S0(t252, rec), 0);
     EXPECT_TRUE(rec.startsWith("S0FF0000"));
     EXPECT_EQ(rec.size(), 2 + 2 + 4 + 504 + 2);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     QString text;
     EXPECT_EQ(s19_Check_Line(rec, text, "S0", 0), 0);
     EXPECT_EQ(text, t252);
@@ -60,9 +61,9 @@ TEST_F(S0Header, GenerateMatchesKnownRecordAndCutsLongTexts)
     EXPECT_TRUE(rec.startsWith("S0FF0000"));
     EXPECT_EQ(s19_Check_Line(rec, text, "S0", 0), 0);
     EXPECT_EQ(text, t252);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, "s19_Generate_S0");
-    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith("S0-Zeile ist mit 256 Zeichen zu lang"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "s19_Generate_S0");
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith("S0-Zeile ist mit 256 Zeichen zu lang"));
 }
 
 TEST_F(S0Header, GenerateWritesWindows1252Codes)
@@ -160,7 +161,7 @@ TEST_F(S0Header, ParseProgramBaud)
         EXPECT_EQ(gS0ProgBaud, c.code) << c.data.toStdString();
         EXPECT_EQ(baudErr, c.baudErr);
     }
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(S0Header, ParseRefusals)

@@ -3,6 +3,7 @@
 #include "tests/flasher/scan_test_support.h"
 
 #include "sim/sim_bulk.h"
+#include "tests/common/recorders.h"
 
 #include <QEventLoop>
 #include <QTimer>
@@ -167,6 +168,7 @@ TEST_F(ScanBusTest, HardwareBootloaderMarkOnlyForASingleModule)
     bus.reset();
     start({c});
     automaton().reset();
+    logged.clear();
     scan(c);
     ASSERT_EQ(gModCount, 1);
     EXPECT_FALSE(log().contains(LNG_Get_Text(2730)));
@@ -279,16 +281,16 @@ TEST_F(ScanBusTest, StopProgResetShowsTheCountersOnlyWithTheWindowAndOutsideProd
         m.eeprom()[77] = char(9);
     });
     scan(a);   // window closed: no box
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     EXPECT_TRUE(gScanLine[0].startsWith("77 STOP_PROG(Reset) :  DESC 77"));
     gFlasherVisible = 1;
     silent = true;
     scan(a);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     silent = false;
     scan(a);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    const auto& box = kiv::prompt::history()[0];
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    const auto& box = kivtest::promptHistory()[0];
     EXPECT_EQ(box.title, "CAN_Empfangsautomat");
     EXPECT_EQ(box.text, LNG_Get_Text(2701) + "DESC 77" + LNG_Get_Text(2702) + "77" + LNG_Get_Text(2764) + "\n"
                             + "Reset-Counter=5, COP-Counter=9" + LNG_Get_Text(2745));

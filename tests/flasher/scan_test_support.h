@@ -39,6 +39,12 @@ protected:
         h.scanStatusText = [] { return QString::number(gModCount) + " found"; };
         h.flashCmdMode = [this] { return cmdMode; };
         h.silentMode = [this] { return silent; };
+        // what the window gets, and on to it
+        h.writeLog = [this, window = h.writeLog](const QString& t) {
+            logged += t;
+            if (window)
+                window(t);
+        };
     }
     void TearDown() override
     {
@@ -70,8 +76,10 @@ protected:
         }
         return t.elapsed();
     }
-    QString log() const { return automaton().logHistory(); }
+    // The log text of all ticks (what the window got).
+    QString log() const { return logged; }
 
+    QString logged;
     bool cmdMode = false;
     bool silent = false;
     std::vector<int> exitCodes;

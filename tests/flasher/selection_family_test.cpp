@@ -8,6 +8,7 @@
 #include "flasher/selection/selection_events.h"
 #include "shell/records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
@@ -25,7 +26,7 @@ protected:
         kiv::selection::resetSelectionGlobals();
         kiv::service::resetServiceWindowFlags();
         gLngId = 1;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return kiv::prompt::Answer{1}; });
     }
     void TearDown() override
@@ -225,8 +226,8 @@ TEST_F(Selection, DigitBoxesWithoutMarkAreRefused)
     EXPECT_EQ(text, "keep");
     EXPECT_EQ(n, 4);
     EXPECT_EQ(t, 0);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].text, LNG_Get_Text(2539));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(2539));
 }
 
 } // namespace

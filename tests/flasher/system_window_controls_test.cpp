@@ -2,6 +2,7 @@
 // the service buttons, what unloading saves, the option boxes and the start modes.
 #include "tests/flasher/system_window_controls_fixture.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 
 using namespace swcontrols;
 using kiv::prompt::Request;
@@ -139,10 +140,10 @@ TEST_F(SystemWindowControls, EnableButtonsLeavesCancelAsTheOnlyLiveButtonWhileSo
 TEST_F(SystemWindowControls, ServiceButtonsOpenTheirWindowsUnlessTheOtherOneIsOpen)
 {
     QTest::mouseClick(w->cdModuldaten, Qt::LeftButton);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
     gModuldatenDBLoaded = 1;
     QTest::mouseClick(w->cdModuldaten, Qt::LeftButton);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
     ASSERT_EQ(boxes.size(), 1u);
     EXPECT_EQ(boxes[0].text, QStringLiteral("Schließen Sie zuerst das Fenster Werksdaten"));
     gModuldatenDBLoaded = 0;

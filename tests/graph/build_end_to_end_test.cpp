@@ -12,6 +12,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -71,7 +72,7 @@ protected:
         INI_Write_Key("Eagle", "BuildToolTimeout", "600");
         kiv::apislots::resetSlots();
         kiv::apislots::setOtherInstanceTest([] { return false; });
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         eagle = std::make_unique<EagleRig>();
         Manage_Api_Exe_Read();
@@ -110,7 +111,7 @@ protected:
     QStringList boxes() const
     {
         QStringList out;
-        for (const P::Request& r : P::history())
+        for (const P::Request& r : kivtest::promptHistory())
             out << r.title + ": " + r.text;
         return out;
     }

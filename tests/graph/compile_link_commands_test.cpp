@@ -3,6 +3,7 @@
 #include "graph/compile_link_commands.h"
 #include "graph/graph_globals.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
@@ -24,7 +25,7 @@ protected:
         gLngId = 2;
         kiv::shell::fillMcuFamilyNames();
         gGraphBasePath = QStringLiteral("/b");
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     }
     void TearDown() override { P::clearScriptedHandler(); }
@@ -90,7 +91,7 @@ TEST_F(BuildCommands, DefaultFileOfEachFamilyReadsBackAsItsDefaults)
                                  + QStringLiteral("/obj/project.lib\")"));
         EXPECT_EQ(linkerOptions, QLatin1Char(' ') + t.linkerOptions);
     }
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(BuildCommands, UnknownFamilyWritesNothing)
@@ -100,9 +101,9 @@ TEST_F(BuildCommands, UnknownFamilyWritesNothing)
         EXPECT_EQ(Create_Compile_Link_File(dir.path()), 4);
     }
     EXPECT_FALSE(QFile::exists(dir.file("compiler_linker.txt")));
-    ASSERT_EQ(P::history().size(), 3u);
-    EXPECT_EQ(P::history()[0].title, QStringLiteral("Create_Compile_Link_File"));
-    EXPECT_EQ(P::history()[0].text, LNG_Get_Text(455) + QStringLiteral("0"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 3u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, QStringLiteral("Create_Compile_Link_File"));
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(455) + QStringLiteral("0"));
 }
 
 TEST_F(BuildCommands, ObjectNamesLoseTheParentStep)

@@ -6,6 +6,7 @@
 #include "graph/file_services.h"
 #include "graph/graph_globals.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -35,7 +36,7 @@ protected:
     {
         kivtest::resetAllState();
         gLngId = 2;
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         INI_Write_Key("Eagle", "BuildToolWrapper", "");
         INI_Write_Key("Eagle", "BuildToolTimeout", "600");
@@ -50,7 +51,7 @@ protected:
     QStringList boxes() const
     {
         QStringList out;
-        for (const P::Request& r : P::history())
+        for (const P::Request& r : kivtest::promptHistory())
             out << r.title + ": " + r.text;
         return out;
     }
@@ -201,9 +202,9 @@ TEST_P(BuildStart, StopsWithSixAndABox)
     else if (*c.missingTool)
         QFile::remove(rig->toolFolder() + c.missingTool);
     EXPECT_EQ(rig->build(), 6);
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_TRUE(P::history()[0].text.startsWith(LNG_Get_Text(c.text))) << P::history()[0].text.toStdString();
-    EXPECT_EQ(P::history()[0].title, "Compile_Link");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith(LNG_Get_Text(c.text))) << kivtest::promptHistory()[0].text.toStdString();
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Compile_Link");
     EXPECT_TRUE(rig->journal().isEmpty());
 }
 
@@ -232,11 +233,11 @@ TEST_P(EditedOptions, AreUsedOrRefused)
     const Edited& e = GetParam();
     writeAll(p() + "/compiler_linker.txt", e.text);
     QFile::remove(rig->journalPath());
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     EXPECT_EQ(rig->build(), e.result) << rig->log().toStdString();
     if (e.result == 6) {
-        ASSERT_EQ(P::history().size(), 1u);
-        EXPECT_EQ(P::history()[0].text, LNG_Get_Text(429) + p() + "/compiler_linker.txt\r\n" + LNG_Get_Text(430));
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+        EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(429) + p() + "/compiler_linker.txt\r\n" + LNG_Get_Text(430));
         return;
     }
     EXPECT_EQ(gCompileOptionsFromFile, 1);
@@ -283,7 +284,7 @@ TEST_F(CompileLink, UnchangedFileIsNotReadAndOldFileWithoutDigestIsRotated)
     // no recorded digest: the file goes to .bak1 without a box and a fresh one is written
     writeAll(p() + "/compiler_linker.txt", "compiler old.c -W1\r\n");
     rig->setChecksums("user_code.c=abc,");
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     ASSERT_EQ(rig->build(), 0) << boxes().join('\n').toStdString();
     EXPECT_TRUE(boxes().isEmpty());
     EXPECT_EQ(readAll(p() + "/compiler_linker.txt.bak1"), "compiler old.c -W1\r\n");

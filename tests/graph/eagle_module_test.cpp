@@ -4,6 +4,7 @@
 #include "graph/eagle_rc.h"
 #include "graph/graph_globals.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -24,7 +25,7 @@ protected:
     {
         kivtest::resetAllState();
         gLngId = 2;
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         QDir().mkpath(dir.file("app"));
         kiv::shell::setProgramFilePath(dir.file("app/KIV_Tevarin"));
@@ -170,7 +171,7 @@ TEST_F(EagleModule, FindPrefersTheRememberedThenTheFirst)
     EXPECT_EQ(gEaglePath, third);
     EXPECT_EQ(gEagleVersionSet, 9);
     EXPECT_EQ(ini("EaglePath"), third);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(EagleModule, FindReportsAFaultyNameAndKeepsTheChoice)
@@ -183,9 +184,9 @@ TEST_F(EagleModule, FindReportsAFaultyNameAndKeepsTheChoice)
     EXPECT_EQ(gEagleInstallCount, 1);
     EXPECT_EQ(gEaglePath, "/kept/eagle");
     EXPECT_EQ(gEagleVersionSet, 5);
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].title, "Find_Eagle");
-    EXPECT_TRUE(P::history()[0].text.startsWith("Error while searching Eagle in registry:\r\nError in registry entry"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Find_Eagle");
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith("Error while searching Eagle in registry:\r\nError in registry entry"));
 }
 
 TEST_F(EagleModule, NoInstallation)
@@ -194,7 +195,7 @@ TEST_F(EagleModule, NoInstallation)
     EXPECT_EQ(gEagleInstallCount, 0);
     gEaglePath = "/gone/eagle";
     EXPECT_EQ(Check_Eagle_Path(), 4);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST(EagleRc, RewritesTheDirectories)

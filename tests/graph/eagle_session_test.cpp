@@ -5,6 +5,7 @@
 #include "graph/graph_globals.h"
 #include "platform/eagle_host/process_alive.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings.h"
@@ -35,7 +36,7 @@ protected:
         gLngId = 2;
         kiv::apislots::resetSlots();
         kiv::apislots::setOtherInstanceTest([this] { return otherInstance; });
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             P::Answer a = P::defaultAnswer(r);
             if ((r.style & 7) == P::YesNo || (r.style & 7) == P::YesNoCancel)
@@ -76,13 +77,13 @@ protected:
     std::vector<QString> titles() const
     {
         std::vector<QString> t;
-        for (const auto& r : P::history())
+        for (const auto& r : kivtest::promptHistory())
             t.push_back(r.title);
         return t;
     }
     bool asked(const QString& textStart) const
     {
-        for (const auto& r : P::history())
+        for (const auto& r : kivtest::promptHistory())
             if (r.text.startsWith(textStart))
                 return true;
         return false;
@@ -139,7 +140,7 @@ TEST_F(EagleSession, PreparesEverythingAndGivesTheUserSettingsBack)
     EXPECT_FALSE(QFile::exists(rig->rcFile() + ".kiv"));
     EXPECT_EQ(eagleSlots(), "");
     sharedFilesGone();
-    EXPECT_TRUE(P::history().empty()) << P::history()[0].text.toStdString();
+    EXPECT_TRUE(kivtest::promptHistory().empty()) << kivtest::promptHistory()[0].text.toStdString();
 
     // The second start of the run tells the start ULP so.
     QFile::remove(rig->project() + "/fake_eagle.log");
@@ -222,7 +223,7 @@ TEST_F(EagleSession, AnEagleThatEndsAtOnceLeavesNoWindow)
     EXPECT_EQ(gEagleHwnd, 0);
     ASSERT_EQ(titles(), std::vector<QString>{"StartEagle"});
     EXPECT_TRUE(asked("The window handle at starting of eagle could not be found."));
-    EXPECT_TRUE(P::history()[0].text.contains("The task ID ")) << P::history()[0].text.toStdString();
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.contains("The task ID ")) << kivtest::promptHistory()[0].text.toStdString();
     EXPECT_EQ(close(), 0);
     EXPECT_EQ(Eagle_Cleanup(), 0);
     EXPECT_EQ(readAll(rig->rcFile()), EagleRig::userRc());
@@ -247,11 +248,11 @@ TEST_F(EagleSession, AnEagleThatIgnoresClosesIsGivenUpAndCannotBeCleanedUp)
     EXPECT_EQ(readAll(rig->rcFile()), EagleRig::userRc());
 
     // One ignored close: the second request ends it.
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     rig->setScenario("ignore:1");
     start();
     EXPECT_EQ(close(), 0);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     EXPECT_EQ(Eagle_Cleanup(), 0);
 }
 
@@ -281,7 +282,7 @@ TEST_F(EagleSession, AnEditedUlpKeptWithYesIsCodedWithThreeBackups)
     EXPECT_EQ(readAll(rig->programs() + "/rdx-makelist.def"), include);
     EXPECT_FALSE(QFile::exists(rig->programs() + "/rondel_a.def"));
     int questions = 0;
-    for (const auto& r : P::history())
+    for (const auto& r : kivtest::promptHistory())
         questions += r.title == "Check_inc_ulp_Change";
     EXPECT_EQ(questions, 4); // the include was never asked about
     sharedFilesGone();
@@ -324,7 +325,7 @@ TEST_P(EagleKeepEdit, TheDecodedFileStaysUnlessItsCodedCopyWasStored)
     c.setup(*rig);
     EXPECT_EQ(Check_inc_ulp_Change(programs), c.kept ? 0 : 6);
     EXPECT_TRUE(asked("The file rondel.ulp was changed."));
-    for (const auto& r : P::history())
+    for (const auto& r : kivtest::promptHistory())
         EXPECT_FALSE(r.text.contains("fs.DeleteFile")) << r.text.toStdString();
     if (c.kept) {
         EXPECT_FALSE(QFile::exists(programs + "/rondel.ulp"));
@@ -360,7 +361,7 @@ TEST_F(EagleSession, TheTitleWaitBelongsToNewerVersions)
 {
     rig->setScenario("title-late:400");
     for (const char* v : {"7.2.0", "7.3.0"}) {
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         gEaglePath = rig->install(v);
         gEagleInstallations = {{gEaglePath, v, 7, int16_t(QString(v).section('.', 1, 1).toInt())}};
         gEagleInstallCount = 1;
@@ -370,7 +371,7 @@ TEST_F(EagleSession, TheTitleWaitBelongsToNewerVersions)
         EXPECT_EQ(gEagleHwnd != 0, newer) << v;
         EXPECT_EQ(asked("The window handle at starting of eagle could not be found."), !newer) << v;
         if (!newer) {
-            EXPECT_TRUE(P::history()[0].text.contains("Txt_Found=EAGLE")) << P::history()[0].text.toStdString();
+            EXPECT_TRUE(kivtest::promptHistory()[0].text.contains("Txt_Found=EAGLE")) << kivtest::promptHistory()[0].text.toStdString();
         }
         if (newer)
             EXPECT_EQ(close(), 0);
@@ -396,8 +397,8 @@ TEST_P(EagleRefusals, RefusedBeforeAnythingIsWritten)
     writeAll(rig->rcFile(), EagleRig::userRc());
     c.setup(*rig);
     EXPECT_EQ(StartEagle(), 4);
-    EXPECT_TRUE(asked(QString::fromLatin1(c.textStart))) << (P::history().empty() ? std::string("no box")
-                                                                                 : P::history()[0].text.toStdString());
+    EXPECT_TRUE(asked(QString::fromLatin1(c.textStart))) << (kivtest::promptHistory().empty() ? std::string("no box")
+                                                                                 : kivtest::promptHistory()[0].text.toStdString());
     EXPECT_EQ(gEaglePID, 0);
     EXPECT_EQ(readAll(rig->rcFile()), EagleRig::userRc());
     EXPECT_FALSE(QFile::exists(rig->rcFile() + ".bak"));

@@ -3,6 +3,7 @@
 #include "graph/ascii_encrypt.h"
 #include "graph/file_services.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
@@ -40,7 +41,7 @@ protected:
     {
         kivtest::resetAllState();
         gLngId = 2;
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     }
     void TearDown() override { P::clearScriptedHandler(); }
@@ -88,7 +89,7 @@ TEST_P(MoveBackward, DecidesByDigests)
     EXPECT_EQ(QFile::exists(oldFile + ".bak1"), c.backup);
     if (c.backup)
         EXPECT_EQ(read(oldFile + ".bak1"), QByteArray(c.oldContent));
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MoveBackward,
@@ -121,8 +122,8 @@ TEST_F(FileServices, BackupsRotateToTheirDepthAndTellWhenNotSilent)
     EXPECT_EQ(read(f + ".bak2"), "v2");
     EXPECT_EQ(read(f + ".bak3"), "v1");
     EXPECT_FALSE(QFile::exists(f + ".bak4"));
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].title, "Move_File_Backward");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Move_File_Backward");
 }
 
 TEST_F(FileServices, UserCodeIsNotReplacedWhenItDiffers)
@@ -224,7 +225,7 @@ TEST_P(SchVersion, FromHeaderOrXml)
     EXPECT_EQ(Get_Sch_Eagle_Version(dir.file("p.sch"), major, minor), 0);
     EXPECT_EQ(major, c.major);
     EXPECT_EQ(minor, c.minor);
-    EXPECT_EQ(P::history().size(), c.boxes);
+    EXPECT_EQ(kivtest::promptHistory().size(), c.boxes);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -264,7 +265,7 @@ TEST_F(FileServices, ByteShiftCodingRoundTripsAndRefusesOverflow)
     EXPECT_FALSE(ASCII_Encrypt(0, dir.file("empty"), dir.file("out3"), 7));
     EXPECT_FALSE(ASCII_Encrypt(0, dir.file("missing"), dir.file("out3"), 7));
     EXPECT_FALSE(QFile::exists(dir.file("out3")));
-    for (const auto& r : P::history())
+    for (const auto& r : kivtest::promptHistory())
         EXPECT_EQ(r.title, "ASCII_Encrypt");
 }
 

@@ -3,6 +3,7 @@
 #include "graph/libbuilder/frm_generate_lib.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"
 #include "tests/graph/lib_builder_rig.h"
@@ -123,7 +124,7 @@ TEST_F(GenerateLibWindow, ChoosesAProjectMovesEntriesAndRuns)
     QDir().mkpath(shotFolder);
     EXPECT_TRUE(w->grab().save(shotFolder + "/frmGenerateLib.png"));
 
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     QTest::mouseClick(w->cdDoIt, Qt::LeftButton);
     EXPECT_TRUE(w->cdDoIt->isEnabled());
     EXPECT_EQ(rig->libmakerCalls().value(0).section('\t', 1), "-cmda.c.o + x.c.o + x.c.o.lib = project.lib");
@@ -136,7 +137,7 @@ TEST_F(GenerateLibWindow, TheTypeSwitchEmptiesTheFieldsAndTheSourceStepFollows)
     answers << rig->path("proj/Lib.mcp");
     QTest::mouseClick(w->cdChooseProject, Qt::LeftButton);
     ASSERT_FALSE(items(w->listLeft).isEmpty());
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     w->cbMCUType->setCurrentIndex(1);
     EXPECT_TRUE(rig->boxed("cbMCUType", "ACHTUNG: Beim DZ128 darf der src-Ordner nicht generiert werden"));
     EXPECT_FALSE(w->chSrcActive->isChecked());

@@ -5,6 +5,7 @@
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
@@ -30,7 +31,7 @@ protected:
         gLngId = 2;
         kivtest::fillGraphTables();
         gProjectFolder = dir.path();
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             P::Answer a = P::defaultAnswer(r);
             if (r.kind == P::Request::Kind::Custom)
@@ -47,7 +48,7 @@ protected:
     }
     QString finding() const
     {
-        for (const P::Request& r : P::history())
+        for (const P::Request& r : kivtest::promptHistory())
             if (r.kind == P::Request::Kind::Custom)
                 return r.text;
         return {};
@@ -67,7 +68,7 @@ TEST_F(GraphCodeCheck, ValidValuesOfEveryClassPass)
                      "EEPROM_READ_VAR(ee_count, 1);", "EEPROM_WRITE_VAR(7, 1);", "PWM_CONTROL_UNI(PWM_2, 1);",
                      "PWM_OUTPUT_KEST_CAN_60A(anything, 1);", "other(x);", "}"}),
               0);
-    EXPECT_TRUE(P::history().empty()) << finding().toStdString();
+    EXPECT_TRUE(kivtest::promptHistory().empty()) << finding().toStdString();
     EXPECT_FALSE(gGraphPwmInitChanged);
     EXPECT_EQ(gGraphCanBlockUsed.size(), 3u);
     EXPECT_EQ(gGraphCanBlockUsed[0], 1);
@@ -94,10 +95,10 @@ TEST_P(Findings, StopTheCheckWithTheirText)
     const Finding& f = GetParam();
     EXPECT_EQ(check(f.lines), 4);
     EXPECT_EQ(finding(), f.expected(this));
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].title, "Check_Graph_Code");
-    EXPECT_EQ(P::history()[0].buttons, (QStringList{"OK", T(402)}));
-    EXPECT_EQ(P::history()[0].icon, 3);
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Check_Graph_Code");
+    EXPECT_EQ(kivtest::promptHistory()[0].buttons, (QStringList{"OK", T(402)}));
+    EXPECT_EQ(kivtest::promptHistory()[0].icon, 3);
     EXPECT_EQ(QString::fromLatin1(readAll(dir.file("log.txt"))), T(295) + "\r\n\r\n" + f.expected(this) + "\r\n");
 }
 
@@ -166,9 +167,9 @@ TEST_F(GraphCodeCheck, WithTheOwnBoxOpenAStandardBoxIsUsed)
 TEST_F(GraphCodeCheck, MissingFileIsToldWithItsTitle)
 {
     EXPECT_EQ(Check_Graph_Code(dir.file("none.c")), 4);
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].text, T(273) + dir.file("none.c") + T(274));
-    EXPECT_EQ(P::history()[0].title, " check_graph_code");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, T(273) + dir.file("none.c") + T(274));
+    EXPECT_EQ(kivtest::promptHistory()[0].title, " check_graph_code");
 }
 
 TEST_F(GraphCodeCheck, PwmOutputWithInitZeroIsSwitchedOn)
@@ -241,15 +242,15 @@ TEST_P(TimingCheck, RangesOfAUserTiming)
 {
     kivtest::resetAllState();
     gLngId = 2;
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     EXPECT_EQ(Check_Timing_Parameters(GetParam().boxes), GetParam().result);
     if (GetParam().text) {
-        ASSERT_EQ(P::history().size(), 1u);
-        EXPECT_EQ(P::history()[0].text, T(GetParam().text));
-        EXPECT_EQ(P::history()[0].title, "Check_Timing_Parameters");
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+        EXPECT_EQ(kivtest::promptHistory()[0].text, T(GetParam().text));
+        EXPECT_EQ(kivtest::promptHistory()[0].title, "Check_Timing_Parameters");
     } else {
-        EXPECT_TRUE(P::history().empty());
+        EXPECT_TRUE(kivtest::promptHistory().empty());
     }
     P::clearScriptedHandler();
 }

@@ -12,6 +12,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
+#include "tests/common/recorders.h"
 
 #include <QApplication>
 #include <QDir>
@@ -61,7 +62,7 @@ void GraphWindowRig::SetUp()
     INI_Write_Key("Eagle", "BuildToolTimeout", "600");
     kiv::apislots::resetSlots();
     kiv::apislots::setOtherInstanceTest([] { return false; });
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     P::setScriptedHandler([this](const P::Request& r) {
         if (answers.empty())
             return P::defaultAnswer(r);
@@ -180,7 +181,7 @@ bool GraphWindowRig::tickUntil(const std::function<bool()>& done, int ms)
 QStringList GraphWindowRig::boxes() const
 {
     QStringList out;
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         out << r.title + ": " + r.text;
     return out;
 }
@@ -188,7 +189,7 @@ QStringList GraphWindowRig::boxes() const
 QStringList GraphWindowRig::boxTitles() const
 {
     QStringList out;
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         out << r.title;
     return out;
 }

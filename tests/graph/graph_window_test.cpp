@@ -21,6 +21,7 @@
 #include "shell/texts/lng.h"
 #include "tests/graph/graph_window_rig.h"
 #include "tests/common/all_state.h"
+#include "tests/common/recorders.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -171,7 +172,7 @@ TEST_F(GraphWindow, SchematicNameFollowsTheFolder)
         writeAll(project() + "/" + c.file, sch);
         if (c.existingTarget)
             writeAll(project() + "/Pump.sch", "old");
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         answers.clear();
         for (int a : c.answers)
             answer(a);
@@ -241,7 +242,7 @@ TEST_F(GraphWindow, DatabaseFaultsStopTheOpening)
     gProduct_List = {product};
     gProduct_Count = 1;
     writeAll(ioDef(), "this is no database");
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     EXPECT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kFailed);
     EXPECT_TRUE(anyStartsWith(boxes(), "OpenProject: " + LNG_Get_Text(1062))) << boxes().join('\n').toStdString();
     EXPECT_FALSE(gProjectOpen);
@@ -333,7 +334,7 @@ TEST_P(GraphWindowAccess, DatabasesAreOfferedForConversion)
         }
         auto reader = std::make_shared<JetFromSqlite>(sqliteCopies);
         kiv::db::setJetReader(reader);
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         answer(yes ? P::Yes : P::No);
         EXPECT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
         ASSERT_FALSE(boxes().isEmpty());
@@ -349,7 +350,7 @@ TEST_P(GraphWindowAccess, DatabasesAreOfferedForConversion)
             EXPECT_EQ(readAll(yes ? bak : db), jetStub());
         }
         // Saving the module description: refused on the Access file, done on the converted one.
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         ASSERT_EQ(DB_ADO_Open_CANDP_IODEF(project()), 0);
         gMCU_HW_DEF.Project_User_Text = "saved after the opening";
         EXPECT_EQ(DB_ADO_Save_MCU_HW_def(), yes ? 0 : 3);
@@ -359,7 +360,7 @@ TEST_P(GraphWindowAccess, DatabasesAreOfferedForConversion)
             EXPECT_EQ(scalar(canDp(), "SELECT COUNT(*) FROM CAN_DP"),
                       scalar(sqliteCopies + "/CAN_DP.mdb", "SELECT COUNT(*) FROM CAN_DP"));
             // Converted files are not offered again.
-            P::clearHistory();
+            kivtest::clearPromptHistory();
             EXPECT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened);
             EXPECT_FALSE(anyContains(boxes(), "Access files")) << boxes().join('\n').toStdString();
         } else {
@@ -391,7 +392,7 @@ TEST_F(GraphWindow, SymbolFileIsImportedWhenChanged)
 
     // a changed date: the question; "Yes" imports and stores
     sql(canDp(), "UPDATE DB_DATA SET Sym_ChangeDate = '2001-01-01T00:00:00'");
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     answer(1, false);
     ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened);
     EXPECT_TRUE(anyStartsWith(boxes(), "CAN-DP Import")) << boxes().join('\n').toStdString();
@@ -403,7 +404,7 @@ TEST_F(GraphWindow, SymbolFileIsImportedWhenChanged)
 
     // an empty date asks; "No" keeps the database's tables
     sql(canDp(), "UPDATE DB_DATA SET Sym_ChangeDate = ''");
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     answer(2, false);
     ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened);
     EXPECT_TRUE(anyStartsWith(boxes(), "CAN-DP Import"));
@@ -414,7 +415,7 @@ TEST_F(GraphWindow, SymbolFileIsImportedWhenChanged)
     writeLines(sym, kSym.mid(0, 10));
     sql(canDp(), "UPDATE DB_DATA SET Sym_ChangeDate = ''");
     const QByteArray before = readAll(canDp());
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     answer(1, false);
     EXPECT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened);
     EXPECT_EQ(readAll(canDp()), before);
@@ -458,7 +459,7 @@ TEST_F(GraphWindow, EagleF12BuildIsGreenWithMemoryLineAndStampedS19)
     w->cdCompile->click();
     w->cdCompile->click();
     int asked = 0;
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         asked += r.title == "cdCompile";
     EXPECT_EQ(asked, 1);
 }
@@ -471,7 +472,7 @@ TEST_F(GraphWindow, FailingBuildIsRedWithTheErrorAndItsExplanation)
     writeAll(project() + "/prm/Project.prm", "NAMES END\r\nSTACKSIZE 0x100\r\n");
     qputenv("FAKE_CW_LINK_MESSAGE", "ERROR L1102: Out of allocation space in segment RAM at address 0x1000");
     rig->writeSource("graph_code.c", kGraphCode);
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     w->cdCompile->click();
     ASSERT_TRUE(tickUntil([] { return graphWindow().state().statusColour == StatusColour::Failed; }))
         << w->lStatusDisplay->text().toStdString();
@@ -494,7 +495,7 @@ TEST_F(GraphWindow, FailingBuildIsRedWithTheErrorAndItsExplanation)
 
     // a log that only holds "ERROR MSGBOX": no box and no memory line
     writeAll(project() + "/log.txt", "ERROR MSGBOX: shown\r\n");
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     EXPECT_EQ(graphWindow().Read_Error_from_log_txt(), 4);
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
 }
@@ -526,7 +527,7 @@ TEST_F(GraphWindow, BusesOfTheModuleAndUserTimingWithEnter)
     w->tbBaudrate[2]->setFocus();
     w->tbBaudrate[2]->selectAll();
     QTest::keyClicks(w->tbBaudrate[2], "8a");
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     QTest::keyClick(w->tbBaudrate[2], Qt::Key_Return);
     EXPECT_TRUE(anyStartsWith(boxes(), "Read baudrate parameter: " + LNG_Get_Text(1067) + "2" + LNG_Get_Text(1068)))
         << boxes().join('\n').toStdString();
@@ -544,7 +545,7 @@ TEST_F(GraphWindow, BusesOfTheModuleAndUserTimingWithEnter)
     EXPECT_EQ(graphWindow().Selected_CAN_Bus, 0);
     EXPECT_EQ(w->cbbCanbaudrate->currentText(), "125kBit");
     EXPECT_TRUE(w->tbBaudrate[2]->isReadOnly());
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     QTest::keyClick(w->tbBaudrate[2], Qt::Key_Return);
     EXPECT_TRUE(boxes().isEmpty());
 }
@@ -594,7 +595,7 @@ TEST_F(GraphWindow, InfoPanelTextsAndScript)
 
     // unsaved text asks on closing; "Yes" stores it
     w->tbInfo->setPlainText("WAIT 9");
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     answer(P::Yes);
     EXPECT_TRUE(kiv::graphwin::cbClose_Click());
     EXPECT_TRUE(anyStartsWith(boxes(), "Set_Buttons_State: " + LNG_Get_Text(1104) + "Script" + LNG_Get_Text(1105)))

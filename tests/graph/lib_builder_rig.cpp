@@ -3,6 +3,7 @@
 #include "graph/graph_globals.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -41,7 +42,7 @@ LibBuilderRig::LibBuilderRig()
 {
     resetAllState();
     gLngId = 1;
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     P::setScriptedHandler([this](const P::Request& r) {
         if (r.kind == P::Request::Kind::MessageBox && m_answers.contains(r.title) && (r.style & 7) != P::OkOnly) {
             P::Answer a;
@@ -116,7 +117,7 @@ void LibBuilderRig::answer(const QString& title, int button) { m_answers[title] 
 
 bool LibBuilderRig::boxed(const QString& title, const QString& text) const
 {
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         if (r.title == title && r.text.startsWith(text))
             return true;
     return false;
@@ -125,7 +126,7 @@ bool LibBuilderRig::boxed(const QString& title, const QString& text) const
 QStringList LibBuilderRig::boxes() const
 {
     QStringList out;
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         out << r.title + ": " + r.text;
     return out;
 }

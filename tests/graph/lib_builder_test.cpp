@@ -3,6 +3,7 @@
 #include "graph/graph_globals.h"
 #include "graph/libbuilder/lib_builder.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -47,7 +48,7 @@ TEST_P(LibBuilderMcp, TheProjectFileGivesTypeAndFolders)
     rig->makeFolder("proj/Lib_data/ProgHCS12/ObjectCode");
     LibBuilder b;
     b.Form_Load();
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     b.Manage_MCP_Select(rig->path("proj/Lib.mcp"));
     EXPECT_EQ(b.mcuIndex, c.index);
     EXPECT_EQ(b.objFolder, QString::fromUtf8(c.objFolder));
@@ -110,10 +111,10 @@ TEST_F(LibBuilderTest, ADuplicateInASubFolderIsReportedOnceAndMovesTogether)
     rig->write("proj/Sources/zsub/io.h", "x");
     LibBuilder b;
     b.Form_Load();
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     b.Manage_MCP_Select(rig->path("proj/Lib.mcp"));
     int boxes = 0;
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         boxes += r.title == "Read_obj_src" && r.text.startsWith("Die Datei io.h kommt sowohl");
     EXPECT_EQ(boxes, 1);
     b.opChoice_Click(1);
@@ -296,7 +297,7 @@ TEST_P(LibBuilderLibmakerFails, StopsAndKeepsTheOldLibrary)
         QFile::remove(rig->path("tools/libmaker.exe"));
     else
         qputenv(c.env, c.value);
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     b.cdDoIt_Click();
     qunsetenv(c.env);
     EXPECT_EQ(rig->read("app/Quadrel/_code/obj/project.lib"), "old");

@@ -6,6 +6,7 @@
 #include "graph/project/project_globals.h"
 #include "graph/project/usercode_update.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "projectdb/project_db.h"
@@ -144,7 +145,7 @@ protected:
         makeDataFolder();
         ASSERT_EQ(newProject(2), 0) << boxes().join(u'\n').toStdString();
         makeTemplates(2, 60);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         gProjectUpdated = 0;
     }
     QString stored(const QString& name)

@@ -11,6 +11,7 @@
 #include "graph/project/update_devices.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/graph/project_rig.h"
@@ -61,7 +62,7 @@ protected:
         makeTemplates(2, 60);
         makeDataFolder();
         ASSERT_EQ(newProject(2), 0);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
     void projectVersion(int v)
     {
@@ -70,7 +71,7 @@ protected:
     QStringList customBoxes() const
     {
         QStringList out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             if (r.kind == kiv::prompt::Request::Kind::Custom)
                 out << r.buttons.join(u'|');
         return out;
@@ -105,7 +106,7 @@ TEST_F(LibraryCheck, AnOlderProjectIsOfferedTheUpdateAndUpdated)
     int16_t forced = 0;
     EXPECT_EQ(Check_Library_Version(project, forced), 0) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(customBoxes(), QStringList{LNG_Get_Text(281) + "|" + LNG_Get_Text(282) + "|" + LNG_Get_Text(435)});
-    EXPECT_TRUE(kiv::prompt::history().front().text.contains("src/obj: v50 => v60"));
+    EXPECT_TRUE(kivtest::promptHistory().front().text.contains("src/obj: v50 => v60"));
     EXPECT_EQ(statusLines, QStringList{LNG_Get_Text(262)});
     EXPECT_EQ(gProjectLibVersion, 60);
 }
@@ -119,7 +120,7 @@ TEST_F(LibraryCheck, NoAndDontAskWritesTheLock)
     EXPECT_EQ(readText(project + "/lock.txt"),
               (QStringList{LNG_Get_Text(283), LNG_Get_Text(284) + kiv::graph::projectNowText()}));
     EXPECT_EQ(statusLines, QStringList{LNG_Get_Text(263)});
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     statusLines.clear();
     EXPECT_EQ(Check_Library_Version(project, forced), 6);
     EXPECT_EQ(statusLines, QStringList{LNG_Get_Text(285)});

@@ -9,6 +9,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
@@ -51,7 +52,7 @@ void ProjectRig::SetUp()
     port.showLogFile = [this](const QString& p) { shownLogs << p; };
     port.openFileWithProgram = [this](const QString& p) { openedFiles << p; };
     kiv::graph::setProjectUpdatePort(port);
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     answerBoxesFrom(answers);
 }
 
@@ -119,7 +120,7 @@ QStringList ProjectRig::tree(const QString& folder) { return kivtest::filesBelow
 QStringList ProjectRig::boxes() const
 {
     QStringList out;
-    for (const auto& r : kiv::prompt::history())
+    for (const auto& r : kivtest::promptHistory())
         out << r.title + QStringLiteral(": ") + r.text;
     return out;
 }

@@ -7,6 +7,7 @@
 #include "graph/project/usercode_update.h"
 #include "graph/crypt/graph_files_crypt.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/graph/project_rig.h"
@@ -222,8 +223,8 @@ TEST_P(EncodedDataChanged, FollowsTheButton)
     old.close();
     answers = {c.button};
     EXPECT_EQ(Check_Encrypted_Files(project, "bin", "c"), 0);
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    const auto& r = kiv::prompt::history().front();
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    const auto& r = kivtest::promptHistory().front();
     EXPECT_EQ(r.text, "Soll die geänderte Datei ...\\src\\a.c verschlüsselt werden?");
     EXPECT_EQ(r.buttons, (QStringList{"Nein", "Ja", "Ja und a.c löschen"}));
     QFile now(project + "/src/data/a.bin");

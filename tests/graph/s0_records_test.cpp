@@ -10,6 +10,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
@@ -125,14 +126,14 @@ protected:
         gMCU_HW_DEF.HW_CAN_Mask = QStringLiteral("3");
         gMCU_HW_DEF.HW_CAN_Default = QStringLiteral("0");
         setBuses({bus("125 KBIT")});
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     }
     void TearDown() override { P::clearScriptedHandler(); }
     QStringList boxes() const
     {
         QStringList out;
-        for (const auto& r : P::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.title + QStringLiteral(": ") + r.text;
         return out;
     }
@@ -234,7 +235,7 @@ TEST_P(ProgData, BaudTextAndFields)
         ASSERT_EQ(shown.size(), 1) << shown.join(u'\n').toStdString();
         EXPECT_TRUE(shown[0].startsWith(QStringLiteral("S19_Get_S0_Line_ProgData: ") + LNG_Get_Text(int16_t(c.box))))
             << shown[0].toStdString();
-        EXPECT_EQ(P::history()[0].style & 0xF0, int(P::Critical));
+        EXPECT_EQ(kivtest::promptHistory()[0].style & 0xF0, int(P::Critical));
     }
 }
 
@@ -270,8 +271,8 @@ TEST_F(S0Records, DefaultBusWarningNamesMaskAndBus0)
     gMCU_HW_DEF.HW_CAN_Default = QStringLiteral("1");
     gMCU_HW_DEF.HW_CAN_Mask = QStringLiteral("29");
     S19_Get_S0_Line_ProgData();
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].text, LNG_Get_Text(451) + QStringLiteral("1") + LNG_Get_Text(452) + QStringLiteral("1D\r\n")
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(451) + QStringLiteral("1") + LNG_Get_Text(452) + QStringLiteral("1D\r\n")
                                         + LNG_Get_Text(453) + QStringLiteral("125 KBIT") + LNG_Get_Text(454));
 }
 
@@ -280,9 +281,9 @@ TEST_F(S0Records, DefaultBusWarningNamesMaskAndBus0)
 TEST_F(S0Records, MissingFileIsReported)
 {
     EXPECT_EQ(S19_Set_S0_Line_Project(dir.file("none.s19"), 0), 6);
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].title, QStringLiteral("S19_Set_S0_Line_Project"));
-    EXPECT_EQ(P::history()[0].text, LNG_Get_Text(294) + dir.file("none.s19"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, QStringLiteral("S19_Set_S0_Line_Project"));
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(294) + dir.file("none.s19"));
 }
 
 TEST_F(S0Records, WrittenRecordsReadBackByTheS19Readers)

@@ -3,6 +3,7 @@
 #include "graph/ascii_encrypt.h"
 #include "graph/runner/shell_and_wait.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
@@ -21,7 +22,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         INI_Write_Key("Eagle", "BuildToolWrapper", "");
     }
@@ -50,7 +51,7 @@ TEST_P(ShellAndWaitExit, GivesTheExitCodeOrItsOwnFailureValue)
     gErrorHandlersOn = c.handlersOn;
     EXPECT_EQ(ShellAndWait(QString::fromUtf8(c.command)), c.expected);
     bool boxed = false;
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         boxed = boxed || (r.title == "ShellAndWait" && r.text.startsWith("ERROR: "));
     EXPECT_EQ(boxed, c.reported);
 }
@@ -123,7 +124,7 @@ TEST_P(AsciiEncryptEdges, WritesTheShiftedBytesOrNothing)
     ASSERT_TRUE(d.open(QIODevice::ReadOnly));
     EXPECT_EQ(d.readAll(), c.ok ? c.expected : QByteArray("an older and much longer destination text"));
     bool boxed = false;
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         boxed = boxed || r.title == "ASCII_Encrypt";
     EXPECT_EQ(boxed, !c.ok && c.handlersOn);
 }

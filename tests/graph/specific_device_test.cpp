@@ -3,6 +3,7 @@
 #include "graph/toolchain/build_globals.h"
 #include "graph/toolchain/specific_device.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
@@ -28,7 +29,7 @@ protected:
     {
         kivtest::resetAllState();
         gLngId = 2;
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             P::Answer a = P::defaultAnswer(r);
             if (r.style & P::YesNo || (r.style & 7) == P::YesNoCancel)
@@ -65,9 +66,9 @@ TEST_F(SpecificDevice, FixtureGivesTheExpectedFileByteForByte)
     EXPECT_EQ(Check_Graphcode_Specific_Device(path), 7);
     EXPECT_EQ(generate_code_specific_device(path), 0);
     EXPECT_EQ(readAll(dir.file("src/graph_code_specific.c")), readAll(kFixtures + "graph_code_specific.c"));
-    ASSERT_EQ(P::history().size(), 2u);
-    EXPECT_EQ(P::history()[1].text, LNG_Get_Text(271));
-    EXPECT_EQ(P::history()[1].title, "generate_code...");
+    ASSERT_EQ(kivtest::promptHistory().size(), 2u);
+    EXPECT_EQ(kivtest::promptHistory()[1].text, LNG_Get_Text(271));
+    EXPECT_EQ(kivtest::promptHistory()[1].title, "generate_code...");
 }
 
 TEST_F(SpecificDevice, OverwriteDeclinedKeepsTheOldFile)
@@ -77,12 +78,12 @@ TEST_F(SpecificDevice, OverwriteDeclinedKeepsTheOldFile)
     writeAll(dir.file("src/graph_code_specific.c"), "old");
     for (int answer : {P::No, P::Cancel}) {
         answers = {answer};
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         EXPECT_EQ(generate_code_specific_device(path), 6);
         EXPECT_EQ(readAll(dir.file("src/graph_code_specific.c")), "old");
-        ASSERT_FALSE(P::history().empty());
-        EXPECT_EQ(P::history()[0].text, dir.file("src/graph_code_specific.c") + LNG_Get_Text(269));
-        EXPECT_EQ(P::history()[0].title, LNG_Get_Text(270));
+        ASSERT_FALSE(kivtest::promptHistory().empty());
+        EXPECT_EQ(kivtest::promptHistory()[0].text, dir.file("src/graph_code_specific.c") + LNG_Get_Text(269));
+        EXPECT_EQ(kivtest::promptHistory()[0].title, LNG_Get_Text(270));
     }
     answers = {P::Yes, P::No};
     EXPECT_EQ(generate_code_specific_device(path), 0);
@@ -104,9 +105,9 @@ TEST_P(SpecificQuestion, AskedOnlyForTheFourTerminalCalls)
     const Question& q = GetParam();
     answers = {q.answer};
     EXPECT_EQ(Check_Graphcode_Specific_Device(graphCode({"AND2(1, 2, 3);", q.line})), q.result);
-    EXPECT_EQ(P::history().size(), q.asked ? 1u : 0u);
+    EXPECT_EQ(kivtest::promptHistory().size(), q.asked ? 1u : 0u);
     if (q.asked)
-        EXPECT_EQ(P::history()[0].text, LNG_Get_Text(286));
+        EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(286));
 }
 
 INSTANTIATE_TEST_SUITE_P(Lines, SpecificQuestion,
@@ -121,9 +122,9 @@ TEST_F(SpecificDevice, MissingFileIsToldByBoth)
 {
     EXPECT_EQ(Check_Graphcode_Specific_Device(dir.file("none.c")), 6);
     EXPECT_EQ(generate_code_specific_device(dir.file("none.c")), 6);
-    ASSERT_EQ(P::history().size(), 2u);
-    EXPECT_EQ(P::history()[0].text, LNG_Get_Text(288) + dir.file("none.c") + LNG_Get_Text(289));
-    EXPECT_EQ(P::history()[1].text, LNG_Get_Text(290) + dir.file("none.c") + LNG_Get_Text(291));
+    ASSERT_EQ(kivtest::promptHistory().size(), 2u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(288) + dir.file("none.c") + LNG_Get_Text(289));
+    EXPECT_EQ(kivtest::promptHistory()[1].text, LNG_Get_Text(290) + dir.file("none.c") + LNG_Get_Text(291));
 }
 
 TEST_F(SpecificDevice, NetsOnBothSidesOfTheBorderAndWidthRuns)
@@ -195,7 +196,7 @@ TEST_P(SpecificLimits, OverflowWritesNothing)
     EXPECT_EQ(generate_code_specific_device(path), l.written ? 0 : 6);
     EXPECT_EQ(QFileInfo::exists(dir.file("src/graph_code_specific.c")), l.written);
     QStringList texts;
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         texts << r.text;
     if (l.box)
         EXPECT_TRUE(texts.contains(LNG_Get_Text(l.box))) << texts.join('\n').toStdString();

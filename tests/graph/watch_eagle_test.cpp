@@ -5,6 +5,7 @@
 #include "graph/toolchain/watch_eagle.h"
 #include "graph/graph_globals.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -36,7 +37,7 @@ protected:
         gLngId = 2;
         INI_Write_Key("Eagle", "BuildToolWrapper", "");
         INI_Write_Key("Eagle", "BuildToolTimeout", "600");
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             P::Answer a = P::defaultAnswer(r);
             if (r.kind == P::Request::Kind::Custom)
@@ -177,9 +178,9 @@ TEST_F(WatchEagleTest, FinishedValuesAndMissingGraphCode)
     EXPECT_EQ(gSWVersion, "V2.10");
     EXPECT_EQ(gModuleName, "Pump");
     EXPECT_FALSE(QFileInfo::exists(p() + "/finished.txt"));
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].text, LNG_Get_Text(292) + p() + "/src/graph_code.c" + LNG_Get_Text(293));
-    EXPECT_EQ(P::history()[0].title, "WatchEagle");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(292) + p() + "/src/graph_code.c" + LNG_Get_Text(293));
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "WatchEagle");
     // the next tick waits again
     EXPECT_EQ(WatchEagle(), 1);
 }

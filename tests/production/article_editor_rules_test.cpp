@@ -7,6 +7,7 @@
 #include "production/articles/article_wizard.h"
 #include "shell/records/production_globals.h"
 #include "tests/production/article_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QDir>
 #include <QImage>
@@ -216,7 +217,7 @@ TEST_P(WizardRefusals, AskToRetry)
     press(kiv::prompt::Cancel);
     EXPECT_FALSE(run());
     EXPECT_EQ(lastBoxText(), QString::fromUtf8(c.question));
-    EXPECT_EQ(kiv::prompt::history().back().style & 0xF, kiv::prompt::RetryCancel);
+    EXPECT_EQ(kivtest::promptHistory().back().style & 0xF, kiv::prompt::RetryCancel);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -270,7 +271,7 @@ TEST_F(Wizard, PrefillsTheEditorFromTheFactoryPart)
     // the next run offers the answers again
     cancelInput();
     run();
-    EXPECT_EQ(kiv::prompt::history().back().defaultText, "600009");
+    EXPECT_EQ(kivtest::promptHistory().back().defaultText, "600009");
 }
 
 TEST_F(Wizard, ThePathIsTheArticlesDocumentationFolder)

@@ -10,6 +10,7 @@
 #include "production/articles/article_pictures.h"
 #include "shell/shell_globals.h"
 #include "tests/production/production_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QFile>
 #include <deque>
@@ -121,14 +122,14 @@ protected:
     std::vector<kiv::prompt::Request> boxesTitled(const QString& title) const
     {
         std::vector<kiv::prompt::Request> out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             if (r.title == title)
                 out.push_back(r);
         return out;
     }
     QString lastBoxText() const
     {
-        const auto& h = kiv::prompt::history();
+        const auto& h = kivtest::promptHistory();
         return h.empty() ? QString() : h.back().text;
     }
 

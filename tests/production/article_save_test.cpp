@@ -8,6 +8,7 @@
 #include "production/production_port.h"
 #include "production/station/article_data.h"
 #include "tests/production/article_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QFile>
 
@@ -216,12 +217,12 @@ TEST_F(Save, AnOperatorWithoutTheEditRightIsRefused)
 {
     for (int16_t level : {int16_t(USER), int16_t(CRAFTER)}) {
         gUser.Berechtigung = level;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         cdUpdate_Click(view);
         EXPECT_EQ(lastBoxText(), QStringLiteral("Sie haben keine Berechtigung, Artikel zu bearbeiten."));
         cdDelete_Click(view);
         EXPECT_EQ(lastBoxText(), QStringLiteral("Sie haben keine Berechtigung, Artikel zu bearbeiten."));
-        EXPECT_EQ(kiv::prompt::history().size(), 2u);
+        EXPECT_EQ(kivtest::promptHistory().size(), 2u);
     }
     EXPECT_TRUE(articles("600001").empty());
     EXPECT_EQ(articles("VA500001").size(), 1u);

@@ -16,6 +16,7 @@
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
 #include "tests/production/article_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -157,7 +158,7 @@ TEST_F(ArticleWindow, TheWizardTheFileChoiceAndTheSaveCreateAnArticle)
     // the part has no drawing number and revision: the operator types them
     child<QLineEdit>(w, "tbEditZeichnung")->setText("1.123.456.78");
     child<QLineEdit>(w, "tbHWVersion")->setText("A");
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     press(kiv::prompt::Yes);
     press(kiv::prompt::Yes);
     click(w, "cdUpdate");
@@ -219,13 +220,13 @@ TEST_F(ArticleWindow, DigitBoxesFlashSwitchAndTheNewArticleHint)
     EXPECT_TRUE(child<QPushButton>(w, "cdSearchFile")->isEnabled());
     EXPECT_FALSE(baudBL->isChecked());
 
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     auto* nr = child<QLineEdit>(w, "tbEditVerkaufNr");
     nr->setFocus();
     QTest::keyClick(nr, Qt::Key_1);
     QTest::keyClick(nr, Qt::Key_2);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith("Wenn ein neuer Artikel angelegt werden soll"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith("Wenn ein neuer Artikel angelegt werden soll"));
 }
 
 TEST_F(ArticleWindow, AnOperatorWithoutTheEditingRightFindsTheEditFrameClosed)
@@ -264,9 +265,9 @@ TEST_F(ArticleWindow, TheSerialNumberOfTheGridIsEditedInFaMode)
     w->articleEditor().FlexGridDaten_DblClick(0);
     EXPECT_EQ(gFA.Seriennummer_Alt, 0);
     EXPECT_EQ(grid->item(0, 1)->text(), "124");
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     w->articleEditor().FlexGridDaten_DblClick(1);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(ArticleWindow, ThePictureViewerShowsTheGridTheFullViewAndRedrawsOnceAfterAResize)
@@ -348,7 +349,7 @@ TEST_F(ArticleWindow, APictureRemovedBeforeItIsDrawnIsReportedAndTheOthersAreDra
     const PictureSearch s = Show_Article_Picture(QString(), QStringLiteral("VA500001"), err, pictures);
     ASSERT_EQ(s.files.size(), 2);
     QFile::remove(s.files[0]);
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::windows::showWindow(kiv::windows::Window::frmPicture);
     frmPicture* viewer = frmPicture_Instance();
     ASSERT_NE(viewer, nullptr);

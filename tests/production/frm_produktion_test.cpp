@@ -11,6 +11,7 @@
 #include "shell/main/wiring.h"
 #include "shell/windows/window_registry.h"
 #include "tests/production/production_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -207,7 +208,7 @@ TEST_P(CloseGuard, AsksBeforeAnUnfinishedOrderIsAbandoned)
         gVA.Auftrag.MENG = int16_t(c.planned);
         gVA.Programmed_Count = c.done;
     }
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     if (c.button)
         answers = {c.button};
     QPointer<frmProduktion> guard(w);
@@ -250,7 +251,7 @@ TEST_F(ProductionWindow, AutomaticLogoutAndSelfUpdateCloseWithoutAQuestion)
     gVA.VA_Artikelnummer = "VA500000";
     gVA.Auftrag.MENG = 10;
     w->IdleMinutes = 5;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(boxes().empty());

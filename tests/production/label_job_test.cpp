@@ -9,6 +9,7 @@
 #include "production/production_log.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "sim/printer/label_printer_sim.h"
@@ -34,7 +35,7 @@ protected:
         kiv::wiring::wireFactoryOrders();
         gAppPath = dir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) { return answer(r); });
         kiv::factorydb::operators::setLabelLocale(QLocale(QLocale::German, QLocale::Germany));
         INI_Write_Key("Serial", "COM3", serialSim.slavePath());
@@ -254,7 +255,7 @@ TEST_P(LabelJobTest, LabelCountBoxIsCheckedOnlyWhenEdited)
         {1, "", "1", 3, "Die geänderte Labelanzahl ist ungültig: Keine Angabe im Label-String für 'Get_Label_Arr()'", "1;1"},
     };
     for (const Case& c : cases) {
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         gFA.Label_Typ = c.types;
         gFA.Label_Anzahl = "1;1";
         int16_t edited = c.edited;
@@ -265,10 +266,10 @@ TEST_P(LabelJobTest, LabelCountBoxIsCheckedOnlyWhenEdited)
         EXPECT_EQ(err, c.text) << c.box.toStdString();
         EXPECT_EQ(gFA.Label_Anzahl, c.anzahl);
         EXPECT_EQ(edited, c.status == 0 ? 0 : 1);
-        ASSERT_EQ(P::history().size(), c.status == 0 ? 0u : 1u);
+        ASSERT_EQ(kivtest::promptHistory().size(), c.status == 0 ? 0u : 1u);
         if (c.status != 0) {
-            EXPECT_EQ(P::history()[0].title, "Production_Ext_Automat_Start");
-            EXPECT_EQ(P::history()[0].text, c.text);
+            EXPECT_EQ(kivtest::promptHistory()[0].title, "Production_Ext_Automat_Start");
+            EXPECT_EQ(kivtest::promptHistory()[0].text, c.text);
         }
     }
 }
@@ -296,7 +297,7 @@ TEST_P(LabelJobTest, ReprintDialogAsksUntilTheCountsAreValid)
     };
     for (const Case& c : cases) {
         ReprintMemory memory;
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         inputs = c.inputs;
         buttons = c.buttons;
         QString counts;
@@ -306,7 +307,7 @@ TEST_P(LabelJobTest, ReprintDialogAsksUntilTheCountsAreValid)
         EXPECT_EQ(counts, c.counts);
         QStringList asked;
         QStringList defaults;
-        for (const auto& r : P::history()) {
+        for (const auto& r : kivtest::promptHistory()) {
             if (r.kind == P::Request::Kind::Input)
                 defaults << r.defaultText;
             else
@@ -319,9 +320,9 @@ TEST_P(LabelJobTest, ReprintDialogAsksUntilTheCountsAreValid)
             ASSERT_GE(defaults.size(), 2);
             EXPECT_EQ(defaults[1], c.inputs[0]);   // retry keeps the text just entered
         }
-        ASSERT_FALSE(P::history().empty());
-        EXPECT_EQ(P::history()[0].title, "Label nachdrucken");
-        EXPECT_EQ(P::history()[0].text,
+        ASSERT_FALSE(kivtest::promptHistory().empty());
+        EXPECT_EQ(kivtest::promptHistory()[0].title, "Label nachdrucken");
+        EXPECT_EQ(kivtest::promptHistory()[0].text,
                   "Geben Sie mit Komma (,) getrennt die jeweilige Anzahl der zu druckenden Labels ein:\r\nLabeltypen: 1;2");
     }
     // the answer is remembered for the same types, and forgotten for others
@@ -330,14 +331,14 @@ TEST_P(LabelJobTest, ReprintDialogAsksUntilTheCountsAreValid)
     int16_t status = -1;
     inputs = {"2,1"};
     Label_Reprint_Dialog(memory, {1, 2}, counts, status);
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     inputs = {"3,1"};
     Label_Reprint_Dialog(memory, {1, 2}, counts, status);
-    EXPECT_EQ(P::history()[0].defaultText, "2,1");
-    P::clearHistory();
+    EXPECT_EQ(kivtest::promptHistory()[0].defaultText, "2,1");
+    kivtest::clearPromptHistory();
     inputs = {"1,1,1"};
     Label_Reprint_Dialog(memory, {1, 2, 3}, counts, status);
-    EXPECT_EQ(P::history()[0].defaultText, "1,1,1");
+    EXPECT_EQ(kivtest::promptHistory()[0].defaultText, "1,1,1");
 }
 
 TEST_P(LabelJobTest, ReprintAndCenteringCross)
@@ -380,10 +381,10 @@ TEST_P(LabelJobTest, ReprintAndCenteringCross)
     gFA.Seriennummer_Geschrieben = 12;
     resetProductionLog();
     model().clear();
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     Label_Reprint(memory, edited, "1");
     settle(100);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     EXPECT_EQ(model().jobLines(), type1("12"));
 
     resetProductionLog();

@@ -13,6 +13,7 @@
 #include "sim/scanner/scanner_sim.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/scanner_pty.h"
+#include "tests/common/recorders.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -329,7 +330,7 @@ TEST_F(LoginWindow, LoggingOffByAMasterAndOnAgainByOthers)
     EXPECT_EQ(gProductionLogOff, 1);
     EXPECT_TRUE(off->font().bold());
     EXPECT_EQ(gProductionLogOff, 1);
-    const auto& asked = kiv::prompt::history();
+    const auto& asked = kivtest::promptHistory();
     ASSERT_FALSE(asked.empty());
     const bool german = gLngId == 1;
     EXPECT_EQ(asked.back().text, german ? QString::fromUtf8("ACHTUNG! Dadurch werden keine Daten mehr geloggt! Sind Sie sich ganz sicher?")

@@ -3,6 +3,7 @@
 #include "production/manual/manual_input.h"
 #include "shell/records/production_globals.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
@@ -22,7 +23,7 @@ protected:
         kivtest::resetAllState();
         ASSERT_TRUE(dir.isValid());
         gAppPath = dir.path();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             kiv::prompt::Answer a;
             if (r.kind == kiv::prompt::Request::Kind::Input) {
@@ -49,7 +50,7 @@ protected:
     QStringList refusals() const
     {
         QStringList out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             if (r.kind == kiv::prompt::Request::Kind::MessageBox)
                 out << r.text;
         return out;
@@ -78,7 +79,7 @@ TEST_F(ManualInput, QuantitiesAreCheckedAndKeptInThirtyTwoBits)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.entry);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         gFA_Mode = 1;
         gVA = VERKAUFSARTIKEL_STR{};
         // quantity, then (after a refusal: Cancel) the article
@@ -106,7 +107,7 @@ TEST_F(ManualInput, RetryAsksAgainWithTheSameDefault)
     inputs = {"0", "12", "654321"};
     EXPECT_EQ(Manual_Order_Input(state), 0);
     int asked = 0;
-    for (const auto& r : kiv::prompt::history())
+    for (const auto& r : kivtest::promptHistory())
         if (r.kind == kiv::prompt::Request::Kind::Input && r.title == QStringLiteral("Stückzahl")) {
             EXPECT_EQ(r.defaultText, "12");
             ++asked;
@@ -173,7 +174,7 @@ TEST_F(ManualInput, RepairSerialNumbersUpToTwentyFourBits)
     };
     for (const Case c : {Case{"16777215", true}, Case{"16777216", false}, Case{"0", false}, Case{"1", true}}) {
         SCOPED_TRACE(c.serial);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         gFA_Mode = 0;
         inputs = {"100200", QString::fromLatin1(c.serial), "3"};
         if (!c.kept)
@@ -215,8 +216,8 @@ TEST_F(ManualInput, AeNumbers)
     ASSERT_TRUE(got.has_value());
     EXPECT_EQ(*got, "ae261234");
     EXPECT_EQ(state.Last_AE_Number, "ae261234");
-    ASSERT_GE(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].defaultText, "AE") << "the first default";
+    ASSERT_GE(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].defaultText, "AE") << "the first default";
     inputs = {"AE241234"};
     buttons = {kiv::prompt::Cancel};
     EXPECT_FALSE(askAeNumber(state, 26).has_value());

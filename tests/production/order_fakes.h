@@ -12,6 +12,7 @@
 #include "production/station/production_station.h"
 #include "factorydb/store/station_info.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "tests/common/all_state.h"
 
@@ -209,7 +210,7 @@ protected:
         resetOrderStore();
         resetOrderIntakePort();
         kiv::factorydb::store::setClock([] { return QDateTime(QDate(2026, 3, 9), QTime(10, 0, 0)); });
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             if (!answers.empty()) {
                 kiv::prompt::Answer a;
@@ -253,14 +254,14 @@ protected:
     std::vector<QString> boxTexts() const
     {
         std::vector<QString> out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             out.push_back(r.text);
         return out;
     }
     int16_t load(const QString& order)
     {
         view.order = order;
-        return intake.Load_Auftrag(false);
+        return intake.Load_Auftrag(order, false);
     }
 
     FakeView view;

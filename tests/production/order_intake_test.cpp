@@ -5,6 +5,7 @@
 #include "tests/production/order_fakes.h"
 
 #include "shell/shell_globals.h"
+#include "tests/common/recorders.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -148,7 +149,7 @@ TEST_F(Intake, ATypedOrderIsLoadedOnlyWithTheRightToTypeIt)
     for (const auto& l : levels) {
         gUser.Berechtigung = l.level;
         gVA.Auftrag.ANR.clear();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         const int before = store.lookUps;
         // Return in the order box and its OK button, whatever state the box is in
         for (const bool ok : {false, true}) {
@@ -251,6 +252,17 @@ TEST_F(Intake, SummaryWithoutAnOrderListsTheOrdersOfTheArticle)
     EXPECT_TRUE(view.pane.empty());
 }
 
+TEST_F(Intake, TheNumberGivenIsLoadedAndShownWhateverTheComboHeld)
+{
+    store.orders["VA261234"] = {"VA500002", 5, "Kurz", "", "AP-10"};
+    store.orders["VA269999"] = {"VA500001", 7, "Lang", "", "AP-11"};
+    view.order = QStringLiteral("VA269999");
+    EXPECT_EQ(intake.Load_Auftrag(QStringLiteral(" va261234 "), false), 0);
+    EXPECT_EQ(gVA.Auftrag.ANR, "VA261234");
+    EXPECT_EQ(gVA.VA_Artikelnummer, "VA500002");
+    EXPECT_EQ(view.order, "VA261234") << "the combo shows the normalized number";
+}
+
 class SelfUpdate : public IntakeFixture {
 protected:
     void SetUp() override
@@ -293,6 +305,14 @@ TEST_F(SelfUpdate, YesSavesTheAutoLoginAndStartsTheUpdater)
     EXPECT_EQ(store.lookUps, 0);
 }
 
+TEST_F(SelfUpdate, TheAutoLoginKeepsTheNumberGivenNotTheCombosText)
+{
+    answers = {kiv::prompt::Yes};
+    view.order = QStringLiteral("VA269999");
+    EXPECT_EQ(intake.Load_Auftrag(QStringLiteral("VA261234"), false), 0);
+    EXPECT_EQ(gProductionAutoLoginAuftrag, "VA261234");
+}
+
 TEST_F(SelfUpdate, NoGoesOnAndAnOlderFileOffersNothing)
 {
     answers = {kiv::prompt::No};
@@ -300,7 +320,7 @@ TEST_F(SelfUpdate, NoGoesOnAndAnOlderFileOffersNothing)
     EXPECT_TRUE(timerStarts.empty());
     EXPECT_EQ(store.lookUps, 1);
     touch(folder.filePath(QStringLiteral("KIV_Tevarin")), QDateTime(QDate(2026, 2, 1), QTime(8, 0)));
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     EXPECT_EQ(load("VA261234"), 0);
     EXPECT_TRUE(boxTexts().empty());
 }

@@ -13,6 +13,7 @@
 #include "tests/factorydb/store_kit.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/production_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -40,7 +41,7 @@ protected:
         gKivMode = 1;
         kiv::wiring::wireProduction();
         kiv::wiring::wireOrders();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         share = dir.file(QStringLiteral("share"));
         QDir().mkpath(share + QStringLiteral("/Pics"));

@@ -9,6 +9,7 @@
 #include "production/production_log.h"
 #include "production/window/frm_produktion.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
@@ -120,7 +121,7 @@ protected:
         gProductionShare_Path = share;
         eventsFile = share + QStringLiteral("/Production_Events.mdb");
         kiv::factorydb::store::setStation(kiv::factorydb::store::StationInfo{"PC-PROD-7", "bediener", "werk.local"});
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             if (!answers.empty()) {
                 kiv::prompt::Answer a;
@@ -157,7 +158,7 @@ protected:
         gWerksdatenbank_Path = QStringLiteral("sqlite:") + factoryFile;
     }
     std::vector<QVariantList> events(const QString& sql) { return rowsOf(eventsFile, sql); }
-    const std::vector<kiv::prompt::Request>& boxes() const { return kiv::prompt::history(); }
+    const std::vector<kiv::prompt::Request>& boxes() const { return kivtest::promptHistory(); }
 
     QTemporaryDir dir;
     QString share;

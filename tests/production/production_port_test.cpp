@@ -5,6 +5,7 @@
 #include "production/relais_matrix_rules.h"
 #include "production/relaymatrix/relais_matrix.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 
 #include <gtest/gtest.h>
@@ -71,7 +72,7 @@ protected:
         kiv::production::resetProductionLog();
         kiv::settings::resetSettings();
         resetProductionPort();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override
@@ -127,16 +128,16 @@ TEST_F(ProductionSeam, SpecialRoutineListNeedsThreeNumbers)
     gProductionSpecialRoutineTNR = "1,2";
     productionPort().checkSpecialRoutineTnr();
     EXPECT_EQ(gSpecialRoutineListOk, 0);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].text, "Achtung: Für die Special Routines gibt es mehr Nummern als Enum-Werte!");
-    EXPECT_EQ(kiv::prompt::history()[0].title, "Special_Routines_Check_TNR");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, "Achtung: Für die Special Routines gibt es mehr Nummern als Enum-Werte!");
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Special_Routines_Check_TNR");
     gProductionSpecialRoutineTNR = "111,222,333";
     productionPort().checkSpecialRoutineTnr();
     EXPECT_EQ(gSpecialRoutineTNR, (QStringList{"111", "222", "333"}));
     gProductionSpecialRoutineTNR = "9";
     productionPort().checkSpecialRoutineTnr();  // built once
     EXPECT_EQ(gSpecialRoutineTNR.size(), 3);
-    EXPECT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory().size(), 1u);
 }
 
 TEST_F(ProductionSeam, OrderEventCarriesTheCurrentOrder)

@@ -5,6 +5,7 @@
 #include "can/transport/virtual_bus_client.h"
 #include "production/relaymatrix/progbox_switch.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "tests/production/relaymatrix_fixture.h"
 
 #include <QDir>
@@ -59,7 +60,7 @@ protected:
     QStringList messages() const
     {
         QStringList out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.title + ": " + r.text;
         return out;
     }
@@ -134,7 +135,7 @@ TEST_F(ProgBoxSwitch, SwitchOnWithTheChannelsPresent)
             gCanApiClients[size_t(ch)].BasicChannel = 0;
         }
         gProductionProgBoxActive = 0;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         hardware(c.hardware);
         view.setCanChecked(true);
         ASSERT_NE(gCanChannelOpen[0], 0) << c.what << ": " << messages().join("\n").toStdString();
@@ -174,7 +175,7 @@ TEST_F(ProgBoxSwitch, MissingLibraryLeavesTheAdapterNumber)
     EXPECT_NE(gCanChannelOpen[0], 0);
     ASSERT_FALSE(messages().isEmpty());
     EXPECT_EQ(messages()[0], "chProgBox: PCANBasic.dll wurde nicht gefunden. Installieren Sie zuerst diese dll-Datei");
-    EXPECT_EQ(kiv::prompt::history()[0].style & 0xF0, int(kiv::prompt::Critical));
+    EXPECT_EQ(kivtest::promptHistory()[0].style & 0xF0, int(kiv::prompt::Critical));
 }
 
 TEST_F(ProgBoxSwitch, SecondChannelMissingSwitchesTheBoxOff)
@@ -189,7 +190,7 @@ TEST_F(ProgBoxSwitch, SecondChannelMissingSwitchesTheBoxOff)
     int16_t one = 1;
     CAN_Interface_Close(one);
     hardware("0x51");
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     view.setCanChecked(true);
     EXPECT_FALSE(view.boxOn);
     EXPECT_EQ(gProductionProgBoxActive, 0);

@@ -3,6 +3,7 @@
 #include "production/relaymatrix/relais_matrix.h"
 #include "production/relaymatrix/relais_matrix_modes.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "tests/common/all_state.h"
 
 #include <QComboBox>
@@ -15,7 +16,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         ASSERT_EQ(RelaisMatrix_Init_Adapter_Cfg(), 0);
     }
@@ -130,13 +131,13 @@ TEST_F(RelayTable, BrokenRowsStopTheTableWithTheirMessage)
     };
     for (const BrokenCase& c : cases) {
         kiv::relaymatrix::resetRelaisMatrix();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         std::vector<RELAISMATRIX_ADAPTER_STR> rows = kiv::relaymatrix::builtInAdapters();
         rows[3] = c.row;
         EXPECT_EQ(kiv::relaymatrix::initAdapterCfgFrom(rows), 5) << c.what;
-        ASSERT_EQ(kiv::prompt::history().size(), 1u) << c.what;
-        EXPECT_EQ(kiv::prompt::history()[0].text, QString::fromUtf8(c.message)) << c.what;
-        EXPECT_EQ(kiv::prompt::history()[0].title, "RelaisMatrix_Init_Adapter_Cfg");
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u) << c.what;
+        EXPECT_EQ(kivtest::promptHistory()[0].text, QString::fromUtf8(c.message)) << c.what;
+        EXPECT_EQ(kivtest::promptHistory()[0].title, "RelaisMatrix_Init_Adapter_Cfg");
         EXPECT_EQ(rmState().AdapterCfgReady, 0) << c.what;
     }
     kiv::relaymatrix::resetRelaisMatrix();

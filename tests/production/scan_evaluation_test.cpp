@@ -6,6 +6,7 @@
 #include "production/scanner/scan_evaluation.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "tests/common/all_state.h"
 
@@ -39,10 +40,10 @@ public:
     }
     void scanClearTextAndGraphics() override { lines.clear(); }
     QString scanOrderText() const override { return order; }
-    void scanSetOrderText(const QString& t) override { order = t; }
-    int16_t scanLoadOrder(bool keepLog) override
+    void scanSetOrderText(const QString& t) override { order = editAfterSet.isEmpty() ? t : editAfterSet; }
+    int16_t scanLoadOrder(const QString& number, bool keepLog) override
     {
-        loads << order;
+        loads << number;
         EXPECT_TRUE(keepLog);
         return loadResult;
     }
@@ -73,6 +74,7 @@ public:
 
     std::vector<Line> lines;
     QString order;
+    QString editAfterSet;   // the combo's text right after it was filled (someone edits it)
     QStringList loads;
     int16_t loadResult = 0;
     int16_t unloadAnswer = 0;
@@ -88,7 +90,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);
             if (!answers.empty()) {
@@ -218,13 +220,13 @@ TEST_F(ScanEvaluationTest, TraceCodeAgeByLevelIn2026)
         gFA.Trace_Code_Index = 0;
         st().gScanStep = 1;
         gUser.Berechtigung = int16_t(c.level);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         if (c.answer)
             answers = {c.answer};
         scan(QString::fromLatin1(c.code) + "\r");
-        EXPECT_EQ(kiv::prompt::history().size(), c.answer ? 1u : 0u);
+        EXPECT_EQ(kivtest::promptHistory().size(), c.answer ? 1u : 0u);
         if (c.answer)
-            EXPECT_EQ(kiv::prompt::history()[0].title, "Scanner_Evaluate");
+            EXPECT_EQ(kivtest::promptHistory()[0].title, "Scanner_Evaluate");
         EXPECT_EQ(gFA.Trace_Code_Index, c.taken ? 1 : 0);
         if (!c.taken)
             EXPECT_TRUE(view.texts().last().startsWith("Nein, der Trace-Code darf höchstens 2 Jahre alt sein, dieser "
@@ -308,21 +310,21 @@ TEST_F(ScanEvaluationTest, WrongKlischeeThreeTimesByLevel)
         gVA.KIV_Codes = 0;
         eval.Scanner_Prompt_Next();
         ASSERT_EQ(st().gScanStep, 2);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         answers = {kiv::prompt::Yes};
         for (int i = 0; i < 3; ++i)
             scan("100200-B\r");
         EXPECT_EQ(gVA.Klischee_Fails, 3);
         EXPECT_TRUE(view.has("Das eingescannte Klischee ist falsch! \r\nIst=100200-B Soll=100200-C\r\n3 Fehlversuch(e)"));
         if (level == USER) {
-            EXPECT_TRUE(kiv::prompt::history().empty()) << "a USER is never asked";
+            EXPECT_TRUE(kivtest::promptHistory().empty()) << "a USER is never asked";
             EXPECT_EQ(gVA.Klischee_Active, 1);
             scan("100200-C\r");
             EXPECT_EQ(gVA.Klischee_OK, 1);
             EXPECT_EQ(st().gScanStep, 3);
         } else {
-            ASSERT_EQ(kiv::prompt::history().size(), 1u);
-            EXPECT_EQ(kiv::prompt::history()[0].text, "Soll das Scannen des Klischees deaktiviert werden?");
+            ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+            EXPECT_EQ(kivtest::promptHistory()[0].text, "Soll das Scannen des Klischees deaktiviert werden?");
             EXPECT_EQ(gVA.Klischee_Active, 0);
             EXPECT_EQ(klischeeSaves, 1);
             const auto off = std::find_if(rows.begin(), rows.end(), [](const auto& r) { return r.log_type == 42; });
@@ -368,6 +370,15 @@ TEST_F(ScanEvaluationTest, OrderScansLoadAndRescansAreHinted)
     st().gScanStep = 0;
     scan("100200-1234\r");
     EXPECT_TRUE(view.has("Nein, scannen Sie zuerst den Auftrag der Baugruppe", kRed));
+}
+
+TEST_F(ScanEvaluationTest, AScannedOrderIsShownAndLoadedAsScanned)
+{
+    scan("VA261234\r");
+    EXPECT_EQ(view.order, "VA261234") << "the combo shows the scan";
+    view.editAfterSet = QStringLiteral("VA269999");
+    scan("VA261235\r");
+    EXPECT_EQ(view.loads, (QStringList{"VA261234", "VA261235"})) << "the load takes the scan, not the combo's text";
 }
 
 TEST_F(ScanEvaluationTest, BadgesChangeTheOperator)

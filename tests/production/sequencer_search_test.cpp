@@ -1,6 +1,7 @@
 // The module search of the production sequencer on a simulated bus: modules at their own
 // bit rates, the four searches, the power-cycle prompts, the rescans and the stop.
 #include "tests/production/sequencer_fixture.h"
+#include "tests/common/recorders.h"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST_F(SequencerBusTest, AnEmptyBusEndsIn74WithoutAPrompt)
     start();
     run();
     EXPECT_EQ(state(), 0);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     const QString t = view.text();
     EXPECT_TRUE(t.contains("Scannen1 FA-Daten... ID: 1FFFFFFXh, Baudrate: 125k\r\n")) << t.toStdString();
     EXPECT_TRUE(t.contains("Scannen2 VA-Daten... ID: 1F12345Xh, Baudrate: 250k\r\n"));

@@ -4,6 +4,7 @@
 #include "flasher/download/download_globals.h"
 #include "production/canopen_heartbeat.h"
 #include "tests/production/va_run_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QRegularExpression>
 
@@ -91,8 +92,8 @@ TEST_F(VaRunTest, Hcs08ItemGetsItsIdentityIsFlashedVerifiedAndLogged)
     EXPECT_EQ(gVA.Modul_Geraetetyp, 3);
     EXPECT_EQ(gVA.Programmed_Count, 1);
     // the test-bench question, answered "Nein" without the box ticked: asked again next time
-    ASSERT_EQ(kiv::prompt::history().back().title, "Duzozeza-Rechner");
-    EXPECT_EQ(kiv::prompt::history().back().buttons, (QStringList{"Ja", "Nein"}));
+    ASSERT_EQ(kivtest::promptHistory().back().title, "Duzozeza-Rechner");
+    EXPECT_EQ(kivtest::promptHistory().back().buttons, (QStringList{"Ja", "Nein"}));
     EXPECT_EQ(gProductionActive, 0);
     EXPECT_EQ(gProductionIgnoreActive, 0);
 }
@@ -121,10 +122,10 @@ TEST_F(VaRunTest, TestBenchQuestionAnswers)
         EXPECT_EQ(gProductionIgnoreActive, c.ignore);
     }
     // once answered, never asked again
-    const size_t asked = kiv::prompt::history().size();
+    const size_t asked = kivtest::promptHistory().size();
     productionStation().gAutomatState = PA_LOG;
     runItem(3);
-    EXPECT_EQ(kiv::prompt::history().size(), asked);
+    EXPECT_EQ(kivtest::promptHistory().size(), asked);
 }
 
 TEST_F(VaRunTest, ModuleWithTheArticleIdentifierGoesStraightToTheDownload)
@@ -186,7 +187,7 @@ TEST_F(VaRunTest, LoggingOffEndsWithTheSuccessLineAndNoQuestion)
     EXPECT_TRUE(hasLine("Nicht geloggt da auf Benutzerwunsch ausgeschaltet."));
     EXPECT_TRUE(hasLine("Downloadvorgang erfolgreich beendet!"));
     EXPECT_TRUE(view.calls.contains("YES"));
-    for (const auto& r : kiv::prompt::history())
+    for (const auto& r : kivtest::promptHistory())
         EXPECT_NE(r.title, "Duzozeza-Rechner");
     EXPECT_TRUE(logRows("SELECT * FROM \"Baugruppen\" WHERE \"TestArt\" = 'Programmieren'").empty());
 }

@@ -11,6 +11,7 @@
 #include "shell/main/wiring.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/va_run_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -196,7 +197,7 @@ TEST_F(VaWindow, AMirrorThatCannotBeWrittenFailsTheItemAndItIsNotCounted)
     ASSERT_NE(w, nullptr);
     startBus({module()});
     type(w, QStringLiteral("VA261234"));
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     runThroughTheWindow(w);
     const QString pane = w->logPane()->toPlainText();
     EXPECT_TRUE(pane.contains("Loggen der Daten in die Datenbank fehlgeschlagen!")) << pane.toStdString();
@@ -205,7 +206,7 @@ TEST_F(VaWindow, AMirrorThatCannotBeWrittenFailsTheItemAndItIsNotCounted)
     EXPECT_EQ(label(w, "lbStueckzahl"), "0 / 5");
     EXPECT_FALSE(yesShown(w));
     int mirrorBoxes = 0;
-    for (const auto& r : kiv::prompt::history())
+    for (const auto& r : kivtest::promptHistory())
         mirrorBoxes += r.text.contains("Spiegel-Datenbank") ? 1 : 0;
     EXPECT_EQ(mirrorBoxes, 1);  // the log writer's one error report of this item
     gErrorHandlersOn = false;

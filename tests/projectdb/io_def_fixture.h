@@ -12,12 +12,13 @@
 #include "projectdb/pwm_pin_def.h"
 #include "projectdb/varianten_def.h"
 #include "tests/projectdb/projectdb_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QStringList>
 
 namespace kivtest {
 
-inline std::string lastProcedureErrorText() { return kiv::db::lastProcedureError().toStdString(); }
+inline std::string lastProcedureErrorText() { return kivtest::lastProcedureError().toStdString(); }
 
 class IoDefTest : public ProjectDbTest {
 protected:

@@ -2,6 +2,7 @@
 // yes/no columns as the reader gives them, column defaults in Access quoting, saves refused.
 #include "projectdb/dbaccess/jet_reader.h"
 #include "tests/projectdb/io_def_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QFile>
 
@@ -67,7 +68,7 @@ TEST_F(IoJet, PinsAndColumnDefaultsOfAnAccessFile)
     EXPECT_EQ(gPORT_PIN_DEF_Default.visible, 0);
     EXPECT_EQ(gANALOG_PIN_DEF_Default.Toleranz, 3);
     EXPECT_EQ(gANALOG_PIN_DEF_Default.adc_max, 12);
-    EXPECT_EQ(kiv::db::lastProcedureName(), QStringLiteral("DB_ADO_Read_Default_Values_IO_DEF"));
+    EXPECT_EQ(kivtest::lastProcedureName(), QStringLiteral("DB_ADO_Read_Default_Values_IO_DEF"));
 
     gMCU_HW_DEF.DB_Version = QStringLiteral("12"); // the port columns this file has
     ASSERT_EQ(DB_ADO_Read_PORT_PIN_DEF_STR(), 0) << lastProcedureErrorText();
@@ -81,7 +82,7 @@ TEST_F(IoJet, PinsAndColumnDefaultsOfAnAccessFile)
     EXPECT_EQ(gPORT_INPUT_PIN_Count, 0);
     // The Access file is read only: the save fails and reports it.
     EXPECT_EQ(DB_ADO_Save_PORT_PIN_DEF_STR(), 3);
-    EXPECT_TRUE(kiv::db::lastProcedureError().contains(LNG_Get_Text(585)));
+    EXPECT_TRUE(kivtest::lastProcedureError().contains(LNG_Get_Text(585)));
     DB_ADO_Close_CANDP_IODEF();
 }
 

@@ -1,6 +1,7 @@
 // Port, analog, PWM and common pins: every version gate read and written at n-1 and n,
 // the conversions that fail, names, duplicates, the input count and the marker row.
 #include "tests/projectdb/io_def_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <functional>
 
@@ -219,7 +220,7 @@ TEST_P(Values, ReadOrFail)
         EXPECT_EQ(c.field(), c.expected);
     }
     else
-        EXPECT_FALSE(kiv::db::lastProcedureError().isEmpty());
+        EXPECT_FALSE(kivtest::lastProcedureError().isEmpty());
 }
 
 INSTANTIATE_TEST_SUITE_P(IoDef, Values, ::testing::ValuesIn(kValues), [](const auto& info) { return std::string(info.param.label); });

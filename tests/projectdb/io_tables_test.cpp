@@ -3,6 +3,7 @@
 #include "projectdb/module_types.h"
 #include "projectdb/project_db.h"
 #include "tests/projectdb/io_def_fixture.h"
+#include "tests/common/recorders.h"
 
 namespace kivtest {
 namespace {
@@ -153,7 +154,7 @@ TEST_F(ColumnDefaults, AnIntegerColumnWithoutADefaultIsAnError)
     const QString path = ioDef(33, {.leaveOut = {QStringLiteral("PORT_PIN_DEF")}});
     sql(path, QStringLiteral("CREATE TABLE PORT_PIN_DEF (Bezeichnung TEXT DEFAULT 'X', inverted INTEGER, port TEXT DEFAULT 'PORT_Z')"));
     EXPECT_EQ(open(path), 0); // the opener does not look at the status
-    EXPECT_EQ(kiv::db::lastProcedureName(), QStringLiteral("DB_ADO_Read_Default_Values_IO_DEF"));
+    EXPECT_EQ(kivtest::lastProcedureName(), QStringLiteral("DB_ADO_Read_Default_Values_IO_DEF"));
     EXPECT_EQ(gPORT_PIN_DEF_Default.name, QStringLiteral("X"));   // filled before the error
     EXPECT_NE(gPORT_PIN_DEF_Default.port, QStringLiteral("PORT_Z")); // not reached
 }

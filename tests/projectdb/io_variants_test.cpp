@@ -1,6 +1,7 @@
 // Part-number variants in memory: which rule rows apply, references and their cycles, row
 // commands, links, renames in the code texts, and a drawing number's rules.
 #include "tests/projectdb/io_def_fixture.h"
+#include "tests/common/recorders.h"
 
 namespace kivtest {
 namespace {
@@ -144,7 +145,7 @@ TEST_F(Variants, ValuesThatDoNotConvertFail)
                           rule("P-100", "ANALOG_PIN_DEF", "AI_1", "adc_max", "")}) {
         rules({r});
         EXPECT_EQ(check(QStringLiteral("P-100")), 3) << r.Spalte.toStdString();
-        EXPECT_FALSE(kiv::db::lastProcedureError().isEmpty());
+        EXPECT_FALSE(kivtest::lastProcedureError().isEmpty());
     }
     rules({rule("P-100", "PORT_PIN_DEF", "DO_1", "visible", "TRUE"), rule("P-100", "PORT_PIN_DEF", "DO_2", "visible", "7"),
            rule("P-100", "PORT_PIN_DEF", "DO_1", "inverted", "-1"), rule("P-100", "ANALOG_PIN_DEF", "AI_1", "Toleranz", "4"),

@@ -3,6 +3,7 @@
 #include "projectdb/dbaccess/db_open.h"
 #include "projectdb/mcu_hw_def.h"
 #include "tests/projectdb/projectdb_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -105,7 +106,7 @@ TEST_F(JetFiles, ProjectReadWorksAndTheSaveReportsReadOnly)
     EXPECT_EQ(gMCU_HW_DEF.HW_CAN_Mask, QStringLiteral("3"));
     EXPECT_EQ(gMCU_HW_DEF.Modulhardwarecode, QStringLiteral("void f(void)\r\n{ }"));
     EXPECT_EQ(gMcuFamilyIndex, 3);
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     EXPECT_EQ(DB_ADO_Save_MCU_HW_def(), 3);
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes()[0].contains(LNG_Get_Text(585))) << boxes()[0].toStdString();

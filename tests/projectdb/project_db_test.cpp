@@ -1,6 +1,7 @@
 // Opening, loading and closing the project databases.
 #include "projectdb/mcu_hw_def.h"
 #include "tests/projectdb/projectdb_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QDir>
 #include <QFile>
@@ -253,8 +254,8 @@ TEST_F(ProjectOpen, ErrorHandlersOffKeepTheTextWithoutABox)
     }
     EXPECT_EQ(DB_ADO_Open_IODEF(path), 3);
     EXPECT_TRUE(boxes().isEmpty());
-    EXPECT_EQ(kiv::db::lastProcedureName(), QStringLiteral("DB_ADO_Open_IODEF"));
-    EXPECT_FALSE(kiv::db::lastProcedureError().isEmpty());
+    EXPECT_EQ(kivtest::lastProcedureName(), QStringLiteral("DB_ADO_Open_IODEF"));
+    EXPECT_FALSE(kivtest::lastProcedureError().isEmpty());
 }
 
 TEST_F(ProjectOpen, ReadOnlyFileOpensAndLosesItsMark)
@@ -280,7 +281,7 @@ TEST_F(ProjectOpen, DamagedAndBusyFilesAreReportedAndNothingStaysOpen)
     EXPECT_TRUE(boxes()[0].contains(LNG_Get_Text(572)));
     EXPECT_FALSE(gConn_IODEF.isOpen());
 
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     QFile f(path);
     ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
     f.write(QByteArray(2048, 'x'));

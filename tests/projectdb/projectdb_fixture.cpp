@@ -1,4 +1,5 @@
 #include "tests/projectdb/projectdb_fixture.h"
+#include "tests/common/recorders.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -12,13 +13,13 @@ void ProjectDbTest::SetUp()
     kiv::shell::resetShellGlobals();
     kiv::shell::fillMcuFamilyNames();
     kiv::db::setJetReader(nullptr);
-    kiv::db::clearProcedureError();
+    kivtest::clearProcedureError();
     gErrorHandlersOn = true;
     gLngId = 2;
     gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_TEST.MDB"), .Product_Name = QStringLiteral("TEST"), .ZNR_List = {}}};
     gProduct_Count = 1;
     gProduct_Index = 0;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
 }
 
@@ -51,7 +52,7 @@ QString ProjectDbTest::makeProject(int ioVersion, int canVersion, const kiv::db:
 QStringList ProjectDbTest::boxes() const
 {
     QStringList out;
-    for (const auto& r : kiv::prompt::history())
+    for (const auto& r : kivtest::promptHistory())
         out << r.title + QStringLiteral(": ") + r.text;
     return out;
 }

@@ -6,6 +6,7 @@
 #include "shell/main/menu_handlers.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/update/update_port.h"
@@ -48,10 +49,10 @@ TEST(ArchiveWiring, MenuItemsReachTheCommandsAndOtherItemsGoOn)
     host.delegate("mXorEncode");
     EXPECT_EQ(scrambling, (QStringList{"*.def", "*.def", LNG_Get_Text(2386)}));
     gProjectOpen = false;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     host.delegate("mXorProjektDecode");
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].title, "mXorProjektDecode_Click");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "mXorProjektDecode_Click");
     kiv::prompt::clearScriptedHandler();
     kiv::crypt::setCryptPort(crypt);
     EXPECT_EQ(passedOn, QStringList{"mS19ReadS0"});
@@ -76,7 +77,7 @@ TEST(ArchiveWiring, SelfUpdateProgressWindowCountsOnceShown)
 TEST(ArchiveWiring, ANewerVersionOpensTheUpdateDialogOnlyWithAKey)
 {
     kiv::wiring::wireProjects();
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return kiv::prompt::Answer{kiv::prompt::Ok}; });
     kiv::update::UpdateOffer offer;
     offer.label = "New version available: v1.40";
@@ -84,8 +85,8 @@ TEST(ArchiveWiring, ANewerVersionOpensTheUpdateDialogOnlyWithAKey)
     kiv::update::updatePort().publicKey = [] { return QString(); };
     gUpdateCheckAsked = 1;
     kiv::update::updatePort().showUpdateDialog(offer);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(1213)));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith(LNG_Get_Text(1213)));
     EXPECT_EQ(frmInternetUpdater::current(), nullptr);
 
     kiv::update::updatePort().publicKey = [] { return QString(64, 'a'); };

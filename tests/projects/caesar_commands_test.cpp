@@ -4,6 +4,7 @@
 #include "graph/graph_globals.h"
 #include "graph/crypt/graph_files_crypt.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/projects/zip_fixture.h"
@@ -32,7 +33,7 @@ protected:
         resetCaesarDescriptions();
         gGraphBasePath = tmp.path() + "/Quadrel";
         QDir().mkpath(programs());
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             P::Answer a = P::defaultAnswer(r);
             if ((r.style & 7) == P::YesNo)
@@ -55,7 +56,7 @@ protected:
     QString titles() const
     {
         QStringList t;
-        for (const auto& r : P::history())
+        for (const auto& r : kivtest::promptHistory())
             t << r.title;
         return t.join(",");
     }
@@ -83,7 +84,7 @@ TEST_F(CaesarTest, EncodeKeepsBackupsAndDecodeRefusesToOverwrite)
     mDecode();
     EXPECT_EQ(ztest::readFile(programs() + "/rondel_decoded.c"), "// rondel\r\nv2\r\n");
     EXPECT_EQ(titles(), "mEncode,Move_File_Backward,mDecode");
-    EXPECT_TRUE(P::history().back().text.startsWith("DESCRIPTION: \r\n\r\nDie 'rdx-makelist.def'"));
+    EXPECT_TRUE(kivtest::promptHistory().back().text.startsWith("DESCRIPTION: \r\n\r\nDie 'rdx-makelist.def'"));
     // The shipped coding is the one the EAGLE start decodes.
     ASSERT_TRUE(ASCII_Encrypt(0, programs() + "/rondel.def", tmp.path() + "/start.ulp", kiv::graph::kUlpCodingShift));
     EXPECT_EQ(ztest::readFile(tmp.path() + "/start.ulp"), "// rondel\r\nv2\r\n");
@@ -91,27 +92,27 @@ TEST_F(CaesarTest, EncodeKeepsBackupsAndDecodeRefusesToOverwrite)
     ztest::writeFile(programs() + "/rondel_decoded.c", "mine");
     mDecode();
     EXPECT_EQ(ztest::readFile(programs() + "/rondel_decoded.c"), "mine");
-    EXPECT_EQ(P::history().back().text, "< the file" + programs() + "/rondel_decoded.c < existed already. Delete please!");
+    EXPECT_EQ(kivtest::promptHistory().back().text, "< the file" + programs() + "/rondel_decoded.c < existed already. Delete please!");
 
     // Cancel ends without a message.
-    const size_t boxes = P::history().size();
+    const size_t boxes = kivtest::promptHistory().size();
     chosen.reset();
     mDecode();
     mEncode();
-    EXPECT_EQ(P::history().size(), boxes);
+    EXPECT_EQ(kivtest::promptHistory().size(), boxes);
 }
 
 TEST_F(CaesarTest, ProjectDataFilesAreUnscrambledBesideExistingSources)
 {
     mXorProjektDecode();
-    EXPECT_EQ(P::history().back().text, "Es ist kein Projekt geöffnet!");
+    EXPECT_EQ(kivtest::promptHistory().back().text, "Es ist kein Projekt geöffnet!");
     gProjectOpen = true;
     gProjectFolder = tmp.path() + "/Pump";
     mXorProjektDecode();
-    EXPECT_EQ(P::history().back().text, "Es befindet sich kein ...\\src\\data Ordner im Projekt!");
+    EXPECT_EQ(kivtest::promptHistory().back().text, "Es befindet sich kein ...\\src\\data Ordner im Projekt!");
     QDir().mkpath(gProjectFolder + "/src/data");
     mXorProjektDecode();
-    EXPECT_EQ(P::history().back().text, "Im Unterordner ...\\src\\data befinden sich weder .bin noch .bif - Dateien!");
+    EXPECT_EQ(kivtest::promptHistory().back().text, "Im Unterordner ...\\src\\data befinden sich weder .bin noch .bif - Dateien!");
 
     const QString data = gProjectFolder + "/src/data/";
     ztest::writeFile(tmp.path() + "/a.c", "int a;\r\n");
@@ -123,9 +124,9 @@ TEST_F(CaesarTest, ProjectDataFilesAreUnscrambledBesideExistingSources)
     ztest::writeFile(gProjectFolder + "/src/c.c", "int mine;\r\n");
 
     answer = P::No;
-    const size_t before = P::history().size();
+    const size_t before = kivtest::promptHistory().size();
     mXorProjektDecode();
-    EXPECT_EQ(P::history().size(), before + 1);
+    EXPECT_EQ(kivtest::promptHistory().size(), before + 1);
     EXPECT_FALSE(QFile::exists(gProjectFolder + "/src/a.c"));
 
     answer = P::Yes;
@@ -133,8 +134,8 @@ TEST_F(CaesarTest, ProjectDataFilesAreUnscrambledBesideExistingSources)
     EXPECT_EQ(ztest::readFile(gProjectFolder + "/src/a.c"), "int a;\r\n");
     EXPECT_EQ(ztest::readFile(gProjectFolder + "/src/.b.h"), "#define B\r\n");
     EXPECT_EQ(ztest::readFile(gProjectFolder + "/src/c.c"), "int mine;\r\n");
-    EXPECT_EQ(P::history().back().title, "mXorProjektDecode");
-    EXPECT_EQ(P::history().back().text, "Die Datei(en) c.c wurden nicht entschlüsselt, weil sie bereits als Quelldatei "
+    EXPECT_EQ(kivtest::promptHistory().back().title, "mXorProjektDecode");
+    EXPECT_EQ(kivtest::promptHistory().back().text, "Die Datei(en) c.c wurden nicht entschlüsselt, weil sie bereits als Quelldatei "
                                         "existieren und nicht überschrieben werden.");
 }
 

@@ -3,6 +3,7 @@
 #include "graph/graph_globals.h"
 #include "graph/crypt/graph_files_crypt.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/projects/zip_fixture.h"
 
@@ -61,7 +62,7 @@ protected:
     void SetUp() override
     {
         gProjectFolder = tmp.path();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             return kiv::prompt::Answer{(r.style & 7) == kiv::prompt::YesNoCancel ? answer : int(kiv::prompt::Ok)};
         });
@@ -104,9 +105,9 @@ TEST_F(CryptTest, ScramblingTwiceGivesTheFileBackAndLeavesNoOldBytes)
 TEST_F(CryptTest, MissingSourceIsToldAndWritesNothing)
 {
     EXPECT_EQ(Graph_Files_Crypt(path("none.c"), path("none.bin")), 4);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].text, LNG_Get_Text(2152) + path("none.c"));
-    EXPECT_EQ(kiv::prompt::history()[0].title, "Graph_Files_Crypt");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(2152) + path("none.c"));
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Graph_Files_Crypt");
     EXPECT_FALSE(QFile::exists(path("none.bin")));
 }
 
@@ -117,30 +118,30 @@ TEST_F(CryptTest, MenusRoundTripWithScriptedDialogs)
     mXorEncode();
     EXPECT_EQ(titles.value(0), LNG_Get_Text(2386));
     ASSERT_TRUE(QFile::exists(path("x.bif")));
-    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2390) + "x.bif");
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(2390) + "x.bif");
     QFile::remove(path("x.H"));
 
     chosen = path("x.bif");
     mXorDecode();
     EXPECT_EQ(titles.value(1), LNG_Get_Text(2391));
     EXPECT_EQ(ztest::readFile(path("x.h")), "#define X 1\r\n");
-    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2395) + "x.h");
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(2395) + "x.h");
 
     // an existing target is kept unless Yes
     ztest::writeFile(path("x.h"), "mine");
     answer = kiv::prompt::No;
     mXorDecode();
     EXPECT_EQ(ztest::readFile(path("x.h")), "mine");
-    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2394));
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(2394));
     answer = kiv::prompt::Yes;
     mXorDecode();
     EXPECT_EQ(ztest::readFile(path("x.h")), "#define X 1\r\n");
 
     // cancel ends without a message
-    const size_t before = kiv::prompt::history().size();
+    const size_t before = kivtest::promptHistory().size();
     chosen.reset();
     mXorEncode();
-    EXPECT_EQ(kiv::prompt::history().size(), before);
+    EXPECT_EQ(kivtest::promptHistory().size(), before);
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 #include "projects/update/frm_winsock.h"
 #include "projects/update/http_download.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -133,7 +134,7 @@ protected:
         p.setProgressLabel = [this](const QString& t, bool) { labels << t; };
         p.setDownloadCaption = [this](const QString& c) { captions << c; };
         setWinsockPort(p);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return kiv::prompt::Answer{kiv::prompt::Ok}; });
         w = std::make_unique<frmWinsock>();
     }
@@ -196,11 +197,11 @@ TEST_P(DownloadRunTest, StoresOrFailsLeavingTheTargetUntouched)
     } else {
         EXPECT_EQ(ztest::readFile(target), "previous");
         EXPECT_TRUE(handedOn.isEmpty());
-        ASSERT_EQ(kiv::prompt::history().size(), 1u);
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u);
         // only a silent server is a time-out; everything else is a failed download with its cause
-        EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n"))
-            << kiv::prompt::history()[0].text.toStdString();
-        EXPECT_FALSE(kiv::prompt::history()[0].text.contains(LNG_Get_Text(1954)));
+        EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n"))
+            << kivtest::promptHistory()[0].text.toStdString();
+        EXPECT_FALSE(kivtest::promptHistory()[0].text.contains(LNG_Get_Text(1954)));
         EXPECT_EQ(gUpdateCheckAsked, 0);
     }
 }
@@ -246,12 +247,12 @@ TEST_F(DownloadTest, SilenceEndsInTheTimeOutOnceAndTheAbortEndsTheTimer)
     ASSERT_TRUE(runDownload(s));
     EXPECT_EQ(w->error(), "time-out");
     EXPECT_EQ(enabled, (std::vector<bool>{false, true}));
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_EQ(kiv::prompt::history()[0].text, LNG_Get_Text(1954));
-    EXPECT_EQ(kiv::prompt::history()[0].title, "tiDownloadTimeout");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(1954));
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "tiDownloadTimeout");
     EXPECT_TRUE(w->running());   // until the abort
     w->tiDownloadTimeout_Timer();
-    EXPECT_EQ(kiv::prompt::history().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory().size(), 1u);
     w->Close_Connection(true);
     EXPECT_FALSE(w->running());
     EXPECT_EQ(ztest::readFile(target), "previous");
@@ -270,10 +271,10 @@ TEST_F(DownloadTest, ARefusedConnectionIsAFailedDownloadWithItsCause)
     QSignalSpy spy(w.get(), &frmWinsock::finished);
     ASSERT_EQ(w->DownloadFile("http://127.0.0.1:" + QString::number(port) + "/v.txt", target, 0), 0);
     ASSERT_TRUE(spy.wait(20000));
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n"));
     // the socket's own words for the refusal follow (in the user's language)
-    const QString cause = kiv::prompt::history()[0].text.section('\n', 1);
+    const QString cause = kivtest::promptHistory()[0].text.section('\n', 1);
     EXPECT_FALSE(cause.trimmed().isEmpty());
     EXPECT_EQ(cause, w->error());
     EXPECT_NE(w->error(), "time-out");
@@ -293,9 +294,9 @@ TEST_F(DownloadTest, ASetupBodyBeyondTheSettingsLimitLeavesNoFile)
     EXPECT_EQ(finishedDialog, 0);
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_FALSE(QFile::exists(target + ".part"));
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
-    EXPECT_TRUE(kiv::prompt::history()[0].text.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n"));
-    EXPECT_TRUE(kiv::prompt::history()[0].text.contains("2000000"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n"));
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.contains("2000000"));
     INI_Write_Key("General", "UpdateDownloadMaxBytes", std::nullopt);
     gAppPath.clear();
 }
@@ -306,7 +307,7 @@ TEST_F(DownloadTest, AnAutomaticCheckStaysSilent)
     s.chunks = {"HTTP/1.1 404 Not Found\r\n\r\n"};
     ASSERT_TRUE(runDownload(s));
     EXPECT_FALSE(w->error().isEmpty());
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(DownloadTest, RefusedAddressesAndTargetsDoNotStart)

@@ -4,6 +4,7 @@
 #include "projects/update/frm_winsock.h"
 #include "projects/update/internet_updater.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
@@ -133,7 +134,7 @@ protected:
     {
         key = keys.hex();
         gUpdateCheckAsked = 0;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             const int buttons = r.style & 7;
             return kiv::prompt::Answer{buttons == kiv::prompt::YesNoCancel ? answer : int(kiv::prompt::Ok)};
@@ -173,20 +174,20 @@ protected:
     // Presses "Download" and waits until the install is reached or a box was shown.
     void downloadAndWait()
     {
-        const size_t before = kiv::prompt::history().size();
+        const size_t before = kivtest::promptHistory().size();
         d->cdDownload->click();
         QTest::qWaitFor(
             [&] {
                 if (!opened.isEmpty())
                     return true;
-                const auto& h = kiv::prompt::history();
+                const auto& h = kivtest::promptHistory();
                 return h.size() > before && (h.back().style & kiv::prompt::Critical) != 0 && !frmWinsock::instance().running();
             },
             20000);
     }
     QString lastText() const
     {
-        return kiv::prompt::history().empty() ? QString() : kiv::prompt::history().back().text;
+        return kivtest::promptHistory().empty() ? QString() : kivtest::promptHistory().back().text;
     }
 };
 
@@ -227,8 +228,8 @@ TEST_P(InstallTest, InstallOnlyForASignedSetupOverOneMebibyte)
     if (c.installs) {
         EXPECT_EQ(opened, QStringList{local});
         EXPECT_EQ(unloads, 1);
-        EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(1202));
-        EXPECT_EQ(kiv::prompt::history().back().title, "SetupFileDownload_Finished");
+        EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(1202));
+        EXPECT_EQ(kivtest::promptHistory().back().title, "SetupFileDownload_Finished");
         return;
     }
     EXPECT_TRUE(opened.isEmpty());
@@ -290,7 +291,7 @@ TEST_F(UpdaterDialogTest, TimeOutAfterTheDailyCheckReturnsToDownload)
     d->cdDownload->click();
     EXPECT_EQ(d->cdDownload->text(), LNG_Get_Text(1953));
     EXPECT_FALSE(d->cdLater->isEnabled());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !kiv::prompt::history().empty(); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !kivtest::promptHistory().empty(); }, 20000));
     EXPECT_EQ(lastText(), LNG_Get_Text(1954));
     EXPECT_EQ(d->cdDownload->text(), LNG_Get_Text(1208));
     EXPECT_TRUE(d->cdLater->isEnabled());
@@ -309,10 +310,10 @@ TEST_F(UpdaterDialogTest, OfferWithoutKeyIsSilentDailyAndToldFromTheMenu)
     offer.setupAddress = "http://127.0.0.1:9/KIV_Setup.exe";
     showInternetUpdater(offer, false, nullptr, env());
     EXPECT_EQ(frmInternetUpdater::current(), nullptr);
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     showInternetUpdater(offer, true, nullptr, env());
     EXPECT_EQ(frmInternetUpdater::current(), nullptr);
-    ASSERT_EQ(kiv::prompt::history().size(), 1u);
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
     EXPECT_TRUE(lastText().startsWith(LNG_Get_Text(1213)));
 
     key = keys.hex();

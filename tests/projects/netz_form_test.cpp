@@ -3,6 +3,7 @@
 #include "projects/folders/frm_netz_form.h"
 #include "projects/folders/netz_form_state.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -30,7 +31,7 @@ protected:
         gLngId = 2;
         folder = dir.file("factory");
         QDir().mkpath(folder);
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         s.homeFolder = [this] { return dir.file("home"); };
         QDir().mkpath(dir.file("home"));
@@ -51,7 +52,7 @@ protected:
     QStringList boxes() const
     {
         QStringList out;
-        for (const auto& r : P::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.title + ": " + r.text;
         return out;
     }

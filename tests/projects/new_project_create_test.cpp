@@ -7,6 +7,7 @@
 #include "projects/newproject/project_name_form.h"
 #include "projects/project_windows.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/project_templates.h"
@@ -79,7 +80,7 @@ protected:
         f.unload = [this] { ++unloads; };
         f.Form_Load();
         f.Form_Activate();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
     // An open project Noxil_B_old with its schematic, symbol file, build outputs and database.
     void openOldProject()
@@ -126,7 +127,7 @@ TEST_F(ProjectCreate, BadNamesAreRefusedAndNothingIsCreated)
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         f.c.tbProjectName = c.name;
         f.OKButton_Click();
         ASSERT_EQ(boxes().size(), 1);
@@ -263,7 +264,7 @@ TEST_F(ProjectCreate, AFailureAtAnyStepLeavesNoFolderAndTheOldProjectNamed)
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.step);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         unloads = 0;
         failAt = c.step;
         if (c.product >= 0) {

@@ -7,6 +7,7 @@
 #include "projects/newproject/project_name_form.h"
 #include "projects/project_windows.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 
 using kiv::newproject::ProjectNameForm;
@@ -74,7 +75,7 @@ TEST_F(NewProjectForm, EachProductsNumbersAreReadWithItsOwnVersionWhateverProjec
     struct C { const char* openVersion; };
     for (const C& c : {C{""}, C{"28"}, C{"35"}}) {
         SCOPED_TRACE(c.openVersion);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         gMCU_HW_DEF.DB_Version = c.openVersion;
         ProjectNameForm g;
         g.Form_Load();
@@ -174,7 +175,7 @@ TEST_F(NewProjectForm, BadNumbersAreReportedOnEveryRunAndProductsWithoutNumbersS
     type(0, "7");
     EXPECT_EQ(count1677(), first + 1);
     EXPECT_FALSE(listed().contains("1.777.1"));
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     f.c.productIndex = 1;
     f.cbProdukte_Click();
     EXPECT_EQ(gProduct_Index, 1);

@@ -4,6 +4,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
@@ -61,7 +62,7 @@ void NewProjectRig::SetUp()
     s.findEagle = [] { return int16_t(0); };
     kiv::newproject::setNewProjectServicePort(s);
 
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     answerBoxesFrom(answers);
 }
 
@@ -114,7 +115,7 @@ void NewProjectRig::grab(QWidget* w, const QString& name)
 QStringList NewProjectRig::boxes() const
 {
     QStringList out;
-    for (const auto& r : kiv::prompt::history())
+    for (const auto& r : kivtest::promptHistory())
         out << r.title + QStringLiteral(": ") + r.text;
     return out;
 }

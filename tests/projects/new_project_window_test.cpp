@@ -9,6 +9,7 @@
 #include "projects/newproject/frm_project_name.h"
 #include "projects/project_windows.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -167,7 +168,7 @@ TEST_F(NewProjectWindow, SaveAsCopiesAlongEachPath)
     };
     for (const C& c : cases) {
         SCOPED_TRACE(c.name);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         statusLines.clear();
         closed = 0;
         gProduct_Index = 2;

@@ -4,6 +4,7 @@
 #include "graph/graph_globals.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/projects/zip_fixture.h"
 
@@ -52,7 +53,7 @@ protected:
         port.today = [] { return QDate(2015, 8, 24); };
         port.desktopFolder = [this] { return tmp.path(); };
         setArchivePort(port);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             kiv::prompt::Answer a;
             a.button = r.kind == kiv::prompt::Request::Kind::Custom ? customAnswer
@@ -72,7 +73,7 @@ protected:
     QStringList boxTexts() const
     {
         QStringList out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.text;
         return out;
     }
@@ -108,8 +109,8 @@ TEST_F(ArchiveTest, ExportOfTheOpenProjectPacksEveryFileUnderItsName)
     if (code != -1)
         EXPECT_EQ(code, 0) << out.toStdString();
 
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    EXPECT_TRUE(kiv::prompt::history().back().text.startsWith(LNG_Get_Text(2341) + tmp.path() + "/out.zip"));
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_TRUE(kivtest::promptHistory().back().text.startsWith(LNG_Get_Text(2341) + tmp.path() + "/out.zip"));
     ASSERT_GE(statuses.size(), 2);
     EXPECT_TRUE(statuses.contains("100% - adding: Pumpe/src/data/a.c") || statuses.filter("% - adding:").size() == 4)
         << statuses.join("|").toStdString();
@@ -136,7 +137,7 @@ TEST_F(ArchiveTest, ExportWithoutProjectAndCancelledFolderDoesNothing)
     mProjektexportieren();
     EXPECT_EQ(asked, 1);
     EXPECT_TRUE(choices.empty());
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     EXPECT_TRUE(statuses.isEmpty());
 }
 
@@ -164,8 +165,8 @@ TEST_F(ArchiveTest, ExportFailureShowsTheLastMessage)
     gProjectName = "Pumpe";
     answerFile = tmp.path() + "/missing/folder/out.zip";
     mProjektexportieren();
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    const QString text = kiv::prompt::history().back().text;
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    const QString text = kivtest::promptHistory().back().text;
     EXPECT_TRUE(text.startsWith(LNG_Get_Text(2267) + "\n" + "zip error: ")) << text.toStdString();
     EXPECT_EQ(statuses.last(), "");
 }
@@ -189,8 +190,8 @@ TEST_P(ImportCaseTest, RefusesOrImports)
     if (QString(c.label) == "cut")
         ztest::writeFile(*answerFile, ztest::readFile(*answerFile).left(int(QFileInfo(*answerFile).size() / 2)));
     mProjekimportieren();
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    const QString first = kiv::prompt::history().front().text;
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    const QString first = kivtest::promptHistory().front().text;
     if (c.textId == 0) {
         EXPECT_EQ(first, LNG_Get_Text(2258) + projects + "/Pumpe" + LNG_Get_Text(2290));
         EXPECT_EQ(opened, QStringList{"Pumpe"});
@@ -198,7 +199,7 @@ TEST_P(ImportCaseTest, RefusesOrImports)
     } else if (c.extracted) {
         // the success text first, then the refusal; the extracted project stays
         EXPECT_EQ(first, LNG_Get_Text(2258) + projects + "/Pumpe" + LNG_Get_Text(2290));
-        const QString last = kiv::prompt::history().back().text;
+        const QString last = kivtest::promptHistory().back().text;
         EXPECT_TRUE(last.startsWith(LNG_Get_Text(c.textId))) << last.toStdString();
         EXPECT_TRUE(opened.isEmpty());
         EXPECT_EQ(ztest::treeOf(projects), QStringList({"Pumpe/", "Pumpe/Other.sch"}))
@@ -243,10 +244,10 @@ TEST_F(ArchiveTest, ImportOverAnExistingProjectAsksSwapsAndKeepsFilesTheArchiveL
     yesNoAnswer = kiv::prompt::Yes;
     gProjectOpen = true;
     closeRefused = true;
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     mProjekimportieren();
     EXPECT_EQ(closes, 1);
-    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2365));
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(2365));
     EXPECT_EQ(ztest::readFile(projects + "/Pumpe/Pumpe.sch"), "new schematic");
     EXPECT_TRUE(opened.isEmpty());
 
@@ -268,7 +269,7 @@ TEST_F(ArchiveTest, CancelledImportDialogDoesNothing)
     mProjekimportieren();
     EXPECT_EQ(choices.size(), 1u);
     EXPECT_EQ(choices[0].title, LNG_Get_Text(2254));
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "projects/folders/frm_setup_db.h"
 #include "projects/folders/setup_db_form.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
@@ -47,7 +48,7 @@ protected:
         run("CREATE TABLE IO_DEF_Setup (DB_Name TEXT NOT NULL UNIQUE, Select_KIV INTEGER, Select_JQ INTEGER, "
             "Change_Date TEXT, Change_Info TEXT)");
         gWerksdatenbank_Path = "sqlite:" + factory;
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             if (!answers.empty()) {
                 P::Answer a;
@@ -136,7 +137,7 @@ protected:
     QStringList boxes() const
     {
         QStringList out;
-        for (const auto& r : P::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.title + ": " + r.text;
         return out;
     }
@@ -296,7 +297,7 @@ TEST_F(SetupDb, AFailingSyncChangesNeitherDataFolder)
         kiv::setupdb::setSetupFilePort(ops);
         SetupDbForm f;
         f.Form_Load(share);
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         answers = {P::Yes};
         f.cdSyncSetup_Click();
         ASSERT_FALSE(boxes().isEmpty());

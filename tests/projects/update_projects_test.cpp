@@ -5,6 +5,7 @@
 #include "projects/update/frm_update_projects.h"
 #include "projects/update/project_update_list.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"
@@ -57,7 +58,7 @@ protected:
             return chosen;
         };
         kiv::projectupdate::setUpdateListPort(s);
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             if (!answers.empty()) {
                 P::Answer a;
@@ -92,7 +93,7 @@ protected:
     QStringList boxes() const
     {
         QStringList out;
-        for (const auto& r : P::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.title + ": " + r.text;
         return out;
     }
@@ -216,9 +217,9 @@ TEST_F(UpdateProjects, ASuccessfulRunEndsWithTheSummaryAndNoQuestionAtClose)
     EXPECT_EQ(l.log, "one: OK\r\nAll selected projects updated!");
     EXPECT_EQ(l.updated, 1);
     EXPECT_FALSE(l.updateEnabled);
-    const int asked = int(P::history().size());
+    const int asked = int(kivtest::promptHistory().size());
     EXPECT_TRUE(l.Form_QueryUnload());
-    EXPECT_EQ(int(P::history().size()), asked);
+    EXPECT_EQ(int(kivtest::promptHistory().size()), asked);
 }
 
 TEST_F(UpdateProjects, NotesOfAnUpdateAreSummarised)
@@ -242,7 +243,7 @@ TEST_F(UpdateProjects, TheRunRefusesWhileAProjectIsOpen)
     EXPECT_TRUE(l.updateEnabled);
     EXPECT_TRUE(l.closeEnabled);
     // the confirmation step refuses the same way
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     kiv::projectupdate::update_projects_start(1);
     EXPECT_EQ(boxes(), QStringList{"mUpdateAllProjects: At first close the opened project!"});
 }
@@ -252,9 +253,9 @@ TEST_F(UpdateProjects, TheConfirmationShowsTheWindowOnYes)
     answers = {P::No, P::Yes};
     kiv::windows::resetWindowRegistry();
     kiv::projectupdate::update_projects_start(1);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmUpdateProjects), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmUpdateProjects), 0);
     kiv::projectupdate::update_projects_start(0);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmUpdateProjects), 1);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmUpdateProjects), 1);
     ASSERT_EQ(boxes().size(), 2);
     EXPECT_TRUE(boxes()[0].startsWith("mUpdateAllProjects: New program version: Update your old projects\r\n\r\n"
                                       "Start an update of all projects which are in the project folder (" + root + "/'). "));

@@ -3,6 +3,8 @@
 #include "projects/zip/zip_unzip.h"
 #include "tests/projects/zip_fixture.h"
 
+#include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -312,13 +314,17 @@ TEST_F(ZipTest, UnzipPassesAllOrTheSelectedNames)
     u.setUseFolderNames(true);
     u.Directory();
     ASSERT_FALSE(u.Unzip());
-    EXPECT_TRUE(u.lastIncludeList().isEmpty());
+    for (const char* name : {"dst/p/a.txt", "dst/p/b.txt", "dst/c.txt"})
+        EXPECT_TRUE(QFileInfo::exists(p(name))) << name << ": every entry without a selection";
     u.setFileSelected(2, false);
     u.setOverwriteExisting(true);
     ztest::writeFile(p("dst/c.txt"), "changed");
+    ztest::writeFile(p("dst/p/a.txt"), "changed");
+    ASSERT_TRUE(QFile::remove(p("dst/p/b.txt")));
     ASSERT_FALSE(u.Unzip()) << u.lastError().toStdString();
-    EXPECT_EQ(u.lastIncludeList(), (QStringList{"p/a.txt", "c.txt"}));
     EXPECT_EQ(ztest::readFile(p("dst/c.txt")), "c");
+    EXPECT_EQ(ztest::readFile(p("dst/p/a.txt")), "a");
+    EXPECT_FALSE(QFileInfo::exists(p("dst/p/b.txt"))) << "only the selected names";
 }
 
 TEST_F(ZipTest, ExistingFilesStayUnlessOverwriteOrThePromptSaysSo)

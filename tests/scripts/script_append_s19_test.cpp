@@ -3,6 +3,7 @@
 #include "flasher/s19/s19_line.h"
 #include "scripts/script_append_s19.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "tests/common/test_paths.h"
 #include "tests/scripts/script_test_support.h"
 
@@ -27,7 +28,7 @@ protected:
     void SetUp() override
     {
         resetScriptState();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             asked.push_back(r.text);
             kiv::prompt::Answer a;
@@ -41,7 +42,7 @@ protected:
     void TearDown() override
     {
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         resetScriptState();
     }
     void writeTarget(const QStringList& s0Records)

@@ -1,6 +1,7 @@
 // The script automaton against fakes: the tick, line logging, scans, selection, waits,
 // downloads, the module frame, stopping a run and the number input.
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "tests/scripts/script_run_test_support.h"
 
 #include <QLocale>
@@ -312,12 +313,12 @@ protected:
         setScriptRunPort({});
         gFlashCmdMode = 0;
         QLocale::setDefault(QLocale(QLocale::German));
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
     void TearDown() override
     {
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         QLocale::setDefault(QLocale::c());
         gFlashCmdMode = 0;
         resetScriptState();
@@ -343,7 +344,7 @@ TEST_F(ScriptUserInput, DecimalCommaNumberIsTaken)
     double v = 0;
     EXPECT_EQ(Script_User_Input(QStringLiteral("Value?"), v), 0);
     EXPECT_DOUBLE_EQ(v, 12.5);
-    EXPECT_EQ(kiv::prompt::history().at(0).title, QStringLiteral("Benutzereingabe"));
+    EXPECT_EQ(kivtest::promptHistory().at(0).title, QStringLiteral("Benutzereingabe"));
 }
 
 TEST_F(ScriptUserInput, NotANumberThenCancelGivesUp)
@@ -352,7 +353,7 @@ TEST_F(ScriptUserInput, NotANumberThenCancelGivesUp)
     double v = 3;
     EXPECT_EQ(Script_User_Input(QStringLiteral("Value?"), v), 5);
     EXPECT_DOUBLE_EQ(v, 3);
-    EXPECT_EQ(kiv::prompt::history().back().text, QStringLiteral("Der eingegebene Wert ist keine Zahl! Nochmals versuchen?"));
+    EXPECT_EQ(kivtest::promptHistory().back().text, QStringLiteral("Der eingegebene Wert ist keine Zahl! Nochmals versuchen?"));
 }
 
 TEST_F(ScriptUserInput, EmptyThenRetryAsksAgain)
@@ -361,7 +362,7 @@ TEST_F(ScriptUserInput, EmptyThenRetryAsksAgain)
     double v = 0;
     EXPECT_EQ(Script_User_Input(QStringLiteral("Value?"), v), 0);
     EXPECT_DOUBLE_EQ(v, 7);
-    EXPECT_EQ(kiv::prompt::history().at(1).text, QStringLiteral("Sie haben nichts eingegeben, nochmals versuchen?"));
+    EXPECT_EQ(kivtest::promptHistory().at(1).text, QStringLiteral("Sie haben nichts eingegeben, nochmals versuchen?"));
 }
 
 TEST_F(ScriptUserInput, HeadlessRunKeepsTheValueAndLogsIt)
@@ -372,7 +373,7 @@ TEST_F(ScriptUserInput, HeadlessRunKeepsTheValueAndLogsIt)
     EXPECT_EQ(Script_User_Input(QStringLiteral("Value?"), v), 0);
     EXPECT_DOUBLE_EQ(v, 4);
     EXPECT_TRUE(gScript_Log_Text.contains(QStringLiteral("Value?")));
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 } // namespace

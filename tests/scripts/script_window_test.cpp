@@ -7,6 +7,7 @@
 #include "scripts/window/frm_scripts_rules.h"
 #include "shell/command_line/command_line.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/test_paths.h"
@@ -57,7 +58,7 @@ protected:
         // the settings file of the run lives in the scratch folder
         savedAppPath = gAppPath;
         gAppPath = dir.path();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             asked.push_back(r.text);
             kiv::prompt::Answer a;
@@ -94,7 +95,7 @@ protected:
         kiv::scripts::unloadScriptsWindow();
         setScriptRunPort({});
         kiv::prompt::clearScriptedHandler();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         gFlashCmdMode = 0;
         gCmdScriptFile.clear();
         gFlasherVisible = 0;

@@ -18,6 +18,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 #include "tests/service/service_window_rig.h"
 
 #include <QAction>
@@ -55,8 +56,8 @@ TEST(EepromBurnInWiring, MenuItemsAndTheModuleDataButtonOpenTheRealWindows)
     kiv::mainmenu::findItem(w.get(), "mAddOnBurnIn")->trigger();
     ASSERT_NE(kiv::burnin::burnInWindow(), nullptr);
     EXPECT_EQ(gFlasherVisible, 1) << "the station opens the system window";
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmEEPROMValues), 0);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmAddOnBurnIn), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmEEPROMValues), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmAddOnBurnIn), 0);
 
     delete kiv::eeprom::eepromValuesWindow();
     delete kiv::burnin::burnInWindow();

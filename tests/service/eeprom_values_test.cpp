@@ -5,6 +5,7 @@
 
 #include "service/eeprom/shared_random.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/service/fake_module_access.h"
 
@@ -25,7 +26,7 @@ protected:
         gLngId = 2;
         kiv::service::setModuleAccess(&fake);
         kiv::service::resetSharedRandom();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const Request& r) {
             boxes << r.text;
             titles << r.title;

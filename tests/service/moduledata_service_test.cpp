@@ -6,6 +6,7 @@
 #include "flasher/selection/selection_events.h"
 #include "shell/records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/service/fake_module_access.h"
 
@@ -23,7 +24,7 @@ protected:
         gLngId = 2;
         kiv::service::resetServiceWindowFlags();
         kiv::service::setModuleAccess(&fake);
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const Request& r) {
             boxes << r.text;
             kiv::prompt::Answer a;

@@ -6,6 +6,7 @@
 #include "service/monitor/monitor_tables.h"
 #include "shell/records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 
@@ -24,7 +25,7 @@ protected:
     {
         kivtest::resetAllState();
         gLngId = 2;
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request&) {
             P::Answer a;
             a.button = P::Ok;
@@ -153,7 +154,7 @@ TEST_F(MonitorDecoder, ANegativeHexValueIsReportedOncePerDataPointAndImport)
     for (int i = 0; i < 8000; ++i)
         frame(0x500, true, {0xFF});
     int boxes = 0;
-    for (const P::Request& r : P::history())
+    for (const P::Request& r : kivtest::promptHistory())
         if (r.title == "CAN_Extern_Modultest_CAN_Receive" && r.text.startsWith(LNG_Get_Text(2760)))
             ++boxes;
     EXPECT_EQ(boxes, 1);
@@ -173,8 +174,8 @@ TEST_F(MonitorDecoder, AFailedBatchKeepsItsRecordsStopsWith2697AndTheStopDoesNot
     EXPECT_EQ(cleared, 1);
     EXPECT_EQ(gModtestLogCount, 4) << "the batch's records stay waiting";
     EXPECT_EQ(gModtestLogWritten, 0);
-    ASSERT_FALSE(P::history().empty());
-    EXPECT_EQ(P::history().back().text, LNG_Get_Text(2697));
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(2697));
     const size_t tries = written.size();
     Modultest_Stop_Recording();
     EXPECT_EQ(written.size(), tries) << "no retry at the stop";

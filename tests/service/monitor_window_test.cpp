@@ -14,6 +14,7 @@
 #include "service/service_windows.h"
 #include "shell/main/wiring.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"
@@ -73,7 +74,7 @@ protected:
     {
         kivtest::resetAllState();
         gLngId = 2;
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             P::Answer a;
             if (r.kind == P::Request::Kind::Input) {
@@ -238,13 +239,13 @@ TEST_F(MonitorWindow, AManualFrameIsDecodedAndBadFieldsAreRefused)
     EXPECT_EQ(w->model()->value(2), QLocale::system().toString(10.0, 'f', 1));
     struct Bad { const char* len; const char* byte0; } bad[] = {{"2", "1G"}, {"9", "1"}, {"x", "1"}};
     for (const Bad& b : bad) {
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         w->tbMsgLen->setText(b.len);
         w->tbMsgData[0]->setText(b.byte0);
         w->cbSend_Click();
-        ASSERT_EQ(P::history().size(), 1u) << b.len << " " << b.byte0;
-        EXPECT_EQ(P::history()[0].text, LNG_Get_Text(1541));
-        EXPECT_EQ(P::history()[0].title, "cbSend");
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u) << b.len << " " << b.byte0;
+        EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(1541));
+        EXPECT_EQ(kivtest::promptHistory()[0].title, "cbSend");
     }
     EXPECT_EQ(w->model()->value(1), "42");
 }
@@ -256,7 +257,7 @@ TEST_F(MonitorWindow, ALiveRecordingWritesTheRowsOfItsDatabase)
     w->tbDbReference->setText(reference());
     w->tbPath->setText(dir.path());
     w->chRecord->setChecked(true);
-    ASSERT_EQ(gModtestRecording, 1) << (P::history().empty() ? "" : P::history().back().text.toStdString());
+    ASSERT_EQ(gModtestRecording, 1) << (kivtest::promptHistory().empty() ? "" : kivtest::promptHistory().back().text.toStdString());
     gModtestLogFlushTick = tick;   // the last write just now
     EXPECT_EQ(w->slSpeed->value(), 0);
     EXPECT_EQ(w->lbDBName->text(), "CAN_TRACE_Auswertung_20270302_090507.mdb");
@@ -298,18 +299,18 @@ TEST_F(MonitorWindow, RefusedStartsLeaveTheBoxUncheckedAndNoFile)
     w->chRecord->setChecked(true);
     EXPECT_FALSE(w->chRecord->isChecked());
     EXPECT_EQ(gModtestRecording, 0);
-    ASSERT_FALSE(P::history().empty());
-    EXPECT_TRUE(P::history()[0].text.startsWith(LNG_Get_Text(1544)));
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith(LNG_Get_Text(1544)));
     EXPECT_EQ(asked, QStringList{LNG_Get_Text(1551)});
     // a bad cycle
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     w->tbDbReference->setText(reference());
     w->tbLogCycle->setText("abc");
     w->chRecord->setChecked(true);
     EXPECT_FALSE(w->chRecord->isChecked());
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].title, "chRecord");
-    EXPECT_TRUE(P::history()[0].text.startsWith("Keine numerische Angabe"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "chRecord");
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.startsWith("Keine numerische Angabe"));
     EXPECT_EQ(QDir(dir.path()).entryList({"CAN_TRACE_Auswertung_2*"}, QDir::Files).size(), 0);
 }
 
@@ -354,16 +355,16 @@ TEST_F(MonitorWindow, TheSendPanelRefusesAndReportsAClosedChannel)
     frmModultestEdit* w = open();
     w->comboDP->setCurrentIndex(-1);
     w->Command1_Click();
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].text, LNG_Get_Text(1532));
-    EXPECT_EQ(P::history()[0].title, "CheckComboBox");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(1532));
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "CheckComboBox");
     w->comboDP->setCurrentIndex(0);
     w->comboDP_Click();
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     w->tbDP->setText("0x1F");
     w->Command1_Click();
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].title, "Modultest_Send_Block");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "Modultest_Send_Block");
     EXPECT_FALSE(w->tbDP->property("sentFlash").toBool());
     EXPECT_EQ(monitorTables().dps[2].default_num, 31);
     EXPECT_EQ(monitorTables().dps[2].default_text, "0x1F");
@@ -378,15 +379,15 @@ TEST_F(MonitorWindow, ImportsAreRefusedWhileAProjectIsOpenAndAProjectFailureKeep
     frmModultestEdit* w = open();
     gProjectOpen = true;
     w->cbProjektImport_Click();
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].text, LNG_Get_Text(1538));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(1538));
     gProjectOpen = false;
-    P::clearHistory();
+    kivtest::clearPromptHistory();
     files = {dir.file("proj/none.sch")};
     w->cbProjektImport_Click();
-    ASSERT_FALSE(P::history().empty());
-    EXPECT_EQ(P::history().back().text, LNG_Get_Text(1537));
-    EXPECT_EQ(P::history().back().title, "cbProjektImport");
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(1537));
+    EXPECT_EQ(kivtest::promptHistory().back().title, "cbProjektImport");
     EXPECT_EQ(w->model()->rowCount(), 2);
 }
 
@@ -403,9 +404,9 @@ TEST_F(MonitorWindow, ASymbolFileIsImportedWithAndWithoutTheSwap)
     frmModultestEdit* w = open();
     gProjectOpen = true;
     w->cbSymImport_Click();
-    ASSERT_EQ(P::history().size(), 1u);
-    EXPECT_EQ(P::history()[0].text, LNG_Get_Text(1535));
-    EXPECT_EQ(P::history()[0].title, "cbSymImport");
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(1535));
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "cbSymImport");
     gProjectOpen = false;
     files = {sym};
     w->cbSymImport_Click();

@@ -15,6 +15,7 @@
 #include "service/service_windows.h"
 #include "service/velk/frm_addon_velk.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -41,7 +42,7 @@ void resetServiceState()
     kiv::service::setModuleAccess(nullptr);
     kiv::service::setServiceWindowPort({});
     kiv::prompt::clearScriptedHandler();
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     gLngId = 2;
     gFlashCmdMode = 0;
     gKivMode = 0;

@@ -2,6 +2,7 @@
 // main menu and from the system window's button.
 #include "flasher/system_window/frm_system.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "service/moduledata/frm_moduldaten.h"
@@ -60,9 +61,9 @@ TEST(ServiceWindowWiring, MenuItemsAndTheSystemButtonOpenTheRealWindows)
     ASSERT_NE(s, nullptr);
     QTest::mouseClick(s->cdModuldaten, Qt::LeftButton);
     EXPECT_NE(kiv::moduledata::moduleDataWindow(), nullptr);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmAddOnVelk), 0);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmAddOnORN), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmAddOnVelk), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmAddOnORN), 0);
 
     delete kiv::moduledata::moduleDataWindow();
     delete kiv::velk::velkWindow();

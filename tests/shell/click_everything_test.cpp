@@ -23,6 +23,7 @@
 #include <QSet>
 #include <QTimer>
 #include "kiv_test_paths.h"
+#include "tests/common/recorders.h"
 
 namespace {
 
@@ -192,7 +193,7 @@ TEST_F(ClickEverything, EveryEnabledMenuItemActsAndEveryItemNotBuiltIsDisabled)
             continue;
         }
         done << name;
-        const auto boxes = kiv::prompt::history().size();
+        const auto boxes = kivtest::promptHistory().size();
         const int calls = e.calls, dialogs = e.dialogs;
         const int windows = w.mdiArea()->subWindowList().size() + int(QApplication::topLevelWidgets().size());
         const QString title = w.windowTitle();
@@ -200,12 +201,12 @@ TEST_F(ClickEverything, EveryEnabledMenuItemActsAndEveryItemNotBuiltIsDisabled)
         a->trigger();
         QApplication::processEvents();
         ++clicked;
-        const bool acted = kiv::prompt::history().size() != boxes || e.calls != calls || e.dialogs != dialogs
+        const bool acted = kivtest::promptHistory().size() != boxes || e.calls != calls || e.dialogs != dialogs
             || w.mdiArea()->subWindowList().size() + int(QApplication::topLevelWidgets().size()) != windows
             || w.windowTitle() != title || a->isChecked() != checked;
         if (!acted)
             silent << name;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
     closer.stop();
     EXPECT_GE(clicked, 15) << "clicked: " << done.join(", ").toStdString() << "\nskipped: " << skipped.join(", ").toStdString();

@@ -1,6 +1,7 @@
 // The command-line parse: start words, flashing values and their exit codes, S0 stamping values.
 #include "shell/command_line/command_line.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -30,7 +31,7 @@ protected:
         touch(dir.file("s.txt"));
         touch(dir.file("DATA/IO_DEF_Modul.MDB"));
         gLngId = 2;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override

@@ -3,6 +3,7 @@
 
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -54,7 +55,7 @@ struct InteractivePrompt : ::testing::Test {
         kiv::prompt::clearScriptedHandler();
         kiv::prompt::setBatchPredicate(nullptr);
         kiv::prompt::installDialogs();
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
     }
     void TearDown() override
     {

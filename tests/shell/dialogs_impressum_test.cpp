@@ -3,6 +3,7 @@
 #include "shell/dialogs/frm_impressum.h"
 #include "shell/dialogs/impressum_rules.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -43,7 +44,7 @@ protected:
         INI_Write_Key("General", "AboutCompany", QStringLiteral("KIV Steuerungstechnik"));
         for (const char* scheme : {"https", "file"})
             QDesktopServices::setUrlHandler(scheme, &recorder, "open");
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     }
     void TearDown() override
@@ -100,8 +101,8 @@ TEST_F(Impressum, ShowsVersionBuildAndLinksAndOpensThem)
     EXPECT_EQ(recorder.urls, (QStringList{"https://kiv.example/deutsch/download", "https://video.example/feed"}));
 
     QTest::mouseClick(w->cdReleaseNotes, Qt::LeftButton);
-    ASSERT_EQ(P::history().size(), 1u) << "a missing release notes file is reported";
-    EXPECT_TRUE(P::history()[0].text.contains("Changelog.txt"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u) << "a missing release notes file is reported";
+    EXPECT_TRUE(kivtest::promptHistory()[0].text.contains("Changelog.txt"));
     QDir().mkpath(gManualPath);
     QFile f(gManualPath + "/Changelog.txt");
     ASSERT_TRUE(f.open(QIODevice::WriteOnly));

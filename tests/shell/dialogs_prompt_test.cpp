@@ -6,6 +6,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/password_prompt.h"
 #include "shell/texts/lng.h"
+#include "tests/common/recorders.h"
 
 #include <QDialogButtonBox>
 #include <QInputDialog>
@@ -105,7 +106,7 @@ TEST(PasswordBatch, CancelsWithoutAWindow)
     EXPECT_EQ(answer, "alt");
     QTest::qWait(250);
     EXPECT_FALSE(opened);
-    EXPECT_TRUE(kiv::prompt::history().back().password);
+    EXPECT_TRUE(kivtest::promptHistory().back().password);
     kiv::prompt::setBatchPredicate(nullptr);
     kiv::prompt::setBatchSink(nullptr);
     kiv::prompt::setInteractiveHandler(nullptr);

@@ -7,6 +7,7 @@
 #include "shell/command_line/command_line.h"
 #include "shell/main/main_menu.h"
 #include "shell/main/mdiform1.h"
+#include "tests/common/recorders.h"
 
 #include <QAction>
 #include <QDir>
@@ -178,8 +179,8 @@ TEST_P(MissingStore, MessageNamesItsSettingAndAWayToSetIt)
     if (missing == "operators") {
         std::vector<USER_STR> users;
         EXPECT_EQ(DB_ADO_Probatix_Read_Users(1, QString(), users), 3);
-        ASSERT_FALSE(kiv::prompt::history().empty());
-        message = kiv::prompt::history().back().text;
+        ASSERT_FALSE(kivtest::promptHistory().empty());
+        message = kivtest::promptHistory().back().text;
     } else {
         EXPECT_EQ(Locate_Databases(message), 3);
     }

@@ -3,6 +3,7 @@
 #include "shell/helpers/control_helpers.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/common/non_regular_file.h"
 #include "tests/common/test_paths.h"
@@ -75,7 +76,7 @@ protected:
     {
         for (const char* s : {"file", "http", "https", "ftp"})
             QDesktopServices::setUrlHandler(s, &catcher, "open");
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override
@@ -98,13 +99,13 @@ TEST_F(OpenFileTest, AddressesAndExistingFilesOpenMissingOnesAreReported)
     ASSERT_EQ(catcher.urls.size(), 4);
     EXPECT_EQ(catcher.urls[0], QUrl::fromLocalFile(dir.file("manual.pdf")));
     EXPECT_EQ(catcher.urls[2].scheme(), "https");
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 
     open_file_with_program(dir.file("missing.pdf"));
     open_file_with_program(dir.path()); // a folder counts as missing
     EXPECT_EQ(catcher.urls.size(), 4);
-    ASSERT_EQ(kiv::prompt::history().size(), 2u);
-    const auto& r = kiv::prompt::history()[0];
+    ASSERT_EQ(kivtest::promptHistory().size(), 2u);
+    const auto& r = kivtest::promptHistory()[0];
     EXPECT_EQ(r.title, "open_file_with_program");
     EXPECT_EQ(r.text, LNG_Get_Text(19) + dir.file("missing.pdf") + LNG_Get_Text(20));
     EXPECT_TRUE(r.style & kiv::prompt::Critical);

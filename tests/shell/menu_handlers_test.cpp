@@ -9,6 +9,7 @@
 #include "shell/main/main_caption.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -47,7 +48,6 @@ struct MenuHandlers : ::testing::Test {
     {
         kiv::settings::resetSettings();
         kivtest::placeholdUnbuiltWindows();
-        kiv::editors::resetMenuCalls();
         MenuPort& h = menuPort();
         h = MenuPort{};
         h.get = [this](kiv::menu::MenuVar v) { return int(vars[kiv::menu::menuVarName(v)]); };
@@ -352,7 +352,6 @@ TEST_F(MenuHandlers, OtherSubsystemsItemsAndTheLogDatabaseSwitch)
         EXPECT_TRUE(kivtest::item(w.get(), name)->isEnabled()) << name;
     kivtest::item(w.get(), "mProjektexportieren")->trigger();
     EXPECT_EQ(delegated, (QStringList{"mProjektexportieren"}));
-    EXPECT_TRUE(kiv::editors::menuCalls().isEmpty());
     QAction* mssql = kivtest::item(w.get(), "mLogDB_MSSQL");
     EXPECT_EQ(vars["gLogDbMssql"], 0);
     mssql->trigger();
@@ -478,7 +477,7 @@ TEST(MenuSideActions, AssociatedProgramAndPlatform)
 
 TEST_F(MenuHandlers, MenusOpenedFromTheMenuBarAndClicked)
 {
-    kiv::windows::setWindowPlaceholder(kiv::windows::Window::frmModuldatenDB);
+    kivtest::setWindowPlaceholder(kiv::windows::Window::frmModuldatenDB);
     auto w = kivtest::makeMenuWindow();
     connectMainMenu(w.get());
     w->show();

@@ -4,6 +4,7 @@
 #include "factorydb/factorydb_services.h"
 #include "shell/main/wiring.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "production/production_log.h"
@@ -41,7 +42,7 @@ struct MainWindowMenu : ::testing::Test {
         kiv::wiring::wireWindows();
         kivtest::placeholdUnbuiltWindows();
         // the factory data window counts as built; its guard is what these tests check
-        kiv::windows::setWindowPlaceholder(kiv::windows::Window::frmModuldatenDB);
+        kivtest::setWindowPlaceholder(kiv::windows::Window::frmModuldatenDB);
         kiv::flasher::resetSystemWindowServices();
         kiv::menu::resetMenuState();
         w = std::make_unique<MDIForm1>();
@@ -73,19 +74,19 @@ TEST_F(MainWindowMenu, FactoryDataRefusedWhileModuleDataIsOpenAndTheReverse)
 {
     gModuldatenOpen = 1;
     item("mWerksdaten")->trigger();
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldatenDB), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldatenDB), 0);
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0].text, LNG_Get_Text(2368));
     gModuldatenOpen = 0;
     gModuldatenDBLoaded = 1;
     item("mModuldaten")->trigger();
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
     EXPECT_EQ(asked.back().text, LNG_Get_Text(2367));
     gModuldatenDBLoaded = 0;
     item("mModuldaten")->trigger();
     item("mWerksdaten")->trigger();
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldatenDB), 1);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldatenDB), 1);
     item("mFlasher_Old")->trigger();
     EXPECT_EQ(gFlasherOld, 1);
     EXPECT_EQ(kiv::flasher::systemWindowShowCount(), 1);

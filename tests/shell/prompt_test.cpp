@@ -1,5 +1,6 @@
 // The prompt service: scripted answers, batch defaults and the request history.
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +11,7 @@ struct PromptFixture : ::testing::Test {
     QStringList sunk;
     void SetUp() override
     {
-        clearHistory();
+        kivtest::clearPromptHistory();
         clearScriptedHandler();
         setBatchSink([this](const QString& t) { sunk << t; });
         setBatchPredicate([] { return true; });
@@ -48,6 +49,6 @@ TEST_F(PromptFixture, InputTellsCancelFromEmptyAndScriptWins)
     ASSERT_TRUE(empty.has_value());
     EXPECT_TRUE(empty->isEmpty());
     EXPECT_EQ(inputBox("name?").value(), "typed");
-    ASSERT_EQ(history().size(), 3u);
-    EXPECT_EQ(history()[1].defaultText, "x");
+    ASSERT_EQ(kivtest::promptHistory().size(), 3u);
+    EXPECT_EQ(kivtest::promptHistory()[1].defaultText, "x");
 }

@@ -6,6 +6,7 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_location.h"
 #include "can/can_globals.h"
@@ -36,7 +37,7 @@ protected:
         qputenv("XDG_CONFIG_HOME", dir.file("config").toLocal8Bit());
         kiv::texts::resetLanguage();
         kiv::texts::setCommandLine(QString());
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override
@@ -73,7 +74,7 @@ protected:
     QStringList boxes() const
     {
         QStringList out;
-        for (const auto& r : kiv::prompt::history())
+        for (const auto& r : kivtest::promptHistory())
             out << r.title + QStringLiteral(": ") + r.text;
         return out;
     }

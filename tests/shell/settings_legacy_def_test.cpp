@@ -2,6 +2,7 @@
 // the INI file with the backup, and files that are empty, short or hold odd values.
 #include "tests/shell/settings_fixture.h"
 #include "shell/settings/legacy_def.h"
+#include "tests/common/recorders.h"
 
 #include <QtEndian>
 
@@ -110,7 +111,7 @@ TEST_F(LegacyDef, RecordBecomesTheSettingsFileAndABackup)
     EXPECT_EQ(gProductionVAIndex, 4);
     EXPECT_EQ(gProductionFAIndex, 5);
     EXPECT_EQ(gInitialStart, 0);
-    EXPECT_TRUE(kiv::prompt::history().empty()) << boxes().join('\n').toStdString();
+    EXPECT_TRUE(kivtest::promptHistory().empty()) << boxes().join('\n').toStdString();
 
     // The next start reads the INI file.
     gPeakBaudRate = 0;
@@ -146,17 +147,17 @@ TEST_F(LegacyDef, EmptyOrShortFilesAreRetiredAllTheSame)
         int boxes;
     };
     for (const Case& c : {Case{"empty", {}, 0}, Case{"short", typical().bytes().left(900), 1}}) {
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         writeDef(c.bytes);
         EXPECT_EQ(Read_Config_DEF(def()), 4) << c.name;
-        EXPECT_EQ(int(kiv::prompt::history().size()), c.boxes) << c.name;
+        EXPECT_EQ(int(kivtest::promptHistory().size()), c.boxes) << c.name;
         EXPECT_TRUE(kiv::settings::migrateLegacyDef(def())) << c.name;
         EXPECT_FALSE(QFile::exists(def())) << c.name;
         EXPECT_TRUE(QFile::exists(def() + ".bak")) << c.name;
         EXPECT_TRUE(QFile::exists(ini())) << c.name;
         EXPECT_EQ(gPeakBaudRate, 0) << c.name << ": nothing was read";
     }
-    EXPECT_EQ(kiv::prompt::history().back().title, QStringLiteral("Read_Config_DEF"));
+    EXPECT_EQ(kivtest::promptHistory().back().title, QStringLiteral("Read_Config_DEF"));
 }
 
 TEST_F(LegacyDef, ValuesOutOfRangeBecomeTheDefaults)

@@ -1,5 +1,6 @@
 // Program instance slots through the settings file (another instance simulated).
 #include "tests/shell/settings_fixture.h"
+#include "tests/common/recorders.h"
 
 namespace {
 QString exeList() { return INI_Read_Key("Flasher", "ApiExeActive", "<absent>"); }
@@ -51,7 +52,7 @@ TEST_F(SettingsTest, AllSlotsTakenWarning)
     ASSERT_EQ(boxes().size(), 1);
     EXPECT_TRUE(boxes()[0].startsWith("Manage_Api_Exe_Read: Sind mehr als 5 "));
     EXPECT_TRUE(boxes()[0].endsWith(".exe Dateien parallel geöffnet? Es können maximal 5 geöffnet werden"));
-    EXPECT_EQ(kiv::prompt::history()[0].style & kiv::prompt::Critical, kiv::prompt::Critical);
+    EXPECT_EQ(kivtest::promptHistory()[0].style & kiv::prompt::Critical, kiv::prompt::Critical);
 }
 
 TEST_F(SettingsTest, ReleaseAtExit)

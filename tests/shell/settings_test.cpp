@@ -2,6 +2,7 @@
 #include "tests/shell/settings_fixture.h"
 #include "shell/settings/settings_values.h"
 #include "platform/ini/ini_file.h"
+#include "tests/common/recorders.h"
 
 TEST_F(SettingsTest, FirstStartWritesEveryKeyFromTheVariables)
 {
@@ -20,7 +21,7 @@ TEST_F(SettingsTest, FirstStartWritesEveryKeyFromTheVariables)
     EXPECT_EQ(key("Eagle", "LibmakerHcs08Path"), "");
     EXPECT_EQ(key("Eagle", "LastProjects0"), "<absent>");
     EXPECT_EQ(key("Production", "ProductionActive"), "<absent>");
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_F(SettingsTest, ReadRulesCorrectValuesOutOfRange)
@@ -191,7 +192,7 @@ TEST_F(SettingsTest, BadNumbersEndTheReadWithAReport)
         EXPECT_TRUE(shown[0].contains(QString::fromLatin1(c.culprit))) << shown[0].toStdString();
         EXPECT_EQ(gProductionLogOff, 3) << c.culprit;
         gErrorHandlersOn = false;
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         EXPECT_EQ(Read_Config_INI(ini()), 4);
         EXPECT_TRUE(boxes().isEmpty());
         TearDown();
@@ -244,7 +245,7 @@ TEST_F(SettingsTest, SaveUnknownKeyOrProductionKeyOutsideMakerMode)
                                     "Save_Config_INI: Fehler beim Schreiben der ini-Einstellung ProductionVA"}));
     kiv::texts::resetLanguage();
     kiv::texts::setCommandLine("/LNGID 2");
-    kiv::prompt::clearHistory();
+    kivtest::clearPromptHistory();
     Save_Config_INI("NoSuchKey", 0);
     EXPECT_EQ(boxes(), QStringList{"Save_Config_INI: Error while writing ini settingNoSuchKey"});
 

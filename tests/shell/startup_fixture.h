@@ -14,6 +14,7 @@
 #include "shell/helpers/db_locations.h"
 #include "shell/main/startup.h"
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_location.h"
 #include "shell/shell_globals.h"
@@ -53,7 +54,7 @@ protected:
         gFlasherOld = -1;
         gFlasherVisible = 0;
         kiv::helpers::setProductionShareFolder(dir.file("share"));
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     // The settings file the program uses: the scratch folder holds none, so it is the one

@@ -2,6 +2,7 @@
 // timers armed, the daily version check, the first-start marker and the shutdown row.
 #include "tests/shell/startup_fixture.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 
 #include "shell/settings/settings_values.h"
 
@@ -75,7 +76,7 @@ TEST_F(StartupTest, StartModesFollowTheSettings)
         EXPECT_EQ(kiv::flasher::systemWindowShowCount(), c.systemWindowShows);
         if (c.systemWindowShows)
             EXPECT_EQ(gFlasherOld, 0);
-        EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmAddOnBurnIn), c.burnInShows);
+        EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmAddOnBurnIn), c.burnInShows);
         EXPECT_EQ(mainState().timers.tiProductionUpdater, c.production);
         EXPECT_EQ(mainState().timers.tiProductionUpdaterInterval, c.production ? 10 : 0);
         EXPECT_EQ(mainState().timers.tiLogProductionStat, c.production);
@@ -154,7 +155,7 @@ TEST_F(StartupTest, FirstStartMarkerOpensTheProjectUpdateOnceInNormalAndBurnInMo
         const QString before = key("Eagle", "InitialStart");
         kiv::startup::MDIForm_Activate();
         kiv::startup::MDIForm_Activate();
-        EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmUpdateProjects), c.shown ? 1 : 0);
+        EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmUpdateProjects), c.shown ? 1 : 0);
         if (c.shown) {
             EXPECT_EQ(kiv::projects::lastUpdateProjectsFirstStart(), 1);
             EXPECT_EQ(key("Eagle", "InitialStart"), "0");

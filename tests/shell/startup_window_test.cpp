@@ -7,6 +7,7 @@
 #include "shell/main/mdiform1.h"
 #include "factorydb/factorydb_services.h"
 #include "tests/common/all_state.h"
+#include "tests/common/recorders.h"
 
 #include <QAction>
 #include <QMdiArea>
@@ -153,7 +154,7 @@ TEST_F(StartupTest, ActivationConsumesTheFirstStartMarker)
     w.load();
     w.show();
     w.activateWindow();
-    QTRY_COMPARE_WITH_TIMEOUT(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmUpdateProjects), 1, 2000);
+    QTRY_COMPARE_WITH_TIMEOUT(kivtest::notBuiltShowCount(kiv::windows::Window::frmUpdateProjects), 1, 2000);
     EXPECT_EQ(key("Eagle", "InitialStart"), "0");
     w.close();
 }
@@ -178,12 +179,12 @@ TEST_F(StartupTest, MenuItemsReachTheRealVariablesAndWindows)
 
     gModuldatenDBLoaded = 1;
     item(&w, "mModuldaten")->trigger();
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
-    ASSERT_FALSE(kiv::prompt::history().empty());
-    EXPECT_EQ(kiv::prompt::history().back().text, LNG_Get_Text(2367));
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 0);
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(2367));
     gModuldatenDBLoaded = 0;
     item(&w, "mModuldaten")->trigger();
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
 
     item(&w, "mLogDB_MSSQL")->trigger();
     EXPECT_EQ(gLogDbMssql, 1);
@@ -191,7 +192,7 @@ TEST_F(StartupTest, MenuItemsReachTheRealVariablesAndWindows)
     EXPECT_EQ(gLogDbMssql, 0);
 
     item(&w, "mAddOnBurnIn")->trigger();
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(kiv::windows::Window::frmAddOnBurnIn), 1);
+    EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmAddOnBurnIn), 1);
     w.close();
 }
 

@@ -1,5 +1,6 @@
 // Choice of the language: command line first, then LngId of the settings file.
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/texts/module_texts.h"
@@ -17,7 +18,7 @@ protected:
         kiv::shell::resetShellGlobals();
         gAppPath = dir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
         kiv::texts::setFatalExit([this] { ++exits; });
     }
@@ -79,13 +80,13 @@ TEST_F(LanguageTest, InvalidLanguageStopsAtTheFirstLookup)
         kiv::texts::resetLanguage();
         storeLngId("5");
         kiv::texts::setCommandLine(QString::fromLatin1(line));
-        kiv::prompt::clearHistory();
+        kivtest::clearPromptHistory();
         exits = 0;
         EXPECT_TRUE(LNG_Get_Text(34).isEmpty());
         EXPECT_EQ(exits, 1) << line;
-        ASSERT_EQ(kiv::prompt::history().size(), 1u);
-        EXPECT_EQ(kiv::prompt::history()[0].text, "Wrong LngId !?!");
-        EXPECT_EQ(kiv::prompt::history()[0].style, kiv::prompt::OkOnly);
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+        EXPECT_EQ(kivtest::promptHistory()[0].text, "Wrong LngId !?!");
+        EXPECT_EQ(kivtest::promptHistory()[0].style, kiv::prompt::OkOnly);
     }
 }
 
@@ -104,7 +105,7 @@ TEST_F(LanguageTest, LookupsAndModuleTextsFollowTheLanguage)
     EXPECT_EQ(gSelectionPrefix, "Auswahl: ");
     EXPECT_EQ(gCanWaitText, "Mach besser nix");
     EXPECT_EQ(LNG_Get_Text(2581), "Fehler beim Schreiben der ini-Einstellung ");
-    EXPECT_TRUE(kiv::prompt::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST(TextTable, RestartNotesAreTheSameInBothLanguages)

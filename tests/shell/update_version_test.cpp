@@ -1,6 +1,7 @@
 // The version check: version numbers, the short version text and the judgement of the
 // downloaded version file, menu-started and automatic.
 #include "shell/prompt/prompt.h"
+#include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -59,7 +60,7 @@ protected:
         gLngId = 1;
         gUpdateCheckAsked = 0;
         gCheckUpdateSkip.clear();
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         kiv::update::UpdatePort port;
         port.showUpdateDialog = [this](const UpdateOffer& o) { offers.push_back(o); };
@@ -90,7 +91,7 @@ protected:
     QStringList boxes() const
     {
         QStringList out;
-        for (const P::Request& r : P::history())
+        for (const P::Request& r : kivtest::promptHistory())
             out << r.title + ": " + r.text;
         return out;
     }
@@ -101,7 +102,7 @@ protected:
 TEST_F(VersionCheck, NewerVersionFillsTheDialogWithChangeNotes)
 {
     check("1\r\nV1.40\r\nhttps://127.0.0.1/setup.exe\r\n01.02.2027\r\nfirst\tnote\r\nsecond\r\n\r\n", false);
-    EXPECT_TRUE(P::history().empty());
+    EXPECT_TRUE(kivtest::promptHistory().empty());
     ASSERT_EQ(offers.size(), 1u);
     EXPECT_EQ(offers[0].label, QString::fromUtf8("Es ist eine neue Version verfügbar: v1.40 vom 01.02.2027\r\n"
                                                  "Diese beinhaltet folgende neuen Features:"));
@@ -123,14 +124,14 @@ TEST_F(VersionCheck, FormatTwoShowsNoNotesAndTheShortVersion)
 TEST_F(VersionCheck, SameOrOlderIsUpToDateOnlyFromTheMenu)
 {
     for (const char* v : {"1.39.1", "v1.39.1", "1.39.100"}) {
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         check(QByteArray("1\n") + v + "\nx\ny\n", false);
-        EXPECT_TRUE(P::history().empty()) << v;
+        EXPECT_TRUE(kivtest::promptHistory().empty()) << v;
         check(QByteArray("1\n") + v + "\nx\ny\n", true);
         EXPECT_EQ(boxes(), QStringList{QString::fromUtf8(
                                "Check_Update_Version: Keine neue Version verfügbar. Ihre Version V1.39.1 ist aktuell.")})
             << v;
-        EXPECT_EQ(P::history()[0].style & 0x70, int(P::Information));
+        EXPECT_EQ(kivtest::promptHistory()[0].style & 0x70, int(P::Information));
     }
     EXPECT_TRUE(offers.empty());
 }
@@ -158,13 +159,13 @@ TEST_F(VersionCheck, BadFilesReportOnlyFromTheMenu)
                        // larger than any version file: not read whole, judged as one of the wrong format
                        {"1\nV1.40\na\nb\n" + QByteArray(64 * 1024, 'x'), 29}};
     for (const Bad& b : bad) {
-        P::clearHistory();
+        kivtest::clearPromptHistory();
         check(b.text, false);
-        EXPECT_TRUE(P::history().empty()) << b.text.toStdString();
+        EXPECT_TRUE(kivtest::promptHistory().empty()) << b.text.toStdString();
         check(b.text, true);
-        ASSERT_EQ(P::history().size(), 1u) << b.text.toStdString();
-        EXPECT_EQ(P::history()[0].text, LNG_Get_Text(b.id)) << b.text.toStdString();
-        EXPECT_EQ(P::history()[0].style & 0x70, int(P::Critical));
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u) << b.text.toStdString();
+        EXPECT_EQ(kivtest::promptHistory()[0].text, LNG_Get_Text(b.id)) << b.text.toStdString();
+        EXPECT_EQ(kivtest::promptHistory()[0].style & 0x70, int(P::Critical));
     }
     EXPECT_TRUE(offers.empty());
 }
@@ -176,9 +177,9 @@ TEST_F(VersionCheck, AMissingOrEmptyFileIsReportedEvenForTheAutomaticCheck)
     file("");
     QString empty = dir.file("KIV_Tevarin_Version.txt");
     Check_Update_Version(empty);
-    ASSERT_EQ(P::history().size(), 2u);
-    EXPECT_EQ(P::history()[0].text, QString::fromUtf8("Heruntergeladene Datei\r\n") + path + "\r\n konnte nicht gefunden werden!");
-    EXPECT_EQ(P::history()[0].title, QStringLiteral("Check_Update_Version"));
+    ASSERT_EQ(kivtest::promptHistory().size(), 2u);
+    EXPECT_EQ(kivtest::promptHistory()[0].text, QString::fromUtf8("Heruntergeladene Datei\r\n") + path + "\r\n konnte nicht gefunden werden!");
+    EXPECT_EQ(kivtest::promptHistory()[0].title, QStringLiteral("Check_Update_Version"));
 }
 
 } // namespace

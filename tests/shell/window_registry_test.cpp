@@ -3,6 +3,7 @@
 #include "shell/main/menu_handlers.h"
 #include "shell/main/wiring.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/recorders.h"
 
 #include <QAction>
 #include <QMainWindow>
@@ -29,7 +30,7 @@ TEST_F(WindowRegistry, BoundOpenerShowsAndUnloads)
     kiv::windows::unloadWindow(Window::frmCanBasic);
     EXPECT_EQ(shown, 1);
     EXPECT_EQ(unloaded, 1);
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(Window::frmCanBasic), 0);
+    EXPECT_EQ(kivtest::notBuiltShowCount(Window::frmCanBasic), 0);
 }
 
 TEST_F(WindowRegistry, WindowWithoutOpenerIsNotBuiltAndOnlyCounted)
@@ -38,7 +39,7 @@ TEST_F(WindowRegistry, WindowWithoutOpenerIsNotBuiltAndOnlyCounted)
     EXPECT_FALSE(kiv::windows::windowBuilt(Window::frmImpressum));
     kiv::windows::showWindow(Window::frmImpressum);
     kiv::windows::unloadWindow(Window::frmImpressum); // nothing to unload
-    EXPECT_EQ(kiv::windows::notBuiltShowCount(Window::frmImpressum), 1);
+    EXPECT_EQ(kivtest::notBuiltShowCount(Window::frmImpressum), 1);
     EXPECT_STREQ(kiv::windows::windowName(Window::frmImpressum), "frmImpressum");
 }
 
