@@ -1,5 +1,7 @@
 #include "factorydb/factory_production_port.h"
 
+#include "platform/state/port.h"
+
 namespace {
 FactoryProductionPort defaults()
 {
@@ -18,14 +20,11 @@ FactoryProductionPort defaults()
     p.setAuthorityMode = [](bool, int16_t) {};
     return p;
 }
+using Slot = kiv::state::PortSlot<FactoryProductionPort, defaults>;
 } // namespace
 
-FactoryProductionPort& factoryProductionPort()
-{
-    static FactoryProductionPort p = defaults();
-    return p;
-}
+FactoryProductionPort& factoryProductionPort() { return Slot::get(); }
 
-void setFactoryProductionPort(FactoryProductionPort port) { factoryProductionPort() = std::move(port); }
+void setFactoryProductionPort(FactoryProductionPort port) { Slot::set(std::move(port)); }
 
-void resetFactoryProductionPort() { factoryProductionPort() = defaults(); }
+void resetFactoryProductionPort() { Slot::reset(); }

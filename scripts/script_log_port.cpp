@@ -1,5 +1,7 @@
 #include "scripts/script_log_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::scripts {
 
 namespace {
@@ -9,16 +11,13 @@ ScriptLogPort defaults()
     p.systemLog = [](const QString&) {};
     return p;
 }
+using Slot = kiv::state::PortSlot<ScriptLogPort, defaults>;
 } // namespace
 
-ScriptLogPort& scriptLogPort()
-{
-    static ScriptLogPort p = defaults();
-    return p;
-}
+ScriptLogPort& scriptLogPort() { return Slot::get(); }
 
-void setScriptLogPort(ScriptLogPort port) { scriptLogPort() = std::move(port); }
+void setScriptLogPort(ScriptLogPort port) { Slot::set(std::move(port)); }
 
-void resetScriptLogPort() { scriptLogPort() = defaults(); }
+void resetScriptLogPort() { Slot::reset(); }
 
 } // namespace kiv::scripts

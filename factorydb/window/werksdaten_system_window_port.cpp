@@ -1,5 +1,7 @@
 #include "factorydb/window/werksdaten_system_window_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::factorydb::window {
 
 namespace {
@@ -10,16 +12,13 @@ WerksdatenSystemWindowPort defaults()
     p.followSystemBaud = [](int16_t) {};
     return p;
 }
+using Slot = kiv::state::PortSlot<WerksdatenSystemWindowPort, defaults>;
 } // namespace
 
-WerksdatenSystemWindowPort& werksdatenSystemWindowPort()
-{
-    static WerksdatenSystemWindowPort p = defaults();
-    return p;
-}
+WerksdatenSystemWindowPort& werksdatenSystemWindowPort() { return Slot::get(); }
 
-void setWerksdatenSystemWindowPort(WerksdatenSystemWindowPort port) { werksdatenSystemWindowPort() = std::move(port); }
+void setWerksdatenSystemWindowPort(WerksdatenSystemWindowPort port) { Slot::set(std::move(port)); }
 
-void resetWerksdatenSystemWindowPort() { werksdatenSystemWindowPort() = defaults(); }
+void resetWerksdatenSystemWindowPort() { Slot::reset(); }
 
 } // namespace kiv::factorydb::window

@@ -1,5 +1,7 @@
 #include "service/moduledata/module_access_window_port.h"
 
+#include "platform/state/port.h"
+
 namespace kiv::service {
 
 namespace {
@@ -11,16 +13,13 @@ ModuleAccessWindowPort defaults()
     p.clickScan = [] { return false; };
     return p;
 }
+using Slot = kiv::state::PortSlot<ModuleAccessWindowPort, defaults>;
 } // namespace
 
-ModuleAccessWindowPort& moduleAccessWindowPort()
-{
-    static ModuleAccessWindowPort p = defaults();
-    return p;
-}
+ModuleAccessWindowPort& moduleAccessWindowPort() { return Slot::get(); }
 
-void setModuleAccessWindowPort(ModuleAccessWindowPort port) { moduleAccessWindowPort() = std::move(port); }
+void setModuleAccessWindowPort(ModuleAccessWindowPort port) { Slot::set(std::move(port)); }
 
-void resetModuleAccessWindowPort() { moduleAccessWindowPort() = defaults(); }
+void resetModuleAccessWindowPort() { Slot::reset(); }
 
 } // namespace kiv::service

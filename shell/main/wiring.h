@@ -63,7 +63,7 @@ void wireFactoryProduction();
 void wireScriptLog();
 // The module access's hands on the system window (ModuleAccessWindowPort, wiring_service.cpp).
 void wireModuleAccess();
-// The setup window's table IO_DEF_Setup in the factory store (SetupServices, wiring_projects.cpp).
+// The setup window's table IO_DEF_Setup in the factory store (SetupServicePort, wiring_projects.cpp).
 void wireSetupDb();
 // The factory data window's module access on the system window (WerksdatenSystemWindowPort,
 // wiring_factorydb.cpp).

@@ -35,12 +35,12 @@ QWidget* mainWindow()
 
 void wireSetupDb()
 {
-    kiv::setupdb::SetupServices s;
+    kiv::setupdb::SetupServicePort s;
     s.readSetup = [](IoDefSetupList& rows, int16_t& count) { return DB_ADO_Read_Setup_DB(rows, count); };
     s.saveSetup = [](int16_t mode, IoDefSetupList& rows, int16_t count, IoDefSetupList& second, int16_t secondCount) {
         return DB_ADO_Save_Setup_DB(mode, rows, count, second, secondCount);
     };
-    kiv::setupdb::setSetupServices(std::move(s));
+    kiv::setupdb::setSetupServicePort(std::move(s));
 }
 
 void wireProjects()

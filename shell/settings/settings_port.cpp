@@ -1,5 +1,7 @@
 #include "shell/settings/settings_port.h"
 
+#include "platform/state/port.h"
+
 namespace {
 SettingsPort defaults()
 {
@@ -18,14 +20,11 @@ SettingsPort defaults()
     p.clearProductList = [] {};
     return p;
 }
+using Slot = kiv::state::PortSlot<SettingsPort, defaults>;
 } // namespace
 
-SettingsPort& settingsPort()
-{
-    static SettingsPort p = defaults();
-    return p;
-}
+SettingsPort& settingsPort() { return Slot::get(); }
 
-void setSettingsPort(SettingsPort port) { settingsPort() = std::move(port); }
+void setSettingsPort(SettingsPort port) { Slot::set(std::move(port)); }
 
-void resetSettingsPort() { settingsPort() = defaults(); }
+void resetSettingsPort() { Slot::reset(); }
