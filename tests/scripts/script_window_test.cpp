@@ -85,7 +85,7 @@ protected:
         kiv::scripts::setScriptWindowPort(hooks);
         ScriptRunPort p;
         p.now = [this] { return clock; };
-        p.exitProcess = [this](int16_t code) { exits.push_back(code); };
+        p.exitProcess = [this](int16_t code, const QString&) { exits.push_back(code); };
         setScriptRunPort(p);
         script = dir.file("run.txt");
         writeBytes(script, "  WAIT 100000\r\n# a comment\r\nWAIT 5\r\n");
