@@ -12,6 +12,7 @@
 #include "scripts/script_parser.h"
 #include "scripts/script_run_port.h"
 #include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
 namespace kiv::scripts {
@@ -64,6 +65,14 @@ namespace {
 void resetScriptAutomaton() { scriptAutomaton() = ScriptAutomaton(); }
 } // namespace
 KIV_REGISTER_RESET(Stores, resetScriptAutomaton)
+
+void driveScriptTick()
+{
+    while (Script_Automat() != 0) {
+    }
+}
+
+bool runsDrivenFast() { return gFlashCmdMode == 1; }
 
 uint32_t ScriptAutomaton::elapsed() const { return scriptRunPort().now() - Start_Tick; }
 

@@ -22,6 +22,14 @@ void Script_Set_Download_Result(int16_t ok);
 
 namespace kiv::scripts {
 
+// The interval of the timer that drives a run as the script window does.
+inline constexpr int kScriptDriveTickMs = 10;
+// One tick of that timer: the automaton is called again at once while it only passed a
+// line that needs no work, so comment and empty lines cost no tick.
+void driveScriptTick();
+// Command-line flashing drives every run as the script window does, shown or not.
+bool runsDrivenFast();
+
 class ScriptAutomaton {
 public:
     int16_t tick();

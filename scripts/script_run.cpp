@@ -36,6 +36,22 @@ void toStandardError(const QString& text)
     std::fflush(stderr);
 }
 
+// The failure text of a command-line run: the log file it names is the one written, none
+// after /NOLOG; then the line of the step the run failed in.
+QString failureReport()
+{
+    QString text;
+    if (gCmdLogFile == QLatin1String("NO"))
+        text = LNG_Get_Text(3086);
+    else if (gCmdLogFile.isEmpty())
+        text = LNG_Get_Text(2718);
+    else
+        text = LNG_Get_Text(3085).arg(gCmdLogFile);
+    if (gScript_Step >= 0 && size_t(gScript_Step) < gScript_Commands.size())
+        text += kCrLf + LNG_Get_Text(3087).arg(QString::number(gScript_Step + 1), gScript_Commands[size_t(gScript_Step)].Line);
+    return text;
+}
+
 } // namespace
 
 void Script_Automat_Start()
@@ -99,7 +115,7 @@ void Script_Automat_Finished(bool success)
     }
     if (gFlashCmdMode == 1 && gCmdScriptFile.isEmpty()) {
         // the script of a command-line S19 file: the run ends the process as a download would
-        port.exitProcess(success ? 0 : 1);
+        port.exitProcess(success ? 0 : 1, QString());
         return;
     }
     if (!commandLineRun())
@@ -108,12 +124,20 @@ void Script_Automat_Finished(bool success)
         const QString path = gCmdLogFile.isEmpty() ? QStringLiteral("log.txt") : gCmdLogFile;
         if (Script_Write_Log_File(path) != 0) {
             toStandardError(LNG_Get_Text(2613) + QStringLiteral(": ") + path);
-            port.exitProcess(70);
+            port.exitProcess(70, QString());
             return;
         }
     }
-    toStandardError(success ? QStringLiteral("/SCRIPT") + LNG_Get_Text(2743) : LNG_Get_Text(2718));
-    port.exitProcess(success ? 0 : 71);
+    if (success) {
+        toStandardError(QStringLiteral("/SCRIPT") + LNG_Get_Text(2743));
+        port.exitProcess(0, QString());
+        return;
+    }
+    // Said once, with the failing step's line; it names only a log file that was written.
+    const QString report = failureReport();
+    toStandardError(report);
+    kiv::batch::noteRunReport(report, true);
+    port.exitProcess(71, report);
 }
 
 int16_t Script_User_Input(const QString& prompt, double& value)
@@ -142,7 +166,7 @@ void startCommandLineScriptRun()
         kiv::batch::noteRunReport(report, true);   // said: the exit does not repeat the code's text
         if (gCmdLogFile != QLatin1String("NO"))
             Script_Write_Log_File(gCmdLogFile.isEmpty() ? QStringLiteral("log.txt") : gCmdLogFile);
-        scriptRunPort().exitProcess(65);
+        scriptRunPort().exitProcess(65, QString());
         return;
     }
     Script_Automat_Start();

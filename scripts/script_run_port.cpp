@@ -100,7 +100,7 @@ ScriptRunPort defaults()
         kiv::prompt::msgBox(text, kiv::prompt::Information, QStringLiteral("SHOW_MESSAGE"));
     };
     p.userInput = userInputDefault;
-    p.exitProcess = [](int16_t code) { kiv::automaton::automatonPort().preExitProcess(code, QString()); };
+    p.exitProcess = [](int16_t code, const QString& text) { kiv::automaton::automatonPort().preExitProcess(code, text); };
     p.now = [] { return kiv::protocol::tickMs(); };
     return p;
 }

@@ -39,7 +39,8 @@ struct ScriptRunPort {
     // The user and the process.
     std::function<void(const QString& text)> showMessage;          // SHOW_MESSAGE box
     std::function<int16_t(const QString& prompt, double& value)> userInput;   // 0 or 5
-    std::function<void(int16_t code)> exitProcess;                 // PreExitProcess
+    // PreExitProcess: the process ends with code; a text is the run's report, already said.
+    std::function<void(int16_t code, const QString& text)> exitProcess;
     std::function<uint32_t()> now;                                 // millisecond tick
 };
 

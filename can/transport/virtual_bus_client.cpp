@@ -460,6 +460,29 @@ bool VirtualBusClient::pollBriefly(int64_t deadlineNs)
     // later, so a slow bus does not outlast it and push the answer into a blocked wait.
     const int64_t from = std::max(now, m_earliestAnswerNs - int64_t(kWakeMarginUs) * 1000);
     const int64_t end = std::min(deadlineNs, from + int64_t(us) * 1000);
+    // Until shortly before the answer can be there, sleep on the socket (a frame that comes
+    // earlier still wakes it) instead of spinning. How long before follows how late this
+    // thread has been woken: on a busy machine the lead grows until no sleep is left and
+    // the wait spins as before; it shrinks again slowly while no sleep is tried.
+    const int64_t wakeAt = m_earliestAnswerNs - m_sleepLeadNs;
+    if (wakeAt - now > kShortestSleepNs && wakeAt < end) {
+        const int r = pollUntil(m_fd, POLLIN, wakeAt);
+        const int64_t late = nowNs() - wakeAt;
+        if (r > 0) {
+            // something came before the answer's time: wake earlier
+            m_sleepLeadNs = std::min(kLongestLeadNs, m_sleepLeadNs + kLeadStepNs);
+            drain();
+            if (!m_rx.empty())
+                return true;
+        } else if (r == 0) {
+            // a wake-up much later than asked is the thread waiting for a CPU: stop sleeping for a while
+            const int64_t need = late > kLateWakeNs ? kLongestLeadNs : 2 * std::max<int64_t>(late, 0) + kLeadStepNs;
+            m_sleepLeadNs = need > m_sleepLeadNs ? std::min(kLongestLeadNs, need)
+                                                 : m_sleepLeadNs - (m_sleepLeadNs - need) / 8;
+        }
+    } else if (m_sleepLeadNs > int64_t(kWakeMarginUs) * 1000) {
+        m_sleepLeadNs -= m_sleepLeadNs / 256;
+    }
     while (m_fd >= 0 && nowNs() < end) {
         drain();
         if (!m_rx.empty())

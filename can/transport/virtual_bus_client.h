@@ -74,7 +74,9 @@ public:
     // KIV_VBUS_POLL_US sets it for a process; the setter overrides that.
     static constexpr int kDefaultPollUs = 500;
     static constexpr int kRecentTrafficMs = 10;
-    // How much earlier than the computed earliest answer the window is counted from.
+    // How much earlier than the computed earliest answer the window is counted from; the
+    // wait sleeps until that long before the earliest answer at first, then as long before
+    // as this thread's wake-ups need.
     static constexpr int kWakeMarginUs = 150;
     static int pollBeforeBlockUs();
     static void setPollBeforeBlockUs(int us);
@@ -92,6 +94,11 @@ private:
     int m_inFlight = 0;
     int64_t m_lastTrafficNs = 0;
     int64_t m_earliestAnswerNs = 0;   // own last frame off the bus plus a shortest frame
+    int64_t m_sleepLeadNs = int64_t(kWakeMarginUs) * 1000;   // how long before it a sleep ends
+    static constexpr int64_t kShortestSleepNs = 30000;
+    static constexpr int64_t kLeadStepNs = 40000;
+    static constexpr int64_t kLongestLeadNs = 2000000;
+    static constexpr int64_t kLateWakeNs = 150000;
     uint16_t m_code = 0;
     std::string m_bus, m_hub, m_error, m_in;
     std::deque<CanFrame> m_rx;

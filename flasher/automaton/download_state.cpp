@@ -341,6 +341,33 @@ void eraseStatusError(CanAutomaton& a)
     Flash_Finished(0);
 }
 
+// Reads until the ST7521 answer on 7F1h is there: 0 with its status, 1 after more than
+// 100,000 reads or when nothing has come for the time of a block. An empty queue waits on
+// the bus for the next frame instead of reading again at once.
+int16_t st7521Answer(int16_t channel, int& status)
+{
+    constexpr uint32_t kSilenceMs = 1000;
+    uint32_t lastFrame = kiv::protocol::tickMs();
+    CAN_Message msg;
+    for (int reads = 0; reads <= 100000; ++reads) {
+        const int32_t r = CAN_Interface_Read(msg, channel);
+        if (r == 0 && msg.ID == kOldAnswerRx) {
+            // an answer without its status byte is a wrong answer
+            status = msg.LEN >= 1 ? msg.DATA[0] : kShortAnswerStatus;
+            return 0;
+        }
+        if (r == 0) {
+            lastFrame = kiv::protocol::tickMs();
+            continue;
+        }
+        const uint32_t quiet = kiv::protocol::ticksSince(lastFrame);
+        if (quiet > kSilenceMs)
+            return 1;
+        CAN_Interface_Wait(channel, int(kSilenceMs + 1 - quiet));
+    }
+    return 1;
+}
+
 void writeBlocks(CanAutomaton& a)
 {
     auto& m = a.memory();
@@ -374,16 +401,7 @@ void writeBlocks(CanAutomaton& a)
             // ST7521 blocks are hexadecimal text; its answer on 7F1h carries the status.
             CAN_Send_Hex(kOldCmdTx, MSGTYPE_STANDARD, QString::fromLatin1(block));
             result = 1;
-            CAN_Message msg;
-            int16_t ch = a.channel;
-            for (int reads = 0; reads <= 100000; ++reads) {
-                if (CAN_Interface_Read(msg, ch) == 0 && msg.ID == kOldAnswerRx) {
-                    // an answer without its status byte is a wrong answer
-                    status = msg.LEN >= 1 ? msg.DATA[0] : kShortAnswerStatus;
-                    result = 0;
-                    break;
-                }
-            }
+            result = st7521Answer(a.channel, status);
         }
         Flasher_Set_Progress(int16_t(count > 0 ? m.blockIndex * 100 / count : 0));
         QCoreApplication::processEvents();
@@ -669,6 +687,7 @@ void downloadStep(CanAutomaton& a)
 } // namespace kiv::automaton
 
 static constexpr uint32_t kFlashBlockMs = 1000;
+static constexpr uint32_t kEventSliceMs = 10;   // longest wait on the bus between two looks at window events
 
 int16_t Flash_Send_Block(int32_t id, int16_t msgType, const QByteArray& block, int32_t& flashErrKind,
                          int32_t& flashErrCode)
@@ -735,11 +754,13 @@ int16_t Flash_Send_Block(int32_t id, int16_t msgType, const QByteArray& block, i
             }
             if (answered)
                 break;
-            if (kiv::protocol::ticksSince(start) > kFlashBlockMs)
+            const uint32_t spent = kiv::protocol::ticksSince(start);
+            if (spent > kFlashBlockMs)
                 return 1;
             if (status != 0) {
                 QCoreApplication::processEvents();
-                CAN_Interface_Wait(channel, 1);
+                // until the answer is there, the block's time is up or the window events are due again
+                CAN_Interface_Wait(channel, int(std::min(kFlashBlockMs + 1 - spent, kEventSliceMs)));
             }
         }
     }

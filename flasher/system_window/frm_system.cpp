@@ -26,6 +26,7 @@
 #include "flasher/system_window/frm_system_show.h"
 #include "production/manual_baudrate.h"
 #include "production/production_log.h"
+#include "scripts/script_automaton.h"
 #include "scripts/script_window_services.h"
 #include "service/service_windows.h"
 #include "shell/command_line/command_line.h"
@@ -80,6 +81,7 @@
 namespace {
 constexpr int kLogMax = 65536;
 constexpr int kAbortSettleMs = 100;
+constexpr int kScriptTickMs = 100;   // tiScript of a run the script window does not drive
 constexpr int px(int twips) { return frmSystemTwips(twips); }
 
 template <typename T>
@@ -362,7 +364,7 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
     tiCanPoll = named(new QTimer(this), "tiCanPoll");
     tiCanPoll->setInterval(10);
     tiScript = named(new QTimer(this), "tiScript");
-    tiScript->setInterval(100);
+    tiScript->setInterval(kScriptTickMs);
     tiSearchModule = named(new QTimer(this), "tiSearchModule");
     tiSearchModule->setInterval(100);
     TiReFlash = named(new QTimer(this), "TiReFlash");
@@ -996,7 +998,20 @@ void frmSystem::cbBootup_Start_Click()
 
 void frmSystem::tiScript_Timer()
 {
-    Script_Automat();
+    if (kiv::scripts::runsDrivenFast())
+        kiv::scripts::driveScriptTick();
+    else
+        Script_Automat();
+}
+
+void frmSystem::setScriptTimer(bool on)
+{
+    if (!on) {
+        tiScript->stop();
+        return;
+    }
+    tiScript->setInterval(kiv::scripts::runsDrivenFast() ? kiv::scripts::kScriptDriveTickMs : kScriptTickMs);
+    tiScript->start();
 }
 
 void frmSystem::tiSearchModule_Timer()

@@ -64,6 +64,9 @@ public:
     void lbTeilnehmer_MouseMove(int y);
     void cbBootup_Start_Click();
     void tiScript_Timer();
+    // Starts (or stops) tiScript for a run; command-line flashing ticks it as the script
+    // window ticks its own timer.
+    void setScriptTimer(bool on);
     void tiSearchModule_Timer();
     void TiReFlash_Timer();
     void Timer1_Timer();

@@ -129,8 +129,8 @@ double leadingValue(const QString& text)
 namespace {
 
 // A file's lines, handed to take one by one with their length in the file: a line ends at
-// CR or CR LF (a lone LF does not end one); each line is trimmed of control characters and
-// blanks. A line longer than maxLength is handed over empty. Stops when take returns false.
+// CR LF, CR or LF; each line is trimmed of control characters and blanks. A line longer
+// than maxLength is handed over empty. Stops when take returns false.
 void fileLines(const QByteArray& bytes, qsizetype maxLength,
                const std::function<bool(const QString&, qsizetype)>& take)
 {
@@ -143,16 +143,32 @@ void fileLines(const QByteArray& bytes, qsizetype maxLength,
     };
     qsizetype start = 0;
     for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] != '\r')
+        if (d[i] != '\r' && d[i] != '\n')
             continue;
         if (!line(start, i))
             return;
-        if (i + 1 < n && d[i + 1] == '\n')
+        if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n')
             ++i;
         start = i + 1;
     }
     if (start < n)
         line(start, n);
+}
+
+// A handed-over text's lines: a line ends at CR LF or at a lone LF.
+QStringList textLines(const QString& text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] != QLatin1Char('\n'))
+            continue;
+        const qsizetype end = i > start && text[i - 1] == QLatin1Char('\r') ? i - 1 : i;
+        lines.append(text.mid(start, end - start));
+        start = i + 1;
+    }
+    lines.append(text.mid(start));
+    return lines;
 }
 
 // Column (0-based) of the first "#" not inside quotes, -1 when none. A "#" is inside quotes
@@ -263,7 +279,7 @@ int16_t Read_Script_File(QString& fileName, int16_t& silent, QString& scriptText
         return true;
     };
     if (!scriptText.isEmpty()) {
-        for (const QString& chunk : scriptText.split(kCrLf))
+        for (const QString& chunk : textLines(scriptText))
             if (!collect(trimBlank(chunk), chunk.size()))
                 break;
     } else if (fromFile) {

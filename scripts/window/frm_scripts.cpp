@@ -81,7 +81,7 @@ frmScripts::frmScripts(QWidget* parent) : QWidget(parent)
     pbNO->setPixmap(style()->standardIcon(QStyle::SP_DialogCancelButton).pixmap(32, 32));
     tiScript = new QTimer(this);
     tiScript->setObjectName(QStringLiteral("tiScript"));
-    tiScript->setInterval(10);
+    tiScript->setInterval(kiv::scripts::kScriptDriveTickMs);
 
     auto* grid = new QGridLayout(this);
     auto* pathRow = new QHBoxLayout;
@@ -186,7 +186,7 @@ void frmScripts::closeEvent(QCloseEvent* e)
     gScriptsVisible = 0;
     QWidget::closeEvent(e);
     if (commandLineRun())
-        scriptRunPort().exitProcess(2);
+        scriptRunPort().exitProcess(2, QString());
 }
 
 void frmScripts::showMaintenance()
@@ -320,11 +320,7 @@ void frmScripts::cdScriptStart_Click()
     }
 }
 
-void frmScripts::tiScript_Timer()
-{
-    while (Script_Automat() != 0) {
-    }
-}
+void frmScripts::tiScript_Timer() { kiv::scripts::driveScriptTick(); }
 
 void frmScripts::cdEditScript_Click()
 {

@@ -121,7 +121,7 @@ void wireScripts()
         });
     };
     port.setCanPoll = [](bool on) { withWindow([&](frmSystem& w) { setTimer(w.tiCanPoll, on); }); };
-    port.setScriptTimer = [](bool on) { withWindow([&](frmSystem& w) { setTimer(w.tiScript, on); }); };
+    port.setScriptTimer = [](bool on) { withWindow([&](frmSystem& w) { w.setScriptTimer(on); }); };
     port.disableAllElements = [](bool enable) { withWindow([&](frmSystem& w) { w.Disable_All_Elements(enable); }); };
     port.clearLog = [] { withWindow([](frmSystem& w) { w.tbLog->clear(); }); };
     setScriptRunPort(std::move(port));

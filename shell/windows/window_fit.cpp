@@ -223,8 +223,19 @@ public:
         window->installEventFilter(this);
     }
 
+    // The layout requests a fit posts itself come before the event posted here: until it
+    // arrives they are the fit's own and ask for no fit again (else a shown window would be
+    // fitted at every pass of the event loop).
+    void fitted()
+    {
+        m_ownRequests = true;
+        QMetaObject::invokeMethod(this, [this] { m_ownRequests = false; }, Qt::QueuedConnection);
+    }
+
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        if (watched == m_window && e->type() == QEvent::LayoutRequest && m_ownRequests)
+            return false;
         if (watched == m_window && (e->type() == QEvent::LayoutRequest || e->type() == QEvent::Show) && !m_pending) {
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
@@ -239,6 +250,7 @@ public:
 private:
     QPointer<QWidget> m_window;
     bool m_pending = false;
+    bool m_ownRequests = false;
 };
 
 } // namespace
@@ -247,8 +259,8 @@ void fitToContents(QWidget* window)
 {
     if (!window)
         return;
-    if (!window->findChild<QObject*>(QStringLiteral("kivFitAgain"), Qt::FindDirectChildrenOnly))
-        new FitAgain(window);
+    QObject* found = window->findChild<QObject*>(QStringLiteral("kivFitAgain"), Qt::FindDirectChildrenOnly);
+    FitAgain* again = found ? static_cast<FitAgain*>(found) : new FitAgain(window);
     window->ensurePolished();
     const QSize need = fit(window, true);
     if (QMdiSubWindow* frame = childFrame(window)) {
@@ -257,6 +269,7 @@ void fitToContents(QWidget* window)
         if (want != frame->contentsRect().size())
             resizeChildWindow(window, want);
     }
+    again->fitted();
 }
 
 } // namespace kiv::windows

@@ -1,7 +1,8 @@
 // Flashing figures on the paced virtual bus against the simulated bootloader: per image
 // (HCS08 and HCS12X, 32 KB and larger) and rate (125, 250, 500, 1000 kbit/s) the measured
 // write time, the bus limit of the block frames and their answers, the share of the limit
-// reached and the process CPU time (program, hub and simulator threads together).
+// reached, the program's own CPU time (its main thread) and that of the hub and simulator
+// threads apart, each share beside its limit.
 // 500k runs FLASH_BENCH_ROUNDS times (3 unless set) and prints min/median/max.
 // Then the whole /FLASH_CMD process (program, kiv-canhub and kiv-modsim processes) for a
 // 30 KB image at 500k paced beside its floor: a 16-byte run (start-up, the scan's
@@ -24,6 +25,7 @@
 #include <QFile>
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <sys/resource.h>
 #include <vector>
 
@@ -51,6 +53,20 @@ double cpuSeconds()
     getrusage(RUSAGE_SELF, &ru);
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
+
+// CPU time of the calling thread: the program's own (the automaton, the window events and
+// the bus client run on the main thread; the hub and the simulator on threads of their own).
+double threadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + ts.tv_nsec / 1e9;
+}
+
+// "" when the figure meets its limit, else a mark that it falls short.
+const char* verdict(bool met) { return met ? "" : "  ** SHORT OF LIMIT **"; }
+
+constexpr double kProgramCpuLimit = 25.0;   // % of the write time
 
 QString loadAverage()
 {
@@ -118,23 +134,33 @@ bool flashCmdFigures(int rounds, bool simHostsHub)
         const double added = s1BusLimitS(size, 500000) - s1BusLimitS(tiny, 500000);
         const double floorS = small.wallS + added;
         reached.push_back(100.0 * floorS / big.wallS);
-        std::printf("/FLASH_CMD %d B 500k paced: wall %.3f s  floor %.3f s (%d B run %.3f s + bus limit %.3f s)"
-                    "  reached %.1f %%  cpu %.3f s (%s)  load %s\n",
-                    size, big.wallS, floorS, tiny, small.wallS, added, reached.back(), big.cpuS,
-                    simHostsHub ? "program, simulator serving the hub" : "program, hub, simulator",
-                    qPrintable(loadAverage()));
+        std::printf("/FLASH_CMD %d B 500k paced (%s): wall %.3f s  floor %.3f s (%d B run %.3f s + bus limit %.3f s)"
+                    "  reached %.1f %%  program process cpu %.3f s  load %s\n",
+                    size, simHostsHub ? "simulator serving the hub" : "hub and simulator processes", big.wallS,
+                    floorS, tiny, small.wallS, added, reached.back(), big.cpuS, qPrintable(loadAverage()));
         std::fflush(stdout);
     }
     std::sort(reached.begin(), reached.end());
-    if (rounds > 1)
-        std::printf("  %d runs: floor reached min %.1f %%  median %.1f %%  max %.1f %%\n", rounds, reached.front(),
-                    reached[reached.size() / 2], reached.back());
+    const double median = reached[reached.size() / 2];
+    std::printf("  %d run(s): floor reached min %.1f %%  median %.1f %%  max %.1f %%  (limit median >= 95 %%)%s\n",
+                rounds, reached.front(), median, reached.back(), verdict(median >= 95.0));
     return true;
 }
 
 struct Rate { const char* name; int baudNumber; double bitsPerSecond; };
 
-struct Figures { double writeS = 0, limitS = 0, cpuS = 0; };
+struct Figures { double writeS = 0, limitS = 0, cpuS = 0, programCpuS = 0; };
+
+// Share of the bus limit reached: the lowest single run and the median the rate must reach.
+struct ShareLimit { double median, min; };
+ShareLimit shareLimit(const Rate& r)
+{
+    if (r.bitsPerSecond >= 1000000)
+        return {93.0, 93.0};
+    if (r.bitsPerSecond >= 250000)
+        return {95.0, 93.0};
+    return {95.0, 93.0};
+}
 
 bool runOne(Family family, int size, const Rate& rate, bool sockets, Figures& out)
 {
@@ -152,18 +178,25 @@ bool runOne(Family family, int size, const Rate& rate, bool sockets, Figures& ou
     const auto blocks = blocksFor(family, records);
     const QString loadBefore = loadAverage();
     const double cpu0 = cpuSeconds();
+    const double own0 = threadCpuSeconds();
     if (!fb.start(blocks) || !fb.runToEnd(600000) || gDownloadResult != 1
         || fb.flash() != imageOf(family, records)) {
         std::fprintf(stderr, "download failed:\n%s\n", qPrintable(fb.log()));
         return false;
     }
+    out.programCpuS = threadCpuSeconds() - own0;
     out.cpuS = cpuSeconds() - cpu0;
     out.writeS = kiv::automaton::canAutomaton().memory().tWrite / 1000.0;
     out.limitS = busLimitBits(blocks, true) / rate.bitsPerSecond;
-    std::printf("%-6s %-7s %6d B  %-5s  write %7.3f s  bus limit %7.3f s  reached %5.1f %%  cpu %6.3f s (%3.0f %% of write)"
-                "  load %s\n",
-                sockets ? "socket" : "local", family == Family::HCS08 ? "HCS08" : "HCS12X", size, rate.name, out.writeS, out.limitS,
-                100.0 * out.limitS / out.writeS, out.cpuS, 100.0 * out.cpuS / out.writeS, qPrintable(loadBefore));
+    // The whole download (addressing, erase, blocks, end) against the write time: the
+    // program's share is counted over more than the write and so errs high.
+    const double ownPercent = 100.0 * out.programCpuS / out.writeS;
+    std::printf("%-6s %-7s %6d B  %-5s  write %7.3f s  bus limit %7.3f s  reached %5.1f %%  program cpu %6.3f s"
+                " (%3.0f %% of write, limit <= %.0f %%)%s  hub+simulator cpu %6.3f s (%3.0f %%)  load %s\n",
+                sockets ? "socket" : "local", family == Family::HCS08 ? "HCS08" : "HCS12X", size, rate.name, out.writeS,
+                out.limitS, 100.0 * out.limitS / out.writeS, out.programCpuS, ownPercent, kProgramCpuLimit,
+                verdict(ownPercent <= kProgramCpuLimit), out.cpuS - out.programCpuS,
+                100.0 * (out.cpuS - out.programCpuS) / out.writeS, qPrintable(loadBefore));
     std::fflush(stdout);
     return true;
 }
@@ -205,16 +238,17 @@ int main(int argc, char** argv)
                     if (!runOne(j.family, j.size, r, sockets, f))
                         return 1;
                     reached.push_back(100.0 * f.limitS / f.writeS);
-                    cpu.push_back(f.cpuS);
+                    cpu.push_back(100.0 * f.programCpuS / f.writeS);
                 }
-                if (n > 1) {
-                    std::sort(reached.begin(), reached.end());
-                    std::sort(cpu.begin(), cpu.end());
-                    std::printf("  %d runs: reached min %.1f %%  median %.1f %%  max %.1f %%  (limit >= 90 %%);"
-                                " cpu min %.3f s  median %.3f s  max %.3f s\n",
-                                n, reached.front(), reached[reached.size() / 2], reached.back(), cpu.front(),
-                                cpu[cpu.size() / 2], cpu.back());
-                }
+                std::sort(reached.begin(), reached.end());
+                std::sort(cpu.begin(), cpu.end());
+                const ShareLimit lim = shareLimit(r);
+                const double median = reached[reached.size() / 2];
+                std::printf("  %d run(s) %s: reached min %.1f %%  median %.1f %%  max %.1f %%  (limit median >= %.0f %%,"
+                            " min >= %.0f %%)%s;  program cpu max %.0f %% of write (limit <= %.0f %%)%s\n",
+                            n, r.name, reached.front(), median, reached.back(), lim.median, lim.min,
+                            verdict(median >= lim.median && reached.front() >= lim.min), cpu.back(), kProgramCpuLimit,
+                            verdict(cpu.back() <= kProgramCpuLimit));
             }
         }
     }

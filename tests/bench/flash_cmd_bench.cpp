@@ -3,7 +3,8 @@
 //  - 32 KB unpaced at 125k, three rounds: wall time, exit code, bytes/s;
 //  - 30 KB paced at 500k, three rounds, against its floor: a run of a 16-byte image
 //    (start-up, the scan's listening, the reflash ticks, erase and end, measured) plus
-//    the bus limit of the frames the 30 KB image adds. CPU time is the program's.
+//    the bus limit of the frames the 30 KB image adds. CPU time is the program process's
+//    own (the hub and the simulator processes are not counted).
 #include "tests/common/flash_cmd_rig.h"
 
 #include <QCoreApplication>
@@ -117,7 +118,7 @@ int main(int argc, char** argv)
         }
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("paced 500k: floor reached min %.1f %%  median %.1f %%  max %.1f %%\n", ratios.front(), ratios[1],
-                ratios.back());
+    std::printf("paced 500k: floor reached min %.1f %%  median %.1f %%  max %.1f %%  (limit median >= 95 %%)%s\n",
+                ratios.front(), ratios[1], ratios.back(), ratios[1] >= 95.0 ? "" : "  ** SHORT OF LIMIT **");
     return failures == 0 ? 0 : 1;
 }

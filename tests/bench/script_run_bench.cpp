@@ -1,6 +1,11 @@
 // Script run figures: how late WAIT goes on against the driving tick (10 ms and 100 ms),
-// and the time a CAN_READ tick takes to find its frame among 1,000 unrelated frames a
-// second (10 per 10 ms tick).
+// the time a CAN_READ tick takes to find its frame among 1,000 unrelated frames a second
+// (10 per 10 ms tick), and a table of command-line runs (/FLASH_CMD /SCRIPT by the built
+// program against kiv-canhub and kiv-modsim processes): each script's wall time beside its
+// limit, the start-up and end of a run (measured with a script of one WAIT 0) plus twice
+// its WAITs plus 25 ms for every line that does work; comment and empty lines add nothing.
+#include "tests/common/flash_cmd_rig.h"
+
 #include "scripts/script_automaton.h"
 #include "scripts/script_parser.h"
 #include "scripts/script_run_port.h"
@@ -55,6 +60,72 @@ double waitLateness(QCoreApplication& app, int interval, int ms)
     return late;
 }
 
+struct CmdScript {
+    const char* name;
+    QByteArray text;
+    int waitMs;      // the WAITs it holds
+    int workLines;   // lines that do work (commands), comments and empty lines not counted
+};
+
+QByteArray repeated(const QByteArray& line, int n)
+{
+    QByteArray out;
+    for (int i = 0; i < n; ++i)
+        out += line;
+    return out;
+}
+
+// One run of the script; wall seconds, or -1 when it did not end with 0.
+double runScript(const QByteArray& text)
+{
+    flashcmd::Rig rig;
+    if (!rig.ok() || !rig.startSim({"--respond", "100,0,01=>101,0,0506"})) {
+        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(rig.error()));
+        return -1;
+    }
+    rig.writeFile("s.txt", text);
+    const flashcmd::RunResult r = rig.run({"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/NOLOG"}, 600000);
+    if (!r.finished || r.exitCode != 0) {
+        std::fprintf(stderr, "exit %d: %s\n", r.exitCode, qPrintable(r.standardError));
+        return -1;
+    }
+    return r.ms / 1000.0;
+}
+
+bool commandLineTable()
+{
+    const double floorS = runScript("WAIT 0\n");
+    if (floorS < 0)
+        return false;
+    std::printf("command-line script runs (/FLASH_CMD /SCRIPT /NOLOG): start-up and end %.3f s (a script of one WAIT 0)\n",
+                floorS);
+    const QByteArray readPair = "CAN_WRITE 100H,0,1,1\nCAN_READ 2000,101H,0,2,5,6\n";
+    const CmdScript scripts[] = {
+        {"100 comment lines and one WAIT 100", repeated("# comment\n", 100) + "WAIT 100\n", 100, 1},
+        {"1,000 comment lines and one WAIT 100", repeated("# comment\r\n", 1000) + "WAIT 100\r\n", 100, 1},
+        {"1,000 empty lines between two WAIT 50", "WAIT 50\n" + repeated("\n", 1000) + "WAIT 50\n", 100, 2},
+        {"200 lines WAIT 0", repeated("WAIT 0\n", 200), 0, 200},
+        {"WAIT 1000", "WAIT 1000\n", 1000, 1},
+        {"scan, select and 100 CAN_WRITE/CAN_READ pairs against the simulator",
+         "SCAN_ALL\nMODULE_SELECT GTN=3\n" + repeated(readPair, 100), 0, 202},
+    };
+    bool ok = true;
+    for (const CmdScript& c : scripts) {
+        const double wallS = runScript(c.text);
+        if (wallS < 0) {
+            ok = false;
+            continue;
+        }
+        // the scan listens for its answers and reads the module's data: a second of its own
+        const double scanS = c.text.startsWith("SCAN_ALL") ? 1.0 : 0.0;
+        const double limitS = floorS + 2.0 * c.waitMs / 1000.0 + 0.025 * c.workLines + scanS;
+        std::printf("  %-70s wall %7.3f s  limit %7.3f s%s\n", c.name, wallS, limitS,
+                    wallS <= limitS ? "" : "  ** SHORT OF LIMIT **");
+        std::fflush(stdout);
+    }
+    return ok;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -70,7 +141,7 @@ int main(int argc, char** argv)
         queue.pop_front();
         return int32_t(0);
     };
-    port.exitProcess = [](int16_t) {};
+    port.exitProcess = [](int16_t, const QString&) {};
     setScriptRunPort(port);
 
     for (int interval : {10, 100}) {
@@ -109,5 +180,6 @@ int main(int argc, char** argv)
     std::printf("CAN_READ among 1,000 unrelated frames/s: %.1f us per 10 ms tick, frame found: %s, queue left %zu "
                 "(limit: the tick drains the queue, well under 10 ms)\n",
                 double(total) / ticks / 1e3, gScript_Step >= 1 ? "yes" : "no", queue.size());
-    return 0;
+    std::fflush(stdout);
+    return commandLineTable() ? 0 : 1;
 }

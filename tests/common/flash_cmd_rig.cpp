@@ -379,6 +379,8 @@ QProcess* Rig::startRun(const QStringList& args, const QString& hub)
     QProcessEnvironment env = m_env;
     env.insert(QStringLiteral("KIV_CANHUB"), hub.isEmpty() ? m_hubAddress : hub);
     p->setProcessEnvironment(env);
+    if (m_runInFolder)
+        p->setWorkingDirectory(m_dir.path());
     p->start(m_program, list);
     p->waitForStarted(5000);
     m_runs.push_back(std::move(p));

@@ -91,6 +91,8 @@ public:
     RunResult run(const QStringList& args, int limitMs = 15000, const QString& hub = {});
     // Starts a run and returns the process; the caller ends or waits for it.
     QProcess* startRun(const QStringList& args, const QString& hub = {});
+    // Runs start in the program folder rather than in the caller's folder.
+    void runInProgramFolder() { m_runInFolder = true; }
 
 private:
     kivtest::ScratchDir m_dir;
@@ -100,6 +102,7 @@ private:
     QString m_hubAddress;
     bool m_pace = false;
     bool m_simHostsHub = false;
+    bool m_runInFolder = false;
     QProcessEnvironment m_env;
     std::unique_ptr<QProcess> m_hub;
     std::unique_ptr<QProcess> m_sim;

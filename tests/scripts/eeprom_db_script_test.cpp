@@ -219,7 +219,7 @@ protected:
         hooks.writeLog = [this](const QString& t, int32_t, bool) { log += t; };
         kiv::scripts::setScriptWindowPort(hooks);
         ScriptRunPort p;
-        p.exitProcess = [](int16_t) {};
+        p.exitProcess = [](int16_t, const QString&) {};
         setScriptRunPort(p);
         start({kivtest::modsimModule(0x123456)});
     }

@@ -128,3 +128,78 @@ TEST_F(ScriptCmdProcess, DownloadAllFlashesEveryModule)
 }
 
 } // namespace
+
+namespace {
+
+// A script written on this machine (LF line ends), its first line a comment: every line is
+// a step of its own.
+TEST_F(ScriptCmdProcess, LfScriptWithLeadingCommentRunsEveryLine)
+{
+    ASSERT_TRUE(rig.startSim(kResponder)) << rig.error().toStdString();
+    const RunResult r = runScript("# scan and read\n"
+                                  "BL_ID 1FFFFFFX\n"
+                                  "BAUD 125k\n"
+                                  "SCAN_ALL\n"
+                                  "CAN_WRITE 100H,0,1,1\n"
+                                  "CAN_READ 2000,101H,0,2,5,6\n"
+                                  "WAIT 20\n",
+                                  {"/LOG", "@/run.txt"});
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 0) << report(r);
+    const QString log = fileText(rig.file("run.txt"));
+    for (const char* line : {"# scan and read\r\n", "SCAN_ALL\r\n", "CAN_WRITE 100H,0,1,1\r\n", "WAIT 20\r\n",
+                             "Daten: 05 06 \r\n", "Script erfolgreich beendet!"})
+        EXPECT_TRUE(log.contains(QString::fromLatin1(line))) << line << "\n" << log.toStdString();
+}
+
+// A failing step in an LF script ends with 71, never 0.
+TEST_F(ScriptCmdProcess, LfScriptWithLeadingCommentAndFailingStepEndsWithSeventyOne)
+{
+    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+    const RunResult r = runScript("# a read nobody answers\nCAN_READ 300,123H,0,1,1\n", {"/NOLOG"});
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 71) << report(r);
+}
+
+// A failed run says its failure once, with the failing step's line, and names the log
+// file that was written: log.txt by default, the /LOG file, none after /NOLOG.
+struct FailureCase {
+    const char* name;
+    QStringList args;
+    const char* logName;   // the file named and written, "" none
+};
+
+class ScriptCmdFailure : public ScriptCmdProcess, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(ScriptCmdFailure, SaysItOnceWithTheStepAndNamesOnlyAWrittenLog)
+{
+    const FailureCase& c = GetParam();
+    rig.runInProgramFolder();
+    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+    const RunResult r = runScript("WAIT 1\r\n# nobody answers\r\nCAN_READ 300,123H,0,1,1  # read\r\nWAIT 1\r\n", c.args);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 71) << report(r);
+    EXPECT_EQ(r.standardError.count(QStringLiteral("Während der Scriptverarbeitung ist ein Fehler aufgetreten")), 1)
+        << report(r);
+    EXPECT_EQ(r.standardError.count(QStringLiteral("Fehler in Zeile 3: CAN_READ 300,123H,0,1,1  # read")), 1)
+        << report(r);
+    const QString logName = QString::fromLatin1(c.logName);
+    if (logName.isEmpty()) {
+        EXPECT_FALSE(r.standardError.contains(QStringLiteral("Logdatei"))) << report(r);
+        EXPECT_FALSE(QFile::exists(rig.file("log.txt")));
+    } else {
+        EXPECT_TRUE(r.standardError.contains(QStringLiteral("(siehe Logdatei ") + rig.file(logName) + ")")
+                    || r.standardError.contains(QStringLiteral("(siehe Logdatei ") + logName + ")"))
+            << report(r);
+        EXPECT_TRUE(fileText(rig.file(logName)).contains(QStringLiteral("Timeout bei CAN_READ - Index 2")))
+            << report(r);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, ScriptCmdFailure,
+                         ::testing::Values(FailureCase{"DefaultLog", {}, "log.txt"},
+                                           FailureCase{"NamedLog", {"/LOG", "@/run.txt"}, "run.txt"},
+                                           FailureCase{"NoLog", {"/NOLOG"}, ""}),
+                         [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+} // namespace

@@ -43,7 +43,7 @@ protected:
             v = inputValue;
             return int16_t(0);
         };
-        p.exitProcess = [](int16_t) {};
+        p.exitProcess = [](int16_t, const QString&) {};
         setScriptRunPort(p);
         ModuleConfig c = modsimModule(0x123456);
         c.blVersion = blVersion;

@@ -88,15 +88,63 @@ TEST_F(ScriptParser, TextSourceKeepsTrailingEmptyEntryButFileDropsIt)
     EXPECT_EQ(gScript_Commands.size(), 60u);
 }
 
-TEST_F(ScriptParser, FileLinesEndAtCrOrCrLfButNotAtLoneLf)
+TEST_F(ScriptParser, FileLinesEndAtCrLfCrOrLf)
 {
     const QString path = dir.file("s.txt");
-    writeBytes(path, "WAIT 1\rWAIT 2\r\n\t WAIT 3 \t\r\n\r\nSHOW_MESSAGE a\nb\r\n");
+    writeBytes(path, "WAIT 1\rWAIT 2\r\n\t WAIT 3 \t\r\n\r\nSHOW_MESSAGE a\nWAIT 4\r\n");
     EXPECT_EQ(parseScriptFile(path).result, 0);
-    ASSERT_EQ(gScript_Commands.size(), 5u);
+    ASSERT_EQ(gScript_Commands.size(), 6u);
     EXPECT_EQ(gScript_Commands[2].Line, QStringLiteral("WAIT 3"));
     EXPECT_EQ(gScript_Commands[3].Code, 0);
-    EXPECT_EQ(gScript_Commands[4].Param1, QStringLiteral("a\nb"));
+    EXPECT_EQ(gScript_Commands[4].Param1, QStringLiteral("a"));
+    EXPECT_EQ(gScript_Commands[5].Param1, QStringLiteral("4"));
+}
+
+// The same script with every kind of line end, from a file and as a handed-over text: one
+// entry per line, a comment line ends at its own line end.
+struct LineEndCase {
+    const char* name;
+    const char* eol;
+    bool text;   // handed over as a text rather than read from a file
+};
+
+class ScriptLineEnds : public ScriptParser, public ::testing::WithParamInterface<LineEndCase> {};
+
+TEST_P(ScriptLineEnds, EveryLineIsOneEntry)
+{
+    const LineEndCase& c = GetParam();
+    const QByteArray eol(c.eol);
+    const QByteArray script = "# first line is a comment" + eol + "BL_ID 1FFFFFFX" + eol + "BAUD 125k" + eol + eol
+                              + "SCAN_ALL  # scan" + eol + "WAIT 200";
+    ParseOutcome o;
+    if (c.text) {
+        o = parseScriptText(QString::fromLatin1(script));
+    } else {
+        const QString path = dir.file("s.txt");
+        writeBytes(path, script + eol);
+        o = parseScriptFile(path);
+    }
+    ASSERT_EQ(o.result, 0) << o.errorText.toStdString();
+    ASSERT_EQ(gScript_Commands.size(), 6u);
+    const int codes[] = {0, 1, 2, 0, 3, 9};
+    for (size_t i = 0; i < 6; ++i)
+        EXPECT_EQ(gScript_Commands[i].Code, codes[i]) << i;
+    EXPECT_EQ(gScript_Commands[0].Line, QStringLiteral("# first line is a comment"));
+    EXPECT_EQ(gScript_Commands[4].Text, QStringLiteral("SCAN_ALL"));
+    EXPECT_EQ(gScript_Commands[5].Param1, QStringLiteral("200"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Sources, ScriptLineEnds,
+                         ::testing::Values(LineEndCase{"FileLf", "\n", false}, LineEndCase{"FileCrLf", "\r\n", false},
+                                           LineEndCase{"FileCr", "\r", false}, LineEndCase{"TextLf", "\n", true},
+                                           LineEndCase{"TextCrLf", "\r\n", true}),
+                         [](const ::testing::TestParamInfo<LineEndCase>& i) { return std::string(i.param.name); });
+
+TEST_F(ScriptParser, TextKeepsALoneCrInsideItsLine)
+{
+    EXPECT_EQ(parseScriptText("SHOW_MESSAGE a\rb\nWAIT 1").result, 0);
+    ASSERT_EQ(gScript_Commands.size(), 2u);
+    EXPECT_EQ(gScript_Commands[0].Param1, QStringLiteral("a\rb"));
 }
 
 TEST_F(ScriptParser, FileOfOnlyEmptyLinesGivesSeven)

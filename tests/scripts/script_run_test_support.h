@@ -99,7 +99,7 @@ protected:
             v = inputValue;
             return int16_t(0);
         };
-        p.exitProcess = [this](int16_t code) { exits.push_back(code); };
+        p.exitProcess = [this](int16_t code, const QString&) { exits.push_back(code); };
         setScriptRunPort(p);
     }
     void TearDown() override

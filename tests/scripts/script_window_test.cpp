@@ -85,7 +85,7 @@ protected:
         kiv::scripts::setScriptWindowPort(hooks);
         ScriptRunPort p;
         p.now = [this] { return clock; };
-        p.exitProcess = [this](int16_t code) { exits.push_back(code); };
+        p.exitProcess = [this](int16_t code, const QString&) { exits.push_back(code); };
         setScriptRunPort(p);
         script = dir.file("run.txt");
         writeBytes(script, "  WAIT 100000\r\n# a comment\r\nWAIT 5\r\n");
@@ -257,6 +257,33 @@ TEST_F(ScriptWindow, ARunToItsEndShowsSuccess)
     }
     EXPECT_FALSE(w->tiScript->isActive());
     EXPECT_TRUE(w->pbYES->isVisibleTo(w));
+}
+
+// A script written here (LF line ends) whose first line is a comment: listed line by line
+// and run to its end by a click on the start button at its place in the window.
+TEST_F(ScriptWindow, AnLfScriptIsListedLineByLineAndRuns)
+{
+    writeBytes(script, "# first line is a comment\nWAIT 5\n\nWAIT 6  # last\n");
+    gScriptPath = script;
+    frmScripts* w = open();
+    QWidget* top = w->window();
+    top->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+    ASSERT_EQ(gScript_Commands.size(), 4u);
+    EXPECT_TRUE(w->RichTextBox1->toPlainText().contains(QStringLiteral("\nWAIT 5\nWAIT 6  # last\n")))
+        << w->RichTextBox1->toPlainText().toStdString();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {},
+                      w->cdScriptStart->mapTo(top, w->cdScriptStart->rect().center()));
+    ASSERT_TRUE(w->tiScript->isActive());
+    for (int i = 0; i < 20 && w->tiScript->isActive(); ++i) {
+        clock += 10;
+        w->tiScript_Timer();
+    }
+    EXPECT_FALSE(w->tiScript->isActive());
+    EXPECT_TRUE(w->pbYES->isVisibleTo(w));
+    const QString log = w->RichTextBox1->toPlainText();
+    EXPECT_TRUE(log.contains(QStringLiteral("# first line is a comment\nWAIT 5\n"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(LNG_Get_Text(2961))) << log.toStdString();
 }
 
 TEST_F(ScriptWindow, AWidePathBecomesTheTooltipAndIsKeptInTheSettings)
