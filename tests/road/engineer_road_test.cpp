@@ -62,6 +62,18 @@ QStringList column(const QString& file, const QString& query)
     return out;
 }
 
+// Whether the point of the control lies within every widget around it up to its window (not
+// cut off by a scrolled or too small parent).
+bool inSight(QWidget* control, QPoint at)
+{
+    for (QWidget* w = control; w->parentWidget() && !w->isWindow(); w = w->parentWidget()) {
+        at = w->mapToParent(at);
+        if (!w->parentWidget()->rect().contains(at))
+            return false;
+    }
+    return true;
+}
+
 class EngineerRoad : public ::testing::Test {
 protected:
     void SetUp() override
@@ -94,11 +106,20 @@ protected:
         const QModelIndex i = view->model()->index(row, column);
         ASSERT_TRUE(i.isValid()) << row << "," << column;
         const QRect r = view->visualRect(i);
-        ASSERT_TRUE(view->viewport()->rect().contains(r.center())) << "cell " << row << "," << column << " is not in view";
+        ASSERT_TRUE(inSight(view->viewport(), r.center()))
+            << "cell " << row << "," << column << " is not in sight";
         desk.click(view->viewport(), r.center());
         desk.type(text);
         desk.key(QStringLiteral("Return"));
         desk.pause(150);
+    }
+    // A click on a control that is in sight (not hidden by its window's edges).
+    void press(QWidget* control)
+    {
+        ASSERT_TRUE(control);
+        ASSERT_TRUE(inSight(control, control->rect().center()))
+            << control->objectName().toStdString() << " is not in sight";
+        desk.click(control);
     }
     // Row and column of the first cell that shows the text.
     static std::pair<int, int> cellShowing(QTableView* view, const QString& text)
@@ -130,6 +151,10 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
 {
     main = road.start({});
     ASSERT_TRUE(main);
+    // the engineer works with the main window over the whole screen
+    main->showMaximized();
+    ASSERT_TRUE(desk.waitFor([&] { return main->isMaximized(); }, 5000));
+    desk.pause(300);
 
     // a new project from the template: product DEMO by its drawing number
     menu("mGrafischeProgrammierung", "mProjectNew");
@@ -151,18 +176,20 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
     ASSERT_TRUE(desk.waitFor([&] { return products->count() == 1; }, 5000)) << Desk::textsOf(name).toStdString();
     desk.key(QStringLiteral("ctrl+a"));
     desk.type(QStringLiteral("road"));
-    desk.click(Desk::find<QPushButton>(name, QStringLiteral("OKButton")));
+    press(Desk::find<QPushButton>(name, QStringLiteral("OKButton")));
     auto* graph = desk.waitForWindow<QWidget>(QStringLiteral("frmGrafikprogrammierung"));
     ASSERT_TRUE(graph) << modals().toStdString();
     auto* label = Desk::find<QLabel>(graph, QStringLiteral("lProject"));
     ASSERT_TRUE(label);
-    ASSERT_TRUE(desk.waitFor([&] { return label->text() == QLatin1String("road"); }, 20000))
+    // the product and revision go before the typed name
+    ASSERT_TRUE(desk.waitFor([&] { return label->text().endsWith(QLatin1String("_road")); }, 20000))
         << Desk::textsOf(graph).toStdString() << "\n" << modals().toStdString();
-    const QString project = road.station().stationFolder() + QStringLiteral("/projects/road");
-    ASSERT_TRUE(QFileInfo(project + QStringLiteral("/road.sch")).isFile()) << project.toStdString();
+    const QString opened = label->text();
+    const QString project = road.station().stationFolder() + QStringLiteral("/projects/") + opened;
+    ASSERT_TRUE(QFileInfo(project + u'/' + opened + QStringLiteral(".sch")).isFile()) << project.toStdString();
 
     // the CAN database: one block and one data point, only where the engineer sees columns
-    desk.click(Desk::find<QPushButton>(graph, QStringLiteral("cdDB_Edit")));
+    press(Desk::find<QPushButton>(graph, QStringLiteral("cdDB_Edit")));
     auto* editor = desk.waitForWindow<QWidget>(QStringLiteral("frmDB_Edit"));
     ASSERT_TRUE(editor) << modals().toStdString();
     auto* blocks = Desk::find<QTableView>(editor, QStringLiteral("DataGrid1"));
@@ -188,7 +215,8 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
         typeIntoCell(points, 0, c, c == 1 ? QStringLiteral("STATUS") : c == 2 ? QStringLiteral("0") : QStringLiteral("16"));
 
     // the hidden fields of the new block hold what a block has when nothing else is said
-    const QString canDb = project + QStringLiteral("/CAN_DP.mdb");
+    const QString canDb = project + QStringLiteral("/CAN_DP.MDB");
+    ASSERT_TRUE(QFileInfo(canDb).isFile()) << QDir(project).entryList().join(u' ').toStdString();
     EXPECT_EQ(column(canDb, QStringLiteral("SELECT name || '|' || can_id || '|' || can_bus || '|' || can_bus_gw || '|' || "
                                            "mux_start || '|' || mux_length || '|' || mux_val FROM CAN_BLOCK")),
               QStringList{QStringLiteral("STATUS|0x180|0|NONE|0|0|0")});
@@ -200,9 +228,12 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
     ASSERT_TRUE(check);
     EXPECT_EQ(check->text(), QStringLiteral("Überprüfen und Schließen"));
     const int seenBefore = int(desk.modalsSeen().size());
-    desk.click(check);
+    press(check);
     ASSERT_TRUE(desk.waitFor([&] { return !Desk::visibleWidget<QWidget>(QStringLiteral("frmDB_Edit")); }, 15000))
-        << Desk::textsOf(editor).toStdString() << "\n" << modals().toStdString();
+        << Desk::textsOf(editor).toStdString() << "\n" << modals().toStdString() << "\nbutton: " << check->text().toStdString()
+        << " enabled " << check->isEnabled() << " at " << check->mapToGlobal(check->rect().center()).x() << ","
+        << check->mapToGlobal(check->rect().center()).y() << " window " << editor->window()->objectName().toStdString()
+        << " saved " << editor->window()->grab().save(QStringLiteral("/tmp/eng_dbedit.png"));
     EXPECT_EQ(int(desk.modalsSeen().size()), seenBefore) << modals().toStdString();
 
     const QString src = project + QStringLiteral("/src/");
@@ -212,7 +243,7 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
     EXPECT_TRUE(h.contains(QStringLiteral("Speed"))) << h.toStdString();
 
     // the I/O definition: the product's pins are there to edit; one renamed
-    desk.click(Desk::find<QPushButton>(graph, QStringLiteral("cdIO_Edit")));
+    press(Desk::find<QPushButton>(graph, QStringLiteral("cdIO_Edit")));
     auto* io = desk.waitForWindow<QWidget>(QStringLiteral("frmIO_Edit"));
     ASSERT_TRUE(io) << modals().toStdString();
     auto* pins = Desk::find<QTableView>(io, QStringLiteral("DataGrid1"));
@@ -220,16 +251,19 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
     ASSERT_TRUE(desk.waitFor([&] { return cellShowing(pins, QStringLiteral("DI_1")).first >= 0; }, 5000))
         << Desk::textsOf(io).toStdString();
     EXPECT_GE(cellShowing(pins, QStringLiteral("DO_1")).first, 0);
-    const auto [pinRow, pinCol] = cellShowing(pins, QStringLiteral("DI_1"));
-    typeIntoCell(pins, pinRow, pinCol, QStringLiteral("DI_START"));
-    desk.click(Desk::find<QPushButton>(io, QStringLiteral("cbClose")));
+    // the pin's name belongs to the module; its pull-up is the engineer's
+    const int pinRow = cellShowing(pins, QStringLiteral("DI_1")).first;
+    const int pullupCol = columnCaptioned(pins, QStringLiteral("Pullup"));
+    ASSERT_GE(pullupCol, 0);
+    typeIntoCell(pins, pinRow, pullupCol, QStringLiteral("PU_UP"));
+    press(Desk::find<QPushButton>(io, QStringLiteral("cbClose")));
     ASSERT_TRUE(desk.waitFor([&] { return !Desk::visibleWidget<QWidget>(QStringLiteral("frmIO_Edit")); }, 15000))
         << Desk::textsOf(io).toStdString() << "\n" << modals().toStdString();
     EXPECT_EQ(column(project + QStringLiteral("/IO_DEF_DEMO.MDB"),
-                     QStringLiteral("SELECT Bezeichnung FROM PORT_PIN_DEF ORDER BY Bezeichnung")),
-              (QStringList{QStringLiteral("DI_START"), QStringLiteral("DO_1")}));
-    const QString ioTables = fileText(src + QStringLiteral("os_io_tables.c")) + fileText(src + QStringLiteral("os_io_tables.h"));
-    EXPECT_TRUE(ioTables.contains(QStringLiteral("DI_START"))) << ioTables.toStdString();
+                     QStringLiteral("SELECT Bezeichnung || '|' || pullup FROM PORT_PIN_DEF ORDER BY Bezeichnung")),
+              (QStringList{QStringLiteral("DI_1|PU_UP"), QStringLiteral("DO_1|DONT_CARE")}));
+    const QString ioTables = fileText(src + QStringLiteral("os_io_tables.c"));
+    EXPECT_TRUE(ioTables.contains(QStringLiteral("PU_UP"))) << ioTables.toStdString();
 
     // the C tables compile beside the library's CAN headers (their stand-ins)
     QProcess gcc;
@@ -250,7 +284,7 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
             answered = true;
             desk.key(QStringLiteral("Return"));
         });
-        desk.click(compile);
+        press(compile);
         auto* status = Desk::find<QLabel>(graph, QStringLiteral("lStatusDisplay"));
         ASSERT_TRUE(status);
         EXPECT_TRUE(desk.waitFor([&] { return status->text().contains(QStringLiteral("Die Compiler-Werkzeuge fehlen")); },
@@ -262,6 +296,9 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
         EXPECT_FALSE(Desk::textsOf(graph).contains(QStringLiteral(".map"))) << Desk::textsOf(graph).toStdString();
     } else {
         ADD_FAILURE() << "Kompilieren is not offered: " << Desk::textsOf(graph).toStdString();
+    }
+    if (HasFailure()) {
+        main->grab().save(QStringLiteral("/tmp/eng_main.png"));
     }
 }
 
