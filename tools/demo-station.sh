@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # A demo station without hardware: lays out, once, a station in DIR (a program folder of its
 # own with its data folder and project template, the stores made from factorydb/schema, a
-# demo operator, order and article, an S19 file and a settings file), starts a bus hub and
-# two simulated modules, prints
+# demo operator, order and article, an S19 file with its symbol file beside it (.sym, the
+# frames the first module sends) and a settings file), starts a bus hub and two simulated
+# modules, prints
 #   hub ADDR / config DIR / s19 PATH / operator NAME PASSWORD / ready
 # and keeps hub and modules running until SIGTERM (or SIGINT), when it stops them and ends.
 #   tools/demo-station.sh DIR
@@ -109,11 +110,34 @@ if [ ! -e "$dir/.laid-out" ]; then
     "INSERT INTO ZNR_TNR_DEF (ZNR, TNR, Description) VALUES ('1.123.456.02', '100101', 'Demo-Steuergerät groß');" \
     "INSERT INTO CAN_BAUDRATEN_DEF (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, Clock_Source, Osc_Clk) VALUES ('250kBit', 1, 1, 2, 5, 2, '', 0, 0);" \
     "INSERT INTO CAN_BAUDRATEN_DEF (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, Clock_Source, Osc_Clk) VALUES ('125kBit', 1, 1, 4, 5, 2, '', 0, 0);" \
-    "INSERT INTO PORT_PIN_DEF (Bezeichnung, direction) VALUES ('DI_1', 'PD_IN');" \
-    "INSERT INTO PORT_PIN_DEF (Bezeichnung, direction) VALUES ('DO_1', 'PD_OUT');"
+    "INSERT INTO PORT_PIN_DEF (Bezeichnung, port, bit, direction, visible) VALUES ('DI_1', 'PORT_A', '0', 'PD_IN', 1);" \
+    "INSERT INTO PORT_PIN_DEF (Bezeichnung, port, bit, direction, visible) VALUES ('DO_1', 'PORT_A', '1', 'PD_OUT', 1);"
   # The CAN database a new project starts from: one bus at 125 kbit/s.
   run_sql "$program/DATA/CAN_DP.MDB" - \
     "INSERT INTO CAN_BAUDRATE (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, can_bus_id, gw_input, Clock_Source) VALUES ('125kBit', 1, 1, 4, 5, 2, '', 'CAN_BUS_0', 0, 0);"
+
+  # What the first demo module sends while its application runs, and the symbol file beside
+  # the demo program that names it, so that the CAN monitor shows live values.
+  cat >"$software/DEMO_VA500100.frames" <<'EOF'
+# ID TYPE DLC PERIOD_MS BYTES: counter, ramp, temperature 90 (50 C), voltage 2710h (100.00 V)
+180 0 8 100 c r3 5A 10 27 00 00 00
+EOF
+  cat >"$software/DEMO_VA500100.sym" <<'EOF'
+FormatVersion=5.0 // Do not edit!
+UniqueVariables=True
+Title="Demo-Modul"
+
+{SEND}
+
+[DEMO_STATUS]
+ID=180h
+DLC=8
+CycleTime=100
+Var=Zaehler unsigned 0,8
+Var=Rampe unsigned 8,8
+Var=Temperatur unsigned 16,8 /u:C /o:-40
+Var=Spannung unsigned 24,16 /u:V /f:0.01 /p:2
+EOF
 
   cat >"$ini" <<EOF
 [LngPtnr]
@@ -173,7 +197,8 @@ start_module() { # number, options...
   [ -n "$ok" ] || { echo "demo-station: demo module $n did not start (see $dir/modules/$n.log)" >&2; exit 4; }
   cat <&"$fd" >/dev/null &
 }
-start_module 1 --serial 1001 --type 3 --part-number 100100 --drawing 1.123.456.01 --hw-version A --name 'Demo-Modul 1'
+start_module 1 --serial 1001 --type 3 --part-number 100100 --drawing 1.123.456.01 --hw-version A --name 'Demo-Modul 1' \
+  --app-frames "$software/DEMO_VA500100.frames"
 start_module 2 --serial 1002 --type 3 --bl-id 1F12345X --name 'Demo-Modul 2'
 rm -rf "$fifo_dir"
 

@@ -14,6 +14,15 @@ const QStringList& blockFields()
     return f;
 }
 
+QHash<QString, QVariant> newBlockValues()
+{
+    return {{QStringLiteral("can_bus"), QStringLiteral("0")},
+            {QStringLiteral("can_bus_gw"), QStringLiteral("NONE")},
+            {QStringLiteral("mux_start"), QStringLiteral("0")},
+            {QStringLiteral("mux_length"), QStringLiteral("0")},
+            {QStringLiteral("mux_val"), QStringLiteral("0")}};
+}
+
 const QStringList& dataPointFields()
 {
     static const QStringList f = {"variable_Name", "CAN_Block_Name", "bit_start", "bit_length", "datatype",

@@ -3,9 +3,11 @@
 // layout switches, the hint texts and the widening of 11-bit identifiers.
 #pragma once
 
+#include <QHash>
 #include <QSize>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <optional>
 #include <vector>
 
@@ -15,6 +17,9 @@ inline constexpr int kGridColumns = 15;
 
 // Fields of the block, data point and gateway grids by column.
 const QStringList& blockFields();
+// The fields a new block row gets besides what is typed: the bus, gateway and multiplexer
+// values a block has when nothing else is said (the grid may hide these columns).
+QHash<QString, QVariant> newBlockValues();
 const QStringList& dataPointFields();
 const QStringList& gatewayFields();
 

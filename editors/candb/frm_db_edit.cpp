@@ -215,6 +215,8 @@ void frmDB_Edit::bindGrid(QTableView* view, GridModel* model, const QString& tab
         spec.hideField = QStringLiteral("hide");
     if (table == QLatin1String("CAN_DP"))
         spec.newRowValues = {{QStringLiteral("factor"), 1.0}, {QStringLiteral("offset"), 0.0}};
+    if (table == QLatin1String("CAN_BLOCK"))
+        spec.newRowValues = kiv::candb::newBlockValues();
     if (!m_conn.isOpen() || !model->open(m_conn, spec)) {
         model->close();
         return;

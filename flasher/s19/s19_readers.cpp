@@ -482,8 +482,9 @@ int Read_S19_File_HCS08DZ128(const QString& path, int /*downloadKind*/, QString&
         bool keep = false;
         if (type == QLatin1String("S1")) {
             const Record r = parseRecord(line);
-            keep = (r.address >= 0x2180 && r.address <= 0x3BFF) || (r.address >= 0x4000 && r.address <= 0xA17F)
-                || (r.address >= 0xBC00 && r.address <= 0xBFFF);
+            const uint32_t last = r.last();
+            keep = inWindow(r.address, last, 0x2180, 0x3BFF) || inWindow(r.address, last, 0x4000, 0xA17F)
+                || inWindow(r.address, last, 0xBC00, 0xBFFF);
             if (keep) {
                 range.kept();
                 if (!appendKept(given, type, r, lineNo, path, errText))
@@ -494,8 +495,13 @@ int Read_S19_File_HCS08DZ128(const QString& path, int /*downloadKind*/, QString&
         } else if (type == QLatin1String("S2")) {
             anyS2 = true;
             const Record r = parseRecord(line);
-            const uint32_t page = r.address / 0x10000, offset = r.address % 0x10000;
-            keep = (page == 0 || (page >= 4 && page <= 7)) && offset >= 0x8000 && offset <= 0xBFFF;
+            // both ends in the paged window of one allowed page
+            const auto paged = [](uint32_t a) {
+                const uint32_t page = a / 0x10000, offset = a % 0x10000;
+                return (page == 0 || (page >= 4 && page <= 7)) && offset >= 0x8000 && offset <= 0xBFFF;
+            };
+            const uint32_t last = r.last();
+            keep = paged(r.address) && paged(last) && r.address / 0x10000 == last / 0x10000;
             if (keep) {
                 range.kept();
                 if (!appendKept(given, type, r, lineNo, path, errText))

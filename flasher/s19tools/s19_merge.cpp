@@ -33,6 +33,12 @@ struct Origin {
     int line = 0;     // 1-based
 };
 
+// A line the merge type takes and the file line it comes from.
+struct Picked {
+    QString line;
+    Origin origin;
+};
+
 int addressBytesOf(const QString& type) { return type == QLatin1String("S1") ? 2 : type == QLatin1String("S2") ? 3 : 4; }
 
 QString hexOf(uint32_t value, int digits)
@@ -54,40 +60,34 @@ QString originText(const Origin& o)
     return LNG_Get_Text(o.bootloader ? 3675 : 3676).arg(o.line);
 }
 
-// The merged list as a file other readers take: the header records first (an empty one
-// when neither file has any), the data records by address without a byte given twice, one
-// termination record last; count records are left out. False with errText when two records give one address different
-// data or a data record is not a valid record.
-bool orderedFile(const QStringList& selected, const QStringList& blLines, const QStringList& appLines,
-                 QStringList& merged, QString& errText)
+// The merged list as a file other readers take: the header records first (each file's once:
+// the application's, then the bootloader's that say something else; an empty one when
+// neither file has any), the data records by address without a byte given twice, one
+// termination record last; count records are left out. False with errText when two records
+// give one address different data or a data record is not a valid record.
+bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLines, QStringList& merged,
+                 QString& errText)
 {
-    QHash<QString, int> blIndex, appIndex;
-    for (int i = int(blLines.size()) - 1; i >= 0; --i)
-        blIndex.insert(blLines[i], i + 1);
-    for (int i = int(appLines.size()) - 1; i >= 0; --i)
-        appIndex.insert(appLines[i], i + 1);
-    auto originOf = [&](const QString& line) {
-        if (appIndex.contains(line))
-            return Origin{false, appIndex.value(line)};
-        return Origin{true, blIndex.value(line)};
-    };
     auto isTermination = [](const QString& l) {
         return l.startsWith(QLatin1String("S7")) || l.startsWith(QLatin1String("S8")) || l.startsWith(QLatin1String("S9"));
     };
 
-    QStringList headers, blHeaders, terminations;
+    QStringList headers, blHeaders, terminations, blTerminations;
     std::vector<Origin> origins;
     std::vector<DataRecord> data;
     const QString filler = QString::fromLatin1(kMergeFillerRecord);
     bool fillerSelected = false;
-    for (const QString& raw : selected) {
+    for (const Picked& p : selected) {
+        const QString& raw = p.line;
         const QString l = raw.trimmed();
         if (l.startsWith(QLatin1String("S0"))) {
-            (appIndex.contains(raw) ? headers : blHeaders) << raw;
+            QStringList& own = p.origin.bootloader ? blHeaders : headers;
+            if (!own.contains(raw))
+                own << raw;
             continue;
         }
         if (isTermination(l)) {
-            terminations << raw;
+            (p.origin.bootloader ? blTerminations : terminations) << raw;
             continue;
         }
         const bool isData = l.startsWith(QLatin1String("S1")) || l.startsWith(QLatin1String("S2"))
@@ -99,7 +99,7 @@ bool orderedFile(const QStringList& selected, const QStringList& blLines, const 
             continue;
         }
         QString check = l.toUpper(), message;
-        const Origin o = originOf(raw);
+        const Origin o = p.origin;
         if (s19_Check_Line(check, message, QString(), 0) != 0) {
             errText = LNG_Get_Text(3677).arg(originText(o), message);
             return false;
@@ -134,7 +134,10 @@ bool orderedFile(const QStringList& selected, const QStringList& blLines, const 
                      [](const DataRecord& a, const DataRecord& b) { return a.address < b.address; });
 
     merged.clear();
-    merged << (!headers.isEmpty() ? headers : !blHeaders.isEmpty() ? blHeaders : QStringList{QStringLiteral("S0030000FC")});
+    for (const QString& h : blHeaders)
+        if (!headers.contains(h)) // a header said twice is a redundant record
+            headers << h;
+    merged << (!headers.isEmpty() ? headers : QStringList{QStringLiteral("S0030000FC")});
     kiv::s19::GivenBytes given;
     for (const DataRecord& r : data) {
         QList<std::pair<uint32_t, QByteArray>> fresh;
@@ -153,12 +156,9 @@ bool orderedFile(const QStringList& selected, const QStringList& blLines, const 
             merged << recordLine(r.type, at, bytes);
     }
     // the bootloader's termination record (its start address), else the application's
-    QString end;
-    for (const QString& t : terminations)
-        if (!appIndex.contains(t))
-            end = t;
-    if (end.isEmpty() && !terminations.isEmpty())
-        end = terminations.last();
+    QString end = !blTerminations.isEmpty() ? blTerminations.last()
+                  : !terminations.isEmpty()  ? terminations.last()
+                                             : QString();
     if (end.isEmpty())
         for (const QString& l : appLines)
             if (isTermination(l.trimmed()))
@@ -187,6 +187,8 @@ uint32_t mergeBootloaderAddress(const QString& line) { return hexAt(line, 4, 4);
 using kiv::s19tools::mergeBootloaderAddress;
 using kiv::s19tools::mergeLineAddress;
 using kiv::s19tools::orderedFile;
+using kiv::s19tools::Origin;
+using kiv::s19tools::Picked;
 
 int16_t Merge_S19_Guess_Type(const QStringList& appLines)
 {
@@ -196,10 +198,15 @@ int16_t Merge_S19_Guess_Type(const QStringList& appLines)
     return appLines.size() <= 200 ? MERGE_AW8A : MERGE_HCS08;
 }
 
-void Merge_S19_Add_Bootloader(int16_t mergeType, const QStringList& blLines, QStringList& merged, int32_t& count)
+namespace {
+
+// The numbers (0-based) of the bootloader lines the type takes, in file order.
+std::vector<int> bootloaderTaken(int16_t mergeType, const QStringList& blLines)
 {
+    std::vector<int> taken;
     bool from = false;
-    for (const QString& l : blLines) {
+    for (int i = 0; i < int(blLines.size()); ++i) {
+        const QString& l = blLines[i];
         const bool s0 = l.startsWith(QLatin1String("S0"));
         const bool s9 = l.startsWith(QLatin1String("S9"));
         const uint32_t a = mergeBootloaderAddress(l);
@@ -218,65 +225,81 @@ void Merge_S19_Add_Bootloader(int16_t mergeType, const QStringList& blLines, QSt
             break;
         }
         if (take)
-            merged << l;
+            taken.push_back(i);
     }
-    count = int32_t(merged.size());
+    return taken;
 }
 
-namespace {
-
-// The lines the merge type takes, in the tool's order.
-void selectLines(int16_t mergeType, const QStringList& blLines, const QStringList& appLines, QStringList& merged)
+void addBootloader(int16_t mergeType, const QStringList& blLines, std::vector<Picked>& picked)
 {
-    int32_t count = int32_t(merged.size());
+    for (int i : bootloaderTaken(mergeType, blLines))
+        picked.push_back({blLines[i], Origin{true, i + 1}});
+}
+
+// The lines the merge type takes, in the tool's order, each with the file line it comes from.
+void selectLines(int16_t mergeType, const QStringList& blLines, const QStringList& appLines, std::vector<Picked>& merged)
+{
+    auto app = [&](int i) { merged.push_back({appLines[i], Origin{false, i + 1}}); };
     if (mergeType == MERGE_HCS08 || mergeType == MERGE_AW8A) {
         const uint32_t limit = mergeType == MERGE_HCS08 ? 0xBE00 : 0xFA00;
-        for (const QString& l : appLines) {
+        for (int i = 0; i < int(appLines.size()); ++i) {
+            const QString& l = appLines[i];
             if (l.startsWith(QLatin1String("S9")))
                 continue;
             if (!l.startsWith(QLatin1String("S0")) && mergeLineAddress(l) >= limit)
                 continue;
-            merged << l;
+            app(i);
         }
-        Merge_S19_Add_Bootloader(mergeType, blLines, merged, count);
+        addBootloader(mergeType, blLines, merged);
         return;
     }
     bool bootloaderIn = false;
     bool fillerIn = false;
-    for (const QString& l : appLines) {
+    for (int i = 0; i < int(appLines.size()); ++i) {
+        const QString& l = appLines[i];
         if (l.startsWith(QLatin1String("S0"))) {
-            merged << l;
+            app(i);
             continue;
         }
         const uint32_t a = mergeLineAddress(l);
         if (!bootloaderIn && a >= 0xC000) {
-            Merge_S19_Add_Bootloader(mergeType, blLines, merged, count);
+            addBootloader(mergeType, blLines, merged);
             bootloaderIn = true;
         } else if (!fillerIn && a >= 0x4000) {
-            merged << QString::fromLatin1(kMergeFillerRecord);
+            merged.push_back({QString::fromLatin1(kMergeFillerRecord), Origin{true, 0}});
             fillerIn = true;
         }
         if (l.startsWith(QLatin1String("S9")) || (a >= 0x4000 && a <= 0x7FFF) || a >= 0xE08000)
-            merged << l;
+            app(i);
     }
     if (!bootloaderIn) {
         // as the tool always did: the application's last line follows the bootloader once more
-        Merge_S19_Add_Bootloader(mergeType, blLines, merged, count);
-        merged << appLines.last();
+        addBootloader(mergeType, blLines, merged);
+        app(int(appLines.size()) - 1);
     }
 }
 
 } // namespace
+
+void Merge_S19_Add_Bootloader(int16_t mergeType, const QStringList& blLines, QStringList& merged, int32_t& count)
+{
+    for (int i : bootloaderTaken(mergeType, blLines))
+        merged << blLines[i];
+    count = int32_t(merged.size());
+}
 
 int16_t Merge_S19_Lines(int16_t mergeType, const QStringList& blLines, const QStringList& appLines,
                         QStringList& merged, QString* errText)
 {
     if (blLines.isEmpty() || appLines.isEmpty())
         return 0;
-    QStringList selected = merged;
+    // lines already in the list count as the application's
+    std::vector<Picked> selected;
+    for (const QString& l : merged)
+        selected.push_back({l, Origin{false, 0}});
     selectLines(mergeType, blLines, appLines, selected);
     QString err;
-    if (!orderedFile(selected, blLines, appLines, merged, err)) {
+    if (!orderedFile(selected, appLines, merged, err)) {
         merged.clear();
         if (errText)
             *errText = err;

@@ -15,8 +15,8 @@ inline constexpr const char* kMergeFillerRecord =
 // 1 when a line starts "S2" or "S3"; else 2 for at most 200 lines; else 0.
 int16_t Merge_S19_Guess_Type(const QStringList& appLines);
 // The merged lines of the type; nothing when either list is empty. The result is a file
-// that strict S-record readers take: the header records first (the application's, else the
-// bootloader's, else an empty one), the data records by address with no byte given twice,
+// that strict S-record readers take: the header records first (each file's once, the
+// application's before the bootloader's; an empty one when neither has any), the data records by address with no byte given twice,
 // no count record, and one termination record last (the bootloader's, else the
 // application's). 0; 1 with errText (and nothing merged) when two records give one address
 // different data or a data record is not valid.

@@ -152,12 +152,22 @@ struct CompileLinkBuild::State {
     QPointer<QProcess> process;
     QTimer* timer = nullptr;
     Done done;
+    QString refusal; // why the last start stopped before a tool ran
 };
 
 CompileLinkBuild::CompileLinkBuild() : m(std::make_unique<State>()) {}
 CompileLinkBuild::~CompileLinkBuild() { reset(); }
 
 bool CompileLinkBuild::running() const { return m->running; }
+
+QString CompileLinkBuild::refusal() const { return m->refusal; }
+
+int16_t CompileLinkBuild::refuse(const QString& text)
+{
+    box(text);
+    m->refusal = text;
+    return 6;
+}
 
 void CompileLinkBuild::reset()
 {
@@ -198,18 +208,15 @@ int16_t CompileLinkBuild::start(const QString& projectFolder, Done done)
 
     // 2: the tools of the family
     if (!buildToolSetFor(gMcuFamilyIndex, s.tools)) {
-        box(LNG_Get_Text(457) + QString::number(gMcuFamilyIndex));
-        return 6;
+        return refuse(LNG_Get_Text(457) + QString::number(gMcuFamilyIndex));
     }
     // 3: they exist; without the tool folder the tool chain is missing as a whole
     if (!QFileInfo(s.toolFolder).isDir()) {
-        box(LNG_Get_Text(3777) + QDir::toNativeSeparators(QDir::cleanPath(s.toolFolder)) + LNG_Get_Text(3778));
-        return 6;
+        return refuse(LNG_Get_Text(3777) + QDir::toNativeSeparators(QDir::cleanPath(s.toolFolder)) + LNG_Get_Text(3778));
     }
     for (const QString& t : {s.tools.launcher, s.tools.compiler, s.tools.linker}) {
         if (!QFileInfo(s.toolFolder + t).isFile()) {
-            box(LNG_Get_Text(428) + s.toolFolder + t);
-            return 6;
+            return refuse(LNG_Get_Text(428) + s.toolFolder + t);
         }
     }
     // 4: outputs of the last run
@@ -226,14 +233,12 @@ int16_t CompileLinkBuild::start(const QString& projectFolder, Done done)
         if (stored.isEmpty()) {
             Move_File_Backward_MD5(optionPath, 2, QString(), false, true, true);
             if (QFileInfo::exists(optionPath)) {
-                box(LNG_Get_Text(431) + optionPath);
-                return 6;
+                return refuse(LNG_Get_Text(431) + optionPath);
             }
         } else {
             QString digest;
             if (Get_File_MD5(optionPath, digest) != 0) {
-                box(QStringLiteral("Fehler beim Lesen der MD5-Summe der Datei ") + optionPath);
-                return 6;
+                return refuse(QStringLiteral("Fehler beim Lesen der MD5-Summe der Datei ") + optionPath);
             }
             if (!kiv::graph::sameFileDigest(digest, stored)) {
                 const QStringList lines = readLines(optionPath);
@@ -242,8 +247,7 @@ int16_t CompileLinkBuild::start(const QString& projectFolder, Done done)
                 const bool linkerOk = Build_Linker_Command(lines, s.p, objects, libraries, linkerOptions) == 0;
                 // A file without compiler lines or without an objects group is no usable file.
                 if (!compilerOk || !linkerOk || s.sources.isEmpty() || objects.isEmpty()) {
-                    box(LNG_Get_Text(429) + optionPath + kCrLf + LNG_Get_Text(430));
-                    return 6;
+                    return refuse(LNG_Get_Text(429) + optionPath + kCrLf + LNG_Get_Text(430));
                 }
                 s.objects = objects;
                 s.libraries = libraries;
@@ -266,13 +270,11 @@ int16_t CompileLinkBuild::start(const QString& projectFolder, Done done)
             DB_ADO_Close_CANDP_IODEF();
         }
         if (!ok) {
-            box(LNG_Get_Text(431) + optionPath);
-            return 6;
+            return refuse(LNG_Get_Text(431) + optionPath);
         }
         // the module row read back may name another family
         if (!buildToolSetFor(gMcuFamilyIndex, s.tools)) {
-            box(LNG_Get_Text(457) + QString::number(gMcuFamilyIndex));
-            return 6;
+            return refuse(LNG_Get_Text(457) + QString::number(gMcuFamilyIndex));
         }
     }
     if (useDefaults) {

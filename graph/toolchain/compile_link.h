@@ -38,6 +38,8 @@ public:
     // tools run; done receives 0 when every tool ended well and N.s19 is there, else 4.
     int16_t start(const QString& projectFolder, Done done);
     bool running() const;
+    // The text of the box with which the last start stopped ("" when it did not stop so).
+    QString refusal() const;
     // Stops the running tool; the build ends with 4.
     void cancel();
     // Stops without calling done (tests, program end).
@@ -46,6 +48,7 @@ public:
 private:
     struct State;
     std::unique_ptr<State> m;
+    int16_t refuse(const QString& text);
     void next();
     void runTool(const ToolRun& run);
     void toolEnded();

@@ -63,6 +63,7 @@ void EagleWatch::reset()
     m_pending = -1;
     m_lastTick = -1;
     m_clock = nullptr;
+    m_refusal.clear();
 }
 
 int16_t EagleWatch::poll()
@@ -152,12 +153,13 @@ int16_t EagleWatch::step()
         return 4;
     call(eagleWatchPort().showBuildRunning);
     m_building = true;
+    m_refusal.clear();
     if (Compile_Link(p, [this](int16_t r) { buildEnded(r); }) != 0) {
+        // The box has said why; no tool ran, so there is no log to read.
         m_building = false;
+        m_refusal = compileLinkBuild().refusal();
         QFile::remove(p + QStringLiteral("/err.log"));
-        if (QFileInfo::exists(p + QStringLiteral("/log.txt")))
-            call(eagleWatchPort().raiseMainWindow);
-        return 4;
+        return 7;
     }
     return 1;
 }

@@ -31,6 +31,8 @@ public:
     bool building() const { return m_building; }
     // A build ended and its result waits for the next tick.
     bool resultPending() const { return m_pending >= 0; }
+    // Why the last build stopped before a tool ran (with result 7; "" when not known).
+    const QString& refusal() const { return m_refusal; }
     void reset();
 
 private:
@@ -41,6 +43,7 @@ private:
     int16_t m_pending = -1;
     int64_t m_lastTick = -1;
     std::function<int64_t()> m_clock;
+    QString m_refusal;
 };
 
 // The program's one watch.
@@ -51,7 +54,8 @@ EagleWatch& eagleWatch();
 // 1 nothing to do yet (also while a build or a box of the watch runs); 0 EAGLE ended and no
 // build without EAGLE is pending; 3 built without error and 4 failed, given on the first
 // tick after the build ended (4 also for a missing graph_code.c or a failed check);
-// 5 / 6 device-specific code generated / not generated.
+// 5 / 6 device-specific code generated / not generated; 7 the build stopped before a tool
+// ran (a box said why, EagleWatch::refusal() holds the text).
 int16_t WatchEagle();
 
 // The software version of <folder of path>/user_code.c: the quoted text or the define named

@@ -216,6 +216,15 @@ void GraphWindowController::tWatchStates_500ms_Timer()
         mWarningShown = false;
         break;
     }
+    case 7: {
+        // The build never started: the one reason its box gave, no log or map to read.
+        const QString& why = kiv::graph::eagleWatch().refusal();
+        m_s.status = (why.isEmpty() ? LNG_Get_Text(1061) : why) + kCrLf;
+        m_s.statusColour = StatusColour::Failed;
+        m_s.memoryVisible = false;
+        mWarningShown = false;
+        break;
+    }
     case 5:
     case 6:
         m_s.status = LNG_Get_Text(r == 5 ? 1079 : 1080) + kCrLf;

@@ -205,6 +205,8 @@ void GraphWindowController::Set_Buttons_State(bool open)
     m_s.calcBaudVisible = false;
     if (graphWindowPort().unloadEditors)
         graphWindowPort().unloadEditors();
+    // A closed project leaves nothing behind for the next one to inherit.
+    Clear_Project_Tables();
     if (graphWindowPort().refreshMainCaption)
         graphWindowPort().refreshMainCaption();
     refresh();

@@ -223,6 +223,7 @@ int16_t GraphWindowController::OpenProject(const QString& projectName)
     chooseEagleForSchematic();
 
     offerJetConversion(p);
+    Clear_Project_Tables();
     const int16_t r = DB_ADO_Load_Project_DB(p);
     if (r != 0) {
         if (r != 7)

@@ -22,6 +22,9 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "can/transport/virtual_bus_client.h"
+#include "editors/sym/sym_import.h"
+#include "sim/sim_host.h"
 #include "sim/sim_state.h"
 #include "tests/common/all_state.h"
 #include "projectdb/FKT_DB/fkt_db.h"
@@ -29,6 +32,7 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLineEdit>
@@ -79,6 +83,44 @@ TEST_F(DemoStation, PrintsItsLinesInOrderAndItsTimeOnAFreshFolder)
                 double(station.readyMs()) / 1000.0);
     // the station ends with the signal
     EXPECT_TRUE(station.stop());
+}
+
+TEST_F(DemoStation, TheFirstModuleSendsTheBlockOfTheSymbolFileBesideTheDemoProgram)
+{
+    const QFileInfo s19(station.s19());
+    const QString sym = s19.path() + "/" + s19.completeBaseName() + ".sym";
+    kiv::sym::SymTables t;
+    ASSERT_EQ(kiv::sym::loadSymTables(sym, t), 0) << sym.toStdString();
+    ASSERT_EQ(t.blocks.size(), 1u);
+    EXPECT_EQ(t.blocks[0].name, "DEMO_STATUS");
+    EXPECT_EQ(t.blocks[0].can_id, "0x180");
+    EXPECT_EQ(t.blocks[0].send, "1");
+    QStringList points;
+    for (const CAN_DP_STR& d : t.dps)
+        points << d.variable_Name + " " + d.bit_start + "," + d.bit_length;
+    EXPECT_EQ(points, (QStringList{"Zaehler 0,8", "Rampe 8,8", "Temperatur 16,8", "Spannung 24,16"}));
+
+    // the frames on the bus, read at the module's application rate (125 kbit/s)
+    kiv::can::VirtualBusClient bus;
+    ASSERT_TRUE(bus.open("main", kiv::sim::codeOfBaudNumber(5), {}, station.hub().toStdString())) << bus.errorText();
+    std::vector<kiv::can::CanFrame> seen;
+    QElapsedTimer clock;
+    clock.start();
+    while (seen.size() < 3 && clock.elapsed() < 5000) {
+        kiv::can::CanFrame f;
+        if (bus.wait(100))
+            while (bus.receive(f))
+                if (f.id == 0x180 && !f.extended)
+                    seen.push_back(f);
+    }
+    ASSERT_GE(seen.size(), 3u) << "frames of DEMO_STATUS within 5 s";
+    for (const kiv::can::CanFrame& f : seen) {
+        EXPECT_EQ(f.dlc, 8);
+        EXPECT_EQ(f.data[1], uint8_t(f.data[0] * 3)); // the ramp moves with the counter
+        EXPECT_EQ(f.data[2] - 40, 50);                 // Temperatur in C
+        EXPECT_EQ((f.data[3] | f.data[4] << 8) * 0.01, 100.0); // Spannung in V
+    }
+    EXPECT_NE(seen[0].data[0], seen[2].data[0]); // live: the counter moves
 }
 
 TEST_F(DemoStation, FlashCommandFlashesTheDemoS19IntoADemoModule)

@@ -23,11 +23,14 @@
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTest>
+#include <QWindow>
 #include "kiv_test_paths.h"
 
 using kiv::candb::WidenNote;
@@ -608,3 +611,123 @@ TEST_F(DbEditWindow, ScrollBarsStepByTheVisibleExtentAndAFifth)
 }
 
 } // namespace
+
+// ---- a new block typed in, as a user types it ----
+
+namespace {
+
+// Input at a control's place in its top-level window, as the window system delivers it.
+QWindow* topWindow(QWidget* w)
+{
+    QWidget* top = w->window();
+    return top->windowHandle();
+}
+// The window's scroll bars moved so that the point of the control is in sight, as a user
+// scrolls a window larger than the screen.
+void bringIntoSight(QWidget* control, QPoint at)
+{
+    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(p); area && area->widget()) {
+            const QPoint inside = control->mapTo(area->widget(), at);
+            area->ensureVisible(inside.x(), inside.y(), 40, 20);
+        }
+    QApplication::processEvents();
+}
+void clickCell(QTableView* view, int row, int column)
+{
+    const QModelIndex i = view->model()->index(row, column);
+    view->scrollTo(i);
+    QApplication::processEvents();
+    bringIntoSight(view->viewport(), view->visualRect(i).center());
+    const QPoint at = view->viewport()->mapTo(view->window(), view->visualRect(i).center());
+    QTest::mouseClick(topWindow(view), Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+}
+void typeIntoCell(QTableView* view, int row, int column, const QString& text)
+{
+    clickCell(view, row, column);
+    for (QChar c : text)
+        QTest::keyClick(topWindow(view), char(c.toLatin1()));
+    QTest::keyClick(topWindow(view), Qt::Key_Return);
+    QApplication::processEvents();
+}
+QString fileText(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+}
+void clickButton(QWidget* b)
+{
+    bringIntoSight(b, b->rect().center());
+    QTest::mouseClick(topWindow(b), Qt::LeftButton, {}, b->mapTo(b->window(), b->rect().center()));
+    QApplication::processEvents();
+}
+
+// Where the block's table comes from: the template's catalogue (with column defaults) or an
+// older file whose columns have none.
+struct NewBlockCase {
+    const char* name;
+    bool columnDefaults;
+};
+void PrintTo(const NewBlockCase& c, std::ostream* os) { *os << c.name; }
+
+} // namespace
+
+class DbEditNewBlock : public DbEditWindow, public ::testing::WithParamInterface<NewBlockCase> {};
+
+TEST_P(DbEditNewBlock, HoldsTheHiddenDefaultsPassesTheCheckAndItsTablesCompile)
+{
+    makeProject({11, 2}); // HCS08: bus, gateway and multiplexer columns hidden
+    if (!GetParam().columnDefaults) {
+        kivtest::RawSql raw(canDbPath());
+        ASSERT_TRUE(raw.exec("DROP TABLE CAN_BLOCK"));
+        ASSERT_TRUE(raw.exec("CREATE TABLE CAN_BLOCK (name TEXT, can_id TEXT, can_id_extended TEXT, "
+                             "send_Period_ms_max TEXT, send_Period_ms_min TEXT, data_length TEXT, send TEXT, "
+                             "can_id_mask TEXT, can_bus TEXT, can_bus_gw TEXT, hide INTEGER DEFAULT 0, "
+                             "mux_start TEXT, mux_length TEXT, mux_val TEXT)"))
+            << raw.lastError().toStdString();
+    }
+    frmDB_Edit* w = open();
+    ASSERT_NE(w, nullptr);
+    for (int c : {0, 8, 11, 12, 13})
+        EXPECT_TRUE(w->DataGrid1->isColumnHidden(c)) << c;
+    // the block, cell by cell in the empty last row and then in the row it became
+    typeIntoCell(w->DataGrid1, 0, 1, "STATUS");
+    ASSERT_EQ(w->Adodc1->storedRowCount(), 1) << boxes().join("\n").toStdString();
+    const std::pair<int, const char*> cells[] = {{2, "0x180"}, {3, "0"}, {4, "100"}, {5, "0"}, {6, "8"}, {7, "1"}};
+    for (const auto& [column, text] : cells)
+        typeIntoCell(w->DataGrid1, 0, column, text);
+    // the data point
+    const std::pair<int, const char*> dp[] = {{1, "STATUS"}, {2, "0"}, {3, "16"}};
+    typeIntoCell(w->DataGrid2, 0, 0, "Speed");
+    ASSERT_EQ(w->Adodc2->storedRowCount(), 1) << boxes().join("\n").toStdString();
+    for (const auto& [column, text] : dp)
+        typeIntoCell(w->DataGrid2, 0, column, text);
+    {
+        kivtest::RawSql raw(canDbPath());
+        EXPECT_EQ(raw.column("SELECT can_bus || '|' || can_bus_gw || '|' || mux_start || '|' || mux_length || '|' || "
+                             "mux_val FROM CAN_BLOCK"),
+                  QStringList{"0|NONE|0|0|0"});
+        EXPECT_EQ(raw.column("SELECT name || '|' || can_id || '|' || data_length FROM CAN_BLOCK"),
+                  QStringList{"STATUS|0x180|8"});
+    }
+    clickButton(w->cbClose);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join("\n").toStdString();
+    EXPECT_EQ(kiv::candb::dbEditWindow(), nullptr);
+
+    const QString c = folder + "/src/can_db_tables.c", h = folder + "/src/can_db_tables.h";
+    const QString cText = fileText(c), hText = fileText(h);
+    EXPECT_TRUE(cText.contains("0x180")) << cText.toStdString();
+    EXPECT_TRUE(hText.contains("STATUS")) << hText.toStdString();
+    EXPECT_TRUE(hText.contains("Speed")) << hText.toStdString();
+    // the written tables compile beside the library's CAN headers (their stand-ins)
+    QProcess gcc;
+    gcc.start("gcc", {"-std=c99", "-Wall", "-Werror", "-c", c, "-I", folder + "/src", "-I",
+                      QStringLiteral(KIV_SOURCE_DIR "/tests/codegen/c_stubs"), "-o", folder + "/can_db_tables.o"});
+    ASSERT_TRUE(gcc.waitForFinished(60000));
+    EXPECT_EQ(gcc.exitCode(), 0) << gcc.readAllStandardError().toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, DbEditNewBlock,
+                         ::testing::Values(NewBlockCase{"TemplateTable", true}, NewBlockCase{"TableWithoutDefaults", false}),
+                         [](const auto& info) { return std::string(info.param.name); });

@@ -10,13 +10,16 @@
 #include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
+#include "flasher/s19/s19_readers.h"
 #include "graph/s0_check_update.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
+#include "tests/common/test_paths.h"
 #include "shell/settings/settings.h"
 #include "sim/sim_host.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QRegularExpression>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -268,4 +271,42 @@ TEST(FlashBus, OldGenerationErrorsFailTheDownload)
         expectFailed(fb, eraseError ? "ERROR => ERASE-MCU :& ERR_HCS08(FLASH_ERROR) " : "ERROR => MCU :  CRC-Fehler ");
         EXPECT_TRUE(fb.log().contains(QStringLiteral(" [01:08/0] ")));
     }
+}
+
+TEST(FlashBus, Dz128RecordRunningPastAWindowIsLeftOutBeforeTheEraseAndTheRestFlashes)
+{
+    // the file as a build writes it: paged data, low data, and 32 bytes at 3BF0h that run
+    // past the window's end at 3BFFh
+    std::vector<Record> kept = fixtureFor(Family::HCS08DZ128);
+    const Record past{1, 0x3BF0, QByteArray(32, char(0x5A))};
+    QByteArray file = "S00600004844521B\r\n";
+    for (const Record& r : kept)
+        file += blockOf(r).left(2) + blockOf(r).mid(2).toHex().toUpper() + "\r\n";
+    file += blockOf(past).left(2) + blockOf(past).mid(2).toHex().toUpper() + "\r\nS9030000FC\r\n";
+    kivtest::ScratchDir dir;
+    const QString path = dir.file("dz128.s19");
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(file);
+    }
+    FlashBus fb({moduleOf(Family::HCS08DZ128)});
+    ASSERT_TRUE(fb.ok()) << fb.error().toStdString();
+    QStringList status;
+    kiv::s19::setStatusSink([&](const QString& t) {
+        if (!t.isEmpty())
+            status << t;
+    });
+    QString err;
+    const int read = Read_S19_File_HCS08DZ128(path, 2, err);
+    kiv::s19::setStatusSink(nullptr);
+    ASSERT_EQ(read, 0) << err.toStdString();
+    ASSERT_EQ(status.size(), 1);
+    EXPECT_TRUE(status[0].startsWith("Adresse in S19-Datei ignoriert: 3BF0-3C0F")) << status[0].toStdString();
+    std::vector<QByteArray> blocks(gS19Blocks.begin(), gS19Blocks.end());
+    ASSERT_TRUE(fb.start(blocks));
+    ASSERT_TRUE(fb.runToEnd());
+    EXPECT_EQ(gDownloadResult, 1) << fb.log().toStdString();
+    EXPECT_EQ(fb.flash(), imageOf(Family::HCS08DZ128, kept));
+    fb.bus().withModule(0, [](SimModule& m) { EXPECT_FALSE(m.inBootloader()); });
 }

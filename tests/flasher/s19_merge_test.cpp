@@ -16,8 +16,10 @@
 #include "tests/common/test_paths.h"
 
 #include <QDir>
+#include <QFile>
 #include <QMap>
 #include <QProcess>
+#include <QRegularExpression>
 #include <deque>
 #include <gtest/gtest.h>
 
@@ -48,6 +50,7 @@ int srecCat(const QStringList& args)
 struct SrecInfo {
     int exitCode = -1;
     QString complaints;
+    int headers = 0; // header records it names
 };
 SrecInfo srecInfo(const QString& file)
 {
@@ -58,13 +61,35 @@ SrecInfo srecInfo(const QString& file)
         return r;
     r.exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
     r.complaints = QString::fromLocal8Bit(p.readAllStandardError());
+    r.headers = int(QString::fromLocal8Bit(p.readAllStandardOutput()).count(QStringLiteral("Header:")));
     return r;
+}
+// The reader's complaints about a file, less the one it makes about every header record after
+// the first: a file of this system carries several (check text, program data, script), each
+// saying something of its own. A header said twice stays a complaint.
+QStringList complaintsBeyondFurtherHeaders(const QString& file, const QString& complaints)
+{
+    QFile f(file);
+    const QStringList lines =
+        f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()).split(QStringLiteral("\r\n")) : QStringList();
+    static const QRegularExpression further(QStringLiteral(": (\\d+): warning: redundant header record$"));
+    QStringList left;
+    for (const QString& c : complaints.split(u'\n', Qt::SkipEmptyParts)) {
+        const QRegularExpressionMatch m = further.match(c);
+        const int n = m.hasMatch() ? m.captured(1).toInt() : 0;
+        const bool another = n >= 2 && n <= lines.size() && lines[n - 1].startsWith(QStringLiteral("S0"))
+                             && !lines.mid(0, n - 1).contains(lines[n - 1]);
+        if (!another)
+            left << c;
+    }
+    return left;
 }
 #define EXPECT_STRICT_READER_TAKES(file)                                                              \
     do {                                                                                            \
         const SrecInfo info_ = srecInfo(file);                                                      \
         EXPECT_EQ(info_.exitCode, 0) << info_.complaints.toStdString();                             \
-        EXPECT_TRUE(info_.complaints.isEmpty()) << info_.complaints.toStdString();                  \
+        const QStringList left_ = complaintsBeyondFurtherHeaders(file, info_.complaints);           \
+        EXPECT_TRUE(left_.isEmpty()) << left_.join(u'\n').toStdString();                           \
     } while (0)
 
 // The memory image [from, to) of a file as srec_cat reads it (gaps 0xEE).
@@ -127,8 +152,8 @@ TEST_F(Merge, Hcs08KeepsTheApplicationBelowBE00AndTheBootloaderAbove)
                   bLow = record("S1", 0x1000, bytes(8, 6)), bEnd = record("S9", 0xBE00, {});
     QStringList merged;
     ASSERT_EQ(Merge_S19_Lines(MERGE_HCS08, {blS0, bLow, b1, b2, bEnd}, {appS0, a1, a2, aHigh, aEnd}, merged), 0);
-    // one header first, the data in order, the bootloader's end record last
-    EXPECT_EQ(merged, (QStringList{appS0, a1, a2, b1, b2, bEnd}));
+    // each file's header once first, the data in order, the bootloader's end record last
+    EXPECT_EQ(merged, (QStringList{appS0, blS0, a1, a2, b1, b2, bEnd}));
     const QString file = write("merged.s19", merged);
     EXPECT_EQ(image(dir, file, 0x8000, 0x10000), expectedImage({a1, a2, b1, b2}, 0x8000, 0x10000));
     EXPECT_STRICT_READER_TAKES(file);
@@ -143,7 +168,7 @@ TEST_F(Merge, Aw8aTakesTheBootloaderFromItsFirstLineAtFA00On)
                   bAfter = record("S1", 0xF800, bytes(16, 5)), bEnd = record("S9", 0xFA00, {});
     QStringList merged;
     Merge_S19_Lines(MERGE_AW8A, {blS0, bSkip, b1, bAfter, bEnd}, {appS0, a1, aHigh, aEnd}, merged);
-    EXPECT_EQ(merged, (QStringList{appS0, a1, bAfter, b1, bEnd}));
+    EXPECT_EQ(merged, (QStringList{appS0, blS0, a1, bAfter, b1, bEnd}));
     const QString file = write("merged.s19", merged);
     EXPECT_EQ(image(dir, file, 0xE000, 0x10000), expectedImage({a1, b1, bAfter}, 0xE000, 0x10000));
     EXPECT_STRICT_READER_TAKES(file);
@@ -159,7 +184,7 @@ TEST_F(Merge, Hcs12xBootloaderBeforeTheFirstRecordFillerRightAfterIt)
     QStringList merged;
     Merge_S19_Lines(MERGE_HCS12X, {blS0, bLow, b1, b2, bEnd}, {appS0, a1, a2, aOut, aEnd}, merged);
     const QString filler = QString::fromLatin1(kMergeFillerRecord);
-    EXPECT_EQ(merged, (QStringList{appS0, filler, b1, a1, a2, b2, aEnd}));
+    EXPECT_EQ(merged, (QStringList{appS0, blS0, filler, b1, a1, a2, b2, aEnd}));
     QString line = filler, text;
     EXPECT_EQ(s19_Check_Line(line, text, QString(), 0), 0);   // the filler is a valid record
     const QString file = write("merged.s19", merged);
@@ -177,7 +202,7 @@ TEST_F(Merge, Hcs12xWithoutHighRecordsAppendsTheBootloaderAndTheLastLineAgain)
     QStringList merged;
     Merge_S19_Lines(MERGE_HCS12X, {blS0, b1}, {appS0, a1, aEnd}, merged);
     // the application's data at 4000h leaves the filler out; its end record comes once, last
-    EXPECT_EQ(merged, (QStringList{appS0, a1, b1, aEnd}));
+    EXPECT_EQ(merged, (QStringList{appS0, blS0, a1, b1, aEnd}));
     EXPECT_STRICT_READER_TAKES(write("merged.s19", merged));
     QStringList none;
     Merge_S19_Lines(MERGE_HCS12X, {}, {appS0, a1}, none);
@@ -213,7 +238,12 @@ TEST_P(MergeFile, StrictReadersTakeTheResult)
     }
     ASSERT_EQ(r, 0) << err.toStdString();
     EXPECT_EQ(merged, c.merged);
-    EXPECT_STRICT_READER_TAKES(write("merged.s19", merged));
+    const QString file = write("merged.s19", merged);
+    EXPECT_STRICT_READER_TAKES(file);
+    // the independent reader names every header record the merge keeps (the empty one it made
+    // has no text to name)
+    EXPECT_EQ(srecInfo(file).headers,
+              int(c.merged.filter(QRegularExpression(QStringLiteral("^S0"))).size() - c.merged.count("S0030000FC")));
 }
 
 const QByteArray kData = bytes(32, 9);
@@ -224,8 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
         MergeFileCase{"CountRecordLeftOut", MERGE_HCS08,
                       {s0Record("BL"), record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})},
                       {s0Record("APP"), record("S1", 0x8000, bytes(16, 2)), "S5030001FB", record("S9", 0x8000, {})},
-                      {s0Record("APP"), record("S1", 0x8000, bytes(16, 2)), record("S1", 0xBE00, bytes(16, 1)),
-                       record("S9", 0xBE00, {})},
+                      {s0Record("APP"), s0Record("BL"), record("S1", 0x8000, bytes(16, 2)),
+                       record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})},
                       nullptr},
         MergeFileCase{"BootloaderHeaderWhenTheApplicationHasNone", MERGE_HCS08,
                       {s0Record("BL"), record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})},
@@ -236,8 +266,8 @@ INSTANTIATE_TEST_SUITE_P(
         MergeFileCase{"EndRecordOfTheApplicationWhenTheBootloaderHasNone", MERGE_HCS08,
                       {s0Record("BL"), record("S1", 0xBE00, bytes(16, 1))},
                       {s0Record("APP"), record("S1", 0x8000, bytes(16, 2)), record("S9", 0x8000, {})},
-                      {s0Record("APP"), record("S1", 0x8000, bytes(16, 2)), record("S1", 0xBE00, bytes(16, 1)),
-                       record("S9", 0x8000, {})},
+                      {s0Record("APP"), s0Record("BL"), record("S1", 0x8000, bytes(16, 2)),
+                       record("S1", 0xBE00, bytes(16, 1)), record("S9", 0x8000, {})},
                       nullptr},
         MergeFileCase{"HeaderAndEndRecordMadeWhenNeitherHasThem", MERGE_HCS08, {record("S1", 0xBE00, bytes(16, 1))},
                       {record("S1", 0x8000, bytes(16, 2))},
@@ -257,6 +287,37 @@ INSTANTIATE_TEST_SUITE_P(
                       {s0Record("BL"), record("S1", 0xBE00, bytes(16, 3)), record("S9", 0xBE00, {})},
                       {s0Record("APP"), record("S1", 0xBDF0, kData), record("S9", 0x8000, {})}, {},
                       "Die Adresse BE00 hat in Zeile 2 der Applikation und in Zeile 2 des Bootloaders verschiedene Daten"},
+        MergeFileCase{"EqualHeadersOfBothFilesComeOnce", MERGE_HCS08,
+                      {s0Record("V1"), record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})},
+                      {s0Record("V1"), record("S1", 0x8000, bytes(16, 2)), record("S9", 0x8000, {})},
+                      {s0Record("V1"), record("S1", 0x8000, bytes(16, 2)), record("S1", 0xBE00, bytes(16, 1)),
+                       record("S9", 0xBE00, {})},
+                      nullptr},
+        MergeFileCase{"ApplicationWithSeveralHeadersKeepsThemAllThenTheBootloaders", MERGE_HCS08,
+                      {s0Record("BL 1.2"), record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})},
+                      {s0Record("KIV-Check>>>4711<<<A // V1.39.1 Lib-HCS08-v14"),
+                       s0Record("KIV-ProgData>>>125 KBIT;V3.0"), s0Record("KIV-Script>>>BAUD 125k"),
+                       record("S1", 0x8000, bytes(16, 2)), record("S9", 0x8000, {})},
+                      {s0Record("KIV-Check>>>4711<<<A // V1.39.1 Lib-HCS08-v14"),
+                       s0Record("KIV-ProgData>>>125 KBIT;V3.0"), s0Record("KIV-Script>>>BAUD 125k"), s0Record("BL 1.2"),
+                       record("S1", 0x8000, bytes(16, 2)), record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})},
+                      nullptr},
+        MergeFileCase{"Hcs12xHeadersOfBothFilesAndThePagedData", MERGE_HCS12X,
+                      {s0Record("BL12X"), record("S1", 0xC000, bytes(16, 1)), record("S9", 0xC000, {})},
+                      {s0Record("KIV-Check>>>12X"), s0Record("KIV-ProgData>>>250 KBIT;V1.0"),
+                       record("S2", 0xE08000, bytes(16, 2)), record("S9", 0, {})},
+                      {s0Record("KIV-Check>>>12X"), s0Record("KIV-ProgData>>>250 KBIT;V1.0"), s0Record("BL12X"),
+                       record("S1", 0xC000, bytes(16, 1)),
+                       record("S2", 0xE08000, bytes(16, 2)), record("S9", 0, {})},
+                      nullptr},
+        MergeFileCase{"Aw8aEqualHeaderOnceAndTheBootloaderFromFA00", MERGE_AW8A,
+                      {s0Record("AW"), record("S1", 0xF000, bytes(16, 1)), record("S1", 0xFA00, bytes(16, 3)),
+                       record("S9", 0xFA00, {})},
+                      {s0Record("AW"), s0Record("KIV-Script>>>WAIT 200"), record("S1", 0xE000, bytes(16, 2)),
+                       record("S9", 0xE000, {})},
+                      {s0Record("AW"), s0Record("KIV-Script>>>WAIT 200"), record("S1", 0xE000, bytes(16, 2)),
+                       record("S1", 0xFA00, bytes(16, 3)), record("S9", 0xFA00, {})},
+                      nullptr},
         MergeFileCase{"InvalidDataRecordIsRefused", MERGE_HCS08, {record("S1", 0xBE00, bytes(16, 1))},
                       {s0Record("APP"), "S1130000GG", record("S9", 0x8000, {})}, {},
                       "Kein gültiger S-Record in Zeile 2 der Applikation: "}),
@@ -348,7 +409,7 @@ TEST_F(MenuTools, MergeAsksTheTypeAgainForBadAnswersAndSavesTheFile)
     ASSERT_FALSE(inputsAsked.isEmpty());
     EXPECT_EQ(inputsAsked[0], "0 = HCS08\r\n1 = HCS12X\r\n2 = AW8A");
     EXPECT_EQ(requests[0].defaultText, "2");   // a small S1 file is proposed as AW8A
-    EXPECT_EQ(readBytes(saveTo), crlf({s0Record("APP"), record("S1", 0x8000, bytes(16, 2)),
+    EXPECT_EQ(readBytes(saveTo), crlf({s0Record("APP"), s0Record("BL"), record("S1", 0x8000, bytes(16, 2)),
                                        record("S1", 0xBE00, bytes(16, 1)), record("S9", 0xBE00, {})}));
     EXPECT_EQ(texts(P::Request::Kind::Custom),
               QStringList{LNG_Get_Text(2359) + saveTo + LNG_Get_Text(2360)});

@@ -147,6 +147,40 @@ TEST_F(S19Readers, Dz128PagesAndWindows)
                                       "Adresse in S19-Datei ignoriert: 3C00-3C07 " + allowed}));
 }
 
+// A record whose first byte lies in a window but whose last byte does not is ignored and
+// reported before anything is sent, as the module would refuse it.
+struct Dz128RunPastCase {
+    const char* name;
+    const char* type;
+    uint32_t address;
+    int length;
+    const char* report;
+};
+
+class Dz128RunPast : public S19Readers, public ::testing::WithParamInterface<Dz128RunPastCase> {};
+
+TEST_P(Dz128RunPast, IsReportedAsIgnoredAndNotSent)
+{
+    const Dz128RunPastCase& c = GetParam();
+    const QString keptS2 = record("S2", 0x048000, data(16));
+    const QString past = record(c.type, c.address, data(c.length));
+    const QString path = write({s0Record("HDR"), keptS2, past, "S9030000FC"});
+    QString err;
+    ASSERT_EQ(Read_S19_File_HCS08DZ128(path, 2, err), 0) << err.toStdString();
+    ASSERT_EQ(gS19Blocks.size(), 2);
+    EXPECT_EQ(gS19Blocks[0], blockOf(keptS2));
+    EXPECT_EQ(gS19Blocks[1], QByteArray("S900"));
+    EXPECT_EQ(reports(), QStringList{QString::fromUtf8(c.report) + " [Erlaubt: PAGE 0,4,5,6,7 Adressen 8000-BFFF]"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Dz128RunPast,
+    ::testing::Values(Dz128RunPastCase{"LowWindowEnd", "S1", 0x3BF0, 32, "Adresse in S19-Datei ignoriert: 3BF0-3C0F"},
+                      Dz128RunPastCase{"MiddleWindowEnd", "S1", 0xA170, 32, "Adresse in S19-Datei ignoriert: A170-A18F"},
+                      Dz128RunPastCase{"HighWindowEnd", "S1", 0xBFF0, 32, "Adresse in S19-Datei ignoriert: BFF0-C00F"},
+                      Dz128RunPastCase{"PageEnd", "S2", 0x04BFF0, 32, "Adresse in S19-Datei ignoriert: 4BFF0-4C00F"}),
+    [](const ::testing::TestParamInfo<Dz128RunPastCase>& i) { return std::string(i.param.name); });
+
 TEST_F(S19Readers, Dz128Refusals)
 {
     QString err;

@@ -622,3 +622,84 @@ TEST_F(GraphWindow, EagleRefusingToCloseKeepsProjectAndWindow)
     EXPECT_EQ(gGraphWindowOpen, 1);
     EXPECT_TRUE(kiv::eaglehost::processAlive(gEaglePID));
 }
+
+namespace {
+
+// A click at a control's place in its top-level window, as the window system delivers it.
+void clickInWindow(QWidget* control)
+{
+    QWidget* top = control->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, control->mapTo(top, control->rect().center()));
+    QApplication::processEvents();
+}
+
+bool copyFolder(const QString& from, const QString& to)
+{
+    if (!QDir().mkpath(to))
+        return false;
+    for (const QFileInfo& f : QDir(from).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot)) {
+        const QString target = to + "/" + f.fileName();
+        if (f.isDir() ? !copyFolder(f.filePath(), target) : !QFile::copy(f.filePath(), target))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TEST_F(GraphWindow, CompileWithoutTheToolChainSaysItOnceAndStatesThatReason)
+{
+    frmGrafikprogrammierung* w = show();
+    ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+    rig->writeSource("graph_code.c", kGraphCode);
+    const QString tools = gGraphBasePath + "/_code/bin";
+    ASSERT_TRUE(QDir().rename(tools, tools + ".away"));
+    kivtest::clearPromptHistory();
+    clickInWindow(w->cdCompile);
+    const bool ended = tickUntil([] { return graphWindow().state().statusColour == StatusColour::Failed; });
+    QDir().rename(tools + ".away", tools);
+    ASSERT_TRUE(ended) << w->lStatusDisplay->text().toStdString();
+    const QString reason = LNG_Get_Text(3777) + QDir::cleanPath(tools) + LNG_Get_Text(3778);
+    // one box, no log or map looked for
+    EXPECT_EQ(boxes(), QStringList{"Compile_Link: " + reason});
+    EXPECT_EQ(w->lStatusDisplay->text().trimmed(), reason);
+    EXPECT_FALSE(w->lStatusDisplay2->isVisibleTo(w));
+    // later ticks add nothing
+    for (int i = 0; i < 3; ++i)
+        graphWindow().tWatchStates_500ms_Timer();
+    EXPECT_EQ(boxes().size(), 1) << boxes().join('\n').toStdString();
+}
+
+TEST_F(GraphWindow, ASecondProjectWithAnEmptyPinTableGetsNoneOfTheFirstsPins)
+{
+    frmGrafikprogrammierung* w = show();
+    const QString tank = gGraphBasePath + "/projects/Tank";
+    ASSERT_TRUE(copyFolder(project(), tank));
+    ASSERT_TRUE(QFile::rename(tank + "/Pump.sch", tank + "/Tank.sch"));
+    sql(tank + "/IO_DEF_Pump.MDB", "DELETE FROM PORT_PIN_DEF");
+
+    ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+    EXPECT_EQ(gPORT_PIN_DEF_Count, 2);
+    EXPECT_TRUE(readAll(project() + "/src/os_io_tables.c").contains("DI_1"));
+
+    // closed with the window's button and the other opened with its own
+    clickInWindow(w->cbClose);
+    ASSERT_FALSE(gProjectOpen) << boxes().join('\n').toStdString();
+    EXPECT_EQ(gPORT_PIN_DEF_Count, 0);
+    dialogAnswer = tank + "/Tank.sch";
+    clickInWindow(w->cbOpenProject);
+    ASSERT_TRUE(gProjectOpen) << boxes().join('\n').toStdString();
+    EXPECT_EQ(w->lProject->text(), "Tank");
+    EXPECT_EQ(gPORT_PIN_DEF_Count, 0);
+    EXPECT_TRUE(gPORT_PIN_DEF.empty());
+    const QByteArray tables = readAll(tank + "/src/os_io_tables.c");
+    EXPECT_FALSE(tables.isEmpty());
+    EXPECT_FALSE(tables.contains("DI_1")) << tables.toStdString();
+
+    // opened again over the open one (as the main menu's recent projects do)
+    ASSERT_EQ(kiv::graphwin::OpenProject(project() + "/Pump.sch"), kiv::graphwin::kOpened);
+    EXPECT_EQ(gPORT_PIN_DEF_Count, 2);
+    ASSERT_EQ(kiv::graphwin::OpenProject(tank + "/Tank.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+    EXPECT_EQ(gPORT_PIN_DEF_Count, 0);
+    EXPECT_FALSE(readAll(tank + "/src/os_io_tables.c").contains("DI_1"));
+}

@@ -159,12 +159,15 @@ TEST_F(WatchEagleTest, ToolFailureWithoutErrorFileGivesFour)
     EXPECT_EQ(tickToEnd(), 4);
 }
 
-TEST_F(WatchEagleTest, BuildThatCannotStartGivesFourAtOnce)
+TEST_F(WatchEagleTest, BuildThatCannotStartGivesSevenAtOnceWithItsOneReason)
 {
     gMcuFamilyIndex = 7;
     manual();
-    EXPECT_EQ(WatchEagle(), 4);
+    EXPECT_EQ(WatchEagle(), 7);
     EXPECT_FALSE(kiv::graph::eagleWatch().building());
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kiv::graph::eagleWatch().refusal(), LNG_Get_Text(457) + "7");
+    EXPECT_EQ(kivtest::promptHistory()[0].text, kiv::graph::eagleWatch().refusal());
 }
 
 TEST_F(WatchEagleTest, FinishedValuesAndMissingGraphCode)
