@@ -31,6 +31,7 @@ OpenedStore openSpec(const StoreSpec& spec, const QString& settingName)
     o.shown = spec.displayText();
     if (spec.target.isEmpty()) {
         o.error = QStringLiteral("setting ") + settingName + QStringLiteral(" is empty");
+        o.notSet = true;
         return o;
     }
     if (!storeExists(spec)) {
@@ -167,6 +168,13 @@ void workStep(ScopedConnection& erp, const QString& mnr, QString& ap, QString& k
 // The ERP open failure: 7 for an Oracle error, else 3; reported either way.
 OrderLookupStatus erpOpenFailed(const OpenedStore& erp, QString& errText)
 {
+    if (erp.notSet) {
+        // a station without an ERP: said in the program's language, not as a connection error
+        errText = LNG_Get_Text(3840);
+        if (gErrorHandlersOn)
+            kiv::prompt::msgBox(errText, kiv::prompt::Information, kTitle);
+        return OrderLookupStatus::ErpNotSet;
+    }
     const OrderLookupStatus s =
         erp.error.contains(QLatin1String("ORA-")) ? OrderLookupStatus::ErpOracleError : OrderLookupStatus::NotDone;
     report(erp.error, errText);

@@ -18,6 +18,7 @@ struct OpenedStore {
     std::unique_ptr<store::ScopedConnection> connection;  // null or not open: failed
     QString error;                                        // masked
     QString shown;                                        // the setting as it may be shown
+    bool notSet = false;                                  // the setting is empty
     bool isOpen() const { return connection && connection->isOpen(); }
 };
 using StoreOpener = std::function<OpenedStore()>;
@@ -43,6 +44,7 @@ enum class OrderLookupStatus : int16_t {
     CacheReached = 0,    // the cache answered; Auftrag_OK tells whether the order was found
     NotDone = 3,         // a store failed or a value was wrong
     ErpOracleError = 7,  // the ERP did not open with an "ORA-" error
+    ErpNotSet = 8,       // the ERP was needed but its setting is empty
     ErpDirect = 20,      // the cache was not reachable, the ERP was read directly
 };
 

@@ -79,6 +79,8 @@ void frmModuldatenDB::build()
     auto* listRow = new QHBoxLayout;
     cbProducts = named<QComboBox>(this, QStringLiteral("cbProducts"));
     cbProducts->setEditable(true);
+    // the key handlers search what was typed: no completion puts other text in the box
+    cbProducts->setCompleter(nullptr);
     cbProducts->setMinimumWidth(380);
     chDBActive = named<QCheckBox>(this, QStringLiteral("chDBActive"));
     lbDBLoad = named<QLabel>(this, QStringLiteral("lbDBLoad"));
@@ -358,6 +360,8 @@ void frmModuldatenDB::build()
         selectAll << e;
     for (auto* e : selectAll)
         e->installEventFilter(this);
+    // Enter reaches the combo from the keyboard, its editor when sent there
+    cbProducts->installEventFilter(this);
     cbProducts->lineEdit()->installEventFilter(this);
 
     // Events.
@@ -560,7 +564,7 @@ bool frmModuldatenDB::eventFilter(QObject* o, QEvent* e)
     if (e->type() == QEvent::FocusIn) {
         if (auto* le = qobject_cast<QLineEdit*>(o); le && le != cbProducts->lineEdit())
             QTimer::singleShot(0, le, [le] { le->setSelection(0, int(le->text().size())); });
-    } else if (e->type() == QEvent::KeyPress && o == cbProducts->lineEdit()) {
+    } else if (e->type() == QEvent::KeyPress && (o == cbProducts || o == cbProducts->lineEdit())) {
         auto* k = static_cast<QKeyEvent*>(e);
         if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
             m_form->typedSearch(cbProducts->currentText());

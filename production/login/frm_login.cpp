@@ -89,6 +89,8 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
     auto* grid = new QGridLayout(frLogin);
     cbUsers = makeNamed<QComboBox>(frLogin, "cbUsers");
     cbUsers->setEditable(true);
+    // the key handlers search what was typed: no completion puts other text in the box
+    cbUsers->setCompleter(nullptr);
     cbUsers->setInsertPolicy(QComboBox::NoInsert);
     tbPassword = makeNamed<QLineEdit>(frLogin, "tbPassword");
     tbPassword->setEchoMode(QLineEdit::Password);
@@ -116,6 +118,8 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
     connect(chManuallyLogin, &QCheckBox::toggled, this, [this](bool) { chManuallyLogin_Click(); });
     connect(cbCOMScanner, &QComboBox::currentIndexChanged, this, [](int) {});
     connect(tbPassword, &QLineEdit::returnPressed, this, [this] { cdLogin_Click(); });
+    // Enter reaches the combo from the keyboard, its editor when sent there
+    cbUsers->installEventFilter(this);
     cbUsers->lineEdit()->installEventFilter(this);
     tbPassword->installEventFilter(this);
     // typing in the name box leaves no operator chosen
@@ -504,7 +508,7 @@ void frmLogin::closeEvent(QCloseEvent* e)
 
 bool frmLogin::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::KeyPress && watched == cbUsers->lineEdit()) {
+    if (event->type() == QEvent::KeyPress && (watched == cbUsers || watched == cbUsers->lineEdit())) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         if (key == Qt::Key_Return || key == Qt::Key_Enter) {
             nameSearch();

@@ -2,6 +2,7 @@
 
 #include "platform/state/port.h"
 
+#include "factorydb/orders/order_lookup.h"
 #include "factorydb/store/station_info.h"
 #include "production/login/authority.h"
 #include "production/login/login_rules.h"
@@ -15,6 +16,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -42,6 +44,7 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Load_Auftrag");
 constexpr int32_t kRed = 255;
+constexpr int16_t kErpNotSet = int16_t(kiv::factorydb::orders::OrderLookupStatus::ErpNotSet);
 
 // Whether the operator's level has the right of a control of the built-in matrix (1 the order
 // box, 2 its OK button): a typed order is loaded only with it, whatever the box's state.
@@ -197,12 +200,16 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
                 m_view.processEvents();
                 QString err;
                 r = orderStore().lookUpOrder(gVA, err);
-                if (r != 0 && r != 20) {
+                if (r == kErpNotSet) {
+                    Order_Server_Failed = 1;
+                    log(LNG_Get_Text(3851) + kCrLf, kRed, true);
+                } else if (r != 0 && r != 20) {
                     Order_Server_Failed = 1;
                     log(QStringLiteral("Fehler bei der Verbindung zum MSSQL- oder Inforserver") + kCrLf, kRed, true);
                 }
             } else {
                 log(kCrLf);
+                log(LNG_Get_Text(3841) + kCrLf);
             }
             if (r == 20) {
                 keepPane = true;

@@ -5,6 +5,7 @@
 #include "production/bridge/production_ext.h"
 #include "production/bridge/production_view.h"
 #include "production/printer/label_printer.h"
+#include "platform/codepage/codepage.h"
 #include "shell/records/production_globals.h"
 #include "production/production_log.h"
 #include "shell/prompt/prompt.h"
@@ -21,6 +22,7 @@ namespace kiv::production {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
+constexpr int32_t kWarnColour = 33023;  // orange (BGR)
 
 // A number as the list items are read: decimal, blanks around it allowed, rounded to the
 // nearest whole number (a half to the even one).
@@ -56,6 +58,39 @@ QString joined(const std::vector<int32_t>& v, const QString& sep)
     for (int32_t n : v)
         parts << QString::number(n);
     return parts.join(sep);
+}
+
+// The printer's code page prints a character it lacks as "?": each such character is named
+// with its label type and line, before the job goes out.
+void warnUnprintable(int32_t type, const std::vector<QString>& lines)
+{
+    for (size_t n = 0; n < lines.size(); ++n) {
+        const QString& line = lines[n];
+        if (kiv::codepage::fitsCp1252(line))
+            continue;
+        QStringList shown;
+        for (qsizetype i = 0; i < line.size(); ++i) {
+            // a character outside the basic plane is one pair of code units
+            const bool pair = line[i].isHighSurrogate() && i + 1 < line.size() && line[i + 1].isLowSurrogate();
+            const QString c = line.mid(i, pair ? 2 : 1);
+            if (pair)
+                ++i;
+            if (!kiv::codepage::fitsCp1252(c)) {
+                const char32_t code = pair ? QChar::surrogateToUcs4(c[0], c[1]) : char32_t(c[0].unicode());
+                const QString item = QStringLiteral("'") + c + QStringLiteral("' (U+") +
+                                     QStringLiteral("%1").arg(uint(code), 4, 16, QLatin1Char('0')).toUpper() +
+                                     QStringLiteral(")");
+                if (!shown.contains(item))
+                    shown << item;
+            }
+        }
+        QString text = line;
+        while (text.endsWith(QLatin1Char('\n')) || text.endsWith(QLatin1Char('\r')))
+            text.chop(1);
+        paneLine(LNG_Get_Text(3844) + QString::number(type) + LNG_Get_Text(3845) + QString::number(n + 1) +
+                     LNG_Get_Text(3846) + shown.join(QStringLiteral(", ")) + LNG_Get_Text(3847) + text,
+                 kWarnColour);
+    }
 }
 
 } // namespace
@@ -130,6 +165,7 @@ void Produktion_Label_DB_Drucken(const QString& labelTypes, const QString& partN
             return;
     }
     std::vector<int32_t> failed;
+    QStringList reasons;
     for (size_t i = 0; i < types.size(); ++i) {
         std::vector<QString> lines;
         status = DB_ADO_Probatix_Read_Label_Def(types[i], partNumber, lines, errText, false);
@@ -137,19 +173,25 @@ void Produktion_Label_DB_Drucken(const QString& labelTypes, const QString& partN
             printer.clearJob();
             return;
         }
+        warnUnprintable(types[i], lines);
         printer.Label_Commands = lines;
         printer.Label_Command_Count = int16_t(lines.size());
         int16_t sent = 6;
         printer.Produktion_Label_Druckbefehl(int16_t(counts[i]), sent);
         status = sent;
-        if (sent != 0)
+        if (sent != 0) {
             failed.push_back(types[i]);
+            if (!printer.lastJobError().isEmpty())
+                reasons << printer.lastJobError();
+        }
     }
     printer.clearJob();
     if (!failed.empty()) {
         // every type must have gone out: the job fails and names each type that did not
         errText = QStringLiteral("Fehler beim Ausführen des Label-Druckbefehls! (Label-Typ ") +
                   joined(failed, QStringLiteral(", ")) + QStringLiteral(")");
+        if (!reasons.isEmpty())
+            errText += kCrLf + reasons.join(kCrLf);
         status = 6;
     }
     resetLogoutCounter();

@@ -5,6 +5,7 @@
 #include "platform/codepage/codepage.h"
 #include "platform/serial/serial_port.h"
 #include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
 
 #include <QCoreApplication>
@@ -172,7 +173,13 @@ void LabelPrinter::closeSocket()
 
 void LabelPrinter::onSocketData()
 {
-    Printer_Reply += kiv::codepage::fromCp1252(m_socket->readAll());
+    // a printer that keeps sending cannot grow the reply: what lies past the bound is dropped
+    const QString got = kiv::codepage::fromCp1252(m_socket->readAll());
+    const qsizetype room = kSocketReplyMaxChars - Printer_Reply.size();
+    if (got.size() > room)
+        m_replyOverflow = true;
+    if (room > 0)
+        Printer_Reply += got.left(room);
     Printer_Reply_Tick = nowMs();
 }
 
@@ -194,11 +201,40 @@ QString LabelPrinter::collectSerial(bool needCr, bool* early)
     return text;
 }
 
-void LabelPrinter::waitSocketQuiet()
+bool LabelPrinter::waitSocketQuiet()
 {
+    const qint64 start = nowMs();
     // whole-millisecond ticks: one more than the quiet time makes sure it has passed
-    while (nowMs() - Printer_Reply_Tick <= kSocketQuietMs)
+    while (nowMs() - Printer_Reply_Tick <= kSocketQuietMs) {
+        if (m_replyOverflow || nowMs() - start >= kSocketReplyBoundMs)
+            return false;
         pump();
+    }
+    return !m_replyOverflow;
+}
+
+bool LabelPrinter::socketReplyComplete() const
+{
+    return Printer_Reply.endsWith(QLatin1Char('\r')) && Printer_Reply.contains(QLatin1Char('N')) &&
+           Printer_Reply.size() >= 13;
+}
+
+bool LabelPrinter::jobTaken()
+{
+    // the printer answers the status query only once it has read the job before it
+    Printer_Reply.clear();
+    m_replyOverflow = false;
+    if (!sendSocket(printerStatusQuery())) {
+        m_jobError = LNG_Get_Text(3843) + QStringLiteral("TCP-State = ") + QString::number(socketStateNumber());
+        return false;
+    }
+    const qint64 start = nowMs();
+    while (!socketReplyComplete() && !m_replyOverflow && socketConnected() && nowMs() - start < kJobTakenMs)
+        pump();
+    if (socketReplyComplete() && !m_replyOverflow && Printer_Reply.size() == 13)
+        return true;
+    m_jobError = LNG_Get_Text(3843) + (Printer_Reply.isEmpty() ? QStringLiteral("-") : Printer_Reply);
+    return false;
 }
 
 bool LabelPrinter::sendSocket(const QByteArray& data)
@@ -265,10 +301,12 @@ void LabelPrinter::Init_TCP_Interface_Drucker(const QString& hostText, int16_t& 
     // each line goes out when it is sent, so a printer that hangs up is seen at the next one
     m_socket->setSocketOption(QAbstractSocket::LowDelayOption, 1);
     Printer_Reply.clear();
+    m_replyOverflow = false;
     if (!sendSocket(printerStatusQuery()))
         return;
     Printer_Reply_Tick = nowMs();
-    waitSocketQuiet();
+    if (!waitSocketQuiet())
+        return;
     if (Printer_Reply.contains(QLatin1Char('N')) && Printer_Reply.size() >= 13)
         status = kPrinterReady;
 }
@@ -318,10 +356,15 @@ void LabelPrinter::Produktion_Printer_TCP_Label_Check(QString& errText, int16_t&
         return;
     }
     Printer_Reply.clear();
+    m_replyOverflow = false;
     sendSocket(printerStatusQuery());
     Printer_Reply_Tick = nowMs();
-    waitSocketQuiet();
+    const bool ended = waitSocketQuiet();
     const QString answer = Printer_Reply;
+    if (!ended) {
+        errText = LNG_Get_Text(3842) + answer;
+        return;
+    }
     if (!answer.endsWith(QLatin1Char('\r')) || !answer.contains(QLatin1Char('N')) || answer.size() < 13) {
         errText = QStringLiteral("[TCP] String vom Drucker ungültig (Länge, N, ...): ") + answer;
         return;
@@ -363,8 +406,11 @@ void LabelPrinter::clearJob()
 void LabelPrinter::Produktion_Label_Druckbefehl(int16_t copies, int16_t& status)
 {
     status = kPrinterNotReady;
-    if (m_busy)
+    m_jobError.clear();
+    if (m_busy) {
+        m_jobError = busyText();
         return;
+    }
     BusyScope busy(m_busy);
     const bool network = gProductionDruckerType == 1;
     const bool canSend = ((gProductionDruckerType == 0 && serialOpen()) || (network && socketConnected())) &&
@@ -375,10 +421,16 @@ void LabelPrinter::Produktion_Label_Druckbefehl(int16_t copies, int16_t& status)
         for (int i = 0; i < Label_Command_Count && size_t(i) < Label_Commands.size(); ++i) {
             const QByteArray bytes = kiv::codepage::toCp1252(Label_Commands[size_t(i)]);
             const bool ok = network ? sendSocket(bytes) : m_serial->write(bytes);
-            if (!ok)
+            if (!ok) {
+                if (network)
+                    m_jobError = QStringLiteral("TCP-State = ") + QString::number(socketStateNumber());
                 return;
+            }
         }
     }
+    // bytes in the socket's buffers are not yet printed: the printer must have read them
+    if (network && copies > 0 && !jobTaken())
+        return;
     status = kPrinterReady;
 }
 

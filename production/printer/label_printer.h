@@ -80,23 +80,38 @@ public:
     bool busy() const { return m_busy; }
     static QString busyText();
 
+    // Why the last job failed ("" after a job that went out).
+    QString lastJobError() const { return m_jobError; }
+
     // Waits of the checks (ms); the window's events run meanwhile.
     static constexpr int kSerialReplyMs = 500;
     static constexpr int kSocketQuietMs = 200;
     static constexpr int kConnectPolls = 20;
     static constexpr int kConnectPollMs = 50;
+    // A socket reply ends within this time even while the printer keeps sending.
+    static constexpr int kSocketReplyBoundMs = 1000;
+    // Characters of a socket reply kept; more make the reply invalid.
+    static constexpr int kSocketReplyMaxChars = 64;
+    // After a network job the printer must answer the status query within this time, or it
+    // did not take the job.
+    static constexpr int kJobTakenMs = 3000;
 
 private:
     void onSocketData();
     QString collectSerial(bool needCr, bool* early);
-    void waitSocketQuiet();
+    // true when the reply came to rest; false when the bound ended the wait first
+    bool waitSocketQuiet();
     bool sendSocket(const QByteArray& data);
+    bool socketReplyComplete() const;
+    bool jobTaken();
 
     std::unique_ptr<kiv::serial::SerialPort> m_serial;
     QTcpSocket* m_socket = nullptr;
     QString m_remoteHost;
     QString Printer_Reply;
     qint64 Printer_Reply_Tick = 0;
+    bool m_replyOverflow = false;
+    QString m_jobError;
     bool m_busy = false;
     // set by closeSocket: the socket counts as closed (0), not as dropped by the peer
     bool m_closedHere = true;

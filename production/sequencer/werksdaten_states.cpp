@@ -14,6 +14,7 @@
 #include "production/sequencer/special_routine_call.h"
 #include "production/station/production_station.h"
 #include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
 
 #include <cmath>
 
@@ -290,7 +291,11 @@ void stateWerksdatenFinish(ProduktionAutomatic& a)
             err.clear();
             if (Production_Ext_Label_Print(gFA.Label_Typ, gFA.Teilenummer, gFA.HW_Version, gFA.Fertigungsauftrag,
                                            gFA.Seriennummer, gFA.Label_Anzahl, err) != 0) {
-                fail(QStringLiteral("Fehler beim Loggen der Werksdaten: ") + kCrLf + err);
+                // the module is written and logged and counts in the order; the reprint button
+                // prints this module's label
+                gFA.Seriennummer_Geschrieben = gFA.Seriennummer;
+                fail(LNG_Get_Text(3848) + kCrLf + err);
+                A::noteLine(LNG_Get_Text(3849) + QString::number(gFA.Seriennummer) + LNG_Get_Text(3850));
                 return;
             }
         } else {

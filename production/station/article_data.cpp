@@ -55,16 +55,16 @@ int16_t loadFa(const QString& number, QString& errText)
         return status;
     }
     if (!gFA.Fertigungsauftrag.isEmpty()) {
-        int32_t count = 0;
+        // the modules of this part number and order already logged: the read sets Stueck_Geloggt
+        int32_t unused = 0;
         QString logErr;
-        const int16_t r = int16_t(DB_ADO_Read_Logdaten(0, gFA, gFA.Fertigungsauftrag, count, logErr).toInt());
+        const int16_t r = int16_t(DB_ADO_Read_Logdaten(0, gFA, gFA.Teilenummer, unused, logErr).toInt());
         if (r != 0) {
             errText = QStringLiteral("Fehler beim Laden der Anzahl bereits mit Werksdaten programmierter Module der "
                                      "Teilenummer ") +
                       gFA.Teilenummer;
             return r;
         }
-        gFA.Stueck_Geloggt = int32_t(count);
     } else {
         gFA.Stueck_Geloggt = 0;
     }
@@ -100,7 +100,7 @@ int16_t loadVa(const QString& number, QString& errText)
     auto& port = articleLogPort();
     if (!gVA.Auftrag.ANR.isEmpty()) {
         QString e;
-        const int16_t r = port.readProductionLog(0, gVA, QString(), e);
+        const int16_t r = port.readProductionLog(0, gVA, gVA.VA_Artikelnummer, e);
         if (r != 0) {
             errText = QStringLiteral("Fehler beim Laden der Anzahl bereits programmierter Module der Teilenummer ") +
                       gVA.Teilenummer;
@@ -121,13 +121,13 @@ int16_t loadVa(const QString& number, QString& errText)
         return bl;
     }
     QString e;
-    int16_t r = port.readProductionLog(11, gVA, QString(), e);
+    int16_t r = port.readProductionLog(11, gVA, gVA.VA_Artikelnummer, e);
     if (r != 0) {
         errText = QStringLiteral("Fehler beim Suchen von bereits programmierten Baugruppen");
         return r;
     }
     if (!gVA.Programmcode_Name.isEmpty()) {
-        r = port.readProductionLog(12, gVA, QString(), e);
+        r = port.readProductionLog(12, gVA, gVA.VA_Artikelnummer, e);
         if (r != 0) {
             errText = QStringLiteral("Fehler beim Suchen von bereits programmierten Baugruppen mit genau dieser s19-Datei");
             return r;

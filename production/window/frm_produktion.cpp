@@ -106,6 +106,8 @@ void frmProduktion::buildControls()
     auto* orderRow = new QHBoxLayout;
     cbAuftragNr = makeNamed<QComboBox>(this, "cbAuftragNr");
     cbAuftragNr->setEditable(true);
+    // the key handlers search what was typed: no completion puts other text in the box
+    cbAuftragNr->setCompleter(nullptr);
     cdOK = makeNamed<QPushButton>(this, "cdOK", QStringLiteral("OK"));
     cdAEAuftrag = makeNamed<QPushButton>(this, "cdAEAuftrag", QStringLiteral("AE Nummer"));
     frOpProgMode = makeNamed<QGroupBox>(this, "frOpProgMode");
@@ -315,7 +317,9 @@ void frmProduktion::buildControls()
 
     // order and article controls
     cbAuftragNr->setInsertPolicy(QComboBox::NoInsert);
-    // Enter goes to the key handlers only (the combo's own Enter handling would also choose an entry)
+    // Enter goes to the key handlers only (the combo's own Enter handling would also choose an
+    // entry); the keyboard delivers it to the combo, which hands it to its editor directly
+    cbAuftragNr->installEventFilter(this);
     cbAuftragNr->lineEdit()->installEventFilter(this);
     connect(cbAuftragNr->lineEdit(), &QLineEdit::textEdited, this, [this] { m_intake->cbAuftragNr_KeyUp(); });
     connect(cbAuftragNr, &QComboBox::activated, this, [this](int) {
@@ -323,11 +327,13 @@ void frmProduktion::buildControls()
     });
     connect(cdOK, &QPushButton::clicked, this, [this] { m_intake->cdOK_Click(); });
     cbVerkaufsartikel->setEditable(true);
+    cbVerkaufsartikel->setCompleter(nullptr);
     cbVerkaufsartikel->setInsertPolicy(QComboBox::NoInsert);
     connect(cbVerkaufsartikel, &QComboBox::activated, this, [this](int) {
         if (cbVerkaufsartikel->property("Tag").toString().isEmpty())
             m_articles->cbVerkaufsartikel_Click();
     });
+    cbVerkaufsartikel->installEventFilter(this);
     cbVerkaufsartikel->lineEdit()->installEventFilter(this);
     connect(cdFilter, &QPushButton::clicked, this, [this] {
         resetIdle();
@@ -1039,11 +1045,11 @@ bool frmProduktion::eventFilter(QObject* watched, QEvent* event)
     if (event->type() == QEvent::KeyPress) {
         const int key = static_cast<QKeyEvent*>(event)->key();
         const bool enter = key == Qt::Key_Return || key == Qt::Key_Enter;
-        if (enter && watched == cbAuftragNr->lineEdit()) {
+        if (enter && (watched == cbAuftragNr || watched == cbAuftragNr->lineEdit())) {
             m_intake->cbAuftragNr_KeyPress(13);
             return true;
         }
-        if (enter && watched == cbVerkaufsartikel->lineEdit()) {
+        if (enter && (watched == cbVerkaufsartikel || watched == cbVerkaufsartikel->lineEdit())) {
             m_articles->cbVerkaufsartikel_KeyPress(13);
             return true;
         }

@@ -106,9 +106,36 @@ void TcpPrinterSim::onConnection()
     }
 }
 
+void TcpPrinterSim::talk(QTcpSocket* s)
+{
+    // a stream without an end: chunks of status-like text, never a CR
+    auto* t = new QTimer(s);
+    connect(t, &QTimer::timeout, this, [this, s] {
+        if (s->state() != QAbstractSocket::ConnectedState || s->bytesToWrite() > 65536)
+            return;
+        const QByteArray chunk(256, 'N');
+        s->write(chunk);
+        talked_ += chunk.size();
+    });
+    t->start(2);
+}
+
 void TcpPrinterSim::onData(QTcpSocket* s)
 {
-    const QList<QByteArray> replies = model_.feed(s->readAll());
+    if (stopReadingAfter_ > 0 && answered_ >= stopReadingAfter_) {
+        // what arrives stays in the buffers: the sender's socket fills
+        s->setReadBufferSize(1);
+        return;
+    }
+    const QByteArray data = s->readAll();
+    read_ += data.size();
+    const QList<QByteArray> replies = model_.feed(data);
+    answered_ += int(replies.size());
+    if (model_.reply() == LabelPrinterModel::Reply::KeepTalking) {
+        if (!replies.isEmpty() && !s->findChild<QTimer*>())
+            talk(s);
+        return;
+    }
     if (closeAfterLines_ > 0 && model_.jobLines().size() >= closeAfterLines_) {
         closeConnections();
         return;

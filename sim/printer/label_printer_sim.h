@@ -2,7 +2,8 @@
 // status (character 7 "N" ready, "Y" a label waiting) and records every job line. One device
 // model behind a pseudo-terminal (serial printer) or a listener on 127.0.0.1 (network
 // printer). Knobs make it silent, slow, answer 14 characters, leave out every "N", answer a
-// lower-case "y", or close the connection.
+// lower-case "y", or close the connection; the network printer can also keep sending after a
+// status query, or stop reading once it has answered a number of status queries.
 #pragma once
 
 #include "sim/pty/pty_pair.h"
@@ -20,7 +21,7 @@ namespace kiv::sim {
 
 class LabelPrinterModel {
 public:
-    enum class Reply { Normal, Silent, Slow, Long14, NoN, LowerY, CloseConnection };
+    enum class Reply { Normal, Silent, Slow, Long14, NoN, LowerY, CloseConnection, KeepTalking };
 
     static QByteArray statusQuery() { return QByteArray("\x1bz\r\n"); }
     static constexpr int kSlowMs = 600;
@@ -79,6 +80,12 @@ public:
     void closeConnections();
     // Closes the connection once that many job lines have arrived (0: never).
     void setCloseAfterJobLines(int lines) { closeAfterLines_ = lines; }
+    // Reads nothing more once it has answered that many status queries (0: reads always).
+    void setStopReadingAfterQueries(int queries) { stopReadingAfter_ = queries; }
+    // Bytes sent by the printer while it keeps talking.
+    qint64 talkedBytes() const { return talked_; }
+    // Bytes read from the program.
+    qint64 readBytes() const { return read_; }
 
 private:
     void onConnection();
@@ -86,8 +93,13 @@ private:
     QTcpServer* server_ = nullptr;
     QList<QTcpSocket*> clients_;
     LabelPrinterModel model_;
+    void talk(QTcpSocket* s);
     int accepted_ = 0;
     int closeAfterLines_ = 0;
+    int stopReadingAfter_ = 0;
+    int answered_ = 0;
+    qint64 talked_ = 0;
+    qint64 read_ = 0;
 };
 
 } // namespace kiv::sim

@@ -93,8 +93,37 @@ int main(int argc, char** argv)
             printer.Join_Label_Commands(QStringLiteral("^FO50,%1^A0N,30,30^FDzeile %1^FS").arg(i));
         printer.Produktion_Label_Druckbefehl(2, status);
     });
-    std::printf("label job of 2 x 40 lines over TCP: median %.1f ms, worst %.1f ms (no bound; sent without waiting)\n",
+    std::printf("label job of 2 x 40 lines over TCP: median %.1f ms, worst %.1f ms (no bound; ends with the printer's "
+                "status answer)\n",
                 job.median, job.worst);
+
+    // a printer that keeps sending after the status query
+    tcpSim.model().setReply(kiv::sim::LabelPrinterModel::Reply::KeepTalking);
+    const Figures talking = measure(3, [&] {
+        QString err;
+        printer.Produktion_Printer_TCP_Label_Check(err, status);
+    });
+    std::printf("network status check against a printer that keeps sending: median %.1f ms, worst %.1f ms (bound %d ms)\n",
+                talking.median, talking.worst, LabelPrinter::kSocketReplyBoundMs);
+    tcpSim.model().setReply(kiv::sim::LabelPrinterModel::Reply::Normal);
+
+    // a printer that answered the probe and then reads nothing
+    {
+        kiv::sim::TcpPrinterSim deaf;
+        INI_Write_Key("Production", "ProductionTcpDruckerPort", QString::number(deaf.port()));
+        LabelPrinter p;
+        p.Init_TCP_Interface_Drucker(QStringLiteral("127.0.0.1"), status);
+        deaf.setStopReadingAfterQueries(1);
+        const Figures notTaken = measure(1, [&] {
+            p.clearJob();
+            for (int i = 0; i < 40; ++i)
+                p.Join_Label_Commands(QStringLiteral("^FO50,%1^A0N,30,30^FDzeile %1^FS").arg(i));
+            p.Produktion_Label_Druckbefehl(1, status);
+        });
+        std::printf("label job a printer does not read: %.0f ms, status %d (time-out %d ms)\n", notTaken.median,
+                    status, LabelPrinter::kJobTakenMs);
+        INI_Write_Key("Production", "ProductionTcpDruckerPort", QString::number(port));
+    }
 
     printer.closeSocket();
     const Figures giveUp = measure(3, [&] { printer.Init_TCP_Interface_Drucker(QStringLiteral("no-such-printer"), status); });

@@ -1,4 +1,5 @@
 // Reading sales articles from the factory store on every back-end.
+#include "shell/texts/lng.h"
 #include "factorydb/verkaufsartikel_read.h"
 #include "tests/factorydb/factory_fixture.h"
 
@@ -131,8 +132,9 @@ TEST_P(ArticleRead, OtherModesOpenAndCloseAndTheOrderModeNeedsItsStores)
     QString err;
     EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(9, rec, "0", err), 0);
     // no order cache and no ERP configured
-    EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(2, rec, "0", err), 3);
-    EXPECT_EQ(err, "setting ErpStore is empty");
+    EXPECT_EQ(DB_ADO_Produktion_Read_Verkaufsartikel(2, rec, "0", err), 8);
+    EXPECT_EQ(err, LNG_Get_Text(3840));
+    EXPECT_TRUE(err.contains("[Production]") && err.contains("ErpStore")) << err.toStdString();
 }
 
 TEST_P(ArticleRead, AMissingStoreShowsTheNotFoundBox)

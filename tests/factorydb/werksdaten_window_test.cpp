@@ -17,6 +17,7 @@
 #include "shell/main/wiring.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"
+#include "tests/common/keyboard.h"
 #include "tests/common/test_paths.h"
 #include "tests/factorydb/factory_fixture.h"
 #include "tests/common/all_state.h"
@@ -261,11 +262,11 @@ TEST_P(FactoryWindowTest, OpensWithTheListAndTheLastPartNumber)
 
     // typed search: no match gives the not-found text
     w->cdClearFilter->click();
-    w->cbProducts->setEditText("zzz");
-    QTest::keyClick(w->cbProducts->lineEdit(), Qt::Key_Return);
+    kivtest::typeIntoCombo(w->cbProducts, "zzz");
+    kivtest::pressOnWindow(w->cbProducts, Qt::Key_Return);
     EXPECT_TRUE(boxTexts().contains(LNG_Get_Text(1451)));
-    w->cbProducts->setEditText("alp");
-    QTest::keyClick(w->cbProducts->lineEdit(), Qt::Key_Return);
+    kivtest::typeIntoCombo(w->cbProducts, "alp");
+    kivtest::pressOnWindow(w->cbProducts, Qt::Key_Enter);
     EXPECT_EQ(w->tbTNR[1]->text(), "A1");
 }
 

@@ -17,6 +17,8 @@
 #include "tests/common/test_paths.h"
 #include "tests/factorydb/store_kit.h"
 
+#include "shell/texts/lng.h"
+
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <gtest/gtest.h>
@@ -150,26 +152,27 @@ TEST_P(LabelJobTest, CountsAndTypesDecideWhatIsSent)
         QString types, counts;
         int16_t status;
         QString text;
-        int queries;
+        int queries;       // before the job
         QStringList lines;
+        int sentTypes;     // types sent: the network printer is asked once more after each
     };
     const QStringList t1 = type1("42");
     const QStringList t2 = type2();
     const Case cases[] = {
-        {"1;2", "2;1", 0, "", 1, t1 + t1 + t2},
+        {"1;2", "2;1", 0, "", 1, t1 + t1 + t2, 2},
         {"1;2", "2", 6, "Label-Typ=1;2 oder Anzahl=2 haben ungleiche Anzahl an Argumenten!", 0, {}},
         {"1", "0", 0, "", 0, {}},
-        {"1;2", "0;0", 0, "", 1, {}},
+        {"1;2", "0;0", 0, "", 1, {}, 0},
         {"1;2", "2;x", 3, "Kein numerischer Wert im Label-String 2;x bei x", 0, {}},
-        {"1;2", "1;2;", 0, "", 1, t1 + t2 + t2},
-        {"1;2;", " 1 ; 1 ", 0, "", 1, t1 + t2},
+        {"1;2", "1;2;", 0, "", 1, t1 + t2 + t2, 2},
+        {"1;2;", " 1 ; 1 ", 0, "", 1, t1 + t2, 2},
         {"1;2", "", 3, "Keine Angabe im Label-String für 'Get_Label_Arr()'", 0, {}},
         {"", "1", 3, "Keine Angabe im Label-String für 'Get_Label_Arr()'", 0, {}},
         {"1;;2", "1;1;1", 3, "Kein numerischer Wert im Label-String 1;;2 bei ", 0, {}},
         {"1", "1;1", 6, "Label-Typ=1 oder Anzahl=1;1 haben ungleiche Anzahl an Argumenten!", 0, {}},
         {"1", "-1", 0, "", 0, {}},
         {"4", "1", 3, "Keine Druckerkommandos für Labeltyp 4 gefunden!", 1, {}},
-        {"1;9", "1;1", 3, "Keine Druckerkommandos für Labeltyp 9 gefunden!", 1, t1},
+        {"1;9", "1;1", 3, "Keine Druckerkommandos für Labeltyp 9 gefunden!", 1, t1, 1},
     };
     for (const Case& c : cases) {
         model().clear();
@@ -180,7 +183,7 @@ TEST_P(LabelJobTest, CountsAndTypesDecideWhatIsSent)
         const std::string what = (c.types + " / " + c.counts).toStdString();
         EXPECT_EQ(status, c.status) << what;
         EXPECT_EQ(err, c.text) << what;
-        EXPECT_EQ(model().statusQueries(), c.queries) << what;
+        EXPECT_EQ(model().statusQueries(), c.queries + (GetParam() == 1 ? c.sentTypes : 0)) << what;
         EXPECT_EQ(model().jobLines(), c.lines) << what;
     }
     EXPECT_EQ(variable("KIV_ANR"), "FA123456");
@@ -227,14 +230,47 @@ class LabelJobNetwork : public LabelJobTest {};
 
 TEST_P(LabelJobNetwork, AFailedTypeFailsTheJobAndIsNamed)
 {
-    // the printer hangs up after the first type's lines: the second type cannot be sent
+    // the printer took the first type and hangs up within the second one's lines
     int16_t status = -1;
     QString err;
-    tcpSim.setCloseAfterJobLines(4);
+    tcpSim.setCloseAfterJobLines(6);
     Produktion_Label_DB_Drucken("1;2", "4711", "03", "FA1", 7, "1;1", err, status);
     EXPECT_NE(status, 0);
-    EXPECT_EQ(err, "Fehler beim Ausführen des Label-Druckbefehls! (Label-Typ 2)");
-    EXPECT_EQ(model().jobLines(), type1("7"));
+    EXPECT_TRUE(err.startsWith("Fehler beim Ausführen des Label-Druckbefehls! (Label-Typ 2)\r\n")) << err.toStdString();
+    EXPECT_EQ(model().jobLines().mid(0, 4), type1("7"));
+}
+
+TEST_P(LabelJobNetwork, AJobThePrinterDoesNotReadFailsWithTheReason)
+{
+    // the printer answers the check before the job, then reads nothing
+    tcpSim.setStopReadingAfterQueries(2);
+    int16_t status = -1;
+    QString err;
+    Produktion_Label_DB_Drucken("1", "4711", "03", "FA1", 7, "1", err, status);
+    EXPECT_EQ(status, 6);
+    EXPECT_EQ(err, "Fehler beim Ausführen des Label-Druckbefehls! (Label-Typ 1)\r\n" + LNG_Get_Text(3843) + "-");
+    EXPECT_TRUE(model().jobLines().isEmpty());
+}
+
+TEST_P(LabelJobTest, ACharacterTheCodePageLacksIsNamedWithItsLine)
+{
+    line(5, 1, "^XA");
+    line(5, 2, QString::fromUtf8("^FDGrenze \xce\xa9 5 \xe2\x82\xac"));
+    line(5, 3, QString::fromUtf8("^FD\xe2\x86\x92\xce\xa9"));
+    QString err;
+    int16_t status = -1;
+    Produktion_Label_DB_Drucken("5", "4711", "03", "FA1", 7, "1", err, status);
+    settle(100);
+    EXPECT_EQ(status, 0) << err.toStdString();
+    const QString lead = LNG_Get_Text(3844) + "5" + LNG_Get_Text(3845);
+    EXPECT_EQ(paneText(),
+              lead + "2" + LNG_Get_Text(3846) + QString::fromUtf8("'\xce\xa9' (U+03A9)") + LNG_Get_Text(3847) +
+                  QString::fromUtf8("^FDGrenze \xce\xa9 5 \xe2\x82\xac\r\n") + lead + "3" + LNG_Get_Text(3846) +
+                  QString::fromUtf8("'\xe2\x86\x92' (U+2192), '\xce\xa9' (U+03A9)") + LNG_Get_Text(3847) +
+                  QString::fromUtf8("^FD\xe2\x86\x92\xce\xa9\r\n"))
+        << "the euro sign has a byte and is not named";
+    ASSERT_EQ(model().jobLines().size(), 3);
+    EXPECT_EQ(model().jobLines()[2], "^FD??") << "the job still goes out";
 }
 
 TEST_P(LabelJobTest, LabelCountBoxIsCheckedOnlyWhenEdited)

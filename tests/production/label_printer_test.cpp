@@ -4,6 +4,7 @@
 #include "production/printer/label_printer.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
 #include "sim/printer/label_printer_sim.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
@@ -288,6 +289,70 @@ TEST_F(LabelPrinterTest, JobLinesGoOutInOrderOnTheConfiguredKind)
         EXPECT_EQ(model.jobLines()[0], QString::fromUtf8("line 0 \xc3\xa4\xc3\x9f"));
         EXPECT_EQ(model.jobLines()[150], "line 0 äß");
         EXPECT_EQ(model.jobLines()[299], "line 149 äß");
+    }
+}
+
+TEST_F(LabelPrinterTest, APrinterThatKeepsSendingEndsTheWaitAsNotReady)
+{
+    int16_t status = -1;
+    printer.Init_TCP_Interface_Drucker("127.0.0.1", status);
+    ASSERT_EQ(status, 0);
+    // after the status query the printer sends without end and without a CR
+    tcpSim.model().setReply(Reply::KeepTalking);
+    for (int round = 0; round < 2; ++round) {
+        QString err;
+        printer.Produktion_Printer_TCP_Label_Check(err, status);
+        EXPECT_EQ(status, 6);
+        ASSERT_TRUE(err.startsWith(LNG_Get_Text(3842))) << err.toStdString();
+        EXPECT_LE(err.size() - LNG_Get_Text(3842).size(), LabelPrinter::kSocketReplyMaxChars)
+            << "the reply is kept to its bound";
+    }
+    EXPECT_GT(tcpSim.talkedBytes(), 0);
+    // a probe against it gives up as well
+    LabelPrinter other;
+    other.Init_TCP_Interface_Drucker("127.0.0.1", status);
+    EXPECT_EQ(status, 6);
+}
+
+TEST_F(LabelPrinterTest, AJobCountsAsPrintedOnlyWhenThePrinterTookIt)
+{
+    gProductionDruckerType = 1;
+    struct Case {
+        const char* name;
+        int lines;
+        int lineLength;
+        bool reads;        // the printer reads the job
+        int16_t status;
+    };
+    const Case cases[] = {
+        {"reading printer", 20, 40, true, 0},
+        {"printer stops reading, small job", 20, 40, false, 6},
+        {"printer stops reading, 1 MB job", 16, 65536, false, 6},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        kiv::sim::TcpPrinterSim sim;
+        INI_Write_Key("Production", "ProductionTcpDruckerPort", QString::number(sim.port()));
+        LabelPrinter p;
+        int16_t status = -1;
+        p.Init_TCP_Interface_Drucker("127.0.0.1", status);
+        ASSERT_EQ(status, 0);
+        if (!c.reads)
+            sim.setStopReadingAfterQueries(1);   // it answered the probe, then reads nothing
+        for (int i = 0; i < c.lines; ++i)
+            p.Join_Label_Commands(QString(c.lineLength, QLatin1Char('x')) + QString::number(i));
+        p.Produktion_Label_Druckbefehl(1, status);
+        EXPECT_EQ(status, c.status);
+        if (c.status == 0) {
+            EXPECT_TRUE(p.lastJobError().isEmpty());
+            settle(50);
+            EXPECT_EQ(sim.model().jobLines().size(), c.lines);
+            EXPECT_EQ(sim.model().statusQueries(), 2) << "the probe and the one after the job";
+        } else {
+            EXPECT_FALSE(p.lastJobError().isEmpty());
+            EXPECT_TRUE(sim.model().jobLines().isEmpty());
+        }
+        p.closeSocket();
     }
 }
 

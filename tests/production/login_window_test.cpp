@@ -13,6 +13,7 @@
 #include "sim/scanner/scanner_sim.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/scanner_pty.h"
+#include "tests/common/keyboard.h"
 #include "tests/common/recorders.h"
 
 #include <QCheckBox>
@@ -167,6 +168,43 @@ TEST_F(LoginWindow, ManualLoginRefusalsRevealNoPassword)
     ASSERT_NE(w, nullptr);
     EXPECT_EQ(gUser.UserID, "007");
     EXPECT_TRUE(gProductionLoginUserPassword.isEmpty()) << "outside maker mode nothing is remembered";
+}
+
+TEST_F(LoginWindow, ReturnInTheUserBoxSearchesTheNameAndInThePasswordLogsIn)
+{
+    makeOperators(standardOperators());
+    frmLogin* l = openLogin();
+    ASSERT_NE(l, nullptr);
+    child<QCheckBox>(l, "chManuallyLogin")->setChecked(true);
+    auto* users = child<QComboBox>(l, "cbUsers");
+    auto* pw = child<QLineEdit>(l, "tbPassword");
+    struct Case {
+        const char* typed;
+        Qt::Key key;
+        int chosen;  // the id of the operator chosen afterwards, -1 for none
+        const char* message;
+    };
+    const Case cases[] = {
+        {"niemand", Qt::Key_Return, -1, "Benutzer wurde nicht gefunden"},
+        {"kraf", Qt::Key_Enter, 2, ""},
+        {"MEIST", Qt::Key_Return, 7, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        users->setCurrentIndex(-1);
+        kivtest::typeIntoCombo(users, QString::fromLatin1(c.typed));
+        kivtest::pressOnWindow(users, c.key);
+        EXPECT_EQ(users->currentIndex() < 0 ? -1 : users->currentData().toInt(), c.chosen);
+        if (*c.message)
+            EXPECT_EQ(l->message(), QString::fromUtf8(c.message));
+        EXPECT_EQ(frmProduktion_Instance(), nullptr) << "the name search alone logs nobody in";
+    }
+    // Return in the password box logs the chosen operator in
+    kivtest::clickOnWindowAt(pw);
+    kivtest::typeOnWindow(pw, QStringLiteral("Geheim-007"));
+    kivtest::pressOnWindow(pw, Qt::Key_Return);
+    ASSERT_NE(waitProduction(), nullptr);
+    EXPECT_EQ(gUser.UserID, "007");
 }
 
 TEST_F(LoginWindow, MakerModeRemembersTheLoginProtected)

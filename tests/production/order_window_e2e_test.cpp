@@ -9,6 +9,7 @@
 #include "production/screenshot/production_screenshot.h"
 #include "production/window/frm_produktion.h"
 #include "shell/main/wiring.h"
+#include "tests/common/keyboard.h"
 #include "tests/factorydb/erp_kit.h"
 #include "tests/factorydb/store_kit.h"
 #include "tests/production/login_fixture.h"
@@ -137,8 +138,8 @@ protected:
     {
         auto* combo = w->findChild<QComboBox*>(QStringLiteral("cbAuftragNr"));
         ASSERT_TRUE(combo && combo->isEnabled());
-        combo->setEditText(order);
-        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        kivtest::typeIntoCombo(combo, order);
+        kivtest::pressOnWindow(combo, Qt::Key_Return);
     }
     QString cell(frmProduktion* w, int row)
     {

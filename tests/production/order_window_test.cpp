@@ -5,6 +5,7 @@
 #include "production/production_windows.h"
 #include "production/window/frm_produktion.h"
 #include "shell/main/wiring.h"
+#include "tests/common/keyboard.h"
 #include "tests/production/production_fixture.h"
 
 #include <QCheckBox>
@@ -76,13 +77,13 @@ TEST_F(OrderControls, FilterBoxShowsWithTheCheckBoxAndRebuildsTheList)
 TEST_F(OrderControls, EnterInTheArticleComboSearchesAndLoads)
 {
     auto* combo = child<QComboBox>("cbVerkaufsartikel");
-    combo->setEditText(QStringLiteral("Steuergerät 7"));
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    kivtest::typeIntoCombo(combo, QStringLiteral("Steuergerät 7"));
+    kivtest::pressOnWindow(combo, Qt::Key_Return);
     EXPECT_EQ(gVA.VA_Artikelnummer, "VA500007");
     EXPECT_EQ(combo->currentIndex(), 7);
     EXPECT_EQ(gProductionVAIndex, 7);
-    combo->setEditText(QStringLiteral("VA5"));
-    QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+    kivtest::typeIntoCombo(combo, QStringLiteral("VA5"));
+    kivtest::pressOnWindow(combo, Qt::Key_Enter);
     ASSERT_FALSE(boxes().empty());
     EXPECT_EQ(boxes().back().text, "Geben Sie mindestens 4 Zeichen ein!");
 }

@@ -10,6 +10,9 @@
 #include "production/station/article_data.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "factorydb/logdb/run_log.h"
+#include "production/printer/label_job.h"
 #include "sim/printer/label_printer_sim.h"
 #include "tests/factorydb/store_kit.h"
 #include "tests/production/sequencer_fixture.h"
@@ -168,8 +171,9 @@ TEST_F(Werksdaten, AModuleOfTheOrderIsWrittenComparedLoggedAndLabelled)
     EXPECT_NE(std::find(view.progressSteps.begin(), view.progressSteps.end(), 100), view.progressSteps.end());
     EXPECT_EQ(view.progress, 0);
     settle();
-    // the start of the item and the label job each ask the printer
-    EXPECT_EQ(printer.model().statusQueries(), 2);
+    // the start of the item and the label job each ask the printer, and the job's end is
+    // asked once more: the printer answers only once it has read the job
+    EXPECT_EQ(printer.model().statusQueries(), 3);
     EXPECT_EQ(printer.model().jobLines(), (QStringList{"^XA", "^FD100000", "^SN1001", "^XZ"}));
     EXPECT_TRUE(view.calls.contains("YES")) << view.calls.join(",").toStdString();
 
@@ -214,6 +218,99 @@ TEST_F(Werksdaten, AnOrderOfALoggedPartNumberStartsAfterItsHighestLoggedSerial)
     EXPECT_EQ(moduleNow().serial, 1005u);
     EXPECT_EQ(moduleNow().order, "FA250001");
     EXPECT_EQ(loggedRows(1005), 1);
+}
+
+// The load counts the order's logged modules by part number, from the log store or from the
+// old per-part file; a full order then refuses a new module from its first item on.
+TEST_F(Werksdaten, AFullOrderCountsItsLoggedModulesAndRefusesANewOneAtOnce)
+{
+    for (const bool oldFile : {false, true}) {
+        SCOPED_TRACE(oldFile ? "old per-part file" : "log store");
+        kivtest::ScratchDir where;
+        kivtest::factory::TestStore factory, central;
+        QString err;
+        ASSERT_TRUE(factory.create(Backend::Sqlite, where, QStringLiteral("factory"), err)) << err.toStdString();
+        ASSERT_TRUE(central.create(Backend::Sqlite, where, QStringLiteral("log"), err)) << err.toStdString();
+        insert(factory, "Werksdaten", {{"Teilenummer", "100000"}, {"Zeichnungsnummer", "Z-100"}, {"Bezeichnung", "Platine 0"},
+                                       {"HW_Version", "A"}, {"Modulname", "Modul 100000"}, {"Baudrate", 5},
+                                       {"Bootloader_ID", 0x1FFFFFF0}, {"Bootloader_ID_ext", 2},
+                                       {"Bootloader_ID_NIBBLE", 0}, {"Geraetetypnummer", 3}, {"Trace_Codes", 0}});
+        gWerksdatenbank_Path = factory.setting();
+        gLogdatenbank_Path = central.setting();
+        gLogdatenbankOldPath = where.file("old");
+        QDir().mkpath(gLogdatenbankOldPath);
+        // three modules of the order and one of another order under the same part number
+        const std::pair<const char*, int> runs[] = {{"FA250001", 1001}, {"FA250001", 1002}, {"FA240009", 1003},
+                                                    {"FA250001", 1004}};
+        if (oldFile) {
+            const QString path = kiv::factorydb::logdb::oldLogFilePath(QStringLiteral("100000"));
+            ASSERT_TRUE(kivtest::factory::makeSqliteFile(path, kivtest::factory::schemaScript("oldlog", Backend::Sqlite), err))
+                << err.toStdString();
+            for (const auto& [order, serial] : runs)
+                ASSERT_TRUE(kivtest::production::runScript(
+                    path, kivtest::production::sourcePath("tests/production/empty.sql"),
+                    {QStringLiteral("INSERT INTO \"WerksdatenLog\" (\"Teilenummer\", \"Fertigungsauftrag\", "
+                                    "\"Seriennummer\", \"Stueck\") VALUES ('100000', '%1', %2, 3)")
+                         .arg(QLatin1String(order))
+                         .arg(serial)}));
+        } else {
+            for (const auto& [order, serial] : runs)
+                insert(central, "Baugruppen", {{"TNR", "100000"}, {"ANR", order}, {"TestArt", "Manuell"}, {"IDNR", serial},
+                                               {"TraceID", 0}, {"Retest", 0}, {"Stueck", 3},
+                                               {"Pruefdatum", "2026-12-01 10:00:00"}});
+        }
+        gFA = WERKSDATEN_STR{};
+        gFA_Mode = 1;
+        gFA.Fertigungsauftrag = QStringLiteral("FA250001");
+        gFA.Stueck = 3;   // the order of 3 pieces, taken by the order intake
+        ASSERT_EQ(Load_Article_Data(QStringLiteral("100000"), 1, err), 0) << err.toStdString();
+        EXPECT_EQ(gFA.Stueck_Geloggt, 3) << "the modules of this order, not of the other one";
+        EXPECT_EQ(gFA.Fertigungsauftrag, "FA250001");
+        EXPECT_EQ(gFA.Stueck, 3);
+
+        view.lines.clear();
+        startBus({module(77)});
+        start();
+        run();
+        EXPECT_TRUE(view.text().contains("Es können nur bereits programmierte Module nochmals programmiert werden!"))
+            << view.text().toStdString();
+        EXPECT_TRUE(moduleNow().partNumber.isEmpty()) << "the new module is not written";
+        bus.reset();
+    }
+}
+
+// A label that cannot be printed after the log row: the error names the label, the module
+// keeps its count and the reprint prints its label.
+TEST_F(Werksdaten, ALabelFailingAfterTheLogRowIsSaidAndCanBeReprinted)
+{
+    startBus({module(77)});
+    printerOn();
+    // the printer answers the probe, the start's and the job's checks, then reads nothing
+    printer.setStopReadingAfterQueries(3);
+    start();
+    run();
+    const QString pane = view.text();
+    ASSERT_FALSE(view.redLines().isEmpty()) << pane.toStdString();
+    const QString red = view.redLines().join(QString());
+    EXPECT_TRUE(red.startsWith(LNG_Get_Text(3848) + "\r\nFehler beim Ausführen des Label-Druckbefehls! (Label-Typ 1)"))
+        << red.toStdString();
+    EXPECT_FALSE(pane.contains("Fehler beim Loggen der Werksdaten")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains(LNG_Get_Text(3849) + "1001" + LNG_Get_Text(3850))) << pane.toStdString();
+    EXPECT_FALSE(pane.contains("Schreiben der Werksdaten erfolgreich beendet!"));
+    EXPECT_EQ(loggedRows(1001), 1);
+    EXPECT_EQ(gFA.Stueck_Geloggt, 1) << "the logged module counts in the order";
+    EXPECT_EQ(gFA.Seriennummer_Geschrieben, 1001);
+    EXPECT_TRUE(printer.model().jobLines().isEmpty());
+
+    // the printer back: the reprint gives this module's label
+    printer.closeConnections();
+    printer.setStopReadingAfterQueries(0);
+    printerOn();
+    ReprintMemory memory;
+    int16_t edited = 0;
+    Label_Reprint(memory, edited, QString());
+    settle();
+    EXPECT_EQ(printer.model().jobLines(), (QStringList{"^XA", "^FD100000", "^SN1001", "^XZ"}));
 }
 
 TEST_F(Werksdaten, RefusalsLeaveTheModuleUnwritten)

@@ -4,6 +4,9 @@
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"
 #include "tests/production/production_fixture.h"
+#include "shell/main/wiring.h"
+#include "shell/settings/settings.h"
+#include "tests/factorydb/store_kit.h"
 
 namespace {
 
@@ -95,6 +98,55 @@ TEST_F(Station, VaLoadTakesTheArticlesBootloaderWiringAndKeepsTheFactoryOnes)
     EXPECT_EQ(gVA.RM_HWBLPin_Orig, "7");
     EXPECT_EQ(productionStation().gHWVersionList, (QStringList{"A", "B", "C"}));
     EXPECT_EQ(modes, (std::vector<int16_t>{11})) << "no order: no count; no S19 file: no file count";
+}
+
+// The VA load asks the real log store by the article number: the modules of the order, the
+// article's earlier orders and whether this S19 build was used before.
+TEST_F(Station, VaLoadReadsTheLogOfTheArticle)
+{
+    makeFactoryStore(3);
+    ASSERT_TRUE(kivtest::production::runScript(
+        factoryFile, kivtest::production::sourcePath("tests/production/empty.sql"),
+        {"UPDATE \"Verkaufsartikel\" SET \"HW_Version\" = 'A', \"Programmcode_Name\" = 'prog.s19', "
+         "\"Programmcode_DateTime\" = '01.12.2026 10:00:00'"}));
+    kivtest::ScratchDir where;
+    kivtest::factory::TestStore log;
+    QString err;
+    ASSERT_TRUE(log.create(kivtest::factory::Backend::Sqlite, where, QStringLiteral("log"), err)) << err.toStdString();
+    gLogdatenbank_Path = log.setting();
+    auto run = [&](const char* tnr, const char* anr, int idnr) {
+        ASSERT_TRUE(log.insert("Baugruppen", {{"TNR", tnr}, {"ANR", anr}, {"IDNR", idnr}, {"Retest", 0}, {"Stueck", 10},
+                                              {"TestArt", "Programmieren"}, {"Pruefdatum", "2026-12-01 10:00:00"},
+                                              {"TraceID", 0}},
+                               err))
+            << err.toStdString();
+    };
+    run("VA500001", "VA260001", 1001);
+    run("VA500001", "VA260001", 1002);
+    run("VA500002", "VA260001", 1003);   // another article under the same order number
+    ASSERT_TRUE(log.insert("SWDaten", {{"TNR", "VA500001"}, {"ANR", "VA260001"}, {"WertName", "Programmcode_DateTime"},
+                                       {"Wert", "01.12.2026 10:00:00"}, {"Datum", "2026-12-01 10:00:00"},
+                                       {"Aenderung", 0}, {"TestArt", "Programmieren"}},
+                           err))
+        << err.toStdString();
+    kiv::wiring::wireProduction();
+    kiv::wiring::wireSequencer();
+    struct Case {
+        const char* article;
+        int32_t programmed;
+        bool history;
+        int16_t usedBefore;
+    };
+    const Case cases[] = {{"VA500001", 2, true, 1}, {"VA500000", 0, false, 0}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.article);
+        gVA = VERKAUFSARTIKEL_STR{};
+        gVA.Auftrag.ANR = QStringLiteral("VA260001");
+        ASSERT_EQ(Load_Article_Data(QString::fromLatin1(c.article), 0, err), 0) << err.toStdString();
+        EXPECT_EQ(gVA.Programmed_Count, c.programmed);
+        EXPECT_EQ(gVA.Prog_History.startsWith("VA260001\t"), c.history) << gVA.Prog_History.toStdString();
+        EXPECT_EQ(gVA.Program_Used_Before, c.usedBefore);
+    }
 }
 
 TEST_F(Station, VaArticleWhosePartNumberIsMissingMustBeUpdatedFirst)

@@ -9,6 +9,7 @@
 #include "shell/shell_globals.h"
 #include "production/window/frm_produktion.h"
 #include "shell/main/wiring.h"
+#include "tests/common/keyboard.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/va_run_fixture.h"
 #include "tests/common/recorders.h"
@@ -88,8 +89,8 @@ public:
     {
         auto* combo = w->findChild<QComboBox*>(QStringLiteral("cbAuftragNr"));
         ASSERT_TRUE(combo && combo->isEnabled());
-        combo->setEditText(order);
-        QTest::keyClick(combo->lineEdit(), Qt::Key_Return);
+        kivtest::typeIntoCombo(combo, order);
+        kivtest::pressOnWindow(combo, Qt::Key_Return);
     }
     QString label(frmProduktion* w, const char* name)
     {
