@@ -10,6 +10,7 @@
 #include "shell/texts/lng.h"
 #include "tests/projects/zip_fixture.h"
 
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -288,6 +289,9 @@ constexpr int64_t kMiB = 1024 * 1024;
 TEST_P(ImportBombTest, IsRefusedAndLeavesNothing)
 {
     const BombCase& c = GetParam();
+    if (c.textId == kImportNoSpaceText
+        && QStorageInfo(projects).bytesAvailable() > int64_t(c.copies) * c.declaredEach)
+        GTEST_SKIP() << "the disk has more room than the archive declares";
     gAppPath = tmp.path();
     ASSERT_EQ(INI_Write_Key("General", "ProjectImportMaxMB",
                             *c.limitMiB ? std::optional<QString>(QString::fromLatin1(c.limitMiB)) : std::nullopt),
@@ -334,7 +338,7 @@ INSTANTIATE_TEST_SUITE_P(
         BombCase{"declared_beyond_the_setting", "16", 64, 1, -1, kImportTooLargeText, "65", "16"},
         BombCase{"declared_beyond_the_default", "", 0, 1, 600 * kMiB, kImportTooLargeText, "601", "512"},
         // every entry declares almost 4 GiB: far more than the disk holds, below the limit
-        BombCase{"declared_beyond_the_free_space", "1073741824", 0, 64, 0xFFFFFFF0LL, kImportNoSpaceText, "", ""},
+        BombCase{"declared_beyond_the_free_space", "1073741824", 0, 1000, 0xFFFFFFF0LL, kImportNoSpaceText, "", ""},
         // the listing says 1 MiB, the data is 64 MiB: the extraction stops and takes back what it wrote
         BombCase{"declared_smaller_than_its_data", "16", 64, 1, kMiB, 0, "", ""},
         BombCase{"entries_together_beyond_the_setting", "16", 0, 20, kMiB, kImportTooLargeText, "21", "16"}),
