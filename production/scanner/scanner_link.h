@@ -19,7 +19,7 @@ namespace kiv::production::scanner {
 // pause has the transmission dropped (until its pause) and reported, never evaluated.
 constexpr int kMaxScanChars = 4096;
 // "Scan dropped: more than %1 characters received without a pause."
-constexpr int16_t kOverlongScanText = 3844;
+constexpr int16_t kOverlongScanText = 3864;
 
 // Trigger on and off as sent to the scanner.
 QByteArray triggerOnBytes();

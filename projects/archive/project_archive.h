@@ -61,8 +61,8 @@ QString foreignEntry(const QStringList& entryNames, const QString& projectName);
 int64_t importLimitBytes();
 // "Unpacked, the archive takes %1 MB, more than the limit of %2 MB (...)"; "Too little free
 // space in %1: ...%2 MB needed, %3 MB free".
-constexpr int16_t kImportTooLargeText = 3840;
-constexpr int16_t kImportNoSpaceText = 3841;
+constexpr int16_t kImportTooLargeText = 3860;
+constexpr int16_t kImportNoSpaceText = 3861;
 
 // The menu commands.
 void mProjektexportieren();

@@ -133,14 +133,14 @@ void frmWinsock::checkBound()
     const int64_t elapsed = m_started.elapsed();
     if (m_mode == 0) {
         if (elapsed > m_versionMaxMs)
-            failNow(LNG_Get_Text(3842).arg(m_versionMaxMs / 1000), "DownloadFile");
+            failNow(LNG_Get_Text(3862).arg(m_versionMaxMs / 1000), "DownloadFile");
         return;
     }
     // a trickle that keeps restarting the time-out still ends; a silent server is left to
     // the time-out
     const int64_t grace = 2 * int64_t(m_timer.interval());
     if (elapsed > grace && m_received < m_minRate * (elapsed - grace) / 1000)
-        failNow(LNG_Get_Text(3843).arg(m_minRate).arg(m_received).arg(elapsed / 1000), "DownloadFile");
+        failNow(LNG_Get_Text(3863).arg(m_minRate).arg(m_received).arg(elapsed / 1000), "DownloadFile");
 }
 
 void frmWinsock::onConnected()

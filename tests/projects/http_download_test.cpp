@@ -355,9 +355,9 @@ TEST_P(TrickleTest, EndsWithinTheOverallBound)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TrickleTest,
-    ::testing::Values(TrickleCase{"version_file_beyond_its_seconds", 0, "UpdateVersionMaxSeconds", "2", 3842, 2000},
+    ::testing::Values(TrickleCase{"version_file_beyond_its_seconds", 0, "UpdateVersionMaxSeconds", "2", 3862, 2000},
                       // after twice the time-out (3 s) the average must reach 1000 bytes a second
-                      TrickleCase{"setup_below_the_least_rate", 1, "UpdateSetupMinRate", "1000", 3843, 3000}),
+                      TrickleCase{"setup_below_the_least_rate", 1, "UpdateSetupMinRate", "1000", 3863, 3000}),
     [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DownloadTest, AnAutomaticCheckStaysSilent)
