@@ -57,7 +57,7 @@ QString weekCodeOf(const QDate& day)
     return QString(QChar(first)) + QChar(second);
 }
 
-QDate mondayOfWeekCode(const QString& code)
+QDate mondayOfWeekCode(const QString& code, const QDate& today)
 {
     int f = code[0].unicode() - u'A' - 12;
     int s = code[1].unicode() - u'A' - 14;
@@ -70,7 +70,13 @@ QDate mondayOfWeekCode(const QString& code)
         }
     }
     const qint64 weeks = qint64(f) * 26 + s;
-    return kBase.addDays(weeks * 7 - 3);
+    const QDate first = kBase.addDays(weeks * 7 - 3);
+    // the code repeats every 676 weeks: the latest week of that code that has begun by today
+    // (weeks begin on the Sunday before their Monday)
+    constexpr qint64 kCycleDays = 26 * 26 * 7;
+    const qint64 since = first.addDays(-1).daysTo(today);
+    const qint64 cycles = since >= 0 ? since / kCycleDays : -((-since + kCycleDays - 1) / kCycleDays);
+    return first.addDays(cycles * kCycleDays);
 }
 
 } // namespace kiv::graph
@@ -155,5 +161,5 @@ QString KW_Code_Convert(QString& value)
         const QDate d = parseWeekDate(value);
         return d.isValid() ? weekCodeOf(d) : QString();
     }
-    return mondayOfWeekCode(value).toString(weekDateFormat());
+    return mondayOfWeekCode(value, today()).toString(weekDateFormat());
 }

@@ -21,16 +21,17 @@ double Hex_To_Double(const QString& hex, bool* ok = nullptr);
 QString Invert_CAN_Mask_Hex(const QString& mask, bool* ok = nullptr);
 
 // A date text (empty: today, written back into value) gives its two-letter week code; a
-// two-letter code gives the Monday of its week in the cycle that starts on 29 December 2008
-// (up to 6 December 2021), as a date text (dd.MM.yyyy).
+// two-letter code gives the Monday of the latest week of that code that has begun by today,
+// as a date text (dd.MM.yyyy).
 // A text that is neither gives "".
 QString KW_Code_Convert(QString& value);
 
 namespace kiv::graph {
 // The week code of a day: weeks (Sunday to Saturday) since 1 January 2009, whose week is "MO".
 QString weekCodeOf(const QDate& day);
-// The Monday of the code's week, 29 December 2008 to 6 December 2021 for letter codes.
-QDate mondayOfWeekCode(const QString& code);
+// The Monday of the latest week of the code (codes repeat every 676 weeks) whose Sunday is
+// not after today.
+QDate mondayOfWeekCode(const QString& code, const QDate& today);
 // The date format of week-code date texts.
 QString weekDateFormat();
 // A date text as the week-code command reads it; invalid when it is none.

@@ -22,6 +22,7 @@ namespace kiv::production {
 namespace {
 struct Store {
     bool missingWarned = false;
+    bool failureWarned = false;
 };
 EventLogWatch& watch()
 {
@@ -225,7 +226,16 @@ QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow,
     auto& s = kiv::production::store();
     int16_t status = 3;
     const QString path = kiv::production::eventStorePath();
-    if (path.isEmpty() || !QFileInfo(path).isFile()) {
+    const QFileInfo place(path);
+    const auto warnFailure = [&](const QString& why) {
+        // said once a run, also where no box shows it (a command-line flash)
+        if (s.failureWarned)
+            return;
+        s.failureWarned = true;
+        qWarning().noquote() << "Production events are not recorded: the event store" << path
+                             << "cannot be written:" << kiv::factorydb::store::maskSecrets(why);
+    };
+    if (path.isEmpty() || !place.exists()) {
         status = 0;
         if (!s.missingWarned) {
             s.missingWarned = true;
@@ -238,8 +248,14 @@ QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow,
                 qWarning().noquote() << "Production events are not recorded: no event store at"
                                      << (path.isEmpty() ? QStringLiteral("(ProductionSharePath not set)") : path);
         }
+    } else if (!place.isFile()) {
+        // not opened at all; counts as a missing store
+        status = 0;
+        warnFailure(QStringLiteral("it is not a file"));
     } else {
         const QString error = kiv::production::writeRows(rec, writeLogRow != 0);
+        if (!error.isEmpty())
+            warnFailure(error);
         if (error.isEmpty()) {
             status = 0;
         } else if (gErrorHandlersOn && silent == 0) {

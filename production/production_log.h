@@ -25,8 +25,9 @@ void Production_Log_Fill_Order(PRODUCTION_LOG_STR& rec, int16_t categoryFlag, in
 // Writes this PC's pc_states row (inserted the first time, updated after) and, when
 // writeLogRow is non-zero, a pc_logs row with the record's title (cut to 252 characters
 // and "..." when longer than 255) and text, in one transaction. 0 written, or the store
-// file does not exist (one warning per run); 3 on a failure, shown in a box unless silent
-// is non-zero or the error handlers are off.
+// file does not exist or is no file (one warning per run); 3 on a failure, shown in a box
+// unless silent is non-zero or the error handlers are off. A store that is there but cannot
+// be written is named with the reason on standard error once per run, boxes or not.
 QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow, int16_t& silent);
 // The production log line (text with its own CR LF, colour 0x00BBGGRR, bold, size in
 // points, clear first): shown in the production window's log pane, appended to the run's

@@ -110,6 +110,10 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
     m_scanner = std::make_unique<scanner::ScannerLink>(this);
     m_scanner->evaluate = [this](const QString& t) { Login_Scanner_Evaluate(t); };
     m_scanner->drainAfterEvaluate = [this] { return Login_Activated == 1; };
+    m_scanner->overlong = [this](const QString& report) {
+        setMessage(report);
+        eventRow(1, 20, report + kCrLf, true);
+    };
 
     connect(tiLogStatus, &QTimer::timeout, this, [this] { tiLogStatus_Timer(); });
     connect(cdLogin, &QPushButton::clicked, this, [this] { cdLogin_Click(); });

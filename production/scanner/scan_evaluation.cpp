@@ -204,6 +204,12 @@ void ScanEvaluation::Scanner_Evaluate(const QString& transmission)
     m_view.scanResetIdle();
 }
 
+void ScanEvaluation::Scanner_Overlong(const QString& report)
+{
+    red(report);
+    eventRow(1, 3, 22, report, m_view.scanPaneText());
+}
+
 void ScanEvaluation::orderScan(const QString& scan)
 {
     auto& st = productionStation();

@@ -60,6 +60,8 @@ public:
     // One transmission as received (upper-cased, with its CRs).
     void Scanner_Evaluate(const QString& transmission);
     void Scanner_Prompt_Next();
+    // A transmission too long to be a scan: said in red in the log pane and as an event row.
+    void Scanner_Overlong(const QString& report);
 
     int16_t Same_Order_Scans = 0;
 

@@ -2,6 +2,7 @@
 #include "platform/state/reset_registry.h"
 
 #include "platform/state/port.h"
+#include "shell/texts/lng.h"
 
 #include <QPointer>
 #include <QTimer>
@@ -79,6 +80,7 @@ int ScannerLink::open(int port)
 void ScannerLink::close()
 {
     m_timeout->stop();
+    m_overlong = false;
     m_trigger->stop();
     if (m_device) {
         m_device->readyRead = nullptr;
@@ -118,14 +120,29 @@ void ScannerLink::onComm()
     const QByteArray bytes = m_device->readAll();
     if (bytes.isEmpty())
         return;
-    m_buffer += QString::fromLatin1(bytes).toUpper();
     m_timeout->stop();
     m_timeout->start();
+    if (m_overlong)
+        return;
+    if (m_buffer.size() + bytes.size() > kMaxScanChars) {
+        m_overlong = true;
+        m_buffer.clear();
+        if (overlong)
+            overlong(LNG_Get_Text(kOverlongScanText).arg(kMaxScanChars));
+        return;
+    }
+    m_buffer += QString::fromLatin1(bytes).toUpper();
 }
 
 void ScannerLink::timeoutTick()
 {
     m_timeout->stop();
+    if (m_overlong) {
+        // the pause after an overlong transmission: nothing to evaluate
+        m_overlong = false;
+        m_buffer.clear();
+        return;
+    }
     const QString t = m_buffer;
     m_buffer.clear();
     QPointer<ScannerLink> self(this);

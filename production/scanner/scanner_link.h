@@ -15,6 +15,12 @@ class QTimer;
 
 namespace kiv::production::scanner {
 
+// The most characters one transmission keeps: a scanner that sends on past it without a
+// pause has the transmission dropped (until its pause) and reported, never evaluated.
+constexpr int kMaxScanChars = 4096;
+// "Scan dropped: more than %1 characters received without a pause."
+constexpr int16_t kOverlongScanText = 3864;
+
 // Trigger on and off as sent to the scanner.
 QByteArray triggerOnBytes();
 QByteArray triggerOffBytes();
@@ -39,6 +45,8 @@ public:
 
     // One transmission (upper-cased) at its end; the evaluator of the owning window.
     std::function<void(const QString&)> evaluate;
+    // The report of an overlong transmission, once, as soon as it passes kMaxScanChars.
+    std::function<void(const QString& report)> overlong;
     // Whether the first activation is done (the receive check after an evaluation).
     std::function<bool()> drainAfterEvaluate = [] { return true; };
 
@@ -56,6 +64,7 @@ private:
     std::unique_ptr<ScannerDevice> m_device;
     int m_port = 0;
     QString m_buffer;
+    bool m_overlong = false;   // the transmission passed the bound; dropped until its pause
     QTimer* m_timeout = nullptr;
     QTimer* m_trigger = nullptr;
 };

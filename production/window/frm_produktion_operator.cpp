@@ -70,6 +70,7 @@ void frmProduktion::connectOperatorRoad()
             m_scan->Scanner_Evaluate(t);
     };
     m_scanner->drainAfterEvaluate = [] { return true; };
+    m_scanner->overlong = [this](const QString& report) { m_scan->Scanner_Overlong(report); };
     connect(tiLogout, &QTimer::timeout, this, [this] { tiLogout_Timer(); });
     connect(chLogOFF, &QCheckBox::toggled, this, [this](bool) { chLogOFF_Click(); });
     connect(chLogoutLong, &QCheckBox::toggled, this, [this](bool) { chLogoutLong_Click(); });

@@ -7,6 +7,7 @@
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/msg_box.h"
 #include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
 #include <QDir>
@@ -14,7 +15,10 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStorageInfo>
 #include <QTemporaryDir>
+
+#include <algorithm>
 
 namespace kiv::archive {
 
@@ -24,6 +28,21 @@ const QString kExportTitle = QStringLiteral("mProjektexportieren");
 const QString kImportTitle = QStringLiteral("mProjektimportieren");
 
 QString T(int16_t id) { return LNG_Get_Text(id); }
+
+constexpr int64_t kMiB = 1024 * 1024;
+constexpr int64_t kDefaultImportLimitMiB = 512;
+
+// Rounded up to whole MiB for the messages.
+QString mib(int64_t bytes) { return QString::number((bytes + kMiB - 1) / kMiB); }
+
+// The sum of the sizes the listing declares for its files.
+int64_t declaredBytes(cUnzip& u)
+{
+    int64_t sum = 0;
+    for (int32_t i = 1; i <= u.FileCount(); ++i)
+        sum += std::max<int64_t>(0, u.FileSize(i));
+    return sum;
+}
 
 void error(const QString& text, const QString& title)
 {
@@ -235,6 +254,15 @@ void mProjektexportieren()
     status({});
 }
 
+int64_t importLimitBytes()
+{
+    bool ok = false;
+    const int64_t v = INI_Read_Key(QStringLiteral("General"), QStringLiteral("ProjectImportMaxMB"), QString())
+                          .trimmed()
+                          .toLongLong(&ok);
+    return (ok && v > 0 && v < (int64_t(1) << 40) ? v : kDefaultImportLimitMiB) * kMiB;
+}
+
 void mProjekimportieren()
 {
     FileChoice choice{T(2254), T(2253), "zip", desktop(), {}};
@@ -264,6 +292,20 @@ void mProjekimportieren()
         error(T(2259) + "\n" + foreign, kImportTitle);
         return;
     }
+    // a small archive may unpack to far more: its declared sizes against the limit and the
+    // free space first, the written bytes during the extraction
+    const int64_t limit = importLimitBytes();
+    const int64_t declared = declaredBytes(u);
+    if (declared > limit) {
+        error(T(2259) + "\n" + T(kImportTooLargeText).arg(mib(declared), mib(limit)), kImportTitle);
+        return;
+    }
+    const QStorageInfo disk(root);
+    if (disk.isValid() && disk.bytesAvailable() >= 0 && declared > disk.bytesAvailable()) {
+        error(T(2259) + "\n" + T(kImportNoSpaceText).arg(root, mib(declared), mib(disk.bytesAvailable())),
+              kImportTitle);
+        return;
+    }
     const QString target = root + "/" + name;
     if (Folder_Exists(target)) {
         if (kiv::prompt::msgBox(T(2256) + target + T(2257), kiv::prompt::YesNoCancel | kiv::prompt::Question,
@@ -278,10 +320,16 @@ void mProjekimportieren()
         return;
     }
     u.setUnzipFolder(fresh.path());
+    u.setMaxTotalBytes(limit);
     const bool failed = u.Unzip();
+    u.setMaxTotalBytes(0);
     u.setUnzipFolder(root);
     if (failed) {
-        error(T(2259) + "\n" + u.lastError(), kImportTitle);
+        // the fresh folder goes with everything written into it
+        const QString why = u.result() == UNZIP_RESULT_LIMIT
+                                ? T(kImportTooLargeText).arg(QStringLiteral(">") + mib(limit), mib(limit))
+                                : u.lastError();
+        error(T(2259) + "\n" + why, kImportTitle);
         return;
     }
     QString why;

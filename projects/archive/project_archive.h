@@ -56,6 +56,14 @@ ListingCheck checkListing(cUnzip& unzip);
 // Why the archive's entries do not all lie safely under "<projectName>/" ("" when they do).
 QString foreignEntry(const QStringList& entryNames, const QString& projectName);
 
+// The most an imported archive may unpack to, in bytes: the setting ProjectImportMaxMB
+// (section General, MiB, default 512).
+int64_t importLimitBytes();
+// "Unpacked, the archive takes %1 MB, more than the limit of %2 MB (...)"; "Too little free
+// space in %1: ...%2 MB needed, %3 MB free".
+constexpr int16_t kImportTooLargeText = 3860;
+constexpr int16_t kImportNoSpaceText = 3861;
+
 // The menu commands.
 void mProjektexportieren();
 void mProjekimportieren();

@@ -84,6 +84,7 @@ frmInternetUpdater::frmInternetUpdater(kiv::updater::UpdaterEnv env, QWidget* pa
     openDialog() = this;
     WinsockPort& w = winsockPort();
     w.downloadFinished = toDialog([](kiv::updater::InternetUpdater& m) { m.Download_Finished(); });
+    w.downloadFailed = toDialog([](kiv::updater::InternetUpdater& m) { m.Download_Failed(); });
     w.setButtons = toDialog([](kiv::updater::InternetUpdater& m, bool on) { m.Set_Buttons(on); });
     w.setDownloadCaption = toDialog([](kiv::updater::InternetUpdater& m, const QString& c) { m.setCaption(c); });
     w.setProgress = toDialog([](kiv::updater::InternetUpdater& m, int64_t max, int64_t v) { m.setProgress(max, v); });

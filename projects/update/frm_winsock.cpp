@@ -33,6 +33,18 @@ int64_t bodyLimit(int16_t mode)
                           .toLongLong(&ok);
     return ok && v > 0 ? v : kDefaultSetupLimit;
 }
+
+// A whole number above 0 from section General, else the default.
+int64_t generalNumber(const char* key, int64_t def)
+{
+    bool ok = false;
+    const int64_t v =
+        INI_Read_Key(QStringLiteral("General"), QString::fromLatin1(key), QString()).trimmed().toLongLong(&ok);
+    return ok && v > 0 ? v : def;
+}
+constexpr int64_t kDefaultVersionMaxSeconds = 10;
+constexpr int64_t kDefaultSetupMinRate = 16384;
+constexpr int kBoundCheckMs = 250;
 } // namespace
 
 namespace {
@@ -48,6 +60,8 @@ frmWinsock::frmWinsock(QObject* parent) : QObject(parent)
     m_timer.setObjectName(QStringLiteral("tiDownloadTimeout"));
     m_timer.setInterval(5000);
     connect(&m_timer, &QTimer::timeout, this, &frmWinsock::tiDownloadTimeout_Timer);
+    m_bound.setInterval(kBoundCheckMs);
+    connect(&m_bound, &QTimer::timeout, this, &frmWinsock::checkBound);
 }
 
 frmWinsock::~frmWinsock()
@@ -101,11 +115,32 @@ int16_t frmWinsock::DownloadFile(const QString& url, const QString& localFile, i
         if (e != QAbstractSocket::RemoteHostClosedError && m_active)
             failNow(m_socket->errorString(), "Winsock1_Error");
     });
+    m_versionMaxMs = generalNumber("UpdateVersionMaxSeconds", kDefaultVersionMaxSeconds) * 1000;
+    m_minRate = generalNumber("UpdateSetupMinRate", kDefaultSetupMinRate);
+    m_started.start();
+    m_bound.start();
     m_socket->connectToHost(address.host, address.port);
     if (m_mode == 1 && winsockPort().setDownloadCaption)
         winsockPort().setDownloadCaption(LNG_Get_Text(1953));
     m_timer.start();
     return 0;
+}
+
+void frmWinsock::checkBound()
+{
+    if (!m_active)
+        return;
+    const int64_t elapsed = m_started.elapsed();
+    if (m_mode == 0) {
+        if (elapsed > m_versionMaxMs)
+            failNow(LNG_Get_Text(3862).arg(m_versionMaxMs / 1000), "DownloadFile");
+        return;
+    }
+    // a trickle that keeps restarting the time-out still ends; a silent server is left to
+    // the time-out
+    const int64_t grace = 2 * int64_t(m_timer.interval());
+    if (elapsed > grace && m_received < m_minRate * (elapsed - grace) / 1000)
+        failNow(LNG_Get_Text(3863).arg(m_minRate).arg(m_received).arg(elapsed / 1000), "DownloadFile");
 }
 
 void frmWinsock::onConnected()
@@ -117,6 +152,9 @@ void frmWinsock::onConnected()
 void frmWinsock::onData()
 {
     if (!m_active || !m_socket)
+        return;
+    checkBound();
+    if (!m_active)
         return;
     const QByteArray chunk = m_socket->readAll();
     if (chunk.isEmpty())
@@ -208,6 +246,7 @@ void frmWinsock::stopTransfer()
 {
     const bool wasActive = m_active;
     m_active = false;
+    m_bound.stop();
     if (m_socket) {
         m_socket->disconnect(this);
         m_socket->abort();
@@ -293,6 +332,8 @@ void frmWinsock::endSetupDownload()
         winsockPort().setProgress(100, 0);
     if (winsockPort().setProgressLabel)
         winsockPort().setProgressLabel(QString(), false);
+    if (winsockPort().downloadFailed)
+        winsockPort().downloadFailed();
 }
 
 void frmWinsock::tiDownloadTimeout_Timer()

@@ -25,6 +25,8 @@ struct WinsockPort {
     // Mode 1, the update dialog: Download_Finished, Set_Buttons, cdDownload's caption,
     // ProgressBar1 (maximum 0: unknown) and lbProgress.
     std::function<void()> downloadFinished;
+    // Mode 1: the download ended without a file to hand on (failed or timed out).
+    std::function<void()> downloadFailed;
     std::function<void(bool enabled)> setButtons;
     std::function<void(const QString& caption)> setDownloadCaption;
     std::function<void(int64_t maximum, int64_t value)> setProgress;
@@ -42,12 +44,17 @@ public:
     // Starts the download and returns at once: 0 started, 4 refused (error() says why:
     // address, https, target not writable). A body beyond the mode's limit (version file
     // 64 KiB; setup file the setting UpdateDownloadMaxBytes, default 1 GiB) ends the
-    // download as failed and leaves no file.
+    // download as failed and leaves no file. So does a download that takes too long in all:
+    // the version file longer than UpdateVersionMaxSeconds (default 10 s), a setup file
+    // whose average rate, after twice the time-out interval, falls below
+    // UpdateSetupMinRate (bytes per second, default 16384).
     int16_t DownloadFile(const QString& url, const QString& localFile, int16_t mode);
     // Ends the current download; unless aborted the completed file is handed on.
     void Close_Connection(bool abort);
     // The time-out tick (tiDownloadTimeout).
     void tiDownloadTimeout_Timer();
+    // The overall bound of the running download (checked every 250 ms and on each chunk).
+    void checkBound();
 
     // True while a download runs; after a time-out of the version file download also
     // until the next abort.
@@ -76,6 +83,10 @@ private:
 
     QTcpSocket* m_socket = nullptr;
     QTimer m_timer;
+    QTimer m_bound;
+    QElapsedTimer m_started;
+    int64_t m_versionMaxMs = 0;
+    int64_t m_minRate = 0;
     QFile m_file;
     QString m_target;
     QByteArray m_request;

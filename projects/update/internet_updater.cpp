@@ -92,7 +92,7 @@ void InternetUpdater::cdDownload_Click()
 {
     if (m_env.downloadRunning()) {
         m_env.abortDownload();
-        m_fetchingSignature = false;
+        dropUnverifiedSetup();
         m_view.caption = LNG_Get_Text(1208);
         m_view.progressValue = 0;
         m_view.progressVisible = false;
@@ -161,6 +161,18 @@ void InternetUpdater::Download_Finished()
                             QStringLiteral("SetupFileDownload_Finished"))
         == kiv::prompt::Yes)
         cdDownload_Click();
+}
+
+void InternetUpdater::Download_Failed() { dropUnverifiedSetup(); }
+
+void InternetUpdater::dropUnverifiedSetup()
+{
+    // the setup stays only together with a signature that verified
+    if (m_fetchingSignature) {
+        QFile::remove(m_localSetup);
+        QFile::remove(m_localSetup + QStringLiteral(".sig"));
+    }
+    m_fetchingSignature = false;
 }
 
 void InternetUpdater::install()

@@ -55,6 +55,8 @@ public:
 
     void cdDownload_Click();
     void Download_Finished();
+    // The download ended without a file: a setup whose signature did not arrive is removed.
+    void Download_Failed();
     void Set_Buttons(bool enabled);
     // cdLater: stores the skipped version when ticked; the caller then closes the dialog.
     void cdLater_Click(bool skipTicked);
@@ -74,6 +76,7 @@ public:
 
 private:
     void install();
+    void dropUnverifiedSetup();
     void refuse(const QString& cause);
     void notify();
 

@@ -754,6 +754,7 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
     bool replaceNone = false;
     QString password;
     QByteArray buffer(1 << 20, Qt::Uninitialized);
+    int64_t written = 0;   // by this run, all entries
 
     for (const Selected& e : chosen) {
         if (run().stop)
@@ -841,6 +842,16 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
             if (got == 0)
                 break;
             total += got;
+            if (total > e.size) {
+                out.cancelWriting();
+                return fail(u, UNZIP_RESULT_DAMAGED, e.name + ": data longer than its declared size");
+            }
+            written += got;
+            if (o.maxTotalBytes > 0 && written > o.maxTotalBytes) {
+                out.cancelWriting();
+                return fail(u, UNZIP_RESULT_LIMIT,
+                            e.name + ": more than " + QString::number(o.maxTotalBytes) + " bytes unpacked");
+            }
             if (!test && out.write(buffer.constData(), got) != got) {
                 out.cancelWriting();
                 return fail(u, UNZIP_RESULT_DISK, target + ": " + out.errorString());

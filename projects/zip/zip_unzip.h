@@ -27,6 +27,7 @@ enum UnzipResult : int32_t {
     UNZIP_RESULT_PARAM = 10,   // options this build does not support, too many names
     UNZIP_RESULT_FIND = 11,    // no entry matched
     UNZIP_RESULT_DISK = 50,    // a file could not be written
+    UNZIP_RESULT_LIMIT = 52,   // the written bytes passed the run's bound
     UNZIP_RESULT_ABORT = 80,   // stopped by an event (cancel, no password)
 };
 
@@ -138,6 +139,7 @@ struct UnzipOptions {
     int16_t fOverwrite = 0;
     int16_t fConvertCR_CRLF = 0;
     int16_t fCaseSensitive = 0;
+    int64_t maxTotalBytes = 0;   // the most an extraction writes in all (0: no bound)
 };
 
 // One file of the archive's listing.
@@ -180,6 +182,10 @@ public:
     void setConvertCRToCRLF(bool v) { m_opt.fConvertCR_CRLF = v ? 1 : 0; }
     bool CaseSensitiveFileNames() const { return m_opt.fCaseSensitive != 0; }
     void setCaseSensitiveFileNames(bool v) { m_opt.fCaseSensitive = v ? 1 : 0; }
+    // The most an extraction writes in all, in bytes (0: no bound); passing it ends the run
+    // with UNZIP_RESULT_LIMIT, the file being written removed.
+    int64_t MaxTotalBytes() const { return m_opt.maxTotalBytes; }
+    void setMaxTotalBytes(int64_t v) { m_opt.maxTotalBytes = v; }
 
     int32_t FileCount() const { return int32_t(m_files.size()); }
     // 1-based; empty values outside 1..FileCount.

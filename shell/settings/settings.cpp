@@ -677,6 +677,9 @@ void Read_Config()
         gBlMsgType = gCmdBlIdExt < 1 ? 0 : 2;
         gBootloaderNibble = int16_t(gCmdBlIdNibble);
         gFlashCmdWatchdog = Read_Flash_Cmd_Watchdog();
+        // the production event store the run's events go to (or whose failure it names)
+        if (QFileInfo(INI_File_Path()).isFile())
+            gProductionShare_Path = INI_Read_Key(kProduction, QStringLiteral("ProductionSharePath"), QString());
         return;
     }
     QString& ini = gIniFileName;

@@ -1,5 +1,6 @@
 // Label-plate text, hexadecimal text, CAN mask complement, the path test and the week code.
 #include "codegen/shared_conversions.h"
+#include "factorydb/logdb/week_code.h"
 #include "shell/helpers/textfile.h"
 #include "tests/common/all_state.h"
 
@@ -94,35 +95,52 @@ TEST(Conversions, WeekCodeOfDates)
     }
 }
 
-// A code decodes into the one cycle from 29 December 2008 to 6 December 2021, whatever
-// day it is today.
-TEST(Conversions, WeekCodeDecodesIntoTheCycleFrom2008To2021)
+// A code repeats every 676 weeks; it decodes into the latest week of that code that has
+// begun by today (the week begins on the Sunday before its Monday), never into a week to come.
+TEST(Conversions, WeekCodeDecodesIntoTheLatestWeekThatHasBegun)
 {
     kivtest::resetAllState();
-    struct Case { const char* code; QDate monday; };
-    const Case cases[] = {{"MO", QDate(2008, 12, 29)}, {"MP", QDate(2009, 1, 5)}, {"NA", QDate(2009, 3, 23)},
-                          {"MA", QDate(2021, 9, 6)},   {"MN", QDate(2021, 12, 6)}};
-    for (const QDate today : {QDate(2009, 6, 1), QDate(2021, 9, 8), QDate(2026, 12, 16), QDate(2031, 2, 2)}) {
+    struct Case { QDate today; const char* code; QDate monday; };
+    const Case cases[] = {
+        // a code of this year is this year's week, not one 13 years back
+        {QDate(2026, 12, 17), "WP", QDate(2026, 12, 14)},
+        {QDate(2026, 12, 19), "WP", QDate(2026, 12, 14)},
+        // next week's code names the week 676 weeks earlier
+        {QDate(2026, 12, 17), "WQ", QDate(2014, 1, 6)},
+        // on a Sunday the week that began today
+        {QDate(2026, 12, 20), "WQ", QDate(2026, 12, 21)},
+        {QDate(2026, 12, 17), "MO", QDate(2021, 12, 13)},
+        {QDate(2026, 12, 17), "MP", QDate(2021, 12, 20)},
+        {QDate(2026, 12, 17), "NA", QDate(2022, 3, 7)},
+        {QDate(2026, 12, 17), "MA", QDate(2021, 9, 6)},
+        {QDate(2026, 12, 17), "MN", QDate(2021, 12, 6)},
+        // the turn of the cycle: the second MO begins on Sunday 12 December 2021
+        {QDate(2021, 12, 11), "MO", QDate(2008, 12, 29)},
+        {QDate(2021, 12, 12), "MO", QDate(2021, 12, 13)},
+        {QDate(2021, 12, 12), "MP", QDate(2009, 1, 5)},
+        {QDate(2009, 6, 1), "MO", QDate(2008, 12, 29)},
+        {QDate(2009, 6, 1), "NA", QDate(2009, 3, 23)},
+        // a week that lies wholly before the first cycle still decodes into the past
+        {QDate(2009, 6, 1), "MA", QDate(2008, 9, 22)},
+        {QDate(2035, 1, 1), "MO", QDate(2034, 11, 27)},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(kiv::graph::mondayOfWeekCode(QString::fromLatin1(c.code), c.today), c.monday)
+            << c.code << " " << c.today.toString(Qt::ISODate).toStdString();
+        kiv::graph::setConversionClock([today = c.today] { return today; });
+        QString value = QString::fromLatin1(c.code);
+        EXPECT_EQ(KW_Code_Convert(value), c.monday.toString(QStringLiteral("dd.MM.yyyy"))) << c.code;
+    }
+    // today's code, as the writers write it, comes back as the Monday of today's week
+    for (QDate today = QDate(2026, 11, 29); today <= QDate(2027, 1, 9); today = today.addDays(1)) {
         kiv::graph::setConversionClock([today] { return today; });
-        for (const Case& c : cases) {
-            QString value = QString::fromLatin1(c.code);
-            EXPECT_EQ(KW_Code_Convert(value), c.monday.toString(QStringLiteral("dd.MM.yyyy")))
-                << c.code << " " << today.toString().toStdString();
-        }
-        // An empty value is today; its code comes back as a Monday of the cycle, a whole
-        // number of cycles before the Monday of today's week.
         QString empty;
-        const QString code = KW_Code_Convert(empty);
+        QString code = KW_Code_Convert(empty);
         EXPECT_EQ(empty, today.toString(QStringLiteral("dd.MM.yyyy")));
-        QString codeValue = code;
-        const QDate monday = kiv::graph::parseWeekDate(KW_Code_Convert(codeValue));
-        EXPECT_EQ(monday.dayOfWeek(), 1);
-        EXPECT_GE(monday, QDate(2008, 12, 29));
-        EXPECT_LE(monday, QDate(2021, 12, 6));
-        const QDate weekMonday = today.addDays(1 - today.dayOfWeek() % 7); // weeks begin on Sunday
-        const qint64 back = monday.daysTo(weekMonday);
-        EXPECT_EQ(back % (26 * 26 * 7), 0) << code.toStdString() << " " << today.toString().toStdString();
-        EXPECT_EQ(kiv::graph::weekCodeOf(monday.addDays(-1)), code); // Sunday started the week
+        EXPECT_EQ(code, kiv::factorydb::logdb::productionWeekCode(today));
+        const QDate monday = kiv::graph::parseWeekDate(KW_Code_Convert(code));
+        const QDate weekMonday = today.addDays(1 - today.dayOfWeek() % 7);
+        EXPECT_EQ(monday, weekMonday) << today.toString(Qt::ISODate).toStdString();
     }
     QString bad = QStringLiteral("no date");
     EXPECT_EQ(KW_Code_Convert(bad), QString());

@@ -2,6 +2,7 @@
 // 100 ms of silence, the trigger commands and their re-arm times, ports that cannot open.
 #include "production/scanner/scanner_link.h"
 #include "sim/scanner/scanner_sim.h"
+#include "shell/texts/lng.h"
 #include "tests/production/scanner_pty.h"
 
 #include <QElapsedTimer>
@@ -9,6 +10,7 @@
 #include <QTest>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace kiv::production::scanner;
 
@@ -86,6 +88,51 @@ TEST_F(ScannerOnPty, TriggerCommandsAndReArmTimes)
     link.close();
     EXPECT_EQ(link.trigger(true, false), 6) << "a closed port sends nothing";
 }
+
+// A scanner that sends on without a pause: the transmission is kept up to its bound, and one
+// beyond it is dropped and reported once, never evaluated; the next scan counts again.
+struct LongCase {
+    const char* name;
+    int length;
+    bool kept;
+};
+void PrintTo(const LongCase& c, std::ostream* os) { *os << c.name; }
+
+class LongTransmission : public ScannerOnPty, public ::testing::WithParamInterface<LongCase> {};
+
+TEST_P(LongTransmission, IsKeptUpToItsBoundOrDroppedAndReported)
+{
+    const LongCase& c = GetParam();
+    QStringList reports;
+    link.overlong = [&](const QString& r) { reports << r; };
+    QByteArray all;
+    for (int i = 0; i < c.length; ++i)
+        all += char('0' + i % 10);
+    QList<QByteArray> bursts;
+    for (int at = 0; at < all.size(); at += 512)
+        bursts << all.mid(at, 512);
+    sim.sendBursts(bursts, 30);
+    settle();
+    if (c.kept) {
+        EXPECT_EQ(got, QStringList{QString::fromLatin1(all)});
+        EXPECT_TRUE(reports.isEmpty());
+    } else {
+        EXPECT_TRUE(got.isEmpty()) << got.size();
+        EXPECT_EQ(reports, QStringList{LNG_Get_Text(kOverlongScanText).arg(4096)});
+        EXPECT_TRUE(reports.value(0).contains("4096"));
+    }
+    EXPECT_TRUE(link.buffer().isEmpty());
+    got.clear();
+    sim.sendScan("100200-1234", true);
+    settle();
+    EXPECT_EQ(got, QStringList{"100200-1234"});
+    EXPECT_EQ(reports.size(), c.kept ? 0 : 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, LongTransmission,
+                         ::testing::Values(LongCase{"AtTheBound", 4096, true}, LongCase{"OneBeyond", 4097, false},
+                                           LongCase{"TwentyKiBWithoutAPause", 20480, false}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST(ScannerPorts, WithoutABindingNoPortExists)
 {

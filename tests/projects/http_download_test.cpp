@@ -10,6 +10,7 @@
 #include "tests/projects/http_server_fixture.h"
 #include "tests/projects/zip_fixture.h"
 
+#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -119,6 +120,7 @@ protected:
     QStringList handedOn;
     std::vector<bool> enabled;
     int finishedDialog = 0;
+    int failedDialog = 0;
     QStringList labels;
     QStringList captions;
     std::unique_ptr<frmWinsock> w;
@@ -131,6 +133,7 @@ protected:
         p.enableMainWindow = [this](bool e) { enabled.push_back(e); };
         p.checkUpdateVersion = [this](const QString& path) { handedOn << path; };
         p.downloadFinished = [this] { ++finishedDialog; };
+        p.downloadFailed = [this] { ++failedDialog; };
         p.setProgressLabel = [this](const QString& t, bool) { labels << t; };
         p.setDownloadCaption = [this](const QString& c) { captions << c; };
         setWinsockPort(p);
@@ -300,6 +303,62 @@ TEST_F(DownloadTest, ASetupBodyBeyondTheSettingsLimitLeavesNoFile)
     INI_Write_Key("General", "UpdateDownloadMaxBytes", std::nullopt);
     gAppPath.clear();
 }
+
+// A server that trickles a byte now and then restarts the time-out with every byte; the
+// download still ends within its overall bound, with the failure text and no file.
+struct TrickleCase {
+    const char* label;
+    int16_t mode;
+    const char* key;     // the bound's setting
+    const char* value;
+    int16_t textId;
+    int boundMs;         // when the bound is reached at the latest
+};
+void PrintTo(const TrickleCase& c, std::ostream* os) { *os << c.label; }
+
+class TrickleTest : public DownloadTest, public ::testing::WithParamInterface<TrickleCase> {};
+
+TEST_P(TrickleTest, EndsWithinTheOverallBound)
+{
+    const TrickleCase& c = GetParam();
+    gAppPath = tmp.path();
+    ASSERT_EQ(INI_Write_Key("General", c.key, QString::fromLatin1(c.value)), 0);
+    gUpdateCheckAsked = 1;
+    htest::ScriptedServer s;
+    s.chunks = {"HTTP/1.1 200 OK\r\nContent-Length: 1000\r\n\r\n"};
+    for (int i = 0; i < 200; ++i)
+        s.chunks.push_back("x");
+    s.gapMs = 400;            // a byte every 400 ms ...
+    w->setTimeoutMs(1500);    // ... never lets the time-out of 1.5 s run out
+    QElapsedTimer t;
+    t.start();
+    ASSERT_TRUE(runDownload(s, "/f", c.mode));
+    const qint64 took = t.elapsed();
+    INI_Write_Key("General", c.key, std::nullopt);
+    gAppPath.clear();
+    EXPECT_LT(took, c.boundMs + 1000) << took;
+    EXPECT_GE(took, 900) << "bytes were still coming";
+    EXPECT_FALSE(QFile::exists(target));
+    EXPECT_FALSE(QFile::exists(target + ".part"));
+    EXPECT_TRUE(handedOn.isEmpty());
+    EXPECT_EQ(finishedDialog, 0);
+    EXPECT_EQ(failedDialog, c.mode == 1 ? 1 : 0);
+    EXPECT_EQ(enabled, (std::vector<bool>{false, true})) << "the main window takes input again";
+    if (c.mode == 1)
+        EXPECT_FALSE(w->running()) << "the dialog offers the download again";
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    const QString box = kivtest::promptHistory()[0].text;
+    EXPECT_TRUE(box.startsWith(LNG_Get_Text(kDownloadFailedText) + "\n" + LNG_Get_Text(c.textId).section('%', 0, 0)))
+        << box.toStdString();
+    EXPECT_TRUE(box.contains(QString::fromLatin1(c.key)));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, TrickleTest,
+    ::testing::Values(TrickleCase{"version_file_beyond_its_seconds", 0, "UpdateVersionMaxSeconds", "2", 3862, 2000},
+                      // after twice the time-out (3 s) the average must reach 1000 bytes a second
+                      TrickleCase{"setup_below_the_least_rate", 1, "UpdateSetupMinRate", "1000", 3863, 3000}),
+    [](const auto& info) { return std::string(info.param.label); });
 
 TEST_F(DownloadTest, AnAutomaticCheckStaysSilent)
 {

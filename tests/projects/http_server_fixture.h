@@ -16,6 +16,7 @@ class ScriptedServer : public QObject {
 public:
     std::vector<QByteArray> chunks;
     bool closeAtEnd = true;
+    int gapMs = -1;   // between chunks; -1: a few ms
     QByteArray request;
 
     ScriptedServer()
@@ -46,7 +47,7 @@ private:
         s->write(chunks[i]);
         s->flush();
         // each chunk arrives on its own
-        QTimer::singleShot(chunks.size() > 50 ? 0 : 5, this, [this, s, i] { sendNext(s, i + 1); });
+        QTimer::singleShot(gapMs >= 0 ? gapMs : chunks.size() > 50 ? 0 : 5, this, [this, s, i] { sendNext(s, i + 1); });
     }
 
     QTcpServer server;

@@ -5,6 +5,7 @@
 #include "projects/update/internet_updater.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
@@ -191,7 +192,9 @@ protected:
     }
 };
 
-enum class Sig { Good, Missing, BitFlipped, OtherKey };
+// Silent: the server never answers for the signature; TooLarge: a signature beyond the
+// download limit.
+enum class Sig { Good, Missing, BitFlipped, OtherKey, Silent, TooLarge };
 struct InstallCase {
     const char* label;
     int size;
@@ -199,6 +202,7 @@ struct InstallCase {
     int keyDigits;   // 64, or 63 for a cut key, 0 for none
     bool installs;
     int textId;      // the message of a refusal
+    bool setupKept = false;   // after a refusal the downloaded setup stays
 };
 void PrintTo(const InstallCase& c, std::ostream* os) { *os << c.label; }
 class InstallTest : public UpdaterDialogTest, public ::testing::WithParamInterface<InstallCase> {};
@@ -218,12 +222,21 @@ TEST_P(InstallTest, InstallOnlyForASignedSetupOverOneMebibyte)
         sig = Keys().sign(setup);
     if (c.sig == Sig::Missing)
         server.missing("/dl/KIV_Setup.exe.sig");
-    else
+    else if (c.sig == Sig::TooLarge)
+        server.serve("/dl/KIV_Setup.exe.sig", QByteArray(1200000, 's'));
+    else if (c.sig != Sig::Silent)
         server.serve("/dl/KIV_Setup.exe.sig", sig);
     key = key.left(c.keyDigits);
+    if (c.sig == Sig::Silent)
+        frmWinsock::instance().setTimeoutMs(500);
+    gAppPath = tmp.path();
+    if (c.sig == Sig::TooLarge)
+        ASSERT_EQ(INI_Write_Key("General", "UpdateDownloadMaxBytes", QStringLiteral("1100000")), 0);
 
     open(server.url("/dl/KIV_Setup.exe"));
     downloadAndWait();
+    INI_Write_Key("General", "UpdateDownloadMaxBytes", std::nullopt);
+    gAppPath.clear();
     const QString local = tmp.path() + "/Manual/KIV_Setup.exe";
     if (c.installs) {
         EXPECT_EQ(opened, QStringList{local});
@@ -243,15 +256,21 @@ TEST_P(InstallTest, InstallOnlyForASignedSetupOverOneMebibyte)
         EXPECT_TRUE(lastText().contains(LNG_Get_Text(kMissingUpdateKeyText))) << lastText().toStdString();
         EXPECT_TRUE(lastText().contains("UpdatePublicKey"));
     }
-    if (c.textId == 1213 && c.keyDigits == 64)
-        EXPECT_FALSE(QFile::exists(local)) << "an unverified setup is not kept";
+    // a setup whose signature did not verify, or did not arrive, is not kept
+    EXPECT_EQ(QFile::exists(local), c.setupKept);
+    EXPECT_FALSE(QFile::exists(local + ".sig"));
+    EXPECT_FALSE(QFile::exists(local + ".part"));
+    EXPECT_FALSE(QFile::exists(local + ".sig.part"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, InstallTest,
     ::testing::Values(InstallCase{"signed_1MiB_plus_1", 1048577, Sig::Good, 64, true, 0},
-                      InstallCase{"signed_exactly_1MiB", 1048576, Sig::Good, 64, false, 1203},
+                      // a setup too small for one stays where it is (the signature is not fetched)
+                      InstallCase{"signed_exactly_1MiB", 1048576, Sig::Good, 64, false, 1203, true},
                       InstallCase{"signature_missing", 1048577, Sig::Missing, 64, false, kDownloadFailedText},
+                      InstallCase{"signature_silent", 1048577, Sig::Silent, 64, false, 1954},
+                      InstallCase{"signature_too_large", 1048577, Sig::TooLarge, 64, false, kDownloadFailedText},
                       InstallCase{"one_bit_flipped", 1048577, Sig::BitFlipped, 64, false, 1213},
                       InstallCase{"other_key", 1048577, Sig::OtherKey, 64, false, 1213},
                       InstallCase{"key_of_63_digits", 1048577, Sig::Good, 63, false, 1213},

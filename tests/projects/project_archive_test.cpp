@@ -4,10 +4,13 @@
 #include "graph/graph_globals.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/projects/zip_fixture.h"
 
+#include <QStorageInfo>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -262,6 +265,96 @@ TEST_F(ArchiveTest, ImportOverAnExistingProjectAsksSwapsAndKeepsFilesTheArchiveL
     QStringList after = ztest::treeOf(projects);
     after.removeAll("Pumpe/new.txt");
     EXPECT_EQ(after, before);   // no temporary folders left
+}
+
+// Archives that unpack to more than they weigh: the declared sizes are checked against the
+// setting ProjectImportMaxMB (default 512 MiB) and the free space before anything is written,
+// the written bytes during the extraction; a refusal leaves nothing behind.
+struct BombCase {
+    const char* label;
+    const char* limitMiB;    // ProjectImportMaxMB; "" not set
+    int zerosMiB;            // each bomb entry holds this many MiB of zeros (0: 1 KiB)
+    int copies;              // bomb entries beside the schematic
+    int64_t declaredEach;    // -1 as written, else the size each bomb entry declares
+    int16_t textId;          // the cause's text, 0 any cause
+    const char* first;       // its first argument
+    const char* second;      // its second argument ("" computed)
+};
+void PrintTo(const BombCase& c, std::ostream* os) { *os << c.label; }
+
+class ImportBombTest : public ArchiveTest, public ::testing::WithParamInterface<BombCase> {};
+
+constexpr int64_t kMiB = 1024 * 1024;
+
+TEST_P(ImportBombTest, IsRefusedAndLeavesNothing)
+{
+    const BombCase& c = GetParam();
+    if (c.textId == kImportNoSpaceText
+        && QStorageInfo(projects).bytesAvailable() > int64_t(c.copies) * c.declaredEach)
+        GTEST_SKIP() << "the disk has more room than the archive declares";
+    gAppPath = tmp.path();
+    ASSERT_EQ(INI_Write_Key("General", "ProjectImportMaxMB",
+                            *c.limitMiB ? std::optional<QString>(QString::fromLatin1(c.limitMiB)) : std::nullopt),
+              0);
+    const QByteArray zeros(c.zerosMiB ? c.zerosMiB * kMiB : 1024, '\0');
+    std::vector<RawEntry> entries{{"Pumpe/Pumpe.sch", "schematic"}};
+    for (int i = 0; i < c.copies; ++i)
+        entries.push_back({"Pumpe/bomb" + QByteArray::number(i) + ".bin", zeros});
+    answerFile = tmp.path() + "/in.zip";
+    ASSERT_TRUE(ztest::writeArchive(*answerFile, entries));
+    if (c.zerosMiB >= 64)
+        EXPECT_LT(QFileInfo(*answerFile).size(), kMiB) << "a real bomb: small packed, large unpacked";
+    if (c.declaredEach >= 0)
+        ASSERT_TRUE(ztest::setDeclaredSizes(*answerFile, [&](const QByteArray& name, uint32_t size) {
+            return name.contains("bomb") ? uint32_t(c.declaredEach) : size;
+        }));
+
+    mProjekimportieren();
+    INI_Write_Key("General", "ProjectImportMaxMB", std::nullopt);
+    gAppPath.clear();
+
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u) << boxTexts().join("|").toStdString();
+    const QString box = kivtest::promptHistory().front().text;
+    ASSERT_TRUE(box.startsWith(LNG_Get_Text(2259) + "\n")) << box.toStdString();
+    const QString why = box.section('\n', 1);
+    if (c.textId == kImportTooLargeText) {
+        EXPECT_EQ(why, LNG_Get_Text(c.textId).arg(QString::fromLatin1(c.first), QString::fromLatin1(c.second)));
+    } else if (c.textId == kImportNoSpaceText) {
+        // the free space is the disk's: the text around it is checked
+        const int64_t declared = int64_t(c.copies) * c.declaredEach + 9;
+        const QString mib = QString::number((declared + kMiB - 1) / kMiB);
+        const QStringList around = LNG_Get_Text(c.textId).arg(projects, mib, QStringLiteral("\x01")).split(QChar(1));
+        EXPECT_TRUE(why.startsWith(around[0]) && why.endsWith(around[1])) << why.toStdString();
+    }
+    EXPECT_TRUE(opened.isEmpty());
+    EXPECT_TRUE(QDir(projects).isEmpty(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden | QDir::System))
+        << ztest::treeOf(projects).join(" ").toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ImportBombTest,
+    ::testing::Values(
+        // 64 MiB of zeros in a file of some 64 KiB
+        BombCase{"declared_beyond_the_setting", "16", 64, 1, -1, kImportTooLargeText, "65", "16"},
+        BombCase{"declared_beyond_the_default", "", 0, 1, 600 * kMiB, kImportTooLargeText, "601", "512"},
+        // every entry declares almost 4 GiB: far more than the disk holds, below the limit
+        BombCase{"declared_beyond_the_free_space", "1073741824", 0, 1000, 0xFFFFFFF0LL, kImportNoSpaceText, "", ""},
+        // the listing says 1 MiB, the data is 64 MiB: the extraction stops and takes back what it wrote
+        BombCase{"declared_smaller_than_its_data", "16", 64, 1, kMiB, 0, "", ""},
+        BombCase{"entries_together_beyond_the_setting", "16", 0, 20, kMiB, kImportTooLargeText, "21", "16"}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST_F(ArchiveTest, AnArchiveWithinTheLimitIsImported)
+{
+    gAppPath = tmp.path();
+    ASSERT_EQ(INI_Write_Key("General", "ProjectImportMaxMB", QStringLiteral("16")), 0);
+    answerFile = tmp.path() + "/in.zip";
+    ASSERT_TRUE(ztest::writeArchive(*answerFile, {{"Pumpe/Pumpe.sch", "s"}, {"Pumpe/big.bin", QByteArray(15 * kMiB, '\0')}}));
+    mProjekimportieren();
+    INI_Write_Key("General", "ProjectImportMaxMB", std::nullopt);
+    gAppPath.clear();
+    EXPECT_EQ(opened, QStringList{"Pumpe"});
+    EXPECT_EQ(QFileInfo(projects + "/Pumpe/big.bin").size(), 15 * kMiB);
 }
 
 TEST_F(ArchiveTest, CancelledImportDialogDoesNothing)

@@ -127,4 +127,39 @@ inline QStringList zipinfoNames(const QString& archive)
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
 }
 
+// Rewrites the uncompressed size that the local header and the central record of each entry
+// declare (a 32-bit archive without zip64 fields): size(name, stored size) gives the new one.
+template <class F>
+inline bool setDeclaredSizes(const QString& path, F size)
+{
+    QByteArray z = readFile(path);
+    const auto u16 = [&](qsizetype at) { return uint32_t(uint8_t(z[at])) | uint32_t(uint8_t(z[at + 1])) << 8; };
+    const auto u32 = [&](qsizetype at) { return u16(at) | u16(at + 2) << 16; };
+    const auto put32 = [&](qsizetype at, uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            z[at + i] = char((v >> (8 * i)) & 0xFF);
+    };
+    const qsizetype end = z.lastIndexOf(QByteArray("PK\x05\x06", 4));
+    if (end < 0)
+        return false;
+    const uint32_t count = u16(end + 10);
+    qsizetype at = qsizetype(u32(end + 16));
+    for (uint32_t i = 0; i < count; ++i) {
+        if (z.mid(at, 4) != QByteArray("PK\x01\x02", 4))
+            return false;
+        const uint32_t nameLength = u16(at + 28);
+        const uint32_t extra = u16(at + 30);
+        const uint32_t comment = u16(at + 32);
+        const QByteArray name = z.mid(at + 46, nameLength);
+        const uint32_t declared = size(name, u32(at + 24));
+        put32(at + 24, declared);
+        const qsizetype local = qsizetype(u32(at + 42));
+        if (z.mid(local, 4) != QByteArray("PK\x03\x04", 4))
+            return false;
+        put32(local + 22, declared);
+        at += 46 + nameLength + extra + comment;
+    }
+    return writeFile(path, z);
+}
+
 } // namespace ztest
