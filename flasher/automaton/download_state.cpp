@@ -338,6 +338,7 @@ void eraseStatusError(CanAutomaton& a)
     m.ackGeneral = -1;
     m.eraseDone = -1;
     a.flushLog();
+    Flash_Erase_Refused();
     Flash_Finished(0);
 }
 
@@ -444,6 +445,8 @@ void eraseAnswer(CanAutomaton& a, const uint8_t* b, int len, bool old)
     if (b[3] == 1) {
         a.log(dashes());
         m.eraseDone = b[0] == 0 ? 1 : 2;
+        if (m.eraseDone == 2)
+            Flash_Erase_Refused();
         return;
     }
     const QString lead = old ? QStringLiteral(" [") : QStringLiteral("[");
@@ -618,6 +621,8 @@ void downloadStep(CanAutomaton& a)
             run().eraseStart = a.clock();
             m.eraseDone = -1;
             sendOnce(gFlashSector == 1 ? gMsgEraseLibrary : gMsgEraseProgram, a.channel);
+            if (gFlashSector != 1)
+                Flash_Program_Erased();
             if (isSectorFamily(family)) {
                 a.log(sectorText(2490));
             } else {
@@ -647,8 +652,8 @@ void downloadStep(CanAutomaton& a)
         break;
     case 6:
         if (m.ackGeneral == 1 || m.tStep > kStepWaitMs) {
+            // the bar stays at 100 % until the next download starts
             CanAutomaton::leaveState();
-            Flasher_Set_Progress(0);
             Flasher_Enable_Buttons(-1);
             gFlashAnswerSeen = 0;
         } else {

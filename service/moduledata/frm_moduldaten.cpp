@@ -632,7 +632,15 @@ bool frmModuldaten::eventFilter(QObject* watched, QEvent* event)
 
 namespace kiv::moduledata {
 
-void showModuleDataWindow() { TheWindow::show(); }
+void showModuleDataWindow()
+{
+    // beside the system window when the client area has room for it there
+    TheWindow::show(&TheWindow::newDeletedOnClose, &TheWindow::formLoad, [](frmModuldaten* w) -> std::optional<QPoint> {
+        if (gFlasherVisible != 1)
+            return std::nullopt;
+        return kiv::windows::besideWindow(kiv::flasher::systemWindow(), w);
+    });
+}
 
 frmModuldaten* moduleDataWindow() { return TheWindow::instance(); }
 

@@ -27,13 +27,21 @@ void programMessages(QtMsgType type, const QMessageLogContext& context, const QS
 
 int main(int argc, char** argv)
 {
+    // first of all: a signal in the first moments of the start ends it with 2 as well
+    kiv::startup::installTerminateSignalHandling();
     g_defaultHandler = qInstallMessageHandler(programMessages);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    if (kiv::startup::terminateRequested())
+        return 2;
     kiv::wiring::wireProgram();
+    if (kiv::startup::terminateRequested())
+        return 2;
     MDIForm1 w;
     kiv::startup::closeOnTerminateSignal(&w);
+    if (kiv::startup::terminateRequested())
+        return 2;
     w.load();
     // Asked to end during the load: the orderly exit, and the start counts as aborted.
     if (kiv::startup::terminateRequested()) {
