@@ -364,6 +364,7 @@ void writeBlocks(CanAutomaton& a)
     int status = 0;
     const bool old = gFlasherOld == 1;
     const int count = file.blockCount;
+    Flash_Blocks_Sending(true);
     for (m.blockIndex = 0; m.blockIndex <= count && m.blockIndex < int(file.blocks.size()); ++m.blockIndex) {
         const QByteArray& block = file.blocks[size_t(m.blockIndex)];
         if (family >= 1 && family <= 6) {
@@ -391,6 +392,7 @@ void writeBlocks(CanAutomaton& a)
         if (result == 1 || status != 0 || gCanState == 0 || m.flashErrKind != 0)
             break;
     }
+    Flash_Blocks_Sending(false);
     if (family == 0 && status != 0) {
         const QString n = QString::number(gFlashSector);
         if (status == 0x29)

@@ -24,6 +24,7 @@ struct ErasedProgram {
     bool erased = false;
     int row = -1;         // its row in the scan lists
     int markedRow = -1;   // the row marked "NO PROG" by an unfinished download
+    bool sending = false; // the block loop runs
 };
 ErasedProgram& erasedProgram()
 {
@@ -89,6 +90,16 @@ void Flash_Program_Erased()
 {
     erasedProgram().erased = true;
     erasedProgram().row = gModSelected;
+}
+
+void Flash_Blocks_Sending(bool sending)
+{
+    erasedProgram().sending = sending;
+}
+
+bool Flash_Blocks_Sending()
+{
+    return erasedProgram().sending;
 }
 
 void Flash_Erase_Refused()

@@ -21,3 +21,6 @@ void Flash_Erase_Refused();
 // closed; standard error in command-line flashing) and marks the module's row in the module
 // list "NO PROG". Does nothing without an erase noted since the download started.
 void Flash_Report_Program_Lost();
+// While the block loop of a download runs it ends the download itself and reports its end.
+void Flash_Blocks_Sending(bool sending);
+bool Flash_Blocks_Sending();

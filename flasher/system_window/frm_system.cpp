@@ -141,8 +141,9 @@ void abortAutomatonAction()
     QTimer::singleShot(kAbortSettleMs, qApp, [] {
         if (gCanState != 0)
             return;
-        // aborted while the module erased: no block loop reported it
-        Flash_Report_Program_Lost();
+        // aborted while the module erased: a block loop would have reported it itself
+        if (!Flash_Blocks_Sending())
+            Flash_Report_Program_Lost();
         if (gDownloadResult == -1) {
             gDownloadResult = 0;
             kiv::download::downloadPort().scriptSetDownloadResult(0);

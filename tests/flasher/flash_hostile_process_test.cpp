@@ -444,7 +444,10 @@ enum class Bus {
 enum class Stop {
     Never,
     AfterMs,          // terminateMs after the start
-    AtOnce,           // the moment the process can take the signal at all
+    AtOnce,           // the moment the process can take the signal at all (before that,
+                      // while the loader maps its libraries, no program can)
+    AfterCaughtMs,    // terminateMs after that moment
+    AfterMsOrCaught,  // terminateMs after the start, or that moment when it comes later
     AfterDownloadEnds // once the update server saw the program close the download
 };
 
@@ -544,8 +547,14 @@ TEST_P(CommandLineHostile, RunEndsWithItsCodeAndSaysWhy)
         bool early = false;
         if (c.stop == Stop::AfterMs) {
             early = p->waitForFinished(c.terminateMs);
-        } else if (c.stop == Stop::AtOnce) {
+        } else if (c.stop == Stop::AtOnce || c.stop == Stop::AfterCaughtMs) {
             EXPECT_TRUE(waitUntilCaught(p->processId(), c.signal, 5000)) << "the process never took the signal";
+            if (c.stop == Stop::AfterCaughtMs)
+                early = p->waitForFinished(c.terminateMs);
+        } else if (c.stop == Stop::AfterMsOrCaught) {
+            early = p->waitForFinished(c.terminateMs);
+            if (!early)
+                EXPECT_TRUE(waitUntilCaught(p->processId(), c.signal, 5000)) << "the process never took the signal";
         } else {
             while (!server.clientClosed() && t.elapsed() < limitMs && !early)
                 early = p->waitForFinished(50);
@@ -637,14 +646,20 @@ INSTANTIATE_TEST_SUITE_P(
                         {}, nullptr, {}, SIGHUP},
         CommandLineCase{"TerminateAtOnceFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {}, Stop::AtOnce, 0, 2, {},
                         {}, nullptr, {}, SIGTERM},
-        CommandLineCase{"TerminateAfter20MsNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {}, Stop::AfterMs, 20,
-                        2, {}, {}, nullptr, {}, SIGTERM},
-        CommandLineCase{"HangUpAfter40MsNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {}, Stop::AfterMs, 40, 2,
-                        {}, {}, nullptr, {}, SIGHUP},
-        CommandLineCase{"TerminateAfter20MsFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {}, Stop::AfterMs, 20, 2,
-                        {}, {}, nullptr, {}, SIGTERM},
-        CommandLineCase{"InterruptAfter60MsFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {}, Stop::AfterMs, 60, 2,
-                        {}, {}, nullptr, {}, SIGINT}),
+        CommandLineCase{"TerminateAfter20MsNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {},
+                        Stop::AfterCaughtMs, 20, 2, {}, {}, nullptr, {}, SIGTERM},
+        CommandLineCase{"HangUpAfter50MsNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {}, Stop::AfterCaughtMs,
+                        50, 2, {}, {}, nullptr, {}, SIGHUP},
+        CommandLineCase{"TerminateAfter20MsFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {}, Stop::AfterCaughtMs,
+                        20, 2, {}, {}, nullptr, {}, SIGTERM},
+        CommandLineCase{"InterruptAfter50MsFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {}, Stop::AfterCaughtMs,
+                        50, 2, {}, {}, nullptr, {}, SIGINT},
+        // counted from the start of the process (on a busy machine its libraries may take
+        // longer to load): still before the main window exists
+        CommandLineCase{"TerminateAfter60MsFromTheStartNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {},
+                        Stop::AfterMsOrCaught, 60, 2, {}, {}, nullptr, {}, SIGTERM},
+        CommandLineCase{"InterruptAfter60MsFromTheStartFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {},
+                        Stop::AfterMsOrCaught, 60, 2, {}, {}, nullptr, {}, SIGINT}),
     [](const ::testing::TestParamInfo<CommandLineCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -163,6 +163,26 @@ TEST_F(SystemWindowControls, DownloadWritesTheFlashedEventAndThePictureOfTheWind
     gProductionShare_Path.clear();
 }
 
+// A file that is refused and carries no script: the log shows the refusal, never a script
+// file being read nor "no data" of a script.
+TEST_F(SystemWindowControls, ARefusedFileWithoutAScriptIsNotReadAsAScript)
+{
+    ASSERT_TRUE(scan());
+    const QString path = dir.file(QStringLiteral("outside.s19"));
+    ASSERT_TRUE(writeS19(path, flashtest::dataRecords(kiv::sim::Family::HCS08, 0xC000, 256)));
+    kiv::download::flasherWindowPort().openFileDialog = [&](const QString&, const QString&, const QString&, QString& p) {
+        p = path;
+        return true;
+    };
+    QTest::mouseClick(w->cbDownload, Qt::LeftButton);
+    EXPECT_EQ(gCanState, 0) << "nothing is sent for a refused file";
+    ASSERT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const Request& r) { return r.title == "Open_s19_File"; }));
+    const QString log = w->tbLog->toPlainText();
+    EXPECT_FALSE(log.contains(QStringLiteral("Scriptdatei"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Keine Daten in"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("wird eingelesen"))) << log.toStdString();
+}
+
 TEST_F(SystemWindowControls, DownloadWithoutASelectedModuleAsksForOne)
 {
     QTest::mouseClick(w->cbDownload, Qt::LeftButton);
@@ -306,6 +326,7 @@ TEST_F(SystemWindowControls, CancelDuringADownloadEndsItAsFailed)
             EXPECT_EQ(stop, 4) << "the module was erased";
         }
     }
+    kiv::download::downloadPort().scriptSetDownloadResult = [](int16_t) {};
     // a new scan and a read of the module data say the same as the list
     ASSERT_TRUE(scan());
     EXPECT_TRUE(w->lbTeilnehmer->item(0)->text().startsWith(QStringLiteral("1193046 NO PROG :")))

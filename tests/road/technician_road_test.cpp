@@ -16,6 +16,8 @@
 #include "sim/sim_state.h"
 #include "tests/common/flash_cmd_rig.h"
 
+#include <QAbstractButton>
+#include <QLabel>
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -30,6 +32,7 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 
 namespace {
@@ -92,13 +95,22 @@ void chooseInTheFileDialog(Desk& desk, const QString& titlePart, const QString& 
     });
 }
 
+// A click on "Scan" and its end: the click taken, the button back, a module listed.
+void scan(Desk& desk, frmSystem* flasher)
+{
+    bool taken = false;
+    const auto c = QObject::connect(flasher->cbScan, &QPushButton::clicked, [&] { taken = true; });
+    desk.click(flasher->cbScan);
+    desk.waitFor([&] { return taken && flasher->lbTeilnehmer->count() >= 1 && flasher->cbScan->isEnabled(); }, kLong);
+    QObject::disconnect(c);
+}
+
 frmSystem* scanned(Desk& desk)
 {
     auto* flasher = desk.waitForWindow<frmSystem>(QStringLiteral("frmSystem"), kLong);
     if (!flasher)
         return nullptr;
-    desk.click(flasher->cbScan);
-    desk.waitFor([&] { return flasher->lbTeilnehmer->count() >= 1 && flasher->cbScan->isEnabled(); }, kLong);
+    scan(desk, flasher);
     return flasher;
 }
 
@@ -161,14 +173,15 @@ TEST_F(TechnicianRoad, ScanFlashCancelInTheMiddleAndFlashAgain)
     const QString log = flasher->tbLog->toPlainText();
     EXPECT_TRUE(log.contains(QStringLiteral("Das Modul hat jetzt kein Programm und muss neu geflasht werden")))
         << log.toStdString();
+    EXPECT_GT(log.indexOf(QStringLiteral("kein Programm")), log.indexOf(QStringLiteral("Download abgebrochen")))
+        << "said after the cancel\n" << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Scriptdatei"))) << log.toStdString();
     EXPECT_FALSE(log.contains(QStringLiteral("Keine Daten in"))) << log.toStdString();
     EXPECT_TRUE(flasher->lbTeilnehmer->item(0)->text().startsWith(QStringLiteral("1001 NO PROG")))
         << flasher->lbTeilnehmer->item(0)->text().toStdString();
 
     // the scan says the same
-    desk.click(flasher->cbScan);
-    desk.waitFor([&] { return flasher->lbTeilnehmer->count() >= 1 && flasher->cbScan->isEnabled(); }, kLong);
+    scan(desk, flasher);
     ASSERT_GE(flasher->lbTeilnehmer->count(), 1);
     EXPECT_TRUE(flasher->lbTeilnehmer->item(0)->text().startsWith(QStringLiteral("1001 NO PROG")))
         << flasher->lbTeilnehmer->item(0)->text().toStdString();
@@ -180,6 +193,7 @@ TEST_F(TechnicianRoad, ScanFlashCancelInTheMiddleAndFlashAgain)
     desk.click(flasher->cbDownload);
     desk.waitFor([&] { return flashDone(flasher) && flasher->ProgressBar1->value() == 100; }, kLong);
     watch.stop();
+    EXPECT_EQ(highest, 100) << desk.modalsSeen().join('\n').toStdString();
     desk.pause(300);
     EXPECT_EQ(flasher->ProgressBar1->value(), 100) << "the bar stays full after the flash";
     EXPECT_TRUE(flasher->tbLog->toPlainText().contains(QStringLiteral("Fertig->Download => OK")))
@@ -234,12 +248,17 @@ TEST_F(TechnicianRoad, ModuleDataReadAWriteAndTheEepromValuesThroughTheExpertCod
     ASSERT_NE(values, nullptr);
     retype(desk, values->tbAddress, QStringLiteral("0x200"));
     retype(desk, values->tbValue, QStringLiteral("171"));
-    desk.onModal(QString(), [&desk](QWidget* box) { desk.click(Desk::button(box, QStringLiteral("Ja"))); });
+    desk.onModal(QStringLiteral("cdWrite"), [&desk](QWidget* box) { desk.click(Desk::button(box, QStringLiteral("Ja"))); });
     desk.click(values->cdWrite);
-    desk.waitFor([&] { return values->cdRead->isEnabled(); }, kLong);
+    desk.waitFor([&] { return values->tbValues->toPlainText().contains(QStringLiteral("171")); }, kLong);
+    EXPECT_TRUE(values->tbValues->toPlainText().contains(QStringLiteral("171")))
+        << values->tbValues->toPlainText().toStdString() << "\n" << desk.modalsSeen().join('\n').toStdString();
+    // read back as a listing
+    const QString written = values->tbValues->toPlainText();
     retype(desk, values->tbLength, QStringLiteral("4"));
     desk.click(values->cdRead);
-    desk.waitFor([&] { return values->tbValues->toPlainText().contains(QStringLiteral("171")); }, kLong);
+    desk.waitFor([&] { return values->tbValues->toPlainText() != written && values->cdRead->isEnabled(); }, kLong);
+    EXPECT_NE(values->tbValues->toPlainText(), written);
     EXPECT_TRUE(values->tbValues->toPlainText().contains(QStringLiteral("171"))) << values->tbValues->toPlainText().toStdString();
 
     road.stop();
@@ -291,8 +310,10 @@ TEST_F(TechnicianRoad, CanMonitorDecodesTheModuleWithTheStationsSymbolFile)
     desk.click(flasher->cbModultest);
     auto* monitor = desk.waitForWindow<frmModultestEdit>(QStringLiteral("frmModultestEdit"), kLong);
     ASSERT_NE(monitor, nullptr);
+    QAbstractButton* import = Desk::button(monitor, LNG_Get_Text(1559));
+    ASSERT_NE(import, nullptr) << Desk::textsOf(monitor).toStdString();
     chooseInTheFileDialog(desk, QStringLiteral("sym"), sym);
-    desk.click(Desk::button(monitor, LNG_Get_Text(1559)));
+    desk.click(import);
     desk.waitFor([&] { return Desk::textsOf(monitor).contains(QStringLiteral("Keine Datenpunkte vorhanden")) == false
                               && !Desk::textsOf(monitor).isEmpty(); },
                  kLong);

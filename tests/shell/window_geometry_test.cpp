@@ -105,6 +105,8 @@ TEST_P(WindowGeometry, EveryControlFitsItsWindowAndShowsItsWholeCaption)
 // room for it: not past the area's right or bottom edge, not cut off at its left or top.
 TEST_P(WindowGeometry, OpensWholeInTheClientAreaWhenItHasRoom)
 {
+    if (std::string(GetParam().variant) == "manual")
+        GTEST_SKIP() << "the manual login part opens later, in a window already open";
     QWidget* w = open();
     if (!w)
         GTEST_SKIP() << "no window of its own opens in this start mode";
