@@ -273,7 +273,12 @@ TEST_F(TechnicianRoad, ModuleDataReadAWriteAndTheEepromValuesThroughTheExpertCod
     ASSERT_TRUE(data->cdEEPROMData->isVisible()) << desk.modalsSeen().join('\n').toStdString();
     desk.click(data->cdEEPROMData);
     auto* values = desk.waitForWindow<frmEEPROMValues>(QStringLiteral("frmEEPROMValues"), kLong);
-    ASSERT_NE(values, nullptr) << "the EEPROM values window did not open\n" << Desk::textsOf(data).toStdString() << "\n"
+    ASSERT_NE(values, nullptr) << "the EEPROM values window did not open; its button "
+                               << (data->cdEEPROMData->isEnabled() ? "enabled" : "disabled") << " at "
+                               << data->cdEEPROMData->mapToGlobal(QPoint(0, 0)).x() << ","
+                               << data->cdEEPROMData->mapToGlobal(QPoint(0, 0)).y() << ", window right edge "
+                               << data->window()->mapToGlobal(QPoint(data->window()->width(), 0)).x() << ", module data right edge "
+                               << data->mapToGlobal(QPoint(data->width(), 0)).x() << "\n"
                                << desk.modalsSeen().join('\n').toStdString();
     retype(desk, values->tbAddress, QStringLiteral("0x200"));
     retype(desk, values->tbValue, QStringLiteral("171"));
