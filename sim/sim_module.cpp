@@ -106,7 +106,8 @@ void SimModule::writeIdentityDefaults()
     e[78] = char(controllerTypeByte(m_config.family));
     e[79] = 1;
     putWord(e, 83, m_config.blVersion);
-    putWord(e, 85, m_config.programPresent ? 1 : 0);
+    // the program state word holds the stop status the scan answers with
+    putWord(e, 85, m_config.programPresent ? m_config.stopStatus : 4);
     e[87] = char(255 - (m_config.hwBootloaderPin & 0xFF));
     e[88] = char(m_config.hwBootloaderPin & 0xFF);
     e[91] = char(255 - m_config.blBaud);

@@ -28,9 +28,10 @@ void SimModule::bootloaderErase(uint64_t now, int32_t answerId, uint8_t type, bo
         return;
     }
     m_config.programPresent = false;
+    // the program state word follows: no program from the erase on
     if (m_eeprom.size() > 86) {
         m_eeprom[85] = 0;
-        m_eeprom[86] = 0;
+        m_eeprom[86] = char(stopStatus());
     }
     for (const BootloaderAnswer& a : m_bl.erase(now))
         answerBytes(FaultTarget::Erase, answerId, type, a.bytes, a.len, now + a.delayMs);
@@ -58,11 +59,11 @@ void SimModule::bootloaderData(const CAN_Message& f, uint64_t now, int32_t answe
     if (!m_bl.takeFinished())
         return;
     m_config.programPresent = true;
+    m_stopStatus = 0;
     if (m_eeprom.size() > 86) {
         m_eeprom[85] = 0;
-        m_eeprom[86] = 1;
+        m_eeprom[86] = char(stopStatus());
     }
-    m_stopStatus = 0;
     m_windowEnd = 0;
     m_downloaded = true;
     if (!m_config.downloadSwVersion.isEmpty())

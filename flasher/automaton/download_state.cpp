@@ -338,6 +338,7 @@ void eraseStatusError(CanAutomaton& a)
     m.ackGeneral = -1;
     m.eraseDone = -1;
     a.flushLog();
+    Flash_Erase_Refused();
     Flash_Finished(0);
 }
 
@@ -390,6 +391,7 @@ void writeBlocks(CanAutomaton& a)
     int status = 0;
     const bool old = gFlasherOld == 1;
     const int count = file.blockCount;
+    Flash_Blocks_Sending(true);
     for (m.blockIndex = 0; m.blockIndex <= count && m.blockIndex < int(file.blocks.size()); ++m.blockIndex) {
         const QByteArray& block = file.blocks[size_t(m.blockIndex)];
         if (family >= 1 && family <= 6) {
@@ -408,6 +410,7 @@ void writeBlocks(CanAutomaton& a)
         if (result == 1 || status != 0 || gCanState == 0 || m.flashErrKind != 0)
             break;
     }
+    Flash_Blocks_Sending(false);
     if (family == 0 && status != 0) {
         const QString n = QString::number(gFlashSector);
         if (status == 0x29)
@@ -462,6 +465,8 @@ void eraseAnswer(CanAutomaton& a, const uint8_t* b, int len, bool old)
     if (b[3] == 1) {
         a.log(dashes());
         m.eraseDone = b[0] == 0 ? 1 : 2;
+        if (m.eraseDone == 2)
+            Flash_Erase_Refused();
         return;
     }
     const QString lead = old ? QStringLiteral(" [") : QStringLiteral("[");
@@ -636,6 +641,8 @@ void downloadStep(CanAutomaton& a)
             run().eraseStart = a.clock();
             m.eraseDone = -1;
             sendOnce(gFlashSector == 1 ? gMsgEraseLibrary : gMsgEraseProgram, a.channel);
+            if (gFlashSector != 1)
+                Flash_Program_Erased();
             if (isSectorFamily(family)) {
                 a.log(sectorText(2490));
             } else {
@@ -665,8 +672,8 @@ void downloadStep(CanAutomaton& a)
         break;
     case 6:
         if (m.ackGeneral == 1 || m.tStep > kStepWaitMs) {
+            // the bar stays at 100 % until the next download starts
             CanAutomaton::leaveState();
-            Flasher_Set_Progress(0);
             Flasher_Enable_Buttons(-1);
             gFlashAnswerSeen = 0;
         } else {

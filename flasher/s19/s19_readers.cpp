@@ -357,9 +357,11 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
     } else {
         result = 0;
         if (scriptFlag == 1) {
+            // only a file that carries script records is read as a script (and logged as one)
             QString scriptErr;
-            const int scriptResult = gScriptReader ? gScriptReader(path, scriptErr)
-                                                   : embeddedScriptFound(path, scriptErr);
+            int scriptResult = embeddedScriptFound(path, scriptErr);
+            if (scriptResult == 0 && gScriptReader)
+                scriptResult = gScriptReader(path, scriptErr);
             if (scriptResult == 0) {
                 if (gScriptLog) {
                     gScriptLog(QString());

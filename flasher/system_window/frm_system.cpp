@@ -135,13 +135,22 @@ void abortAutomatonAction()
 {
     const bool downloading = gCanState == 5;
     gCanState = 0;
-    if (downloading)
-        QTimer::singleShot(kAbortSettleMs, qApp, [] {
-            if (gCanState == 0 && gDownloadResult == -1) {
-                gDownloadResult = 0;
-                kiv::download::downloadPort().scriptSetDownloadResult(0);
-            }
-        });
+    if (!downloading)
+        return;
+    // a command-line run ends right after: the erased program is reported now
+    if (gFlashCmdMode == 1)
+        Flash_Report_Program_Lost();
+    QTimer::singleShot(kAbortSettleMs, qApp, [] {
+        if (gCanState != 0)
+            return;
+        // aborted while the module erased: a block loop would have reported it itself
+        if (!Flash_Blocks_Sending())
+            Flash_Report_Program_Lost();
+        if (gDownloadResult == -1) {
+            gDownloadResult = 0;
+            kiv::download::downloadPort().scriptSetDownloadResult(0);
+        }
+    });
 }
 } // namespace
 
@@ -494,8 +503,11 @@ void frmSystem::installPorts()
     p.moduleListLine = [this](int i) { return i >= 0 && i < lbTeilnehmer->count() ? lbTeilnehmer->item(i)->text() : QString(); };
     p.addModuleLine = [this](const QString& t) { lbTeilnehmer->addItem(t); };
     p.setModuleLine = [this](int i, const QString& t) {
-        if (i >= 0 && i < lbTeilnehmer->count())
-            lbTeilnehmer->item(i)->setText(t);
+        if (i < 0 || i >= lbTeilnehmer->count())
+            return;
+        lbTeilnehmer->item(i)->setText(t);
+        if (i == lbTeilnehmer->currentRow())
+            labTeilnehmer->setText(t);
     };
     p.openFileDialog = [this](const QString& title, const QString& filter, const QString& startDir, QString& path) {
         const auto chosen = kiv::dialogs::chooseOpenFile(this, title.isEmpty() ? tx(1845) : title, filter,

@@ -4,6 +4,8 @@
 #include "can/can_globals.h"
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
+#include "flasher/system_window/frm_system.h"
+#include "flasher/system_window/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "scripts/script_append_s19.h"
 #include "scripts/script_automaton.h"
@@ -394,8 +396,14 @@ frmScripts* scriptsWindow() { return TheWindow::instance(); }
 
 frmScripts* showScriptsWindow(QWidget* parent)
 {
-    // the window names itself the one window and loads itself when it is built
-    return TheWindow::show([parent] { return new frmScripts(parent); }, [](frmScripts*) {});
+    // the window names itself the one window and loads itself when it is built; it opens
+    // beside the system window when the client area has room for it there
+    return TheWindow::show([parent] { return new frmScripts(parent); }, [](frmScripts*) {},
+                           [](frmScripts* w) -> std::optional<QPoint> {
+                               if (gFlasherVisible != 1)
+                                   return std::nullopt;
+                               return kiv::windows::besideWindow(kiv::flasher::systemWindow(), w);
+                           });
 }
 
 void unloadScriptsWindow()

@@ -523,9 +523,11 @@ void frmModuldaten::Form_KeyDown_F6()
     } else {
         const QString stored = INI_Read_Key(QStringLiteral("Flasher"), QStringLiteral("ModuldatenExpertCode"), QString());
         if (stored.trimmed().isEmpty()) {
-            // no code set up: only the maker may widen the window
+            // no code set up: only the maker may widen the window; anyone else is told what to set
             if (gKivMode == 1)
                 svc.expert = 1;
+            else
+                kiv::service::sinkBox(tx(3960).arg(INI_File_Path()), kiv::prompt::Information, tx(1392));
         } else if (auto typed = kiv::service::messageSink().secret(tx(1381), tx(1382))) {
             if (expertCodeMatches(*typed, stored))
                 svc.expert = 1;
@@ -630,7 +632,15 @@ bool frmModuldaten::eventFilter(QObject* watched, QEvent* event)
 
 namespace kiv::moduledata {
 
-void showModuleDataWindow() { TheWindow::show(); }
+void showModuleDataWindow()
+{
+    // beside the system window when the client area has room for it there
+    TheWindow::show(&TheWindow::newDeletedOnClose, &TheWindow::formLoad, [](frmModuldaten* w) -> std::optional<QPoint> {
+        if (gFlasherVisible != 1)
+            return std::nullopt;
+        return kiv::windows::besideWindow(kiv::flasher::systemWindow(), w);
+    });
+}
 
 frmModuldaten* moduleDataWindow() { return TheWindow::instance(); }
 

@@ -59,10 +59,15 @@ QString canActiveText(int16_t ucType, int16_t mask)
 
 QString infoExtendedText(const WERKSDATEN_STR& r)
 {
+    // the order and test date line holds what is set; with neither it is left out
+    QStringList order;
+    for (const QString& part : {r.Fertigungsauftrag, r.Pruefdatum})
+        if (!part.isEmpty())
+            order << part;
+    const QString orderLine = order.isEmpty() ? QString() : order.join(QStringLiteral(", ")) + QStringLiteral("\r\n");
     return QStringLiteral("S/N: ") + QString::number(r.Seriennummer) + QStringLiteral(" / ")
            + QString::number(r.Geraetetypnummer) + QStringLiteral(" / ") + r.Teilenummer + QStringLiteral(" (")
-           + r.HW_Version + QStringLiteral(")\r\n") + r.Fertigungsauftrag + QStringLiteral(", ") + r.Pruefdatum
-           + QStringLiteral("\r\nZNR: ") + r.Zeichnungsnummer;
+           + r.HW_Version + QStringLiteral(")\r\n") + orderLine + QStringLiteral("ZNR: ") + r.Zeichnungsnummer;
 }
 
 int copEntry(int32_t cop) { return cop >= 0 && cop <= 7 ? int(cop) : 0; }

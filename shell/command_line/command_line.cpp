@@ -148,7 +148,7 @@ QString Cmd_Exit_Report(int code, const QString& text, const QString& extra)
     case 2: return LNG_Get_Text(2596);
     case 16: return LNG_Get_Text(2597);
     case 17: return LNG_Get_Text(2598);
-    case 18: return LNG_Get_Text(2707);
+    case 18: return LNG_Get_Text(3962);   // what works with several modules on the bus
     case 21: return LNG_Get_Text(2599) + crlf + text;
     case 22: return LNG_Get_Text(2600);
     case 26: return LNG_Get_Text(2601) + text;

@@ -23,17 +23,33 @@ void programMessages(QtMsgType type, const QMessageLogContext& context, const QS
     if (g_defaultHandler)
         g_defaultHandler(type, context, message);
 }
+// Before every static initialiser of the program and its libraries (the program's own entry
+// in the pre-initialisation array): a signal in the first moments of the start is noted, and
+// the start ends with 2 as soon as main() runs.
+void installSignalsBeforeStaticInit(int, char**, char**)
+{
+    kiv::startup::installTerminateSignalHandling();
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const g_preinit)(int, char**, char**) = installSignalsBeforeStaticInit;
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // first of all (again, should the pre-initialisation not have run)
+    kiv::startup::installTerminateSignalHandling();
     g_defaultHandler = qInstallMessageHandler(programMessages);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     QApplication app(argc, argv);
+    if (kiv::startup::terminateRequested())
+        return 2;
     kiv::wiring::wireProgram();
+    if (kiv::startup::terminateRequested())
+        return 2;
     MDIForm1 w;
     kiv::startup::closeOnTerminateSignal(&w);
+    if (kiv::startup::terminateRequested())
+        return 2;
     w.load();
     // Asked to end during the load: the orderly exit, and the start counts as aborted.
     if (kiv::startup::terminateRequested()) {

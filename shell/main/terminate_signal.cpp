@@ -8,6 +8,7 @@
 #include <QSocketNotifier>
 #include <QWidget>
 
+#include <cerrno>
 #include <csignal>
 #include <fcntl.h>
 #include <unistd.h>
@@ -20,14 +21,37 @@ bool g_requested = false;
 void onSignal(int)
 {
     kiv::batch::noteTerminateSignal();
+    if (g_pipe[1] < 0)
+        return;
+    const int saved = errno;
     const char c = 1;
     [[maybe_unused]] ssize_t n = ::write(g_pipe[1], &c, 1);
+    errno = saved;
 }
 } // namespace
 
-void closeOnTerminateSignal(QWidget* window)
+void installTerminateSignalHandling()
 {
     if (g_pipe[0] < 0 && ::pipe2(g_pipe, O_CLOEXEC | O_NONBLOCK) != 0)
+        g_pipe[0] = g_pipe[1] = -1;
+    struct sigaction sa = {};
+    sa.sa_handler = onSignal;
+    sigemptyset(&sa.sa_mask);
+    sa.sa_flags = SA_RESTART;
+    sigset_t ours;
+    sigemptyset(&ours);
+    for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+        sigaction(sig, &sa, nullptr);
+        sigaddset(&ours, sig);
+    }
+    // a start that inherits them blocked still hears them
+    sigprocmask(SIG_UNBLOCK, &ours, nullptr);
+}
+
+void closeOnTerminateSignal(QWidget* window)
+{
+    installTerminateSignalHandling();
+    if (g_pipe[0] < 0)
         return;
     auto* notifier = new QSocketNotifier(g_pipe[0], QSocketNotifier::Read, window);
     QPointer<QWidget> target(window);
@@ -45,18 +69,13 @@ void closeOnTerminateSignal(QWidget* window)
         if (target && gStartupDone)
             target->close();
     });
-    g_requested = false;
-    struct sigaction sa = {};
-    sa.sa_handler = onSignal;
-    sigemptyset(&sa.sa_mask);
-    sa.sa_flags = SA_RESTART;
-    for (int sig : {SIGTERM, SIGINT, SIGHUP})
-        sigaction(sig, &sa, nullptr);
+    // a signal before the window existed: its byte waits in the pipe and closes the window
+    // as soon as the event loop runs
 }
 
 bool terminateRequested()
 {
-    return g_requested;
+    return g_requested || kiv::batch::terminateSignalled();
 }
 
 } // namespace kiv::startup

@@ -72,6 +72,28 @@ QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
     return frame;
 }
 
+// A window that opens is seen whole when the client area has room for it: a frame that
+// passes the area's right or bottom edge moves left or up, as far as its left and top edge
+// stay in the area; one larger than the area keeps its top-left corner in view.
+void keepWholeInView(QMdiSubWindow* frame)
+{
+    QMdiArea* owner = frame->mdiArea();
+    if (!owner)
+        return;
+    const QRect view = owner->viewport()->rect();
+    QRect g = frame->geometry();
+    if (g.right() > view.right())
+        g.moveRight(view.right());
+    if (g.bottom() > view.bottom())
+        g.moveBottom(view.bottom());
+    if (g.left() < view.left())
+        g.moveLeft(view.left());
+    if (g.top() < view.top())
+        g.moveTop(view.top());
+    if (g.topLeft() != frame->pos())
+        frame->move(g.topLeft());
+}
+
 } // namespace
 
 void setChildWindowArea(QMdiArea* a) { area() = a; }
@@ -89,6 +111,21 @@ QMdiSubWindow* childFrame(QWidget* w)
     return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
 }
 
+std::optional<QPoint> besideWindow(QWidget* anchor, QWidget* w)
+{
+    QMdiSubWindow* frame = childFrame(anchor);
+    if (!frame || !w || !frame->mdiArea() || !frame->isVisible())
+        return std::nullopt;
+    // w gets a frame like the anchor's
+    const QSize extra = frame->size() - anchor->size();
+    const QSize contents = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint().expandedTo(w->minimumSize());
+    const QRect view = frame->mdiArea()->viewport()->rect();
+    const QRect there(QPoint(frame->geometry().right() + 1, frame->geometry().top()), contents + extra);
+    if (!view.contains(there))
+        return std::nullopt;
+    return there.topLeft();
+}
+
 void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
 {
     if (!w)
@@ -96,6 +133,7 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
     fitToContents(w);
     QMdiArea* a = area().data();
     QMdiSubWindow* frame = childFrame(w);
+    const bool opening = !frame || topLeft || !frame->isVisible();
     if (!frame && a && w->isWindow() && !qobject_cast<QDialog*>(w))
         frame = adopt(a, w);
     if (!frame) {
@@ -112,6 +150,8 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
     w->show();
     frame->show();
     fitToContents(w);   // once more inside its frame, in its final fonts and style
+    if (opening)
+        keepWholeInView(frame);
     frame->raise();
     if (QMdiArea* owner = frame->mdiArea())
         owner->setActiveSubWindow(frame);

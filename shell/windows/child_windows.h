@@ -30,6 +30,9 @@ QWidget* ownerWindow();
 // topLeft places its frame in client-area coordinates; without it the area places a new
 // sub-window itself and a shown one stays where it is.
 void showChildWindow(QWidget* w, std::optional<QPoint> topLeft = std::nullopt);
+// Where w opens right of anchor's frame (client-area coordinates, tops aligned) when the
+// client area has room there for w whole; nullopt otherwise (or without a client area).
+std::optional<QPoint> besideWindow(QWidget* anchor, QWidget* w);
 // The sub-window frame holding w, or null.
 QMdiSubWindow* childFrame(QWidget* w);
 // Places w's frame at topLeft of the client area; a window of its own goes to the client

@@ -135,9 +135,10 @@ TEST(FlashBus, ProgressAndDurationsReported)
     ASSERT_TRUE(fb.start(blocksFor(Family::HCS08, records)));
     ASSERT_TRUE(fb.runToEnd());
     EXPECT_EQ(gDownloadResult, 1);
-    // 4 data blocks and the end block: 0 25 50 75 100, then back to 0 at the end.
-    const std::vector<int> tail(shown.end() - 6, shown.end());
-    EXPECT_EQ(tail, (std::vector<int>{0, 25, 50, 75, 100, 0}));
+    // 4 data blocks and the end block: 0 25 50 75 100; the bar stays full until the next start.
+    const std::vector<int> tail(shown.end() - 5, shown.end());
+    EXPECT_EQ(tail, (std::vector<int>{0, 25, 50, 75, 100}));
+    EXPECT_EQ(gFlashProgress, 100);
     EXPECT_GE(enabled, 1);
     EXPECT_TRUE(fb.log().contains(QRegularExpression(QStringLiteral(" MCU : Dauer Erase=\\d+\\.\\ds Write=\\d+\\.\\ds\n MCU : Uhrzeit \\d\\d:\\d\\d:\\d\\d"))))
         << fb.log().toStdString();

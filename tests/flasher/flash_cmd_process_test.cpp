@@ -117,6 +117,20 @@ INSTANTIATE_TEST_SUITE_P(
                 "[Flasher]\r\nFlashCmdWatchdog=3\r\n", 1, "FlashCmdWatchdog 3 s"}),
     [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
 
+// Several modules answer: the run ends with 18 and advises what works here (one module on
+// the bus, or /BL_ID), never /MODULE ALL, which is not available.
+TEST_F(FlashCmdProcess, SeveralModulesAdviseOneModuleOrTheBootloaderId)
+{
+    rig.writeFile("app.s19", kGood);
+    ASSERT_TRUE(rig.startSim({"--count", "2"})) << rig.error().toStdString();
+    const RunResult r = rig.run(flashArgs("app.s19"), 10000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 18) << report(r);
+    EXPECT_TRUE(r.standardError.contains(QLatin1String("/BL_ID"))) << report(r);
+    EXPECT_TRUE(r.standardError.contains(QLatin1String("nur das eine Modul"))) << report(r);
+    EXPECT_FALSE(r.standardError.contains(QLatin1String("/MODULE"))) << report(r);
+}
+
 TEST_F(FlashCmdProcess, MissingFileEndsBeforeTheBusIsOpened)
 {
     const RunResult r = rig.run(flashArgs("missing.s19"), 10000);

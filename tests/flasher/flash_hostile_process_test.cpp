@@ -20,6 +20,7 @@
 #include <iostream>
 #include <string>
 #include <thread>
+#include <chrono>
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -443,6 +444,10 @@ enum class Bus {
 enum class Stop {
     Never,
     AfterMs,          // terminateMs after the start
+    AtOnce,           // the moment the process can take the signal at all (before that,
+                      // while the loader maps its libraries, no program can)
+    AfterCaughtMs,    // terminateMs after that moment
+    AfterMsOrCaught,  // terminateMs after the start, or that moment when it comes later
     AfterDownloadEnds // once the update server saw the program close the download
 };
 
@@ -461,7 +466,27 @@ struct CommandLineCase {
     QStringList stderrLacks;
     const char* once;          // on standard error exactly once
     QStringList filesLeft;     // files of the program folder that must not be there afterwards
+    int signal = SIGTERM;      // the signal of a run that gets one
 };
+
+// Waits until the process has a handler for sig (its own signal mask in /proc): before
+// that no program can take it. False when none is seen within limitMs.
+bool waitUntilCaught(qint64 pid, int sig, int limitMs)
+{
+    QElapsedTimer t;
+    t.start();
+    const QString path = QStringLiteral("/proc/%1/status").arg(pid);
+    while (t.elapsed() < limitMs) {
+        QFile f(path);
+        if (!f.open(QIODevice::ReadOnly))
+            return false;
+        for (const QByteArray& line : f.readAll().split('\n'))
+            if (line.startsWith("SigCgt:") && (line.mid(7).trimmed().toULongLong(nullptr, 16) >> (sig - 1)) & 1)
+                return true;
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    return false;
+}
 
 void PrintTo(const CommandLineCase& c, std::ostream* os) { *os << c.name; }
 
@@ -522,6 +547,14 @@ TEST_P(CommandLineHostile, RunEndsWithItsCodeAndSaysWhy)
         bool early = false;
         if (c.stop == Stop::AfterMs) {
             early = p->waitForFinished(c.terminateMs);
+        } else if (c.stop == Stop::AtOnce || c.stop == Stop::AfterCaughtMs) {
+            EXPECT_TRUE(waitUntilCaught(p->processId(), c.signal, 5000)) << "the process never took the signal";
+            if (c.stop == Stop::AfterCaughtMs)
+                early = p->waitForFinished(c.terminateMs);
+        } else if (c.stop == Stop::AfterMsOrCaught) {
+            early = p->waitForFinished(c.terminateMs);
+            if (!early)
+                EXPECT_TRUE(waitUntilCaught(p->processId(), c.signal, 5000)) << "the process never took the signal";
         } else {
             while (!server.clientClosed() && t.elapsed() < limitMs && !early)
                 early = p->waitForFinished(50);
@@ -531,7 +564,7 @@ TEST_P(CommandLineHostile, RunEndsWithItsCodeAndSaysWhy)
         }
         EXPECT_FALSE(early) << "the program ended before its terminate signal";
         if (!early)
-            ::kill(pid_t(p->processId()), SIGTERM);
+            ::kill(pid_t(p->processId()), c.signal);
         r.finished = early || p->waitForFinished(limitMs);
     }
     if (!r.finished) {
@@ -594,6 +627,39 @@ INSTANTIATE_TEST_SUITE_P(
                         {}, {}, {}, Stop::Never, 0, 0, {},
                         {"propagateSizeHints", "Production events are not recorded", "This plugin does not support"},
                         nullptr, {}}),
+    [](const ::testing::TestParamInfo<CommandLineCase>& i) { return std::string(i.param.name); });
+
+// A terminate, interrupt or hang-up signal in the first moments of a start, before the main
+// window exists, ends the run with 2 like a signal later on: for a normal start and a
+// flashing run, sent at once and after a few tens of milliseconds.
+const QByteArray kQuietStart = "[General]\r\nLngIdSetting=1\r\n";
+const QStringList kFlashRun = {"/FLASH_CMD", "/S19_FILE", "@/app.s19"};
+
+INSTANTIATE_TEST_SUITE_P(
+    EarlySignals, CommandLineHostile,
+    ::testing::Values(
+        CommandLineCase{"TerminateAtOnceNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {}, Stop::AtOnce, 0, 2,
+                        {}, {}, nullptr, {}, SIGTERM},
+        CommandLineCase{"InterruptAtOnceNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {}, Stop::AtOnce, 0, 2,
+                        {}, {}, nullptr, {}, SIGINT},
+        CommandLineCase{"HangUpAtOnceFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {}, Stop::AtOnce, 0, 2, {},
+                        {}, nullptr, {}, SIGHUP},
+        CommandLineCase{"TerminateAtOnceFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {}, Stop::AtOnce, 0, 2, {},
+                        {}, nullptr, {}, SIGTERM},
+        CommandLineCase{"TerminateAfter20MsNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {},
+                        Stop::AfterCaughtMs, 20, 2, {}, {}, nullptr, {}, SIGTERM},
+        CommandLineCase{"HangUpAfter50MsNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {}, Stop::AfterCaughtMs,
+                        50, 2, {}, {}, nullptr, {}, SIGHUP},
+        CommandLineCase{"TerminateAfter20MsFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {}, Stop::AfterCaughtMs,
+                        20, 2, {}, {}, nullptr, {}, SIGTERM},
+        CommandLineCase{"InterruptAfter50MsFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {}, Stop::AfterCaughtMs,
+                        50, 2, {}, {}, nullptr, {}, SIGINT},
+        // counted from the start of the process (on a busy machine its libraries may take
+        // longer to load): still before the main window exists
+        CommandLineCase{"TerminateAfter60MsFromTheStartNormalStart", {}, Bus::Rig, false, {}, kQuietStart, {},
+                        Stop::AfterMsOrCaught, 60, 2, {}, {}, nullptr, {}, SIGTERM},
+        CommandLineCase{"InterruptAfter60MsFromTheStartFlashingRun", kFlashRun, Bus::Rig, true, {}, {}, {},
+                        Stop::AfterMsOrCaught, 60, 2, {}, {}, nullptr, {}, SIGINT}),
     [](const ::testing::TestParamInfo<CommandLineCase>& i) { return std::string(i.param.name); });
 
 } // namespace

@@ -118,7 +118,7 @@ TEST_F(ModuleData, FullWriteStoresTheBlockByteExactlyAndReadsItBack)
     // Fields the module keeps itself come from its EEPROM as it was.
     EXPECT_EQ(back.BL_Version, 70);
     EXPECT_EQ(back.SW_Version, "SIM 1.0");
-    EXPECT_EQ(back.Prog_State, 1);
+    EXPECT_EQ(back.Prog_State, 0) << "the stop status of a module with its program: OK";
     EXPECT_EQ(back.uC_Type, uint8_t(before[78]));
     EXPECT_EQ(back.HW_CAN_Active, 1);
 

@@ -2,9 +2,14 @@
 // cancel, the trace while a scan runs and a window closed in the middle of a download.
 #include "tests/flasher/system_window_controls_fixture.h"
 
+#include "flasher/download/flash_start.h"
+#include "flasher/module_data/module_data.h"
 #include "production/production_log.h"
 #include "production/screenshot/production_screenshot.h"
+#include "shell/helpers/path_helpers.h"
 #include "tests/common/sql_script.h"
+
+#include <algorithm>
 
 using namespace swcontrols;
 using kiv::prompt::Request;
@@ -96,6 +101,12 @@ TEST_F(SystemWindowControls, ScanSelectsTheOnlyModuleAndADownloadShowsProgressAn
     EXPECT_EQ(image, flashtest::imageOf(kiv::sim::Family::HCS08, records));
     EXPECT_GT(progress.size(), 3u) << "progress moves during the download";
     EXPECT_GE(*std::max_element(progress.begin(), progress.end()), 90);
+    QTest::qWait(100);
+    EXPECT_EQ(w->ProgressBar1->value(), 100) << "a finished flash leaves the bar full until the next start";
+    EXPECT_FALSE(w->tbLog->toPlainText().contains(QStringLiteral("Scriptdatei")))
+        << "a file without a script is not read as one\n" << w->tbLog->toPlainText().toStdString();
+    EXPECT_FALSE(w->tbLog->toPlainText().contains(QStringLiteral("Keine Daten in")))
+        << w->tbLog->toPlainText().toStdString();
     EXPECT_TRUE(w->cbScan->isEnabled());
     EXPECT_TRUE(w->cbReFlash->isEnabled()) << "the last file can be flashed again";
     EXPECT_FALSE(w->tbLog->toPlainText().isEmpty());
@@ -150,6 +161,26 @@ TEST_F(SystemWindowControls, DownloadWritesTheFlashedEventAndThePictureOfTheWind
     EXPECT_GE(picture.width(), int(w->width() * w->devicePixelRatio()));   // the window, its frame where there is one
     EXPECT_GE(picture.height(), int(w->height() * w->devicePixelRatio()));
     gProductionShare_Path.clear();
+}
+
+// A file that is refused and carries no script: the log shows the refusal, never a script
+// file being read nor "no data" of a script.
+TEST_F(SystemWindowControls, ARefusedFileWithoutAScriptIsNotReadAsAScript)
+{
+    ASSERT_TRUE(scan());
+    const QString path = dir.file(QStringLiteral("outside.s19"));
+    ASSERT_TRUE(writeS19(path, flashtest::dataRecords(kiv::sim::Family::HCS08, 0xC000, 256)));
+    kiv::download::flasherWindowPort().openFileDialog = [&](const QString&, const QString&, const QString&, QString& p) {
+        p = path;
+        return true;
+    };
+    QTest::mouseClick(w->cbDownload, Qt::LeftButton);
+    EXPECT_EQ(gCanState, 0) << "nothing is sent for a refused file";
+    ASSERT_TRUE(std::any_of(boxes.begin(), boxes.end(), [](const Request& r) { return r.title == "Open_s19_File"; }));
+    const QString log = w->tbLog->toPlainText();
+    EXPECT_FALSE(log.contains(QStringLiteral("Scriptdatei"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("Keine Daten in"))) << log.toStdString();
+    EXPECT_FALSE(log.contains(QStringLiteral("wird eingelesen"))) << log.toStdString();
 }
 
 TEST_F(SystemWindowControls, DownloadWithoutASelectedModuleAsksForOne)
@@ -279,7 +310,37 @@ TEST_F(SystemWindowControls, CancelDuringADownloadEndsItAsFailed)
         QTest::qWait(150);
         EXPECT_EQ(gCanState, 0) << "nothing picks the download up again";
         EXPECT_EQ(scriptResults.size(), 1u);
+        // after the erase the module has no program: the log says so and the list marks it
+        const QString log = w->tbLog->toPlainText();
+        const bool erased = c.duringTheSend;
+        EXPECT_EQ(log.contains(QStringLiteral("Das Modul hat jetzt kein Programm und muss neu geflasht werden")), erased)
+            << log.toStdString();
+        EXPECT_EQ(log.count(QStringLiteral("kein Programm")), erased ? 1 : 0) << log.toStdString();
+        if (erased) {
+            EXPECT_TRUE(log.contains(QStringLiteral("Modul 1193046"))) << log.toStdString();
+            EXPECT_TRUE(w->lbTeilnehmer->item(0)->text().startsWith(QStringLiteral("1193046 NO PROG :")))
+                << w->lbTeilnehmer->item(0)->text().toStdString();
+            EXPECT_EQ(w->labTeilnehmer->text(), w->lbTeilnehmer->item(0)->text());
+            int stop = -1;
+            bus->withModule(0, [&](kiv::sim::SimModule& m) { stop = m.stopStatus(); });
+            EXPECT_EQ(stop, 4) << "the module was erased";
+        }
     }
+    kiv::download::downloadPort().scriptSetDownloadResult = [](int16_t) {};
+    // a new scan and a read of the module data say the same as the list
+    ASSERT_TRUE(scan());
+    EXPECT_TRUE(w->lbTeilnehmer->item(0)->text().startsWith(QStringLiteral("1193046 NO PROG :")))
+        << w->lbTeilnehmer->item(0)->text().toStdString();
+    WERKSDATEN_STR rec;
+    QString err;
+    ASSERT_EQ(Modul_Daten_Read(rec, 1, 1, err), 0) << err.toStdString();
+    EXPECT_EQ(Stop_Status_Text(uint8_t(rec.Prog_State & 0xFF)), QStringLiteral("NO PROG"));
+
+    // flashed whole again: the row holds a program again
+    QTest::mouseClick(w->cbDownload, Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && gDownloadResult != -1; }, 20000));
+    EXPECT_EQ(gDownloadResult, 1) << w->tbLog->toPlainText().toStdString();
+    EXPECT_FALSE(w->tbLog->toPlainText().contains(QStringLiteral("kein Programm")));
 }
 
 TEST_F(SystemWindowControls, TraceListDoesNotScrollWhileAScanRuns)
@@ -330,6 +391,13 @@ TEST_F(SystemWindowControls, ClosingTheWindowInTheMiddleOfADownloadLeavesNothing
     EXPECT_EQ(gCanChannelOpen[0], 0);
     EXPECT_TRUE(QTest::qWaitFor([] { return gDownloadResult != -1; }, 2000));
     EXPECT_EQ(gDownloadResult, 0) << "the download ended with the window, as failed";
+    // the log is gone with the window: a box says that the module has no program now
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return std::any_of(boxes.begin(), boxes.end(), [](const Request& r) { return r.text.contains("kein Programm"); });
+    }, 2000));
+    const auto box = std::find_if(boxes.begin(), boxes.end(), [](const Request& r) { return r.text.contains("kein Programm"); });
+    EXPECT_TRUE(box->text.contains(QStringLiteral("Modul 1193046"))) << box->text.toStdString();
+    EXPECT_TRUE(box->text.contains(QStringLiteral("muss neu geflasht werden"))) << box->text.toStdString();
     Flasher_Write_Log(QStringLiteral("nobody listens"));
     Flasher_Enable_Buttons(-1);
     w = nullptr;

@@ -92,6 +92,28 @@ TEST(ModuldatenRules, InfoLines)
     EXPECT_EQ(infoExtendedText(r), QStringLiteral("S/N: 123456 / 3 / 4711-0815 (B1)\r\nFA123456, 01.02.26\r\nZNR: 1.2.3.4"));
 }
 
+// A module without order or test date shows no line holding only the separator.
+TEST(ModuldatenRules, InfoLinesWithoutOrderOrDate)
+{
+    struct Case { const char* order; const char* date; const char* text; };
+    const Case cases[] = {
+        {"FA123456", "", "S/N: 7 / 1 / T1 (A0)\r\nFA123456\r\nZNR: Z1"},
+        {"", "01.02.26", "S/N: 7 / 1 / T1 (A0)\r\n01.02.26\r\nZNR: Z1"},
+        {"", "", "S/N: 7 / 1 / T1 (A0)\r\nZNR: Z1"},
+    };
+    for (const Case& c : cases) {
+        WERKSDATEN_STR r;
+        r.Seriennummer = 7;
+        r.Geraetetypnummer = 1;
+        r.Teilenummer = "T1";
+        r.HW_Version = "A0";
+        r.Fertigungsauftrag = c.order;
+        r.Pruefdatum = c.date;
+        r.Zeichnungsnummer = "Z1";
+        EXPECT_EQ(infoExtendedText(r), QString::fromLatin1(c.text)) << c.order << "|" << c.date;
+    }
+}
+
 TEST(ModuldatenRules, StatusTexts)
 {
     EXPECT_EQ(statusTextId(1, false), 1369);

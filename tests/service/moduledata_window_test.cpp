@@ -372,8 +372,13 @@ TEST(ModuleDataWindow, F6WidensWithTheAccessCodeOnly)
     EXPECT_EQ(w.widthTwips(), 6480);
     EXPECT_EQ(w.width(), frmSystemTwips(6480));
     QTest::keyClick(&w, Qt::Key_F6);
-    EXPECT_EQ(answers.inputs, 0) << "without a code set up F6 does nothing";
+    EXPECT_EQ(answers.inputs, 0) << "without a code set up nothing is asked";
     EXPECT_EQ(w.widthTwips(), 6480);
+    ASSERT_EQ(answers.boxes.size(), 1) << "F6 without a code says what to set";
+    EXPECT_TRUE(answers.boxes[0].contains("ModuldatenExpertCode")) << answers.boxes[0].toStdString();
+    EXPECT_TRUE(answers.boxes[0].contains("[Flasher]")) << answers.boxes[0].toStdString();
+    EXPECT_TRUE(answers.boxes[0].contains(INI_File_Path())) << answers.boxes[0].toStdString();
+    answers.boxes.clear();
 
     INI_Write_Key("Flasher", "ModuldatenExpertCode", kiv::moduledata::expertCodeHash("testcode"));
     answers.code = "wrongone";

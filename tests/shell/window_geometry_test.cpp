@@ -101,6 +101,29 @@ TEST_P(WindowGeometry, EveryControlFitsItsWindowAndShowsItsWholeCaption)
         expectWholeTraceLine(w);
 }
 
+// A window opens where it is seen whole when the maximised main window's client area has
+// room for it: not past the area's right or bottom edge, not cut off at its left or top.
+TEST_P(WindowGeometry, OpensWholeInTheClientAreaWhenItHasRoom)
+{
+    if (std::string(GetParam().variant) == "manual")
+        GTEST_SKIP() << "the manual login part opens later, in a window already open";
+    QWidget* w = open();
+    if (!w)
+        GTEST_SKIP() << "no window of its own opens in this start mode";
+    QMdiSubWindow* frame = kiv::windows::childFrame(w);
+    if (!frame)
+        GTEST_SKIP() << "a dialog is a window of its own";
+    settle();
+    const QRect view = frame->mdiArea()->viewport()->rect();
+    const QRect g = frame->geometry();
+    if (g.width() > view.width() || g.height() > view.height())
+        GTEST_SKIP() << "the window is larger than the client area";
+    EXPECT_TRUE(view.contains(g)) << "window at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height()
+                                  << ", client area " << view.width() << "x" << view.height();
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << "the window is narrower than its contents";
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << "the window is lower than its contents";
+}
+
 INSTANTIATE_TEST_SUITE_P(Windows, WindowGeometry, ::testing::ValuesIn(kivtest::windowCases()), kivtest::windowCaseName);
 
 } // namespace

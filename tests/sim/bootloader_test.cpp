@@ -123,6 +123,8 @@ TEST(SimBootloader, EraseProgressThenFinalAnswer)
         EXPECT_EQ(out.back().frame.DATA[3], 1);
         EXPECT_TRUE(bl.mod().flash().empty());
         EXPECT_EQ(bl.mod().stopStatus(), 4);
+        // the program state word the module data read shows says the same as the scan
+        EXPECT_EQ(bl.mod().eeprom().mid(85, 2), QByteArray("\x00\x04", 2));
     }
 }
 
@@ -151,6 +153,7 @@ TEST(SimBootloader, ExampleBlockWrittenFrameByFrame)
     EXPECT_EQ(bl.lastAnswer("S900"), (Bytes{0, 0}));
     EXPECT_FALSE(bl.mod().inBootloader());
     EXPECT_EQ(bl.mod().stopStatus(), 0);
+    EXPECT_EQ(bl.mod().eeprom().mid(85, 2), QByteArray("\x00\x00", 2)) << "the program state word: OK";
 }
 
 TEST(SimBootloader, BlockErrorsByKind)
