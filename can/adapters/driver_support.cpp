@@ -1,5 +1,6 @@
 // Control entry point of the driver libraries.
 #include "can/adapters/driver_support.h"
+#include "can/transport/socketcan_transport.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -84,8 +85,15 @@ std::string gLastError;
 void reportTransportError(const char* driver, const std::string& text)
 {
     std::fprintf(stderr, "%s: %s\n", driver, text.c_str());
-    std::lock_guard lock(gErrorMutex);
-    gLastError = text;
+}
+
+void reportTransportError(const char* driver, const kiv::can::CanTransport& t)
+{
+    reportTransportError(driver, t.errorText());
+    if (dynamic_cast<const kiv::can::SocketCanTransport*>(&t)) {
+        std::lock_guard lock(gErrorMutex);
+        gLastError = t.errorText();
+    }
 }
 
 void forgetTransportError()
@@ -104,8 +112,9 @@ bool reportIfLost(const kiv::can::CanTransport& t, const char* driver)
 {
     if (!t.lost())
         return false;
-    if (t.errorText() != lastTransportError())
-        reportTransportError(driver, t.errorText());
+    // Said once: the readers poll.
+    if (dynamic_cast<const kiv::can::SocketCanTransport*>(&t) && t.errorText() != lastTransportError())
+        reportTransportError(driver, t);
     return true;
 }
 
@@ -120,7 +129,7 @@ bool openTransport(std::unique_ptr<kiv::can::CanTransport>& slot, const std::str
     slot.reset();
     if (!t->open(bitTimingCode, device)) {
         error = t->errorText();
-        reportTransportError(driver, error);
+        reportTransportError(driver, *t);
         return false;
     }
     slot = std::move(t);

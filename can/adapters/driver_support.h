@@ -47,9 +47,12 @@ bool peakMessageToFrame(const CAN_Message& m, kiv::can::CanFrame& f);
 // A received frame into the PEAK message record (bytes beyond the length keep the frame's).
 void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m);
 
-// Reports a transport failure once on standard error (the driver's codes carry no text) and
-// keeps it as the library's last error (KIV_Driver_Error).
+// Reports a transport failure on standard error (the driver's codes carry no text).
 void reportTransportError(const char* driver, const std::string& text);
+// The same for a transport's own failure; the reason of a SocketCAN interface (the kernel's,
+// or the rate to set) is kept as the library's last error (KIV_Driver_Error) for the opener's
+// text. The virtual bus's failures stay those of an unplugged adapter.
+void reportTransportError(const char* driver, const kiv::can::CanTransport& t);
 std::string lastTransportError();
 void forgetTransportError();
 // A transport whose link was lost: reported once (its text) and true.

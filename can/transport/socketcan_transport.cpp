@@ -157,8 +157,11 @@ bool SocketCanTransport::receive(CanFrame& f)
                 const auto now = std::chrono::steady_clock::now();
                 if (now >= m_nextLinkCheck) {
                     m_nextLinkCheck = now + kLinkCheckEvery;
+                    // A link that went down and up since leaves its error pending: it is past.
                     if (!linkHealthy())
                         loseLink(pendingError());
+                    else
+                        pendingError();
                 }
                 return false;
             }

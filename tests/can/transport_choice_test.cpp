@@ -73,8 +73,9 @@ TEST(InterfaceName, TheKernelsRules)
     for (const auto& c : cases) {
         std::string why;
         EXPECT_EQ(socketCanNameValid(c.name, &why), c.valid) << c.name;
-        if (!c.valid)
+        if (!c.valid) {
             EXPECT_NE(why.find("\"" + c.name + "\""), std::string::npos) << why;
+        }
     }
 }
 

@@ -415,7 +415,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(uint8_t client, uint8_t net, CAN_Message* ms
     case kiv::can::CanTransport::SendResult::Sent: return ERR_OK;
     case kiv::can::CanTransport::SendResult::QueueFull: return ERR_QXMTFULL;
     default:
-        kiv::drv::reportTransportError("canapi2", c->transport->errorText());
+        kiv::drv::reportTransportError("canapi2", *c->transport);
         return ERR_BUSOFF;
     }
 }

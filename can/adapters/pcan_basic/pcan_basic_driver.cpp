@@ -231,7 +231,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(uint16_t channel, CAN_Message* msg)
     case kiv::can::CanTransport::SendResult::Sent: return ERR_OK;
     case kiv::can::CanTransport::SendResult::QueueFull: return ERR_QXMTFULL;
     default:
-        kiv::drv::reportTransportError("pcanbasic", c->transport->errorText());
+        kiv::drv::reportTransportError("pcanbasic", *c->transport);
         return ERR_BUSOFF;
     }
 }

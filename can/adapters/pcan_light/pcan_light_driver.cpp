@@ -93,7 +93,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(CAN_Message* msg)
     case kiv::can::CanTransport::SendResult::Sent: return ERR_OK;
     case kiv::can::CanTransport::SendResult::QueueFull: return ERR_QXMTFULL;
     default:
-        kiv::drv::reportTransportError(KIV_PCAN_LIGHT_DEVICE, d.transport->errorText());
+        kiv::drv::reportTransportError(KIV_PCAN_LIGHT_DEVICE, *d.transport);
         return ERR_UNKNOWN;
     }
 }

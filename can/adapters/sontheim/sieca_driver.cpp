@@ -176,7 +176,7 @@ KIV_DRIVER_EXPORT int32_t canSend(int32_t handle, Sontheim_CMSG* msg, int32_t* c
         return NTCAN_TX_TIMEOUT;
     default:
         *count = 0;
-        kiv::drv::reportTransportError("sieca132", h->transport->errorText());
+        kiv::drv::reportTransportError("sieca132", *h->transport);
         return NTCAN_NET_NOT_AVAILABLE;
     }
 }
