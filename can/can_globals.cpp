@@ -64,7 +64,7 @@ bool checkTransport(int16_t channel, const QString& value, QString& transport, Q
         transport = QStringLiteral("socketcan:") + v.mid(10);
         return true;
     }
-    error = LNG_Get_Text(3850) + channelTransportKey(channel) + QLatin1Char('=') + value + LNG_Get_Text(3851);
+    error = LNG_Get_Text(3880) + channelTransportKey(channel) + QLatin1Char('=') + value + LNG_Get_Text(3881);
     return false;
 }
 } // namespace

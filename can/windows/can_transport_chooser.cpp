@@ -17,8 +17,8 @@ const QString kSocketCan = QStringLiteral("socketcan:");
 QString itemText(const kiv::can::CanInterfaceEntry& e)
 {
     if (!e.present)
-        return e.name + QStringLiteral(" (") + LNG_Get_Text(3854) + QLatin1Char(')');
-    QString t = e.name + QStringLiteral(" (") + LNG_Get_Text(e.up ? 3855 : 3856);
+        return e.name + QStringLiteral(" (") + LNG_Get_Text(3884) + QLatin1Char(')');
+    QString t = e.name + QStringLiteral(" (") + LNG_Get_Text(e.up ? 3885 : 3886);
     if (e.bitrate)
         t += QStringLiteral(", ") + QString::number(e.bitrate) + QStringLiteral(" bit/s");
     return t + QLatin1Char(')');
@@ -43,9 +43,9 @@ CanTransportChooser::CanTransportChooser(int16_t channel, QWidget* parent) : QWi
 
 void CanTransportChooser::refresh()
 {
-    lblTransport->setText(LNG_Get_Text(3852));
+    lblTransport->setText(LNG_Get_Text(3882));
     cbbTransport->clear();
-    cbbTransport->addItem(LNG_Get_Text(3853), QString());
+    cbbTransport->addItem(LNG_Get_Text(3883), QString());
     QString chosen, error;
     const bool valid = kiv::can::channelTransportSetting(m_channel, chosen, error);
     const QString wanted = chosen.startsWith(kSocketCan) ? chosen.mid(kSocketCan.size()) : QString();
