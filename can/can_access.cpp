@@ -44,9 +44,36 @@ const AdapterOperations& choose()
     return *gChosen.ops;
 }
 
+// The library of the family that holds its transports (Vector: the wrapper).
+QString transportLibrary(int16_t adapter)
+{
+    return adapter == kVectorXl ? QStringLiteral("libxl_driver_wrap.so") : driverLibraryName(adapter);
+}
+
+void forgetTransportError(int16_t adapter)
+{
+    if (const QString lib = transportLibrary(adapter); !lib.isEmpty())
+        driverControl(lib, QStringLiteral("error-clear"));
+}
+
+// The reason of the family's last transport failure joined to the text, unless it says it already.
+void addTransportError(int16_t adapter, QString& errText)
+{
+    const QString why = transportErrorText(adapter);
+    if (!why.isEmpty() && !errText.contains(why))
+        errText += errText.isEmpty() ? why : QStringLiteral("\r\n") + why;
+}
+
 } // namespace
 
 namespace kiv::can {
+QString transportErrorText(int16_t adapter)
+{
+    const QString lib = transportLibrary(adapter);
+    DriverLibrary* l = lib.isEmpty() ? nullptr : DriverLibrary::get(lib);
+    return l ? l->lastError() : QString();
+}
+
 const AdapterOperations& activeAdapterOperations()
 {
     return gChosen.ops && gChosen.adapter == gCanInterface ? *gChosen.ops : choose();
@@ -65,9 +92,15 @@ int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText
         errText = LNG_Get_Text(71) + library + LNG_Get_Text(72) + gExeFileName + LNG_Get_Text(60);
         return 2;
     }
+    QString chosen;
+    if (!channelTransportSetting(channel, chosen, errText))
+        return 2;
+    forgetTransportError(gCanInterface);
     const int16_t r = ops.start(gCanInterface, baudCode, channel, errText);
     if (r == 0)
         actualCode = ops.actualCode(baudCode);
+    else
+        addTransportError(gCanInterface, errText);
     return r;
 }
 
@@ -134,7 +167,11 @@ int16_t CAN_Interface_Baudrate_Change(int32_t newCode, int16_t& onlyIfDifferent,
 {
     if (!validChannel(channel))
         return 6;
-    return activeAdapterOperations().baudChange(gCanInterface, newCode, onlyIfDifferent, channel, errText);
+    forgetTransportError(gCanInterface);
+    const int16_t r = activeAdapterOperations().baudChange(gCanInterface, newCode, onlyIfDifferent, channel, errText);
+    if (r != 0)
+        addTransportError(gCanInterface, errText);
+    return r;
 }
 
 int16_t CAN_Interface_Close(int16_t& channel)

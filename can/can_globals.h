@@ -37,9 +37,22 @@ QString driverLibraryName(int16_t adapter);
 QString driverFolder();
 void setDriverFolder(const QString& folder);
 
-// The transport a family's channel uses: "vbus:main" for channel 0, "vbus:progbox" for
-// channel 1, "vbus:can<N>" for the others, unless set; on the hub of gCanHubAddress.
+// The transport a family's channel uses, unless set: the choice of the settings file
+// (section CanTransport, key Channel<N>: "socketcan:<interface>"), else the virtual bus:
+// "vbus:main" for channel 0, "vbus:progbox" for channel 1, "vbus:can<N>" for the others, on
+// the hub of gCanHubAddress. A value the settings hold that names no transport is passed on
+// as it stands, so that the open refuses it.
 QString transportName(int16_t adapter, int16_t channel);
+// The settings file's choice for a channel: "" for the virtual bus (value "vbus", empty or
+// missing), else "socketcan:<interface>". False with the refusal text for any other value
+// or an interface name the kernel cannot take (never cut).
+bool channelTransportSetting(int16_t channel, QString& transport, QString& error);
+// Saves the choice of a channel ("" or "vbus": the virtual bus) into the settings file;
+// false with the refusal text for a choice channelTransportSetting would refuse, false with
+// an empty text when the settings file cannot be written.
+bool saveChannelTransport(int16_t channel, const QString& transport, QString& error);
+// The settings key of a channel's choice: Channel<N>.
+QString channelTransportKey(int16_t channel);
 void setTransportName(int16_t adapter, int16_t channel, const QString& name);
 
 // Every variable above back to its start value; open channels are forgotten, not closed (tests).

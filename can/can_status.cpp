@@ -8,7 +8,12 @@
 
 QString CAN_Error_Text(int32_t code, int16_t slot)
 {
-    return kiv::can::activeAdapterOperations().errorText(code, slot);
+    QString text = kiv::can::activeAdapterOperations().errorText(code, slot);
+    // A code of a lost link comes with the reason the transport gave.
+    if (code != 0)
+        if (const QString why = kiv::can::transportErrorText(gCanInterface); !why.isEmpty())
+            text += QStringLiteral("\r\n") + why;
+    return text;
 }
 
 int32_t CAN_Interface_Status(QString& text, int16_t slot)

@@ -1,4 +1,4 @@
-// kiv-modsim: simulated control modules on the virtual CAN bus.
+// kiv-modsim: simulated control modules on the virtual CAN bus or a SocketCAN interface.
 // Prints "ready" once on the bus; reads control lines from standard input ("quit" ends);
 // SIGTERM ends it too. With --serve-hub it is the hub as well (it prints
 // "listening on host:port" first). With --state the modules' flash and EEPROM are loaded from and
@@ -9,6 +9,7 @@
 #include "sim/sim_host.h"
 #include "sim/sim_relay_host.h"
 #include "sim/sim_relay_options.h"
+#include "sim/sim_socketcan_link.h"
 #include "sim/sim_state.h"
 #include "sim/sim_vbus_link.h"
 
@@ -55,10 +56,14 @@ int main(int argc, char** argv)
         return 0;
     }
     // With --serve-hub the hub is part of this process and the modules are its local participants.
+    // With --socketcan the modules are on that interface and run on a thread of their own.
     kiv::can::VirtualBusHub hub;
     const bool serving = !options.serveHub.isEmpty();
-    kiv::sim::SimHost host(serving ? kiv::sim::hubLocalLinks(hub, options.bus.toStdString())
-                                   : kiv::sim::virtualBusLinks(options.bus.toStdString(), options.hub.toStdString()));
+    const bool onSocketCan = !options.socketCan.isEmpty();
+    const bool modulesOnHub = serving && !onSocketCan;
+    kiv::sim::SimHost host(onSocketCan ? kiv::sim::socketCanLinks(options.socketCan.toStdString())
+                           : serving   ? kiv::sim::hubLocalLinks(hub, options.bus.toStdString())
+                                       : kiv::sim::virtualBusLinks(options.bus.toStdString(), options.hub.toStdString()));
     host.withSim([&](kiv::sim::Simulator& sim) {
         for (const auto& c : options.modules)
             sim.addModule(c);
@@ -86,7 +91,7 @@ int main(int argc, char** argv)
         }
         std::printf("listening on %s\n", hub.address().c_str());
     }
-    if (serving ? !host.startDriven(error) : !host.start(error)) {
+    if (modulesOnHub ? !host.startDriven(error) : !host.start(error)) {
         std::fprintf(stderr, "kiv-modsim: cannot join the bus: %s\n", qPrintable(error));
         return 4;
     }
@@ -94,8 +99,9 @@ int main(int argc, char** argv)
     std::unique_ptr<kiv::sim::RelayMatrixHost> box;
     if (relay.enabled) {
         box = std::make_unique<kiv::sim::RelayMatrixHost>(
-            serving ? kiv::sim::hubLocalLinks(hub, relay.bus.toStdString())
-                    : kiv::sim::virtualBusLinks(relay.bus.toStdString(), options.hub.toStdString()),
+            !relay.socketCan.isEmpty() ? kiv::sim::socketCanLinks(relay.socketCan.toStdString())
+            : serving                  ? kiv::sim::hubLocalLinks(hub, relay.bus.toStdString())
+                                       : kiv::sim::virtualBusLinks(relay.bus.toStdString(), options.hub.toStdString()),
             &host, 0);
         box->withMatrix([&](kiv::sim::SimRelayMatrix& m) {
             m.setWiring(relay.wiring);
@@ -106,7 +112,7 @@ int main(int argc, char** argv)
             return 4;
         }
     }
-    if (serving)
+    if (modulesOnHub)
         service = std::make_unique<kiv::sim::HubService>(hub, host);
     std::signal(SIGTERM, onSignal);
     std::signal(SIGINT, onSignal);

@@ -1,6 +1,7 @@
 #include "sim/modsim_options.h"
 #include "sim/sim_relay_options.h"
 
+#include "can/transport/socketcan_bittiming.h"
 #include "shell/helpers/general_helpers.h"
 #include "sim/simulator.h"
 
@@ -52,7 +53,7 @@ const std::map<QString, FaultKind>& kinds()
 QString modsimUsage()
 {
     return QStringLiteral(
-        "kiv-modsim [options]: simulated control modules on the virtual CAN bus\n"
+        "kiv-modsim [options]: simulated control modules on the virtual CAN bus or a SocketCAN interface\n"
         "  --count N             modules (1-272), serial numbers counting up\n"
         "  --family NAME         HCS08, HCS12, HCS12XEQ, HCS12XEG or HCS08DZ128\n"
         "  --type N              device type number (0-255)\n"
@@ -86,6 +87,9 @@ QString modsimUsage()
         "  --serve-hub HOST:PORT the hub runs in this process and listens there (port 0: any free\n"
         "                        port); prints \"listening on HOST:PORT\" before \"ready\"\n"
         "  --pace                the served hub gives every frame its bit time on the bus\n"
+        "  --socketcan IFACE     the modules on that SocketCAN interface (can1 ...) instead of the\n"
+        "                        virtual bus, at the rate the interface runs (--serve-hub then serves\n"
+        "                        only the relay matrix's virtual bus)\n"
         "  --respond RULE        a responder node answers frames: ID,TYPE[,HEX]=>ID,TYPE,HEX[;...]\n"
         "  --respond-baud N      module baud number the responder listens at (default 5)\n"
         "  --app-frames FILE     cyclic application frames of the first module: ID TYPE DLC PERIOD_MS [BYTE...]\n"
@@ -299,6 +303,14 @@ bool parseModsimOptions(const QStringList& args, ModsimOptions& out, QString& er
         } else if (a == "--serve-hub") {
             if (!value(out.serveHub))
                 return false;
+        } else if (a == "--socketcan") {
+            std::string why;
+            if (!value(out.socketCan))
+                return false;
+            if (!kiv::can::socketCanNameValid(out.socketCan.toStdString(), &why)) {
+                error = QString::fromStdString(why);
+                return false;
+            }
         } else if (a == "--pace") {
             out.pace = true;
         } else if (a == "--respond") {

@@ -18,6 +18,7 @@ struct ModsimOptions {
     QString bus = "main";  // virtual bus name
     QString hub;           // host:port of the hub; empty: KIV_CANHUB or the default
     QString serveHub;      // --serve-hub HOST:PORT: the hub runs in this process, listening there
+    QString socketCan;     // --socketcan IFACE: the modules on that SocketCAN interface, not the virtual bus
     bool pace = false;     // --pace: the served hub gives frames their bit time
     BootloaderOptions bootloader;   // of every module
     bool help = false;     // --help: print modsimUsage() and end
@@ -36,7 +37,7 @@ QString modsimUsage();
 // --app-baud N  --stop-status N  --bl-version N  --hw-bl PORT*16+BIT  --canopen-node N
 // --no-program  --locked  --silent-start  --answer-id0  --boot-window MS
 // --eeprom FILE  --description TEXT  --name TEXT (%n: module number)  --state DIR  --bus NAME  --hub HOST:PORT
-// --serve-hub HOST:PORT  --pace
+// --serve-hub HOST:PORT  --pace  --socketcan IFACE
 // --erase-status N  --erase-silent  --silent-after-error  --late-erase-status N  --help
 // --respond RULE (repeatable, see sim_responder.h)  --respond-baud N
 // --app-frames FILE (see sim_app_traffic.h)

@@ -1,5 +1,7 @@
 #include "sim/sim_relay_options.h"
 
+#include "can/transport/socketcan_bittiming.h"
+
 #include <QMap>
 
 namespace kiv::sim {
@@ -65,6 +67,8 @@ QString relayUsage()
     return QStringLiteral(
         "  --relay-matrix        a relay matrix on the box's bus, coupled to the first module\n"
         "  --rm-bus NAME         the box's bus (default progbox)\n"
+        "  --rm-socketcan IFACE  the box's bus is that SocketCAN interface instead of the virtual\n"
+        "                        bus --rm-bus\n"
         "  --rm-supply B,B       matrix buses (1-9) of the supply; --rm-ground B,B of ground\n"
         "  --rm-can-h B          matrix bus of CAN high; --rm-can-l B of CAN low\n"
         "  --rm-hw-bl B          matrix bus of the hardware-bootloader pin\n"
@@ -111,6 +115,14 @@ bool takeRelayOptions(QStringList& args, RelayOptions& out, QString& error)
         bool ok = true;
         if (a == QLatin1String("--rm-bus"))
             out.bus = v;
+        else if (a == QLatin1String("--rm-socketcan")) {
+            std::string why;
+            if (!kiv::can::socketCanNameValid(v.toStdString(), &why)) {
+                error = QString::fromStdString(why);
+                return false;
+            }
+            out.socketCan = v;
+        }
         else if (a == QLatin1String("--rm-supply"))
             ok = busList(v, out.wiring.supply);
         else if (a == QLatin1String("--rm-ground"))

@@ -11,6 +11,7 @@ namespace kiv::sim {
 struct RelayOptions {
     bool enabled = false;              // --relay-matrix
     QString bus = QStringLiteral("progbox");   // --rm-bus NAME
+    QString socketCan;                 // --rm-socketcan IFACE: the box's bus is that SocketCAN interface
     BoxWiring wiring;                  // --rm-supply 2,4 --rm-ground 6 --rm-can-h 7 --rm-can-l 9 --rm-hw-bl 5
     RelayKnobs knobs;                  // --rm-silent --rm-delay MS --rm-wrong-echo --rm-drop-bit
                                        // --rm-dlc7 --rm-extended --rm-silent-after N

@@ -49,4 +49,7 @@ namespace kiv::can {
 // The table of the adapter in use: the one chosen when the interface started, chosen again
 // only when gCanInterface has changed since (can_access.cpp).
 const AdapterOperations& activeAdapterOperations();
+// The reason of the last transport failure of the family's driver library ("" when none
+// since the last start or baud change): the kernel's or the bus's own words (can_access.cpp).
+QString transportErrorText(int16_t adapter);
 } // namespace kiv::can

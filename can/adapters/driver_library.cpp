@@ -35,6 +35,16 @@ int32_t DriverLibrary::control(const QString& command) const
     return f ? f(command.toUtf8().constData()) : -1;
 }
 
+QString DriverLibrary::lastError() const
+{
+    auto f = fn<int32_t (*)(char*, int32_t)>("KIV_Driver_Error");
+    if (!f)
+        return {};
+    char buffer[1024];
+    f(buffer, int32_t(sizeof buffer));
+    return QString::fromUtf8(buffer);
+}
+
 bool DriverLibrary::wait(int32_t device, int timeoutMs) const
 {
     auto f = fn<int32_t (*)(int32_t, int32_t)>("KIV_Driver_Wait");

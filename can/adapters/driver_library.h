@@ -21,6 +21,8 @@ public:
     // The project's drivers' control entry (transport choice, queued fault codes): 0 done,
     // -1 command not understood or the library not loadable.
     int32_t control(const QString& command) const;
+    // The text of the library's last transport failure ("" when none or not offered).
+    QString lastError() const;
     // Waits up to timeoutMs for a received frame on the device; true when one is there.
     bool wait(int32_t device, int timeoutMs) const;
 

@@ -1,8 +1,11 @@
 // Control entry point of the driver libraries.
 #include "can/adapters/driver_support.h"
+#include "can/transport/socketcan_transport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <sstream>
 
 namespace kiv::drv {
@@ -19,6 +22,10 @@ int32_t DriverControl::command(const char* text)
         m_faults.clear();
         m_transports.clear();
         m_hardware = m_defaultHardware;
+        return 0;
+    }
+    if (verb == "error-clear") {
+        forgetTransportError();
         return 0;
     }
     if (verb == "transport") {
@@ -70,9 +77,45 @@ std::string DriverControl::hardware()
     return m_hardware;
 }
 
+namespace {
+std::mutex gErrorMutex;
+std::string gLastError;
+} // namespace
+
 void reportTransportError(const char* driver, const std::string& text)
 {
     std::fprintf(stderr, "%s: %s\n", driver, text.c_str());
+}
+
+void reportTransportError(const char* driver, const kiv::can::CanTransport& t)
+{
+    reportTransportError(driver, t.errorText());
+    if (dynamic_cast<const kiv::can::SocketCanTransport*>(&t)) {
+        std::lock_guard lock(gErrorMutex);
+        gLastError = t.errorText();
+    }
+}
+
+void forgetTransportError()
+{
+    std::lock_guard lock(gErrorMutex);
+    gLastError.clear();
+}
+
+std::string lastTransportError()
+{
+    std::lock_guard lock(gErrorMutex);
+    return gLastError;
+}
+
+bool reportIfLost(const kiv::can::CanTransport& t, const char* driver)
+{
+    if (!t.lost())
+        return false;
+    // Said once: the readers poll.
+    if (dynamic_cast<const kiv::can::SocketCanTransport*>(&t) && t.errorText() != lastTransportError())
+        reportTransportError(driver, t);
+    return true;
 }
 
 bool openTransport(std::unique_ptr<kiv::can::CanTransport>& slot, const std::string& name,
@@ -86,7 +129,7 @@ bool openTransport(std::unique_ptr<kiv::can::CanTransport>& slot, const std::str
     slot.reset();
     if (!t->open(bitTimingCode, device)) {
         error = t->errorText();
-        reportTransportError(driver, error);
+        reportTransportError(driver, *t);
         return false;
     }
     slot = std::move(t);
@@ -117,3 +160,16 @@ void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m)
 }
 
 } // namespace kiv::drv
+
+// The text of the driver's last transport failure into buffer (NUL-terminated, cut to size);
+// its full length.
+KIV_DRIVER_EXPORT int32_t KIV_Driver_Error(char* buffer, int32_t size)
+{
+    const std::string t = kiv::drv::lastTransportError();
+    if (buffer && size > 0) {
+        const size_t n = std::min(t.size(), size_t(size - 1));
+        std::memcpy(buffer, t.data(), n);
+        buffer[n] = '\0';
+    }
+    return int32_t(t.size());
+}

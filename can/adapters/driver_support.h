@@ -21,6 +21,7 @@ namespace kiv::drv {
 //   "fault <function> <code>"    the next call of <function> returns <code> and does nothing
 //   "hardware <h>,<h>..."        the channel handles present (PCAN-Basic)
 //   "clear"                      faults dropped, transports and hardware back to the defaults
+//   "error-clear"                the last transport failure forgotten (KIV_Driver_Error)
 class DriverControl {
 public:
     explicit DriverControl(std::string defaultTransport) : m_default(std::move(defaultTransport)) {}
@@ -46,8 +47,16 @@ bool peakMessageToFrame(const CAN_Message& m, kiv::can::CanFrame& f);
 // A received frame into the PEAK message record (bytes beyond the length keep the frame's).
 void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m);
 
-// Reports a transport failure once on standard error (the driver's codes carry no text).
+// Reports a transport failure on standard error (the driver's codes carry no text).
 void reportTransportError(const char* driver, const std::string& text);
+// The same for a transport's own failure; the reason of a SocketCAN interface (the kernel's,
+// or the rate to set) is kept as the library's last error (KIV_Driver_Error) for the opener's
+// text. The virtual bus's failures stay those of an unplugged adapter.
+void reportTransportError(const char* driver, const kiv::can::CanTransport& t);
+std::string lastTransportError();
+void forgetTransportError();
+// A transport whose link was lost: reported once (its text) and true.
+bool reportIfLost(const kiv::can::CanTransport& t, const char* driver);
 
 // Makes the transport of the name and opens it into slot (the slot's transport closed
 // once the name is understood); false when either step fails, the failure reported

@@ -13,7 +13,9 @@ namespace kiv::can {
 
 class CanTransport {
 public:
-    enum class SendResult { Sent, QueueFull, NotOpen, Lost };
+    // Refused: a frame no bus can carry (length above 8, identifier out of range); nothing
+    // sent, the channel stays open.
+    enum class SendResult { Sent, QueueFull, NotOpen, Lost, Refused };
     virtual ~CanTransport() = default;
     // Opens at the bit-timing code; device names the hardware only one user may hold.
     virtual bool open(uint16_t bitTimingCode, const std::string& device) = 0;

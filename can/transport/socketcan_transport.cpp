@@ -1,6 +1,8 @@
-// SocketCAN channel: raw CAN socket bound to the interface. The bit rate is the
-// interface's own (set by the system's network configuration), not the opener's.
+// SocketCAN channel: raw CAN socket bound to the interface, the interface brought to the
+// opener's bit rate first (or refused when it runs at another one that may not be changed).
 #include "can/transport/socketcan_transport.h"
+#include "can/transport/socketcan_bittiming.h"
+#include "can/transport/socketcan_link.h"
 
 #include <linux/can.h>
 #include <linux/can/error.h>
@@ -15,6 +17,11 @@
 #include <cstring>
 
 namespace kiv::can {
+
+namespace {
+// How often a reader that finds nothing asks the kernel whether the link is still there.
+constexpr auto kLinkCheckEvery = std::chrono::milliseconds(200);
+}
 
 SocketCanTransport::SocketCanTransport(std::string interfaceName) : m_if(std::move(interfaceName)) {}
 
@@ -33,30 +40,45 @@ bool SocketCanTransport::available(std::string* why)
     return true;
 }
 
-bool SocketCanTransport::open(uint16_t, const std::string&)
+bool SocketCanTransport::open(uint16_t code, const std::string&)
 {
     close();
     m_lost = false;
-    if (!available(&m_error))
+    m_busError = false;
+    m_error.clear();
+    if (!socketCanNameValid(m_if, &m_error) || !available(&m_error))
         return false;
-    m_fd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
-    ifreq ifr{};
-    std::strncpy(ifr.ifr_name, m_if.c_str(), IFNAMSIZ - 1);
-    if (m_fd < 0 || ::ioctl(m_fd, SIOCGIFINDEX, &ifr) < 0) {
+    m_index = ::if_nametoindex(m_if.c_str());
+    if (m_index == 0) {
         m_error = "SocketCAN interface " + m_if + " not found (" + std::strerror(errno) + ")";
-        close();
+        return false;
+    }
+    if (m_keepBitRate) {
+        if (!socketCanLink(m_if).up) {
+            m_error = "SocketCAN interface " + m_if + " is down: ip link set " + m_if + " up";
+            return false;
+        }
+    } else if (!prepareSocketCanLink(m_if, code, m_error)) {
+        return false;
+    }
+    m_index = ::if_nametoindex(m_if.c_str());
+    m_fd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
+    if (m_fd < 0) {
+        m_error = "SocketCAN interface " + m_if + ": " + std::strerror(errno);
         return false;
     }
     can_err_mask_t mask = CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_CRTL;
-    setsockopt(m_fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &mask, sizeof mask);
+    ::setsockopt(m_fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &mask, sizeof mask);
     sockaddr_can addr{};
     addr.can_family = AF_CAN;
-    addr.can_ifindex = ifr.ifr_ifindex;
-    if (::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
-        m_error = "SocketCAN interface " + m_if + ": " + std::strerror(errno);
+    addr.can_ifindex = int(m_index);
+    if (m_index == 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
+        m_error = "SocketCAN interface " + m_if + ": " + std::strerror(m_index ? errno : ENODEV);
         close();
         return false;
     }
+    pendingError();
+    m_nextLinkCheck = std::chrono::steady_clock::now() + kLinkCheckEvery;
     return true;
 }
 
@@ -65,23 +87,60 @@ void SocketCanTransport::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_busError = false;
+}
+
+int SocketCanTransport::pendingError()
+{
+    int err = 0;
+    socklen_t len = sizeof err;
+    if (m_fd < 0 || ::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &err, &len) != 0)
+        return 0;
+    return err;
+}
+
+bool SocketCanTransport::linkHealthy() const
+{
+    if (m_index == 0 || ::if_nametoindex(m_if.c_str()) != m_index)
+        return false;
+    const SocketCanLink l = socketCanLink(m_if);
+    return l.present && l.up;
+}
+
+void SocketCanTransport::loseLink(int err)
+{
+    const bool present = ::if_nametoindex(m_if.c_str()) == m_index;
+    if (err == 0)
+        err = present ? ENETDOWN : ENODEV;
+    m_lost = true;
+    m_error = "SocketCAN interface " + m_if + (present ? " went down (" : " was removed (") + std::strerror(err) + ")";
+    close();
 }
 
 CanTransport::SendResult SocketCanTransport::send(const CanFrame& f)
 {
+    if (f.dlc > 8 || f.id > (f.extended ? CAN_EFF_MASK : CAN_SFF_MASK)) {
+        m_error = "SocketCAN interface " + m_if + ": a frame of length " + std::to_string(f.dlc) + " and identifier " +
+                  std::to_string(f.id) + " cannot be sent";
+        return SendResult::Refused;
+    }
     if (m_fd < 0)
         return m_lost ? SendResult::Lost : SendResult::NotOpen;
     can_frame cf{};
     cf.can_id = f.id | (f.extended ? CAN_EFF_FLAG : 0) | (f.remote ? CAN_RTR_FLAG : 0);
     cf.can_dlc = f.dlc;
     std::memcpy(cf.data, f.data, 8);
-    if (::write(m_fd, &cf, sizeof cf) == ssize_t(sizeof cf))
-        return SendResult::Sent;
-    if (errno == ENOBUFS || errno == EAGAIN)
-        return SendResult::QueueFull;
-    m_lost = true;
-    m_error = "SocketCAN interface " + m_if + ": " + std::strerror(errno);
-    close();
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        if (::write(m_fd, &cf, sizeof cf) == ssize_t(sizeof cf))
+            return SendResult::Sent;
+        const int err = errno;
+        switch (classifySendError(err, attempt == 0 && linkHealthy())) {
+        case SendFailure::QueueFull: return SendResult::QueueFull;
+        case SendFailure::RetryOnce: continue;
+        case SendFailure::Lost: loseLink(err); return SendResult::Lost;
+        }
+    }
+    loseLink(0);
     return SendResult::Lost;
 }
 
@@ -90,13 +149,35 @@ bool SocketCanTransport::receive(CanFrame& f)
     while (m_fd >= 0) {
         can_frame cf{};
         const ssize_t r = ::read(m_fd, &cf, sizeof cf);
-        if (r != ssize_t(sizeof cf))
+        if (r < 0) {
+            const int err = errno;
+            if (err == EINTR)
+                continue;
+            if (err == EAGAIN || err == EWOULDBLOCK) {
+                const auto now = std::chrono::steady_clock::now();
+                if (now >= m_nextLinkCheck) {
+                    m_nextLinkCheck = now + kLinkCheckEvery;
+                    // A link that went down and up since leaves its error pending: it is past.
+                    if (!linkHealthy())
+                        loseLink(pendingError());
+                    else
+                        pendingError();
+                }
+                return false;
+            }
+            // The kernel's report of a link event; a link that is up again reads on.
+            if (linkHealthy())
+                continue;
+            loseLink(err);
             return false;
+        }
+        if (r != ssize_t(sizeof cf))
+            continue;
         if (cf.can_id & CAN_ERR_FLAG) {
-            m_busError = true;
+            if (cf.can_id & (CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_CRTL))
+                m_busError = true;
             continue;
         }
-        m_busError = false;
         f.extended = (cf.can_id & CAN_EFF_FLAG) != 0;
         f.remote = (cf.can_id & CAN_RTR_FLAG) != 0;
         f.id = cf.can_id & (f.extended ? CAN_EFF_MASK : CAN_SFF_MASK);
@@ -123,6 +204,7 @@ void SocketCanTransport::clearReceived()
     CanFrame f;
     while (receive(f)) {
     }
+    m_busError = false;
 }
 
 } // namespace kiv::can

@@ -3,6 +3,8 @@
 
 #include "can/transport/can_transport.h"
 
+#include <chrono>
+
 namespace kiv::can {
 
 class SocketCanTransport : public CanTransport {
@@ -11,7 +13,12 @@ public:
     ~SocketCanTransport() override;
     // Whether the kernel of this machine offers SocketCAN; the reason when not.
     static bool available(std::string* why);
+    // Opens at whatever rate the interface runs (a peer that does not own the bus's rate);
+    // the interface must be up.
+    void setKeepBitRate(bool keep) { m_keepBitRate = keep; }
 
+    // Fails with the reason for a name the kernel cannot take, a missing interface, an
+    // interface that is down or at another bit rate that the program may not change.
     bool open(uint16_t bitTimingCode, const std::string& device) override;
     void close() override;
     bool isOpen() const override { return m_fd >= 0; }
@@ -25,10 +32,17 @@ public:
     const std::string& errorText() const override { return m_error; }
 
 private:
+    bool linkHealthy() const;
+    void loseLink(int err);
+    int pendingError();
+
     std::string m_if, m_error;
     int m_fd = -1;
+    unsigned m_index = 0;
     bool m_lost = false;
     bool m_busError = false;
+    bool m_keepBitRate = false;
+    std::chrono::steady_clock::time_point m_nextLinkCheck{};
 };
 
 } // namespace kiv::can

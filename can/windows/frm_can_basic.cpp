@@ -4,6 +4,7 @@
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
+#include "can/windows/can_transport_chooser.h"
 #include "can/windows/can_window_rules.h"
 #include "can/windows/can_windows_port.h"
 #include "shell/dialogs/twips.h"
@@ -50,6 +51,8 @@ frmCanBasic::frmCanBasic(QWidget* parent) : QWidget(parent)
     g->addWidget(cdInitialize, 1, 0);
     g->addWidget(cdRelease, 1, 1);
     g->addWidget(cdRefresh, 1, 2);
+    transportChooser = new CanTransportChooser(0, this);
+    g->addWidget(transportChooser, 2, 0, 1, 3);
     connect(cbbChannel, qOverload<int>(&QComboBox::activated), this, [this] { cbbChannel_Click(); });
     connect(cdInitialize, &QPushButton::clicked, this, [this] { cdInitialize_Click(); });
     connect(cdRelease, &QPushButton::clicked, this, [this] { cdRelease_Click(); });
@@ -83,6 +86,7 @@ void frmCanBasic::setEnableStates()
 
 void frmCanBasic::Refresh_Channel_List()
 {
+    transportChooser->refresh();
     cbbChannel->clear();
     int16_t count = 0;
     QVector<CAN_Baud_Entry> list;

@@ -7,6 +7,7 @@ class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
+class CanTransportChooser;
 
 class frmCanBasic : public QWidget {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     QPushButton* cdInitialize;
     QPushButton* cdRelease;
     QPushButton* cdRefresh;
+    CanTransportChooser* transportChooser;   // the bus of the main channel
 
 private:
     void setEnableStates();

@@ -8,6 +8,7 @@
 #include "can/can_registry.h"
 #include "can/can_status.h"
 #include "shell/helpers/text_trim.h"
+#include "can/windows/can_transport_chooser.h"
 #include "can/windows/can_window_rules.h"
 #include "can/windows/can_windows_port.h"
 #include "shell/dialogs/twips.h"
@@ -112,6 +113,8 @@ frmCanClientConfig::frmCanClientConfig(QWidget* parent) : QWidget(parent)
     cbNetconfig->setToolTip(QStringLiteral("Zuerst auf 'Alle trennen' klicken"));
     auto* v = new QVBoxLayout(this);
     v->addWidget(Frame1);
+    transportChooser = new CanTransportChooser(0, this);
+    v->addWidget(transportChooser);
     auto* buttons = new QHBoxLayout;
     for (QPushButton* b : {cbConnectAll, cbDisconnectAll, cbNetStat, cbNetconfig})
         buttons->addWidget(b);
@@ -130,6 +133,7 @@ void frmCanClientConfig::Form_Load()
     Label1[1]->setText(LNG_Get_Text(783));
     Label1[2]->setText(LNG_Get_Text(782));
     cbNetconfig->setText(LNG_Get_Text(781));
+    transportChooser->refresh();
     const int row = 0;
     CAN_Api_Client& c = gCanApiClients[row];
     {

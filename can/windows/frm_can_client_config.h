@@ -12,6 +12,7 @@ class QComboBox;
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class CanTransportChooser;
 
 class frmCanClientConfig : public QWidget {
     Q_OBJECT
@@ -46,6 +47,7 @@ public:
     QPushButton* cbDisconnectAll;
     QPushButton* cbNetStat;
     QPushButton* cbNetconfig;
+    CanTransportChooser* transportChooser;   // the bus of the main channel
 
 private:
     void Connect_Client_Row(int row);

@@ -2,6 +2,7 @@
 
 #include "can/can_access.h"
 #include "can/can_globals.h"
+#include "can/windows/can_transport_chooser.h"
 #include "can/windows/can_window_rules.h"
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
@@ -40,6 +41,8 @@ frmCanVector::frmCanVector(QWidget* parent) : QWidget(parent)
     g->addWidget(cdSet, 0, 2);
     g->addWidget(Label2, 1, 1);
     g->addWidget(cdRefresh, 1, 2);
+    transportChooser = new CanTransportChooser(0, this);
+    g->addWidget(transportChooser, 2, 0, 1, 3);
     connect(cdSet, &QPushButton::clicked, this, [this] { cdSet_Click(); });
     connect(cdRefresh, &QPushButton::clicked, this, [this] { cdRefresh_Click(); });
 }
@@ -56,6 +59,7 @@ void frmCanVector::Form_Load()
 
 void frmCanVector::Refresh_Channel_List(int16_t indexToSelect)
 {
+    transportChooser->refresh();
     cdSet->setEnabled(false);
     Combo1->clear();
     QString errText;

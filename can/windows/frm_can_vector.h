@@ -9,6 +9,7 @@
 class QComboBox;
 class QLabel;
 class QPushButton;
+class CanTransportChooser;
 
 class frmCanVector : public QWidget {
     Q_OBJECT
@@ -26,6 +27,7 @@ public:
     QLabel* Label2;
     QPushButton* cdSet;
     QPushButton* cdRefresh;
+    CanTransportChooser* transportChooser;   // the bus of the main channel
 
 private:
     XL_Channel_List m_list;

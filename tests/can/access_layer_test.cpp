@@ -296,7 +296,9 @@ TEST_F(AccessLayerTest, SocketCanTransportOnThisMachineFailsTheOpenWithItsText)
         GTEST_SKIP() << "this kernel has SocketCAN";
     kiv::can::setTransportName(0, 0, QStringLiteral("socketcan:can0"));
     EXPECT_EQ(start(), 2);
-    EXPECT_EQ(err, LNG_Get_Text(61));
+    // The adapter's text, then the transport's reason.
+    EXPECT_EQ(err, LNG_Get_Text(61) + QStringLiteral("\r\nSocketCAN is not available on this machine: the kernel "
+                                                     "offers no CAN sockets (Address family not supported by protocol)"));
 }
 
 TEST_F(AccessLayerTest, EveryFamilyRefusesLongAndOutOfRangeMessages)

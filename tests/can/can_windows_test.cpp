@@ -4,6 +4,8 @@
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
+#include "can/can_interfaces.h"
+#include "can/windows/can_transport_chooser.h"
 #include "can/windows/can_window_rules.h"
 #include "can/windows/can_windows_port.h"
 #include "can/windows/frm_can_basic.h"
@@ -21,11 +23,16 @@
 #include "shell/texts/module_texts.h"
 #include "tests/common/canbus_fixture.h"
 
+#include <QAbstractItemView>
+#include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QTest>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QComboBox>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -332,4 +339,104 @@ TEST_F(CanWindowsTest, ClientConfigNetAndDriverChoicesDisconnectFirst)
     EXPECT_EQ(w->cbNetName[0]->currentText(), QStringLiteral("n/a")) << "the PCI driver has no nets";
     EXPECT_FALSE(w->cbConnect[0]->isEnabled());
     EXPECT_FALSE(w->cbReConnect[0]->isEnabled());
+}
+
+namespace {
+
+// A network interface folder as the kernel shows it under /sys/class/net.
+void fakeInterface(const QString& root, const QString& name, int type, const char* flags)
+{
+    ASSERT_TRUE(QDir().mkpath(root + QLatin1Char('/') + name));
+    QFile t(root + QLatin1Char('/') + name + QStringLiteral("/type"));
+    ASSERT_TRUE(t.open(QIODevice::WriteOnly));
+    t.write(QByteArray::number(type) + '\n');
+    QFile f(root + QLatin1Char('/') + name + QStringLiteral("/flags"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write(QByteArray(flags) + '\n');
+}
+
+// A click of the mouse at a control's place in its top-level window.
+void clickAt(QWidget* control, QPoint local)
+{
+    QWidget* top = control->window();
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, control->mapTo(top, local));
+}
+
+// Opens the combo box's list by a click on the box and clicks the item of that text.
+void chooseByClicks(QComboBox* box, const QString& text)
+{
+    clickAt(box, box->rect().center());
+    QAbstractItemView* view = box->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(view->window()));
+    QTest::qWait(QApplication::doubleClickInterval() + 50);   // the list takes no release at once
+    const int row = box->findText(text);
+    ASSERT_GE(row, 0) << text.toStdString();
+    const QRect r = view->visualRect(box->model()->index(row, 0));
+    QTest::mouseClick(view->window()->windowHandle(), Qt::LeftButton, {},
+                      view->viewport()->mapTo(view->window(), r.center()));
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+TEST_F(CanWindowsTest, AdapterWindowsOfferTheMachinesCanInterfacesAndSaveTheChoice)
+{
+    const QString sys = dir.filePath(QStringLiteral("sys-class-net"));
+    fakeInterface(sys, QStringLiteral("can0"), 280, "0x40c1");
+    fakeInterface(sys, QStringLiteral("can1"), 280, "0x80");
+    fakeInterface(sys, QStringLiteral("eth0"), 1, "0x1003");
+    fakeInterface(sys, QStringLiteral("lo"), 772, "0x9");
+    kiv::can::canInterfaceSource().sysfsRoot = sys;
+    kiv::can::canInterfaceSource().bitRate = [](const QString& n) { return n == QLatin1String("can0") ? 500000u : 0u; };
+    ASSERT_EQ(INI_Write_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel0"), QStringLiteral("socketcan:can7")), 0);
+    gCanInterface = 5;
+    ASSERT_EQ(kiv::can::driverControl(QStringLiteral("libpcanbasic.so"), QStringLiteral("hardware 0x51")), 0);
+    frmCanBasic_Show();
+    frmCanBasic* w = canBasicWindow();
+    ASSERT_TRUE(w);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    QComboBox* box = w->transportChooser->cbbTransport;
+    const QStringList expected{QStringLiteral("Virtual bus"), QStringLiteral("can0 (up, 500000 bit/s)"),
+                               QStringLiteral("can1 (down)"), QStringLiteral("can7 (missing)")};
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    EXPECT_EQ(items, expected);
+    EXPECT_EQ(box->currentText(), QStringLiteral("can7 (missing)")) << "the saved choice stays in sight";
+    EXPECT_EQ(w->transportChooser->lblTransport->text(), QStringLiteral("Bus:"));
+
+    chooseByClicks(box, QStringLiteral("can0 (up, 500000 bit/s)"));
+    EXPECT_EQ(INI_Read_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel0"), {}), QStringLiteral("socketcan:can0"));
+    EXPECT_EQ(kiv::can::transportName(5, 0), QStringLiteral("socketcan:can0"));
+    ASSERT_EQ(box->count(), 3) << "can7 is no longer chosen";
+    EXPECT_EQ(box->currentText(), QStringLiteral("can0 (up, 500000 bit/s)"));
+
+    chooseByClicks(box, QStringLiteral("Virtual bus"));
+    EXPECT_EQ(INI_Read_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel0"), {}), QStringLiteral("vbus"));
+    EXPECT_TRUE(kiv::can::transportName(5, 0).startsWith(QStringLiteral("vbus:main")));
+
+    // The Vector window and the CAN-API 2 client configuration offer the same choice.
+    gCanInterface = 8;
+    frmCanVector_Show();
+    ASSERT_TRUE(canVectorWindow());
+    EXPECT_EQ(canVectorWindow()->transportChooser->cbbTransport->count(), 3);
+    EXPECT_EQ(canVectorWindow()->transportChooser->cbbTransport->currentText(), QStringLiteral("Virtual bus"));
+    gCanInterface = 1;
+    frmCanClientConfig_Show();
+    ASSERT_TRUE(canClientConfigWindow());
+    EXPECT_EQ(canClientConfigWindow()->transportChooser->cbbTransport->itemText(2), QStringLiteral("can1 (down)"));
+}
+
+TEST_F(CanWindowsTest, ASettingThatNamesNoBusIsShownWithItsReason)
+{
+    kiv::can::canInterfaceSource().sysfsRoot = dir.filePath(QStringLiteral("no-sys"));
+    ASSERT_EQ(INI_Write_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel0"),
+                            QStringLiteral("socketcan:can0_but_longer_x")), 0);
+    gCanInterface = 5;
+    ASSERT_EQ(kiv::can::driverControl(QStringLiteral("libpcanbasic.so"), QStringLiteral("hardware 0x51")), 0);
+    frmCanBasic_Show();
+    QComboBox* box = canBasicWindow()->transportChooser->cbbTransport;
+    EXPECT_EQ(box->currentText(), QStringLiteral("socketcan:can0_but_longer_x"));
+    EXPECT_TRUE(box->currentData(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Invalid CAN interface")));
 }

@@ -60,6 +60,8 @@ TEST(ModsimOptions, BadInputIsNamed)
         {{"--eeprom", "/no/such/file"}, "cannot read"},
         {{"--generation", "mid"}, "new or old"},
         {{"--bl-id", "6XX"}, "one X"},           {{"--bl-id", "GG0"}, "hexadecimal"},
+        {{"--socketcan", "can1_but_longer_x"}, "15 characters"}, {{"--socketcan", "can/1"}, "\"can/1\""},
+        {{"--socketcan"}, "value missing"},
     };
     for (const Case& c : cases) {
         ModsimOptions o;
@@ -102,7 +104,7 @@ TEST(ModsimOptions, HelpNamesEveryOption)
         {"--erase-status", "41"}, {"--erase-silent"}, {"--silent-after-error"}, {"--late-erase-status", "41"},
         {"--state", "/tmp/s"},
         {"--bus", "main"}, {"--hub", "127.0.0.1:1"}, {"--help"}, {"--respond", "100,0=>101,0,01"},
-        {"--respond-baud", "5"},
+        {"--respond-baud", "5"}, {"--socketcan", "can1"},
     };
     const QString usage = modsimUsage();
     for (const QStringList& o : options) {

@@ -155,6 +155,20 @@ TEST_F(ModsimProcess, BadOptionEndsWithAMessage)
     EXPECT_TRUE(first.readAllStandardError().contains("--count"));
 }
 
+TEST_F(ModsimProcess, AnInterfaceThatCannotBeJoinedEndsWithItsReason)
+{
+    // No such interface (or, on this machine, no CAN sockets at all): the reason and code 4.
+    first.setProgram(kivtest::modsimBinDir() + "/kiv-modsim");
+    first.setArguments({"--socketcan", "kivnosuch1", "--count", "1"});
+    first.start();
+    ASSERT_TRUE(first.waitForFinished(5000));
+    EXPECT_EQ(first.exitCode(), 4);
+    const QByteArray err = first.readAllStandardError();
+    EXPECT_TRUE(err.contains("cannot join the bus: SocketCAN")) << err.constData();
+    EXPECT_TRUE(err.contains("kivnosuch1 not found") || err.contains("the kernel offers no CAN sockets")) << err.constData();
+    EXPECT_FALSE(first.readAllStandardOutput().contains("ready"));
+}
+
 namespace {
 
 TEST_F(ModsimProcess, HelpPrintsEveryOptionAndEnds)

@@ -194,6 +194,17 @@ TEST(RelayMatrixSim, OptionsAndControlLines)
         EXPECT_FALSE(kiv::sim::takeRelayOptions(a, x, err));
         EXPECT_EQ(err, b.error);
     }
+    {
+        QStringList a{"--relay-matrix", "--rm-socketcan", "can1"};
+        kiv::sim::RelayOptions x;
+        ASSERT_TRUE(kiv::sim::takeRelayOptions(a, x, err)) << err.toStdString();
+        EXPECT_EQ(x.socketCan, QStringLiteral("can1"));
+        EXPECT_TRUE(a.isEmpty());
+        EXPECT_TRUE(kiv::sim::relayUsage().contains("--rm-socketcan IFACE"));
+        QStringList tooLong{"--rm-socketcan", "can1_but_longer_x"};
+        EXPECT_FALSE(kiv::sim::takeRelayOptions(tooLong, x, err));
+        EXPECT_TRUE(err.contains("15 characters")) << err.toStdString();
+    }
     SimRelayMatrix m;
     EXPECT_EQ(kiv::sim::applyRelayControl(m, "rm knob silent 1"), "ok");
     EXPECT_TRUE(m.knobs().silent);

@@ -385,8 +385,11 @@ KIV_DRIVER_EXPORT int32_t CAN_Read(uint8_t client, CAN_Message* msg, uint8_t* ne
     if (!c)
         return ERR_ILLCLIENT;
     kiv::can::CanFrame f;
-    if (!c->transport || !c->transport->receive(f))
+    if (!c->transport || !c->transport->receive(f)) {
+        if (c->transport)
+            kiv::drv::reportIfLost(*c->transport, "canapi2");
         return c->transport && !c->transport->isOpen() ? ERR_BUSOFF : ERR_QRCVEMPTY;
+    }
     kiv::drv::peakFrameToMessage(f, *msg);
     if (net)
         *net = uint8_t(c->net);
@@ -412,7 +415,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(uint8_t client, uint8_t net, CAN_Message* ms
     case kiv::can::CanTransport::SendResult::Sent: return ERR_OK;
     case kiv::can::CanTransport::SendResult::QueueFull: return ERR_QXMTFULL;
     default:
-        kiv::drv::reportTransportError("canapi2", c->transport->errorText());
+        kiv::drv::reportTransportError("canapi2", *c->transport);
         return ERR_BUSOFF;
     }
 }

@@ -204,8 +204,10 @@ KIV_DRIVER_EXPORT int32_t CAN_Read(uint16_t channel, CAN_Message* msg, TPCANTime
     if (!c)
         return ERR_INITIALIZE;
     kiv::can::CanFrame f;
-    if (!c->transport->receive(f))
+    if (!c->transport->receive(f)) {
+        kiv::drv::reportIfLost(*c->transport, "pcanbasic");
         return c->transport->isOpen() ? ERR_QRCVEMPTY : ERR_BUSOFF;
+    }
     kiv::drv::peakFrameToMessage(f, *msg);
     if (timestamp)
         *timestamp = TPCANTimestamp{};
@@ -229,7 +231,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(uint16_t channel, CAN_Message* msg)
     case kiv::can::CanTransport::SendResult::Sent: return ERR_OK;
     case kiv::can::CanTransport::SendResult::QueueFull: return ERR_QXMTFULL;
     default:
-        kiv::drv::reportTransportError("pcanbasic", c->transport->errorText());
+        kiv::drv::reportTransportError("pcanbasic", *c->transport);
         return ERR_BUSOFF;
     }
 }

@@ -93,7 +93,7 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(CAN_Message* msg)
     case kiv::can::CanTransport::SendResult::Sent: return ERR_OK;
     case kiv::can::CanTransport::SendResult::QueueFull: return ERR_QXMTFULL;
     default:
-        kiv::drv::reportTransportError(KIV_PCAN_LIGHT_DEVICE, d.transport->errorText());
+        kiv::drv::reportTransportError(KIV_PCAN_LIGHT_DEVICE, *d.transport);
         return ERR_UNKNOWN;
     }
 }
@@ -110,8 +110,10 @@ KIV_DRIVER_EXPORT int32_t CAN_Read(CAN_Message* msg)
     if (!d.transport || !d.transport->isOpen())
         return ERR_UNKNOWN;
     kiv::can::CanFrame f;
-    if (!d.transport->receive(f))
+    if (!d.transport->receive(f)) {
+        kiv::drv::reportIfLost(*d.transport, KIV_PCAN_LIGHT_DEVICE);
         return d.transport->isOpen() ? ERR_QRCVEMPTY : ERR_UNKNOWN;
+    }
     kiv::drv::peakFrameToMessage(f, *msg);
     return ERR_OK;
 }

@@ -127,8 +127,10 @@ KIV_DRIVER_EXPORT int32_t canRead(int32_t handle, Sontheim_CMSG* msg, int32_t* c
     kiv::can::CanFrame f;
     if (!h->transport->receive(f)) {
         h->transport->wait(h->rxTimeoutMs);
-        if (!h->transport->receive(f))
+        if (!h->transport->receive(f)) {
+            kiv::drv::reportIfLost(*h->transport, "sieca132");
             return h->transport->isOpen() ? NTCAN_RX_TIMEOUT : NTCAN_NET_NOT_AVAILABLE;
+        }
     }
     *msg = Sontheim_CMSG{};
     msg->id = int32_t(f.id);
@@ -174,7 +176,7 @@ KIV_DRIVER_EXPORT int32_t canSend(int32_t handle, Sontheim_CMSG* msg, int32_t* c
         return NTCAN_TX_TIMEOUT;
     default:
         *count = 0;
-        kiv::drv::reportTransportError("sieca132", h->transport->errorText());
+        kiv::drv::reportTransportError("sieca132", *h->transport);
         return NTCAN_NET_NOT_AVAILABLE;
     }
 }

@@ -237,7 +237,7 @@ KIV_DRIVER_EXPORT int16_t CAN_Receive(int32_t port, uint32_t, CAN_Message* msg, 
         return XL_ERR_INVALID_PORT;
     kiv::can::CanFrame f;
     if (!it->second.transport->receive(f))
-        return XL_ERR_QUEUE_IS_EMPTY;
+        return kiv::drv::reportIfLost(*it->second.transport, "xl_driver_wrap") ? XL_ERROR : XL_ERR_QUEUE_IS_EMPTY;
     kiv::drv::peakFrameToMessage(f, *msg);
     return XL_SUCCESS;
 }

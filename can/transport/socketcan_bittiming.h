@@ -1,0 +1,50 @@
+// The adapters' 16-bit bit-timing word (BTR0 high, BTR1 low, SJA1000 at an 8 MHz CAN clock)
+// as a SocketCAN bit timing, and the checks and texts of the SocketCAN transport that need
+// no kernel.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kiv::can {
+
+// CAN clock of an SJA1000 behind a 16 MHz oscillator, in Hz.
+constexpr uint32_t kSja1000Clock = 8000000;
+
+struct SocketCanTiming {
+    uint32_t bitrate = 0;      // bit/s
+    uint32_t samplePoint = 0;  // tenths of a percent, as the kernel counts it (875 = 87.5 %)
+    uint32_t tq = 0;           // time quantum in ns
+    uint32_t brp = 0;          // prescaler
+    uint32_t propSeg = 0;
+    uint32_t phaseSeg1 = 0;
+    uint32_t phaseSeg2 = 0;
+    uint32_t sjw = 0;
+    uint32_t quanta() const { return 1 + propSeg + phaseSeg1 + phaseSeg2; }
+};
+
+// The timing of a word at the SJA1000 clock: time segment 1 split into propagation and phase
+// segment 1 as the kernel does (prop = tseg1 / 2). The sampling-mode bit is not a timing.
+SocketCanTiming timingOfCode(uint16_t code);
+
+// Whether an interface running at have bit/s serves a channel that needs need bit/s
+// (within 0.1 %, the rounding of the odd rates).
+bool bitRatesMatch(uint32_t have, uint32_t need);
+
+// Whether the kernel takes the name as an interface name: 1 to 15 characters, no '/',
+// ':' or white space. The refusal text when not.
+bool socketCanNameValid(const std::string& name, std::string* why);
+
+// The text of an interface at the wrong rate that the program may not change; reason is
+// the kernel's answer to the attempt ("" when none was made).
+std::string bitRateMismatchText(const std::string& name, uint32_t have, uint32_t need, const std::string& reason);
+// The text of an interface that is down and that the program may not bring up.
+std::string interfaceDownText(const std::string& name, uint32_t need, const std::string& reason);
+
+// What a failed write of a frame means: the transmit queue is full (try later), or the
+// link is gone. A pending error of a link that went down and came up again is worth one
+// more write when the link is up now.
+enum class SendFailure { QueueFull, RetryOnce, Lost };
+SendFailure classifySendError(int err, bool linkUpNow);
+
+} // namespace kiv::can

@@ -1,0 +1,25 @@
+// A SocketCAN interface's link as the kernel reports it: present, up, bit rate; and the
+// bit-rate setting through the kernel's CAN netlink interface.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace kiv::can {
+
+struct SocketCanLink {
+    bool present = false;
+    bool up = false;
+    bool hasBitTiming = false;   // false for an interface without a bit rate (vcan)
+    uint32_t bitrate = 0;        // bit/s; 0 when not set yet
+    uint32_t clock = 0;          // CAN clock in Hz; 0 unknown
+};
+
+SocketCanLink socketCanLink(const std::string& name);
+
+// Brings the interface to the bit timing of the word and up: down, timing set, up, when
+// it runs at another rate or is down. false with the text saying what is wrong and the
+// command that puts it right, when the program may not (no right to configure the network).
+bool prepareSocketCanLink(const std::string& name, uint16_t code, std::string& error);
+
+} // namespace kiv::can

@@ -1,0 +1,26 @@
+// The bus of a CAN channel, chosen in the adapter windows: the virtual bus or one of the
+// machine's CAN interfaces (state and bit rate shown; one the settings name that is not
+// there shown as missing). The choice goes into section CanTransport of the settings file.
+#pragma once
+
+#include <QWidget>
+#include <cstdint>
+
+class QComboBox;
+class QLabel;
+
+class CanTransportChooser : public QWidget {
+    Q_OBJECT
+public:
+    CanTransportChooser(int16_t channel, QWidget* parent = nullptr);
+
+    // Lists the buses again and selects the saved choice.
+    void refresh();
+    void cbbTransport_Click();
+
+    QLabel* lblTransport;
+    QComboBox* cbbTransport;
+
+private:
+    int16_t m_channel;
+};
