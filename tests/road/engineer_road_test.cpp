@@ -152,8 +152,7 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
     main = road.start({});
     ASSERT_TRUE(main);
     // the engineer works with the main window over the whole screen
-    main->showMaximized();
-    ASSERT_TRUE(desk.waitFor([&] { return main->isMaximized(); }, 5000));
+    desk.maximise(main);
     desk.pause(300);
 
     // a new project from the template: product DEMO by its drawing number

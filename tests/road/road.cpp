@@ -23,6 +23,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QProcess>
+#include <QScreen>
 #include <QStandardPaths>
 #include <QTableWidget>
 #include <QTest>
@@ -165,6 +166,20 @@ void Desk::activate(QWidget* control)
     if (top->windowHandle())
         (void)QTest::qWaitForWindowExposed(top->windowHandle(), 5000);
     xdotool({QStringLiteral("windowactivate"), QStringLiteral("--sync"), QString::number(quintptr(top->winId()))});
+}
+
+void Desk::maximise(QWidget* window)
+{
+    if (!window || !window->window())
+        return;
+    QWidget* top = window->window();
+    if (top->windowHandle())
+        (void)QTest::qWaitForWindowExposed(top->windowHandle(), 5000);
+    const QString id = QString::number(quintptr(top->winId()));
+    xdotool({QStringLiteral("windowmove"), QStringLiteral("--sync"), id, QStringLiteral("0"), QStringLiteral("0")});
+    xdotool({QStringLiteral("windowsize"), QStringLiteral("--sync"), id, QStringLiteral("100%"), QStringLiteral("100%")});
+    const QSize screen = top->screen() ? top->screen()->availableSize() : QSize();
+    waitFor([&] { return screen.isEmpty() || top->frameGeometry().width() >= screen.width() - 2; }, 3000);
 }
 
 bool Desk::waitFor(const std::function<bool()>& condition, int ms)

@@ -44,6 +44,8 @@ public:
     void type(const QString& text);
     // Makes the control's top-level window the active one (as a click on its title would).
     void activate(QWidget* control);
+    // The window over the whole screen, through the window manager (as a user enlarges it).
+    void maximise(QWidget* window);
 
     // Runs the event loop until the condition holds or the time is out; the condition's result.
     bool waitFor(const std::function<bool()>& condition, int ms);

@@ -241,6 +241,8 @@ TEST_F(TechnicianRoad, ModuleDataReadAWriteAndTheEepromValuesThroughTheExpertCod
     addSetting(road, "Flasher", "ModuldatenExpertCode=" + kiv::moduledata::expertCodeHash(QStringLiteral("roadtest")).toLatin1());
     ASSERT_TRUE(road.start({QStringLiteral("FLASHER")}));
     Desk desk;
+    // the expert part widens the module data window: the technician gives the program the screen
+    desk.maximise(road.mainWindow());
     frmSystem* flasher = scanned(desk);
     ASSERT_NE(flasher, nullptr);
     ASSERT_GE(flasher->lbTeilnehmer->count(), 1);
