@@ -56,6 +56,21 @@ int receiver(const char* iface, int n)
     return 0;
 }
 
+// The receive counters of an interface: "errors E dropped D missed M".
+QString rxCounters(const QString& iface)
+{
+    QString out;
+    sctest::ip({"-s", "link", "show", iface}, &out);
+    const QStringList lines = out.split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].trimmed().startsWith("RX:")) {
+            const QStringList v = lines[i + 1].simplified().split(' ');
+            if (v.size() >= 5)
+                return QStringLiteral("errors %1 dropped %2 missed %3").arg(v[2], v[3], v[4]);
+        }
+    return QStringLiteral("unknown");
+}
+
 bool framesPerSecond(const QString& from, const QString& to, int n)
 {
     QProcess rx;
@@ -113,9 +128,9 @@ bool framesPerSecond(const QString& from, const QString& to, int n)
     }
     const double seconds = std::max<qint64>(sendMs, ms) / 1000.0;
     std::printf("frames %s -> %s (two processes): %d sent, %d received %s, lost %d, %.3f s, %.0f frames/s "
-                "(limit: at least 10000 frames/s, none lost), transmit queue full %d times\n",
+                "(limit: at least 10000 frames/s, none lost), transmit queue full %d times; %s receive: %s\n",
                 qPrintable(from), qPrintable(to), n, got, inOrder ? "in order" : "OUT OF ORDER", n - got, seconds,
-                got / std::max(seconds, 0.001), queueFull);
+                got / std::max(seconds, 0.001), queueFull, qPrintable(to), qPrintable(rxCounters(to)));
     std::fflush(stdout);
     return got == n;
 }

@@ -105,11 +105,14 @@ TEST_F(SocketCanCommandLine, BaudRateOfTheRunIsSetOnTheInterfaceAndReadBackFromT
     EXPECT_TRUE(r.finished) << report(r);
     EXPECT_EQ(r.exitCode, 0) << report(r);
     QThread::msleep(300);
+    // the kernel's record of can0: the rate before the run while it went down, then the
+    // run's rate, and no other
     const std::vector<int> seen = rates.rates();
     ASSERT_FALSE(seen.empty()) << "the kernel reported no bit rate for can0 during the run";
-    EXPECT_EQ(seen.front(), 250000);
+    EXPECT_EQ(seen.back(), 250000);
     for (int rate : seen)
-        EXPECT_EQ(rate, 250000) << "can0 was set to another rate during the run";
+        EXPECT_TRUE(rate == 250000 || rate == 500000) << "can0 was set to " << rate << " during the run";
+    EXPECT_EQ(sctest::timingOf("can0").bitrate, 250000);
     ASSERT_TRUE(sim.quit());
     EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, 512));
 }

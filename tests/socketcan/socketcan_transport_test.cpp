@@ -52,10 +52,15 @@ bool lostWithin(CanTransport& t, int ms)
     return t.lost();
 }
 
-bool busErrorWithin(CanTransport& t, int ms)
+// Reads as the drivers do until the bus error shows or ms passed; the data frames read on
+// the way go into *read.
+bool busErrorWithin(CanTransport& t, int ms, std::vector<CanFrame>* read)
 {
     QDeadlineTimer d(ms);
+    CanFrame f;
     while (!d.hasExpired()) {
+        while (t.receive(f))
+            read->push_back(f);
         if (t.busError())
             return true;
         t.wait(20);
@@ -169,13 +174,14 @@ TEST_F(SocketCanVcan, ErrorFramesSetTheBusErrorUntilClearReceivedOrTheNextOpen)
     ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
     EXPECT_FALSE(t->busError());
 
-    // a frame not acknowledged: an error frame of the ACK class
+    // a frame not acknowledged: an error frame of the ACK class; it is no data frame
     const uint32_t ackError = CAN_ERR_FLAG | CAN_ERR_ACK;
+    std::vector<CanFrame> read;
     ASSERT_TRUE(peer.send(ackError, QByteArray(8, '\0')));
-    EXPECT_TRUE(busErrorWithin(*t, 3000));
-    // an error frame is no data frame
+    EXPECT_TRUE(busErrorWithin(*t, 3000, &read));
     CanFrame f;
     EXPECT_FALSE(receiveWithin(*t, f, 300)) << "received id " << f.id;
+    EXPECT_TRUE(read.empty()) << "the error frame was received as a frame at " << read.front().id;
 
     // an ordinary frame afterwards leaves it set
     ASSERT_TRUE(peer.send(0x321, QByteArray::fromHex("77")));
@@ -186,8 +192,9 @@ TEST_F(SocketCanVcan, ErrorFramesSetTheBusErrorUntilClearReceivedOrTheNextOpen)
     t->clearReceived();
     EXPECT_FALSE(t->busError());
 
+    read.clear();
     ASSERT_TRUE(peer.send(ackError, QByteArray(8, '\0')));
-    EXPECT_TRUE(busErrorWithin(*t, 3000));
+    EXPECT_TRUE(busErrorWithin(*t, 3000, &read));
     t->close();
     ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
     EXPECT_FALSE(t->busError());
@@ -240,12 +247,17 @@ TEST_P(SocketCanLink, OpenAndReadSideFollowTheLink)
         EXPECT_NE(t->send(f), CanTransport::SendResult::Sent);
         return;
     }
-    // the link works: after the next open at the latest, frames go both ways
-    EXPECT_FALSE(t->lost()) << t->errorText();
-    t->close();
-    ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    // the link works again: the channel goes on at once, or it has said the link was lost
+    // and the next open brings it back; a send never calls the healthy bus lost
     sctest::RawPeer peer(c.transportIf);
     ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    CanFrame pass;
+    while (t->receive(pass)) {
+    }
+    if (t->lost() || !t->isOpen()) {
+        t->close();
+        ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    }
     CanFrame out;
     out.id = 0x155;
     out.dlc = 1;
