@@ -162,6 +162,9 @@ double flashOnce(bool socketcan, int size)
                     qPrintable(r.standardError));
         return -1;
     }
+    std::printf("flash of %d B at 500k over %s: %.2f s\n", size, socketcan ? "SocketCAN can0/can1" : "the virtual bus",
+                r.ms / 1000.0);
+    std::fflush(stdout);
     return r.ms / 1000.0;
 }
 
@@ -196,9 +199,8 @@ int main(int argc, char** argv)
     const double vbus = flashOnce(false, size);
     const double socketcan = flashOnce(true, size);
     if (vbus > 0 && socketcan > 0)
-        std::printf("flash of %d B at 500k: SocketCAN can0/can1 %.2f s, virtual bus %.2f s, ratio %.2f "
-                    "(limit: at most 1.5)\n",
-                    size, socketcan, vbus, socketcan / vbus);
+        std::printf("flash of %d B at 500k, SocketCAN over the virtual bus: ratio %.2f (limit: at most 1.5)\n", size,
+                    socketcan / vbus);
     else
         ++failures;
     std::fflush(stdout);

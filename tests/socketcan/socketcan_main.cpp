@@ -4,6 +4,7 @@
 // and then sends one frame at ID, printing "open 1" or "open 0 <text>" and "send <result>"
 // (the cases run it with fewer rights than their own).
 #include "can/transport/can_transport.h"
+#include "can/transport/socketcan_transport.h"
 
 #include <QCoreApplication>
 #include <cstdio>
@@ -51,5 +52,10 @@ int main(int argc, char** argv)
 #endif
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    std::string why;
+    if (!kiv::can::SocketCanTransport::available(&why)) {
+        std::fprintf(stderr, "test_socketcan: %s; the cases run inside tools/socketcan_guest.sh\n", why.c_str());
+        return 1;
+    }
     return RUN_ALL_TESTS();
 }
