@@ -53,7 +53,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     std::string why;
-    if (!kiv::can::SocketCanTransport::available(&why)) {
+    if (!GTEST_FLAG_GET(list_tests) && !kiv::can::SocketCanTransport::available(&why)) {
         std::fprintf(stderr, "test_socketcan: %s; the cases run inside tools/socketcan_guest.sh\n", why.c_str());
         return 1;
     }
