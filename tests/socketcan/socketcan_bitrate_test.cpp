@@ -113,6 +113,17 @@ TEST_F(SocketCanNoRight, MismatchIsRefusedWithTheCommandAndNothingIsSent)
     EXPECT_TRUE(sctest::timingOf("can0").up);
 }
 
+TEST_F(SocketCanNoRight, DownInterfaceIsRefusedWithItsName)
+{
+    QString out;
+    ASSERT_TRUE(sctest::ip({"link", "set", "can0", "down"}, &out)) << out.toStdString();
+    const ChildRun r = openWithoutTheRight("can0", 0x001C, 0x125);
+    EXPECT_FALSE(r.opened) << r.output.toStdString();
+    EXPECT_TRUE(r.text.contains("can0")) << r.output.toStdString();
+    EXPECT_FALSE(sctest::timingOf("can0").up);
+    EXPECT_EQ(framesAt(0x125, 1000), 0);
+}
+
 TEST_F(SocketCanNoRight, MatchingRateOpensAndSends)
 {
     const ChildRun r = openWithoutTheRight("can0", 0x001C, 0x124);

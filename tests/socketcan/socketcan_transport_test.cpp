@@ -284,7 +284,6 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, SocketCanLink,
     ::testing::Values(
         LinkCase{"Missing", "kivnone0", nullptr, false, nullptr, false},
-        LinkCase{"DownAtOpen", "vcan0", [] { ipOrFail({"link", "set", "vcan0", "down"}); }, false, nullptr, false},
         // 16 characters; the kernel takes 15, and an interface of the first 15 exists
         LinkCase{"NameTooLong", "kivcan012345678X",
                  [] {
@@ -302,6 +301,33 @@ INSTANTIATE_TEST_SUITE_P(
                  },
                  false}),
     [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
+
+// With the right to configure the network the open may bring the link up; it never opens a
+// link that is down and lets the first send fail.
+TEST_F(SocketCanVcan, DownAtOpenFailsWithItsReasonOrOpensTheLinkUp)
+{
+    QString out;
+    ASSERT_TRUE(sctest::ip({"link", "set", "vcan0", "down"}, &out)) << out.toStdString();
+    std::string why;
+    auto t = transportOn("vcan0", &why);
+    ASSERT_TRUE(t) << why;
+    if (!t->open(k500k, {})) {
+        EXPECT_NE(t->errorText().find("vcan0"), std::string::npos) << t->errorText();
+        EXPECT_FALSE(t->isOpen());
+        return;
+    }
+    EXPECT_TRUE(sctest::timingOf("vcan0").up);
+    sctest::RawPeer peer("vcan0");
+    ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    CanFrame f;
+    f.id = 0x177;
+    f.dlc = 1;
+    EXPECT_EQ(t->send(f), CanTransport::SendResult::Sent) << t->errorText();
+    uint32_t id = 0;
+    QByteArray data;
+    ASSERT_TRUE(peer.receive(id, data, 3000));
+    EXPECT_EQ(id, 0x177u);
+}
 
 TEST_F(SocketCanVcan, TooLongNameOpensNoOtherInterface)
 {
