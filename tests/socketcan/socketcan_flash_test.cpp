@@ -167,12 +167,39 @@ struct GoneCase {
     const char* name;
     QString programIf, simIf;
     QStringList action;   // ip arguments in the middle of the download
+    bool withoutTheRight; // the program may not configure the network (nor bring the link up)
 };
 void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
 
 class SocketCanLinkGone : public SocketCanCommandLine, public ::testing::WithParamInterface<GoneCase> {
 protected:
-    void TearDown() override { sctest::removeLink("vcan0"); }
+    void TearDown() override
+    {
+        if (m_run && m_run->state() != QProcess::NotRunning) {
+            m_run->kill();
+            m_run->waitForFinished(3000);
+        }
+        sctest::removeLink("vcan0");
+    }
+    // The program of the rig's folder with CAP_NET_ADMIN dropped.
+    QProcess* startWithoutTheRight(const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", rig.file("runtime"));
+        env.insert("HOME", rig.programFolder());
+        env.insert("XDG_CONFIG_HOME", rig.file("config"));
+        env.remove("KIV_CANHUB");
+        QStringList list{"--bounding-set=-net_admin", "--inh-caps=-all", "--", rig.file("KIV_Tevarin")};
+        for (QString a : args)
+            list << a.replace("@", rig.programFolder());
+        m_run = std::make_unique<QProcess>();
+        m_run->setProcessEnvironment(env);
+        m_run->start("setpriv", list);
+        m_run->waitForStarted(5000);
+        return m_run.get();
+    }
+    std::unique_ptr<QProcess> m_run;
 };
 
 TEST_P(SocketCanLinkGone, DuringTheDownloadEndsTheRunWithAReason)
@@ -185,9 +212,14 @@ TEST_P(SocketCanLinkGone, DuringTheDownloadEndsTheRunWithAReason)
     ASSERT_TRUE(sctest::writeChannelSettings(rig.file("config"), "socketcan:" + c.programIf));
     rig.writeFile("app.s19", flashcmd::s1File(kStart, 16 * 1024));
     sctest::Candump dump(c.simIf);
+    // the module and the run at 125k, set on the interfaces beforehand
+    if (c.programIf.startsWith("can")) {
+        ASSERT_TRUE(sctest::bringUp("can1", 125000, &why)) << why.toStdString();
+        ASSERT_TRUE(sctest::bringUp(c.programIf, 125000, &why)) << why.toStdString();
+    }
     ASSERT_TRUE(dump.start(&why)) << why.toStdString();
     ASSERT_TRUE(sim.start(c.simIf, rig.stateDir(), {}, &why)) << why.toStdString();
-    QProcess* p = rig.startRun(flashArgs());
+    QProcess* p = c.withoutTheRight ? startWithoutTheRight(flashArgs()) : rig.startRun(flashArgs());
     ASSERT_EQ(p->state(), QProcess::Running);
     QDeadlineTimer d(90000);
     int blocks = 0;
@@ -213,8 +245,8 @@ TEST_P(SocketCanLinkGone, DuringTheDownloadEndsTheRunWithAReason)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, SocketCanLinkGone,
-    ::testing::Values(GoneCase{"ProgramsInterfaceSetDown", "can0", "can1", {"link", "set", "can0", "down"}},
-                      GoneCase{"InterfaceRemoved", "vcan0", "vcan0", {"link", "del", "dev", "vcan0"}}),
+    ::testing::Values(GoneCase{"ProgramsInterfaceSetDown", "can0", "can1", {"link", "set", "can0", "down"}, true},
+                      GoneCase{"InterfaceRemoved", "vcan0", "vcan0", {"link", "del", "dev", "vcan0"}, false}),
     [](const ::testing::TestParamInfo<GoneCase>& i) { return std::string(i.param.name); });
 
 } // namespace
