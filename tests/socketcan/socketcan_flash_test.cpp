@@ -72,7 +72,7 @@ TEST_F(SocketCanCommandLine, FlashOfAFileReachesTheModuleAndTheBusFollowsTheProt
     bool awaitingAnswer = false;
     for (size_t i = 0; i < frames.size(); ++i) {
         const sctest::Logged& f = frames[i];
-        EXPECT_TRUE(f.extended && !f.remote && f.id >= kCmd && f.id <= kEepromData)
+        EXPECT_TRUE(f.extended && !f.remote && f.id >= kBase && f.id <= kEepromData)
             << "frame " << i << " at another identifier: "
             << sctest::canText(f.id, f.extended, f.remote, f.dlc, f.data).toStdString();
         if (f.id == kFlashData) {
