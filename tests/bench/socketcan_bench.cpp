@@ -195,6 +195,15 @@ int main(int argc, char** argv)
         std::printf("socketcan_bench: %s\n", qPrintable(err));
         return 1;
     }
+    // the flash first, on controllers that have not been overrun
+    const int size = 4096;
+    const double socketcan = flashOnce(true, size);
+    const double vbus = flashOnce(false, size);
+    if (vbus > 0 && socketcan > 0)
+        std::printf("flash of %d B at 125k, SocketCAN over the virtual bus: ratio %.2f (limit: at most 1.5)\n", size,
+                    socketcan / vbus);
+    else
+        ++failures;
     // as fast as it goes, and at the limit's own pace
     failures += framesPerSecond("can0", "can1", 20000, 0) ? 0 : 1;
     failures += framesPerSecond("can0", "can1", 20000, 10000) ? 0 : 1;
@@ -207,14 +216,12 @@ int main(int argc, char** argv)
     }
     sctest::removeLink("vcan0");
 
-    const int size = 4096;
-    const double vbus = flashOnce(false, size);
-    const double socketcan = flashOnce(true, size);
-    if (vbus > 0 && socketcan > 0)
-        std::printf("flash of %d B at 125k, SocketCAN over the virtual bus: ratio %.2f (limit: at most 1.5)\n", size,
-                    socketcan / vbus);
-    else
-        ++failures;
+    for (const char* iface : {"can0", "can1"}) {
+        QString out;
+        sctest::ip({"-details", "link", "show", iface}, &out);
+        const int at = int(out.indexOf("can state "));
+        std::printf("%s after the frames: %s\n", iface, at >= 0 ? qPrintable(out.mid(at).section('\n', 0, 0).trimmed()) : "?");
+    }
     std::fflush(stdout);
     return failures == 0 ? 0 : 1;
 }
