@@ -210,6 +210,7 @@ struct LinkCase {
     bool opens;
     std::function<void()> whileOpen;          // after a successful open
     bool lostAfter;                           // the reader sees the link lost
+    bool sendFirst = false;                   // afterwards a send comes before any read
 };
 void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
 
@@ -251,6 +252,23 @@ TEST_P(SocketCanLink, OpenAndReadSideFollowTheLink)
     // and the next open brings it back; a send never calls the healthy bus lost
     sctest::RawPeer peer(c.transportIf);
     ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    CanFrame out;
+    out.id = 0x155;
+    out.dlc = 1;
+    out.data[0] = 0x42;
+    if (c.sendFirst) {
+        const bool saidLost = t->lost();
+        const auto r = t->send(out);
+        if (!saidLost) {
+            EXPECT_EQ(r, CanTransport::SendResult::Sent) << "a send on the link that is back: " << t->errorText();
+        }
+        if (r == CanTransport::SendResult::Sent) {
+            uint32_t id = 0;
+            QByteArray data;
+            ASSERT_TRUE(peer.receive(id, data, 3000));
+            EXPECT_EQ(id, 0x155u);
+        }
+    }
     CanFrame pass;
     while (t->receive(pass)) {
     }
@@ -258,10 +276,6 @@ TEST_P(SocketCanLink, OpenAndReadSideFollowTheLink)
         t->close();
         ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
     }
-    CanFrame out;
-    out.id = 0x155;
-    out.dlc = 1;
-    out.data[0] = 0x42;
     EXPECT_EQ(t->send(out), CanTransport::SendResult::Sent) << t->errorText();
     uint32_t id = 0;
     QByteArray data;
@@ -280,6 +294,13 @@ void ipOrFail(const QStringList& args)
     EXPECT_TRUE(sctest::ip(args, &out)) << args.join(' ').toStdString() << ": " << out.toStdString();
 }
 
+void downAndUp()
+{
+    ipOrFail({"link", "set", "vcan0", "down"});
+    QThread::msleep(100);
+    ipOrFail({"link", "set", "vcan0", "up"});
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, SocketCanLink,
     ::testing::Values(
@@ -293,13 +314,8 @@ INSTANTIATE_TEST_SUITE_P(
                  false, nullptr, false},
         LinkCase{"SetDownWhileOpen", "vcan0", nullptr, true, [] { ipOrFail({"link", "set", "vcan0", "down"}); }, true},
         LinkCase{"RemovedWhileOpen", "vcan0", nullptr, true, [] { ipOrFail({"link", "del", "dev", "vcan0"}); }, true},
-        LinkCase{"DownAndUpAgain", "vcan0", nullptr, true,
-                 [] {
-                     ipOrFail({"link", "set", "vcan0", "down"});
-                     QThread::msleep(100);
-                     ipOrFail({"link", "set", "vcan0", "up"});
-                 },
-                 false}),
+        LinkCase{"DownAndUpAgainThenRead", "vcan0", nullptr, true, downAndUp, false},
+        LinkCase{"DownAndUpAgainThenSend", "vcan0", nullptr, true, downAndUp, false, true}),
     [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
 
 // With the right to configure the network the open may bring the link up; it never opens a
