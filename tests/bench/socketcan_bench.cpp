@@ -1,0 +1,227 @@
+// SocketCAN figures, run inside the guest of tools/socketcan_guest.sh:
+//  - frames per second through the SocketCAN transport from one process to another, none
+//    lost (can0 to can1, and on one vcan);
+//  - the same /FLASH_CMD over can0/can1 and over the virtual bus, as a ratio.
+// Prints each figure beside its limit. With --receive IFACE N it is the receiving process.
+#include "can/transport/can_transport.h"
+#include "can/transport/socketcan_transport.h"
+#include "tests/common/flash_cmd_rig.h"
+#include "tests/socketcan/socketcan_support.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QThread>
+#include <cstdio>
+#include <cstring>
+
+namespace {
+
+constexpr uint16_t k500k = 0x001C;
+constexpr uint32_t kStart = 0x1900;
+
+// Receives N numbered frames; prints "ready", then "got <frames> in-order <0|1> ms <ms>".
+int receiver(const char* iface, int n)
+{
+    std::string why;
+    auto t = kiv::can::makeTransport(std::string("socketcan:") + iface, &why);
+    if (!t || !t->open(k500k, {})) {
+        std::printf("error %s\n", t ? t->errorText().c_str() : why.c_str());
+        return 1;
+    }
+    t->clearReceived();
+    std::printf("ready\n");
+    std::fflush(stdout);
+    int got = 0;
+    bool inOrder = true;
+    QElapsedTimer clock;
+    QDeadlineTimer idle(10000);
+    kiv::can::CanFrame f;
+    while (got < n && !idle.hasExpired()) {
+        if (!t->receive(f)) {
+            t->wait(50);
+            continue;
+        }
+        if (got == 0)
+            clock.start();
+        uint32_t seq = 0;
+        std::memcpy(&seq, f.data, 4);
+        inOrder = inOrder && seq == uint32_t(got);
+        ++got;
+        idle.setRemainingTime(3000);
+    }
+    std::printf("got %d in-order %d ms %lld\n", got, inOrder ? 1 : 0, (long long)clock.elapsed());
+    std::fflush(stdout);
+    return 0;
+}
+
+// The receive counters of an interface: "errors E dropped D missed M".
+QString rxCounters(const QString& iface)
+{
+    QString out;
+    sctest::ip({"-s", "link", "show", iface}, &out);
+    const QStringList lines = out.split('\n');
+    for (int i = 0; i + 1 < lines.size(); ++i)
+        if (lines[i].trimmed().startsWith("RX:")) {
+            const QStringList v = lines[i + 1].simplified().split(' ');
+            if (v.size() >= 5)
+                return QStringLiteral("errors %1 dropped %2 missed %3").arg(v[2], v[3], v[4]);
+        }
+    return QStringLiteral("unknown");
+}
+
+// n numbered frames from one process to another; pace > 0 sends at most pace frames per
+// second, 0 as fast as the transport takes them. False when the run could not be made.
+bool framesPerSecond(const QString& from, const QString& to, int n, int pace)
+{
+    QProcess rx;
+    rx.start(QCoreApplication::applicationFilePath(), {"--receive", to, QString::number(n)});
+    QByteArray out;
+    QDeadlineTimer ready(15000);
+    while (!out.contains("ready\n") && !ready.hasExpired() && rx.state() != QProcess::NotRunning) {
+        rx.waitForReadyRead(50);
+        out += rx.readAllStandardOutput();
+    }
+    if (!out.contains("ready\n")) {
+        std::printf("frames %s -> %s: the receiver did not start: %s\n", qPrintable(from), qPrintable(to),
+                    out.constData());
+        return false;
+    }
+    std::string why;
+    auto t = kiv::can::makeTransport("socketcan:" + from.toStdString(), &why);
+    if (!t || !t->open(k500k, {})) {
+        std::printf("frames %s -> %s: cannot open: %s\n", qPrintable(from), qPrintable(to),
+                    t ? t->errorText().c_str() : why.c_str());
+        return false;
+    }
+    int queueFull = 0;
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < n; ++i) {
+        if (pace > 0) {
+            const qint64 due = qint64(i) * 1000000000 / pace;
+            while (clock.nsecsElapsed() < due) {
+            }
+        }
+        kiv::can::CanFrame f;
+        f.id = 0x321;
+        f.dlc = 8;
+        const uint32_t seq = uint32_t(i);
+        std::memcpy(f.data, &seq, 4);
+        for (;;) {
+            const auto r = t->send(f);
+            if (r == kiv::can::CanTransport::SendResult::Sent)
+                break;
+            if (r != kiv::can::CanTransport::SendResult::QueueFull) {
+                std::printf("frames %s -> %s: send failed at frame %d: %s\n", qPrintable(from), qPrintable(to), i,
+                            t->errorText().c_str());
+                return false;
+            }
+            ++queueFull;
+            t->wait(1);
+        }
+    }
+    const qint64 sendMs = clock.elapsed();
+    rx.waitForFinished(30000);
+    out += rx.readAllStandardOutput();
+    int got = 0, inOrder = 0;
+    long long ms = 0;
+    const int at = int(out.indexOf("got "));
+    if (at < 0 || std::sscanf(out.constData() + at, "got %d in-order %d ms %lld", &got, &inOrder, &ms) != 3) {
+        std::printf("frames %s -> %s: no report from the receiver: %s\n", qPrintable(from), qPrintable(to),
+                    out.constData());
+        return false;
+    }
+    const double seconds = std::max<qint64>(sendMs, ms) / 1000.0;
+    const QString how = pace > 0 ? QStringLiteral("paced at %1/s").arg(pace) : QStringLiteral("unpaced");
+    std::printf("frames %s -> %s (two processes, %s): %d sent, %d received %s, lost %d, %.3f s, %.0f frames/s "
+                "(limit: at least 10000 frames/s, none lost), transmit queue full %d times; %s receive: %s\n",
+                qPrintable(from), qPrintable(to), qPrintable(how), n, got, inOrder ? "in order" : "OUT OF ORDER", n - got, seconds,
+                got / std::max(seconds, 0.001), queueFull, qPrintable(to), qPrintable(rxCounters(to)));
+    std::fflush(stdout);
+    return true;
+}
+
+// One /FLASH_CMD of size bytes at the run's default rate; socketcan true: program on can0,
+// simulator on can1 (both at 500k before, the run sets can0), else both on the virtual bus
+// of the rig's hub. Seconds of the run, < 0 when it failed.
+double flashOnce(bool socketcan, int size)
+{
+    flashcmd::Rig rig;
+    if (!rig.ok())
+        return -1;
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, size));
+    sctest::Modsim sim;
+    QString why;
+    if (socketcan) {
+        if (!sctest::bringUp("can1", 500000, &why) || !sctest::bringUp("can0", 500000, &why) ||
+            !sctest::writeChannelSettings(rig.file("config"), "socketcan:can0") ||
+            !sim.start("can1", rig.stateDir(), {}, &why)) {
+            std::printf("flash over SocketCAN: set-up failed: %s\n", qPrintable(why));
+            return -1;
+        }
+    } else if (!rig.startSim({})) {
+        std::printf("flash over the virtual bus: set-up failed: %s\n", qPrintable(rig.error()));
+        return -1;
+    }
+    const flashcmd::RunResult r = rig.run({"/FLASH_CMD", "/S19_FILE", "@/app.s19"}, 300000);
+    if (!r.finished || r.exitCode != 0) {
+        std::printf("flash over %s: exit %d: %s\n", socketcan ? "SocketCAN" : "the virtual bus", r.exitCode,
+                    qPrintable(r.standardError));
+        return -1;
+    }
+    std::printf("flash of %d B at 125k over %s: %.2f s\n", size, socketcan ? "SocketCAN can0/can1" : "the virtual bus",
+                r.ms / 1000.0);
+    std::fflush(stdout);
+    return r.ms / 1000.0;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc == 4 && std::strcmp(argv[1], "--receive") == 0)
+        return receiver(argv[2], std::atoi(argv[3]));
+    QCoreApplication app(argc, argv);
+    std::string why;
+    if (!kiv::can::SocketCanTransport::available(&why)) {
+        std::printf("socketcan_bench: %s (it runs inside tools/socketcan_guest.sh)\n", why.c_str());
+        return 1;
+    }
+    int failures = 0;
+    QString err;
+    if (!sctest::bringUp("can1", 500000, &err) || !sctest::bringUp("can0", 500000, &err)) {
+        std::printf("socketcan_bench: %s\n", qPrintable(err));
+        return 1;
+    }
+    // the flash first, on controllers that have not been overrun
+    const int size = 4096;
+    const double socketcan = flashOnce(true, size);
+    const double vbus = flashOnce(false, size);
+    if (vbus > 0 && socketcan > 0)
+        std::printf("flash of %d B at 125k, SocketCAN over the virtual bus: ratio %.2f (limit: at most 1.5)\n", size,
+                    socketcan / vbus);
+    else
+        ++failures;
+    // as fast as it goes, and at the limit's own pace
+    failures += framesPerSecond("can0", "can1", 20000, 0) ? 0 : 1;
+    failures += framesPerSecond("can0", "can1", 20000, 10000) ? 0 : 1;
+    if (sctest::makeVcan("vcan0", &err)) {
+        failures += framesPerSecond("vcan0", "vcan0", 20000, 0) ? 0 : 1;
+        failures += framesPerSecond("vcan0", "vcan0", 20000, 10000) ? 0 : 1;
+    } else {
+        std::printf("socketcan_bench: %s\n", qPrintable(err));
+        ++failures;
+    }
+    sctest::removeLink("vcan0");
+
+    for (const char* iface : {"can0", "can1"}) {
+        QString out;
+        sctest::ip({"-details", "link", "show", iface}, &out);
+        const int at = int(out.indexOf("can state "));
+        std::printf("%s after the frames: %s\n", iface, at >= 0 ? qPrintable(out.mid(at).section('\n', 0, 0).trimmed()) : "?");
+    }
+    std::fflush(stdout);
+    return failures == 0 ? 0 : 1;
+}

@@ -1,0 +1,252 @@
+// Command-line runs of the built program through the kernel's CAN stack: the program on
+// can0 (its settings choose the interface), kiv-modsim on can1, candump as the witness.
+#include "sim/sim_state.h"
+#include "tests/common/flash_cmd_rig.h"
+#include "tests/socketcan/socketcan_support.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <gtest/gtest.h>
+
+namespace {
+
+using flashcmd::RunResult;
+
+constexpr uint32_t kStart = 0x1900;
+// The simulated module's bootloader identifier (extended, counting digit 0) and the
+// identifiers of the protocol's roles above it.
+constexpr uint32_t kBase = 0x1FFFFFF0;
+constexpr uint32_t kCmd = kBase + 1, kAnswer = kBase + 2, kFlashData = kBase + 3, kEepromRead = kBase + 4,
+                   kEepromData = kBase + 5;
+
+std::string report(const RunResult& r)
+{
+    return "exit " + std::to_string(r.exitCode) + (r.finished ? "" : " (killed)") + " after " + std::to_string(r.ms) +
+           " ms\n" + r.standardError.toStdString();
+}
+
+QStringList flashArgs() { return {"/FLASH_CMD", "/S19_FILE", "@/app.s19"}; }
+
+class SocketCanCommandLine : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
+        QString why;
+        ASSERT_TRUE(sctest::bringUp("can1", 500000, &why)) << why.toStdString();
+        ASSERT_TRUE(sctest::bringUp("can0", 500000, &why)) << why.toStdString();
+        ASSERT_TRUE(sctest::writeChannelSettings(rig.file("config"), "socketcan:can0"));
+    }
+    std::map<uint32_t, uint8_t> simFlash()
+    {
+        std::map<uint32_t, uint8_t> flash;
+        QFile f(QDir(rig.stateDir()).filePath(kiv::sim::flashFileName(0)));
+        QString err;
+        if (f.open(QIODevice::ReadOnly))
+            kiv::sim::s19ToFlash(f.readAll(), flash, err);
+        return flash;
+    }
+    flashcmd::Rig rig;
+    sctest::Modsim sim;
+};
+
+TEST_F(SocketCanCommandLine, FlashOfAFileReachesTheModuleAndTheBusFollowsTheProtocol)
+{
+    const int size = 4096;
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, size));
+    sctest::Candump dump("can1");
+    QString why;
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {"--serial", "4660"}, &why)) << why.toStdString();
+    const RunResult r = rig.run(flashArgs(), 120000);
+    EXPECT_TRUE(r.finished) << report(r);
+    ASSERT_EQ(r.exitCode, 0) << report(r);
+    ASSERT_TRUE(sim.quit());
+    EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, size));
+
+    QThread::msleep(300);
+    const std::vector<sctest::Logged> frames = dump.frames();
+    int blockFrames = 0;
+    bool awaitingAnswer = false;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        const sctest::Logged& f = frames[i];
+        EXPECT_TRUE(f.extended && !f.remote && f.id >= kBase && f.id <= kEepromData)
+            << "frame " << i << " at another identifier: "
+            << sctest::canText(f.id, f.extended, f.remote, f.dlc, f.data).toStdString();
+        if (f.id == kFlashData) {
+            EXPECT_FALSE(awaitingAnswer) << "block frame " << blockFrames << " sent before the last one was answered";
+            if (blockFrames == 0) {
+                EXPECT_TRUE(f.data.startsWith('S')) << "the first block frame starts no record";
+            }
+            ++blockFrames;
+            awaitingAnswer = true;
+        } else if (f.id == kAnswer && awaitingAnswer) {
+            EXPECT_EQ(f.data, QByteArray::fromHex("0000")) << "block frame " << blockFrames << " answered with an error";
+            awaitingAnswer = false;
+        }
+    }
+    EXPECT_FALSE(awaitingAnswer) << "the last block frame was not answered";
+    // 4096 bytes in records of 16 bytes: at least 256 records of more than one frame
+    EXPECT_GE(blockFrames, 512);
+    (void)kEepromRead;
+}
+
+TEST_F(SocketCanCommandLine, BaudRateOfTheRunIsSetOnTheInterfaceAndReadBackFromTheKernel)
+{
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 512));
+    QString why;
+    // can0 runs at 500k; the module and the run at 250k
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {"--app-baud", "4", "--bl-baud", "4"}, &why)) << why.toStdString();
+    sctest::RateMonitor rates("can0");
+    ASSERT_TRUE(rates.start(&why)) << why.toStdString();
+    const RunResult r = rig.run(flashArgs() + QStringList{"/BAUDRATE", "250k"}, 120000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 0) << report(r);
+    QThread::msleep(300);
+    // the kernel's record of can0: the rate before the run while it went down, then the
+    // run's rate, and no other
+    const std::vector<int> seen = rates.rates();
+    ASSERT_FALSE(seen.empty()) << "the kernel reported no bit rate for can0 during the run";
+    EXPECT_EQ(seen.back(), 250000);
+    for (int rate : seen)
+        EXPECT_TRUE(rate == 250000 || rate == 500000) << "can0 was set to " << rate << " during the run";
+    EXPECT_EQ(sctest::timingOf("can0").bitrate, 250000);
+    ASSERT_TRUE(sim.quit());
+    EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, 512));
+}
+
+TEST_F(SocketCanCommandLine, ScanFindsBothModulesOnTheInterface)
+{
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 256));
+    QString why;
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {"--count", "2"}, &why)) << why.toStdString();
+    const RunResult r = rig.run(flashArgs(), 120000);
+    EXPECT_TRUE(r.finished) << report(r);
+    // more than one module answered the scan
+    EXPECT_EQ(r.exitCode, 18) << report(r);
+}
+
+TEST_F(SocketCanCommandLine, ScriptRunAgainstModuleAndResponder)
+{
+    QString why;
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(),
+                          {"--respond", "100,0,01=>101,0,0506", "--respond",
+                           "200,0=>201,0,0000414243444546;201,0,00004748"},
+                          &why))
+        << why.toStdString();
+    rig.writeFile("s.txt", "SCAN_ALL\r\n"
+                           "MODULE_SELECT GTN=3\r\n"
+                           "MODULE_START\r\n"
+                           "CAN_WRITE 100H,0,1,1\r\n"
+                           "CAN_READ 2000,101H,0,2,5,6\r\n"
+                           "CAN_WRITE 200H,0,0\r\n"
+                           "CAN_READ_CF 2000,201H,0,8,2,\"ABCDEFGH\"\r\n");
+    const RunResult r = rig.run({"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/LOG", "@/run.txt"}, 120000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 0) << report(r);
+    QFile log(rig.file("run.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray text = log.readAll();
+    EXPECT_TRUE(text.contains("Daten: 05 06 \r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Script erfolgreich beendet!")) << text.toStdString();
+}
+
+TEST_F(SocketCanCommandLine, InterfaceThatDoesNotExistEndsTheRunWithItsName)
+{
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 256));
+    ASSERT_TRUE(sctest::writeChannelSettings(rig.file("config"), "socketcan:kivnone0"));
+    const RunResult r = rig.run(flashArgs(), 60000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_NE(r.exitCode, 0) << report(r);
+    EXPECT_TRUE(r.standardError.contains("kivnone0")) << report(r);
+}
+
+struct GoneCase {
+    const char* name;
+    QString programIf, simIf;
+    QStringList action;   // ip arguments in the middle of the download
+    bool withoutTheRight; // the program may not configure the network (nor bring the link up)
+};
+void PrintTo(const GoneCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketCanLinkGone : public SocketCanCommandLine, public ::testing::WithParamInterface<GoneCase> {
+protected:
+    void TearDown() override
+    {
+        if (m_run && m_run->state() != QProcess::NotRunning) {
+            m_run->kill();
+            m_run->waitForFinished(3000);
+        }
+        sctest::removeLink("vcan0");
+    }
+    // The program of the rig's folder with CAP_NET_ADMIN dropped.
+    QProcess* startWithoutTheRight(const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", rig.file("runtime"));
+        env.insert("HOME", rig.programFolder());
+        env.insert("XDG_CONFIG_HOME", rig.file("config"));
+        env.remove("KIV_CANHUB");
+        QStringList list{"--bounding-set=-net_admin", "--inh-caps=-all", "--", rig.file("KIV_Tevarin")};
+        for (QString a : args)
+            list << a.replace("@", rig.programFolder());
+        m_run = std::make_unique<QProcess>();
+        m_run->setProcessEnvironment(env);
+        m_run->start("setpriv", list);
+        m_run->waitForStarted(5000);
+        return m_run.get();
+    }
+    std::unique_ptr<QProcess> m_run;
+};
+
+TEST_P(SocketCanLinkGone, DuringTheDownloadEndsTheRunWithAReason)
+{
+    const GoneCase& c = GetParam();
+    QString why;
+    if (c.programIf.startsWith("vcan")) {
+        ASSERT_TRUE(sctest::makeVcan(c.programIf, &why)) << why.toStdString();
+    }
+    ASSERT_TRUE(sctest::writeChannelSettings(rig.file("config"), "socketcan:" + c.programIf));
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 16 * 1024));
+    sctest::Candump dump(c.simIf);
+    // the module and the run at 125k, set on the interfaces beforehand
+    if (c.programIf.startsWith("can")) {
+        ASSERT_TRUE(sctest::bringUp("can1", 125000, &why)) << why.toStdString();
+        ASSERT_TRUE(sctest::bringUp(c.programIf, 125000, &why)) << why.toStdString();
+    }
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    ASSERT_TRUE(sim.start(c.simIf, rig.stateDir(), {}, &why)) << why.toStdString();
+    QProcess* p = c.withoutTheRight ? startWithoutTheRight(flashArgs()) : rig.startRun(flashArgs());
+    ASSERT_EQ(p->state(), QProcess::Running);
+    QDeadlineTimer d(90000);
+    int blocks = 0;
+    while (!d.hasExpired() && blocks < 100 && p->state() == QProcess::Running) {
+        blocks = 0;
+        for (const sctest::Logged& f : dump.frames())
+            blocks += f.id == kFlashData ? 1 : 0;
+        QThread::msleep(20);
+    }
+    ASSERT_GE(blocks, 100) << "the download did not start: " << p->readAllStandardError().toStdString();
+    QString out;
+    EXPECT_TRUE(sctest::ip(c.action, &out)) << out.toStdString();
+    const bool ended = p->waitForFinished(60000);
+    EXPECT_TRUE(ended) << "the run hangs after the link went away";
+    if (!ended)
+        p->kill();
+    p->waitForFinished(3000);
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
+    EXPECT_NE(p->exitCode(), 0) << err.toStdString();
+    EXPECT_TRUE(err.contains(c.programIf)) << "no word of the interface: " << err.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SocketCanLinkGone,
+    ::testing::Values(GoneCase{"ProgramsInterfaceSetDown", "can0", "can1", {"link", "set", "can0", "down"}, true},
+                      GoneCase{"InterfaceRemoved", "vcan0", "vcan0", {"link", "del", "dev", "vcan0"}, false}),
+    [](const ::testing::TestParamInfo<GoneCase>& i) { return std::string(i.param.name); });
+
+} // namespace

@@ -1,0 +1,396 @@
+// The transport's contract on the kernel's CAN stack: frames of each kind both ways between
+// the transport on can0 and can-utils on can1 (joined controllers), error frames, and a link
+// that is missing, down, taken down, removed or comes back, on vcan.
+#include "can/transport/can_transport.h"
+#include "tests/socketcan/socketcan_support.h"
+
+#include <QDeadlineTimer>
+#include <QThread>
+#include <linux/can.h>
+#include <linux/can/error.h>
+
+#include <functional>
+#include <gtest/gtest.h>
+
+namespace {
+
+using kiv::can::CanFrame;
+using kiv::can::CanTransport;
+using sctest::Logged;
+
+constexpr uint16_t k500k = 0x001C;
+
+std::unique_ptr<CanTransport> transportOn(const QString& iface, std::string* why)
+{
+    return kiv::can::makeTransport("socketcan:" + iface.toStdString(), why);
+}
+
+// The next data frame within ms, reading as the drivers do (wait, then receive).
+bool receiveWithin(CanTransport& t, CanFrame& f, int ms)
+{
+    QDeadlineTimer d(ms);
+    while (!d.hasExpired()) {
+        if (t.receive(f))
+            return true;
+        t.wait(20);
+    }
+    return false;
+}
+
+// Reads until the transport says the link is lost or ms passed.
+bool lostWithin(CanTransport& t, int ms)
+{
+    QDeadlineTimer d(ms);
+    CanFrame f;
+    while (!d.hasExpired()) {
+        while (t.receive(f)) {
+        }
+        if (t.lost())
+            return true;
+        t.wait(20);
+    }
+    return t.lost();
+}
+
+// Reads as the drivers do until the bus error shows or ms passed; the data frames read on
+// the way go into *read.
+bool busErrorWithin(CanTransport& t, int ms, std::vector<CanFrame>* read)
+{
+    QDeadlineTimer d(ms);
+    CanFrame f;
+    while (!d.hasExpired()) {
+        while (t.receive(f))
+            read->push_back(f);
+        if (t.busError())
+            return true;
+        t.wait(20);
+    }
+    return t.busError();
+}
+
+// ---- frames both ways -------------------------------------------------------------------
+
+struct FrameCase {
+    const char* name;
+    uint32_t id;
+    bool extended;
+    bool remote;
+    int dlc;
+    QByteArray data;
+};
+void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketCanFrames : public ::testing::TestWithParam<FrameCase> {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        ASSERT_TRUE(sctest::bringUp("can1", 500000, &why)) << why.toStdString();
+        ASSERT_TRUE(sctest::bringUp("can0", 500000, &why)) << why.toStdString();
+    }
+};
+
+TEST_P(SocketCanFrames, TravelBothWaysBetweenTheTransportAndCanUtils)
+{
+    const FrameCase& c = GetParam();
+    std::string why;
+    auto t = transportOn("can0", &why);
+    ASSERT_TRUE(t) << why;
+    ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    sctest::Candump dump("can1");
+    QString err;
+    ASSERT_TRUE(dump.start(&err)) << err.toStdString();
+    t->clearReceived();
+
+    // out: the transport sends, candump on the other controller logs it
+    CanFrame f;
+    f.id = c.id;
+    f.extended = c.extended;
+    f.remote = c.remote;
+    f.dlc = uint8_t(c.dlc);
+    for (int i = 0; i < c.data.size(); ++i)
+        f.data[i] = uint8_t(c.data[i]);
+    ASSERT_EQ(t->send(f), CanTransport::SendResult::Sent) << t->errorText();
+    const Logged expected{"can1", c.id, c.extended, c.remote, c.dlc, c.remote ? QByteArray() : c.data};
+    std::vector<Logged> seen;
+    QDeadlineTimer d(5000);
+    while (!d.hasExpired() && seen.empty())
+        seen = dump.frames();
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0], expected) << sctest::canText(seen[0].id, seen[0].extended, seen[0].remote, seen[0].dlc,
+                                                     seen[0].data).toStdString();
+
+    // in: cansend on the other controller, the transport receives it
+    const QString text = sctest::canText(c.id, c.extended, c.remote, c.dlc, c.data);
+    const sctest::Cmd sent = sctest::runCmd("cansend", {"can1", text});
+    ASSERT_EQ(sent.exitCode, 0) << sent.output.toStdString();
+    CanFrame in;
+    ASSERT_TRUE(receiveWithin(*t, in, 5000)) << text.toStdString();
+    EXPECT_EQ(in.id, c.id);
+    EXPECT_EQ(in.extended, c.extended);
+    EXPECT_EQ(in.remote, c.remote);
+    EXPECT_EQ(int(in.dlc), c.dlc);
+    if (!c.remote) {
+        EXPECT_EQ(QByteArray(reinterpret_cast<const char*>(in.data), in.dlc), c.data);
+    }
+    EXPECT_FALSE(t->lost());
+    EXPECT_FALSE(t->busError());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, SocketCanFrames,
+    ::testing::Values(FrameCase{"StandardEight", 0x123, false, false, 8, QByteArray::fromHex("0102030405060708")},
+                      FrameCase{"StandardEmpty", 0x000, false, false, 0, {}},
+                      FrameCase{"StandardHighestId", 0x7FF, false, false, 3, QByteArray::fromHex("A1B2C3")},
+                      FrameCase{"ExtendedEight", 0x1FFFFFF3, true, false, 8, QByteArray::fromHex("5331130019000000")},
+                      FrameCase{"ExtendedLowId", 0x00000005, true, false, 1, QByteArray::fromHex("FF")},
+                      FrameCase{"StandardRemote", 0x456, false, true, 0, {}},
+                      FrameCase{"ExtendedRemoteWithLength", 0x12345678, true, true, 3, {}}),
+    [](const ::testing::TestParamInfo<FrameCase>& i) { return std::string(i.param.name); });
+
+// ---- error frames -----------------------------------------------------------------------
+
+class SocketCanVcan : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        QString why;
+        ASSERT_TRUE(sctest::makeVcan("vcan0", &why)) << why.toStdString();
+    }
+    void TearDown() override
+    {
+        sctest::removeLink("vcan0");
+        sctest::removeLink("kivcan012345678");
+    }
+};
+
+TEST_F(SocketCanVcan, ErrorFramesSetTheBusErrorUntilClearReceivedOrTheNextOpen)
+{
+    std::string why;
+    auto t = transportOn("vcan0", &why);
+    ASSERT_TRUE(t) << why;
+    ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    sctest::RawPeer peer("vcan0");
+    ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    EXPECT_FALSE(t->busError());
+
+    // a frame not acknowledged: an error frame of the ACK class; it is no data frame
+    const uint32_t ackError = CAN_ERR_FLAG | CAN_ERR_ACK;
+    std::vector<CanFrame> read;
+    ASSERT_TRUE(peer.send(ackError, QByteArray(8, '\0')));
+    EXPECT_TRUE(busErrorWithin(*t, 3000, &read));
+    CanFrame f;
+    EXPECT_FALSE(receiveWithin(*t, f, 300)) << "received id " << f.id;
+    EXPECT_TRUE(read.empty()) << "the error frame was received as a frame at " << read.front().id;
+
+    // an ordinary frame afterwards leaves it set
+    ASSERT_TRUE(peer.send(0x321, QByteArray::fromHex("77")));
+    ASSERT_TRUE(receiveWithin(*t, f, 3000));
+    EXPECT_EQ(f.id, 0x321u);
+    EXPECT_TRUE(t->busError());
+
+    t->clearReceived();
+    EXPECT_FALSE(t->busError());
+
+    read.clear();
+    ASSERT_TRUE(peer.send(ackError, QByteArray(8, '\0')));
+    EXPECT_TRUE(busErrorWithin(*t, 3000, &read));
+    t->close();
+    ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    EXPECT_FALSE(t->busError());
+    EXPECT_FALSE(t->lost());
+}
+
+// ---- the link ---------------------------------------------------------------------------
+
+struct LinkCase {
+    const char* name;
+    QString transportIf;                      // the interface the transport names
+    std::function<void()> beforeOpen;         // vcan0 is up before
+    bool opens;
+    std::function<void()> whileOpen;          // after a successful open
+    bool lostAfter;                           // the reader sees the link lost
+    bool sendFirst = false;                   // afterwards a send comes before any read
+};
+void PrintTo(const LinkCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketCanLink : public SocketCanVcan, public ::testing::WithParamInterface<LinkCase> {};
+
+TEST_P(SocketCanLink, OpenAndReadSideFollowTheLink)
+{
+    const LinkCase& c = GetParam();
+    if (c.beforeOpen)
+        c.beforeOpen();
+    std::string why;
+    auto t = transportOn(c.transportIf, &why);
+    if (!t) {
+        // a name refused at once: refused with a text, and never opened
+        EXPECT_FALSE(c.opens) << why;
+        EXPECT_FALSE(why.empty());
+        return;
+    }
+    const bool opened = t->open(k500k, {});
+    ASSERT_EQ(opened, c.opens) << t->errorText();
+    if (!opened) {
+        EXPECT_NE(t->errorText().find(c.transportIf.left(15).toStdString()), std::string::npos) << t->errorText();
+        EXPECT_FALSE(t->isOpen());
+        CanFrame f;
+        EXPECT_NE(t->send(f), CanTransport::SendResult::Sent);
+        return;
+    }
+    if (c.whileOpen)
+        c.whileOpen();
+    if (c.lostAfter) {
+        // a reader that never sends learns of it
+        EXPECT_TRUE(lostWithin(*t, 5000));
+        EXPECT_NE(t->errorText().find(c.transportIf.toStdString()), std::string::npos) << t->errorText();
+        CanFrame f;
+        EXPECT_NE(t->send(f), CanTransport::SendResult::Sent);
+        return;
+    }
+    // the link works again: the channel goes on at once, or it has said the link was lost
+    // and the next open brings it back; a send never calls the healthy bus lost
+    sctest::RawPeer peer(c.transportIf);
+    ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    CanFrame out;
+    out.id = 0x155;
+    out.dlc = 1;
+    out.data[0] = 0x42;
+    if (c.sendFirst) {
+        const bool saidLost = t->lost();
+        const auto r = t->send(out);
+        if (!saidLost) {
+            EXPECT_EQ(r, CanTransport::SendResult::Sent) << "a send on the link that is back: " << t->errorText();
+        }
+        if (r == CanTransport::SendResult::Sent) {
+            uint32_t id = 0;
+            QByteArray data;
+            ASSERT_TRUE(peer.receive(id, data, 3000));
+            EXPECT_EQ(id, 0x155u);
+        }
+    }
+    CanFrame pass;
+    while (t->receive(pass)) {
+    }
+    if (t->lost() || !t->isOpen()) {
+        t->close();
+        ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    }
+    EXPECT_EQ(t->send(out), CanTransport::SendResult::Sent) << t->errorText();
+    uint32_t id = 0;
+    QByteArray data;
+    ASSERT_TRUE(peer.receive(id, data, 3000));
+    EXPECT_EQ(id, 0x155u);
+    ASSERT_TRUE(peer.send(0x156, QByteArray::fromHex("43")));
+    CanFrame in;
+    ASSERT_TRUE(receiveWithin(*t, in, 3000));
+    EXPECT_EQ(in.id, 0x156u);
+    EXPECT_FALSE(t->lost()) << t->errorText();
+}
+
+void ipOrFail(const QStringList& args)
+{
+    QString out;
+    EXPECT_TRUE(sctest::ip(args, &out)) << args.join(' ').toStdString() << ": " << out.toStdString();
+}
+
+void downAndUp()
+{
+    ipOrFail({"link", "set", "vcan0", "down"});
+    QThread::msleep(100);
+    ipOrFail({"link", "set", "vcan0", "up"});
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SocketCanLink,
+    ::testing::Values(
+        LinkCase{"Missing", "kivnone0", nullptr, false, nullptr, false},
+        // 16 characters; the kernel takes 15, and an interface of the first 15 exists
+        LinkCase{"NameTooLong", "kivcan012345678X",
+                 [] {
+                     QString why;
+                     EXPECT_TRUE(sctest::makeVcan("kivcan012345678", &why)) << why.toStdString();
+                 },
+                 false, nullptr, false},
+        LinkCase{"SetDownWhileOpen", "vcan0", nullptr, true, [] { ipOrFail({"link", "set", "vcan0", "down"}); }, true},
+        LinkCase{"RemovedWhileOpen", "vcan0", nullptr, true, [] { ipOrFail({"link", "del", "dev", "vcan0"}); }, true},
+        LinkCase{"DownAndUpAgainThenRead", "vcan0", nullptr, true, downAndUp, false},
+        LinkCase{"DownAndUpAgainThenSend", "vcan0", nullptr, true, downAndUp, false, true}),
+    [](const ::testing::TestParamInfo<LinkCase>& i) { return std::string(i.param.name); });
+
+// With the right to configure the network the open may bring the link up; it never opens a
+// link that is down and lets the first send fail.
+TEST_F(SocketCanVcan, DownAtOpenFailsWithItsReasonOrOpensTheLinkUp)
+{
+    QString out;
+    ASSERT_TRUE(sctest::ip({"link", "set", "vcan0", "down"}, &out)) << out.toStdString();
+    std::string why;
+    auto t = transportOn("vcan0", &why);
+    ASSERT_TRUE(t) << why;
+    if (!t->open(k500k, {})) {
+        EXPECT_NE(t->errorText().find("vcan0"), std::string::npos) << t->errorText();
+        EXPECT_FALSE(t->isOpen());
+        return;
+    }
+    EXPECT_TRUE(sctest::timingOf("vcan0").up);
+    sctest::RawPeer peer("vcan0");
+    ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    CanFrame f;
+    f.id = 0x177;
+    f.dlc = 1;
+    EXPECT_EQ(t->send(f), CanTransport::SendResult::Sent) << t->errorText();
+    uint32_t id = 0;
+    QByteArray data;
+    ASSERT_TRUE(peer.receive(id, data, 3000));
+    EXPECT_EQ(id, 0x177u);
+}
+
+TEST_F(SocketCanVcan, TooLongNameOpensNoOtherInterface)
+{
+    QString why;
+    ASSERT_TRUE(sctest::makeVcan("kivcan012345678", &why)) << why.toStdString();
+    sctest::RawPeer shorter("kivcan012345678");
+    ASSERT_TRUE(shorter.ok());
+    std::string text;
+    auto t = transportOn("kivcan012345678X", &text);
+    if (t) {
+        EXPECT_FALSE(t->open(k500k, {}));
+        CanFrame f;
+        f.id = 0x11;
+        t->send(f);
+    }
+    uint32_t id = 0;
+    QByteArray data;
+    EXPECT_FALSE(shorter.receive(id, data, 500)) << "a frame reached the interface of the shortened name";
+    sctest::removeLink("kivcan012345678");
+}
+
+TEST_F(SocketCanVcan, FrameOfLengthNineIsRefusedAndTheChannelStaysOpen)
+{
+    std::string why;
+    auto t = transportOn("vcan0", &why);
+    ASSERT_TRUE(t) << why;
+    ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    sctest::RawPeer peer("vcan0");
+    ASSERT_TRUE(peer.ok());
+    CanFrame bad;
+    bad.id = 0x99;
+    bad.dlc = 9;
+    const auto r = t->send(bad);
+    EXPECT_NE(r, CanTransport::SendResult::Sent);
+    EXPECT_NE(r, CanTransport::SendResult::Lost);
+    EXPECT_TRUE(t->isOpen());
+    EXPECT_FALSE(t->lost());
+    CanFrame good;
+    good.id = 0x9A;
+    good.dlc = 1;
+    good.data[0] = 1;
+    EXPECT_EQ(t->send(good), CanTransport::SendResult::Sent) << t->errorText();
+    uint32_t id = 0;
+    QByteArray data;
+    ASSERT_TRUE(peer.receive(id, data, 3000));
+    EXPECT_EQ(id, 0x9Au) << "the refused frame went onto the bus";
+    EXPECT_FALSE(peer.receive(id, data, 200));
+}
+
+} // namespace
