@@ -1,5 +1,7 @@
 #include "sim/printer/label_printer_sim.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -63,10 +65,32 @@ void SerialPrinterSim::onData(const QByteArray& data)
     }
 }
 
-TcpPrinterSim::TcpPrinterSim(QObject* parent) : QObject(parent), server_(new QTcpServer(this))
+TcpPrinterSim::TcpPrinterSim(QObject* parent, quint16 port)
+    : QObject(parent), server_(new QTcpServer(this)), quiet_(new QTimer(this))
 {
     connect(server_, &QTcpServer::newConnection, this, &TcpPrinterSim::onConnection);
-    server_->listen(QHostAddress::LocalHost, 0);
+    server_->listen(QHostAddress::LocalHost, port);
+    quiet_->setSingleShot(true);
+    quiet_->setInterval(300);
+    connect(quiet_, &QTimer::timeout, this, &TcpPrinterSim::writeJob);
+}
+
+void TcpPrinterSim::writeJob()
+{
+    const QStringList& lines = model_.jobLines();
+    if (jobFolder_.isEmpty() || lines.size() <= jobStart_) {
+        jobStart_ = int(lines.size());
+        return;
+    }
+    QDir().mkpath(jobFolder_);
+    QFile f(QDir(jobFolder_).filePath(QStringLiteral("label-%1.txt").arg(jobsWritten_ + 1, 4, 10, QLatin1Char('0'))));
+    if (f.open(QIODevice::WriteOnly)) {
+        for (int i = jobStart_; i < lines.size(); ++i)
+            f.write(lines[i].toLatin1() + "\r\n");
+        f.close();
+        ++jobsWritten_;
+    }
+    jobStart_ = int(lines.size());
 }
 
 TcpPrinterSim::~TcpPrinterSim() { closeConnections(); }
@@ -84,6 +108,7 @@ int TcpPrinterSim::openConnections() const
 
 void TcpPrinterSim::closeConnections()
 {
+    writeJob();
     const QList<QTcpSocket*> open = clients_;
     clients_.clear();
     for (QTcpSocket* s : open) {
@@ -100,6 +125,7 @@ void TcpPrinterSim::onConnection()
         clients_.append(s);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            writeJob();
             clients_.removeAll(s);
             s->deleteLater();
         });
@@ -108,7 +134,21 @@ void TcpPrinterSim::onConnection()
 
 void TcpPrinterSim::onData(QTcpSocket* s)
 {
+    if (stopReadingAfter_ > 0 && model_.statusQueries() >= stopReadingAfter_) {
+        // a full printer: what is not read stays in the connection's buffers
+        s->setReadBufferSize(1);
+        return;
+    }
+    const int queriesBefore = model_.statusQueries();
     const QList<QByteArray> replies = model_.feed(s->readAll());
+    if (model_.statusQueries() > queriesBefore) {
+        // the lines before this query were one job
+        const int after = int(model_.jobLines().size());
+        writeJob();
+        jobStart_ = after;
+    }
+    if (model_.jobLines().size() > jobStart_)
+        quiet_->start();
     if (closeAfterLines_ > 0 && model_.jobLines().size() >= closeAfterLines_) {
         closeConnections();
         return;
@@ -126,6 +166,14 @@ void TcpPrinterSim::onData(QTcpSocket* s)
             s->write(r);
             s->flush();
         }
+    }
+    if (chatter_ && !replies.isEmpty()) {
+        auto* t = new QTimer(s);
+        connect(t, &QTimer::timeout, s, [s] {
+            s->write(QByteArray(16, '0'));
+            s->flush();
+        });
+        t->start(5);
     }
 }
 

@@ -14,6 +14,7 @@
 #include <QStringList>
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 namespace kiv::sim {
@@ -63,11 +64,11 @@ private:
     LabelPrinterModel model_;
 };
 
-// The network printer on 127.0.0.1 and a free port.
+// The network printer on 127.0.0.1 and a free port (or the port given).
 class TcpPrinterSim : public QObject {
     Q_OBJECT
 public:
-    explicit TcpPrinterSim(QObject* parent = nullptr);
+    explicit TcpPrinterSim(QObject* parent = nullptr, quint16 port = 0);
     ~TcpPrinterSim() override;
     LabelPrinterModel& model() { return model_; }
     bool isListening() const;
@@ -79,15 +80,30 @@ public:
     void closeConnections();
     // Closes the connection once that many job lines have arrived (0: never).
     void setCloseAfterJobLines(int lines) { closeAfterLines_ = lines; }
+    // After that many answered status queries the printer reads nothing more (0: never).
+    void setStopReadingAfterQueries(int queries) { stopReadingAfter_ = queries; }
+    // After each answer the printer goes on sending characters, never falling silent.
+    void setChatter(bool on) { chatter_ = on; }
+    // Each job (the lines between two status queries, or before the connection ends or
+    // falls quiet) is written to a file of its own in folder: label-0001.txt, ...
+    void setJobFolder(const QString& folder) { jobFolder_ = folder; }
+    int jobsWritten() const { return jobsWritten_; }
 
 private:
     void onConnection();
     void onData(QTcpSocket* s);
+    void writeJob();
     QTcpServer* server_ = nullptr;
     QList<QTcpSocket*> clients_;
     LabelPrinterModel model_;
     int accepted_ = 0;
     int closeAfterLines_ = 0;
+    int stopReadingAfter_ = 0;
+    bool chatter_ = false;
+    QString jobFolder_;
+    int jobStart_ = 0;
+    int jobsWritten_ = 0;
+    QTimer* quiet_ = nullptr;
 };
 
 } // namespace kiv::sim
