@@ -7,6 +7,7 @@
 # and keeps hub and modules running until SIGTERM (or SIGINT), when it stops them and ends.
 #   tools/demo-station.sh DIR
 # KIV_BIN_DIR names the built programs (default: build/bin of this checkout).
+# KIV_DEMO_PACE=1 gives every frame on the hub its bit time (a real bus's speed).
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -174,7 +175,7 @@ trap stop EXIT
 
 fifo_dir="$(mktemp -d)"
 mkfifo "$fifo_dir/hub" "$fifo_dir/m1" "$fifo_dir/m2" "$fifo_dir/m3"
-"$bin/kiv-canhub" --listen 127.0.0.1:0 --stay >"$fifo_dir/hub" 2>"$dir/hub.log" &
+"$bin/kiv-canhub" --listen 127.0.0.1:0 --stay ${KIV_DEMO_PACE:+--pace} >"$fifo_dir/hub" 2>"$dir/hub.log" &
 pids+=($!)
 exec 3<"$fifo_dir/hub"
 hub=""
