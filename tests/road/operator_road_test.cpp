@@ -572,8 +572,12 @@ TEST_P(OperatorRoadPrinter, TheItemIsNotReportedDoneWhenTheLabelDidNotReachThePr
     ASSERT_EQ(count(w), "0 / 2") << pane(w).toStdString();
     desk.pause(1500);
     if (!c.activates) {
+        // switched on with the mode, the printer did not answer: the box is unticked again,
+        // and ticked by the operator it says why
         EXPECT_FALSE(printerBox(w)->isChecked()) << pane(w).toStdString();
-        EXPECT_TRUE(pane(w).contains(QString::fromUtf8(c.paneText))) << pane(w).toStdString();
+        desk.click(printerBox(w), QPoint(printerBox(w)->height() / 2, printerBox(w)->height() / 2));
+        EXPECT_TRUE(desk.waitFor([&] { return pane(w).contains(QString::fromUtf8(c.paneText)); }, 10000)) << pane(w).toStdString();
+        EXPECT_FALSE(printerBox(w)->isChecked());
         return;
     }
     ASSERT_TRUE(printerBox(w)->isChecked()) << pane(w).toStdString();
@@ -596,7 +600,9 @@ TEST_P(OperatorRoadPrinter, TheItemIsNotReportedDoneWhenTheLabelDidNotReachThePr
 INSTANTIATE_TEST_SUITE_P(
     Printers, OperatorRoadPrinter,
     ::testing::Values(PrinterCase{"Absent", {}, "Drucker nicht gefunden", false},
-                      PrinterCase{"StopsReading", {"--stop-reading-after", "2"}, "Label", true},
+                      // the probe, the check at the start of the item and the one before the job are
+                      // answered; the job is not read
+                      PrinterCase{"StopsReading", {"--stop-reading-after", "3"}, "Label", true},
                       PrinterCase{"KeepsTalking", {"--chatter"}, "Drucker nicht gefunden", false}),
     [](const ::testing::TestParamInfo<PrinterCase>& i) { return std::string(i.param.name); });
 
