@@ -1,9 +1,8 @@
 // The operator road's figures: cutting the scanner's characters into transmissions on a
 // pseudo-terminal (gaps of 50 and 150 ms beside the 100 ms rule), one sticker scan with its
 // two log look-ups on a real log store, a badge to an opened production window, and one
-// item on the demo station at 500 kbit/s on the paced bus (factory data, the flash of the
-// sales article, the label) from the start press to the label received at the printer,
-// beside the floor of its flash's bus time and the fixed waits.
+// sales-order item on the demo station at 500 kbit/s on the paced bus from the start press
+// to the item done, beside the floor of its flash's bus time and the fixed waits.
 #include "factorydb/store/station_info.h"
 #include "production/login/frm_login.h"
 #include "shell/records/production_globals.h"
@@ -227,7 +226,7 @@ void waitUntil(const std::function<bool()>& done, int ms)
 
 void demoItem()
 {
-    if (qEnvironmentVariableIsEmpty("BENCH_NOPACE")) qputenv("KIV_DEMO_PACE", "1");
+    qputenv("KIV_DEMO_PACE", "1");
     kivtest::demo::Station station;
     qunsetenv("KIV_DEMO_PACE");
     if (!station.ok()) {
@@ -236,13 +235,10 @@ void demoItem()
     }
     const QString folder = station.stationFolder();
     const QString share = folder + QStringLiteral("/share/");
-    // the part flashes the sales article after its factory data; the article's program runs
-    // at 500 kbit/s (baud 3)
+    // the sales article's program runs at 500 kbit/s (baud 3)
     const bool stores =
         sql(share + QStringLiteral("Werksdaten/Werksdaten_CAN_Baugruppen/KIV_Moduldaten.mdb"),
-            {QStringLiteral("UPDATE \"Werksdaten\" SET \"Flash_Prog_Active\" = 1, "
-                            "\"Flash_Prog_Artikelnr\" = 'VA500100' WHERE \"Teilenummer\" = '100100'"),
-             QStringLiteral("UPDATE \"Verkaufsartikel\" SET \"Programm_Baudrate\" = 3 WHERE \"VA_Artikelnummer\" = 'VA500100'")}) &&
+            {QStringLiteral("UPDATE \"Verkaufsartikel\" SET \"Programm_Baudrate\" = 3 WHERE \"VA_Artikelnummer\" = 'VA500100'")}) &&
         sql(share + QStringLiteral("IDNr_TraceVerwaltung.mdb"),
             {QStringLiteral("INSERT INTO \"Baugruppen\" (\"TNR\", \"ANR\", \"TestArt\", \"IDNR\", \"Retest\", \"Pruefdatum\") "
                             "VALUES ('100100', 'FA250001', 'Manuell', 1005, 0, '2026-01-01T08:00:00')")});
@@ -250,7 +246,7 @@ void demoItem()
         std::printf("  demo item: the station's stores could not be changed\n");
         return;
     }
-    // the first demo module unplugged, a tested one in its place
+    // the first demo module unplugged, a tested one at 500 kbit/s in its place
     {
         QFile c(folder + QStringLiteral("/modules/1.control"));
         if (c.open(QIODevice::WriteOnly | QIODevice::Append))
@@ -260,7 +256,7 @@ void demoItem()
     module.start(kivtest::binDir() + QStringLiteral("/kiv-modsim"),
                  {"--hub", station.hub(), "--serial", "1005", "--type", "3", "--part-number", "100100", "--drawing",
                   "1.123.456.01", "--hw-version", "A", "--order", "FA250001", "--sw-version", "0.9",
-                  "--download-sw-version", "1.0", "--name", "Demo-Modul 2"});
+                  "--download-sw-version", "1.0", "--bl-baud", "3", "--app-baud", "3", "--name", "Demo-Modul 2"});
     waitUntil([&] { return module.canReadLine() && module.readLine().trimmed() == "ready"; }, 10000);
 
     kivtest::resetAllState();
@@ -301,36 +297,31 @@ void demoItem()
             std::printf("  demo item: the production window did not open\n");
             return;
         }
-        w->findChild<QComboBox*>(QStringLiteral("cbAuftragNr"))->setEditText(QStringLiteral("FA2600001"));
+        w->findChild<QComboBox*>(QStringLiteral("cbAuftragNr"))->setEditText(QStringLiteral("VA260001"));
         w->findChild<QPushButton*>(QStringLiteral("cdOK"))->click();
-        auto* printer = w->findChild<QCheckBox*>(QStringLiteral("chDrucker"));
         auto* start = w->findChild<QPushButton*>(QStringLiteral("cbProg"));
-        waitUntil([&] { return printer->isChecked() && start->isEnabled(); }, 10000);
-        const QString jobs = folder + QStringLiteral("/printer");
-        auto labels = [&] { return QDir(jobs).entryList({QStringLiteral("label-*.txt")}, QDir::Files).size(); };
-        const qsizetype before = labels();
+        waitUntil([&] { return start->isEnabled(); }, 10000);
+        const QString done = QStringLiteral("Downloadvorgang erfolgreich beendet!");
         QElapsedTimer t;
         t.start();
         start->click();
-        waitUntil([&] { return labels() > before; }, 120000);
+        waitUntil([&] { return w->logPane()->toPlainText().contains(done); }, 60000);
         const double seconds = double(t.elapsed()) / 1000.0;
-        const bool got = labels() > before;
         const QString pane = w->logPane()->toPlainText();
-        const QString done = w->findChild<QLabel*>(QStringLiteral("lbStueckzahl"))->text();
+        const bool ok = pane.contains(done);
         waitUntil([&] { return start->isEnabled(); }, 10000);
         const int size = 0x2100 - 0x1900;
         const double bus = busLimitS(size, 500000);
-        // the fixed waits: the restart wait after the download (1 s), the two 50 ms waits of
-        // the start, the quiet time of the status query before the label (0.2 s)
-        const double waits = 1.0 + 2 * 0.05 + 0.2;
+        // the fixed waits: the restart wait after the download (1 s) and the two 50 ms waits of
+        // the start
+        const double waits = 1.0 + 2 * 0.05;
         const double floor = bus + waits;
-        std::printf("  one item on the demo station at 500 kbit/s, start press to label received: %.2f s  "
-                    "(floor %.2f s = flash bus time %.3f s + fixed waits %.2f s; limit 1.5 x floor = %.2f s)  %s, "
-                    "count %s, %s\n",
-                    seconds, floor, bus, waits, 1.5 * floor, got ? "label received" : "NO LABEL", qPrintable(done),
-                    pane.contains(QStringLiteral("Download => Erfolgreich beendet")) ? "flashed" : "NOT FLASHED");
-        if (!got)
-            std::printf("%s\nmodule %d %s\n", qPrintable(pane), int(module.state()), module.readAllStandardError().constData());
+        std::printf("  one sales-order item on the demo station at 500 kbit/s (paced), start press to the item "
+                    "done: %.2f s  (floor %.2f s = flash bus time %.3f s + fixed waits %.2f s; limit 1.5 x floor = "
+                    "%.2f s)  %s; the item prints no label (labels are the factory-data step's)\n",
+                    seconds, floor, bus, waits, 1.5 * floor, ok ? "done" : "NOT DONE");
+        if (!ok)
+            std::printf("%s\n", qPrintable(pane));
         frmProduktion_Unload();
         frmLogin_Unload();
         main.close();
@@ -358,11 +349,9 @@ int main(int argc, char** argv)
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     QTemporaryDir dir;
     std::printf("operator road bench\n");
-    if (qEnvironmentVariableIsEmpty("BENCH_ONLY")) {
     transmissions();
     evaluation(dir.path());
     BadgeRig().run();
-    }
     demoItem();
     return 0;
 }
