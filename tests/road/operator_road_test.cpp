@@ -325,6 +325,18 @@ protected:
         return flash;
     }
 
+    // The factory-data order loaded (by its OK button) after the login.
+    QWidget* faWindow()
+    {
+        QWidget* w = loginAsDemo();
+        if (!w)
+            return nullptr;
+        operatorAnswers();
+        loadOrder(w, QStringLiteral("FA2600001"), QStringLiteral("OK"));
+        return w;
+    }
+    QCheckBox* printerBox(QWidget* w) { return w->findChild<QCheckBox*>(QStringLiteral("chDrucker")); }
+
     // the desk outlives the program: its rules answer the boxes of the program's end
     Desk desk;
     RoadStation road;
@@ -475,21 +487,7 @@ TEST_F(OperatorRoad, AModuleThatDoesNotAnswerEndsTheItemWithoutALogRow)
 // ---------------------------------------------------------------------------------------
 // A factory-data order with its labels
 
-class OperatorRoadFa : public OperatorRoad {
-protected:
-    QWidget* faWindow()
-    {
-        QWidget* w = loginAsDemo();
-        if (!w)
-            return nullptr;
-        operatorAnswers();
-        loadOrder(w, QStringLiteral("FA2600001"), QStringLiteral("OK"));
-        return w;
-    }
-    QCheckBox* printerBox(QWidget* w) { return w->findChild<QCheckBox*>(QStringLiteral("chDrucker")); }
-};
-
-TEST_F(OperatorRoadFa, FactoryDataAreWrittenCountedFromTheLogAndTheLabelReachesThePrinter)
+TEST_F(OperatorRoad, FactoryDataAreWrittenCountedFromTheLogAndTheLabelReachesThePrinter)
 {
     QWidget* w = faWindow();
     ASSERT_TRUE(w);
@@ -552,7 +550,7 @@ struct PrinterCase {
     bool activates;        // the printer box stays ticked after its probe
 };
 
-class OperatorRoadPrinter : public OperatorRoadFa, public ::testing::WithParamInterface<PrinterCase> {};
+class OperatorRoadPrinter : public OperatorRoad, public ::testing::WithParamInterface<PrinterCase> {};
 
 TEST_P(OperatorRoadPrinter, TheItemIsNotReportedDoneWhenTheLabelDidNotReachThePrinter)
 {
@@ -598,7 +596,7 @@ TEST_P(OperatorRoadPrinter, TheItemIsNotReportedDoneWhenTheLabelDidNotReachThePr
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Printers, OperatorRoadPrinter,
+    OperatorRoad, OperatorRoadPrinter,
     ::testing::Values(PrinterCase{"Absent", {}, "Drucker nicht gefunden", false},
                       // the probe, the check at the start of the item and the one before the job are
                       // answered; the job is not read
