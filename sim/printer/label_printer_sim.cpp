@@ -1,6 +1,7 @@
 #include "sim/printer/label_printer_sim.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
@@ -168,8 +169,16 @@ void TcpPrinterSim::onData(QTcpSocket* s)
         }
     }
     if (chatter_ && !replies.isEmpty()) {
+        // for a minute at most, so that a program that waits for silence ends one day
         auto* t = new QTimer(s);
-        connect(t, &QTimer::timeout, s, [s] {
+        auto* since = new QElapsedTimer;
+        since->start();
+        connect(t, &QTimer::timeout, s, [s, t, since] {
+            if (since->elapsed() > kChatterMs) {
+                t->stop();
+                delete since;
+                return;
+            }
             s->write(QByteArray(16, '0'));
             s->flush();
         });

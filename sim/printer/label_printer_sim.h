@@ -82,7 +82,8 @@ public:
     void setCloseAfterJobLines(int lines) { closeAfterLines_ = lines; }
     // After that many answered status queries the printer reads nothing more (0: never).
     void setStopReadingAfterQueries(int queries) { stopReadingAfter_ = queries; }
-    // After each answer the printer goes on sending characters, never falling silent.
+    // After each answer the printer goes on sending characters for kChatterMs.
+    static constexpr int kChatterMs = 60000;
     void setChatter(bool on) { chatter_ = on; }
     // Each job (the lines between two status queries, or before the connection ends or
     // falls quiet) is written to a file of its own in folder: label-0001.txt, ...

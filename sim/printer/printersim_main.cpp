@@ -23,7 +23,7 @@ const char* kUsage =
     "  --reply KIND           normal, silent, slow, long14, no-n, lower-y or close\n"
     "  --label-waiting        character 7 of the status is \"Y\" (a label not taken)\n"
     "  --stop-reading-after N after N answered status queries nothing more is read\n"
-    "  --chatter              after each answer the printer keeps sending characters\n"
+    "  --chatter              after each answer the printer keeps sending characters (a minute)\n"
     "  --help                 this text\n";
 
 bool replyKind(const QString& text, kiv::sim::LabelPrinterModel::Reply& out)
