@@ -8,6 +8,7 @@
 # and keeps hub and modules running until SIGTERM (or SIGINT), when it stops them and ends.
 #   tools/demo-station.sh DIR
 # KIV_BIN_DIR names the built programs (default: build/bin of this checkout).
+# KIV_DEMO_PACE=1 gives every frame on the hub its bit time (a real bus's speed).
 set -euo pipefail
 
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
@@ -21,7 +22,7 @@ dir="$(cd "$1" && pwd)"
 case "$dir/" in
   "$top"/*) echo "demo-station: $dir lies in the checkout; choose a folder outside it" >&2; exit 2 ;;
 esac
-for p in KIV_Tevarin kiv-canhub kiv-modsim DATA/IO_DEF_MUSTER.MDB DATA/CAN_DP.MDB Quadrel/_code/src/version_lib.h; do
+for p in KIV_Tevarin kiv-canhub kiv-modsim kiv-printersim DATA/IO_DEF_MUSTER.MDB DATA/CAN_DP.MDB Quadrel/_code/src/version_lib.h; do
   if [ ! -e "$bin/$p" ]; then
     echo "demo-station: $bin/$p is missing; build first (./run.sh or cmake --build build)" >&2
     exit 3
@@ -99,7 +100,7 @@ if [ ! -e "$dir/.laid-out" ]; then
     "INSERT INTO \"UserList\" (\"UserID\", \"VorName\", \"NachName\", \"BerModus\", \"UserPW\") VALUES ('001', 'Anna', 'Demo', '40000000', '$password');"
   run_sql "$events" "$schema/production_events_sqlite.sql"
   run_sql "$cache" "$schema/order_cache_sqlite.sql" \
-    "INSERT INTO \"tb_TEVARIN\" (\"MNR\", \"ANR\", \"MENG_1\", \"KOMM\", \"Datum\", \"KTXT\", \"AP\", \"Klischee\", \"Version\", \"Info\") VALUES ('VA500100', 'VA260001', 10, 'Demo', '$(date '+%Y-%m-%dT%H:%M:%S')', 'Demo-Auftrag', '', '', 'V0', '');"
+    "INSERT INTO \"tb_TEVARIN\" (\"MNR\", \"ANR\", \"MENG_1\", \"KOMM\", \"Datum\", \"KTXT\", \"AP\", \"Klischee\", \"Version\", \"Info\") VALUES ('VA500100', 'VA260001', 2, 'Demo', '$(date '+%Y-%m-%dT%H:%M:%S')', 'Demo-Auftrag', '', '', 'V0', '');"
 
   # A product of the data folder: the module type DEMO (HCS08) with its drawing numbers.
   product="$program/DATA/IO_DEF_DEMO.MDB"
@@ -156,6 +157,31 @@ SqlServerKiv=sqlite:$cache
 [Flasher]
 S19Path=$software
 EOF
+
+  # Production items run through: the mirror of the run log in the order cache store, a
+  # factory-data order, the tester's rows of the demo modules, a label type for the demo
+  # part number and a network label printer (the simulator started below).
+  run_sql "$cache" "$schema/mirror_sqlite.sql" \
+    "INSERT INTO \"tb_TEVARIN\" (\"MNR\", \"ANR\", \"MENG_1\", \"KOMM\", \"Datum\", \"KTXT\", \"AP\", \"Klischee\", \"Version\", \"Info\") VALUES ('100100', 'FA2600001', 2, 'Demo', '$(date '+%Y-%m-%dT%H:%M:%S')', 'Demo-Fertigungsauftrag', '', '', 'V0', '');"
+  tested="$(date -d yesterday '+%Y-%m-%dT%H:%M:%S')"
+  for serial in 1001 1003; do
+    run_sql "$logdb" - \
+      "INSERT INTO \"Baugruppen\" (\"TNR\", \"ANR\", \"TestArt\", \"IDNR\", \"Retest\", \"Pruefdatum\") VALUES ('100100', 'FA250001', 'Manuell', $serial, 0, '$tested');"
+  done
+  run_sql "$factory" - \
+    "UPDATE \"Werksdaten\" SET \"Label_Typ\" = '1', \"Label_Anzahl\" = '1' WHERE \"Teilenummer\" = '100100';"
+  label_line() { # type, order, command line, label variable or NULL
+    printf "INSERT INTO \"L_Definition\" (\"L_Typ\", \"DruckerTyp\", \"L_Reihenfolge\", \"L_Commands\", \"L_Var_Kenner\") VALUES (%s, 1, %s, '%s', %s);" \
+      "$1" "$2" "$3" "$4"
+  }
+  run_sql "$probatix" - \
+    "INSERT INTO \"L_Var_Kenner_Def\" (\"L_Var_Kenner\", \"L_Var_Beschreibung\") VALUES (1, 'KIV_ANR'), (2, 'KIV_TNR'), (3, 'KIV_LP_IDX'), (4, 'KIV_IDNrn'), (5, 'KIV_DATUM_AKT');" \
+    "$(label_line 1 1 '^XA' NULL)" "$(label_line 1 2 '^FO20,20^A0N,30,30^FDDemo-Modul^FS' NULL)" \
+    "$(label_line 1 3 '^FO20,60^A0N,25,25^FDTNR:' "'2'")" "$(label_line 1 4 '^FDIDX:' "'3'")" \
+    "$(label_line 1 5 '^FDSN:' "'4'")" "$(label_line 1 6 '^FDFA:' "'1'")" "$(label_line 1 7 '^FDDAT:' "'5'")" \
+    "$(label_line 1 8 '^XZ' NULL)" \
+    "$(label_line 0 1 '^XA' NULL)" "$(label_line 0 2 '^FO100,100^GB60,60,3^FS' NULL)" "$(label_line 0 3 '^XZ' NULL)"
+  sed -i '/^\[Production\]$/a ProductionDruckerType=1\nProductionTcpDruckerName=127.0.0.1\nProductionTcpDruckerPort=0\nProductionDruckerActive=1' "$ini"
   touch "$dir/.laid-out"
 fi
 password="$(<"$operator_file")"
@@ -172,8 +198,8 @@ trap 'stop; exit 0' TERM INT
 trap stop EXIT
 
 fifo_dir="$(mktemp -d)"
-mkfifo "$fifo_dir/hub" "$fifo_dir/m1" "$fifo_dir/m2"
-"$bin/kiv-canhub" --listen 127.0.0.1:0 --stay >"$fifo_dir/hub" 2>"$dir/hub.log" &
+mkfifo "$fifo_dir/hub" "$fifo_dir/m1" "$fifo_dir/m2" "$fifo_dir/m3"
+"$bin/kiv-canhub" --listen 127.0.0.1:0 --stay ${KIV_DEMO_PACE:+--pace} >"$fifo_dir/hub" 2>"$dir/hub.log" &
 pids+=($!)
 exec 3<"$fifo_dir/hub"
 hub=""
@@ -187,7 +213,11 @@ start_module() { # number, options...
   local n="$1"
   shift
   mkdir -p "$dir/modules/$n"
-  "$bin/kiv-modsim" --hub "$hub" --state "$dir/modules/$n" "$@" </dev/null >"$fifo_dir/m$n" 2>"$dir/modules/$n.log" &
+  rm -f "$dir/modules/$n.control"
+  mkfifo "$dir/modules/$n.control"
+  local cfd
+  exec {cfd}<>"$dir/modules/$n.control"
+  "$bin/kiv-modsim" --hub "$hub" --state "$dir/modules/$n" "$@" <&"$cfd" >"$fifo_dir/m$n" 2>"$dir/modules/$n.log" &
   pids+=($!)
   local fd line ok=""
   exec {fd}<"$fifo_dir/m$n"
@@ -197,9 +227,37 @@ start_module() { # number, options...
   [ -n "$ok" ] || { echo "demo-station: demo module $n did not start (see $dir/modules/$n.log)" >&2; exit 4; }
   cat <&"$fd" >/dev/null &
 }
-start_module 1 --serial 1001 --type 3 --part-number 100100 --drawing 1.123.456.01 --hw-version A --name 'Demo-Modul 1' \
+start_module 1 --serial 1001 --type 3 --part-number 100100 --drawing 1.123.456.01 --hw-version A --order FA250001 --sw-version 0.9 --download-sw-version 1.0 --name 'Demo-Modul 1' \
   --app-frames "$software/DEMO_VA500100.frames"
 start_module 2 --serial 1002 --type 3 --bl-id 1F12345X --name 'Demo-Modul 2'
+# A third module like the first, switched off: a road test plugs it in through its control
+# file (modules/3.control takes kiv-modsim's control lines, e.g. "power on 0").
+start_module 3 --serial 1003 --type 3 --part-number 100100 --drawing 1.123.456.01 --hw-version A --order FA250001 --sw-version 0.9 --download-sw-version 1.0 --name 'Demo-Modul 3'
+printf 'power off 0\n' >"$dir/modules/3.control"
+
+# The network label printer: every job it receives is a file in printer/ of the station
+# (label-0001.txt, ...); the settings name the port it listens on.
+mkfifo "$fifo_dir/printer"
+"$bin/kiv-printersim" --port 0 --jobs "$dir/printer" </dev/null >"$fifo_dir/printer" 2>"$dir/printer.log" &
+pids+=($!)
+exec {pfd}<"$fifo_dir/printer"
+printer=""
+while read -r -t 10 line <&"$pfd"; do
+  case "$line" in "listening on "*) printer="${line#listening on }" ;; ready) break ;; esac
+done
+if [ -z "$printer" ]; then echo "demo-station: the label printer did not start (see $dir/printer.log)" >&2; exit 4; fi
+cat <&"$pfd" >/dev/null &
+sed -i "s/^ProductionTcpDruckerPort=.*/ProductionTcpDruckerPort=${printer##*:}/" "$ini"
+
+# The demo orders stay current while the station runs: their time stamp in the order cache
+# is renewed every minute (a real station's cache ages its orders as ever).
+refresh_orders() {
+  sqlite3 -bail "$cache" ".timeout 5000" \
+    "UPDATE \"tb_TEVARIN\" SET \"Datum\" = '$(date '+%Y-%m-%dT%H:%M:%S')' WHERE \"KOMM\" = 'Demo';" </dev/null >/dev/null 2>&1 || true
+}
+refresh_orders
+( s=""; trap 'kill $s 2>/dev/null; exit 0' TERM; while :; do sleep 60 & s=$!; wait $s; refresh_orders; done ) &
+pids+=($!)
 rm -rf "$fifo_dir"
 
 echo "hub $hub"

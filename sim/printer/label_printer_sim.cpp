@@ -1,5 +1,8 @@
 #include "sim/printer/label_printer_sim.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QHostAddress>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -63,10 +66,32 @@ void SerialPrinterSim::onData(const QByteArray& data)
     }
 }
 
-TcpPrinterSim::TcpPrinterSim(QObject* parent) : QObject(parent), server_(new QTcpServer(this))
+TcpPrinterSim::TcpPrinterSim(QObject* parent, quint16 port)
+    : QObject(parent), server_(new QTcpServer(this)), quiet_(new QTimer(this))
 {
     connect(server_, &QTcpServer::newConnection, this, &TcpPrinterSim::onConnection);
-    server_->listen(QHostAddress::LocalHost, 0);
+    server_->listen(QHostAddress::LocalHost, port);
+    quiet_->setSingleShot(true);
+    quiet_->setInterval(300);
+    connect(quiet_, &QTimer::timeout, this, &TcpPrinterSim::writeJob);
+}
+
+void TcpPrinterSim::writeJob()
+{
+    const QStringList& lines = model_.jobLines();
+    if (jobFolder_.isEmpty() || lines.size() <= jobStart_) {
+        jobStart_ = int(lines.size());
+        return;
+    }
+    QDir().mkpath(jobFolder_);
+    QFile f(QDir(jobFolder_).filePath(QStringLiteral("label-%1.txt").arg(jobsWritten_ + 1, 4, 10, QLatin1Char('0'))));
+    if (f.open(QIODevice::WriteOnly)) {
+        for (int i = jobStart_; i < lines.size(); ++i)
+            f.write(lines[i].toLatin1() + "\r\n");
+        f.close();
+        ++jobsWritten_;
+    }
+    jobStart_ = int(lines.size());
 }
 
 TcpPrinterSim::~TcpPrinterSim() { closeConnections(); }
@@ -84,6 +109,7 @@ int TcpPrinterSim::openConnections() const
 
 void TcpPrinterSim::closeConnections()
 {
+    writeJob();
     const QList<QTcpSocket*> open = clients_;
     clients_.clear();
     for (QTcpSocket* s : open) {
@@ -100,6 +126,7 @@ void TcpPrinterSim::onConnection()
         clients_.append(s);
         connect(s, &QTcpSocket::readyRead, this, [this, s] { onData(s); });
         connect(s, &QTcpSocket::disconnected, this, [this, s] {
+            writeJob();
             clients_.removeAll(s);
             s->deleteLater();
         });
@@ -123,14 +150,23 @@ void TcpPrinterSim::talk(QTcpSocket* s)
 void TcpPrinterSim::onData(QTcpSocket* s)
 {
     if (stopReadingAfter_ > 0 && answered_ >= stopReadingAfter_) {
-        // what arrives stays in the buffers: the sender's socket fills
+        // a full printer: what is not read stays in the connection's buffers, the sender's fills
         s->setReadBufferSize(1);
         return;
     }
+    const int queriesBefore = model_.statusQueries();
     const QByteArray data = s->readAll();
     read_ += data.size();
     const QList<QByteArray> replies = model_.feed(data);
     answered_ += int(replies.size());
+    if (model_.statusQueries() > queriesBefore) {
+        // the lines before this query were one job
+        const int after = int(model_.jobLines().size());
+        writeJob();
+        jobStart_ = after;
+    }
+    if (model_.jobLines().size() > jobStart_)
+        quiet_->start();
     if (model_.reply() == LabelPrinterModel::Reply::KeepTalking) {
         if (!replies.isEmpty() && !s->findChild<QTimer*>())
             talk(s);
@@ -153,6 +189,22 @@ void TcpPrinterSim::onData(QTcpSocket* s)
             s->write(r);
             s->flush();
         }
+    }
+    if (chatter_ && !replies.isEmpty()) {
+        // for a minute at most, so that a program that waits for silence ends one day
+        auto* t = new QTimer(s);
+        auto* since = new QElapsedTimer;
+        since->start();
+        connect(t, &QTimer::timeout, s, [s, t, since] {
+            if (since->elapsed() > kChatterMs) {
+                t->stop();
+                delete since;
+                return;
+            }
+            s->write(QByteArray(16, '0'));
+            s->flush();
+        });
+        t->start(5);
     }
 }
 

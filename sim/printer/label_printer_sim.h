@@ -15,6 +15,7 @@
 #include <QStringList>
 
 class QTcpServer;
+class QTimer;
 class QTcpSocket;
 
 namespace kiv::sim {
@@ -64,11 +65,11 @@ private:
     LabelPrinterModel model_;
 };
 
-// The network printer on 127.0.0.1 and a free port.
+// The network printer on 127.0.0.1 and a free port (or the port given).
 class TcpPrinterSim : public QObject {
     Q_OBJECT
 public:
-    explicit TcpPrinterSim(QObject* parent = nullptr);
+    explicit TcpPrinterSim(QObject* parent = nullptr, quint16 port = 0);
     ~TcpPrinterSim() override;
     LabelPrinterModel& model() { return model_; }
     bool isListening() const;
@@ -86,10 +87,18 @@ public:
     qint64 talkedBytes() const { return talked_; }
     // Bytes read from the program.
     qint64 readBytes() const { return read_; }
+    // After each answer the printer goes on sending characters for kChatterMs.
+    static constexpr int kChatterMs = 60000;
+    void setChatter(bool on) { chatter_ = on; }
+    // Each job (the lines between two status queries, or before the connection ends or
+    // falls quiet) is written to a file of its own in folder: label-0001.txt, ...
+    void setJobFolder(const QString& folder) { jobFolder_ = folder; }
+    int jobsWritten() const { return jobsWritten_; }
 
 private:
     void onConnection();
     void onData(QTcpSocket* s);
+    void writeJob();
     QTcpServer* server_ = nullptr;
     QList<QTcpSocket*> clients_;
     LabelPrinterModel model_;
@@ -100,6 +109,11 @@ private:
     int answered_ = 0;
     qint64 talked_ = 0;
     qint64 read_ = 0;
+    bool chatter_ = false;
+    QString jobFolder_;
+    int jobStart_ = 0;
+    int jobsWritten_ = 0;
+    QTimer* quiet_ = nullptr;
 };
 
 } // namespace kiv::sim

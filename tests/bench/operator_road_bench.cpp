@@ -1,6 +1,8 @@
 // The operator road's figures: cutting the scanner's characters into transmissions on a
 // pseudo-terminal (gaps of 50 and 150 ms beside the 100 ms rule), one sticker scan with its
-// two log look-ups on a real log store, and a badge to an opened production window.
+// two log look-ups on a real log store, a badge to an opened production window, and one
+// sales-order item on the demo station at 500 kbit/s on the paced bus from the start press
+// to the item done, beside the floor of its flash's bus time and the fixed waits.
 #include "factorydb/store/station_info.h"
 #include "production/login/frm_login.h"
 #include "shell/records/production_globals.h"
@@ -16,12 +18,35 @@
 #include "sim/scanner/scanner_sim.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/scanner_pty.h"
+#include "tests/demo/demo_station.h"
+#include "kiv_test_paths.h"
+#include "factorydb/factorydb_globals.h"
+#include "production/login/login_globals.h"
+#include "production/production_windows.h"
+#include "shell/command_line/command_line.h"
+#include "shell/main/mdiform1.h"
+#include "shell/settings/instance_slots.h"
+#include "platform/instance_lock/instance_lock.h"
+#include "platform/protect/protect.h"
+#include "tests/common/all_state.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QProcess>
+#include <QPushButton>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QTextEdit>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <cstdio>
+#include <cstdlib>
 
 using namespace kiv::production;
 
@@ -158,10 +183,167 @@ public:
     }
 };
 
+
+// Bus time of the download blocks of an S1 image of 16-byte records, each frame with its
+// two-byte answer, extended frames, at bitsPerSecond.
+double busLimitS(int size, double bitsPerSecond)
+{
+    auto frame = [](int n) { return 67.0 + 8.0 * n; };
+    double bits = 0;
+    auto block = [&](int len) {
+        for (int at = 0; at < len; at += 8)
+            bits += frame(std::min(8, len - at)) + frame(2);
+    };
+    for (int off = 0; off < size; off += 16)
+        block(2 + 1 + 2 + std::min(16, size - off) + 1);
+    block(4);
+    return bits / bitsPerSecond;
+}
+
+bool sql(const QString& file, const QStringList& statements)
+{
+    bool ok = true;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("bench"));
+        db.setDatabaseName(file);
+        ok = db.open();
+        QSqlQuery q(db);
+        for (const QString& s : statements)
+            ok = ok && q.exec(s);
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(QStringLiteral("bench"));
+    return ok;
+}
+
+void waitUntil(const std::function<bool()>& done, int ms)
+{
+    QElapsedTimer t;
+    t.start();
+    while (!done() && t.elapsed() < ms)
+        QTest::qWait(5);
+}
+
+void demoItem()
+{
+    qputenv("KIV_DEMO_PACE", "1");
+    kivtest::demo::Station station;
+    qunsetenv("KIV_DEMO_PACE");
+    if (!station.ok()) {
+        std::printf("  demo item: the demo station did not start: %s\n", qPrintable(station.error()));
+        return;
+    }
+    const QString folder = station.stationFolder();
+    const QString share = folder + QStringLiteral("/share/");
+    // the sales article's program runs at 500 kbit/s (baud 3)
+    const bool stores =
+        sql(share + QStringLiteral("Werksdaten/Werksdaten_CAN_Baugruppen/KIV_Moduldaten.mdb"),
+            {QStringLiteral("UPDATE \"Verkaufsartikel\" SET \"Programm_Baudrate\" = 3 WHERE \"VA_Artikelnummer\" = 'VA500100'")}) &&
+        sql(share + QStringLiteral("IDNr_TraceVerwaltung.mdb"),
+            {QStringLiteral("INSERT INTO \"Baugruppen\" (\"TNR\", \"ANR\", \"TestArt\", \"IDNR\", \"Retest\", \"Pruefdatum\") "
+                            "VALUES ('100100', 'FA250001', 'Manuell', 1005, 0, '2026-01-01T08:00:00')")});
+    if (!stores) {
+        std::printf("  demo item: the station's stores could not be changed\n");
+        return;
+    }
+    // the first demo module unplugged, a tested one at 500 kbit/s in its place
+    {
+        QFile c(folder + QStringLiteral("/modules/1.control"));
+        if (c.open(QIODevice::WriteOnly | QIODevice::Append))
+            c.write("power off 0\n");
+    }
+    QProcess module;
+    module.start(kivtest::binDir() + QStringLiteral("/kiv-modsim"),
+                 {"--hub", station.hub(), "--serial", "1005", "--type", "3", "--part-number", "100100", "--drawing",
+                  "1.123.456.01", "--hw-version", "A", "--order", "FA250001", "--sw-version", "0.9",
+                  "--download-sw-version", "1.0", "--bl-baud", "3", "--app-baud", "3", "--name", "Demo-Modul 2"});
+    waitUntil([&] { return module.canReadLine() && module.readLine().trimmed() == "ready"; }, 10000);
+
+    kivtest::resetAllState();
+    kiv::wiring::wireProgram();
+    qputenv("XDG_CONFIG_HOME", station.config().toLocal8Bit());
+    qputenv("KIV_CANHUB", station.hub().toLocal8Bit());
+    kiv::shell::setProgramFilePath(station.program());
+    kiv::instance::setLockFolder(station.folder());
+    kiv::apislots::setOtherInstanceTest([] { return false; });
+    kiv::protect::setKeyFilePath(station.folder() + QStringLiteral("/protect.key"));
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) {
+        // the operator restarts the module and says yes
+        kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);
+        const int kind = r.style & 7;
+        a.button = kind == kiv::prompt::OkCancel || kind == kiv::prompt::OkOnly ? kiv::prompt::Ok : kiv::prompt::Yes;
+        return a;
+    });
+    kiv::cmdline::parseArguments({QStringLiteral("PRODUKTION")});
+    {
+        MDIForm1 main;
+        main.load();
+        main.show();
+        frmLogin* login = nullptr;
+        waitUntil([&] { return (login = frmLogin_Instance()) != nullptr; }, 10000);
+        auto* users = login ? login->findChild<QComboBox*>(QStringLiteral("cbUsers")) : nullptr;
+        waitUntil([&] { return users && users->count() > 0; }, 10000);
+        if (!users || users->count() == 0) {
+            std::printf("  demo item: no login window with the demo operator\n");
+            return;
+        }
+        login->findChild<QCheckBox*>(QStringLiteral("chManuallyLogin"))->setChecked(true);
+        users->setCurrentIndex(0);
+        login->findChild<QLineEdit*>(QStringLiteral("tbPassword"))->setText(station.password());
+        login->findChild<QPushButton*>(QStringLiteral("cdLogin"))->click();
+        frmProduktion* w = nullptr;
+        waitUntil([&] { return (w = frmProduktion_Instance()) && w->activatedOnce(); }, 10000);
+        if (!w) {
+            std::printf("  demo item: the production window did not open\n");
+            return;
+        }
+        w->findChild<QComboBox*>(QStringLiteral("cbAuftragNr"))->setEditText(QStringLiteral("VA260001"));
+        w->findChild<QPushButton*>(QStringLiteral("cdOK"))->click();
+        auto* start = w->findChild<QPushButton*>(QStringLiteral("cbProg"));
+        waitUntil([&] { return start->isEnabled(); }, 10000);
+        const QString done = QStringLiteral("Downloadvorgang erfolgreich beendet!");
+        QElapsedTimer t;
+        t.start();
+        start->click();
+        waitUntil([&] { return w->logPane()->toPlainText().contains(done); }, 60000);
+        const double seconds = double(t.elapsed()) / 1000.0;
+        const QString pane = w->logPane()->toPlainText();
+        const bool ok = pane.contains(done);
+        waitUntil([&] { return start->isEnabled(); }, 10000);
+        const int size = 0x2100 - 0x1900;
+        const double bus = busLimitS(size, 500000);
+        // the fixed waits: the restart wait after the download (1 s) and the two 50 ms waits of
+        // the start
+        const double waits = 1.0 + 2 * 0.05;
+        const double floor = bus + waits;
+        std::printf("  one sales-order item on the demo station at 500 kbit/s (paced), start press to the item "
+                    "done: %.2f s  (floor %.2f s = flash bus time %.3f s + fixed waits %.2f s; limit 1.5 x floor = "
+                    "%.2f s)  %s; the item prints no label (labels are the factory-data step's)\n",
+                    seconds, floor, bus, waits, 1.5 * floor, ok ? "done" : "NOT DONE");
+        if (!ok)
+            std::printf("%s\n", qPrintable(pane));
+        frmProduktion_Unload();
+        frmLogin_Unload();
+        main.close();
+    }
+    QCoreApplication::processEvents();
+    kiv::instance::closeMutex();
+    kiv::prompt::clearScriptedHandler();
+    kiv::apislots::setOtherInstanceTest({});
+    kiv::instance::setLockFolder({});
+    kiv::protect::setKeyFilePath({});
+    kivtest::resetAllState();
+    qunsetenv("KIV_CANHUB");
+    module.terminate();
+    module.waitForFinished(5000);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (!std::getenv("KIV_BIN_DIR"))
+        setenv("KIV_BIN_DIR", KIV_TEST_BIN_DIR, 1);
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
@@ -170,5 +352,6 @@ int main(int argc, char** argv)
     transmissions();
     evaluation(dir.path());
     BadgeRig().run();
+    demoItem();
     return 0;
 }
