@@ -5,6 +5,7 @@
 // command line. Results are read where the technician reads them: window texts, the
 // simulated module's flash and EEPROM kept in its state folder.
 #include "tests/road/road.h"
+#include "shell/main/mdiform1.h"
 
 #include "flasher/system_window/frm_system.h"
 #include "scripts/window/frm_scripts.h"
