@@ -192,12 +192,14 @@ TEST_F(TechnicianRoad, ScanFlashCancelInTheMiddleAndFlashAgain)
         << flasher->lbTeilnehmer->item(0)->text().toStdString();
 
     // flashed again with the article's program: the bar ends full and stays so
+    // every value the bar shows (a small program passes quicker than a poll)
     highest = 0;
-    watch.start(5);
+    const auto shown = QObject::connect(flasher->ProgressBar1, &QProgressBar::valueChanged,
+                                        [&](int v) { highest = std::max(highest, v); });
     chooseInTheFileDialog(desk, QStringLiteral("öffnen"), road.station().s19());
     desk.click(flasher->cbDownload);
     desk.waitFor([&] { return flashDone(flasher) && flasher->ProgressBar1->value() == 100; }, kLong);
-    watch.stop();
+    QObject::disconnect(shown);
     EXPECT_GT(highest, 0) << "the bar moved during the flash";
     desk.pause(300);
     EXPECT_EQ(flasher->ProgressBar1->value(), 100) << "the bar stays full after the flash";
@@ -371,8 +373,9 @@ TEST_F(TechnicianRoad, ScriptWithLfLineEndsFromTheScriptWindow)
         << Desk::textsOf(scripts).toStdString();
     road.stop();
     const QByteArray eeprom = eepromOfModule(road);
-    ASSERT_GT(eeprom.size(), 1000);
-    EXPECT_EQ(uint8_t(eeprom[1000]), 90);
+    // an address without MASTER counts from EEPROM address 512
+    ASSERT_GT(eeprom.size(), 1512);
+    EXPECT_EQ(uint8_t(eeprom[1512]), 90);
 }
 
 TEST_F(TechnicianRoad, ScriptWithLfLineEndsFromTheCommandLine)
@@ -389,8 +392,8 @@ TEST_F(TechnicianRoad, ScriptWithLfLineEndsFromTheCommandLine)
     EXPECT_EQ(run.exitCode(), 0) << run.readAllStandardError().constData();
     road.stop();
     const QByteArray eeprom = eepromOfModule(road);
-    ASSERT_GT(eeprom.size(), 1000);
-    EXPECT_EQ(uint8_t(eeprom[1000]), 91) << "the script ran its lines";
+    ASSERT_GT(eeprom.size(), 1512);
+    EXPECT_EQ(uint8_t(eeprom[1512]), 91) << "the script ran its lines";
 }
 
 } // namespace
