@@ -197,8 +197,12 @@ int main(int argc, char** argv)
     }
     // the flash first, on controllers that have not been overrun
     const int size = 4096;
-    const double socketcan = flashOnce(true, size);
-    const double vbus = flashOnce(false, size);
+    // a run that finds no module is printed and tried again, up to three runs each
+    double socketcan = -1, vbus = -1;
+    for (int run = 0; run < 3 && socketcan <= 0; ++run)
+        socketcan = flashOnce(true, size);
+    for (int run = 0; run < 3 && vbus <= 0; ++run)
+        vbus = flashOnce(false, size);
     if (vbus > 0 && socketcan > 0)
         std::printf("flash of %d B at 125k, SocketCAN over the virtual bus: ratio %.2f (limit: at most 1.5)\n", size,
                     socketcan / vbus);
