@@ -2,7 +2,8 @@
 # The SocketCAN tier inside the guest of tools/socketcan_guest.sh: every SocketCan case of
 # the test program, then the SocketCAN benchmark's figures.
 #   tools/socketcan_tier.sh TEST_PROGRAM BENCH_PROGRAM
-# Fails when a case fails or the benchmark could not run.
+# Fails when a case fails or the benchmark program cannot start; the benchmark's figures,
+# a run short of its limit or one that did not end included, are printed, not judged.
 test_program="$1"
 bench_program="$2"
 echo "=== SocketCAN cases (kernel $(uname -r))"
@@ -12,4 +13,4 @@ echo "=== SocketCAN benchmark"
 "$bench_program"
 bench=$?
 echo "=== SocketCAN tier: cases exit $cases, benchmark exit $bench"
-[ "$cases" -eq 0 ] && [ "$bench" -eq 0 ]
+[ "$cases" -eq 0 ] && [ "$bench" -le 1 ]

@@ -153,10 +153,12 @@ double flashOnce(bool socketcan, int size)
         return -1;
     rig.writeFile("app.s19", flashcmd::s1File(kStart, size));
     sctest::Modsim sim;
+    sctest::Candump dump("can1");
     QString why;
     if (socketcan) {
+        // the simulator joins a bus whose record runs, as in the flash case of the tier
         if (!sctest::bringUp("can1", 500000, &why) || !sctest::bringUp("can0", 500000, &why) ||
-            !sctest::writeChannelSettings(rig.file("config"), "socketcan:can0") ||
+            !sctest::writeChannelSettings(rig.file("config"), "socketcan:can0") || !dump.start(&why) ||
             !sim.start("can1", rig.stateDir(), {}, &why)) {
             std::printf("flash over SocketCAN: set-up failed: %s\n", qPrintable(why));
             return -1;
