@@ -1,4 +1,6 @@
-// flock-based locks: released by the kernel when a process ends, so a crash leaves none.
+// Record locks (fcntl): released by the kernel when a process ends, so a crash leaves none.
+// They belong to the process, so a probe never counts this process's own lock and never has
+// to drop it. The start lock is an flock on another file.
 #include "platform/instance_lock/instance_lock.h"
 
 #include <QDeadlineTimer>
@@ -64,6 +66,27 @@ QString lockFolder()
 
 void setLockFolder(const QString& folder) { folderOverride() = folder; }
 
+namespace {
+
+bool takeShared(int fd)
+{
+    struct flock rd {};
+    rd.l_type = F_RDLCK;
+    rd.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_SETLKW, &rd) == 0;
+}
+
+// True when another process holds a lock on the file of fd.
+bool heldByOther(int fd)
+{
+    struct flock wr {};
+    wr.l_type = F_WRLCK;
+    wr.l_whence = SEEK_SET;
+    return ::fcntl(fd, F_GETLK, &wr) == 0 && wr.l_type != F_UNLCK;
+}
+
+} // namespace
+
 bool createMutex(const QString& name, bool* otherRunning)
 {
     Mutex& m = mutex();
@@ -75,17 +98,14 @@ bool createMutex(const QString& name, bool* otherRunning)
     const int fd = openLockFile(name, ".mutex");
     if (fd < 0)
         return false;
-    if (otherRunning) {
-        *otherRunning = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
-        if (!*otherRunning)
-            ::flock(fd, LOCK_UN);
-    }
-    if (::flock(fd, LOCK_SH) != 0) {
+    if (!takeShared(fd)) {
         ::close(fd);
         return false;
     }
     m.fd = fd;
     m.name = name;
+    if (otherRunning)
+        *otherRunning = heldByOther(fd);
     return true;
 }
 
@@ -103,20 +123,16 @@ bool mutexOpen() { return mutex().fd >= 0; }
 
 bool otherInstanceRunning(const QString& name)
 {
-    // An exclusive lock is refused while any other open file holds a shared one.
+    Mutex& m = mutex();
+    if (m.fd >= 0 && safeName(m.name) == safeName(name))
+        return heldByOther(m.fd);
+    // Closing a descriptor drops this process's record locks on that file: only a file this
+    // process holds no lock on is opened and closed here.
     const int fd = openLockFile(name, ".mutex");
     if (fd < 0)
         return false;
-    bool other = false;
-    Mutex& m = mutex();
-    const bool own = m.fd >= 0 && m.name == name;
-    if (own)
-        ::close(m.fd), m.fd = -1; // our own shared lock must not count
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0)
-        other = (errno == EWOULDBLOCK);
+    const bool other = heldByOther(fd);
     ::close(fd);
-    if (own)
-        createMutex(name);
     return other;
 }
 

@@ -53,6 +53,26 @@ TEST_F(InstanceLockTest, AnotherProcessIsSeenWhileItRuns)
     EXPECT_FALSE(otherInstanceRunning("kiv-settings-standin"));
 }
 
+TEST_F(InstanceLockTest, ProbesAtTheSameTimeAlwaysSeeTheOther)
+{
+    // Two processes hold the mutex and ask at once: no answer may miss the other, so a probe
+    // must never give up this process's own mark while it asks.
+    QProcess other;
+    other.start(QCoreApplication::applicationDirPath() + "/../bin/kiv-settings-standin",
+                {"probe", dir.path(), "prog", "20000"});
+    ASSERT_TRUE(other.waitForStarted(5000));
+    ASSERT_TRUE(other.waitForReadyRead(5000));
+    ASSERT_EQ(other.readLine().trimmed(), "held");
+    ASSERT_TRUE(createMutex("prog"));
+    other.write("go\n");
+    int missed = 0;
+    for (int i = 0; i < 20000; ++i)
+        missed += otherInstanceRunning("prog") ? 0 : 1;
+    EXPECT_EQ(missed, 0);
+    ASSERT_TRUE(other.waitForFinished(20000));
+    EXPECT_EQ(other.readAll().trimmed(), "missed 0");
+}
+
 TEST_F(InstanceLockTest, StartLockExcludesAndTimesOut)
 {
     {

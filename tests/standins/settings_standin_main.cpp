@@ -2,6 +2,9 @@
 // told, or writes a run of keys into a settings file.
 //   kiv-settings-standin slot <program folder> <lock folder>   prints "slot N"; frees it on stdin EOF
 //   kiv-settings-standin write <ini file> <section> <key prefix> <count>
+//   kiv-settings-standin probe <lock folder> <name> <count>   holds the mutex, prints "held", then
+//       waits for a line on stdin, asks count times whether another instance runs and prints
+//       "missed N" (answers "no")
 #include "shell/settings/instance_slots.h"
 #include "platform/ini/ini_file.h"
 #include "platform/instance_lock/instance_lock.h"
@@ -41,6 +44,23 @@ int main(int argc, char** argv)
                 return 1;
         return 0;
     }
-    std::fprintf(stderr, "usage: kiv-settings-standin slot <folder> <lock folder> | write <ini> <section> <prefix> <count>\n");
+    if (args.size() == 5 && args[1] == QLatin1String("probe")) {
+        kiv::instance::setLockFolder(args[2]);
+        if (!kiv::instance::createMutex(args[3]))
+            return 1;
+        std::printf("held\n");
+        std::fflush(stdout);
+        char go[16];
+        if (!std::fgets(go, sizeof go, stdin))
+            return 1;
+        int missed = 0;
+        for (int i = 0, n = args[4].toInt(); i < n; ++i)
+            missed += kiv::instance::otherInstanceRunning(args[3]) ? 0 : 1;
+        std::printf("missed %d\n", missed);
+        std::fflush(stdout);
+        kiv::instance::closeMutex();
+        return 0;
+    }
+    std::fprintf(stderr, "usage: kiv-settings-standin slot <folder> <lock folder> | write <ini> <section> <prefix> <count> | probe <lock folder> <name> <count>\n");
     return 2;
 }
