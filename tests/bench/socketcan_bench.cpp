@@ -178,20 +178,52 @@ void canUtilsReference(const QString& from, const QString& to, int n)
     }
     QElapsedTimer clock;
     clock.start();
-    const sctest::Cmd c = sctest::runCmd(
-        "cangen", {from, "-g", "0", "-p", "10", "-I", "321", "-L", "8", "-D", "i", "-x", "-n", QString::number(n)},
-        120000);
+    QProcess gen;
+    gen.setProcessChannelMode(QProcess::MergedChannels);
+    gen.start("cangen", {from, "-g", "0", "-p", "10", "-I", "321", "-L", "8", "-D", "i", "-x", "-n", QString::number(n)});
+    // candump's output is read all along, so that it never waits on a full pipe
+    std::vector<sctest::Logged> frames;
+    QDeadlineTimer limit(120000);
+    while (gen.state() != QProcess::NotRunning && !limit.hasExpired()) {
+        gen.waitForFinished(20);
+        frames = dump.frames();
+    }
     const double seconds = clock.elapsed() / 1000.0;
-    QThread::msleep(1000);
+    const bool genOk = gen.exitStatus() == QProcess::NormalExit && gen.exitCode() == 0;
+    QDeadlineTimer settle(1000);
+    while (!settle.hasExpired())
+        frames = dump.frames();
     int got = 0;
-    for (const sctest::Logged& f : dump.frames())
+    for (const sctest::Logged& f : frames)
         got += f.id == 0x321 ? 1 : 0;
     const RxCounters after = rxCounters(to);
     std::printf("(not judged) can-utils alone, cangen %s -> candump %s%s: %d sent, %d received, lost %d, %.3f s, "
                 "%.0f frames/s; %s's controller: %lld overruns\n",
-                qPrintable(from), qPrintable(to), c.exitCode == 0 ? "" : " (cangen failed)", n, got, n - got,
+                qPrintable(from), qPrintable(to), genOk ? "" : " (cangen failed)", n, got, n - got,
                 seconds, got / std::max(seconds, 0.001), qPrintable(to), after.overrun - before.overrun);
     std::fflush(stdout);
+}
+
+// Whether a frame sent on from arrives on to as itself within a second. An emulated
+// controller whose receive buffer fell a frame behind hands out the one before instead.
+bool pairInStep(const QString& from, const QString& to)
+{
+    sctest::RawPeer tx(from), rx(to);
+    const QByteArray data = QByteArray::fromHex("0102030405060708");
+    uint32_t id = 0;
+    QByteArray got;
+    const bool sent = tx.ok() && rx.ok() && tx.send(0x5A5, data);
+    const bool came = sent && rx.receive(id, got, 1000);
+    const bool same = came && id == 0x5A5 && got == data;
+    std::printf("%s -> %s: a frame sent %s\n", qPrintable(from), qPrintable(to),
+                same   ? "arrives as itself"
+                : came ? qPrintable(QStringLiteral("arrives as another one (%1#%2): the controller is a frame behind")
+                                        .arg(id, 3, 16, QLatin1Char('0'))
+                                        .arg(QString::fromLatin1(got.toHex())))
+                : sent ? "does not arrive within a second"
+                       : "cannot be sent");
+    std::fflush(stdout);
+    return same;
 }
 
 // One /FLASH_CMD of size bytes at the run's default rate; socketcan true: program on can0,
@@ -249,6 +281,8 @@ int main(int argc, char** argv)
         return 1;
     }
     // the flash first, on controllers that have not been overrun
+    if (!pairInStep("can0", "can1") || !pairInStep("can1", "can0"))
+        ++failures;
     const int size = 4096;
     const double socketcan = flashOnce(true, size);
     const double vbus = flashOnce(false, size);
