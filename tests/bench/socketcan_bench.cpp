@@ -14,8 +14,10 @@
 #include <QElapsedTimer>
 #include <QProcess>
 #include <QThread>
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 namespace {
 
@@ -284,11 +286,18 @@ int main(int argc, char** argv)
     if (!pairInStep("can0", "can1") || !pairInStep("can1", "can0"))
         ++failures;
     const int size = 4096;
-    const double socketcan = flashOnce(true, size);
-    const double vbus = flashOnce(false, size);
-    if (vbus > 0 && socketcan > 0)
-        std::printf("flash of %d B at 125k, SocketCAN over the virtual bus: ratio %.2f (limit: at most 1.5)\n", size,
-                    socketcan / vbus);
+    // three runs of each, taken in turn so that both see the same load; the medians
+    std::vector<double> socketcan, vbus;
+    for (int run = 0; run < 3; ++run) {
+        socketcan.push_back(flashOnce(true, size));
+        vbus.push_back(flashOnce(false, size));
+    }
+    std::sort(socketcan.begin(), socketcan.end());
+    std::sort(vbus.begin(), vbus.end());
+    if (socketcan.front() > 0 && vbus.front() > 0)
+        std::printf("flash of %d B at 125k, SocketCAN over the virtual bus: medians %.2f s / %.2f s, ratio %.2f "
+                    "(limit: at most 1.5)\n",
+                    size, socketcan[1], vbus[1], socketcan[1] / vbus[1]);
     else
         ++failures;
     // The judged figure: the transport between two processes through the kernel's CAN
