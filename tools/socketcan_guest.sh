@@ -74,7 +74,7 @@ for m in "${wanted[@]}"; do
   add_module "$rel"
 done
 
-mkdir -p "$cache" || cannot "cannot make the cache folder $cache"
+mkdir -p "$cache" && cache="$(cd "$cache" && pwd)" || cannot "cannot make the cache folder $cache"
 initrd="$cache/initrd-$kver.cpio"
 stamp="$(printf '%s\n' "$kver" "${order[@]}" "$(stat -c %Y "$busybox")" "$(sha1sum "${BASH_SOURCE[0]}" | cut -c1-40)" | sha1sum | cut -c1-40)"
 if [ ! -f "$initrd" ] || [ "$(cat "$initrd.stamp" 2>/dev/null)" != "$stamp" ]; then

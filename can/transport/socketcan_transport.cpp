@@ -11,6 +11,7 @@
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <sys/socket.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -21,7 +22,13 @@ namespace kiv::can {
 namespace {
 // How often a reader that finds nothing asks the kernel whether the link is still there.
 constexpr auto kLinkCheckEvery = std::chrono::milliseconds(200);
-}
+// Room for the frames of a reader that looks only every tick or so: about half a second
+// at the highest bit rate.
+constexpr int kReceiveBuffer = 4 << 20;
+// How long a send waits for the controller to free room in a full transmit queue before
+// it says the queue is full.
+constexpr auto kRoomWait = std::chrono::milliseconds(20);
+} // namespace
 
 SocketCanTransport::SocketCanTransport(std::string interfaceName) : m_if(std::move(interfaceName)) {}
 
@@ -45,6 +52,7 @@ bool SocketCanTransport::open(uint16_t code, const std::string&)
     close();
     m_lost = false;
     m_busError = false;
+    m_dropped = 0;
     m_error.clear();
     if (!socketCanNameValid(m_if, &m_error) || !available(&m_error))
         return false;
@@ -67,6 +75,18 @@ bool SocketCanTransport::open(uint16_t code, const std::string&)
         m_error = "SocketCAN interface " + m_if + ": " + std::strerror(errno);
         return false;
     }
+    // A larger receive buffer where the kernel allows it (beyond its limit only with the
+    // right to configure the network), and the count of frames dropped for want of room.
+    const int rcv = kReceiveBuffer;
+    if (::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUFFORCE, &rcv, sizeof rcv) != 0)
+        ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
+    const int one = 1;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof one);
+    // The smallest send buffer: the frames a controller has not sent yet stay charged to
+    // the socket, so a full transmit queue shows as a socket without room that poll waits
+    // on, before the interface's own queue overflows.
+    const int snd = 0;
+    ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &snd, sizeof snd);
     can_err_mask_t mask = CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_CRTL;
     ::setsockopt(m_fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &mask, sizeof mask);
     sockaddr_can addr{};
@@ -88,6 +108,7 @@ void SocketCanTransport::close()
         ::close(m_fd);
     m_fd = -1;
     m_busError = false;
+    m_batchAt = m_batchCount = 0;
 }
 
 int SocketCanTransport::pendingError()
@@ -130,26 +151,62 @@ CanTransport::SendResult SocketCanTransport::send(const CanFrame& f)
     cf.can_id = f.id | (f.extended ? CAN_EFF_FLAG : 0) | (f.remote ? CAN_RTR_FLAG : 0);
     cf.can_dlc = f.dlc;
     std::memcpy(cf.data, f.data, 8);
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    const auto until = std::chrono::steady_clock::now() + kRoomWait;
+    bool retried = false;
+    for (;;) {
         if (::write(m_fd, &cf, sizeof cf) == ssize_t(sizeof cf))
             return SendResult::Sent;
         const int err = errno;
-        switch (classifySendError(err, attempt == 0 && linkHealthy())) {
-        case SendFailure::QueueFull: return SendResult::QueueFull;
-        case SendFailure::RetryOnce: continue;
-        case SendFailure::Lost: loseLink(err); return SendResult::Lost;
+        const SendFailure how = classifySendError(err, !retried && linkHealthy());
+        if (how == SendFailure::QueueFull) {
+            if (!waitForRoom(err, until))
+                return SendResult::QueueFull;
+        } else if (how == SendFailure::RetryOnce && !retried) {
+            retried = true;
+        } else {
+            loseLink(how == SendFailure::Lost ? err : 0);
+            return SendResult::Lost;
         }
     }
-    loseLink(0);
-    return SendResult::Lost;
 }
 
-bool SocketCanTransport::receive(CanFrame& f)
+bool SocketCanTransport::waitForRoom(int err, std::chrono::steady_clock::time_point until)
 {
+    const auto now = std::chrono::steady_clock::now();
+    if (now >= until)
+        return false;
+    if (err == ENOBUFS) {
+        // the interface's queue holds other sockets' frames: nothing of ours to wait on
+        ::usleep(100);
+        return true;
+    }
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(until - now).count() + 1;
+    pollfd p{m_fd, POLLOUT, 0};
+    return ::poll(&p, 1, int(left)) == 1;
+}
+
+// Reads what the socket holds, up to a batch, in one call; false when nothing was there.
+bool SocketCanTransport::fill()
+{
+    m_batchAt = m_batchCount = 0;
+    can_frame frames[kBatch];
+    iovec iov[kBatch];
+    mmsghdr msgs[kBatch];
+    union Control {
+        cmsghdr align;
+        char bytes[CMSG_SPACE(sizeof(uint32_t))];
+    } control[kBatch];
     while (m_fd >= 0) {
-        can_frame cf{};
-        const ssize_t r = ::read(m_fd, &cf, sizeof cf);
-        if (r < 0) {
+        std::memset(msgs, 0, sizeof msgs);
+        for (int i = 0; i < kBatch; ++i) {
+            iov[i] = {&frames[i], sizeof frames[i]};
+            msgs[i].msg_hdr.msg_iov = &iov[i];
+            msgs[i].msg_hdr.msg_iovlen = 1;
+            msgs[i].msg_hdr.msg_control = control[i].bytes;
+            msgs[i].msg_hdr.msg_controllen = sizeof control[i].bytes;
+        }
+        const int n = ::recvmmsg(m_fd, msgs, kBatch, MSG_DONTWAIT, nullptr);
+        if (n < 0) {
             const int err = errno;
             if (err == EINTR)
                 continue;
@@ -171,17 +228,39 @@ bool SocketCanTransport::receive(CanFrame& f)
             loseLink(err);
             return false;
         }
-        if (r != ssize_t(sizeof cf))
-            continue;
-        if (cf.can_id & CAN_ERR_FLAG) {
-            if (cf.can_id & (CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_CRTL))
+        for (int i = 0; i < n; ++i) {
+            msghdr& h = msgs[i].msg_hdr;
+            for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c))
+                if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
+                    std::memcpy(&m_dropped, CMSG_DATA(c), sizeof m_dropped);
+            if (msgs[i].msg_len != sizeof(can_frame))
+                continue;
+            Raw& r = m_batch[m_batchCount++];
+            r.canId = frames[i].can_id;
+            r.len = frames[i].can_dlc;
+            std::memcpy(r.data, frames[i].data, 8);
+        }
+        if (m_batchCount > 0)
+            return true;
+    }
+    return false;
+}
+
+bool SocketCanTransport::receive(CanFrame& f)
+{
+    while (m_fd >= 0) {
+        if (m_batchAt == m_batchCount && !fill())
+            return false;
+        const Raw& cf = m_batch[m_batchAt++];
+        if (cf.canId & CAN_ERR_FLAG) {
+            if (cf.canId & (CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_CRTL))
                 m_busError = true;
             continue;
         }
-        f.extended = (cf.can_id & CAN_EFF_FLAG) != 0;
-        f.remote = (cf.can_id & CAN_RTR_FLAG) != 0;
-        f.id = cf.can_id & (f.extended ? CAN_EFF_MASK : CAN_SFF_MASK);
-        f.dlc = cf.can_dlc > 8 ? 8 : cf.can_dlc;
+        f.extended = (cf.canId & CAN_EFF_FLAG) != 0;
+        f.remote = (cf.canId & CAN_RTR_FLAG) != 0;
+        f.id = cf.canId & (f.extended ? CAN_EFF_MASK : CAN_SFF_MASK);
+        f.dlc = cf.len > 8 ? 8 : cf.len;
         std::memcpy(f.data, cf.data, 8);
         return true;
     }
@@ -195,6 +274,8 @@ bool SocketCanTransport::wait(int timeoutMs)
             ::usleep(useconds_t(timeoutMs) * 1000);
         return false;
     }
+    if (m_batchAt < m_batchCount)
+        return true;
     pollfd p{m_fd, POLLIN, 0};
     return ::poll(&p, 1, timeoutMs) == 1;
 }

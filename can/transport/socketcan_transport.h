@@ -4,6 +4,7 @@
 #include "can/transport/can_transport.h"
 
 #include <chrono>
+#include <cstdint>
 
 namespace kiv::can {
 
@@ -30,11 +31,16 @@ public:
     bool busError() override { return m_busError; }
     int deviceHeld(const std::string&) override { return -1; }
     const std::string& errorText() const override { return m_error; }
+    // Frames the kernel dropped for want of room in this socket's receive buffer since
+    // the open (the controller's own overruns are not among them).
+    uint32_t receiveDropped() const { return m_dropped; }
 
 private:
     bool linkHealthy() const;
     void loseLink(int err);
     int pendingError();
+    bool fill();
+    bool waitForRoom(int err, std::chrono::steady_clock::time_point until);
 
     std::string m_if, m_error;
     int m_fd = -1;
@@ -43,6 +49,16 @@ private:
     bool m_busError = false;
     bool m_keepBitRate = false;
     std::chrono::steady_clock::time_point m_nextLinkCheck{};
+    // Frames read from the socket in one call and not handed out yet.
+    static constexpr int kBatch = 32;
+    struct Raw {
+        uint32_t canId;
+        uint8_t len;
+        uint8_t data[8];
+    };
+    Raw m_batch[kBatch];
+    int m_batchAt = 0, m_batchCount = 0;
+    uint32_t m_dropped = 0;
 };
 
 } // namespace kiv::can

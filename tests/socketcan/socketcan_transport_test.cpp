@@ -1,6 +1,7 @@
 // The transport's contract on the kernel's CAN stack: frames of each kind both ways between
-// the transport on can0 and can-utils on can1 (joined controllers), error frames, and a link
-// that is missing, down, taken down, removed or comes back, on vcan.
+// the transport on can0 and can-utils on can1 (joined controllers; a remote frame with a
+// length on vcan), error frames, and a link that is missing, down, taken down, removed or
+// comes back, on vcan.
 #include "can/transport/can_transport.h"
 #include "tests/socketcan/socketcan_support.h"
 
@@ -77,6 +78,11 @@ struct FrameCase {
     bool remote;
     int dlc;
     QByteArray data;
+    // The transport's interface and the peer's: the joined emulated controllers, or one
+    // vcan for a remote frame with a length. The emulated controller stores such a
+    // frame's length in data bytes but frees only its header, so its receive buffer
+    // stays one frame behind for the rest of the boot.
+    QString here = "can0", there = "can1";
 };
 void PrintTo(const FrameCase& c, std::ostream* os) { *os << c.name; }
 
@@ -85,8 +91,17 @@ protected:
     void SetUp() override
     {
         QString why;
-        ASSERT_TRUE(sctest::bringUp("can1", 500000, &why)) << why.toStdString();
-        ASSERT_TRUE(sctest::bringUp("can0", 500000, &why)) << why.toStdString();
+        if (GetParam().here.startsWith("vcan")) {
+            ASSERT_TRUE(sctest::makeVcan(GetParam().here, &why)) << why.toStdString();
+            return;
+        }
+        ASSERT_TRUE(sctest::bringUp(GetParam().there, 500000, &why)) << why.toStdString();
+        ASSERT_TRUE(sctest::bringUp(GetParam().here, 500000, &why)) << why.toStdString();
+    }
+    void TearDown() override
+    {
+        if (GetParam().here.startsWith("vcan"))
+            sctest::removeLink(GetParam().here);
     }
 };
 
@@ -94,10 +109,10 @@ TEST_P(SocketCanFrames, TravelBothWaysBetweenTheTransportAndCanUtils)
 {
     const FrameCase& c = GetParam();
     std::string why;
-    auto t = transportOn("can0", &why);
+    auto t = transportOn(c.here, &why);
     ASSERT_TRUE(t) << why;
     ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
-    sctest::Candump dump("can1");
+    sctest::Candump dump(c.there);
     QString err;
     ASSERT_TRUE(dump.start(&err)) << err.toStdString();
     t->clearReceived();
@@ -111,7 +126,7 @@ TEST_P(SocketCanFrames, TravelBothWaysBetweenTheTransportAndCanUtils)
     for (int i = 0; i < c.data.size(); ++i)
         f.data[i] = uint8_t(c.data[i]);
     ASSERT_EQ(t->send(f), CanTransport::SendResult::Sent) << t->errorText();
-    const Logged expected{"can1", c.id, c.extended, c.remote, c.dlc, c.remote ? QByteArray() : c.data};
+    const Logged expected{c.there, c.id, c.extended, c.remote, c.dlc, c.remote ? QByteArray() : c.data};
     std::vector<Logged> seen;
     QDeadlineTimer d(5000);
     while (!d.hasExpired() && seen.empty())
@@ -122,7 +137,7 @@ TEST_P(SocketCanFrames, TravelBothWaysBetweenTheTransportAndCanUtils)
 
     // in: cansend on the other controller, the transport receives it
     const QString text = sctest::canText(c.id, c.extended, c.remote, c.dlc, c.data);
-    const sctest::Cmd sent = sctest::runCmd("cansend", {"can1", text});
+    const sctest::Cmd sent = sctest::runCmd("cansend", {c.there, text});
     ASSERT_EQ(sent.exitCode, 0) << sent.output.toStdString();
     CanFrame in;
     ASSERT_TRUE(receiveWithin(*t, in, 5000)) << text.toStdString();
@@ -145,7 +160,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FrameCase{"ExtendedEight", 0x1FFFFFF3, true, false, 8, QByteArray::fromHex("5331130019000000")},
                       FrameCase{"ExtendedLowId", 0x00000005, true, false, 1, QByteArray::fromHex("FF")},
                       FrameCase{"StandardRemote", 0x456, false, true, 0, {}},
-                      FrameCase{"ExtendedRemoteWithLength", 0x12345678, true, true, 3, {}}),
+                      FrameCase{"ExtendedRemoteWithLength", 0x12345678, true, true, 3, {}, "vcan0", "vcan0"}),
     [](const ::testing::TestParamInfo<FrameCase>& i) { return std::string(i.param.name); });
 
 // ---- error frames -----------------------------------------------------------------------
