@@ -152,3 +152,30 @@ TEST_F(AdapterBusMenu, ANameTypedInNamesTheInterfaceAndTheSavedOneIsOfferedNextT
     }
     EXPECT_EQ(gCanInterface, 3);
 }
+
+TEST_F(AdapterBusMenu, EntriesOfTheBusPrompt)
+{
+    int current = -1;
+    const QVector<kiv::can::BusChoice> choices = kiv::can::channelBusChoices(0, current);
+    ASSERT_EQ(choices.size(), 3);
+    EXPECT_EQ(current, 0);
+    struct Case { QString entry; QString message; QString value; } cases[] = {
+        {QStringLiteral(""), LNG_Get_Text(2337), {}},
+        {QStringLiteral("  "), LNG_Get_Text(2337), {}},
+        {QStringLiteral("3"), LNG_Get_Text(3903), {}},
+        {QStringLiteral("-1"), LNG_Get_Text(3903), {}},
+        {QStringLiteral(" 1 "), {}, QStringLiteral("socketcan:can0")},
+        {QStringLiteral("0"), {}, QString()},
+        {QStringLiteral("VBUS"), {}, QString()},
+        {QStringLiteral("socketcan:vcan0"), {}, QStringLiteral("socketcan:vcan0")},
+        {QStringLiteral("can7"), {}, QStringLiteral("socketcan:can7")},
+        {QStringLiteral("can 0"), LNG_Get_Text(3880) + QStringLiteral("Channel0=socketcan:can 0") + LNG_Get_Text(3881), {}},
+        {QStringLiteral("a/b"), LNG_Get_Text(3880) + QStringLiteral("Channel0=socketcan:a/b") + LNG_Get_Text(3881), {}},
+    };
+    for (const Case& c : cases) {
+        QString value = QStringLiteral("<untouched>");
+        EXPECT_EQ(kiv::menu::checkBusEntry(0, c.entry, choices, value), c.message) << c.entry.toStdString();
+        if (c.message.isEmpty())
+            EXPECT_EQ(value, c.value) << c.entry.toStdString();
+    }
+}
