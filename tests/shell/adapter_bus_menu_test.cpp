@@ -175,7 +175,8 @@ TEST_F(AdapterBusMenu, EntriesOfTheBusPrompt)
     for (const Case& c : cases) {
         QString value = QStringLiteral("<untouched>");
         EXPECT_EQ(kiv::menu::checkBusEntry(0, c.entry, choices, value), c.message) << c.entry.toStdString();
-        if (c.message.isEmpty())
+        if (c.message.isEmpty()) {
             EXPECT_EQ(value, c.value) << c.entry.toStdString();
+        }
     }
 }

@@ -57,8 +57,9 @@ TEST_F(AdapterFamilies, EveryCheckAcceptsTheFamilyNumbersAndNoOther)
         const auto out = kiv::cmdline::parseArguments(kiv::cmdline::splitCommandLine(
             "/FLASH_CMD /S19_FILE " + dir.file("a.s19") + " /INTERFACE " + QString::number(n)));
         EXPECT_EQ(out.code, family ? 0 : 80);
-        if (family)
+        if (family) {
             EXPECT_EQ(gCmdInterface, n);
+        }
         kiv::cmdline::resetCommandLine();
         TearDown();
 
