@@ -1,6 +1,6 @@
 // The CAN access layer: each operation goes to the table of the adapter family in use.
 #include "can/can_access.h"
-#include "can/adapters/adapter_operations.h"
+#include "can/adapters/adapter_families.h"
 #include "can/adapters/can_api2/can_api2_clients.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access_port.h"
@@ -47,7 +47,8 @@ const AdapterOperations& choose()
 // The library of the family that holds its transports (Vector: the wrapper).
 QString transportLibrary(int16_t adapter)
 {
-    return adapter == kVectorXl ? QStringLiteral("libxl_driver_wrap.so") : driverLibraryName(adapter);
+    const AdapterFamily* f = adapterFamily(adapter);
+    return !f ? QString() : f->wrapperLibrary.isEmpty() ? f->library : f->wrapperLibrary;
 }
 
 void forgetTransportError(int16_t adapter)

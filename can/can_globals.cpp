@@ -1,5 +1,6 @@
 // Shared state of the CAN adapter layer.
 #include "can/can_globals.h"
+#include "can/adapters/adapter_families.h"
 #include "can/adapters/driver_library.h"
 #include "can/transport/socketcan_bittiming.h"
 #include "shell/settings/settings.h"
@@ -21,15 +22,8 @@ QMap<QPair<int16_t, int16_t>, QString> gTransports;
 
 QString driverLibraryName(int16_t adapter)
 {
-    switch (adapter) {
-    case kPcanUsb: return QStringLiteral("libpcan_usb.so");
-    case kCanApi2: return QStringLiteral("libcanapi2.so");
-    case kSontheim: return QStringLiteral("libsieca132.so");
-    case kPcanPci: return QStringLiteral("libpcan_pci.so");
-    case kPcanBasic: return QStringLiteral("libpcanbasic.so");
-    case kVectorXl: return QStringLiteral("libvxlapi.so");
-    default: return {};
-    }
+    const AdapterFamily* f = adapterFamily(adapter);
+    return f ? f->library : QString();
 }
 
 QString driverFolder()
@@ -68,6 +62,11 @@ bool checkTransport(int16_t channel, const QString& value, QString& transport, Q
     return false;
 }
 } // namespace
+
+bool checkChannelTransport(int16_t channel, const QString& value, QString& transport, QString& error)
+{
+    return checkTransport(channel, value, transport, error);
+}
 
 bool channelTransportSetting(int16_t channel, QString& transport, QString& error)
 {

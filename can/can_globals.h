@@ -47,6 +47,9 @@ QString transportName(int16_t adapter, int16_t channel);
 // missing), else "socketcan:<interface>". False with the refusal text for any other value
 // or an interface name the kernel cannot take (never cut).
 bool channelTransportSetting(int16_t channel, QString& transport, QString& error);
+// Checks a choice as channelTransportSetting checks the saved one: transport "" or
+// "socketcan:<interface>", else false with the refusal text.
+bool checkChannelTransport(int16_t channel, const QString& value, QString& transport, QString& error);
 // Saves the choice of a channel ("" or "vbus": the virtual bus) into the settings file;
 // false with the refusal text for a choice channelTransportSetting would refuse, false with
 // an empty text when the settings file cannot be written.

@@ -1,7 +1,7 @@
 #include "can/windows/can_transport_chooser.h"
 
 #include "can/can_globals.h"
-#include "can/can_interfaces.h"
+#include "can/can_bus_choice.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -11,21 +11,8 @@
 #include <QHBoxLayout>
 #include <QLabel>
 
-namespace {
-const QString kSocketCan = QStringLiteral("socketcan:");
-
-QString itemText(const kiv::can::CanInterfaceEntry& e)
-{
-    if (!e.present)
-        return e.name + QStringLiteral(" (") + LNG_Get_Text(3884) + QLatin1Char(')');
-    QString t = e.name + QStringLiteral(" (") + LNG_Get_Text(e.up ? 3885 : 3886);
-    if (e.bitrate)
-        t += QStringLiteral(", ") + QString::number(e.bitrate) + QStringLiteral(" bit/s");
-    return t + QLatin1Char(')');
-}
-} // namespace
-
-CanTransportChooser::CanTransportChooser(int16_t channel, QWidget* parent) : QWidget(parent), m_channel(channel)
+CanTransportChooser::CanTransportChooser(int16_t channel, QWidget* parent, int labelText)
+    : QWidget(parent), m_channel(channel), m_labelText(labelText)
 {
     setObjectName(QStringLiteral("CanTransportChooser%1").arg(channel));
     lblTransport = new QLabel(this);
@@ -43,25 +30,16 @@ CanTransportChooser::CanTransportChooser(int16_t channel, QWidget* parent) : QWi
 
 void CanTransportChooser::refresh()
 {
-    lblTransport->setText(LNG_Get_Text(3882));
+    lblTransport->setText(LNG_Get_Text(m_labelText));
     cbbTransport->clear();
-    cbbTransport->addItem(LNG_Get_Text(3883), QString());
-    QString chosen, error;
-    const bool valid = kiv::can::channelTransportSetting(m_channel, chosen, error);
-    const QString wanted = chosen.startsWith(kSocketCan) ? chosen.mid(kSocketCan.size()) : QString();
-    for (const kiv::can::CanInterfaceEntry& e :
-         kiv::can::listCanInterfaces(kiv::can::canInterfaceSource(), QStringList{wanted}))
-        cbbTransport->addItem(itemText(e), kSocketCan + e.name);
-    if (!valid) {
+    int current = 0;
+    for (const kiv::can::BusChoice& c : kiv::can::channelBusChoices(m_channel, current)) {
+        cbbTransport->addItem(c.text, c.value);
         // A value the settings hold that names no bus stays in sight with the reason.
-        const QString raw = INI_Read_Key(QStringLiteral("CanTransport"), kiv::can::channelTransportKey(m_channel), QString());
-        cbbTransport->addItem(raw, raw);
-        cbbTransport->setItemData(cbbTransport->count() - 1, error, Qt::ToolTipRole);
-        cbbTransport->setCurrentIndex(cbbTransport->count() - 1);
-        return;
+        if (!c.refusal.isEmpty())
+            cbbTransport->setItemData(cbbTransport->count() - 1, c.refusal, Qt::ToolTipRole);
     }
-    const int i = cbbTransport->findData(chosen);
-    cbbTransport->setCurrentIndex(i < 0 ? 0 : i);
+    cbbTransport->setCurrentIndex(current);
 }
 
 void CanTransportChooser::cbbTransport_Click()

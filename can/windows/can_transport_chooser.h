@@ -12,7 +12,8 @@ class QLabel;
 class CanTransportChooser : public QWidget {
     Q_OBJECT
 public:
-    CanTransportChooser(int16_t channel, QWidget* parent = nullptr);
+    // labelText: the id of the label's text ("Bus:" unless given).
+    CanTransportChooser(int16_t channel, QWidget* parent = nullptr, int labelText = 3882);
 
     // Lists the buses again and selects the saved choice.
     void refresh();
@@ -23,4 +24,5 @@ public:
 
 private:
     int16_t m_channel;
+    int m_labelText;
 };

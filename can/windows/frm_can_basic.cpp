@@ -53,6 +53,8 @@ frmCanBasic::frmCanBasic(QWidget* parent) : QWidget(parent)
     g->addWidget(cdRefresh, 1, 2);
     transportChooser = new CanTransportChooser(0, this);
     g->addWidget(transportChooser, 2, 0, 1, 3);
+    progBoxChooser = new CanTransportChooser(1, this, 3900);
+    g->addWidget(progBoxChooser, 3, 0, 1, 3);
     connect(cbbChannel, qOverload<int>(&QComboBox::activated), this, [this] { cbbChannel_Click(); });
     connect(cdInitialize, &QPushButton::clicked, this, [this] { cdInitialize_Click(); });
     connect(cdRelease, &QPushButton::clicked, this, [this] { cdRelease_Click(); });
@@ -87,6 +89,7 @@ void frmCanBasic::setEnableStates()
 void frmCanBasic::Refresh_Channel_List()
 {
     transportChooser->refresh();
+    progBoxChooser->refresh();
     cbbChannel->clear();
     int16_t count = 0;
     QVector<CAN_Baud_Entry> list;

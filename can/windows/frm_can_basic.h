@@ -1,4 +1,5 @@
-// frmCanBasic: chooses the PCAN-Basic channel of the main CAN channel, opens and closes it.
+// frmCanBasic: chooses the PCAN-Basic channel of the main CAN channel, opens and closes it;
+// the bus of the main channel and of the programming box's channel (the box runs on PCAN-Basic).
 #pragma once
 
 #include <QWidget>
@@ -28,6 +29,7 @@ public:
     QPushButton* cdRelease;
     QPushButton* cdRefresh;
     CanTransportChooser* transportChooser;   // the bus of the main channel
+    CanTransportChooser* progBoxChooser;     // the bus of the programming box's channel
 
 private:
     void setEnableStates();

@@ -134,11 +134,11 @@ ParseOutcome parseFlashing(const QStringList& args)
         } else if (sw == QLatin1String("/LNGID")) {
             value();
         } else if (sw == QLatin1String("/INTERFACE")) {
-            int n = -1;
-            const QString v = value();
-            if (!numberIn(v, 0, 3, n) && !numberIn(v, 5, 5, n) && !numberIn(v, 8, 8, n))
+            const std::optional<double> v = kiv::helpers::numericValue(value());
+            int16_t n = -1;
+            if (!v || !settingsPort().adapterNumberAccepted(*v, n))
                 return fail(80);
-            gCmdInterface = int16_t(n);
+            gCmdInterface = n;
         } else if (sw == QLatin1String("/DEVICENAME")) {
             gCmdDeviceName = value();
         } else if (sw == QLatin1String("/NETNAME")) {

@@ -2,6 +2,8 @@
 #include "shell/main/main_caption.h"
 #include "shell/windows/window_registry.h"
 
+#include "can/adapters/adapter_families.h"
+
 #include "shell/helpers/path_helpers.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/settings/settings.h"
@@ -80,9 +82,10 @@ std::vector<MenuChange> menuChanges(const MenuInputs& in, const QStringList& rem
         set("mMCUFlasher", P::Enabled, false);
     }
     set("mEEPROM_Features", P::Visible, false);
-    set("mCANApiEinstellen", P::Visible, in.canInterface == 1);
-    set("mSetCanBasic", P::Visible, in.canInterface == 5);
-    set("mSetVectorXL", P::Visible, in.canInterface == 8);
+    // Each family's settings item shows while the family is chosen.
+    for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
+        if (!f.setupMenuItem.isEmpty())
+            set(f.setupMenuItem.toLatin1().constData(), P::Visible, in.canInterface == f.number);
     set("mCanSchnitstelleSelect", P::Visible, true);
     set("mFlasher_Old", P::Visible, in.flasherOldOption == 1);
     set("mEnglish", P::Checked, in.lngIdSetting == 2);

@@ -3,6 +3,7 @@
 
 #include "platform/state/port.h"
 
+#include "can/adapters/adapter_families.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
 #include "shell/dialogs/file_dialogs.h"
@@ -82,12 +83,17 @@ int roundEven(double value)
 
 const std::array<QString, 10>& adapterLibraries()
 {
-    // The driver libraries the CAN layer loads from the program folder; the Vector wrapper
-    // beside the XL library has no back-end here.
-    static const std::array<QString, 10> libs = {
-        kiv::can::driverLibraryName(0), kiv::can::driverLibraryName(1), kiv::can::driverLibraryName(2),
-        kiv::can::driverLibraryName(3), "", kiv::can::driverLibraryName(5), "", "",
-        kiv::can::driverLibraryName(8), "libxl_driver_wrap.so"};
+    // The driver libraries of the adapter families by number; the last place holds the
+    // library some family needs beside its own (the Vector wrapper).
+    static const std::array<QString, 10> libs = [] {
+        std::array<QString, 10> l;
+        for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies()) {
+            l[size_t(f.number)] = f.library;
+            if (!f.wrapperLibrary.isEmpty())
+                l[9] = f.wrapperLibrary;
+        }
+        return l;
+    }();
     return libs;
 }
 
@@ -107,14 +113,10 @@ QString adapterPrompt(const MissingLibraries& missing)
     auto lib = [&](int i) {
         return adapterLibraries()[size_t(i)] + (missing[size_t(i)] ? " - not found" : "");
     };
-    QStringList lines = {
-        "0 = PCAN Light USB (" + lib(0) + ")",
-        "1 = CanApi2 (" + lib(1) + ")",
-        "2 = SIE (" + lib(2) + ")",
-        "3 = PCAN Light PCI (" + lib(3) + ")",
-        "5 = PCAN Basic (" + lib(5) + ")",
-        "8 = Vector XL Driver Library(" + lib(8) + ", " + lib(9) + ")",
-    };
+    QStringList lines;
+    for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
+        lines << QString::number(f.number) + " = " + f.label + "(" + lib(f.number)
+                     + (f.wrapperLibrary.isEmpty() ? QString() : ", " + lib(9)) + ")";
     return LNG_Get_Text(2335) + "\n\n" + lines.join("\n");
 }
 
@@ -125,12 +127,12 @@ QString checkAdapterEntry(const QString& entry, const MissingLibraries& missing)
     std::optional<double> v = numericEntry(entry);
     if (!v)
         return LNG_Get_Text(2338);
-    if (!(*v >= 0 && (*v <= 3 || *v == 5 || *v == 8)))
+    int16_t index = 0;
+    if (!kiv::can::adapterNumberAccepted(*v, index))
         return LNG_Get_Text(2399);
-    int index = roundEven(*v);
     if (missing[size_t(index)])
         return LNG_Get_Text(2339) + adapterLibraries()[size_t(index)] + LNG_Get_Text(2340);
-    if (index == 8 && missing[9])
+    if (!kiv::can::adapterFamily(index)->wrapperLibrary.isEmpty() && missing[9])
         return LNG_Get_Text(2400) + adapterLibraries()[9] + LNG_Get_Text(2401);
     return {};
 }
@@ -143,6 +145,60 @@ std::optional<int> chooseAdapter(int current, const MissingLibraries& missing)
     if (!entry)
         return std::nullopt;
     return roundEven(*numericEntry(*entry));
+}
+
+// --- bus of a channel
+
+QString busPrompt(const QVector<kiv::can::BusChoice>& choices)
+{
+    QStringList lines;
+    for (int i = 0; i < choices.size(); ++i)
+        lines << QString::number(i) + " = " + choices[i].text;
+    return LNG_Get_Text(3901) + "\n\n" + lines.join("\n");
+}
+
+QString checkBusEntry(int16_t channel, const QString& entry, const QVector<kiv::can::BusChoice>& choices,
+                      QString& value)
+{
+    const QString e = entry.trimmed();
+    if (e.isEmpty())
+        return LNG_Get_Text(2337);
+    bool number = false;
+    const int line = e.toInt(&number);
+    QString wanted;
+    if (number) {
+        if (line < 0 || line >= choices.size())
+            return LNG_Get_Text(3903);
+        wanted = choices[line].value;
+    } else if (e.compare("vbus", Qt::CaseInsensitive) == 0 || e.startsWith("socketcan:", Qt::CaseInsensitive)) {
+        wanted = e;
+    } else {
+        wanted = "socketcan:" + e;
+    }
+    QString error;
+    if (!kiv::can::checkChannelTransport(channel, wanted, value, error))
+        return error;
+    return {};
+}
+
+bool chooseChannelBus(int16_t channel)
+{
+    int current = 0;
+    const QVector<kiv::can::BusChoice> choices = kiv::can::channelBusChoices(channel, current);
+    QString value;
+    std::optional<QString> entry =
+        askInLoop(busPrompt(choices), LNG_Get_Text(3902), QString::number(current), QString(),
+                  [&](const QString& e) { return checkBusEntry(channel, e, choices, value); });
+    if (!entry)
+        return false;
+    QString error;
+    if (kiv::can::saveChannelTransport(channel, value, error))
+        return true;
+    if (error.isEmpty())
+        kiv::settings::showWriteFailure(kiv::can::channelTransportKey(channel));
+    else
+        msgBox(error, P::Critical | P::OkOnly);
+    return false;
 }
 
 // --- production-week code

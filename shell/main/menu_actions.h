@@ -2,9 +2,12 @@
 // code, specific block, user-library export, EEPROM database to script line.
 #pragma once
 
+#include "can/can_bus_choice.h"
+
 #include <QDate>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 #include <array>
 #include <cstdint>
 #include <functional>
@@ -64,6 +67,15 @@ QString adapterPrompt(const MissingLibraries& missing);
 QString checkAdapterEntry(const QString& entry, const MissingLibraries& missing);
 // The adapter choice loop; the chosen adapter number or nullopt.
 std::optional<int> chooseAdapter(int current, const MissingLibraries& missing);
+
+// The bus of a channel, asked after the adapter family: the lines of channelBusChoices
+// numbered from 0; an entry is a line's number or the name of a CAN interface ("vbus" the
+// virtual bus). checkBusEntry gives "" and the value to save, else the message.
+QString busPrompt(const QVector<kiv::can::BusChoice>& choices);
+QString checkBusEntry(int16_t channel, const QString& entry, const QVector<kiv::can::BusChoice>& choices,
+                      QString& value);
+// Asks and saves the bus of the channel; false when cancelled or not saved.
+bool chooseChannelBus(int16_t channel);
 
 // Production-week code dialogue: asks a date, a code or nothing and shows the conversion.
 void kwCodeDialog();

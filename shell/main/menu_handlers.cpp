@@ -3,6 +3,7 @@
 
 #include "platform/state/port.h"
 
+#include "can/adapters/adapter_families.h"
 #include "editors/editor_menu.h"
 #include "flasher/s19tools/s19_menu_tools.h"
 #include "graph/eagle_module.h"
@@ -112,6 +113,8 @@ void chooseAdapterItem()
     gCanInterface = int16_t(*chosen);
     saveKey("CanInterface");
     call(toolPort().refreshCaption);
+    // The bus of the main CAN, for every family alike.
+    chooseChannelBus(0);
 }
 
 using Handler = std::function<void()>;
@@ -131,9 +134,6 @@ const Opener kOpeners[] = {
     {"mWerksdaten", Window::frmModuldatenDB, MenuVar::gModuldatenOpen, 2368},
     {"mModultest", Window::frmModultestEdit},
     {"mEEPROM_Features", Window::frmEEPROMValues},
-    {"mCANApiEinstellen", Window::frmCanClientConfig},
-    {"mSetCanBasic", Window::frmCanBasic},
-    {"mSetVectorXL", Window::frmCanVector},
     {"mGenerateLib", Window::frmGenerateLib},
     {"mManageS19", Window::frmS19Manage},
     {"mSetupDB", Window::frmSetupDB},
@@ -162,6 +162,12 @@ const std::map<QString, Handler>& handlers()
         std::map<QString, Handler> t;
         for (const Opener& o : kOpeners)
             t[o.item] = [&o] { runOpener(o); };
+        // The adapter families' settings windows.
+        for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
+            if (!f.setupMenuItem.isEmpty()) {
+                const Window w = kiv::windows::windowNamed(f.setupWindow.toLatin1().constData());
+                t[f.setupMenuItem] = [w] { show(w); };
+            }
         t["mFlasher"] = mFlasher_Click;
         t["mFlasher_Old"] = [] {
             setVar(MenuVar::gFlasherOld, 1);

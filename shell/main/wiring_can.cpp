@@ -1,11 +1,9 @@
 // The CAN layer's ports bound to the shell, the production log and the system window.
 #include "shell/main/wiring.h"
 
+#include "can/adapters/adapter_families.h"
 #include "can/can_access_port.h"
 #include "can/windows/can_windows_port.h"
-#include "can/windows/frm_can_basic.h"
-#include "can/windows/frm_can_client_config.h"
-#include "can/windows/frm_can_vector.h"
 #include "flasher/system_window/frm_system.h"
 #include "shell/main/menu_handlers.h"
 #include "shell/main/menu_vars.h"
@@ -64,10 +62,10 @@ void wireCanWindows()
     };
     p.setClientConfigOpen = [](int16_t open) { gCanClientConfigOpen = open; };
     kiv::can::setCanWindowsPort(std::move(p));
-    using kiv::windows::Window;
-    kiv::windows::setWindowOpener(Window::frmCanClientConfig, {frmCanClientConfig_Show, frmCanClientConfig_Unload});
-    kiv::windows::setWindowOpener(Window::frmCanBasic, {frmCanBasic_Show, frmCanBasic_Unload});
-    kiv::windows::setWindowOpener(Window::frmCanVector, {frmCanVector_Show, frmCanVector_Unload});
+    for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
+        if (f.showSetup)
+            kiv::windows::setWindowOpener(kiv::windows::windowNamed(f.setupWindow.toLatin1().constData()),
+                                          {f.showSetup, f.unloadSetup});
 }
 
 } // namespace kiv::wiring

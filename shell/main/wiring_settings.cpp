@@ -1,7 +1,8 @@
-// The settings file and the command line bound to the CAN layer's baud table and the project
-// databases' product list.
+// The settings file and the command line bound to the CAN layer's baud table and adapter
+// families and the project databases' product list.
 #include "shell/main/wiring.h"
 
+#include "can/adapters/adapter_families.h"
 #include "can/can_baud_table.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/product_list.h"
@@ -19,6 +20,9 @@ void wireSettings()
         return Combobox_CAN_Get(CAN_BAUD_REG_TO_TXT, value, errText, userFlag);
     };
     p.baudCodeKnown = [](int32_t code) { return CAN_Baud_Reg_Known(code); };
+    p.adapterNumberAccepted = [](double value, int16_t& number) {
+        return kiv::can::adapterNumberAccepted(value, number);
+    };
     p.readProductList = [] { return Read_Product_List(0); };
     p.productNames = [] {
         QStringList names;

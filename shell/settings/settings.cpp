@@ -406,10 +406,8 @@ void readAll()
         Manage_Api_Eagle_Write();
 
     gCanInterface = val16(readValue(F, QStringLiteral("CanInterface"), QStringLiteral("5")), 5);
-    switch (gCanInterface) {
-    case 0: case 1: case 2: case 3: case 5: case 8: break;
-    default: gCanInterface = 5;
-    }
+    if (int16_t family = 0; !settingsPort().adapterNumberAccepted(gCanInterface, family))
+        gCanInterface = 5;
     gFlasherDefault = val16(readValue(F, QStringLiteral("FlasherDefault"), QStringLiteral("0")), 0);
     if (gFlasherDefault == 1) {
         gBootloaderID = kDefaultBlId;

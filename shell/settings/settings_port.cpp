@@ -13,6 +13,7 @@ SettingsPort defaults()
     p.baudTextToCode = notConnected;
     p.baudCodeToText = notConnected;
     p.baudCodeKnown = [](int32_t) { return false; };
+    p.adapterNumberAccepted = [](double, int16_t&) { return false; };
     p.readProductList = [] { return int16_t(6); };
     p.productNames = [] { return QStringList(); };
     p.productIndex = [] { return int16_t(0); };

@@ -1,6 +1,7 @@
 // What the settings file and the command line use of the layers above the shell: the CAN
-// layer's baud table (names and bit-timing codes) and the project databases' product list.
-// The defaults report "not connected" (no baud name is known, no product list is read); the
+// layer's baud table (names and bit-timing codes) and adapter families, and the project
+// databases' product list. The defaults report "not connected" (no baud name and no adapter
+// family is known, no product list is read); the
 // program's wiring binds them (kiv::wiring::wireSettings).
 #pragma once
 
@@ -16,6 +17,8 @@ struct SettingsPort {
     std::function<QVariant(QVariant& value, QString& errText, int16_t& userFlag)> baudCodeToText;
     // CAN_Baud_Reg_Known
     std::function<bool(int32_t code)> baudCodeKnown;
+    // Whether a number names an adapter family (the number it is rounded to set).
+    std::function<bool(double value, int16_t& number)> adapterNumberAccepted;
     // Read_Product_List without drawing numbers: 0 read.
     std::function<int16_t()> readProductList;
     // The product names of the list in its order.

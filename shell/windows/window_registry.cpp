@@ -1,5 +1,7 @@
 #include "shell/windows/window_registry.h"
 
+#include <cstring>
+
 #include "shell/windows/child_windows.h"
 #include "platform/state/reset_registry.h"
 
@@ -37,6 +39,14 @@ const char* windowName(Window w)
     static const char* const names[] = {KIV_WINDOW_LIST(KIV_WINDOW_NAME_)};
 #undef KIV_WINDOW_NAME_
     return valid(w) ? names[int(w)] : "";
+}
+
+Window windowNamed(const char* name)
+{
+    for (int i = 0; i < int(Window::Count); ++i)
+        if (std::strcmp(windowName(Window(i)), name) == 0)
+            return Window(i);
+    return Window::Count;
 }
 
 void setWindowOpener(Window w, WindowOpener opener)

@@ -51,6 +51,8 @@ enum class Window : int { KIV_WINDOW_LIST(KIV_WINDOW_ENUM_) Count };
 
 // The window's name ("frmSystem").
 const char* windowName(Window w);
+// The window of a name; Window::Count for a name no window has.
+Window windowNamed(const char* name);
 
 struct WindowOpener {
     std::function<void()> show;     // shows the window modeless, creating it on first use

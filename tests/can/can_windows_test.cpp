@@ -440,3 +440,65 @@ TEST_F(CanWindowsTest, ASettingThatNamesNoBusIsShownWithItsReason)
     EXPECT_EQ(box->currentText(), QStringLiteral("socketcan:can0_but_longer_x"));
     EXPECT_TRUE(box->currentData(Qt::ToolTipRole).toString().startsWith(QStringLiteral("Invalid CAN interface")));
 }
+
+TEST_F(CanWindowsTest, TheProgrammingBoxBusIsChosenInThePcanBasicWindow)
+{
+    const QString sys = dir.filePath(QStringLiteral("sys-class-net"));
+    fakeInterface(sys, QStringLiteral("can0"), 280, "0x40c1");
+    fakeInterface(sys, QStringLiteral("can1"), 280, "0x40c1");
+    kiv::can::canInterfaceSource().sysfsRoot = sys;
+    kiv::can::canInterfaceSource().bitRate = [](const QString&) { return 125000u; };
+    ASSERT_EQ(INI_Write_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel1"), QStringLiteral("socketcan:can9")), 0);
+    gCanInterface = 5;
+    ASSERT_EQ(kiv::can::driverControl(QStringLiteral("libpcanbasic.so"), QStringLiteral("hardware 0x51,0x52")), 0);
+    frmCanBasic_Show();
+    frmCanBasic* w = canBasicWindow();
+    ASSERT_TRUE(w);
+    w->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(w));
+    EXPECT_EQ(w->progBoxChooser->lblTransport->text(), QStringLiteral("Programming box bus:"));
+    QComboBox* box = w->progBoxChooser->cbbTransport;
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    EXPECT_EQ(items, (QStringList{QStringLiteral("Virtual bus"), QStringLiteral("can0 (up, 125000 bit/s)"),
+                                  QStringLiteral("can1 (up, 125000 bit/s)"), QStringLiteral("can9 (missing)")}));
+    EXPECT_EQ(box->currentText(), QStringLiteral("can9 (missing)"));
+    EXPECT_EQ(w->transportChooser->cbbTransport->currentText(), QStringLiteral("Virtual bus"));
+
+    chooseByClicks(box, QStringLiteral("can1 (up, 125000 bit/s)"));
+    EXPECT_EQ(INI_Read_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel1"), {}), QStringLiteral("socketcan:can1"));
+    EXPECT_EQ(kiv::can::transportName(5, 1), QStringLiteral("socketcan:can1"));
+    EXPECT_EQ(INI_Read_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel0"), {}), QString())
+        << "the main channel's bus is not touched";
+    EXPECT_TRUE(kiv::can::transportName(5, 0).startsWith(QStringLiteral("vbus:main")));
+
+    chooseByClicks(w->transportChooser->cbbTransport, QStringLiteral("can0 (up, 125000 bit/s)"));
+    EXPECT_EQ(kiv::can::transportName(5, 0), QStringLiteral("socketcan:can0"));
+    EXPECT_EQ(kiv::can::transportName(5, 1), QStringLiteral("socketcan:can1"));
+
+    chooseByClicks(box, QStringLiteral("Virtual bus"));
+    EXPECT_EQ(INI_Read_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel1"), {}), QStringLiteral("vbus"));
+    EXPECT_TRUE(kiv::can::transportName(5, 1).startsWith(QStringLiteral("vbus:progbox")));
+    EXPECT_EQ(box->count(), 3) << "can9 is no longer named";
+}
+
+TEST_F(CanWindowsTest, ABadProgrammingBoxBusIsShownWithItsReasonAndRefusedAtTheOpen)
+{
+    kiv::can::canInterfaceSource().sysfsRoot = dir.filePath(QStringLiteral("no-sys"));
+    ASSERT_EQ(INI_Write_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel1"), QStringLiteral("socketcan:box/1")), 0);
+    gCanInterface = 5;
+    ASSERT_EQ(kiv::can::driverControl(QStringLiteral("libpcanbasic.so"), QStringLiteral("hardware 0x51,0x52")), 0);
+    frmCanBasic_Show();
+    QComboBox* box = canBasicWindow()->progBoxChooser->cbbTransport;
+    EXPECT_EQ(box->currentText(), QStringLiteral("socketcan:box/1"));
+    EXPECT_TRUE(box->currentData(Qt::ToolTipRole).toString().startsWith(
+        QStringLiteral("Invalid CAN interface in the setting [CanTransport] Channel1=socketcan:box/1")));
+    int16_t channel = 1;
+    QString err;
+    int32_t actual = 0;
+    EXPECT_EQ(CAN_Interface_Start(0x031C, channel, err, actual), 2);
+    EXPECT_TRUE(err.startsWith(QStringLiteral("Invalid CAN interface in the setting [CanTransport] Channel1=socketcan:box/1")))
+        << err.toStdString();
+    EXPECT_EQ(gCanChannelOpen[1], 0);
+}

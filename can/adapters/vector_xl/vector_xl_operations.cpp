@@ -1,5 +1,6 @@
 #include "can/adapters/vector_xl/vector_xl_operations.h"
 
+#include "can/adapters/adapter_families.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
 #include "shell/helpers/batch_exit.h"
@@ -179,7 +180,7 @@ int16_t baudChange(int32_t code, int16_t onlyIfDifferent, int16_t channel, QStri
 
 } // namespace
 
-QString wrapperLibraryName() { return QStringLiteral("libxl_driver_wrap.so"); }
+QString wrapperLibraryName() { return adapterFamily(kVectorXl)->wrapperLibrary; }
 
 QString errorText(int32_t code, int16_t)
 {
