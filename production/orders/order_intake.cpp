@@ -129,6 +129,9 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
                             kiv::prompt::Information, kTitle);
 
     m_view.lockControls(true);
+    // the event rows of this load carry this load's lines only, whichever way the last one ended
+    st.gProdLogText.clear();
+    st.gProdErrText.clear();
     QString savedPane;
     if (keepLog)
         savedPane = m_view.savePane();

@@ -53,6 +53,7 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QTextEdit>
+#include <QElapsedTimer>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -632,7 +633,12 @@ void frmProduktion::setCanPollEnabled(bool enabled)
 void frmProduktion::setProgCaption(const QString& caption) { cbProg->setText(caption); }
 QString frmProduktion::editPath() const { return tbEditPfad->text(); }
 bool frmProduktion::flashActiveChecked() const { return chFlashActive->isChecked(); }
-void frmProduktion::setProgramTimerInterval(int ms) { Timer_Programm->setInterval(ms); }
+void frmProduktion::setProgramTimerInterval(int ms)
+{
+    // a new interval restarts a running timer: the same one keeps the ticks' period
+    if (Timer_Programm->interval() != ms)
+        Timer_Programm->setInterval(ms);
+}
 
 void frmProduktion::stopRunTimers()
 {
@@ -1091,14 +1097,21 @@ void frmProduktion::cbProg_Click()
 
 void frmProduktion::Timer_Programm_Timer()
 {
+    // The timer keeps its 100 ms period while a step runs. Qt swallows the ticks that come due
+    // inside a step (its waits and questions let events run): a step that outlasted the period
+    // is followed at once by the next, as by the tick that came due meanwhile.
     auto& seq = kiv::production::produktionAutomatic();
     if (seq.inTick())
         return;
-    Timer_Programm->stop();
-    produktion_automatic();
+    QElapsedTimer step;
+    do {
+        step.start();
+        produktion_automatic();
+    } while (step.elapsed() >= Timer_Programm->interval() && Timer_Programm->isActive() &&
+             productionStation().gAutomatState != 0 && !m_unloaded);
     // the end of a run stops the timer for good (state 0)
-    if (productionStation().gAutomatState != 0 && !m_unloaded)
-        Timer_Programm->start();
+    if (productionStation().gAutomatState == 0 || m_unloaded)
+        Timer_Programm->stop();
 }
 
 void frmProduktion::tiCanPoll_Timer() { CAN_Empfangsautomat(); }

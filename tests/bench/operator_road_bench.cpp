@@ -45,6 +45,7 @@
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 #include <QTest>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 
@@ -303,6 +304,20 @@ void demoItem()
         waitUntil([&] { return start->isEnabled(); }, 10000);
         const QString done = QStringLiteral("Downloadvorgang erfolgreich beendet!");
         QElapsedTimer t;
+        // where the time goes: each line of the log pane with the time it appeared
+        std::vector<std::pair<qint64, QString>> timeline;
+        int seenBlocks = 0;
+        auto* paneEdit = w->logPane();
+        const auto watch = QObject::connect(paneEdit, &QTextEdit::textChanged, [&] {
+            const QStringList lines = paneEdit->toPlainText().split(QLatin1Char('\n'));
+            if (lines.size() < seenBlocks)
+                seenBlocks = 0;
+            for (int i = std::max(0, seenBlocks - 1); i < lines.size(); ++i)
+                if (i >= seenBlocks - 1 && !lines[i].trimmed().isEmpty() &&
+                    (timeline.empty() || i >= seenBlocks || timeline.back().second != lines[i]))
+                    timeline.emplace_back(t.elapsed(), lines[i]);
+            seenBlocks = int(lines.size());
+        });
         t.start();
         start->click();
         waitUntil([&] { return w->logPane()->toPlainText().contains(done); }, 60000);
@@ -312,16 +327,52 @@ void demoItem()
         waitUntil([&] { return start->isEnabled(); }, 10000);
         const int size = 0x2100 - 0x1900;
         const double bus = busLimitS(size, 500000);
-        // the fixed waits: the restart wait after the download (1 s) and the two 50 ms waits of
-        // the start
-        const double waits = 1.0 + 2 * 0.05;
+        // The fixed waits of this item's road: the start's relay wait (50 ms; the second one
+        // only with a bootloader pin), each scan's 200 ms of listening (the empty one at the
+        // factory rate, the one that finds the module, the rescan after the download), the
+        // 150 ms end of a scan that found a module (twice) and the restart wait after the
+        // download (1 s).
+        const double waits = 0.05 + 3 * 0.2 + 2 * 0.15 + 1.0;
         const double floor = bus + waits;
+        // The same waits on the sequencer's own 100 ms ticks: every state runs on a tick of its
+        // own, a scan or a download is looked at on the first tick after it ended, a step that
+        // outlasts the period is followed at once.
+        auto next = [](double at) { return (std::floor(at / 0.1 + 1e-9) + 1) * 0.1; };
+        double at = next(0);           // state 1
+        at = next(at + 0.05);          // state 2 starts the scan at the factory rate
+        at = next(at + 0.2);           // state 3: nothing found, the scan at the article's rate
+        at = next(at + 0.2 + 0.15);    // state 4: found
+        at = next(at);                 // state 40
+        at = next(at);                 // state 50 starts the download
+        at = next(at + bus);           // state 51: done
+        at = next(at) + 1.0;           // state 60 and its wait; state 15 at once: the rescan
+        at = next(at + 0.2 + 0.15);    // state 16: found
+        at = next(at);                 // state 61
+        at = next(at);                 // state 71: the item is done
+        const double ticked = at;
+        double load = -1;
+        {
+            QFile f(QStringLiteral("/proc/loadavg"));
+            if (f.open(QIODevice::ReadOnly))
+                load = f.readAll().split(' ').value(0).toDouble();
+        }
+        const double limit = 1.5 * floor;
         std::printf("  one sales-order item on the demo station at 500 kbit/s (paced), start press to the item "
                     "done: %.2f s  (floor %.2f s = flash bus time %.3f s + fixed waits %.2f s; limit 1.5 x floor = "
-                    "%.2f s)  %s; the item prints no label (labels are the factory-data step's)\n",
-                    seconds, floor, bus, waits, 1.5 * floor, ok ? "done" : "NOT DONE");
+                    "%.2f s)  %s%s; load average %.1f\n",
+                    seconds, floor, bus, waits, limit, ok ? "done" : "NOT DONE",
+                    seconds > limit ? "  ** SHORT OF LIMIT **" : "", load);
+        std::printf("    the same waits on the sequencer's 100 ms ticks (12 steps, each on a tick of its own): %.2f s; "
+                    "measured - ticked: %.2f s\n",
+                    ticked, seconds - ticked);
+        std::printf("    the item ends at item done: a sales-order item prints no label (labels are printed by "
+                    "the factory-data step's end and by the reprint button)\n");
+        QObject::disconnect(watch);
         if (!ok)
             std::printf("%s\n", qPrintable(pane));
+        std::printf("    the item's log lines as they appeared (ms after the start press):\n");
+        for (const auto& [ms, line] : timeline)
+            std::printf("    %6lld  %s\n", static_cast<long long>(ms), qPrintable(line.left(90)));
         frmProduktion_Unload();
         frmLogin_Unload();
         main.close();

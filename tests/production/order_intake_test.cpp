@@ -89,6 +89,35 @@ TEST_F(Intake, NotFoundByAUserLeavesTheRedLineAndClearsTheOrder)
     EXPECT_TRUE(events.back().log_title.contains("wurde nicht gefunden"));
 }
 
+// An order loaded after another: the event row of its failure holds its own lines only, in
+// title and text, whichever way the load before it ended.
+TEST_F(Intake, TheFailureRowOfALoadNamesNoLineOfTheLoadBefore)
+{
+    store.orders["VA261234"] = {"VA500001", 3, "Kurz"};
+    store.orders["VA261236"] = {"VA999999", 5, "Unbekannt", "", "AP-10"};
+    struct Case {
+        const char* first;
+        const char* second;
+        int16_t type;
+    };
+    for (const Case& c : {Case{"VA261298", "VA261299", 32}, Case{"VA261298", "VA261236", 31},
+                          Case{"VA261234", "VA261299", 32}, Case{"VA261236", "VA261299", 32}}) {
+        SCOPED_TRACE(std::string(c.first) + " then " + c.second);
+        load(QString::fromLatin1(c.first));
+        events.clear();
+        EXPECT_NE(load(QString::fromLatin1(c.second)), 0);
+        const PRODUCTION_LOG_STR* row = nullptr;
+        for (const auto& r : events)
+            if (r.log_type == c.type)
+                row = &r;
+        ASSERT_TRUE(row);
+        EXPECT_TRUE(row->log_text.contains(QString::fromLatin1(c.second))) << row->log_text.toStdString();
+        EXPECT_FALSE(row->log_text.contains(QString::fromLatin1(c.first))) << row->log_text.toStdString();
+        EXPECT_FALSE(row->log_title.contains(QString::fromLatin1(c.first))) << row->log_title.toStdString();
+        EXPECT_EQ(row->log_text.count(QStringLiteral("Bitte warten...")), 1) << row->log_text.toStdString();
+    }
+}
+
 TEST_F(Intake, ArticleInTheOtherModesListIsReportedAsType31)
 {
     store.orders["VA261234"] = {"100002", 5, "Kurz"};

@@ -64,7 +64,7 @@ protected:
         kivtest::typeIntoCombo(combo, order);
         kivtest::pressOnWindow(combo, Qt::Key_Return);
     }
-    // the lines the load logged
+    // the lines the last load logged
     QString pane(frmProduktion*) { return productionStation().gProdLogText; }
     kivtest::ScratchDir scratch;
     kivtest::factory::TestStore log, cache;
@@ -95,7 +95,7 @@ TEST_F(NoErpStation, TheMissingErpIsNamedAndLaterLoadsSayTheySkipIt)
     type(w, QStringLiteral("VA260001"));
     p = pane(w);
     EXPECT_TRUE(p.contains(LNG_Get_Text(3841))) << p.toStdString();
-    EXPECT_EQ(p.count(LNG_Get_Text(3851)), 1) << "no look-up, no new failure";
+    EXPECT_FALSE(p.contains(LNG_Get_Text(3851))) << "no look-up, no new failure: " << p.toStdString();
     EXPECT_EQ(boxes().size(), before);
     EXPECT_EQ(gVA.VA_Artikelnummer, "VA500001");
 }

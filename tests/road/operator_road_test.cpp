@@ -168,6 +168,8 @@ protected:
     QString share(const QString& rel) { return stationFile(QStringLiteral("share/") + rel); }
     QString logStore() { return share(QStringLiteral("IDNr_TraceVerwaltung.mdb")); }
     QString cacheStore() { return share(QStringLiteral("Auftragscache.db")); }
+    QString factoryStore() { return share(QStringLiteral("Werksdaten/Werksdaten_CAN_Baugruppen/KIV_Moduldaten.mdb")); }
+    QString eventStore() { return share(QStringLiteral("Production_Events.mdb")); }
     QString iniFile() { return road.station().config() + QStringLiteral("/kiv-tevarin/KIV_Tevarin.ini"); }
 
     // The settings before the program starts: another printer port, say.
@@ -367,8 +369,8 @@ TEST_F(OperatorRoad, AWrongPasswordIsRefusedAndTheWindowStaysForTheNextTry)
     EXPECT_TRUE(login->isVisible());
     EXPECT_EQ(desk.waitForWindow<QWidget>(QStringLiteral("frmProduktion"), 500), nullptr);
     // the refusal's event row names no password
-    const auto rows = rowsOf(share(QStringLiteral("Production_Events.mdb")),
-                             QStringLiteral("SELECT * FROM \"Production_Log\""));
+    const auto rows = rowsOf(eventStore(), QStringLiteral("SELECT * FROM \"pc_logs\""));
+    EXPECT_FALSE(rows.empty());
     for (const QStringList& r : rows)
         EXPECT_FALSE(r.join(QLatin1Char('|')).contains(road.station().password())) << r.join(QLatin1Char('|')).toStdString();
     // and the right one then logs in
@@ -470,6 +472,34 @@ TEST_F(OperatorRoad, KeypadEnterLoadsTheOrderAndAnUnknownNumberIsReportedNotFoun
     EXPECT_TRUE(pane(w).contains(QStringLiteral("Auftragsspeicher und ERP werden übersprungen"))) << pane(w).toStdString();
 }
 
+TEST_F(OperatorRoad, AnOrderLoadedAfterAnotherLogsOnlyItsOwnLines)
+{
+    QWidget* w = loginAsDemo();
+    ASSERT_TRUE(w);
+    // a known order, then two unknown ones: each failure's event row and the log box hold the
+    // lines of its own load
+    // the offer to type the order's data in is cancelled
+    always(QStringLiteral("manuell eingeben"), [this](QWidget*) { desk.key(QStringLiteral("Escape")); });
+    loadOrder(w, QStringLiteral("VA260001"));
+    ASSERT_EQ(count(w), "0 / 2") << pane(w).toStdString();
+    for (const char* order : {"VA269997", "VA269998"}) {
+        loadOrder(w, QString::fromLatin1(order));
+        EXPECT_TRUE(pane(w).contains(QStringLiteral("Auftrag %1 wurde nicht gefunden").arg(order))) << pane(w).toStdString();
+    }
+    EXPECT_FALSE(pane(w).contains(QStringLiteral("VA269997"))) << pane(w).toStdString();
+    const auto rows = rowsOf(eventStore(), QStringLiteral("SELECT \"log_title\", \"log_text\" FROM \"pc_logs\" WHERE "
+                                                          "\"log_type\" = 32 ORDER BY \"id\""));
+    ASSERT_EQ(rows.size(), 2u);
+    for (int i = 0; i < 2; ++i) {
+        const QString own = i == 0 ? QStringLiteral("VA269997") : QStringLiteral("VA269998");
+        const QString other = i == 0 ? QStringLiteral("VA269998") : QStringLiteral("VA269997");
+        const QString row = rows[size_t(i)].join(QLatin1Char('|'));
+        EXPECT_TRUE(rows[size_t(i)][0].contains(own + QStringLiteral(" wurde nicht gefunden"))) << row.toStdString();
+        EXPECT_FALSE(row.contains(other)) << row.toStdString();
+        EXPECT_EQ(rows[size_t(i)][1].count(QStringLiteral("Bitte warten...")), 1) << row.toStdString();
+    }
+}
+
 TEST_F(OperatorRoad, AModuleThatDoesNotAnswerEndsTheItemWithoutALogRow)
 {
     QWidget* w = loginAsDemo();
@@ -541,6 +571,49 @@ TEST_F(OperatorRoad, FactoryDataAreWrittenCountedFromTheLogAndTheLabelReachesThe
         << text.toStdString();
     EXPECT_EQ(logRows(QStringLiteral("\"ANR\" = 'FA2600001'")).size(), 2u);
     EXPECT_EQ(printerJobs().size(), 2);
+}
+
+TEST_F(OperatorRoad, AFactoryDataItemThatFlashesTheSalesArticleEndsWithTheProgramInTheModule)
+{
+    ASSERT_TRUE(execIn(factoryStore(), QStringLiteral("UPDATE \"Werksdaten\" SET \"Flash_Prog_Active\" = 1, "
+                                                      "\"Flash_Prog_Artikelnr\" = 'VA500100' WHERE \"Teilenummer\" = '100100'")));
+    QWidget* w = faWindow();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(count(w), "0 / 2") << pane(w).toStdString();
+    runItem(w);
+    // the item runs on through its flash step back to the factory data's end
+    desk.waitFor([&] {
+        const QString t = pane(w);
+        return t.contains(QStringLiteral("Schreiben der Werksdaten erfolgreich beendet!")) ||
+               t.contains(QStringLiteral("Fehler aufgetreten!"));
+    }, kItemMs);
+    ASSERT_TRUE(desk.waitFor([&] { return cbProg(w)->isEnabled() && count(w) != "0 / 2"; }, 10000)) << pane(w).toStdString();
+    const QString text = pane(w);
+    EXPECT_TRUE(text.contains(QStringLiteral("Jetzt wird das Programm geflasht:"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Download => Timeout"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Downloadvorgang erfolgreich beendet!"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Jetzt der Abschluss des Fertigungsartikels:"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Schreiben der Werksdaten erfolgreich beendet!"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Fehler aufgetreten!"))) << text.toStdString();
+    EXPECT_EQ(count(w), "1 / 2");
+    // the factory data's row and the flash's row of the same module
+    const auto rows = logRows(QStringLiteral("\"TNR\" = '100100' AND \"ANR\" = 'FA2600001'"));
+    ASSERT_EQ(rows.size(), 1u) << text.toStdString();
+    const QString serial = rows[0][3];
+    EXPECT_TRUE(text.contains(QStringLiteral("S/N: ") + serial)) << text.toStdString();
+    EXPECT_EQ(logRows(QStringLiteral("\"TNR\" = 'VA500100' AND \"IDNR\" = ") + serial).size(), 1u) << text.toStdString();
+    ASSERT_TRUE(desk.waitFor([&] { return printerJobs().size() == 1; }, 3000));
+    EXPECT_TRUE(printerJobs().constLast().contains(QStringLiteral("^FDSN:") + serial + QStringLiteral("\r\n")));
+
+    // the flash of the module is the sales article's program
+    const auto expected = s19Flash();
+    ASSERT_FALSE(expected.empty());
+    const auto flash = flashAfterStop(1);
+    for (const auto& [address, byte] : expected) {
+        auto it = flash.find(address);
+        ASSERT_TRUE(it != flash.end()) << std::hex << address;
+        ASSERT_EQ(it->second, byte) << std::hex << address;
+    }
 }
 
 // The printers that fail: each one on the station's printer port instead of the station's.
