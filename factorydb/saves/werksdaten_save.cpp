@@ -3,8 +3,6 @@
 #include "factorydb/saves/change_log.h"
 #include "factorydb/saves/save_common.h"
 #include "factorydb/store/field_values.h"
-#include "factorydb/store/open_store.h"
-#include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
 #include "factorydb/werksdaten_read.h"
 #include "shell/settings/settings.h"
@@ -47,42 +45,18 @@ QVariantList values(const WERKSDATEN_STR& r)
             textValue(r.Label_Anzahl), flag(r.Execute_Special_Routine), textValue(r.Special_Routine_Link)};
 }
 
-struct WriteOutcome {
-    QString error;       // empty on success
-    bool noRow = false;  // the update or delete found no row
-};
-
 // The write of the mode in one transaction.
 WriteOutcome write(ScopedConnection& c, int16_t mode, const WERKSDATEN_STR& rec)
 {
     Transaction t(c);
     if (!t.isActive())
         return {t.error()};
-    const QString table = c.ident(QStringLiteral("Werksdaten"));
-    const QString key = c.ident(QStringLiteral("Teilenummer"));
-    ExecResult r;
-    if (mode == 0) {
-        QStringList sets;
-        for (const QString& col : columns())
-            sets << c.ident(col) + QStringLiteral(" = ?");
-        r = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(QStringLiteral(", ")), key),
-                   values(rec) << textValue(rec.Teilenummer));
-    } else if (mode == 1) {
-        QStringList cols{key}, marks{QStringLiteral("?")};
-        for (const QString& col : columns()) {
-            cols << c.ident(col);
-            marks << QStringLiteral("?");
-        }
-        r = c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                   QVariantList{textValue(rec.Teilenummer)} + values(rec));
-    } else {
-        r = c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {textValue(rec.Teilenummer)});
-    }
+    const ExecResult r = writeKeyedRow(c, mode, QStringLiteral("Werksdaten"), QStringLiteral("Teilenummer"),
+                                       textValue(rec.Teilenummer), columns(), mode == 2 ? QVariantList() : values(rec));
     if (!r.ok)
         return {r.error};
     // a delete of an absent part number leaves the table as wanted; an update whose row has
-    // gone since the old-row read wrote nothing
+    // gone since the old-row read wrote nothing (no error box: nothing to change)
     if (mode == 0 && r.affected == 0)
         return {QStringLiteral("Teilenummer ") + rec.Teilenummer + QStringLiteral(" nicht in der Werksdatenbank"), true};
     if (!t.commit())
@@ -110,27 +84,11 @@ int16_t DB_ADO_Save_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, QString& errTe
             return 3;
         }
     }
-    QString why;
-    if (!backupBeforeSave(spec, why)) {
-        reportCaught(kTitle, why, &errText);
+    if (!backupBeforeSave(spec, kTitle, errText))
         return 3;
-    }
-    {
-        const auto open = openCheckedStore(spec, &errText);
-        if (!open)
-            return 3;
-        ScopedConnection& c = *open;
-        rec.Change_Date = changeDateText();
-        rec.Change_Info = station().stationText();
-        const WriteOutcome w = write(c, mode, rec);
-        if (!w.error.isEmpty()) {
-            if (w.noRow)
-                errText = w.error;  // nothing to change is no error box
-            else
-                reportCaught(kTitle, w.error, &errText);
-            return 3;
-        }
-    }
+    if (!stampAndWrite(spec, kTitle, rec.Change_Date, rec.Change_Info, errText,
+                       [&](ScopedConnection& c) { return write(c, mode, rec); }))
+        return 3;
     QString body, logErr;
     if (Log_Save_Werksdaten(mode, rec, old, body, &logErr) == 0)
         changeText = body;
