@@ -4,9 +4,15 @@
 #include "factorydb/saves/save_common.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/store_reports.h"
+#include "factorydb/werksdaten_fields.h"
 #include "factorydb/werksdaten_read.h"
 #include "shell/settings/settings.h"
 
+#include <span>
+#include <type_traits>
+#include <variant>
+
+using namespace kiv::factorydb;
 using namespace kiv::factorydb::store;
 using namespace kiv::factorydb::saves;
 
@@ -14,35 +20,41 @@ namespace {
 
 const QString kTitle = QStringLiteral("DB_ADO_Save_Werksdaten");
 
-// The 39 columns after Teilenummer, in the order of the statements.
-const QStringList& columns()
+// The stored fields after Teilenummer, the key.
+std::span<const WerksdatenField> storedFields()
 {
-    static const QStringList c = {
-        "Zeichnungsnummer", "Bezeichnung", "HW_Version", "Geraetetypnummer", "Pruefdatum", "Modulname", "Baudrate",
-        "Port_nr", "Bit_nr", "HW_BL_active", "Bootloader_ID", "Bootloader_ID_ext", "Bootloader_ID_NIBBLE",
-        "CAN_HW_Type", "Bootloader_CAN_Bus", "IO_DEF_Bezeichnung", "PEMicro_Image", "Multiplex_Type", "Sleep_Type",
-        "Testprogramm_Stoppen", "Flash_Prog_Active", "Flash_Prog_Artikelnr", "Change_Date", "Change_Info",
-        "RelMatrix_Adapter", "RelMatrix_CAN_Type", "RelMatrix_P_GND", "RelMatrix_P_12V", "RelMatrix_P_24V",
-        "RelMatrix_P_CAN_H", "RelMatrix_P_CAN_L", "RelMatrix_P_CAN_GND", "RelMatrix_P_HW_BL", "RelMatrix_P_HW_BL_GND",
-        "Trace_Codes", "Label_Typ", "Label_Anzahl", "Execute_Special_Routine", "Special_Routine_Link"};
+    return std::span(werksdatenFields()).subspan(1);
+}
+
+QStringList columns()
+{
+    QStringList c;
+    for (const WerksdatenField& f : storedFields())
+        c << QString::fromLatin1(f.column);
     return c;
 }
 
-int flag(int16_t v) { return v != 0 ? 1 : 0; }
+QVariant valueOf(const WerksdatenField& f, const WERKSDATEN_STR& r)
+{
+    return std::visit(
+        [&](auto m) -> QVariant {
+            const auto& v = r.*m;
+            if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>)
+                return textValue(v);
+            else if (f.kind == FieldKind::Flag)
+                return v != 0 ? 1 : 0;
+            else
+                return int(v);
+        },
+        f.member);
+}
 
 QVariantList values(const WERKSDATEN_STR& r)
 {
-    return {textValue(r.Zeichnungsnummer), textValue(r.Bezeichnung), textValue(r.HW_Version), int(r.Geraetetypnummer),
-            textValue(r.Pruefdatum), textValue(r.Modulname), int(r.Baudrate), int(r.Port_nr), int(r.Bit_nr),
-            flag(r.HW_BL_active), r.Bootloader_ID, r.Bootloader_ID_ext, r.Bootloader_ID_NIBBLE, r.CAN_HW_Type,
-            int(r.Bootloader_CAN_Bus), textValue(r.IO_DEF_Bezeichnung), textValue(r.PEMicro_Image),
-            textValue(r.Multiplex_Type), textValue(r.Sleep_Type), int(r.Testprogramm_Stoppen),
-            flag(r.Flash_Prog_Active), textValue(r.Flash_Prog_Artikelnr), textValue(r.Change_Date),
-            textValue(r.Change_Info), textValue(r.RelMatrix_Adapter), textValue(r.RelMatrix_CAN_Type),
-            textValue(r.RelMatrix_P_GND), textValue(r.RelMatrix_P_12V), textValue(r.RelMatrix_P_24V),
-            textValue(r.RelMatrix_P_CAN_H), textValue(r.RelMatrix_P_CAN_L), textValue(r.RelMatrix_P_CAN_GND),
-            textValue(r.RelMatrix_P_HW_BL), flag(r.RelMatrix_P_HW_BL_GND), int(r.Trace_Codes), textValue(r.Label_Typ),
-            textValue(r.Label_Anzahl), flag(r.Execute_Special_Routine), textValue(r.Special_Routine_Link)};
+    QVariantList v;
+    for (const WerksdatenField& f : storedFields())
+        v << valueOf(f, r);
+    return v;
 }
 
 // The write of the mode in one transaction.

@@ -65,7 +65,7 @@ template <class P>
 void fillFields(P& given, P& fallback)
 {
     constexpr std::size_t n = fieldCount<P>();
-    static_assert(n <= maxPortFields, "a port has more fields than fillFields binds");
+    static_assert(n <= maxTiedFields, "a port has more fields than fillFields binds");
     auto g = tieFields<n>(given);
     auto f = tieFields<n>(fallback);
     [&]<std::size_t... I>(std::index_sequence<I...>) {
