@@ -135,13 +135,33 @@ void ProduktionAutomatic::dispatch(int16_t state)
 {
     switch (state) {
     case PA_START: stateStart(); return;
-    case 2: case 3: case 4: case 5: case 6: stateSearchVa(state); return;
-    case 10: case 11: case 12: stateRescanDownload(state); return;
-    case 15: case 16: stateRescanFinish(state); return;
-    case 20: case 21: case 22: case 23: stateSearchFa(state); return;
+    case PA_SCAN_VA_START:
+    case PA_SCAN_VA_START_FA_DATA:
+    case PA_SCAN_VA_START_VA_DATA:
+    case PA_SCAN_VA_START_FAVA_DATA:
+    case PA_SCAN_VA_START_LAST_VA_DATA: stateSearchVa(state); return;
+    case PA_RESCAN_VA_DOWNLOAD:
+    case PA_RESCAN_VA_DOWNLOAD_VA_DATA:
+    case PA_RESCAN_VA_DOWNLOAD_FAVA_DATA: stateRescanDownload(state); return;
+    case PA_RESCAN_VA_FINISH:
+    case PA_RESCAN_VA_FINISH_VA_DATA: stateRescanFinish(state); return;
+    case PA_SCAN_FA_START:
+    case PA_SCAN_FA_START_DEFAULT_DATA:
+    case PA_SCAN_FA_START_FA_DATA:
+    case PA_SCAN_FA_START_VA_DATA: stateSearchFa(state); return;
     case PA_USER_STOP: stateStop(); return;
-    case PA_END: case PA_ERROR: case PA_ABORT: stateEnd(state); return;
-    case 30: case 31: case 32: case 40: case 50: case 51: case 60: case 61: case 71: {
+    case PA_END:
+    case PA_ERROR:
+    case PA_ABORT: stateEnd(state); return;
+    case PA_WERKSDATEN_WRITE:
+    case PA_WERKSDATEN_COMPARE:
+    case PA_WERKSDATEN_FINISH:
+    case PA_WERKSDATEN_CHECK:
+    case PA_DOWNLOAD_START:
+    case PA_DOWNLOAD_WAIT:
+    case PA_DOWNLOAD_RESTART:
+    case PA_VERIFY:
+    case PA_LOG: {
         const auto it = m_steps.find(state);
         if (it != m_steps.end()) {
             it->second(*this);
