@@ -97,6 +97,11 @@ void ProduktionAutomatic::line(const QString& text, int32_t colour, bool bold, i
 }
 void ProduktionAutomatic::errorLine(const QString& text) { line(text, 255, true, 9); }
 void ProduktionAutomatic::promptLine(const QString& text) { line(text, 255, true, 12); }
+void ProduktionAutomatic::fail(const QString& text, int16_t next, void (*show)(const QString&))
+{
+    show(text);
+    st().gAutomatState = next;
+}
 void ProduktionAutomatic::noteLine(const QString& text) { line(text, 0, true, 9); }
 void ProduktionAutomatic::bigNoteLine(const QString& text) { line(text, 0, true, 12); }
 void ProduktionAutomatic::infoLine(const QString& text) { line(text, 0, false, 9); }
@@ -187,8 +192,7 @@ bool ProduktionAutomatic::s19Checks()
     const QString file = QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QFileInfo fi(file);
     if (file.isEmpty() || !fi.isFile()) {
-        errorLine(QStringLiteral("Die s19-Datei ") + gVA.Programmcode_Name + QStringLiteral(" kann nicht gefunden werden!"));
-        st().gAutomatState = PA_ABORT;
+        fail(QStringLiteral("Die s19-Datei ") + gVA.Programmcode_Name + QStringLiteral(" kann nicht gefunden werden!"), PA_ABORT);
         return false;
     }
     QString err;
@@ -215,8 +219,7 @@ bool ProduktionAutomatic::s19Checks()
         }
     }
     if (status != 0) {
-        errorLine(QStringLiteral("Fehler in s19-Datei / S0 Check: ") + err);
-        st().gAutomatState = PA_ABORT;
+        fail(QStringLiteral("Fehler in s19-Datei / S0 Check: ") + err, PA_ABORT);
         return false;
     }
     if (!note.isEmpty())
@@ -224,17 +227,15 @@ bool ProduktionAutomatic::s19Checks()
     const QDateTime fileTime = fi.lastModified();
     const QString storedText = gVA.Programmcode_DateTime.trimmed();
     if (storedText.isEmpty() || !fileTime.isValid()) {
-        errorLine(QStringLiteral("Im Änderungsdatum der s19-Datei steht nichts (Datenbankeintrag oder Datei)!"));
-        st().gAutomatState = PA_ABORT;
+        fail(QStringLiteral("Im Änderungsdatum der s19-Datei steht nichts (Datenbankeintrag oder Datei)!"), PA_ABORT);
         return false;
     }
     const auto storedTime = storedFileTime(storedText);
     if (!storedTime || Compare_File_Date(*storedTime, fileTime) != 0) {
         errorLine(QStringLiteral("Das Änderungsdatum der s19-Datei ") + gVA.Programmcode_Name +
                   QStringLiteral(" unterscheidet sich!"));
-        errorLine(QStringLiteral("DB: ") + storedText + QStringLiteral(" <=> File: ") +
-                  fileTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-        st().gAutomatState = PA_ABORT;
+        fail(QStringLiteral("DB: ") + storedText + QStringLiteral(" <=> File: ") +
+             fileTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), PA_ABORT);
         return false;
     }
     return true;
@@ -251,8 +252,7 @@ void ProduktionAutomatic::stateStart()
 
     [&] {
         if (gCanChannelOpen[0] == 0) {
-            errorLine(QStringLiteral("Die CAN-Schnittstelle ist nicht initialisiert!"));
-            s.gAutomatState = PA_ABORT;
+            fail(QStringLiteral("Die CAN-Schnittstelle ist nicht initialisiert!"), PA_ABORT);
             return;
         }
         if (s.gScannerActive == 1 && s.gScanStep != 5) {
@@ -290,9 +290,8 @@ void ProduktionAutomatic::stateStart()
         if (va && gVA.Programm_Disable == 0 && !s19Checks())
             return;
         if (gProductionProgBoxActive == 1 && (gFA.RelMatrix_Adapter.isEmpty() || gFA.RelMatrix_CAN_Type.isEmpty())) {
-            errorLine(QStringLiteral("Keine Daten für Programmierbox vorhanden! Falls neuer Adapter vorhanden bitte an "
-                                     "YV wenden."));
-            s.gAutomatState = PA_ABORT;
+            fail(QStringLiteral("Keine Daten für Programmierbox vorhanden! Falls neuer Adapter vorhanden bitte an "
+                                "YV wenden."), PA_ABORT);
             return;
         }
         m_v.HwBlPinArticle = ((va && gVA.Port_nr > 0 && gVA.Bit_nr > 0) || (!va && gFA.Port_nr > 0 && gFA.Bit_nr > 0))
@@ -309,8 +308,7 @@ void ProduktionAutomatic::stateStart()
         const int16_t flag = (m_v.HwBlPinArticle == 1 || m_v.HwBlPinModule == 1) ? 1 : 0;
         err.clear();
         if (powerAction(RM_CONNECT_ALL, flag, QString(), err) != 0) {
-            errorLine(err);
-            s.gAutomatState = PA_ERROR;
+            fail(err);
             return;
         }
         if (flag == 1)
@@ -370,8 +368,7 @@ void ProduktionAutomatic::stateStart()
     s.gAutomatTick = 100;
     QString err;
     if (Production_Ext_Automat_Start(100, err) != 0) {
-        errorLine(err);
-        s.gAutomatState = PA_ERROR;
+        fail(err);
         return;
     }
     m_v.StartTime = now();
@@ -447,13 +444,11 @@ void ProduktionAutomatic::stateSearchVa(int16_t state)
             gModCount = 0;
             s.gAutomatState = PA_SCAN_VA_START_FA_DATA;
         } else {
-            errorLine(err);
-            s.gAutomatState = PA_ERROR;
+            fail(err);
         }
         return;
     }
-    errorLine(QStringLiteral("Scannen abgeschlossen => Kein Modul gefunden") + kCrLf + LNG_Get_Text(2900));
-    s.gAutomatState = PA_ABORT;
+    fail(QStringLiteral("Scannen abgeschlossen => Kein Modul gefunden") + kCrLf + LNG_Get_Text(2900), PA_ABORT);
 }
 
 void ProduktionAutomatic::stateRescanDownload(int16_t state)
@@ -486,8 +481,7 @@ void ProduktionAutomatic::stateRescanDownload(int16_t state)
     }
     errorLine(QStringLiteral("Benutzer möchte beim Rescan nach Programmieren nicht nochmal erneut mit gesetztem "
                              "Bootloader-Pin scannen"));
-    errorLine(QStringLiteral("ReScan vor Download abgeschlossen => Kein Modul gefunden"));
-    s.gAutomatState = PA_ERROR;
+    fail(QStringLiteral("ReScan vor Download abgeschlossen => Kein Modul gefunden"));
 }
 
 void ProduktionAutomatic::stateRescanFinish(int16_t state)
@@ -545,8 +539,7 @@ void ProduktionAutomatic::stateRescanFinish(int16_t state)
         s.gAutomatState = PA_RESCAN_VA_FINISH;
         return;
     }
-    errorLine(QStringLiteral("ReScan nach ") + kind + QStringLiteral(" abgeschlossen => Kein Modul gefunden"));
-    s.gAutomatState = PA_ERROR;
+    fail(QStringLiteral("ReScan nach ") + kind + QStringLiteral(" abgeschlossen => Kein Modul gefunden"));
 }
 
 void ProduktionAutomatic::stateSearchFa(int16_t state)

@@ -116,10 +116,9 @@ bool otherArticleAndTested(const ModuleRead& m)
     gVA.Modul_Seriennummer = m.serial;
     QString err;
     if (readLog(13, m.part, err) != 0) {
-        A::errorLine(QStringLiteral("Fehler beim Prüfen in der Logdatenbank, ob das Modul schon einmal als anderer "
-                                    "VA-Artikel programmiert wurde:") +
-                     kCrLf + err);
-        st.gAutomatState = PA_ERROR;
+        A::fail(QStringLiteral("Fehler beim Prüfen in der Logdatenbank, ob das Modul schon einmal als anderer "
+                               "VA-Artikel programmiert wurde:") +
+                kCrLf + err);
         return false;
     }
     if (!gVA.Other_VA.isEmpty()) {
@@ -149,8 +148,7 @@ bool otherArticleAndTested(const ModuleRead& m)
     int32_t unused = 0;
     QString e;
     if (DB_ADO_Read_Logdaten(3, gFA, m.part, unused, e).toInt() != 0) {
-        A::errorLine(QStringLiteral("Fehler beim Prüfen, ob das Modul als getestet in der Datenbank steht."));
-        st.gAutomatState = PA_ERROR;
+        A::fail(QStringLiteral("Fehler beim Prüfen, ob das Modul als getestet in der Datenbank steht."));
         return false;
     }
     // mode 3 counts the module's log entries into Retest
@@ -160,8 +158,7 @@ bool otherArticleAndTested(const ModuleRead& m)
         if (gUser.Berechtigung == MASTER) {
             A::noteLine(text);
         } else {
-            A::errorLine(text);
-            st.gAutomatState = PA_ERROR;
+            A::fail(text);
             return false;
         }
     }
@@ -280,9 +277,8 @@ void stateModuleChecks(ProduktionAutomatic& a)
         if (status == 0)
             status = read_HCS08_EEPromdaten(52, order, 8, kTries, 1, err);
         if (status != 0) {
-            A::errorLine(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten bei PA_WERKSDATEN_CHECK:") +
-                         kCrLf + err);
-            st.gAutomatState = PA_ERROR;
+            A::fail(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten bei PA_WERKSDATEN_CHECK:") +
+                    kCrLf + err);
             return;
         }
         m.part = part.trimmed();
@@ -371,8 +367,7 @@ void stateModuleChecks(ProduktionAutomatic& a)
         }
     }
     if (status != 0) {
-        A::errorLine(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten ins Modul (VA):") + kCrLf + err);
-        st.gAutomatState = PA_ERROR;
+        A::fail(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten ins Modul (VA):") + kCrLf + err);
         return;
     }
     if (identityChanged || pinChanged) {

@@ -141,8 +141,7 @@ void stateVerify(ProduktionAutomatic& a)
         st.gAutomatState = PA_LOG;
         return;
     }
-    A::errorLine(QStringLiteral("Überprüfen EEPROM Daten fehlgeschlagen:") + kCrLf + failed);
-    st.gAutomatState = PA_ERROR;
+    A::fail(QStringLiteral("Überprüfen EEPROM Daten fehlgeschlagen:") + kCrLf + failed);
 }
 
 void stateLog(ProduktionAutomatic& a)
@@ -161,10 +160,9 @@ void stateLog(ProduktionAutomatic& a)
         t.start();
         QString err;
         if (DB_ADO_Save_Logdaten_Produktion(0, gVA, gVA.VA_Artikelnummer, err) != 0) {
-            A::errorLine(QStringLiteral("Loggen der Daten in die Datenbank fehlgeschlagen!") + kCrLf +
-                         QStringLiteral("Dauer SQL-Speichervorgang: ") + QString::number(t.elapsed() / 1000) +
-                         QStringLiteral("s") + QStringLiteral(" nicht erfolgreich:") + kCrLf + err);
-            st.gAutomatState = PA_ERROR;
+            A::fail(QStringLiteral("Loggen der Daten in die Datenbank fehlgeschlagen!") + kCrLf +
+                    QStringLiteral("Dauer SQL-Speichervorgang: ") + QString::number(t.elapsed() / 1000) +
+                    QStringLiteral("s") + QStringLiteral(" nicht erfolgreich:") + kCrLf + err);
             return;
         }
         QString e;
