@@ -180,7 +180,8 @@ void insertRun(ScopedConnection& c, const RunRow& run, MirrorRows& mirror)
 void insertMeasurement(ScopedConnection& c, const RunRow& run, const QString& name, const QString& value,
                        const QString& unit, MirrorRows& mirror)
 {
-    insertRow(c, QStringLiteral("HWDaten"), {"TNR", "ANR", "TestArt", "IDNR", "Retest", "Messung", "Messwert", "Einheit"},
+    insertRow(c, QStringLiteral("HWDaten"),
+              {"TNR", "ANR", "TestArt", "IDNR", "Retest", "Messung", "Messwert", "Einheit"},
               {run.key, run.order, run.testType, run.serial, run.retest, name, value, unit});
     mirror.measurements.push_back({name, value, unit});
 }

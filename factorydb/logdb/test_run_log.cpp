@@ -80,7 +80,8 @@ int16_t DB_ADO_Save_Logdaten(int16_t mode, WERKSDATEN_STR& rec, QString key, QSt
         return 3;
     const int traceCodes = rec.Trace_Codes < 1 ? 1 : rec.Trace_Codes;
     if (mode == 0 && int(rec.Trace_Code_List.size()) < traceCodes)
-        return log.fail(QStringLiteral("%1 trace codes expected, %2 scanned").arg(traceCodes).arg(rec.Trace_Code_List.size()));
+        return log.fail(
+            QStringLiteral("%1 trace codes expected, %2 scanned").arg(traceCodes).arg(rec.Trace_Code_List.size()));
     ScopedConnection& c = log.connection();
     const QString tnr = c.ident(QStringLiteral("TNR")), idnr = c.ident(QStringLiteral("IDNR"));
     const QString bg = c.ident(QStringLiteral("Baugruppen"));

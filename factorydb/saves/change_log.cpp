@@ -59,14 +59,13 @@ const std::vector<Field<WD>>& werksdatenLogFields()
     static const std::vector<Field<WD>> fields = [] {
         std::vector<Field<WD>> out;
         for (const WerksdatenField& f : werksdatenFields()) {
-            if (f.kind == FieldKind::HexId)
-                out.push_back({f.column, [m = std::get<int32_t WD::*>(f.member)](const WD& r) { return QString::number(r.*m); },
-                               [m = std::get<int32_t WD::*>(f.member)](const WD& r) {
-                                   return QString::number(uint32_t(r.*m), 16).toUpper();
-                               }});
-            else if (f.kind == FieldKind::Baud)
+            if (f.kind == FieldKind::HexId) {
+                const auto m = std::get<int32_t WD::*>(f.member);
+                out.push_back({f.column, [m](const WD& r) { return QString::number(r.*m); },
+                               [m](const WD& r) { return QString::number(uint32_t(r.*m), 16).toUpper(); }});
+            } else if (f.kind == FieldKind::Baud) {
                 out.push_back(baudField(f.column, std::get<int16_t WD::*>(f.member)));
-            else
+            } else {
                 out.push_back(std::visit(
                     [&](auto m) {
                         if constexpr (std::is_same_v<decltype(m), QString WD::*>)
@@ -75,6 +74,7 @@ const std::vector<Field<WD>>& werksdatenLogFields()
                             return numberField(f.column, m);
                     },
                     f.member));
+            }
         }
         return out;
     }();

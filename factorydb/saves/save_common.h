@@ -32,7 +32,8 @@ bool stampAndWrite(const store::StoreSpec& spec, const QString& title, QString& 
 
 // The row of the key: mode 0 updates the columns (UPDATE … SET c = ? … WHERE key = ?), 1
 // inserts the key and the columns, 2 deletes the row. values are the columns' in order.
-store::ExecResult writeKeyedRow(store::ScopedConnection& c, int16_t mode, const QString& table, const QString& keyColumn,
-                                const QVariant& key, const QStringList& columns, const QVariantList& values);
+store::ExecResult writeKeyedRow(store::ScopedConnection& c, int16_t mode, const QString& table,
+                                const QString& keyColumn, const QVariant& key, const QStringList& columns,
+                                const QVariantList& values);
 
 } // namespace kiv::factorydb::saves

@@ -69,10 +69,10 @@ WriteOutcome write(ScopedConnection& c, int16_t mode, const VERKAUFSARTIKEL_STR&
         return {t.error()};
     const QVariant keyValue = textValue(rec.VA_Artikelnummer);
     const QString table = QStringLiteral("Verkaufsartikel"), key = QStringLiteral("VA_Artikelnummer");
-    const ExecResult r =
-        mode == 5 ? writeKeyedRow(c, 0, table, key, keyValue, {QStringLiteral("Klischee_Active"), QStringLiteral("Klischee_Txt")},
-                                  {int(rec.Klischee_Active), textValue(rec.Klischee_Txt)})
-                  : writeKeyedRow(c, mode, table, key, keyValue, columns(), binds);
+    const QStringList stamp = {QStringLiteral("Klischee_Active"), QStringLiteral("Klischee_Txt")};
+    const ExecResult r = mode == 5 ? writeKeyedRow(c, 0, table, key, keyValue, stamp,
+                                                   {int(rec.Klischee_Active), textValue(rec.Klischee_Txt)})
+                                   : writeKeyedRow(c, mode, table, key, keyValue, columns(), binds);
     // an article that is not stored changes no row; the change log still gets the entry
     if (!r.ok)
         return {r.error};

@@ -192,7 +192,8 @@ bool ProduktionAutomatic::s19Checks()
     const QString file = QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QFileInfo fi(file);
     if (file.isEmpty() || !fi.isFile()) {
-        fail(QStringLiteral("Die s19-Datei ") + gVA.Programmcode_Name + QStringLiteral(" kann nicht gefunden werden!"), PA_ABORT);
+        fail(QStringLiteral("Die s19-Datei ") + gVA.Programmcode_Name + QStringLiteral(" kann nicht gefunden werden!"),
+             PA_ABORT);
         return false;
     }
     QString err;

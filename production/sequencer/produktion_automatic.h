@@ -67,6 +67,9 @@ enum ProduktionState : int16_t {
 
 namespace kiv::production {
 
+// The tries of one module exchange of a state.
+inline constexpr int16_t kModuleTries = 1;
+
 class ProduktionAutomatic {
 public:
     using Step = std::function<void(ProduktionAutomatic&)>;

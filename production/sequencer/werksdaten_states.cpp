@@ -24,7 +24,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 using A = ProduktionAutomatic;
-constexpr int16_t kRetries = 1;
 constexpr int16_t RM_RESTART = 3;
 constexpr int32_t kGreen = 49152;
 constexpr int32_t kPurple = 6684825;
@@ -41,15 +40,15 @@ struct ModuleIdentity {
 
 int16_t readIdentity(ModuleIdentity& m, QString& err)
 {
-    int16_t r = read_HCS08_EEPromdaten(8, m.partNumber, 12, kRetries, 1, err);
+    int16_t r = read_HCS08_EEPromdaten(8, m.partNumber, 12, kModuleTries, 1, err);
     int32_t typeAndSerial = 0;
     if (r == 0)
-        r = read_Modul_Value(4, typeAndSerial, QStringLiteral("LONG"), kRetries, 1, err, 0);
+        r = read_Modul_Value(4, typeAndSerial, QStringLiteral("LONG"), kModuleTries, 1, err, 0);
     m.serial = typeAndSerial & 0xFFFFFF;
     if (r == 0)
-        r = read_HCS08_EEPromdaten(52, m.order, 8, kRetries, 1, err);
+        r = read_HCS08_EEPromdaten(52, m.order, 8, kModuleTries, 1, err);
     if (r == 0)
-        r = read_Modul_Value(83, m.blVersion, QStringLiteral("INTEGER"), kRetries, 1, err, 0);
+        r = read_Modul_Value(83, m.blVersion, QStringLiteral("INTEGER"), kModuleTries, 1, err, 0);
     return r;
 }
 

@@ -72,8 +72,8 @@ TEST(WerksdatenFields, EveryMemberOfTheRecordIsStoredOrNamedAsNotStored)
         classified.insert(p);
     const std::vector<const void*> members = memberAddresses(rec);
     EXPECT_EQ(members.size(), classified.size()) << "a member is missing from the table and the list, or named twice";
-    for (const void* p : members)
-        EXPECT_EQ(classified.count(p), 1u) << "member " << (std::find(members.begin(), members.end(), p) - members.begin());
+    for (size_t i = 0; i < members.size(); ++i)
+        EXPECT_EQ(classified.count(members[i]), 1u) << "member " << i << " of the record";
 }
 
 TEST(WerksdatenFields, StartsWithTheKeyAndNamesEachColumnOnce)
@@ -96,7 +96,8 @@ TEST(WerksdatenFields, EachSchemaHasExactlyTheTablesColumns)
             const WerksdatenField& f = werksdatenFields()[i];
             EXPECT_EQ(columns[i].first, QString::fromLatin1(f.column));
             const bool text = std::holds_alternative<QString WD::*>(f.member);
-            EXPECT_EQ(columns[i].second == QLatin1String("TEXT"), text) << f.column << " " << qPrintable(columns[i].second);
+            EXPECT_EQ(columns[i].second == QLatin1String("TEXT"), text)
+                << f.column << " " << qPrintable(columns[i].second);
         }
     }
 }
