@@ -7,7 +7,11 @@
 #include "factorydb/store/open_store.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
+#include "factorydb/werksdaten_fields.h"
 #include "shell/settings/settings.h"
+
+#include <type_traits>
+#include <variant>
 
 using namespace kiv::factorydb::store;
 
@@ -18,58 +22,35 @@ const QString kCheckTitle = QStringLiteral("DB_ADO_Check_Werksdatenbank");
 
 void readRow(const RowReader& f, WERKSDATEN_STR& rec, const QString& partNumber, int16_t skipLogCounts)
 {
-    rec.Teilenummer = f.text(QStringLiteral("Teilenummer"));
-    rec.Zeichnungsnummer = f.text(QStringLiteral("Zeichnungsnummer"));
-    rec.Bezeichnung = f.text(QStringLiteral("Bezeichnung"));
-    rec.HW_Version = f.text(QStringLiteral("HW_Version"));
+    for (const kiv::factorydb::WerksdatenField& field : kiv::factorydb::werksdatenFields()) {
+        const QString column = QString::fromLatin1(field.column);
+        std::visit(
+            [&](auto m) {
+                auto& v = rec.*m;
+                using V = std::decay_t<decltype(v)>;
+                if constexpr (std::is_same_v<V, QString>)
+                    v = field.kind == kiv::factorydb::FieldKind::TestDate
+                            ? kiv::factorydb::store::now().date().toString(QStringLiteral("dd.MM.yy"))
+                            : f.text(column);
+                else if constexpr (std::is_same_v<V, int16_t>)
+                    v = field.kind == kiv::factorydb::FieldKind::Flag ? f.yesNo(column) : f.int16(column);
+                else
+                    v = f.int32(column);
+            },
+            field.member);
+    }
     if (skipLogCounts == 0) {
         int32_t value = 0;
         QString logErr;
         DB_ADO_Read_Logdaten(1, rec, partNumber, value, logErr);
     }
-    rec.Geraetetypnummer = f.int16(QStringLiteral("Geraetetypnummer"));
-    rec.Pruefdatum = kiv::factorydb::store::now().date().toString(QStringLiteral("dd.MM.yy"));
-    rec.Modulname = f.text(QStringLiteral("Modulname"));
-    rec.Baudrate = f.int16(QStringLiteral("Baudrate"));
-    rec.HW_BL_active = f.yesNo(QStringLiteral("HW_BL_active"));
-    rec.Port_nr = f.int16(QStringLiteral("Port_nr"));
-    rec.Bit_nr = f.int16(QStringLiteral("Bit_nr"));
-    rec.Bootloader_ID = f.int32(QStringLiteral("Bootloader_ID"));
-    rec.Bootloader_ID_ext = f.int32(QStringLiteral("Bootloader_ID_ext"));
-    rec.Bootloader_ID_NIBBLE = f.int32(QStringLiteral("Bootloader_ID_NIBBLE"));
-    rec.CAN_HW_Type = f.int32(QStringLiteral("CAN_HW_Type"));
     if (rec.CAN_HW_Type < 0 || rec.CAN_HW_Type > 2)
         rec.CAN_HW_Type = 0;
-    rec.Bootloader_CAN_Bus = f.int16(QStringLiteral("Bootloader_CAN_Bus"));
     if (rec.Bootloader_CAN_Bus < 0 || rec.Bootloader_CAN_Bus > 4)
         rec.Bootloader_CAN_Bus = 0;
-    rec.IO_DEF_Bezeichnung = f.text(QStringLiteral("IO_DEF_Bezeichnung"));
-    rec.PEMicro_Image = f.text(QStringLiteral("PEMicro_Image"));
-    rec.Multiplex_Type = f.text(QStringLiteral("Multiplex_Type"));
-    rec.Sleep_Type = f.text(QStringLiteral("Sleep_Type"));
-    rec.Testprogramm_Stoppen = f.int16(QStringLiteral("Testprogramm_Stoppen"));
-    rec.Flash_Prog_Active = f.yesNo(QStringLiteral("Flash_Prog_Active"));
-    rec.Flash_Prog_Artikelnr = f.text(QStringLiteral("Flash_Prog_Artikelnr"));
-    rec.Change_Date = f.text(QStringLiteral("Change_Date"));
-    rec.Change_Info = f.text(QStringLiteral("Change_Info"));
-    rec.RelMatrix_Adapter = f.text(QStringLiteral("RelMatrix_Adapter"));
-    rec.RelMatrix_CAN_Type = f.text(QStringLiteral("RelMatrix_CAN_Type"));
-    rec.RelMatrix_P_GND = f.text(QStringLiteral("RelMatrix_P_GND"));
-    rec.RelMatrix_P_12V = f.text(QStringLiteral("RelMatrix_P_12V"));
-    rec.RelMatrix_P_24V = f.text(QStringLiteral("RelMatrix_P_24V"));
-    rec.RelMatrix_P_CAN_H = f.text(QStringLiteral("RelMatrix_P_CAN_H"));
-    rec.RelMatrix_P_CAN_L = f.text(QStringLiteral("RelMatrix_P_CAN_L"));
-    rec.RelMatrix_P_CAN_GND = f.text(QStringLiteral("RelMatrix_P_CAN_GND"));
-    rec.RelMatrix_P_HW_BL = f.text(QStringLiteral("RelMatrix_P_HW_BL"));
-    rec.RelMatrix_P_HW_BL_GND = f.yesNo(QStringLiteral("RelMatrix_P_HW_BL_GND"));
-    rec.Trace_Codes = f.int16(QStringLiteral("Trace_Codes"));
     // a negative count gives the one element 0, as the sticker list does
     rec.Trace_Code_List.assign(size_t(rec.Trace_Codes < 0 ? 0 : rec.Trace_Codes) + 1, 0);
     rec.Trace_Code_Index = 0;
-    rec.Label_Typ = f.text(QStringLiteral("Label_Typ"));
-    rec.Label_Anzahl = f.text(QStringLiteral("Label_Anzahl"));
-    rec.Execute_Special_Routine = f.yesNo(QStringLiteral("Execute_Special_Routine"));
-    rec.Special_Routine_Link = f.text(QStringLiteral("Special_Routine_Link"));
     rec.BL_Version = 0;
     rec.SW_Version.clear();
     rec.Library_Version = 0;

@@ -1,11 +1,8 @@
 #include "factorydb/factorydb_globals.h"
 #include "factorydb/logdb/run_log.h"
 #include "factorydb/logdb/run_log_writers.h"
-#include "factorydb/logdb/week_code.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/station_info.h"
-#include "factorydb/store/store_reports.h"
-#include "shell/helpers/file_helpers.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 
@@ -94,29 +91,18 @@ void Fill_SWDaten_Verkaufsartikel(const VERKAUFSARTIKEL_STR& rec)
 
 int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, QString key, QString& errText)
 {
-    const QString oldPath = oldLogFilePath(key);
-    rec.Old_Log_Exists = File_Exists(oldPath) ? 1 : 0;
+    RunLogWrite log(kTitle, key, errText);
+    rec.Old_Log_Exists = log.oldFileExists() ? 1 : 0;
     rec.Old_Log_DB = 0;
-    const LogStores stores = chooseLogStores();
-    if (!stores.centralExists)
+    if (!log.open())
         return 3;
-    if (!stores.error.isEmpty()) {
-        reportCaught(kTitle, stores.error, &errText);
-        return 3;
-    }
-    ScopedConnection c(stores.log);
-    if (!c.isOpen()) {
-        reportCaught(kTitle, c.error(), &errText);
-        return 3;
-    }
     if (mode != 0)
         return 3;
     const int stickers = rec.KIV_Codes < 0 ? 0 : rec.KIV_Codes;
-    if (int(rec.KIV_Code_List.size()) < stickers + 1) {
-        reportCaught(kTitle, QStringLiteral("%1 stickers expected, %2 scanned").arg(stickers).arg(int(rec.KIV_Code_List.size()) - 1),
-                     &errText);
-        return 3;
-    }
+    if (int(rec.KIV_Code_List.size()) < stickers + 1)
+        return log.fail(
+            QStringLiteral("%1 stickers expected, %2 scanned").arg(stickers).arg(int(rec.KIV_Code_List.size()) - 1));
+    ScopedConnection& c = log.connection();
     const QString tnr = c.ident(QStringLiteral("TNR")), idnr = c.ident(QStringLiteral("IDNR"));
     const QString anr = c.ident(QStringLiteral("ANR")), bg = c.ident(QStringLiteral("Baugruppen"));
     const QString art = QStringLiteral("Programmieren");
@@ -124,7 +110,7 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
     MirrorRows mirror;
     bool toOldFile = false;
     VERKAUFSARTIKEL_STR work = rec;
-    const std::optional<RunFailure> failed = runInTransaction(c, [&] {
+    const int16_t ran = log.run([&] {
         mirror = MirrorRows{};
         work = rec;
         toOldFile = false;
@@ -148,62 +134,30 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
                                            .arg(c.ident(QStringLiteral("Retest")), bg, tnr, anr, idnr, c.ident(QStringLiteral("TestArt"))),
                                     {key, order.ANR, work.Modul_Seriennummer, art});
         work.Prog_Count_Before = runs.empty() ? 0 : fieldInt32(runs.values.back()[0], QStringLiteral("Retest")) + 1;
-        const QVariantList values = {key, order.ANR, art, work.Modul_Seriennummer, -98, work.Prog_Count_Before,
-                                     order.MENG, c.dateValue(t), productionWeekCode(t.date()), work.Modul_HW_Version,
-                                     QString::fromLatin1(kProgramVersion), work.Run_Seconds, QStringLiteral("KIV_Tevarin"),
-                                     0, work.Editor, QString(QLatin1String(""))};
-        insertRow(c, QStringLiteral("Baugruppen"),
-                  {"TNR", "ANR", "TestArt", "IDNR", "TraceID", "Retest", "Stueck", "Pruefdatum", "KWCode", "HWVersion",
-                   "ProgVersion", "TestTime", "TestSystem", "UUTsTest", "Operator", "Info"},
-                  values);
-        mirror.run = values;
-        mirror.run[7] = t;
-        for (int k = 1; k <= stickers; ++k) {
-            const QString messung = QStringLiteral("KIV_TNR_ID_") + num(k);
-            const QString wert = work.KIV_Code_List[size_t(k)].Scan;
-            insertRow(c, QStringLiteral("HWDaten"),
-                      {"TNR", "ANR", "TestArt", "IDNR", "Retest", "Messung", "Messwert", "Einheit"},
-                      {key, order.ANR, art, work.Modul_Seriennummer, work.Prog_Count_Before, messung, wert,
-                       QStringLiteral("TNR-ID")});
-            mirror.measurements.push_back({messung, wert, QStringLiteral("TNR-ID")});
-        }
+        const RunRow run{key, order.ANR, art, work.Modul_Seriennummer, -98, work.Prog_Count_Before,
+                         order.MENG, t, work.Modul_HW_Version, work.Run_Seconds, work.Editor};
+        insertRun(c, run, mirror);
+        for (int k = 1; k <= stickers; ++k)
+            insertMeasurement(c, run, QStringLiteral("KIV_TNR_ID_") + num(k), work.KIV_Code_List[size_t(k)].Scan,
+                              QStringLiteral("TNR-ID"), mirror);
     });
-    if (failed) {
-        reportCaught(kTitle, failed->description, &errText);
+    if (ran != 0)
         return 3;
-    }
     if (toOldFile) {
         bool ok = false;
         const int32_t id = int32_t(work.Bootloader_ID.trimmed().toUInt(&ok, 16));
-        if (!ok) {
-            reportCaught(kTitle, QStringLiteral("Bootloader_ID is no hexadecimal number: ") + work.Bootloader_ID, &errText);
-            return 3;
-        }
-        ScopedConnection old(StoreSpec::fromSetting(QStringLiteral("sqlite:") + oldPath));
-        if (!old.isOpen()) {
-            reportCaught(kTitle, old.error(), &errText);
-            return 3;
-        }
+        if (!ok)
+            return log.fail(QStringLiteral("Bootloader_ID is no hexadecimal number: ") + work.Bootloader_ID);
         VERKAUFSARTIKEL_STR oldWork = work;
-        const std::optional<RunFailure> f = runInTransaction(old, [&] {
+        const int16_t written = log.writeOldFile([&](ScopedConnection& old) {
             oldWork = work;
             writeOldFile(old, oldWork, id);
         });
-        if (f) {
-            reportCaught(kTitle, f->description, &errText);
+        if (written != 0)
             return 3;
-        }
         rec = oldWork;
         return 0;
     }
     rec = work;
-    // the mirror copy belongs to the run: without it the run is not logged (its store rows stay)
-    if (stores.mirror) {
-        const QString e = writeMirror(*stores.mirror, mirror);
-        if (!e.isEmpty()) {
-            reportCaught(kTitle, QStringLiteral("Spiegel-Datenbank nicht geschrieben: ") + e, &errText);
-            return 3;
-        }
-    }
-    return 0;
+    return log.finish(mirror);
 }

@@ -2,7 +2,10 @@
 
 #include "can/can_baud_table.h"
 #include "factorydb/factorydb_globals.h"
+#include "factorydb/logdb/week_code.h"
 #include "factorydb/store/field_values.h"
+#include "factorydb/store/store_reports.h"
+#include "shell/helpers/file_helpers.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 
@@ -158,6 +161,80 @@ QString writeMirror(const StoreSpec& spec, const MirrorRows& rows)
                      {rows.renumber->to, rows.renumber->key, rows.renumber->from});
     });
     return f ? f->description : QString();
+}
+
+void insertRun(ScopedConnection& c, const RunRow& run, MirrorRows& mirror)
+{
+    const QVariantList values = {run.key, run.order, run.testType, run.serial, run.traceId, run.retest, run.pieces,
+                                 c.dateValue(run.time), productionWeekCode(run.time.date()), run.hwVersion,
+                                 QString::fromLatin1(kProgramVersion), run.testTime, QStringLiteral("KIV_Tevarin"), 0,
+                                 run.operatorName, QString(QLatin1String(""))};
+    insertRow(c, QStringLiteral("Baugruppen"),
+              {"TNR", "ANR", "TestArt", "IDNR", "TraceID", "Retest", "Stueck", "Pruefdatum", "KWCode", "HWVersion",
+               "ProgVersion", "TestTime", "TestSystem", "UUTsTest", "Operator", "Info"},
+              values);
+    mirror.run = values;
+    mirror.run[7] = run.time;
+}
+
+void insertMeasurement(ScopedConnection& c, const RunRow& run, const QString& name, const QString& value,
+                       const QString& unit, MirrorRows& mirror)
+{
+    insertRow(c, QStringLiteral("HWDaten"),
+              {"TNR", "ANR", "TestArt", "IDNR", "Retest", "Messung", "Messwert", "Einheit"},
+              {run.key, run.order, run.testType, run.serial, run.retest, name, value, unit});
+    mirror.measurements.push_back({name, value, unit});
+}
+
+RunLogWrite::RunLogWrite(const QString& title, const QString& key, QString& errText)
+    : m_title(title), m_errText(&errText), m_oldPath(oldLogFilePath(key)), m_oldFileExists(File_Exists(m_oldPath))
+{
+}
+
+bool RunLogWrite::open()
+{
+    m_stores = chooseLogStores();
+    if (!m_stores.centralExists)
+        return false;
+    if (!m_stores.error.isEmpty()) {
+        fail(m_stores.error);
+        return false;
+    }
+    m_connection = std::make_unique<ScopedConnection>(m_stores.log);
+    if (!m_connection->isOpen()) {
+        fail(m_connection->error());
+        return false;
+    }
+    return true;
+}
+
+int16_t RunLogWrite::fail(const QString& description)
+{
+    reportCaught(m_title, description, m_errText);
+    return 3;
+}
+
+int16_t RunLogWrite::run(const std::function<void()>& work)
+{
+    const std::optional<RunFailure> failed = runInTransaction(*m_connection, work);
+    return failed ? fail(failed->description) : 0;
+}
+
+int16_t RunLogWrite::writeOldFile(const std::function<void(ScopedConnection&)>& work)
+{
+    ScopedConnection old(StoreSpec::fromSetting(QStringLiteral("sqlite:") + m_oldPath));
+    if (!old.isOpen())
+        return fail(old.error());
+    const std::optional<RunFailure> failed = runInTransaction(old, [&] { work(old); });
+    return failed ? fail(failed->description) : 0;
+}
+
+int16_t RunLogWrite::finish(const MirrorRows& rows)
+{
+    if (!m_stores.mirror)
+        return 0;
+    const QString e = writeMirror(*m_stores.mirror, rows);
+    return e.isEmpty() ? 0 : fail(QStringLiteral("Spiegel-Datenbank nicht geschrieben: ") + e);
 }
 
 QString baudName(int16_t baud)

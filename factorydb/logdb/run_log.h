@@ -10,6 +10,7 @@
 #include <QString>
 #include <QVariant>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -68,6 +69,50 @@ QString writeMirror(const store::StoreSpec& spec, const MirrorRows& rows);
 
 // A new upper-case identifier without braces (36 characters).
 QString newMirrorId();
+
+// A run's Baugruppen row; TNR, ANR, TestArt, IDNR and Retest also key its HWDaten rows.
+struct RunRow {
+    QString key, order, testType;
+    QVariant serial, traceId, retest, pieces;
+    QDateTime time;
+    QVariant hwVersion, testTime, operatorName;
+};
+
+// The run's Baugruppen row (with its week code, the program's version and name) and its
+// mirror copy.
+void insertRun(store::ScopedConnection& c, const RunRow& run, MirrorRows& mirror);
+// One HWDaten row of the run and its mirror copy.
+void insertMeasurement(store::ScopedConnection& c, const RunRow& run, const QString& name, const QString& value,
+                       const QString& unit, MirrorRows& mirror);
+
+// One run written by a run writer: the key's old per-part file, the log store it chooses and
+// opens, and every failure reported under the writer's title into errText.
+class RunLogWrite {
+public:
+    RunLogWrite(const QString& title, const QString& key, QString& errText);
+    bool oldFileExists() const { return m_oldFileExists; }
+    // Chooses and opens the log store; false when it cannot (a missing central store is not
+    // reported).
+    bool open();
+    store::ScopedConnection& connection() { return *m_connection; }
+    // Reports the failure; 3.
+    int16_t fail(const QString& description);
+    // The run in one transaction (runInTransaction); 0, else 3 after the report.
+    int16_t run(const std::function<void()>& work);
+    // The work in one transaction on the old per-part file; 0, else 3 after the report.
+    int16_t writeOldFile(const std::function<void(store::ScopedConnection&)>& work);
+    // The mirror rows, when a mirror is written; 0, else 3 after the report. The mirror copy
+    // belongs to the run: without it the run is not logged (its store rows stay).
+    int16_t finish(const MirrorRows& rows);
+
+private:
+    QString m_title;
+    QString* m_errText;
+    QString m_oldPath;
+    bool m_oldFileExists = false;
+    LogStores m_stores;
+    std::unique_ptr<store::ScopedConnection> m_connection;
+};
 
 // The display name of a module baud number ("125k" when not in the table).
 QString baudName(int16_t baud);

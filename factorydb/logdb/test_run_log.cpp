@@ -4,9 +4,6 @@
 #include "factorydb/logdb/week_code.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/station_info.h"
-#include "factorydb/store/store_reports.h"
-#include "shell/helpers/file_helpers.h"
-#include "shell/shell_globals.h"
 
 using namespace kiv::factorydb::store;
 using namespace kiv::factorydb::logdb;
@@ -74,35 +71,24 @@ void Fill_SWDaten_Werksdaten(const WERKSDATEN_STR& rec)
 
 int16_t DB_ADO_Save_Logdaten(int16_t mode, WERKSDATEN_STR& rec, QString key, QString& errText)
 {
-    const QString oldPath = oldLogFilePath(key);
-    rec.Logdaten_Alt_Existiert = File_Exists(oldPath) ? 1 : 0;
+    RunLogWrite log(kTitle, key, errText);
+    rec.Logdaten_Alt_Existiert = log.oldFileExists() ? 1 : 0;
     rec.Logdaten_Alt_Benutzt = 0;
-    const LogStores stores = chooseLogStores();
-    if (!stores.centralExists)
+    if (!log.open())
         return 3;
-    if (!stores.error.isEmpty()) {
-        reportCaught(kTitle, stores.error, &errText);
-        return 3;
-    }
-    ScopedConnection c(stores.log);
-    if (!c.isOpen()) {
-        reportCaught(kTitle, c.error(), &errText);
-        return 3;
-    }
     if (mode != 0 && mode != 1)
         return 3;
     const int traceCodes = rec.Trace_Codes < 1 ? 1 : rec.Trace_Codes;
-    if (mode == 0 && int(rec.Trace_Code_List.size()) < traceCodes) {
-        reportCaught(kTitle, QStringLiteral("%1 trace codes expected, %2 scanned").arg(traceCodes).arg(rec.Trace_Code_List.size()),
-                     &errText);
-        return 3;
-    }
+    if (mode == 0 && int(rec.Trace_Code_List.size()) < traceCodes)
+        return log.fail(
+            QStringLiteral("%1 trace codes expected, %2 scanned").arg(traceCodes).arg(rec.Trace_Code_List.size()));
+    ScopedConnection& c = log.connection();
     const QString tnr = c.ident(QStringLiteral("TNR")), idnr = c.ident(QStringLiteral("IDNR"));
     const QString bg = c.ident(QStringLiteral("Baugruppen"));
     MirrorRows mirror;
     bool toOldFile = false;
     int16_t retest = rec.Retest;
-    const std::optional<RunFailure> failed = runInTransaction(c, [&] {
+    const int16_t ran = log.run([&] {
         mirror = MirrorRows{};
         toOldFile = false;
         if (mode == 1) {
@@ -134,54 +120,20 @@ int16_t DB_ADO_Save_Logdaten(int16_t mode, WERKSDATEN_STR& rec, QString key, QSt
                 mustExec(c, QStringLiteral("UPDATE %1 SET %2 = ? WHERE %3 = ? AND %4 = ?").arg(bg, c.ident(QStringLiteral("ANR")), tnr, idnr),
                          {rec.Fertigungsauftrag, key, rec.Seriennummer});
         }
-        const QString week = productionWeekCode(t.date());
-        const QVariantList values = {key, rec.Fertigungsauftrag, QStringLiteral("Manuell"), rec.Seriennummer,
-                                     rec.Trace_Code_List[0], retest, rec.Stueck, c.dateValue(t), week, rec.HW_Version,
-                                     QString::fromLatin1(kProgramVersion), rec.TestTime, QStringLiteral("KIV_Tevarin"), 0,
-                                     rec.Operator, QString(QLatin1String(""))};
-        insertRow(c, QStringLiteral("Baugruppen"),
-                  {"TNR", "ANR", "TestArt", "IDNR", "TraceID", "Retest", "Stueck", "Pruefdatum", "KWCode", "HWVersion",
-                   "ProgVersion", "TestTime", "TestSystem", "UUTsTest", "Operator", "Info"},
-                  values);
-        mirror.run = values;
-        mirror.run[7] = t;
-        for (int k = 1; k < rec.Trace_Codes; ++k) {
-            const QString messung = QStringLiteral("TraceID_") + num(k);
-            const QString wert = num(rec.Trace_Code_List[size_t(k)]);
-            insertRow(c, QStringLiteral("HWDaten"),
-                      {"TNR", "ANR", "TestArt", "IDNR", "Retest", "Messung", "Messwert", "Einheit"},
-                      {key, rec.Fertigungsauftrag, QStringLiteral("Manuell"), rec.Seriennummer, retest, messung, wert,
-                       QStringLiteral("TraceCode")});
-            mirror.measurements.push_back({messung, wert, QStringLiteral("TraceCode")});
-        }
+        const RunRow run{key, rec.Fertigungsauftrag, QStringLiteral("Manuell"), rec.Seriennummer,
+                         rec.Trace_Code_List[0], retest, rec.Stueck, t, rec.HW_Version, rec.TestTime, rec.Operator};
+        insertRun(c, run, mirror);
+        for (int k = 1; k < rec.Trace_Codes; ++k)
+            insertMeasurement(c, run, QStringLiteral("TraceID_") + num(k), num(rec.Trace_Code_List[size_t(k)]),
+                              QStringLiteral("TraceCode"), mirror);
     });
-    if (failed) {
-        reportCaught(kTitle, failed->description, &errText);
+    if (ran != 0)
         return 3;
-    }
     if (toOldFile) {
         rec.Logdaten_Alt_Benutzt = 1;
-        ScopedConnection old(StoreSpec::fromSetting(QStringLiteral("sqlite:") + oldPath));
-        if (!old.isOpen()) {
-            reportCaught(kTitle, old.error(), &errText);
-            return 3;
-        }
-        const std::optional<RunFailure> f = runInTransaction(old, [&] { writeOldFile(old, rec); });
-        if (f) {
-            reportCaught(kTitle, f->description, &errText);
-            return 3;
-        }
-        return 0;
+        return log.writeOldFile([&](ScopedConnection& old) { writeOldFile(old, rec); });
     }
     if (mode == 0)
         rec.Retest = retest;
-    // the mirror copy belongs to the run: without it the run is not logged (its store rows stay)
-    if (stores.mirror) {
-        const QString e = writeMirror(*stores.mirror, mirror);
-        if (!e.isEmpty()) {
-            reportCaught(kTitle, QStringLiteral("Spiegel-Datenbank nicht geschrieben: ") + e, &errText);
-            return 3;
-        }
-    }
-    return 0;
+    return log.finish(mirror);
 }

@@ -1,6 +1,7 @@
 #include "factorydb/saves/change_log.h"
 
 #include "factorydb/logdb/run_log.h"
+#include "factorydb/werksdaten_fields.h"
 #include "platform/codepage/codepage.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
@@ -11,6 +12,8 @@
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
+#include <type_traits>
+#include <variant>
 #include <unistd.h>
 #include <vector>
 
@@ -50,53 +53,32 @@ Field<R> baudField(const char* name, int16_t R::*m)
 using WD = WERKSDATEN_STR;
 using VA = VERKAUFSARTIKEL_STR;
 
-// Teilenummer, then the 39 columns of the save in their order.
-const std::vector<Field<WD>>& werksdatenFields()
+// The stored fields of the factory-data record in the order of the table.
+const std::vector<Field<WD>>& werksdatenLogFields()
 {
-    static const std::vector<Field<WD>> f = {
-        textField("Teilenummer", &WD::Teilenummer),
-        textField("Zeichnungsnummer", &WD::Zeichnungsnummer),
-        textField("Bezeichnung", &WD::Bezeichnung),
-        textField("HW_Version", &WD::HW_Version),
-        numberField("Geraetetypnummer", &WD::Geraetetypnummer),
-        textField("Pruefdatum", &WD::Pruefdatum),
-        textField("Modulname", &WD::Modulname),
-        baudField("Baudrate", &WD::Baudrate),
-        numberField("Port_nr", &WD::Port_nr),
-        numberField("Bit_nr", &WD::Bit_nr),
-        numberField("HW_BL_active", &WD::HW_BL_active),
-        {"Bootloader_ID", [](const WD& r) { return QString::number(r.Bootloader_ID); },
-         [](const WD& r) { return QString::number(uint32_t(r.Bootloader_ID), 16).toUpper(); }},
-        numberField("Bootloader_ID_ext", &WD::Bootloader_ID_ext),
-        numberField("Bootloader_ID_NIBBLE", &WD::Bootloader_ID_NIBBLE),
-        numberField("CAN_HW_Type", &WD::CAN_HW_Type),
-        numberField("Bootloader_CAN_Bus", &WD::Bootloader_CAN_Bus),
-        textField("IO_DEF_Bezeichnung", &WD::IO_DEF_Bezeichnung),
-        textField("PEMicro_Image", &WD::PEMicro_Image),
-        textField("Multiplex_Type", &WD::Multiplex_Type),
-        textField("Sleep_Type", &WD::Sleep_Type),
-        numberField("Testprogramm_Stoppen", &WD::Testprogramm_Stoppen),
-        numberField("Flash_Prog_Active", &WD::Flash_Prog_Active),
-        textField("Flash_Prog_Artikelnr", &WD::Flash_Prog_Artikelnr),
-        textField("Change_Date", &WD::Change_Date),
-        textField("Change_Info", &WD::Change_Info),
-        textField("RelMatrix_Adapter", &WD::RelMatrix_Adapter),
-        textField("RelMatrix_CAN_Type", &WD::RelMatrix_CAN_Type),
-        textField("RelMatrix_P_GND", &WD::RelMatrix_P_GND),
-        textField("RelMatrix_P_12V", &WD::RelMatrix_P_12V),
-        textField("RelMatrix_P_24V", &WD::RelMatrix_P_24V),
-        textField("RelMatrix_P_CAN_H", &WD::RelMatrix_P_CAN_H),
-        textField("RelMatrix_P_CAN_L", &WD::RelMatrix_P_CAN_L),
-        textField("RelMatrix_P_CAN_GND", &WD::RelMatrix_P_CAN_GND),
-        textField("RelMatrix_P_HW_BL", &WD::RelMatrix_P_HW_BL),
-        numberField("RelMatrix_P_HW_BL_GND", &WD::RelMatrix_P_HW_BL_GND),
-        numberField("Trace_Codes", &WD::Trace_Codes),
-        textField("Label_Typ", &WD::Label_Typ),
-        textField("Label_Anzahl", &WD::Label_Anzahl),
-        numberField("Execute_Special_Routine", &WD::Execute_Special_Routine),
-        textField("Special_Routine_Link", &WD::Special_Routine_Link),
-    };
-    return f;
+    static const std::vector<Field<WD>> fields = [] {
+        std::vector<Field<WD>> out;
+        for (const WerksdatenField& f : werksdatenFields()) {
+            if (f.kind == FieldKind::HexId) {
+                const auto m = std::get<int32_t WD::*>(f.member);
+                out.push_back({f.column, [m](const WD& r) { return QString::number(r.*m); },
+                               [m](const WD& r) { return QString::number(uint32_t(r.*m), 16).toUpper(); }});
+            } else if (f.kind == FieldKind::Baud) {
+                out.push_back(baudField(f.column, std::get<int16_t WD::*>(f.member)));
+            } else {
+                out.push_back(std::visit(
+                    [&](auto m) {
+                        if constexpr (std::is_same_v<decltype(m), QString WD::*>)
+                            return textField(f.column, m);
+                        else
+                            return numberField(f.column, m);
+                    },
+                    f.member));
+            }
+        }
+        return out;
+    }();
+    return fields;
 }
 
 // The 32 logged article fields; the insert leaves out Programmcode_Backup, the update
@@ -195,9 +177,9 @@ QString werksdatenChangeHeader(int16_t mode, const WERKSDATEN_STR& rec, const WE
 QString werksdatenChangeBody(int16_t mode, const WERKSDATEN_STR& rec, const WERKSDATEN_STR& old)
 {
     switch (mode) {
-    case 1: return insertBody(werksdatenFields(), rec, "") + kCrLf;
+    case 1: return insertBody(werksdatenLogFields(), rec, "") + kCrLf;
     case 2: return QStringLiteral("OK") + kCrLf;
-    default: return updateBody(werksdatenFields(), rec, old, "Teilenummer");
+    default: return updateBody(werksdatenLogFields(), rec, old, "Teilenummer");
     }
 }
 

@@ -3,8 +3,6 @@
 #include "factorydb/saves/change_log.h"
 #include "factorydb/saves/save_common.h"
 #include "factorydb/store/field_values.h"
-#include "factorydb/store/open_store.h"
-#include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
 #include "factorydb/verkaufsartikel_read.h"
 #include "shell/settings/settings.h"
@@ -57,10 +55,6 @@ QVariantList values(const VERKAUFSARTIKEL_STR& r)
             int(r.Klischee_Active), textValue(r.Klischee_Txt)};
 }
 
-struct WriteOutcome {
-    QString error;
-};
-
 WriteOutcome write(ScopedConnection& c, int16_t mode, const VERKAUFSARTIKEL_STR& rec)
 {
     QVariantList binds;
@@ -73,32 +67,12 @@ WriteOutcome write(ScopedConnection& c, int16_t mode, const VERKAUFSARTIKEL_STR&
     Transaction t(c);
     if (!t.isActive())
         return {t.error()};
-    const QString table = c.ident(QStringLiteral("Verkaufsartikel"));
-    const QString key = c.ident(QStringLiteral("VA_Artikelnummer"));
     const QVariant keyValue = textValue(rec.VA_Artikelnummer);
-    ExecResult r;
-    if (mode == 0) {
-        QStringList sets;
-        for (const QString& col : columns())
-            sets << c.ident(col) + QStringLiteral(" = ?");
-        r = c.exec(QStringLiteral("UPDATE %1 SET %2 WHERE %3 = ?").arg(table, sets.join(QStringLiteral(", ")), key),
-                   binds << keyValue);
-    } else if (mode == 1) {
-        QStringList cols{key}, marks{QStringLiteral("?")};
-        for (const QString& col : columns()) {
-            cols << c.ident(col);
-            marks << QStringLiteral("?");
-        }
-        r = c.exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                       .arg(table, cols.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                   QVariantList{keyValue} + binds);
-    } else if (mode == 2) {
-        r = c.exec(QStringLiteral("DELETE FROM %1 WHERE %2 = ?").arg(table, key), {keyValue});
-    } else {
-        r = c.exec(QStringLiteral("UPDATE %1 SET %2 = ?, %3 = ? WHERE %4 = ?")
-                       .arg(table, c.ident(QStringLiteral("Klischee_Active")), c.ident(QStringLiteral("Klischee_Txt")), key),
-                   {int(rec.Klischee_Active), textValue(rec.Klischee_Txt), keyValue});
-    }
+    const QString table = QStringLiteral("Verkaufsartikel"), key = QStringLiteral("VA_Artikelnummer");
+    const QStringList stamp = {QStringLiteral("Klischee_Active"), QStringLiteral("Klischee_Txt")};
+    const ExecResult r = mode == 5 ? writeKeyedRow(c, 0, table, key, keyValue, stamp,
+                                                   {int(rec.Klischee_Active), textValue(rec.Klischee_Txt)})
+                                   : writeKeyedRow(c, mode, table, key, keyValue, columns(), binds);
     // an article that is not stored changes no row; the change log still gets the entry
     if (!r.ok)
         return {r.error};
@@ -120,26 +94,11 @@ int16_t DB_ADO_Produktion_Save_Verkaufsartikel(int16_t mode, VERKAUFSARTIKEL_STR
         QString readErr;
         oldRead = DB_ADO_Produktion_Read_Verkaufsartikel(1, old, rec.VA_Artikelnummer, readErr) == 0;
     }
-    if (mode != 5 && oldRead) {
-        QString why;
-        if (!backupBeforeSave(spec, why)) {
-            reportCaught(kTitle, why, &errText);
-            return 3;
-        }
-    }
-    {
-        const auto open = openCheckedStore(spec, &errText);
-        if (!open)
-            return 3;
-        ScopedConnection& c = *open;
-        rec.Change_Date = changeDateText();
-        rec.Change_Info = station().stationText();
-        const WriteOutcome w = write(c, mode, rec);
-        if (!w.error.isEmpty()) {
-            reportCaught(kTitle, w.error, &errText);
-            return 3;
-        }
-    }
+    if (mode != 5 && oldRead && !backupBeforeSave(spec, kTitle, errText))
+        return 3;
+    if (!stampAndWrite(spec, kTitle, rec.Change_Date, rec.Change_Info, errText,
+                       [&](ScopedConnection& c) { return write(c, mode, rec); }))
+        return 3;
     // the change log's status is the save's: 4 without its folder, 3 when the entry could
     // not be appended (the row is written in both cases)
     QString logErr;

@@ -97,6 +97,11 @@ void ProduktionAutomatic::line(const QString& text, int32_t colour, bool bold, i
 }
 void ProduktionAutomatic::errorLine(const QString& text) { line(text, 255, true, 9); }
 void ProduktionAutomatic::promptLine(const QString& text) { line(text, 255, true, 12); }
+void ProduktionAutomatic::fail(const QString& text, int16_t next, void (*show)(const QString&))
+{
+    show(text);
+    st().gAutomatState = next;
+}
 void ProduktionAutomatic::noteLine(const QString& text) { line(text, 0, true, 9); }
 void ProduktionAutomatic::bigNoteLine(const QString& text) { line(text, 0, true, 12); }
 void ProduktionAutomatic::infoLine(const QString& text) { line(text, 0, false, 9); }
@@ -135,13 +140,33 @@ void ProduktionAutomatic::dispatch(int16_t state)
 {
     switch (state) {
     case PA_START: stateStart(); return;
-    case 2: case 3: case 4: case 5: case 6: stateSearchVa(state); return;
-    case 10: case 11: case 12: stateRescanDownload(state); return;
-    case 15: case 16: stateRescanFinish(state); return;
-    case 20: case 21: case 22: case 23: stateSearchFa(state); return;
+    case PA_SCAN_VA_START:
+    case PA_SCAN_VA_START_FA_DATA:
+    case PA_SCAN_VA_START_VA_DATA:
+    case PA_SCAN_VA_START_FAVA_DATA:
+    case PA_SCAN_VA_START_LAST_VA_DATA: stateSearchVa(state); return;
+    case PA_RESCAN_VA_DOWNLOAD:
+    case PA_RESCAN_VA_DOWNLOAD_VA_DATA:
+    case PA_RESCAN_VA_DOWNLOAD_FAVA_DATA: stateRescanDownload(state); return;
+    case PA_RESCAN_VA_FINISH:
+    case PA_RESCAN_VA_FINISH_VA_DATA: stateRescanFinish(state); return;
+    case PA_SCAN_FA_START:
+    case PA_SCAN_FA_START_DEFAULT_DATA:
+    case PA_SCAN_FA_START_FA_DATA:
+    case PA_SCAN_FA_START_VA_DATA: stateSearchFa(state); return;
     case PA_USER_STOP: stateStop(); return;
-    case PA_END: case PA_ERROR: case PA_ABORT: stateEnd(state); return;
-    case 30: case 31: case 32: case 40: case 50: case 51: case 60: case 61: case 71: {
+    case PA_END:
+    case PA_ERROR:
+    case PA_ABORT: stateEnd(state); return;
+    case PA_WERKSDATEN_WRITE:
+    case PA_WERKSDATEN_COMPARE:
+    case PA_WERKSDATEN_FINISH:
+    case PA_WERKSDATEN_CHECK:
+    case PA_DOWNLOAD_START:
+    case PA_DOWNLOAD_WAIT:
+    case PA_DOWNLOAD_RESTART:
+    case PA_VERIFY:
+    case PA_LOG: {
         const auto it = m_steps.find(state);
         if (it != m_steps.end()) {
             it->second(*this);
@@ -167,8 +192,8 @@ bool ProduktionAutomatic::s19Checks()
     const QString file = QString(stored).replace(QLatin1Char('\\'), QLatin1Char('/'));
     const QFileInfo fi(file);
     if (file.isEmpty() || !fi.isFile()) {
-        errorLine(QStringLiteral("Die s19-Datei ") + gVA.Programmcode_Name + QStringLiteral(" kann nicht gefunden werden!"));
-        st().gAutomatState = PA_ABORT;
+        fail(QStringLiteral("Die s19-Datei ") + gVA.Programmcode_Name + QStringLiteral(" kann nicht gefunden werden!"),
+             PA_ABORT);
         return false;
     }
     QString err;
@@ -195,8 +220,7 @@ bool ProduktionAutomatic::s19Checks()
         }
     }
     if (status != 0) {
-        errorLine(QStringLiteral("Fehler in s19-Datei / S0 Check: ") + err);
-        st().gAutomatState = PA_ABORT;
+        fail(QStringLiteral("Fehler in s19-Datei / S0 Check: ") + err, PA_ABORT);
         return false;
     }
     if (!note.isEmpty())
@@ -204,17 +228,15 @@ bool ProduktionAutomatic::s19Checks()
     const QDateTime fileTime = fi.lastModified();
     const QString storedText = gVA.Programmcode_DateTime.trimmed();
     if (storedText.isEmpty() || !fileTime.isValid()) {
-        errorLine(QStringLiteral("Im Änderungsdatum der s19-Datei steht nichts (Datenbankeintrag oder Datei)!"));
-        st().gAutomatState = PA_ABORT;
+        fail(QStringLiteral("Im Änderungsdatum der s19-Datei steht nichts (Datenbankeintrag oder Datei)!"), PA_ABORT);
         return false;
     }
     const auto storedTime = storedFileTime(storedText);
     if (!storedTime || Compare_File_Date(*storedTime, fileTime) != 0) {
         errorLine(QStringLiteral("Das Änderungsdatum der s19-Datei ") + gVA.Programmcode_Name +
                   QStringLiteral(" unterscheidet sich!"));
-        errorLine(QStringLiteral("DB: ") + storedText + QStringLiteral(" <=> File: ") +
-                  fileTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")));
-        st().gAutomatState = PA_ABORT;
+        fail(QStringLiteral("DB: ") + storedText + QStringLiteral(" <=> File: ") +
+             fileTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss")), PA_ABORT);
         return false;
     }
     return true;
@@ -231,8 +253,7 @@ void ProduktionAutomatic::stateStart()
 
     [&] {
         if (gCanChannelOpen[0] == 0) {
-            errorLine(QStringLiteral("Die CAN-Schnittstelle ist nicht initialisiert!"));
-            s.gAutomatState = PA_ABORT;
+            fail(QStringLiteral("Die CAN-Schnittstelle ist nicht initialisiert!"), PA_ABORT);
             return;
         }
         if (s.gScannerActive == 1 && s.gScanStep != 5) {
@@ -270,9 +291,8 @@ void ProduktionAutomatic::stateStart()
         if (va && gVA.Programm_Disable == 0 && !s19Checks())
             return;
         if (gProductionProgBoxActive == 1 && (gFA.RelMatrix_Adapter.isEmpty() || gFA.RelMatrix_CAN_Type.isEmpty())) {
-            errorLine(QStringLiteral("Keine Daten für Programmierbox vorhanden! Falls neuer Adapter vorhanden bitte an "
-                                     "YV wenden."));
-            s.gAutomatState = PA_ABORT;
+            fail(QStringLiteral("Keine Daten für Programmierbox vorhanden! Falls neuer Adapter vorhanden bitte an "
+                                "YV wenden."), PA_ABORT);
             return;
         }
         m_v.HwBlPinArticle = ((va && gVA.Port_nr > 0 && gVA.Bit_nr > 0) || (!va && gFA.Port_nr > 0 && gFA.Bit_nr > 0))
@@ -289,8 +309,7 @@ void ProduktionAutomatic::stateStart()
         const int16_t flag = (m_v.HwBlPinArticle == 1 || m_v.HwBlPinModule == 1) ? 1 : 0;
         err.clear();
         if (powerAction(RM_CONNECT_ALL, flag, QString(), err) != 0) {
-            errorLine(err);
-            s.gAutomatState = PA_ERROR;
+            fail(err);
             return;
         }
         if (flag == 1)
@@ -350,8 +369,7 @@ void ProduktionAutomatic::stateStart()
     s.gAutomatTick = 100;
     QString err;
     if (Production_Ext_Automat_Start(100, err) != 0) {
-        errorLine(err);
-        s.gAutomatState = PA_ERROR;
+        fail(err);
         return;
     }
     m_v.StartTime = now();
@@ -427,13 +445,11 @@ void ProduktionAutomatic::stateSearchVa(int16_t state)
             gModCount = 0;
             s.gAutomatState = PA_SCAN_VA_START_FA_DATA;
         } else {
-            errorLine(err);
-            s.gAutomatState = PA_ERROR;
+            fail(err);
         }
         return;
     }
-    errorLine(QStringLiteral("Scannen abgeschlossen => Kein Modul gefunden") + kCrLf + LNG_Get_Text(2900));
-    s.gAutomatState = PA_ABORT;
+    fail(QStringLiteral("Scannen abgeschlossen => Kein Modul gefunden") + kCrLf + LNG_Get_Text(2900), PA_ABORT);
 }
 
 void ProduktionAutomatic::stateRescanDownload(int16_t state)
@@ -466,8 +482,7 @@ void ProduktionAutomatic::stateRescanDownload(int16_t state)
     }
     errorLine(QStringLiteral("Benutzer möchte beim Rescan nach Programmieren nicht nochmal erneut mit gesetztem "
                              "Bootloader-Pin scannen"));
-    errorLine(QStringLiteral("ReScan vor Download abgeschlossen => Kein Modul gefunden"));
-    s.gAutomatState = PA_ERROR;
+    fail(QStringLiteral("ReScan vor Download abgeschlossen => Kein Modul gefunden"));
 }
 
 void ProduktionAutomatic::stateRescanFinish(int16_t state)
@@ -525,8 +540,7 @@ void ProduktionAutomatic::stateRescanFinish(int16_t state)
         s.gAutomatState = PA_RESCAN_VA_FINISH;
         return;
     }
-    errorLine(QStringLiteral("ReScan nach ") + kind + QStringLiteral(" abgeschlossen => Kein Modul gefunden"));
-    s.gAutomatState = PA_ERROR;
+    fail(QStringLiteral("ReScan nach ") + kind + QStringLiteral(" abgeschlossen => Kein Modul gefunden"));
 }
 
 void ProduktionAutomatic::stateSearchFa(int16_t state)

@@ -67,6 +67,9 @@ enum ProduktionState : int16_t {
 
 namespace kiv::production {
 
+// The tries of one module exchange of a state.
+inline constexpr int16_t kModuleTries = 1;
+
 class ProduktionAutomatic {
 public:
     using Step = std::function<void(ProduktionAutomatic&)>;
@@ -113,6 +116,9 @@ public:
     static void infoLine(const QString& text);
     static void successLine(const QString& text);
     static void line(const QString& text, int32_t colour, bool bold, int16_t size);
+    // A step that failed: its line (an error line unless given), then the next state (the
+    // error end unless given).
+    static void fail(const QString& text, int16_t next = PA_ERROR, void (*show)(const QString&) = &errorLine);
     // A yes/no question titled "produktion_automatic"; No without a question with the box.
     static bool askYesNo(const QString& text);
 

@@ -45,8 +45,7 @@ bool heartbeat()
     QString err;
     int32_t id = 0;
     if (Wait_CANopen_Heartbeat(err, gVA.Programm_Baudrate, id) != 0) {
-        A::errorLine(err);
-        productionStation().gAutomatState = PA_ERROR;
+        A::fail(err);
         return false;
     }
     A::infoLine(QStringLiteral("CANopen Heartbeat 0x") + QString::number(uint32_t(id), 16).toUpper() +
@@ -58,8 +57,7 @@ bool restart(int16_t flag, const QString& prompt)
 {
     QString err;
     if (powerAction(RM_RESTART, flag, prompt, err) != 0) {
-        A::errorLine(err);
-        productionStation().gAutomatState = PA_ERROR;
+        A::fail(err);
         return false;
     }
     return true;
@@ -82,8 +80,7 @@ void stateDownloadStart(ProduktionAutomatic& a)
     int16_t script = 0;
     QString err, s0;
     if (file.isEmpty() || Flash_Start_File(file, script, err, 1, s0) != 0) {
-        A::errorLine(QStringLiteral("s19-Datei nicht gefunden oder ungültig: ") + gVA.Programmcode_Name + kCrLf + err);
-        st.gAutomatState = PA_ERROR;
+        A::fail(QStringLiteral("s19-Datei nicht gefunden oder ungültig: ") + gVA.Programmcode_Name + kCrLf + err);
         return;
     }
     A::infoLine(QStringLiteral("Start download: ") + gVA.Programmcode_Name);
@@ -112,8 +109,7 @@ void stateDownloadWait(ProduktionAutomatic& a)
     }
     if (gDownloadResult == 0) {
         gProductionDownloadActive = 0;
-        A::errorLine(QStringLiteral("Download => Nicht beendet"));
-        st.gAutomatState = PA_ERROR;
+        A::fail(QStringLiteral("Download => Nicht beendet"));
         return;
     }
     const bool noProgress = gFlashProgress <= 0;
@@ -122,8 +118,7 @@ void stateDownloadWait(ProduktionAutomatic& a)
         // the automaton gives the download up as well
         gCanState = 0;
         gProductionDownloadActive = 0;
-        A::errorLine(QStringLiteral("Download => Timeout"));
-        st.gAutomatState = PA_ERROR;
+        A::fail(QStringLiteral("Download => Timeout"));
         return;
     }
     if (noProgress)
@@ -144,8 +139,7 @@ void stateDownloadWait(ProduktionAutomatic& a)
         v.LedOn = v.LedOn == 1 ? 0 : 1;
         QString err;
         if (powerAction(v.LedOn == 1 ? RM_LED_STAT_ON : RM_LED_STAT_OFF, 0, QString(), err) != 0) {
-            A::errorLine(err);
-            st.gAutomatState = PA_ERROR;
+            A::fail(err);
             return;
         }
     }

@@ -26,7 +26,6 @@ namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("produktion_automatic");
 constexpr int16_t kArea = 100;
-constexpr int16_t kTries = 1;
 constexpr int16_t kRestart = 3;
 
 using A = ProduktionAutomatic;
@@ -116,10 +115,9 @@ bool otherArticleAndTested(const ModuleRead& m)
     gVA.Modul_Seriennummer = m.serial;
     QString err;
     if (readLog(13, m.part, err) != 0) {
-        A::errorLine(QStringLiteral("Fehler beim Prüfen in der Logdatenbank, ob das Modul schon einmal als anderer "
-                                    "VA-Artikel programmiert wurde:") +
-                     kCrLf + err);
-        st.gAutomatState = PA_ERROR;
+        A::fail(QStringLiteral("Fehler beim Prüfen in der Logdatenbank, ob das Modul schon einmal als anderer "
+                               "VA-Artikel programmiert wurde:") +
+                kCrLf + err);
         return false;
     }
     if (!gVA.Other_VA.isEmpty()) {
@@ -149,8 +147,7 @@ bool otherArticleAndTested(const ModuleRead& m)
     int32_t unused = 0;
     QString e;
     if (DB_ADO_Read_Logdaten(3, gFA, m.part, unused, e).toInt() != 0) {
-        A::errorLine(QStringLiteral("Fehler beim Prüfen, ob das Modul als getestet in der Datenbank steht."));
-        st.gAutomatState = PA_ERROR;
+        A::fail(QStringLiteral("Fehler beim Prüfen, ob das Modul als getestet in der Datenbank steht."));
         return false;
     }
     // mode 3 counts the module's log entries into Retest
@@ -160,8 +157,7 @@ bool otherArticleAndTested(const ModuleRead& m)
         if (gUser.Berechtigung == MASTER) {
             A::noteLine(text);
         } else {
-            A::errorLine(text);
-            st.gAutomatState = PA_ERROR;
+            A::fail(text);
             return false;
         }
     }
@@ -270,19 +266,18 @@ void stateModuleChecks(ProduktionAutomatic& a)
     {
         QString part, hw, order;
         int32_t typeSerial = 0;
-        status = read_HCS08_EEPromdaten(8, part, 12, kTries, 1, err);
+        status = read_HCS08_EEPromdaten(8, part, 12, kModuleTries, 1, err);
         if (status == 0)
-            status = read_Modul_Value(4, typeSerial, QStringLiteral("LONG"), kTries, 1, err, 0);
+            status = read_Modul_Value(4, typeSerial, QStringLiteral("LONG"), kModuleTries, 1, err, 0);
         if (status == 0)
-            status = read_HCS08_EEPromdaten(68, hw, 2, kTries, 1, err);
+            status = read_HCS08_EEPromdaten(68, hw, 2, kModuleTries, 1, err);
         if (status == 0)
-            status = read_Modul_Value(83, m.bl, QStringLiteral("INTEGER"), kTries, 1, err, 0);
+            status = read_Modul_Value(83, m.bl, QStringLiteral("INTEGER"), kModuleTries, 1, err, 0);
         if (status == 0)
-            status = read_HCS08_EEPromdaten(52, order, 8, kTries, 1, err);
+            status = read_HCS08_EEPromdaten(52, order, 8, kModuleTries, 1, err);
         if (status != 0) {
-            A::errorLine(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten bei PA_WERKSDATEN_CHECK:") +
-                         kCrLf + err);
-            st.gAutomatState = PA_ERROR;
+            A::fail(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten bei PA_WERKSDATEN_CHECK:") +
+                    kCrLf + err);
             return;
         }
         m.part = part.trimmed();
@@ -322,33 +317,33 @@ void stateModuleChecks(ProduktionAutomatic& a)
     if (v.FoundWithArticleIds == 0 && (articleId != gFA.Bootloader_ID || gVA.Bootloader_ID_NIBBLE != gFA.Bootloader_ID_NIBBLE)) {
         std::array<uint8_t, 6> block{};
         Build_Module_Address_Bytes(articleId, gVA.Bootloader_ID_ext, gVA.Bootloader_ID_NIBBLE, block);
-        status = save_HCS08_EEPromdaten_Bytefeld(95, std::vector<uint8_t>(block.begin(), block.end()), 6, kArea, kTries,
-                                                 1, err);
+        status = save_HCS08_EEPromdaten_Bytefeld(95, std::vector<uint8_t>(block.begin(), block.end()), 6, kArea,
+                                                 kModuleTries, 1, err);
         identityChanged = true;
     }
     if (status == 0) {
-        status = Modul_adressieren(gMsgAddress, kTries, 1, err);
+        status = Modul_adressieren(gMsgAddress, kModuleTries, 1, err);
         int32_t pin = 0;
         if (status == 0)
-            status = read_Modul_Value(87, pin, QStringLiteral("INTEGER"), kTries, 1, err, 0);
+            status = read_Modul_Value(87, pin, QStringLiteral("INTEGER"), kModuleTries, 1, err, 0);
         if (status == 0 && uint16_t(pin & 0xFFFF) != uint16_t(v.CheckValue)) {
-            status = save_Modul_Value(87, double(uint16_t(v.CheckValue)), QStringLiteral("INTEGER"), kArea, kTries, 1,
-                                      err, 0);
+            status = save_Modul_Value(87, double(uint16_t(v.CheckValue)), QStringLiteral("INTEGER"), kArea,
+                                      kModuleTries, 1, err, 0);
             pinText = QStringLiteral("Setzen Sie den Bootloader-Pin auf B+");
             pinChanged = true;
         }
     }
     if (status == 0 && (gVA.Programm_Baudrate_BL != 0 || gVA.Programm_Disable == 1))
-        status = save_Modul_Value(91, double(baudWord(gVA.Programm_Baudrate)), QStringLiteral("INTEGER"), kArea, kTries,
-                                  1, err, 0);
+        status = save_Modul_Value(91, double(baudWord(gVA.Programm_Baudrate)), QStringLiteral("INTEGER"), kArea,
+                                  kModuleTries, 1, err, 0);
     if (status == 0) {
         if (gVA.Modulname_Readonly == 0)
-            status = save_HCS08_EEPromdaten(127, padded(gVA.Modulname, 30), 30, kArea, kTries, 1, err);
+            status = save_HCS08_EEPromdaten(127, padded(gVA.Modulname, 30), 30, kArea, kModuleTries, 1, err);
         if (status == 0)
-            status = save_HCS08_EEPromdaten(20, padded(gVA.Zeichnungsnummer, 12), 12, kArea, kTries, 1, err);
+            status = save_HCS08_EEPromdaten(20, padded(gVA.Zeichnungsnummer, 12), 12, kArea, kModuleTries, 1, err);
         if (status == 0)
-            status = save_Modul_Value(157, double(gVA.Bootloader_CAN_Bus & 0xFF), QStringLiteral("BYTE"), kArea, kTries,
-                                      1, err, 0);
+            status = save_Modul_Value(157, double(gVA.Bootloader_CAN_Bus & 0xFF), QStringLiteral("BYTE"), kArea,
+                                      kModuleTries, 1, err, 0);
     }
     const QString init = gVA.User_EEPROM_Erase.trimmed();
     v.UserEepromList.clear();
@@ -365,14 +360,14 @@ void stateModuleChecks(ProduktionAutomatic& a)
             return;
         }
         for (const USER_EEPROM_INIT_STR& e : v.UserEepromList) {
-            status = save_HCS08_EEPromdaten_Bytefeld(e.Address, e.Data, int32_t(e.Data.size()), kArea, kTries, 1, err);
+            status =
+                save_HCS08_EEPromdaten_Bytefeld(e.Address, e.Data, int32_t(e.Data.size()), kArea, kModuleTries, 1, err);
             if (status != 0)
                 break;
         }
     }
     if (status != 0) {
-        A::errorLine(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten ins Modul (VA):") + kCrLf + err);
-        st.gAutomatState = PA_ERROR;
+        A::fail(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten ins Modul (VA):") + kCrLf + err);
         return;
     }
     if (identityChanged || pinChanged) {

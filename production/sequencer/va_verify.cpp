@@ -25,7 +25,6 @@ namespace kiv::production {
 namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
-constexpr int16_t kTries = 1;
 using A = ProduktionAutomatic;
 
 QString hex(uint32_t v, int digits) { return QStringLiteral("%1").arg(v, digits, 16, QLatin1Char('0')).toUpper(); }
@@ -35,21 +34,21 @@ QString verification(const ProduktionAutomaticValues& v)
 {
     QString err;
     QString text;
-    if (read_HCS08_EEPromdaten(20, text, 12, kTries, 1, err) != 0)
+    if (read_HCS08_EEPromdaten(20, text, 12, kModuleTries, 1, err) != 0)
         return QStringLiteral("Fehler bei read_HCS08_EEPromdaten(EEPROM_Adresse_Zeichnungsnummer):") + kCrLf + err;
     if (text.trimmed() != gVA.Zeichnungsnummer.trimmed())
         return QStringLiteral("Geschriebene Zeichnungsnummer stimmt nicht überein: '") + text.trimmed() +
                QStringLiteral("' <> '") + gVA.Zeichnungsnummer.trimmed() + QStringLiteral("'");
 
     int32_t bus = 0;
-    if (read_Modul_Value(157, bus, QStringLiteral("BYTE"), kTries, 1, err, 0) != 0)
+    if (read_Modul_Value(157, bus, QStringLiteral("BYTE"), kModuleTries, 1, err, 0) != 0)
         return QStringLiteral("Fehler bei read_HCS08_EEPromdaten(EEPROM_Adresse_BL_CAN_Bus):") + kCrLf + err;
     if (QString::number(bus) != QString::number(gVA.Bootloader_CAN_Bus))
         return QStringLiteral("Geschriebene Bootloader CAN Bus Nr stimmt nicht überein: '") + QString::number(bus) +
                QStringLiteral("' <> '") + QString::number(gVA.Bootloader_CAN_Bus) + QStringLiteral("'");
 
     std::vector<uint8_t> block;
-    if (read_HCS08_EEPromdaten_Bytefeld(95, block, 6, kTries, 1, err) != 0)
+    if (read_HCS08_EEPromdaten_Bytefeld(95, block, 6, kModuleTries, 1, err) != 0)
         return QStringLiteral("Fehler bei read_HCS08_EEPromdaten_Bytefeld(EEPROM_Adresse_Bootloader_ID_ext):") + kCrLf +
                err;
     block.resize(6);
@@ -61,14 +60,14 @@ QString verification(const ProduktionAutomaticValues& v)
                gVA.Bootloader_ID;
 
     int32_t pin = 0;
-    if (read_Modul_Value(87, pin, QStringLiteral("INTEGER"), kTries, 1, err, 0) != 0)
+    if (read_Modul_Value(87, pin, QStringLiteral("INTEGER"), kModuleTries, 1, err, 0) != 0)
         return QStringLiteral("Fehler bei read_HCS08_EEPromdaten_VALUE(EEPROM_Adresse_Portbyte1):") + kCrLf + err;
     if (uint16_t(pin & 0xFFFF) != uint16_t(v.CheckValue))
         return QStringLiteral("Geschriebener Portpin für HW-BL stimmt nicht überein: 0x") + hex(uint16_t(pin & 0xFFFF), 4) +
                QStringLiteral(" <> 0x") + hex(uint16_t(v.CheckValue), 4);
 
     QString sw;
-    if (read_HCS08_EEPromdaten(107, sw, 20, kTries, 1, err) != 0)
+    if (read_HCS08_EEPromdaten(107, sw, 20, kModuleTries, 1, err) != 0)
         return QStringLiteral("Fehler bei read_HCS08_EEPromdaten(EEPROM_Adresse_SW_Version):") + kCrLf + err;
     if (gVA.Programm_Disable == 0 && !gVA.Programm_SW_Version.trimmed().isEmpty()) {
         if (sw.trimmed() != gVA.Programm_SW_Version.trimmed())
@@ -80,7 +79,7 @@ QString verification(const ProduktionAutomaticValues& v)
     }
 
     QString name;
-    if (read_HCS08_EEPromdaten(127, name, 30, kTries, 1, err) != 0)
+    if (read_HCS08_EEPromdaten(127, name, 30, kModuleTries, 1, err) != 0)
         return QStringLiteral("Fehler bei read_HCS08_EEPromdaten(EEPROM_Adresse_Modulname):") + kCrLf + err;
     if (name.trimmed() != gVA.Modulname.trimmed())
         return QStringLiteral("Modulname stimmt noch nicht! Soll: ") + gVA.Modulname + QStringLiteral(" <=> Ist: ") + name.trimmed();
@@ -91,7 +90,7 @@ QString verification(const ProduktionAutomaticValues& v)
         for (const USER_EEPROM_INIT_STR& e : v.UserEepromList) {
             std::vector<uint8_t> read;
             const int32_t n = int32_t(e.Data.size());
-            if (read_HCS08_EEPromdaten_Bytefeld(e.Address, read, n, kTries, 1, err) != 0)
+            if (read_HCS08_EEPromdaten_Bytefeld(e.Address, read, n, kModuleTries, 1, err) != 0)
                 return QStringLiteral("Fehler bei read_HCS08_EEPromdaten_Bytefeld() beim Prüfen des EEPROM-Bereichs:") +
                        kCrLf + err;
             read.resize(size_t(n));
@@ -141,8 +140,7 @@ void stateVerify(ProduktionAutomatic& a)
         st.gAutomatState = PA_LOG;
         return;
     }
-    A::errorLine(QStringLiteral("Überprüfen EEPROM Daten fehlgeschlagen:") + kCrLf + failed);
-    st.gAutomatState = PA_ERROR;
+    A::fail(QStringLiteral("Überprüfen EEPROM Daten fehlgeschlagen:") + kCrLf + failed);
 }
 
 void stateLog(ProduktionAutomatic& a)
@@ -161,10 +159,9 @@ void stateLog(ProduktionAutomatic& a)
         t.start();
         QString err;
         if (DB_ADO_Save_Logdaten_Produktion(0, gVA, gVA.VA_Artikelnummer, err) != 0) {
-            A::errorLine(QStringLiteral("Loggen der Daten in die Datenbank fehlgeschlagen!") + kCrLf +
-                         QStringLiteral("Dauer SQL-Speichervorgang: ") + QString::number(t.elapsed() / 1000) +
-                         QStringLiteral("s") + QStringLiteral(" nicht erfolgreich:") + kCrLf + err);
-            st.gAutomatState = PA_ERROR;
+            A::fail(QStringLiteral("Loggen der Daten in die Datenbank fehlgeschlagen!") + kCrLf +
+                    QStringLiteral("Dauer SQL-Speichervorgang: ") + QString::number(t.elapsed() / 1000) +
+                    QStringLiteral("s") + QStringLiteral(" nicht erfolgreich:") + kCrLf + err);
             return;
         }
         QString e;

@@ -24,7 +24,6 @@ namespace {
 
 const QString kCrLf = QStringLiteral("\r\n");
 using A = ProduktionAutomatic;
-constexpr int16_t kRetries = 1;
 constexpr int16_t RM_RESTART = 3;
 constexpr int32_t kGreen = 49152;
 constexpr int32_t kPurple = 6684825;
@@ -41,27 +40,21 @@ struct ModuleIdentity {
 
 int16_t readIdentity(ModuleIdentity& m, QString& err)
 {
-    int16_t r = read_HCS08_EEPromdaten(8, m.partNumber, 12, kRetries, 1, err);
+    int16_t r = read_HCS08_EEPromdaten(8, m.partNumber, 12, kModuleTries, 1, err);
     int32_t typeAndSerial = 0;
     if (r == 0)
-        r = read_Modul_Value(4, typeAndSerial, QStringLiteral("LONG"), kRetries, 1, err, 0);
+        r = read_Modul_Value(4, typeAndSerial, QStringLiteral("LONG"), kModuleTries, 1, err, 0);
     m.serial = typeAndSerial & 0xFFFFFF;
     if (r == 0)
-        r = read_HCS08_EEPromdaten(52, m.order, 8, kRetries, 1, err);
+        r = read_HCS08_EEPromdaten(52, m.order, 8, kModuleTries, 1, err);
     if (r == 0)
-        r = read_Modul_Value(83, m.blVersion, QStringLiteral("INTEGER"), kRetries, 1, err, 0);
+        r = read_Modul_Value(83, m.blVersion, QStringLiteral("INTEGER"), kModuleTries, 1, err, 0);
     return r;
 }
 
 int16_t readLog(int16_t mode, const QString& text, int32_t& value, QString& err)
 {
     return int16_t(DB_ADO_Read_Logdaten(mode, gFA, text, value, err).toInt());
-}
-
-void fail(const QString& text, void (*kind)(const QString&) = &A::errorLine)
-{
-    kind(text);
-    st().gAutomatState = PA_ERROR;
 }
 
 bool stillWriting() { return st().gAutomatState == PA_WERKSDATEN_WRITE; }
@@ -75,9 +68,9 @@ void checkTraceCodes()
             QString err;
             int32_t master = 0;
             if (readLog(7, QString::number(code), master, err) != 0) {
-                fail(QStringLiteral("Fehler beim Lesen bereits vorhandener Master-Trace-Codes aus der Datenbank:") +
-                         kCrLf + err,
-                     &A::promptLine);
+                A::fail(QStringLiteral("Fehler beim Lesen bereits vorhandener Master-Trace-Codes aus der Datenbank:") +
+                            kCrLf + err,
+                        PA_ERROR, &A::promptLine);
                 return std::nullopt;
             }
             return master;
@@ -92,24 +85,24 @@ void checkTraceCodes()
     if (r == 0)
         r = readLog(9, QString::number(gFA.Seriennummer), lastCode, err);
     if (r != 0) {
-        fail(QStringLiteral("Fehler beim Lesen bereits vorhandener Trace-Codes mit anderen S/N aus der Datenbank:") + kCrLf +
-                 err,
-             &A::promptLine);
+        A::fail(QStringLiteral("Fehler beim Lesen bereits vorhandener Trace-Codes mit anderen S/N aus der Datenbank:") + kCrLf +
+                    err,
+                PA_ERROR, &A::promptLine);
         return;
     }
     if (usedBy >= 0 && usedBy != gFA.Seriennummer) {
-        fail(QStringLiteral("Der eingescannte Tracecode ") + QString::number(first) +
-                 QStringLiteral(" wurde bereits bei der S/N ") + QString::number(usedBy) +
-                 QStringLiteral(" verwenden. Scannen Sie den richtigen Tracecode ein!"),
-             &A::promptLine);
+        A::fail(QStringLiteral("Der eingescannte Tracecode ") + QString::number(first) +
+                    QStringLiteral(" wurde bereits bei der S/N ") + QString::number(usedBy) +
+                    QStringLiteral(" verwenden. Scannen Sie den richtigen Tracecode ein!"),
+                PA_ERROR, &A::promptLine);
         return;
     }
     if (lastCode >= 0 && lastCode != first)
-        fail(QStringLiteral("Die S/N ") + QString::number(gFA.Seriennummer) +
-                 QStringLiteral(" wurde bereits mit dem Tracecode ") + QString::number(lastCode) +
-                 QStringLiteral(" zuletzt programmiert. Der jetzt eingescannte Tracecode ") + QString::number(first) +
-                 QStringLiteral(" scheint von einer anderen Baugruppe zu stammen. Scannen Sie die richtige Baudrate."),
-             &A::promptLine);
+        A::fail(QStringLiteral("Die S/N ") + QString::number(gFA.Seriennummer) +
+                    QStringLiteral(" wurde bereits mit dem Tracecode ") + QString::number(lastCode) +
+                    QStringLiteral(" zuletzt programmiert. Der jetzt eingescannte Tracecode ") + QString::number(first) +
+                    QStringLiteral(" scheint von einer anderen Baugruppe zu stammen. Scannen Sie die richtige Baudrate."),
+                PA_ERROR, &A::promptLine);
 }
 
 void logRaw(const QString& text, int32_t colour, bool bold, int16_t size)
@@ -150,7 +143,7 @@ void stateWerksdatenWrite(ProduktionAutomatic& a)
     ModuleIdentity m;
     QString err;
     if (readIdentity(m, err) != 0) {
-        fail(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten bei PA_WERKSDATEN_WRITE:") + kCrLf + err);
+        A::fail(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten bei PA_WERKSDATEN_WRITE:") + kCrLf + err);
         return;
     }
     gFA.BL_Version = m.blVersion;
@@ -164,13 +157,13 @@ void stateWerksdatenWrite(ProduktionAutomatic& a)
         else
             gFA.Seriennummer_Alt = m.serial;
     } else if (gFA.Seriennummer_Alt != 0) {
-        fail(QStringLiteral("Es kann nur die Seriennummer eines Moduls mit gleicher Teilenummer und gleichen FA-Auftrag "
-                            "geändert werden!"));
+        A::fail(QStringLiteral("Es kann nur die Seriennummer eines Moduls mit gleicher Teilenummer und gleichen FA-Auftrag "
+                               "geändert werden!"));
         return;
     } else if (gFA.AE_Repair != 0 && modulePart != gFA.Teilenummer) {
-        fail(QStringLiteral("Die Teilenummer ") + gFA.Teilenummer + QStringLiteral(" der Reparatur ") +
-             gFA.Fertigungsauftrag + QStringLiteral(" unterscheidet sich von der Nummer ") + modulePart +
-             QStringLiteral(" des Moduls. Geben Sie den AE-Auftrag neu ein, um das neue Modul zu beschreiben."));
+        A::fail(QStringLiteral("Die Teilenummer ") + gFA.Teilenummer + QStringLiteral(" der Reparatur ") +
+                gFA.Fertigungsauftrag + QStringLiteral(" unterscheidet sich von der Nummer ") + modulePart +
+                QStringLiteral(" des Moduls. Geben Sie den AE-Auftrag neu ein, um das neue Modul zu beschreiben."));
         return;
     }
 
@@ -180,7 +173,7 @@ void stateWerksdatenWrite(ProduktionAutomatic& a)
         int32_t unused = 0;
         readLog(3, gFA.Teilenummer, unused, err);
         if (gFA.Retest == 0) {
-            fail(QStringLiteral("Es können nur bereits programmierte Module nochmals programmiert werden!"));
+            A::fail(QStringLiteral("Es können nur bereits programmierte Module nochmals programmiert werden!"));
             return;
         }
     }
@@ -193,14 +186,14 @@ void stateWerksdatenWrite(ProduktionAutomatic& a)
 
     err.clear();
     if (Modul_Daten_Write(gFA, 1, 0, err) != 0) {
-        fail(QStringLiteral("Fehler beim Schreiben der Werksdaten"));
+        A::fail(QStringLiteral("Fehler beim Schreiben der Werksdaten"));
         return;
     }
     Production_Ext_Set_Progress(60);
     if (gFA.Testprogramm_Stoppen > 0) {
         err.clear();
         if (Modul_Cmd_KIV_Stop(0, err) != 0) {
-            fail(err);
+            A::fail(err);
             return;
         }
     }
@@ -210,7 +203,7 @@ void stateWerksdatenWrite(ProduktionAutomatic& a)
                                     QStringLiteral("Trennen Sie die Versorgung des Moduls und starten Sie es neu. "
                                                    "Drücken Sie erst danach OK."),
                                     err, gFA.Baudrate) != 0) {
-        fail(err);
+        A::fail(err);
         return;
     }
     s.gAutomatFoundState = PA_WERKSDATEN_COMPARE;
@@ -234,7 +227,7 @@ void stateWerksdatenCompare(ProduktionAutomatic&)
     }
     Production_Ext_Set_Progress(80);
     if (r != 0) {
-        fail(QStringLiteral("Fehler beim Vergleich der Werksdaten: ") + err);
+        A::fail(QStringLiteral("Fehler beim Vergleich der Werksdaten: ") + err);
         return;
     }
     if (gFA.Execute_Special_Routine == 1) {
@@ -244,7 +237,7 @@ void stateWerksdatenCompare(ProduktionAutomatic&)
                                      : gFA.Teilenummer;
         err.clear();
         if (runSpecialRoutine(key, err) != 0) {
-            fail(QStringLiteral("Fehler beim Ausführen der Special-Routine für ") + shown + QStringLiteral(":") + kCrLf + err);
+            A::fail(QStringLiteral("Fehler beim Ausführen der Special-Routine für ") + shown + QStringLiteral(":") + kCrLf + err);
             return;
         }
         A::line(QStringLiteral("Special Routine ") + shown + QStringLiteral(" erfolgreich ausgeführt."), kPurple, true, 9);
@@ -277,7 +270,7 @@ void stateWerksdatenFinish(ProduktionAutomatic& a)
     gFA.TestTime = seconds;
     QString err;
     if (gProductionLogOff == 0 && DB_ADO_Save_Logdaten(0, gFA, gFA.Teilenummer, err) != 0) {
-        fail(QStringLiteral("Fehler beim Loggen der Werksdaten:") + kCrLf + err);
+        A::fail(QStringLiteral("Fehler beim Loggen der Werksdaten:") + kCrLf + err);
         return;
     }
     int32_t unused = 0;
@@ -294,7 +287,7 @@ void stateWerksdatenFinish(ProduktionAutomatic& a)
                 // the module is written and logged and counts in the order; the reprint button
                 // prints this module's label
                 gFA.Seriennummer_Geschrieben = gFA.Seriennummer;
-                fail(LNG_Get_Text(3848) + kCrLf + err);
+                A::fail(LNG_Get_Text(3848) + kCrLf + err);
                 A::noteLine(LNG_Get_Text(3849) + QString::number(gFA.Seriennummer) + LNG_Get_Text(3850));
                 return;
             }

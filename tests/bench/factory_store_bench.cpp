@@ -6,6 +6,7 @@
 #include "factorydb/werksdaten_read.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/common/bench_postgres.h"
 #include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
@@ -88,22 +89,8 @@ int main(int argc, char** argv)
     measure("SQLite (embedded)", "sqlite:" + dir.filePath("a.db"), src + "factory_sqlite.sql", 100, 20);
     measure("SQLite over ODBC", "odbc:Driver=SQLite3;Database=" + dir.filePath("b.db") + ";Timeout=2000;",
             src + "factory_sqlite.sql", 300, 50);
-    const QString port = qEnvironmentVariable("KIV_TEST_PG_PORT");
-    if (port.isEmpty()) {
-        std::printf("PostgreSQL over ODBC: not measured (no test server; run through tools/with_test_postgres.sh)\n");
-        return 0;
-    }
-    const QString base = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=factory;"
-                                        "Uid=%2;Pwd=%3;")
-                             .arg(port, qEnvironmentVariable("KIV_TEST_PG_USER"), qEnvironmentVariable("KIV_TEST_PG_PASSWORD"));
-    const QString schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
-    {
-        st::ScopedConnection c(st::StoreSpec::fromSetting(base));
-        c.exec("CREATE SCHEMA " + schema);
-    }
-    measure("PostgreSQL over ODBC", base + "ConnSettings=SET search_path TO " + schema + ";",
-            src + "factory_postgresql.sql", 300, 50);
-    st::ScopedConnection c(st::StoreSpec::fromSetting(base));
-    c.exec("DROP SCHEMA " + schema + " CASCADE");
+    const kivtest::BenchPostgres pg(QStringLiteral("factory"));
+    if (pg.available())
+        measure("PostgreSQL over ODBC", pg.setting(), src + "factory_postgresql.sql", 300, 50);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "factorydb/store/scoped_connection.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/common/bench_postgres.h"
 #include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
@@ -90,22 +91,10 @@ int main(int argc, char** argv)
     const QString src = QStringLiteral(KIV_SOURCE_DIR "/factorydb/schema/");
     QFile(dir.filePath("p.db")).open(QIODevice::WriteOnly);
     measure("SQLite (embedded)", "sqlite:" + dir.filePath("p.db"), src + "probatix_sqlite.sql");
-    const QString port = qEnvironmentVariable("KIV_TEST_PG_PORT");
-    if (port.isEmpty()) {
-        std::printf("PostgreSQL over ODBC: not measured (no test server; run through tools/with_test_postgres.sh)\n");
+    const kivtest::BenchPostgres pg(QStringLiteral("probatix"));
+    if (!pg.available())
         return 0;
-    }
-    const QString base = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=probatix;"
-                                        "Uid=%2;Pwd=%3;")
-                             .arg(port, qEnvironmentVariable("KIV_TEST_PG_USER"), qEnvironmentVariable("KIV_TEST_PG_PASSWORD"));
-    const QString schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
-    {
-        st::ScopedConnection c(st::StoreSpec::fromSetting(base));
-        c.exec("CREATE SCHEMA " + schema);
-    }
     kiv::factorydb::operators::resetLabelGlobals();
-    measure("PostgreSQL over ODBC", base + "ConnSettings=SET search_path TO " + schema + ";", src + "probatix_postgresql.sql");
-    st::ScopedConnection c(st::StoreSpec::fromSetting(base));
-    c.exec("DROP SCHEMA " + schema + " CASCADE");
+    measure("PostgreSQL over ODBC", pg.setting(), src + "probatix_postgresql.sql");
     return 0;
 }

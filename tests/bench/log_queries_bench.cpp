@@ -5,6 +5,7 @@
 #include "factorydb/store/scoped_connection.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
+#include "tests/common/bench_postgres.h"
 #include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
@@ -101,24 +102,8 @@ int main(int argc, char** argv)
     QFile(dir.filePath("log.db")).open(QIODevice::WriteOnly);
     gLogdatenbankOldPath = dir.filePath("old");
     measure("SQLite (embedded)", "sqlite:" + dir.filePath("log.db"), src + "log_sqlite.sql", false, 100);
-    const QString port = qEnvironmentVariable("KIV_TEST_PG_PORT");
-    if (port.isEmpty()) {
-        std::printf("PostgreSQL over ODBC: not measured (no test server; run through tools/with_test_postgres.sh)\n");
-        return 0;
-    }
-    const QString base = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=idnr;"
-                                        "Uid=%2;Pwd=%3;")
-                             .arg(port, qEnvironmentVariable("KIV_TEST_PG_USER"), qEnvironmentVariable("KIV_TEST_PG_PASSWORD"));
-    const QString schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
-    {
-        st::ScopedConnection c(st::StoreSpec::fromSetting(base));
-        c.exec("CREATE SCHEMA " + schema);
-    }
-    measure("PostgreSQL over ODBC", base + "ConnSettings=SET search_path TO " + schema + ";", src + "log_postgresql.sql",
-            true, 200);
-    {
-        st::ScopedConnection c(st::StoreSpec::fromSetting(base));
-        c.exec("DROP SCHEMA " + schema + " CASCADE");
-    }
+    const kivtest::BenchPostgres pg(QStringLiteral("idnr"));
+    if (pg.available())
+        measure("PostgreSQL over ODBC", pg.setting(), src + "log_postgresql.sql", true, 200);
     return 0;
 }

@@ -6,6 +6,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "tests/common/bench_postgres.h"
 #include "tests/common/sql_script.h"
 
 #include <QCoreApplication>
@@ -111,28 +112,13 @@ int main(int argc, char** argv)
             "INSERT INTO \"Baugruppen\" (\"TNR\", \"ANR\", \"TestArt\", \"IDNR\", \"Retest\") "
             "SELECT 'T' || (x % 500), 'FA' || (x % 9000), 'Manuell', x, 0 FROM n",
             50);
-    const QString port = qEnvironmentVariable("KIV_TEST_PG_PORT");
-    if (port.isEmpty()) {
-        std::printf("PostgreSQL over ODBC: not measured (no test server; run through tools/with_test_postgres.sh)\n");
+    const kivtest::BenchPostgres pg(QStringLiteral("idnr"), {QString(), QStringLiteral("_m")});
+    if (!pg.available())
         return 0;
-    }
-    const QString base = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=idnr;"
-                                        "Uid=%2;Pwd=%3;")
-                             .arg(port, qEnvironmentVariable("KIV_TEST_PG_USER"), qEnvironmentVariable("KIV_TEST_PG_PASSWORD"));
-    const QString schema = QStringLiteral("bench_%1").arg(QCoreApplication::applicationPid());
-    {
-        st::ScopedConnection c(st::StoreSpec::fromSetting(base));
-        c.exec("CREATE SCHEMA " + schema);
-        c.exec("CREATE SCHEMA " + schema + "_m");
-    }
-    measure("PostgreSQL over ODBC", base + "ConnSettings=SET search_path TO " + schema + ";",
-            base + "ConnSettings=SET search_path TO " + schema + "_m;", src + "log_postgresql.sql",
+    measure("PostgreSQL over ODBC", pg.setting(), pg.setting(QStringLiteral("_m")), src + "log_postgresql.sql",
             src + "mirror_postgresql.sql",
             "INSERT INTO \"Baugruppen\" (\"TNR\", \"ANR\", \"TestArt\", \"IDNR\", \"Retest\") "
             "SELECT 'T' || (x % 500), 'FA' || (x % 9000), 'Manuell', x, 0 FROM generate_series(1, 1000000) x",
             100);
-    st::ScopedConnection c(st::StoreSpec::fromSetting(base));
-    c.exec("DROP SCHEMA " + schema + " CASCADE");
-    c.exec("DROP SCHEMA " + schema + "_m CASCADE");
     return 0;
 }

@@ -5,6 +5,7 @@
 #include "factorydb/operators/label_def.h"
 #include "factorydb/saves/werksdaten_save.h"
 #include "factorydb/store/store_spec.h"
+#include "factorydb/werksdaten_fields.h"
 #include "factorydb/werksdaten_read.h"
 #include "factorydb/window/frm_moduldaten_db.h"
 #include "factorydb/window/werksdaten_column.h"
@@ -37,6 +38,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <map>
+#include <type_traits>
+#include <variant>
 
 using namespace kivtest::factory;
 using namespace kiv::factorydb::window;
@@ -558,6 +562,57 @@ TEST_P(FactoryWindowTest, OpenersAreGuardedByTheModuleDataWindow)
     EXPECT_FALSE(w->frDBFilter->isVisible());
     EXPECT_FALSE(w->cbProducts->isEnabled());
     EXPECT_FALSE(screenshot(w, "factory_data_production.png").isEmpty());
+}
+
+TEST_P(FactoryWindowTest, ShowsEachStoredFieldInTheControlItsFieldNames)
+{
+    // a value of its own for every field a text box (tb…) or a check box (ch…) shows; the key
+    // stays, and the read gives the test date itself
+    using kiv::factorydb::FieldKind;
+    using kiv::factorydb::WerksdatenField;
+    WERKSDATEN_STR r = row("F1", "Feld");
+    std::map<QString, QString> texts;
+    int n = 0;
+    for (const WerksdatenField& f : kiv::factorydb::werksdatenFields()) {
+        const QString control = QString::fromLatin1(f.control);
+        if (++n == 1 || f.kind == FieldKind::TestDate)
+            continue;
+        std::visit(
+            [&](auto m) {
+                auto& v = r.*m;
+                if constexpr (std::is_same_v<std::decay_t<decltype(v)>, QString>) {
+                    if (control.startsWith("tb"))
+                        texts[control] = v = QStringLiteral("v%1").arg(n);
+                } else if (control.startsWith("ch")) {
+                    v = 1;
+                } else if (control.startsWith("tb")) {
+                    v = std::decay_t<decltype(v)>(n % 7 + 1);
+                    texts[control] = QString::number(v);
+                }
+            },
+            f.member);
+    }
+    save(r);
+    gWerksdatenTNR = "F1";
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->tbTNR[1]->text(), "F1");
+    ASSERT_GT(texts.size(), 20u);
+    for (const WerksdatenField& f : kiv::factorydb::werksdatenFields()) {
+        SCOPED_TRACE(f.column);
+        const QString control = QString::fromLatin1(f.control);
+        QWidget* c = w->frDB->findChild<QWidget*>(control);
+        ASSERT_TRUE(c) << "no control " << f.control << " in the database column";
+        if (texts.count(control)) {
+            auto* edit = qobject_cast<QLineEdit*>(c);
+            ASSERT_TRUE(edit);
+            EXPECT_EQ(edit->text(), texts[control]);
+        } else if (control.startsWith("ch")) {
+            auto* box = qobject_cast<QCheckBox*>(c);
+            ASSERT_TRUE(box);
+            EXPECT_TRUE(box->isChecked());
+        }
+    }
 }
 
 KIV_ALL_BACKENDS(FactoryWindowTest);
