@@ -470,8 +470,8 @@ bool VirtualBusClient::pollBriefly(int64_t deadlineNs)
         CanFrame shortest;
         const uint32_t answerBits = std::max(m_answerBits, frameBits(shortest));
         const int64_t answerAt = m_ownEndNs + int64_t(answerBits) * 1000000000 / rate;
-        // a fifth of the pair's bus time at most, however late the answer
-        pollNs = std::min(pollNs, (answerAt - m_lastSendNs) / 5);
+        // an eighth of the pair's bus time at most, however late the answer
+        pollNs = std::min(pollNs, (answerAt - m_lastSendNs) / 8);
         const int64_t wakeAt = std::min(answerAt - m_wakeLateNs - kWakeMarginNs, deadlineNs);
         while (m_fd >= 0 && wakeAt - now > kShortestSleepNs) {
             const int r = pollUntil(m_fd, POLLIN, wakeAt);

@@ -71,7 +71,7 @@ public:
     // sent or received within kRecentTrafficMs), so an idle participant never spins. On a
     // bus with a bit rate it first sleeps on the socket until shortly before the answer to
     // its last frame can be there (its own frame, then a frame as long as the last one
-    // that came first after a send), and polls for at most a fifth of that frame pair's
+    // that came first after a send), and polls for at most an eighth of that frame pair's
     // bus time, so the poll costs a bounded share of the time whatever the rate or load.
     // KIV_VBUS_POLL_US sets it for a process; the setter overrides that.
     static constexpr int kDefaultPollUs = 500;
