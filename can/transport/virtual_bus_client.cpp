@@ -452,8 +452,8 @@ bool VirtualBusClient::wait(int timeoutMs)
 
 // An answer to recent traffic usually comes within a few hundred microseconds; taking it
 // without sleeping saves the wake-up of a blocked thread on another CPU. Until shortly
-// before the answer can be there the thread sleeps on the socket; then it polls for a
-// bounded time and leaves the rest to the blocking wait.
+// before the answer can be there the thread sleeps; then it polls for a bounded time and
+// leaves the rest to the blocking wait.
 bool VirtualBusClient::pollBriefly(int64_t deadlineNs)
 {
     const int us = pollBeforeBlockUs();
@@ -474,7 +474,9 @@ bool VirtualBusClient::pollBriefly(int64_t deadlineNs)
         pollNs = std::min(pollNs, (answerAt - m_lastSendNs) / 8);
         const int64_t wakeAt = std::min(answerAt - m_wakeLateNs - kWakeMarginNs, deadlineNs);
         while (m_fd >= 0 && wakeAt - now > kShortestSleepNs) {
-            const int r = pollUntil(m_fd, POLLIN, wakeAt);
+            // no answer to our frame can be there before it; a confirmation or another
+            // participant's frame waits that long
+            const int r = pollUntil(-1, POLLIN, wakeAt);
             now = nowNs();
             if (r > 0) {
                 drain();   // a frame, or only the hub's confirmation of our own

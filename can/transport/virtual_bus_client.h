@@ -69,7 +69,7 @@ public:
     // The longest time wait() polls the socket without sleeping before it blocks, in
     // microseconds; 0 blocks at once. It polls only while traffic is recent (a frame
     // sent or received within kRecentTrafficMs), so an idle participant never spins. On a
-    // bus with a bit rate it first sleeps on the socket until shortly before the answer to
+    // bus with a bit rate it first sleeps until shortly before the answer to
     // its last frame can be there (its own frame, then a frame as long as the last one
     // that came first after a send), and polls for at most an eighth of that frame pair's
     // bus time, so the poll costs a bounded share of the time whatever the rate or load.
