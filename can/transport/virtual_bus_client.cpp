@@ -14,6 +14,7 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
+#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -370,6 +371,10 @@ void VirtualBusClient::drain()
             if (wire::parseFrame(m, n, f)) {
                 m_rx.push_back(f);
                 m_lastTrafficNs = nowNs();
+                if (m_awaitingFirst) {
+                    m_awaitingFirst = false;
+                    m_answerBits = frameBits(f);
+                }
             }
         } else if (m[0] == wire::TxDone && n == 2) {
             if (m_inFlight > 0)
@@ -403,11 +408,10 @@ VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
     ++m_inFlight;
     const int64_t now = nowNs();
     m_lastTrafficNs = now;
-    if (const uint32_t rate = bitRateOfCode(m_code); rate != 0) {
-        CanFrame shortest;
-        const int64_t ownEnd = std::max(now, m_earliestAnswerNs) + int64_t(frameBits(frame)) * 1000000000 / rate;
-        m_earliestAnswerNs = ownEnd + int64_t(frameBits(shortest)) * 1000000000 / rate;
-    }
+    m_lastSendNs = now;
+    m_awaitingFirst = true;
+    if (const uint32_t rate = bitRateOfCode(m_code); rate != 0)
+        m_ownEndNs = std::max(now, m_ownEndNs) + int64_t(frameBits(frame)) * 1000000000 / rate;
     return SendResult::Sent;
 }
 
@@ -447,46 +451,58 @@ bool VirtualBusClient::wait(int timeoutMs)
 }
 
 // An answer to recent traffic usually comes within a few hundred microseconds; taking it
-// without sleeping saves the wake-up of a blocked thread on another CPU.
+// without sleeping saves the wake-up of a blocked thread on another CPU. Until shortly
+// before the answer can be there the thread sleeps; then it polls for a bounded time and
+// leaves the rest to the blocking wait.
 bool VirtualBusClient::pollBriefly(int64_t deadlineNs)
 {
     const int us = pollBeforeBlockUs();
     if (us <= 0)
         return false;
-    const int64_t now = nowNs();
+    int64_t now = nowNs();
     if (now - m_lastTrafficNs > msToNs(kRecentTrafficMs))
         return false;
-    // The window is counted from the earliest answer to our own last frame when that is
-    // later, so a slow bus does not outlast it and push the answer into a blocked wait.
-    const int64_t from = std::max(now, m_earliestAnswerNs - int64_t(kWakeMarginUs) * 1000);
-    const int64_t end = std::min(deadlineNs, from + int64_t(us) * 1000);
-    // Until shortly before the answer can be there, sleep on the socket (a frame that comes
-    // earlier still wakes it) instead of spinning. How long before follows how late this
-    // thread has been woken: on a busy machine the lead grows until no sleep is left and
-    // the wait spins as before; it shrinks again slowly while no sleep is tried.
-    const int64_t wakeAt = m_earliestAnswerNs - m_sleepLeadNs;
-    if (wakeAt - now > kShortestSleepNs && wakeAt < end) {
-        const int r = pollUntil(m_fd, POLLIN, wakeAt);
-        const int64_t late = nowNs() - wakeAt;
-        if (r > 0) {
-            // something came before the answer's time: wake earlier
-            m_sleepLeadNs = std::min(kLongestLeadNs, m_sleepLeadNs + kLeadStepNs);
-            drain();
-            if (!m_rx.empty())
-                return true;
-        } else if (r == 0) {
-            // a wake-up much later than asked is the thread waiting for a CPU: stop sleeping for a while
-            const int64_t need = late > kLateWakeNs ? kLongestLeadNs : 2 * std::max<int64_t>(late, 0) + kLeadStepNs;
-            m_sleepLeadNs = need > m_sleepLeadNs ? std::min(kLongestLeadNs, need)
-                                                 : m_sleepLeadNs - (m_sleepLeadNs - need) / 8;
+    // The default slack of 50 us would make every sleep below end that much late.
+    static thread_local const bool precise = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
+    (void)precise;
+    int64_t pollNs = int64_t(us) * 1000;
+    if (const uint32_t rate = bitRateOfCode(m_code); rate != 0 && m_ownEndNs > m_lastSendNs) {
+        CanFrame shortest;
+        const uint32_t answerBits = std::max(m_answerBits, frameBits(shortest));
+        const int64_t answerAt = m_ownEndNs + int64_t(answerBits) * 1000000000 / rate;
+        // an eighth of the pair's bus time at most, however late the answer
+        pollNs = std::min(pollNs, (answerAt - m_lastSendNs) / 8);
+        const int64_t wakeAt = std::min(answerAt - m_wakeLateNs - kWakeMarginNs, deadlineNs);
+        while (m_fd >= 0 && wakeAt - now > kShortestSleepNs) {
+            // no answer to our frame can be there before it; a confirmation or another
+            // participant's frame waits that long
+            const int r = pollUntil(-1, POLLIN, wakeAt);
+            now = nowNs();
+            if (r > 0) {
+                drain();   // a frame, or only the hub's confirmation of our own
+                if (!m_rx.empty())
+                    return true;
+                continue;
+            }
+            if (r == 0) {
+                // the estimate rises at once and falls slowly
+                const int64_t late = std::clamp<int64_t>(now - wakeAt, 0, kLatestWakeNs);
+                m_wakeLateNs += late > m_wakeLateNs ? (late - m_wakeLateNs) / 2 : -((m_wakeLateNs - late) / 16);
+                break;
+            }
+            if (errno != EINTR)
+                break;
         }
-    } else if (m_sleepLeadNs > int64_t(kWakeMarginUs) * 1000) {
-        m_sleepLeadNs -= m_sleepLeadNs / 256;
+        if (now >= deadlineNs)
+            return false;
     }
-    while (m_fd >= 0 && nowNs() < end) {
+    const int64_t end = std::min(deadlineNs, now + pollNs);
+    while (m_fd >= 0) {
         drain();
         if (!m_rx.empty())
             return true;
+        if (nowNs() >= end)
+            break;
         // Lets a thread that shares this CPU (the hub, the peer) go first.
         sched_yield();
     }

@@ -66,18 +66,16 @@ public:
     // Frames one participant may have sent and the hub not yet answered.
     static constexpr int kTxWindow = 256;
 
-    // How long wait() polls the socket without sleeping before it blocks, in
+    // The longest time wait() polls the socket without sleeping before it blocks, in
     // microseconds; 0 blocks at once. It polls only while traffic is recent (a frame
-    // sent or received within kRecentTrafficMs), so an idle participant never spins;
-    // on a bus with a bit rate the window ends that long after the earliest answer to
-    // its last frame can be there (its own frame and a shortest frame).
+    // sent or received within kRecentTrafficMs), so an idle participant never spins. On a
+    // bus with a bit rate it first sleeps until shortly before the answer to
+    // its last frame can be there (its own frame, then a frame as long as the last one
+    // that came first after a send), and polls for at most an eighth of that frame pair's
+    // bus time, so the poll costs a bounded share of the time whatever the rate or load.
     // KIV_VBUS_POLL_US sets it for a process; the setter overrides that.
     static constexpr int kDefaultPollUs = 500;
     static constexpr int kRecentTrafficMs = 10;
-    // How much earlier than the computed earliest answer the window is counted from; the
-    // wait sleeps until that long before the earliest answer at first, then as long before
-    // as this thread's wake-ups need.
-    static constexpr int kWakeMarginUs = 150;
     static int pollBeforeBlockUs();
     static void setPollBeforeBlockUs(int us);
 
@@ -93,12 +91,14 @@ private:
     bool m_otherRate = false;
     int m_inFlight = 0;
     int64_t m_lastTrafficNs = 0;
-    int64_t m_earliestAnswerNs = 0;   // own last frame off the bus plus a shortest frame
-    int64_t m_sleepLeadNs = int64_t(kWakeMarginUs) * 1000;   // how long before it a sleep ends
-    static constexpr int64_t kShortestSleepNs = 30000;
-    static constexpr int64_t kLeadStepNs = 40000;
-    static constexpr int64_t kLongestLeadNs = 2000000;
-    static constexpr int64_t kLateWakeNs = 150000;
+    int64_t m_lastSendNs = 0;
+    int64_t m_ownEndNs = 0;           // own last frame off the bus
+    uint32_t m_answerBits = 0;        // bits of the frame that came first after a send; 0 none yet
+    bool m_awaitingFirst = false;     // no frame has come since the last send
+    int64_t m_wakeLateNs = 0;         // how late a timed sleep of this thread ends, as seen lately
+    static constexpr int64_t kWakeMarginNs = 40000;
+    static constexpr int64_t kShortestSleepNs = 20000;
+    static constexpr int64_t kLatestWakeNs = 1000000;
     uint16_t m_code = 0;
     std::string m_bus, m_hub, m_error, m_in;
     std::deque<CanFrame> m_rx;

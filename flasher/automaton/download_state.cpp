@@ -342,33 +342,6 @@ void eraseStatusError(CanAutomaton& a)
     Flash_Finished(0);
 }
 
-// Reads until the ST7521 answer on 7F1h is there: 0 with its status, 1 after more than
-// 100,000 reads or when nothing has come for the time of a block. An empty queue waits on
-// the bus for the next frame instead of reading again at once.
-int16_t st7521Answer(int16_t channel, int& status)
-{
-    constexpr uint32_t kSilenceMs = 1000;
-    uint32_t lastFrame = kiv::protocol::tickMs();
-    CAN_Message msg;
-    for (int reads = 0; reads <= 100000; ++reads) {
-        const int32_t r = CAN_Interface_Read(msg, channel);
-        if (r == 0 && msg.ID == kOldAnswerRx) {
-            // an answer without its status byte is a wrong answer
-            status = msg.LEN >= 1 ? msg.DATA[0] : kShortAnswerStatus;
-            return 0;
-        }
-        if (r == 0) {
-            lastFrame = kiv::protocol::tickMs();
-            continue;
-        }
-        const uint32_t quiet = kiv::protocol::ticksSince(lastFrame);
-        if (quiet > kSilenceMs)
-            return 1;
-        CAN_Interface_Wait(channel, int(kSilenceMs + 1 - quiet));
-    }
-    return 1;
-}
-
 void writeBlocks(CanAutomaton& a)
 {
     auto& m = a.memory();
@@ -479,6 +452,30 @@ void eraseAnswer(CanAutomaton& a, const uint8_t* b, int len, bool old)
 }
 
 } // namespace
+
+int16_t st7521Answer(int16_t channel, int& status)
+{
+    constexpr uint32_t kSilenceMs = 1000;
+    uint32_t lastFrame = kiv::protocol::tickMs();
+    CAN_Message msg;
+    for (int reads = 0; reads <= 100000; ++reads) {
+        const int32_t r = CAN_Interface_Read(msg, channel);
+        if (r == 0 && msg.ID == kOldAnswerRx) {
+            // an answer without its status byte is a wrong answer
+            status = msg.LEN >= 1 ? msg.DATA[0] : kShortAnswerStatus;
+            return 0;
+        }
+        if (r == 0) {
+            lastFrame = kiv::protocol::tickMs();
+            continue;
+        }
+        const uint32_t quiet = kiv::protocol::ticksSince(lastFrame);
+        if (quiet > kSilenceMs)
+            return 1;
+        CAN_Interface_Wait(channel, int(kSilenceMs + 1 - quiet));
+    }
+    return 1;
+}
 
 void downloadReceive(CanAutomaton& automaton, const CAN_Message& msg)
 {

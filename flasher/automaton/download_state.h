@@ -17,6 +17,10 @@ class CanAutomaton;
 void downloadReceive(CanAutomaton& automaton, const CAN_Message& msg);
 // One step of the download.
 void downloadStep(CanAutomaton& automaton);
+// Reads until the ST7521 answer on 7F1h is there: 0 with its status (0xFF for an answer
+// without status byte), 1 after more than 100,000 reads or when no frame has come for a
+// second. An empty queue waits on the bus for the next frame instead of reading again.
+int16_t st7521Answer(int16_t channel, int& status);
 
 } // namespace kiv::automaton
 

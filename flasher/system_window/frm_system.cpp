@@ -920,13 +920,27 @@ void frmSystem::refreshTrace()
 
 void frmSystem::Write_Log_Local(const QString& text)
 {
-    tbLog->textCursor().insertText(text);
+    QTextCursor at = tbLog->textCursor();
+    const bool atEnd = !at.hasSelection() && at.atEnd();
+    at.insertText(text);
     if (tbLog->document()->characterCount() - 1 >= kLogMax) {
         tbLog->clear();
         return;
     }
-    tbLog->moveCursor(QTextCursor::End);
-    tbLog->ensureCursorVisible();
+    if (!atEnd) {
+        tbLog->moveCursor(QTextCursor::End);
+        tbLog->ensureCursorVisible();
+        return;
+    }
+    // The caret moved on with the text; the scroll to the last line is done once for
+    // every line appended before the window's events run again.
+    if (m_logScrollPending)
+        return;
+    m_logScrollPending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_logScrollPending = false;
+        tbLog->ensureCursorVisible();
+    });
 }
 
 void frmSystem::cbScan_Click()

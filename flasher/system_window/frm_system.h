@@ -169,6 +169,7 @@ private:
     bool m_traceOpen = false;
     int m_blinkLevel = 0;
     int m_traceShown = 0;
+    bool m_logScrollPending = false;
     bool m_baudIndexChanged = false;   // cbBaudrate's row changed in this event round
     int m_rowBeforeKey = -2;   // lbTeilnehmer's row when a key went down, -2 none
     QString m_hintCorrupt;

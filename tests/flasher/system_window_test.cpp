@@ -27,6 +27,8 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
+#include <QTextCursor>
 #include <QTimer>
 #include <QTemporaryDir>
 #include <QTest>
@@ -90,6 +92,35 @@ TEST(SystemWindow, LogPaneIsClearedWhenItReaches65536Characters)
     EXPECT_EQ(w.tbLog->toPlainText().size(), 65535);
     w.Write_Log_Local(QStringLiteral("b"));
     EXPECT_TRUE(w.tbLog->toPlainText().isEmpty());
+}
+
+TEST(SystemWindow, LogLinesGoToTheEndAndThePaneShowsTheLastOneOnceEventsRun)
+{
+    resetState();
+    frmSystem w;
+    w.resize(600, 500);
+    w.show();
+    QString all;
+    for (int i = 0; i < 400; ++i) {
+        const QString line = QStringLiteral("# comment %1\r\n").arg(i);
+        w.Write_Log_Local(line);
+        all += line;
+    }
+    QString shown = all;
+    shown.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    EXPECT_EQ(w.tbLog->toPlainText(), shown);
+    EXPECT_TRUE(w.tbLog->textCursor().atEnd());
+    QCoreApplication::processEvents();
+    QScrollBar* bar = w.tbLog->verticalScrollBar();
+    EXPECT_GT(bar->value(), 0);
+    EXPECT_TRUE(w.tbLog->viewport()->rect().contains(w.tbLog->cursorRect()));
+    // the caret put back to the start: the next line goes there, then the caret to the end
+    QTextCursor start = w.tbLog->textCursor();
+    start.movePosition(QTextCursor::Start);
+    w.tbLog->setTextCursor(start);
+    w.Write_Log_Local(QStringLiteral("first\r\n"));
+    EXPECT_TRUE(w.tbLog->toPlainText().startsWith(QStringLiteral("first\n# comment 0\n")));
+    EXPECT_TRUE(w.tbLog->textCursor().atEnd());
 }
 
 TEST(SystemWindow, UnloadInCommandLineFlashingEndsWithExitCode2)
