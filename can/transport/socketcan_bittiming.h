@@ -10,6 +10,8 @@ namespace kiv::can {
 
 // CAN clock of an SJA1000 behind a 16 MHz oscillator, in Hz.
 constexpr uint32_t kSja1000Clock = 8000000;
+// The fastest rate of a CAN bus, in bit/s.
+constexpr uint32_t kMaxCanBitRate = 1000000;
 
 struct SocketCanTiming {
     uint32_t bitrate = 0;      // bit/s

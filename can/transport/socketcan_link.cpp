@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace kiv::can {
@@ -83,6 +84,15 @@ bool prepareSocketCanLink(const std::string& name, uint16_t code, std::string& e
             return false;
         }
         return true;
+    }
+    if (need.bitrate > kMaxCanBitRate && !bitRatesMatch(kMaxCanBitRate, need.bitrate)) {
+        // No CAN bus runs faster: such a word is no rate, and setting it would disturb the bus.
+        char word[8];
+        std::snprintf(word, sizeof word, "%04X", unsigned(code));
+        error = "SocketCAN interface " + name + ": the bit-timing word " + word + "h gives " +
+                std::to_string(need.bitrate) + " bit/s, more than CAN's " + std::to_string(kMaxCanBitRate) +
+                " bit/s; the interface keeps its rate";
+        return false;
     }
     const bool rateOk = bitRatesMatch(l.bitrate, need.bitrate);
     if (rateOk && l.up)

@@ -54,6 +54,24 @@ INSTANTIATE_TEST_SUITE_P(
                       RateCase{"R10k", 0x672F, 10000, 5000, 16, 3, 2}),
     [](const ::testing::TestParamInfo<RateCase>& i) { return std::string(i.param.name); });
 
+TEST(SocketCanBitRateWord, AWordFasterThanCanIsRefusedAndTheInterfaceKeepsItsRate)
+{
+    // word 0000h: prescaler 1 and three quanta, 2,666,666.7 bit/s
+    QString why;
+    ASSERT_TRUE(sctest::bringUp("can0", 500000, &why)) << why.toStdString();
+    std::string text;
+    auto t = kiv::can::makeTransport("socketcan:can0", &text);
+    ASSERT_TRUE(t) << text;
+    EXPECT_FALSE(t->open(0x0000, {}));
+    const std::string error = t->errorText();
+    EXPECT_NE(error.find("can0"), std::string::npos) << error;
+    EXPECT_NE(error.find("266666"), std::string::npos) << error;
+    EXPECT_NE(error.find("1000000"), std::string::npos) << error;
+    EXPECT_EQ(sctest::timingOf("can0").bitrate, 500000);
+    EXPECT_TRUE(sctest::timingOf("can0").up);
+    t->close();
+}
+
 // The child of socketcan_main.cpp without CAP_NET_ADMIN.
 struct ChildRun {
     bool opened = false;
