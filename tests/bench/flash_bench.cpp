@@ -22,7 +22,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
-#include <QFile>
+#include "tests/common/bench_figures.h"
 #include <algorithm>
 #include <cstdio>
 #include <ctime>
@@ -67,14 +67,6 @@ double threadCpuSeconds()
 const char* verdict(bool met) { return met ? "" : "  ** SHORT OF LIMIT **"; }
 
 constexpr double kProgramCpuLimit = 25.0;   // % of the write time
-
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0);
-}
 
 double childCpuSeconds()
 {
@@ -137,7 +129,7 @@ bool flashCmdFigures(int rounds, bool simHostsHub)
         std::printf("/FLASH_CMD %d B 500k paced (%s): wall %.3f s  floor %.3f s (%d B run %.3f s + bus limit %.3f s)"
                     "  reached %.1f %%  program process cpu %.3f s  load %s\n",
                     size, simHostsHub ? "simulator serving the hub" : "hub and simulator processes", big.wallS,
-                    floorS, tiny, small.wallS, added, reached.back(), big.cpuS, qPrintable(loadAverage()));
+                    floorS, tiny, small.wallS, added, reached.back(), big.cpuS, qPrintable(kivtest::loadAverage()));
         std::fflush(stdout);
     }
     std::sort(reached.begin(), reached.end());
@@ -176,7 +168,7 @@ bool runOne(Family family, int size, const Rate& rate, bool sockets, Figures& ou
     const auto records = family == Family::HCS08 ? dataRecords(family, 0x1900, size)
                                                  : dataRecords(family, 0xC08000, size);
     const auto blocks = blocksFor(family, records);
-    const QString loadBefore = loadAverage();
+    const QString loadBefore = kivtest::loadAverage();
     const double cpu0 = cpuSeconds();
     const double own0 = threadCpuSeconds();
     if (!fb.start(blocks) || !fb.runToEnd(600000) || gDownloadResult != 1
@@ -225,7 +217,7 @@ int main(int argc, char** argv)
                 "time is 214 us, its budget beyond the bus time 24 us at 90 %%, below what the hops\n"
                 "between processes or threads take (local: the simulator runs on the hub's thread,\n"
                 "two hops per frame pair; socket: it joins over a socket, four hops)\n",
-                kiv::can::VirtualBusClient::pollBeforeBlockUs(), qPrintable(loadAverage()));
+                kiv::can::VirtualBusClient::pollBeforeBlockUs(), qPrintable(kivtest::loadAverage()));
     for (const Rate& r : rates) {
         if (!only.isEmpty() && only != QLatin1String(r.name))
             continue;
@@ -258,6 +250,6 @@ int main(int argc, char** argv)
                 return 1;
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
-    std::printf("peak memory (max RSS): %ld KB; load average %s\n", ru.ru_maxrss, qPrintable(loadAverage()));
+    std::printf("peak memory (max RSS): %ld KB; load average %s\n", ru.ru_maxrss, qPrintable(kivtest::loadAverage()));
     return 0;
 }

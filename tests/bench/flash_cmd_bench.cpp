@@ -8,7 +8,7 @@
 #include "tests/common/flash_cmd_rig.h"
 
 #include <QCoreApplication>
-#include <QFile>
+#include "tests/common/bench_figures.h"
 #include <algorithm>
 #include <cstdio>
 #include <sys/resource.h>
@@ -23,29 +23,6 @@ double childCpuSeconds()
     return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
-QString loadAverage()
-{
-    QFile f(QStringLiteral("/proc/loadavg"));
-    if (!f.open(QIODevice::ReadOnly))
-        return QStringLiteral("?");
-    return QString::fromLatin1(f.readLine()).section(QLatin1Char(' '), 0, 0);
-}
-
-// Bus time of the download blocks of an S1 image of 16-byte records, each frame with its
-// two-byte answer, extended frames, at bitsPerSecond.
-double busLimitS(int size, double bitsPerSecond)
-{
-    auto frame = [](int n) { return 67.0 + 8.0 * n; };
-    double bits = 0;
-    auto block = [&](int len) {
-        for (int at = 0; at < len; at += 8)
-            bits += frame(std::min(8, len - at)) + frame(2);
-    };
-    for (int off = 0; off < size; off += 16)
-        block(2 + 1 + 2 + std::min(16, size - off) + 1);
-    block(4);   // "S900"
-    return bits / bitsPerSecond;
-}
 
 struct Run { int exitCode = -1; double wallS = 0, cpuS = 0; bool same = false; };
 
@@ -77,7 +54,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     int failures = 0;
     QString error;
-    std::printf("load average %s\n", qPrintable(loadAverage()));
+    std::printf("load average %s\n", qPrintable(kivtest::loadAverage()));
     for (int round = 1; round <= 3; ++round) {
         const int size = 32 * 1024;
         Run r;
@@ -103,14 +80,14 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
             return 1;
         }
-        const double added = busLimitS(size, 500000) - busLimitS(tiny, 500000);
+        const double added = kivtest::s1DownloadBusSeconds(size, 500000) - kivtest::s1DownloadBusSeconds(tiny, 500000);
         const double floorS = small.wallS + added;
         ratios.push_back(100.0 * floorS / big.wallS);
         std::printf("paced 500k round %d: /FLASH_CMD %d B  exit code %d  wall %.3f s  cpu %.3f s  image %s;"
                     "  floor %.3f s = %d B run %.3f s (start-up, scan, ticks, erase) + bus limit %.3f s;"
                     "  reached %.1f %%  load %s\n",
                     round, size, big.exitCode, big.wallS, big.cpuS, big.same ? "equal" : "DIFFERENT", floorS, tiny,
-                    small.wallS, added, ratios.back(), qPrintable(loadAverage()));
+                    small.wallS, added, ratios.back(), qPrintable(kivtest::loadAverage()));
         std::fflush(stdout);
         if (big.exitCode != 0 || !big.same || small.exitCode != 0) {
             std::fprintf(stderr, "%s\n", qPrintable(error));

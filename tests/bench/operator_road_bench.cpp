@@ -29,6 +29,7 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
 #include "tests/common/all_state.h"
+#include "tests/common/bench_figures.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -185,21 +186,6 @@ public:
 };
 
 
-// Bus time of the download blocks of an S1 image of 16-byte records, each frame with its
-// two-byte answer, extended frames, at bitsPerSecond.
-double busLimitS(int size, double bitsPerSecond)
-{
-    auto frame = [](int n) { return 67.0 + 8.0 * n; };
-    double bits = 0;
-    auto block = [&](int len) {
-        for (int at = 0; at < len; at += 8)
-            bits += frame(std::min(8, len - at)) + frame(2);
-    };
-    for (int off = 0; off < size; off += 16)
-        block(2 + 1 + 2 + std::min(16, size - off) + 1);
-    block(4);
-    return bits / bitsPerSecond;
-}
 
 bool sql(const QString& file, const QStringList& statements)
 {
@@ -326,7 +312,7 @@ void demoItem()
         const bool ok = pane.contains(done);
         waitUntil([&] { return start->isEnabled(); }, 10000);
         const int size = 0x2100 - 0x1900;
-        const double bus = busLimitS(size, 500000);
+        const double bus = kivtest::s1DownloadBusSeconds(size, 500000);
         // The fixed waits of this item's road: the start's relay wait (50 ms; the second one
         // only with a bootloader pin), each scan's 200 ms of listening (the empty one at the
         // factory rate, the one that finds the module, the rescan after the download), the
@@ -350,18 +336,13 @@ void demoItem()
         at = next(at);                 // state 61
         at = next(at);                 // state 71: the item is done
         const double ticked = at;
-        double load = -1;
-        {
-            QFile f(QStringLiteral("/proc/loadavg"));
-            if (f.open(QIODevice::ReadOnly))
-                load = f.readAll().split(' ').value(0).toDouble();
-        }
+        const QString load = kivtest::loadAverage();
         const double limit = 1.5 * floor;
         std::printf("  one sales-order item on the demo station at 500 kbit/s (paced), start press to the item "
                     "done: %.2f s  (floor %.2f s = flash bus time %.3f s + fixed waits %.2f s; limit 1.5 x floor = "
-                    "%.2f s)  %s%s; load average %.1f\n",
+                    "%.2f s)  %s%s; load average %s\n",
                     seconds, floor, bus, waits, limit, ok ? "done" : "NOT DONE",
-                    seconds > limit ? "  ** SHORT OF LIMIT **" : "", load);
+                    seconds > limit ? "  ** SHORT OF LIMIT **" : "", qPrintable(load));
         std::printf("    the same waits on the sequencer's 100 ms ticks (12 steps, each on a tick of its own): %.2f s; "
                     "measured - ticked: %.2f s\n",
                     ticked, seconds - ticked);
