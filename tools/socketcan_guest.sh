@@ -123,6 +123,17 @@ EOF
   rm -rf "$work"
 fi
 
+# The guest has tmpfs on /tmp, /run, /var/tmp and /root: a checkout below one of them is
+# shared on its own and mounted at its place.
+hidden=""
+for d in /tmp /run /var/tmp /root; do
+  case "$PWD/" in
+    "$d"/?*) rest="${PWD#"$d"/}"; hidden="$d/${rest%%/*}" ;;
+  esac
+done
+work_share=()
+[ -n "$hidden" ] && work_share=(-virtfs "local,path=$hidden,mount_tag=work,security_model=none,readonly=on,multidevs=remap")
+
 out="$(mktemp -d "$cache/run.XXXXXX")" || cannot "cannot make a run folder in $cache"
 trap 'rm -rf "$out"' EXIT
 {
@@ -133,6 +144,9 @@ trap 'rm -rf "$out"' EXIT
   echo 'export PATH=/usr/local/sbin:/usr/local/bin:/usr/sbin:/usr/bin:/sbin:/bin'
   echo 'export HOME=/tmp/home TMPDIR=/tmp XDG_RUNTIME_DIR=/run/user/0 LANG=C.UTF-8'
   echo 'export QT_QPA_PLATFORM=offscreen KIV_GUEST=1 KIV_GUEST_OUT=/tmp/kiv-guest-out'
+  if [ -n "$hidden" ]; then
+    printf 'mkdir -p %q && mount -t 9p -o trans=virtio,version=9p2000.L,ro,cache=loose,msize=262144 work %q || echo 125 > /tmp/kiv-guest-out/rc\n' "$hidden" "$hidden"
+  fi
   printf 'cd %q || exit 1\n' "$PWD"
   printf '%q ' "$@" 
   echo '> /tmp/kiv-guest-out/log 2>&1 < /dev/null'
@@ -152,6 +166,7 @@ timeout --kill-after=10 "$limit" "$qemu" \
   -append "console=ttyS0 quiet loglevel=3 panic=-1 rdinit=/init" \
   -virtfs "local,path=/,mount_tag=root,security_model=none,readonly=on,multidevs=remap" \
   -virtfs "local,path=$out,mount_tag=out,security_model=none,multidevs=remap" \
+  "${work_share[@]}" \
   -object can-bus,id=canbus0 \
   -device kvaser_pci,canbus=canbus0 \
   -device kvaser_pci,canbus=canbus0 \
