@@ -22,7 +22,15 @@ enum Type : uint8_t {
     OtherRate = 7,  // hub -> participant: a frame went over the bus at another bit rate
     Call = 8,       // participant -> hub: a text command of the driver state the hub keeps
     CallReply = 9,  // hub -> participant: the command's text answer
+    FrameAhead = 10,// hub -> participant: a Frame body (its type byte FrameAhead), then u64
+                    // the time the frame ends on the bus and u64 the time the hub sent it
+                    // (CLOCK_MONOTONIC, ns); sent a little before the end to a participant
+                    // that asked for it
+    AheadBy = 11,   // participant -> hub: u32 how long before a frame's end it wants it (ns)
 };
+
+// Optional last byte of a Hello: what the participant takes.
+enum HelloFlags : uint8_t { HelloTakesFramesAhead = 1 };
 
 enum WelcomeResult : uint8_t { Joined = 0, DeviceBusy = 1, BadHello = 2 };
 
@@ -33,6 +41,9 @@ enum FrameFlags : uint8_t { FlagExtended = 1, FlagRemote = 2 };
 
 constexpr size_t kFrameBody = 1 + 4 + 1 + 1 + 8;
 constexpr size_t kStampedFrameBody = kFrameBody + 8;
+constexpr size_t kFrameAheadBody = kFrameBody + 16;
+// The lead a participant that takes frames ahead has until it sends AheadBy.
+constexpr int64_t kDefaultAheadNs = 30000;
 
 inline void putU16(std::string& out, uint16_t v) { out.push_back(char(v & 0xFF)); out.push_back(char(v >> 8)); }
 inline void putU32(std::string& out, uint32_t v)
@@ -87,6 +98,16 @@ inline std::string frameBody(Type type, const CanFrame& f)
 inline std::string stampedFrameBody(const CanFrame& f, int64_t sentNs)
 {
     std::string b = frameBody(Frame, f);
+    putU64(b, uint64_t(sentNs));
+    return b;
+}
+
+// A frame that ends on the bus at endNs, sent at sentNs, for a participant that holds it
+// until its end.
+inline std::string frameAheadBody(const CanFrame& f, int64_t endNs, int64_t sentNs)
+{
+    std::string b = frameBody(FrameAhead, f);
+    putU64(b, uint64_t(endNs));
     putU64(b, uint64_t(sentNs));
     return b;
 }

@@ -14,7 +14,6 @@
 #include <netinet/tcp.h>
 #include <poll.h>
 #include <sched.h>
-#include <sys/prctl.h>
 #include <sys/socket.h>
 #include <time.h>
 #include <unistd.h>
@@ -256,6 +255,8 @@ bool VirtualBusClient::open(const std::string& bus, uint16_t code, const std::st
     m_unacked = false;
     m_otherRate = false;
     m_inFlight = 0;
+    m_hopNs = 0;
+    m_aheadAskedNs = wire::kDefaultAheadNs;
     m_error.clear();
     m_hub = hubAddressIn.empty() ? hubAddress() : hubAddressIn;
     sockaddr_in a{};
@@ -271,6 +272,9 @@ bool VirtualBusClient::open(const std::string& bus, uint16_t code, const std::st
     wire::putU32(hello, bitRateOfCode(code));
     wire::putStr(hello, bus);
     wire::putStr(hello, device);
+    // Frames sent ahead carry a time of the hub's clock: only a hub on this machine.
+    if (isLoopback(a))
+        hello.push_back(char(wire::HelloTakesFramesAhead));
     std::string msg;
     wire::appendMessage(msg, hello);
     m_fd = fd;
@@ -355,27 +359,15 @@ void VirtualBusClient::drain()
         if (r < 0 && errno == EINTR)
             continue;
         if (r == 0 || (errno != EAGAIN && errno != EWOULDBLOCK)) {
-            wire::takeMessages(m_in, [&](const uint8_t* m, size_t n) {
-                CanFrame f;
-                if (m[0] == wire::Frame && wire::parseFrame(m, n, f))
-                    m_rx.push_back(f);
-            });
+            wire::takeMessages(m_in, [&](const uint8_t* m, size_t n) { takeFrame(m, n); });
             markLost();
             return;
         }
         break;
     }
     wire::takeMessages(m_in, [&](const uint8_t* m, size_t n) {
-        if (m[0] == wire::Frame) {
-            CanFrame f;
-            if (wire::parseFrame(m, n, f)) {
-                m_rx.push_back(f);
-                m_lastTrafficNs = nowNs();
-                if (m_awaitingFirst) {
-                    m_awaitingFirst = false;
-                    m_answerBits = frameBits(f);
-                }
-            }
+        if (takeFrame(m, n)) {
+            m_lastTrafficNs = nowNs();
         } else if (m[0] == wire::TxDone && n == 2) {
             if (m_inFlight > 0)
                 --m_inFlight;
@@ -384,6 +376,58 @@ void VirtualBusClient::drain()
             m_otherRate = true;
         }
     });
+}
+
+bool VirtualBusClient::takeFrame(const uint8_t* m, size_t n)
+{
+    CanFrame f;
+    if (m[0] == wire::Frame && wire::parseFrame(m, n, f)) {
+        m_rx.push_back({f, 0});
+        return true;
+    }
+    if (m[0] == wire::FrameAhead && n == wire::kFrameAheadBody && wire::parseFrame(m, wire::kFrameBody, f)) {
+        int64_t end = int64_t(wire::getU64(m + wire::kFrameBody));
+        const int64_t sent = int64_t(wire::getU64(m + wire::kFrameBody + 8));
+        const int64_t now = nowNs();
+        // a time far ahead is not of this machine's clock
+        if (end - now > kLatestAheadNs || sent > now)
+            end = 0;
+        else if (m_sampleHop)
+            learnHop(now - sent);
+        m_rx.push_back({f, end});
+        return true;
+    }
+    return false;
+}
+
+// How long a frame takes from the hub until this thread, woken, has it: the estimate
+// rises at once and falls slowly, and the hub sends frames that long (and a little) ahead.
+void VirtualBusClient::learnHop(int64_t hopNs)
+{
+    hopNs = std::min(hopNs, kLongestLeadNs);
+    m_hopNs += hopNs > m_hopNs ? (hopNs - m_hopNs) / 2 : -((m_hopNs - hopNs) / 16);
+    const int64_t ahead = std::clamp<int64_t>(m_hopNs + kAheadMarginNs, kAheadMarginNs, kLongestLeadNs);
+    if (std::abs(ahead - m_aheadAskedNs) < kAheadMarginNs || m_fd < 0)
+        return;
+    std::string body(1, char(wire::AheadBy));
+    wire::putU32(body, uint32_t(ahead));
+    std::string msg;
+    wire::appendMessage(msg, body);
+    if (::send(m_fd, msg.data(), msg.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(msg.size()))
+        m_aheadAskedNs = ahead;
+}
+
+bool VirtualBusClient::frontArrived() const
+{
+    return !m_rx.empty() && (m_rx.front().endNs == 0 || m_rx.front().endNs <= nowNs());
+}
+
+void VirtualBusClient::holdUntil(int64_t endNs)
+{
+    // The hub sends a frame only shortly before its end: too short a time to sleep, and a
+    // yield on a busy machine could give the processor away for a whole time slice.
+    while (nowNs() < endNs)
+        __builtin_ia32_pause();
 }
 
 VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
@@ -406,12 +450,7 @@ VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
         return SendResult::Lost;
     }
     ++m_inFlight;
-    const int64_t now = nowNs();
-    m_lastTrafficNs = now;
-    m_lastSendNs = now;
-    m_awaitingFirst = true;
-    if (const uint32_t rate = bitRateOfCode(m_code); rate != 0)
-        m_ownEndNs = std::max(now, m_ownEndNs) + int64_t(frameBits(frame)) * 1000000000 / rate;
+    m_lastTrafficNs = nowNs();
     return SendResult::Sent;
 }
 
@@ -419,91 +458,67 @@ bool VirtualBusClient::receive(CanFrame& frame)
 {
     if (m_rx.empty())
         drain();
-    if (m_rx.empty())
-        return false;
-    frame = m_rx.front();
+    if (!frontArrived())
+        return false;   // none, or the next is still on the bus
+    frame = m_rx.front().frame;
     m_rx.pop_front();
     return true;
 }
 
 bool VirtualBusClient::wait(int timeoutMs)
 {
-    if (!m_rx.empty())
+    if (frontArrived())
         return true;
-    if (m_fd < 0) {
+    if (m_fd < 0 && m_rx.empty()) {
         if (timeoutMs > 0)   // nothing can arrive: wait as a blind sleep would
             ::usleep(useconds_t(timeoutMs) * 1000);
         return false;
     }
     // The whole time-out from now, to the nanosecond: a deadline on a millisecond
     // boundary would end the wait early and leave the caller sleeping blind.
+    // What the socket holds already ends the poll at once.
     const int64_t end = nowNs() + msToNs(timeoutMs);
-    drain();
-    if (m_rx.empty() && m_fd >= 0 && pollBriefly(end))
-        return true;
-    while (m_rx.empty() && m_fd >= 0) {
+    for (;;) {
+        if (!m_rx.empty()) {
+            const int64_t at = m_rx.front().endNs;
+            if (at > end) {
+                // still on the bus when the time is up
+                if (end > nowNs())
+                    pollUntil(-1, POLLIN, end);
+                return false;
+            }
+            holdUntil(at);
+            return true;
+        }
+        if (m_fd < 0)
+            return false;
+        if (pollBriefly(end))
+            continue;
+        // The hub's confirmation of our own frame wakes this too: it is taken and the
+        // wait goes on.
         const int r = pollUntil(m_fd, POLLIN, end);
         if (r == 0 || (r < 0 && errno != EINTR))
-            break;
+            return false;
+        m_sampleHop = true;
         drain();
+        m_sampleHop = false;
     }
-    return !m_rx.empty();
 }
 
-// An answer to recent traffic usually comes within a few hundred microseconds; taking it
-// without sleeping saves the wake-up of a blocked thread on another CPU. Until shortly
-// before the answer can be there the thread sleeps; then it polls for a bounded time and
-// leaves the rest to the blocking wait.
+// A frame that comes within a few microseconds is taken without blocking: a blocked
+// thread's wake-up costs about as long.
 bool VirtualBusClient::pollBriefly(int64_t deadlineNs)
 {
     const int us = pollBeforeBlockUs();
-    if (us <= 0)
+    if (us <= 0 || nowNs() - m_lastTrafficNs > msToNs(kRecentTrafficMs))
         return false;
-    int64_t now = nowNs();
-    if (now - m_lastTrafficNs > msToNs(kRecentTrafficMs))
-        return false;
-    // The default slack of 50 us would make every sleep below end that much late.
-    static thread_local const bool precise = prctl(PR_SET_TIMERSLACK, 1UL, 0UL, 0UL, 0UL) == 0;
-    (void)precise;
-    int64_t pollNs = int64_t(us) * 1000;
-    if (const uint32_t rate = bitRateOfCode(m_code); rate != 0 && m_ownEndNs > m_lastSendNs) {
-        CanFrame shortest;
-        const uint32_t answerBits = std::max(m_answerBits, frameBits(shortest));
-        const int64_t answerAt = m_ownEndNs + int64_t(answerBits) * 1000000000 / rate;
-        // an eighth of the pair's bus time at most, however late the answer
-        pollNs = std::min(pollNs, (answerAt - m_lastSendNs) / 8);
-        const int64_t wakeAt = std::min(answerAt - m_wakeLateNs - kWakeMarginNs, deadlineNs);
-        while (m_fd >= 0 && wakeAt - now > kShortestSleepNs) {
-            // no answer to our frame can be there before it; a confirmation or another
-            // participant's frame waits that long
-            const int r = pollUntil(-1, POLLIN, wakeAt);
-            now = nowNs();
-            if (r > 0) {
-                drain();   // a frame, or only the hub's confirmation of our own
-                if (!m_rx.empty())
-                    return true;
-                continue;
-            }
-            if (r == 0) {
-                // the estimate rises at once and falls slowly
-                const int64_t late = std::clamp<int64_t>(now - wakeAt, 0, kLatestWakeNs);
-                m_wakeLateNs += late > m_wakeLateNs ? (late - m_wakeLateNs) / 2 : -((m_wakeLateNs - late) / 16);
-                break;
-            }
-            if (errno != EINTR)
-                break;
-        }
-        if (now >= deadlineNs)
-            return false;
-    }
-    const int64_t end = std::min(deadlineNs, now + pollNs);
+    const int64_t end = std::min(deadlineNs, nowNs() + int64_t(us) * 1000);
     while (m_fd >= 0) {
         drain();
         if (!m_rx.empty())
             return true;
         if (nowNs() >= end)
             break;
-        // Lets a thread that shares this CPU (the hub, the peer) go first.
         sched_yield();
     }
     return false;
@@ -512,7 +527,9 @@ bool VirtualBusClient::pollBriefly(int64_t deadlineNs)
 void VirtualBusClient::clearReceived()
 {
     drain();
-    m_rx.clear();
+    // a frame still on the bus is not received yet
+    while (frontArrived())
+        m_rx.pop_front();
     m_otherRate = false;
 }
 

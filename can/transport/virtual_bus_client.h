@@ -1,5 +1,7 @@
 // One participant of the virtual CAN bus: joins a named bus at a bit-timing code and
-// sends and receives frames. Reads never block; wait() blocks up to a time-out.
+// sends and receives frames. Reads never block; wait() blocks up to a time-out. A hub on
+// this machine sends each frame shortly before its end on the bus; it is received at
+// that end, not earlier, and the wait sleeps on the socket until the frame is there.
 #pragma once
 
 #include "can/transport/can_frame.h"
@@ -68,19 +70,25 @@ public:
 
     // The longest time wait() polls the socket without sleeping before it blocks, in
     // microseconds; 0 blocks at once. It polls only while traffic is recent (a frame
-    // sent or received within kRecentTrafficMs), so an idle participant never spins. On a
-    // bus with a bit rate it first sleeps until shortly before the answer to
-    // its last frame can be there (its own frame, then a frame as long as the last one
-    // that came first after a send), and polls for at most an eighth of that frame pair's
-    // bus time, so the poll costs a bounded share of the time whatever the rate or load.
+    // sent or received within kRecentTrafficMs), so an idle participant never spins.
     // KIV_VBUS_POLL_US sets it for a process; the setter overrides that.
-    static constexpr int kDefaultPollUs = 500;
+    static constexpr int kDefaultPollUs = 0;
     static constexpr int kRecentTrafficMs = 10;
     static int pollBeforeBlockUs();
     static void setPollBeforeBlockUs(int us);
 
 private:
+    // A frame the hub sent ahead of its end on the bus is held until then (endNs 0: it
+    // has ended).
+    struct Held {
+        CanFrame frame;
+        int64_t endNs = 0;
+    };
     void drain();
+    bool takeFrame(const uint8_t* m, size_t n);
+    bool frontArrived() const;
+    static void holdUntil(int64_t endNs);
+    void learnHop(int64_t hopNs);
     bool pollBriefly(int64_t deadlineNs);
     void markLost();
     bool sendAll(const std::string& bytes);
@@ -91,17 +99,15 @@ private:
     bool m_otherRate = false;
     int m_inFlight = 0;
     int64_t m_lastTrafficNs = 0;
-    int64_t m_lastSendNs = 0;
-    int64_t m_ownEndNs = 0;           // own last frame off the bus
-    uint32_t m_answerBits = 0;        // bits of the frame that came first after a send; 0 none yet
-    bool m_awaitingFirst = false;     // no frame has come since the last send
-    int64_t m_wakeLateNs = 0;         // how late a timed sleep of this thread ends, as seen lately
-    static constexpr int64_t kWakeMarginNs = 40000;
-    static constexpr int64_t kShortestSleepNs = 20000;
-    static constexpr int64_t kLatestWakeNs = 1000000;
+    static constexpr int64_t kLongestLeadNs = 1000000;   // the longest lead asked for
+    static constexpr int64_t kLatestAheadNs = 100000000; // a frame's end further off is not of this clock
+    static constexpr int64_t kAheadMarginNs = 5000;
+    bool m_sampleHop = false;     // a frame taken now came while the thread was blocked
+    int64_t m_hopNs = 0;          // from the hub's send until this thread has the frame
+    int64_t m_aheadAskedNs = 0;   // the lead the hub gives this participant
     uint16_t m_code = 0;
     std::string m_bus, m_hub, m_error, m_in;
-    std::deque<CanFrame> m_rx;
+    std::deque<Held> m_rx;
 };
 
 } // namespace kiv::can

@@ -13,6 +13,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
@@ -48,6 +49,9 @@ namespace {
 thread_local const LocalLink::Wake* tHubThread = nullptr;
 
 constexpr int64_t kSpinNs = 100000;
+// The longest lead a participant that takes frames ahead gets (a frame queued later
+// than its lead goes at once).
+constexpr int64_t kLongestAheadNs = 1000000;
 constexpr int64_t kMaxStampAgeNs = 2000000;
 constexpr size_t kMaxQueuedOut = 8u * 1024u * 1024u;   // a participant that reads nothing loses frames
 
@@ -74,6 +78,8 @@ struct Conn {
     std::string bus, device;
     uint32_t bitRate = 0;
     std::shared_ptr<LocalLink> local;   // a participant of this process, no socket
+    bool takesAhead = false;            // holds a frame sent ahead until its end on the bus
+    int64_t aheadNs = wire::kDefaultAheadNs;
 };
 
 struct Pending {
@@ -81,11 +87,14 @@ struct Pending {
     uint64_t sender = 0;
     uint32_t bitRate = 0;
     CanFrame frame;
+    bool aheadDone = false;
+    std::vector<uint64_t> aheadTo;   // participants that have the frame already
 };
 
 struct Bus {
     std::deque<Pending> pending;
     int64_t freeAt = 0;
+    int64_t aheadNs = 0;   // the longest lead one of its participants asked for
 };
 
 } // namespace
@@ -170,13 +179,58 @@ struct VirtualBusHub::Impl {
         wire::appendMessage(c.out, body);
     }
 
+    static bool hears(const Conn& c, const Pending& p, const std::string& busName)
+    {
+        return !c.dead && c.joined && c.serial != p.sender && c.bus == busName && c.bitRate == p.bitRate;
+    }
+
+    // Sends the frame ahead of its end to the participants that hold it until then and
+    // whose lead has come; done when every one of them has it.
+    void sendAhead(Pending& p, const std::string& busName, int64_t now)
+    {
+        bool left = false;
+        for (Conn& c : conns) {
+            if (!c.takesAhead || c.local || !hears(c, p, busName)
+                || std::find(p.aheadTo.begin(), p.aheadTo.end(), c.serial) != p.aheadTo.end())
+                continue;
+            if (p.deliverAt - c.aheadNs > now) {
+                left = true;
+                continue;
+            }
+            queue(c, wire::frameAheadBody(p.frame, p.deliverAt, nowNs()));
+            flush(c);
+            p.aheadTo.push_back(c.serial);
+        }
+        p.aheadDone = !left;
+    }
+
+    void sendAheadDue(int64_t now)
+    {
+        for (auto& [name, bus] : buses) {
+            bus.aheadNs = 0;
+            for (const Conn& c : conns)
+                if (c.takesAhead && !c.dead && c.joined && c.bus == name)
+                    bus.aheadNs = std::max(bus.aheadNs, c.aheadNs);
+            for (Pending& p : bus.pending) {
+                if (p.deliverAt - bus.aheadNs > now)
+                    break;
+                if (!p.aheadDone)
+                    sendAhead(p, name, now);
+            }
+        }
+    }
+
     void deliver(const Pending& p, const std::string& busName)
     {
         const std::string body = wire::frameBody(wire::Frame, p.frame);
         int receivers = 0;
         for (Conn& c : conns) {
-            if (c.dead || !c.joined || c.serial == p.sender || c.bus != busName || c.bitRate != p.bitRate)
+            if (!hears(c, p, busName))
                 continue;
+            if (std::find(p.aheadTo.begin(), p.aheadTo.end(), c.serial) != p.aheadTo.end()) {
+                ++receivers;
+                continue;
+            }
             if (c.local) {
                 std::lock_guard lock(c.local->m_mutex);
                 if (c.local->m_rx.size() < LocalLink::kWindow)   // else a receive overrun
@@ -252,6 +306,7 @@ struct VirtualBusHub::Impl {
                 return;
             }
             std::string device(reinterpret_cast<const char*>(m + pos), devLen);
+            const uint8_t flags = pos + devLen < n ? m[pos + devLen] : 0;
             if (!device.empty()) {
                 for (Conn& o : conns) {
                     if (&o != &c && !o.dead && o.joined && o.device == device)
@@ -267,6 +322,7 @@ struct VirtualBusHub::Impl {
             c.bus = bus;
             c.device = device;
             c.bitRate = rate;
+            c.takesAhead = (flags & wire::HelloTakesFramesAhead) != 0;
             reply.push_back(char(wire::Joined));
             queue(c, reply);
             return;
@@ -287,6 +343,10 @@ struct VirtualBusHub::Impl {
             }
             return;
         }
+        case wire::AheadBy:
+            if (n == 5)
+                c.aheadNs = std::clamp<int64_t>(wire::getU32(m + 1), 0, kLongestAheadNs);
+            return;
         case wire::Query: {
             bool held = false;
             if (n >= 2 && size_t(m[1]) + 2 <= n) {
@@ -473,12 +533,25 @@ struct VirtualBusHub::Impl {
         }
     }
 
+    // The next frame end, or the time to send a frame ahead, whichever comes first.
     int64_t nextDue() const
     {
         int64_t due = -1;
-        for (const auto& [name, bus] : buses)
-            if (!bus.pending.empty() && (due < 0 || bus.pending.front().deliverAt < due))
-                due = bus.pending.front().deliverAt;
+        auto take = [&](int64_t at) {
+            if (due < 0 || at < due)
+                due = at;
+        };
+        for (const auto& [name, bus] : buses) {
+            if (bus.pending.empty())
+                continue;
+            take(bus.pending.front().deliverAt);
+            // the longest lead of the bus; the participants with shorter ones follow
+            for (const Pending& p : bus.pending)
+                if (!p.aheadDone) {
+                    take(p.deliverAt - bus.aheadNs);
+                    break;
+                }
+        }
         return due;
     }
 
@@ -530,8 +603,10 @@ struct VirtualBusHub::Impl {
                     readFrom(c);
             }
             takeLocalSends();
+            sendAheadDue(nowNs());
             deliverDue(nowNs());
             localDue = serveLocal();
+            sendAheadDue(nowNs());
             for (Conn& c : conns)
                 flush(c);
             for (auto it = conns.begin(); it != conns.end();) {

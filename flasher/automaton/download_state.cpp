@@ -691,7 +691,7 @@ void downloadStep(CanAutomaton& a)
 } // namespace kiv::automaton
 
 static constexpr uint32_t kFlashBlockMs = 1000;
-static constexpr uint32_t kEventSliceMs = 10;   // longest wait on the bus between two looks at window events
+static constexpr uint32_t kEventSliceMs = 10;   // longest time between two looks at window events while a block waits
 
 int16_t Flash_Send_Block(int32_t id, int16_t msgType, const QByteArray& block, int32_t& flashErrKind,
                          int32_t& flashErrCode)
@@ -702,6 +702,8 @@ int16_t Flash_Send_Block(int32_t id, int16_t msgType, const QByteArray& block, i
     if (n == 0)
         return 0;
     int16_t channel = kiv::automaton::canAutomaton().channel;
+    // the block loop let the window events run just before this block
+    uint32_t lastLook = start;
     const bool old = gFlasherOld == 1;
     const int family = gModController;
     const bool blFamily = family == 2 || family == 3 || family == 6;
@@ -762,9 +764,14 @@ int16_t Flash_Send_Block(int32_t id, int16_t msgType, const QByteArray& block, i
             if (spent > kFlashBlockMs)
                 return 1;
             if (status != 0) {
-                QCoreApplication::processEvents();
+                uint32_t sinceLook = kiv::protocol::ticksSince(lastLook);
+                if (sinceLook >= kEventSliceMs) {
+                    QCoreApplication::processEvents();
+                    lastLook = tickMs();
+                    sinceLook = 0;
+                }
                 // until the answer is there, the block's time is up or the window events are due again
-                CAN_Interface_Wait(channel, int(std::min(kFlashBlockMs + 1 - spent, kEventSliceMs)));
+                CAN_Interface_Wait(channel, int(std::min(kFlashBlockMs + 1 - spent, kEventSliceMs - sinceLook)));
             }
         }
     }
