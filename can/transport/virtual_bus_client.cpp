@@ -405,7 +405,7 @@ bool VirtualBusClient::takeFrame(const uint8_t* m, size_t n)
 void VirtualBusClient::learnHop(int64_t hopNs)
 {
     hopNs = std::min(hopNs, kLongestLeadNs);
-    m_hopNs += hopNs > m_hopNs ? (hopNs - m_hopNs) / 2 : -((m_hopNs - hopNs) / 16);
+    m_hopNs += hopNs > m_hopNs ? (hopNs - m_hopNs) / 4 : -((m_hopNs - hopNs) / 16);
     const int64_t ahead = std::clamp<int64_t>(m_hopNs + kAheadMarginNs, kAheadMarginNs, kLongestLeadNs);
     if (std::abs(ahead - m_aheadAskedNs) < kAheadMarginNs || m_fd < 0)
         return;

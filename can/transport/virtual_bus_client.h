@@ -99,7 +99,7 @@ private:
     bool m_otherRate = false;
     int m_inFlight = 0;
     int64_t m_lastTrafficNs = 0;
-    static constexpr int64_t kLongestLeadNs = 1000000;   // the longest lead asked for
+    static constexpr int64_t kLongestLeadNs = 250000;    // the longest lead asked for
     static constexpr int64_t kLatestAheadNs = 100000000; // a frame's end further off is not of this clock
     static constexpr int64_t kAheadMarginNs = 5000;
     bool m_sampleHop = false;     // a frame taken now came while the thread was blocked
