@@ -257,6 +257,7 @@ bool VirtualBusClient::open(const std::string& bus, uint16_t code, const std::st
     m_inFlight = 0;
     m_hopNs = 0;
     m_aheadAskedNs = wire::kDefaultAheadNs;
+    m_aheadAskedAtNs = 0;
     m_error.clear();
     m_hub = hubAddressIn.empty() ? hubAddress() : hubAddressIn;
     sockaddr_in a{};
@@ -405,16 +406,23 @@ bool VirtualBusClient::takeFrame(const uint8_t* m, size_t n)
 void VirtualBusClient::learnHop(int64_t hopNs)
 {
     hopNs = std::min(hopNs, kLongestLeadNs);
-    m_hopNs += hopNs > m_hopNs ? (hopNs - m_hopNs) / 4 : -((m_hopNs - hopNs) / 16);
+    m_hopNs += hopNs > m_hopNs ? (hopNs - m_hopNs) / 8 : -((m_hopNs - hopNs) / 16);
     const int64_t ahead = std::clamp<int64_t>(m_hopNs + kAheadMarginNs, kAheadMarginNs, kLongestLeadNs);
-    if (std::abs(ahead - m_aheadAskedNs) < kAheadMarginNs || m_fd < 0)
+    // a new lead is asked for when it differs by more than the margin, at most every
+    // kAskEveryNs unless it must rise by more than a quarter
+    const int64_t now = nowNs();
+    const int64_t change = ahead - m_aheadAskedNs;
+    if (std::abs(change) < kAheadMarginNs || m_fd < 0
+        || (now - m_aheadAskedAtNs < kAskEveryNs && change < m_aheadAskedNs / 4))
         return;
     std::string body(1, char(wire::AheadBy));
     wire::putU32(body, uint32_t(ahead));
     std::string msg;
     wire::appendMessage(msg, body);
-    if (::send(m_fd, msg.data(), msg.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(msg.size()))
+    if (::send(m_fd, msg.data(), msg.size(), MSG_NOSIGNAL | MSG_DONTWAIT) == ssize_t(msg.size())) {
         m_aheadAskedNs = ahead;
+        m_aheadAskedAtNs = now;
+    }
 }
 
 bool VirtualBusClient::frontArrived() const

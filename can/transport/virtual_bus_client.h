@@ -105,6 +105,8 @@ private:
     bool m_sampleHop = false;     // a frame taken now came while the thread was blocked
     int64_t m_hopNs = 0;          // from the hub's send until this thread has the frame
     int64_t m_aheadAskedNs = 0;   // the lead the hub gives this participant
+    int64_t m_aheadAskedAtNs = 0;
+    static constexpr int64_t kAskEveryNs = 20000000;
     uint16_t m_code = 0;
     std::string m_bus, m_hub, m_error, m_in;
     std::deque<Held> m_rx;
