@@ -22,6 +22,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QThread>
+#include <QTimer>
 #include <gtest/gtest.h>
 
 using namespace flashtest;
@@ -310,4 +311,45 @@ TEST(FlashBus, Dz128RecordRunningPastAWindowIsLeftOutBeforeTheEraseAndTheRestFla
     EXPECT_EQ(gDownloadResult, 1) << fb.log().toStdString();
     EXPECT_EQ(fb.flash(), imageOf(Family::HCS08DZ128, kept));
     fb.bus().withModule(0, [](SimModule& m) { EXPECT_FALSE(m.inBootloader()); });
+}
+
+TEST(FlashBus, WindowEventsRunWhileABlockWaitsForItsAnswer)
+{
+    FlashBus fb({moduleOf(Family::HCS08)});
+    ASSERT_TRUE(fb.ok()) << fb.error().toStdString();
+    gFlasherVisible = 1;
+    // the first frame's answer comes 300 ms late: the first block waits that long
+    fb.bus().withModule(0, [](SimModule& m) { m.addFault({FaultTarget::FlashData, FaultKind::Delay, 0, 300, 1}); });
+    QElapsedTimer clock;
+    clock.start();
+    std::vector<qint64> progress;
+    kiv::download::flasherWindowPort().setProgress = [&](int) { progress.push_back(clock.elapsed()); };
+    std::vector<qint64> looks;
+    QTimer tick;
+    tick.setInterval(1);
+    QObject::connect(&tick, &QTimer::timeout, [&] { looks.push_back(clock.elapsed()); });
+    tick.start();
+    const auto records = dataRecords(Family::HCS08, 0x1900, 64);
+    ASSERT_TRUE(fb.start(blocksFor(Family::HCS08, records)));
+    ASSERT_TRUE(fb.runToEnd());
+    EXPECT_EQ(gDownloadResult, 1);
+    // the longest time between two progress steps is the late block's
+    ASSERT_GE(progress.size(), 2u);
+    size_t late = 1;
+    for (size_t i = 1; i < progress.size(); ++i)
+        if (progress[i] - progress[i - 1] > progress[late] - progress[late - 1])
+            late = i;
+    const qint64 firstBlockEnd = progress[late];
+    ASSERT_GE(firstBlockEnd - progress[late - 1], 300);
+    // during the last 250 ms of that block's wait the events ran at least every 10 ms
+    // (with slack for a busy machine)
+    std::vector<qint64> during;
+    for (qint64 t : looks)
+        if (t >= firstBlockEnd - 250 && t < firstBlockEnd)
+            during.push_back(t);
+    ASSERT_GE(during.size(), 10u);
+    qint64 longest = during.front() - (firstBlockEnd - 250);
+    for (size_t i = 1; i < during.size(); ++i)
+        longest = std::max(longest, during[i] - during[i - 1]);
+    EXPECT_LE(longest, 60) << during.size() << " looks";
 }
