@@ -274,7 +274,7 @@ bool VirtualBusClient::open(const std::string& bus, uint16_t code, const std::st
     wire::putStr(hello, bus);
     wire::putStr(hello, device);
     // Frames sent ahead carry a time of the hub's clock: only a hub on this machine.
-    if (isLoopback(a))
+    if (m_takesAhead && isLoopback(a))
         hello.push_back(char(wire::HelloTakesFramesAhead));
     std::string msg;
     wire::appendMessage(msg, hello);

@@ -26,6 +26,9 @@ public:
     bool open(const std::string& bus, uint16_t bitTimingCode, const std::string& device = {},
               const std::string& hubAddress = {});
     void close();
+    // Whether the next open asks the hub for frames ahead (on by default). A participant
+    // that polls without waiting would find a held frame only at its next look.
+    void setTakesFramesAhead(bool on) { m_takesAhead = on; }
     bool isOpen() const { return m_fd >= 0; }
     // The hub went away while open (the participant is then closed).
     bool lost() const { return m_lost; }
@@ -94,6 +97,7 @@ private:
     bool sendAll(const std::string& bytes);
 
     int m_fd = -1;
+    bool m_takesAhead = true;
     bool m_lost = false;
     bool m_unacked = false;
     bool m_otherRate = false;

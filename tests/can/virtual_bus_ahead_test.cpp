@@ -189,9 +189,27 @@ TEST(VirtualBusAhead, AClientReceivesAFrameSentAheadAtItsEndAndAsksForTheLeadIts
     });
     ASSERT_TRUE(client.open("main", k10k, {}, address)) << client.errorText();
     accept.join();
-    ::close(listener);
     ASSERT_FALSE(hello.empty());
     EXPECT_EQ(uint8_t(hello.back()), wire::HelloTakesFramesAhead) << "a hub on this machine is asked";
+    {
+        // a participant that polls does not ask: its hello ends with the empty device name
+        VirtualBusClient polling;
+        polling.setTakesFramesAhead(false);
+        RawPeer other;
+        std::string otherHello;
+        std::thread acceptOther([&] {
+            other.adopt(::accept(listener, nullptr, nullptr));
+            otherHello = other.next(2000);
+            std::string w(1, char(wire::Welcome));
+            w.push_back(char(wire::Joined));
+            other.send(w);
+        });
+        ASSERT_TRUE(polling.open("main", k10k, {}, address)) << polling.errorText();
+        acceptOther.join();
+        ASSERT_FALSE(otherHello.empty());
+        EXPECT_EQ(otherHello.back(), '\0');
+    }
+    ::close(listener);
 
     // A frame that ends 30 ms from now is held until then; meanwhile it is not received
     // and a clear of the received frames keeps it.
