@@ -275,6 +275,8 @@ void frmProduktion::buildControls()
     frEdit->hide();
 
     Timer_Programm = timer(this, "Timer_Programm", 100);
+    // the sequencer counts its time in these ticks: a coarse timer would move each by up to 5 %
+    Timer_Programm->setTimerType(Qt::PreciseTimer);
     tiCanPoll = timer(this, "tiCanPoll", 10);
     tiCOMTimeout = timer(this, "tiCOMTimeout", 100);
     TiScannerTrigger = timer(this, "TiScannerTrigger", 25000);
