@@ -4,7 +4,7 @@
 # part of a library; subfolders that build their own targets are left out with EXCLUDE.
 # BELOW is the library of the layer under this one, linked PUBLIC, so that every library
 # links in layer order. WINDOWS_ON_TOP hands the windows (files named frm_…) to the top
-# layer's library (kiv_main, shell/main/CMakeLists.txt).
+# layer's library (kiv_main, windows/main/CMakeLists.txt).
 function(kiv_library name)
   cmake_parse_arguments(ARG "WINDOWS_ON_TOP" "BELOW" "EXCLUDE;FOLDERS" ${ARGN})
   set(_src)

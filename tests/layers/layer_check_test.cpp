@@ -102,14 +102,14 @@ TEST(Layers, TheLibrariesLinkWithoutARescanGroup)
 
 TEST(Layers, TableKnowsTheLayersOfTheShape)
 {
-    EXPECT_EQ(layerOf(QStringLiteral("shell/main/wiring.cpp")), kTop);
+    EXPECT_EQ(layerOf(QStringLiteral("windows/main/wiring.cpp")), kTop);
     EXPECT_EQ(layerOf(QStringLiteral("shell/settings/settings.cpp")), kShell);
-    EXPECT_EQ(layerOf(QStringLiteral("flasher/system_window/frm_system.cpp")), kTop);
+    EXPECT_EQ(layerOf(QStringLiteral("windows/system/frm_system.cpp")), kTop);
     EXPECT_EQ(layerOf(QStringLiteral("flasher/s19/s19_line.cpp")), kFlasher);
-    EXPECT_EQ(layerOf(QStringLiteral("shell/records/werksdaten.h")), kShell);
-    EXPECT_EQ(layerOf(QStringLiteral("flasher/moduletest/modtest_receiver.cpp")), kModuleTest);
-    EXPECT_EQ(layerOf(QStringLiteral("editors/iodef/io_def_upgrade.cpp")), kGraph);
-    EXPECT_EQ(layerOf(QStringLiteral("production/window/frm_produktion.cpp")), kTop);
+    EXPECT_EQ(layerOf(QStringLiteral("records/werksdaten.h")), kShell);
+    EXPECT_EQ(layerOf(QStringLiteral("moduletest/modtest_receiver.cpp")), kModuleTest);
+    EXPECT_EQ(layerOf(QStringLiteral("graph/editors/iodef/io_def_upgrade.cpp")), kGraph);
+    EXPECT_EQ(layerOf(QStringLiteral("windows/production/frm_produktion.cpp")), kTop);
     EXPECT_EQ(layerOf(QStringLiteral("factorydb/window/werksdaten_form.cpp")), kFactoryDb);
     EXPECT_FALSE(allowed(kCan, kFlasher));
     EXPECT_FALSE(allowed(kProjectDb, kCodegen));

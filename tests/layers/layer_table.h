@@ -5,10 +5,10 @@
 // own dialogs are services of the shell. sim/ may use the layers up to the flasher; tests/
 // may use anything; no other folder includes sim/ or tests/.
 //
-// Each layer is one library (graph/ and editors/ use each other and are one), and each
+// Each layer is one library (graph/ and graph/editors/ use each other and are one), and each
 // library links only the libraries of the layers below it, so the program links in layer
 // order. There are no exceptions: an include that points up is a fault of the shape, mended
-// with a port bound in the wiring place, a record in shell/records/ or a helper moved down.
+// with a port bound in the wiring place, a record in records/ or a helper moved down.
 #pragma once
 
 namespace kivlayers {
@@ -24,21 +24,21 @@ constexpr int kSim = 100, kTests = 101;
 
 inline constexpr FolderLayer kFolders[] = {
     {"platform/", kPlatform},
-    {"shell/", kShell},                    // services of the shell; shell/records/: records and flags read by several subsystems
-    {"shell/main/", kTop},                 // main window, menus, start-up, the wiring place
+    {"shell/", kShell},                    // services of the shell; records/: records and flags read by several subsystems
+    {"windows/main/", kTop},                 // main window, menus, start-up, the wiring place
     {"can/", kCan},
     {"flasher/", kFlasher},
-    {"flasher/system_window/", kTop},      // the system window and its controls' logic
-    {"flasher/s19manager/", kTop},         // the S19 manager window
+    {"windows/system/", kTop},      // the system window and its controls' logic
+    {"windows/s19manager/", kTop},         // the S19 manager window
     {"projectdb/", kProjectDb},
     // The module-test receiver decodes with the project's CAN tables and writes the log
     // table of the project database, so it sits above the project databases; the flasher's
     // automaton hands it its frames through the wiring.
-    {"flasher/moduletest/", kModuleTest},
+    {"moduletest/", kModuleTest},
     {"scripts/", kScripts},                // its EEPROM-database lines read the project databases
     {"codegen/", kCodegen},
     {"graph/", kGraph},
-    {"editors/", kGraph},                  // the editors and the graph window use each other
+    {"graph/editors/", kGraph},                  // the editors and the graph window use each other
     {"service/", kService},
     {"projects/", kProjects},
     {"factorydb/", kFactoryDb},
