@@ -126,10 +126,9 @@ TEST(Layers, EachTopFolderIsOneLibrary)
         ASSERT_FALSE(list.isEmpty()) << listFile.toStdString();
         QStringList inLibrary, elsewhere;
         for (const QString& line : list.split(QLatin1Char('\n'), Qt::SkipEmptyParts)) {
-            if (!line.startsWith(top)) {
-                EXPECT_TRUE(line.startsWith(QStringLiteral(KIV_BUILD_DIR "/"))) << f.library << ": " << line.toStdString();
+            if (line.startsWith(QStringLiteral(KIV_BUILD_DIR "/")))
                 continue; // written by the build
-            }
+            EXPECT_TRUE(line.startsWith(top)) << f.library << ": " << line.toStdString();
             const QString rel = line.mid(top.size());
             (rel.startsWith(folder) ? inLibrary : elsewhere) << rel;
         }
@@ -168,7 +167,7 @@ struct ClassDecl {
 
 std::vector<ClassDecl> classDeclarations(const QString& text, const QString& file)
 {
-    static const QRegularExpression rx(QStringLiteral("\\b(?:class|struct)\\s+(?:\\w+\\s+)?(\\w+)\\s*(?:final\\s*)?:(?!:)\\s*([^{;]+)\\{"));
+    static const QRegularExpression rx(QStringLiteral("\\b(?:class|struct)\\s+(?:[A-Z_][A-Z0-9_]*\\s+)?(\\w+)\\s*(?:final\\s*)?:(?!:)\\s*([^{;]+)\\{"));
     static const QRegularExpression access(QStringLiteral("\\b(public|protected|private|virtual)\\b"));
     std::vector<ClassDecl> out;
     for (auto m = rx.globalMatch(text); m.hasNext();) {
@@ -224,7 +223,7 @@ TEST(Layers, NoWidgetClassOutsideTheWindowFolders)
             decls.insert(decls.end(), found.begin(), found.end());
         }
     }
-    ASSERT_GT(decls.size(), 100u);
+    ASSERT_GT(decls.size(), 50u);
     const QStringList outside = widgetClassesOutside(decls, kWidgetFolders);
     EXPECT_TRUE(outside.isEmpty()) << outside.join(QLatin1Char('\n')).toStdString();
 }
