@@ -137,7 +137,16 @@ TEST(Layers, EachTopFolderIsOneLibrary)
         for (const QString& rel : filesBelow(folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.qrc")}))
             if (!builtApart(rel))
                 inFolder << rel;
-        EXPECT_EQ(inLibrary, inFolder) << f.library;
+        QStringList onlyInLibrary, onlyInFolder;
+        for (const QString& rel : inLibrary)
+            if (!inFolder.contains(rel))
+                onlyInLibrary << rel;
+        for (const QString& rel : inFolder)
+            if (!inLibrary.contains(rel))
+                onlyInFolder << rel;
+        EXPECT_TRUE(onlyInLibrary.isEmpty() && onlyInFolder.isEmpty())
+            << f.library << ": not below its folder: " << onlyInLibrary.join(QLatin1Char(' ')).toStdString()
+            << "; below its folder, not built into it: " << onlyInFolder.join(QLatin1Char(' ')).toStdString();
         EXPECT_TRUE(elsewhere.isEmpty()) << f.library << " builds " << elsewhere.join(QLatin1Char(' ')).toStdString();
     }
 }
