@@ -1,8 +1,8 @@
 // The production window drives the sequencer: the start button and Timer_Programm run a
 // refused start to its end, the pane shows why, and the window is restored.
 #include "production/production_windows.h"
-#include "production/window/frm_produktion.h"
-#include "shell/main/wiring.h"
+#include "windows/production/frm_produktion.h"
+#include "windows/main/wiring.h"
 #include "tests/common/keyboard.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/sequencer_fixture.h"
