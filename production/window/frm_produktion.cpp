@@ -409,7 +409,6 @@ void frmProduktion::Form_Load()
     cdBilder->hide();  // shown by the display for an article with pictures
 
     connectPrinterControls();
-    updateProgButton();
     Production_Disable_Elements(true);
 
     setProductionView(this);
@@ -504,7 +503,6 @@ void frmProduktion::opProgMode_Click(int16_t index)
     auto& st = productionStation();
     const bool programmatic = opProgMode[index]->property("Tag").toString() == QStringLiteral("1");
     gFA_Mode = index;
-    updateProgButton();
     if (!programmatic) {
         Clear_Text_And_Graphics();
         m_intake->Fill_Order_Combo();
@@ -1066,16 +1064,6 @@ bool frmProduktion::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void frmProduktion::updateProgButton()
-{
-    const bool built = kiv::production::produktionAutomatic().modeBuilt(gFA_Mode);
-    cbProg->setProperty("notBuilt", !built);
-    cbProg->setToolTip(built ? QString()
-                             : QStringLiteral("Dieser Auftragsmodus ist in dieser Version noch nicht verfügbar."));
-    if (!built)
-        cbProg->setEnabled(false);
 }
 
 bool frmProduktion::runActive() const

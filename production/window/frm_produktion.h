@@ -60,8 +60,6 @@ public:
     void tiCanPoll_Timer();
     // Whether a run is active (the timer on, or a step running).
     bool runActive() const;
-    // The start button's enabled rule for the mode: only where the run can reach its end.
-    void updateProgButton();
 
     // Operator road: rights, automatic logout, logging switch, scanner and AE dialog.
     int16_t Init_Authority_Matrix();

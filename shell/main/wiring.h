@@ -46,8 +46,6 @@ void wireFactoryStores();
 // The production window and the production bridge's seams (wiring_production.cpp).
 void wireProduction();
 void wireSequencer();
-// The sales-order states 40 to 71 (module checks, download, verification, log).
-void wireSalesOrderStates();
 // The production window's order intake: self-update offer and article-list refresh
 // (wiring_orders.cpp).
 void wireOrders();
@@ -92,8 +90,8 @@ void wireEditors();
 void wireIoDefEditors();
 // The serial port layer's port map and line settings (wiring_serial.cpp).
 void wireSerial();
-// Production orders: the factory-data states of the sequencer, the bridge's printer check and
-// label print on the station's label printer (wiring_factory_orders.cpp).
+// Production orders: the bridge's printer check and label print on the station's label
+// printer (wiring_factory_orders.cpp).
 void wireFactoryOrders();
 // The new-project dialog, the project update window and the two database-folder windows
 // (wiring_newproject.cpp).

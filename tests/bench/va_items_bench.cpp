@@ -81,7 +81,6 @@ void prepare(Stores& s, bool download, bool canOpen)
     h.flashCmdMode = [] { return false; };
     auto& a = produktionAutomatic();
     a.reset();
-    kiv::production::bindSalesOrderStates(a);
     gFA_Mode = 0;
     gLogdatenbank_Path = QStringLiteral("sqlite:") + s.log;
     gVA.VA_Artikelnummer = QStringLiteral("VA500000");
