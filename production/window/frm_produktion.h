@@ -87,9 +87,6 @@ public:
     void scanLine(const QString& text, int32_t colour, bool bold, bool clear) override;
     QString scanPaneText() const override;
     void scanClearTextAndGraphics() override;
-    QString scanOrderText() const override;
-    void scanSetOrderText(const QString& text) override;
-    int16_t scanLoadOrder(const QString& orderNumber, bool keepLog) override;
     int16_t scanQueryUnload() override;
     void scanFocusProg() override;
     bool scanBgCheck() const override;

@@ -63,7 +63,7 @@ void setCaptionStyle(QCheckBox* box, int32_t colour, bool bold)
 void frmProduktion::connectOperatorRoad()
 {
     m_scanner = std::make_unique<scanner::ScannerLink>(this);
-    m_scan = std::make_unique<scanner::ScanEvaluation>(*this);
+    m_scan = std::make_unique<scanner::ScanEvaluation>(*this, *m_intake);
     m_scanner->evaluate = [this](const QString& t) {
         // dropped while the scanner is off or a run is going
         if (chScanner->isChecked() && !Timer_Programm->isActive())
@@ -335,12 +335,6 @@ void frmProduktion::scanLine(const QString& text, int32_t colour, bool bold, boo
 
 QString frmProduktion::scanPaneText() const { return RichTextBox1->toPlainText(); }
 void frmProduktion::scanClearTextAndGraphics() { Clear_Text_And_Graphics(); }
-QString frmProduktion::scanOrderText() const { return cbAuftragNr->currentText(); }
-void frmProduktion::scanSetOrderText(const QString& text) { cbAuftragNr->setEditText(text); }
-int16_t frmProduktion::scanLoadOrder(const QString& orderNumber, bool keepLog)
-{
-    return m_intake->Load_Auftrag(orderNumber, keepLog);
-}
 int16_t frmProduktion::scanQueryUnload() { return frmProduktion_QueryUnload(); }
 void frmProduktion::scanFocusProg() { focusProgButton(); }
 bool frmProduktion::scanBgCheck() const { return chScanBGCheck->isChecked(); }
