@@ -55,31 +55,11 @@ void wireAutomaton()
 void wireDownload()
 {
     using namespace kiv::download;
+    // The reader, the S0 check, the sound, the message box and the command-line flag are the
+    // port's defaults; bound here is what lies above the flasher.
     DownloadPort p;
-    p.openS19File = [](QString& path, int16_t& scriptFlag, QString& errText, int16_t silent, QString& baudErr) {
-        if (path.isEmpty())
-            path = S19_File_Choose();
-        int flag = scriptFlag;
-        const int r = kiv::s19::openS19File(gModController, gFlashSector, path, flag, errText, silent, baudErr);
-        scriptFlag = int16_t(flag);
-        if (r == 0)
-            takeReaderResults();
-        return int16_t(r);
-    };
-    p.scriptStart = [] {};
-    p.scriptSetDownloadResult = [](int16_t) {};
-    p.hwRevisionCheckS0 = [](const QStringList& list, const QString& value, const QString& label,
-                             const QStringList& revisions, const QString& moduleRevisions, QString& errText,
-                             QString& infoText, QString& missing) {
-        return HW_Revision_Check_S0(list, value, label, revisions, moduleRevisions, errText, infoText, missing);
-    };
     p.updateS0Check = [](const QString& s19Path, const QString& partNumber, const QString& hwVersion) {
         return Update_S0_Check_Teilenummer(s19Path, partNumber, hwVersion);
-    };
-    // 1 after a download that went well, 2 after one that failed
-    p.playSound = [](int16_t sound) {
-        int32_t index = sound;
-        Play_System_Sound(index);
     };
     // "s19-Datei geflasht": state 1, a notice of type 90, with its row, failures not shown
     p.productionLog = [](const QString& title, const QString& text) {
@@ -95,9 +75,6 @@ void wireDownload()
         if (frmSystem* w = kiv::flasher::systemWindow())
             Production_Log_Screenshot(w);
     };
-    p.ignoreModuleCheck = [] { return gIgnoreModuleCheck; };
-    p.messageBoxBusy = [] { return frmMsgBox::Visible(); };
-    p.flashPassword = [] { return flashPasswordSetting(); };
     setDownloadPort(std::move(p));
     // The readers' reports (ignored address ranges) go to the flasher's status line, and in
     // command-line flashing, which has no status line, to standard error.
