@@ -563,7 +563,7 @@ void frmProduktion::Production_Disable_Elements(bool enable)
         display_mshflexgrid(1);
     }
     for (QWidget* w : controls)
-        w->setEnabled(enable && !w->property("notBuilt").toBool());
+        w->setEnabled(enable);
     cdRefreshCOM->setEnabled(enable);
     if (enable) {
         tiLogout->start();

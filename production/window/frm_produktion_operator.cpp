@@ -111,7 +111,7 @@ void frmProduktion::Set_Authority_Mode(bool lockAll, bool lockProg)
         if (!w)
             continue;
         if (state.enabled)
-            w->setEnabled(*state.enabled && !w->property("notBuilt").toBool());
+            w->setEnabled(*state.enabled);
         if (state.visible)
             w->setVisible(*state.visible);
     }
@@ -242,7 +242,7 @@ void frmProduktion::Fill_COM_Port_Lists()
     chScanner->setEnabled(cbCOMScanner->count() > 0);
     const int d = cbCOMDrucker->findData(int(gProductionComDrucker));
     cbCOMDrucker->setCurrentIndex(d >= 0 ? d : (cbCOMDrucker->count() > 0 ? 0 : -1));
-    chDrucker->setEnabled(gFA_Mode == 1 && cbCOMDrucker->count() > 0 && !chDrucker->property("notBuilt").toBool());
+    chDrucker->setEnabled(gFA_Mode == 1 && cbCOMDrucker->count() > 0);
 }
 
 int16_t frmProduktion::Init_COM_Interface_Scanner() { return int16_t(m_scanner->open(cbCOMScanner->currentData().toInt())); }

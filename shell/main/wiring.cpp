@@ -35,7 +35,6 @@ void wireProgram()
     wireFactoryStores();
     wireProduction();
     wireSequencer();
-    wireFactoryOrders();
     wireOrders();
     wireArticles();
     wireFactoryDataWindow();

@@ -90,9 +90,6 @@ void wireEditors();
 void wireIoDefEditors();
 // The serial port layer's port map and line settings (wiring_serial.cpp).
 void wireSerial();
-// Production orders: the bridge's printer check and label print on the station's label
-// printer (wiring_factory_orders.cpp).
-void wireFactoryOrders();
 // The new-project dialog, the project update window and the two database-folder windows
 // (wiring_newproject.cpp).
 void wireNewProjectWindows();

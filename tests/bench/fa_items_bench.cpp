@@ -56,7 +56,6 @@ void prepare(const QString& appDir, const QString& logFile, const QString& label
     h.silentMode = [] { return true; };
     h.flashCmdMode = [] { return false; };
     produktionAutomatic().reset();
-    kiv::wiring::wireFactoryOrders();
     gLogdatenbank_Path = QStringLiteral("sqlite:") + logFile;
     gProbatixdatenbank_Path = QStringLiteral("sqlite:") + labelFile;
     gUser.Name = QStringLiteral("Bench");

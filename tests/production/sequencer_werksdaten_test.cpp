@@ -40,7 +40,6 @@ protected:
     void SetUp() override
     {
         SequencerBusTest::SetUp();
-        kiv::wiring::wireFactoryOrders();
         gAppPath = dir.filePath(QStringLiteral("app"));
         QDir().mkpath(gAppPath);
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
@@ -531,7 +530,6 @@ protected:
     {
         gKivMode = 1;
         kiv::wiring::wireProduction();
-        kiv::wiring::wireFactoryOrders();
         gProductionType = 1;   // the window opens in FA mode
         return kivtest::production::openProductionAsNa();
     }
