@@ -9,7 +9,6 @@ void wirePorts()
 {
     wireShell();
     wireCanAccess();
-    wireAutomaton();
     wireDownload();
     wireWindows();
     wireFlasherTools();

@@ -17,9 +17,8 @@ void wireCanAccess();
 // The adapter settings windows behind their openers, and what they use of the system
 // window and the main menu (wiring_can.cpp).
 void wireCanWindows();
-// The CAN automaton's modes, adapter calls and flasher window routines (wiring_flasher.cpp).
-void wireAutomaton();
-// The download's S19 reader, S0 checks and command-line flags (wiring_flasher.cpp).
+// What the download reaches above the flasher: the event row, the screenshot and the S0
+// check update (wiring_flasher.cpp).
 void wireDownload();
 // The module-test receiver, the S19 tools of the main menu, the S19 manager window and the
 // EEPROM database to script lines (wiring_flasher_tools.cpp).

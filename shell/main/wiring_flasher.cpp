@@ -1,56 +1,20 @@
-// The flasher's ports bound to the adapter layer, the shell, the system window's routines
-// and the S19 reader.
+// The download's port bound to what lies above the flasher: the production event row, the
+// system window's screenshot and the S0 check update; the readers' status line.
 #include "shell/main/wiring.h"
 
-#include "can/can_access.h"
-#include "can/can_globals.h"
-#include "can/can_status.h"
-#include "flasher/automaton/automaton_port.h"
-#include "flasher/download/download_globals.h"
 #include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
-#include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
-#include "flasher/selection/module_selection.h"
 #include "flasher/system_window/frm_system.h"
 #include "flasher/system_window/frm_system_show.h"
 #include "graph/s0_check_update.h"
 #include "production/production_log.h"
 #include "production/screenshot/production_screenshot.h"
-#include "shell/command_line/command_line.h"
-#include "shell/helpers/batch_exit.h"
-#include "shell/helpers/general_helpers.h"
-#include "shell/helpers/path_helpers.h"
-#include "shell/prompt/msg_box.h"
 #include "shell/shell_globals.h"
 
 #include <cstdio>
 
 namespace kiv::wiring {
-
-void wireAutomaton()
-{
-    kiv::automaton::AutomatonPort p;
-    p.silentMode = [] { return gSilentMode != 0; };
-    p.flashCmdMode = [] { return gFlashCmdMode != 0; };
-    p.cmdScriptGiven = [] { return !gCmdScriptFile.isEmpty(); };
-    p.channelOpen = [](int16_t ch) { return ch >= 0 && ch < kCanChannelCount && gCanChannelOpen[size_t(ch)] != 0; };
-    p.statusReset = [](int16_t ch, QString& text) { return CAN_Interface_Status_Reset(ch, text); };
-    p.resetComplete = [](int16_t ch) {
-        QString err;
-        CAN_Interface_Reset_Complete(ch, err);
-    };
-    p.preExitProcess = [](int16_t code, const QString& text) { PreExitProcess(code, text); };
-    p.stopStatusText = [](uint8_t s) { return Stop_Status_Text(s); };
-    p.scanListUpdate = [](int16_t n) { Scan_List_Update(n); };
-    p.writeLog = [](const QString& t) { Flasher_Write_Log(t); };
-    p.statusText = [](const QString& t) { Flasher_Status_Text(t); };
-    p.scanStatusText = [] { return Scan_Status_Text(); };
-    p.listScroll = [] { Flasher_List_Scroll(); };
-    p.selectFirstListLine = [] { return false; }; // the system window binds it while loaded
-    p.moduleTestReceive = [](const CAN_Message&) {}; // wireFlasherTools binds the receiver
-    kiv::automaton::setAutomatonPort(std::move(p));
-}
 
 void wireDownload()
 {

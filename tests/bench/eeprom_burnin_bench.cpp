@@ -168,7 +168,7 @@ int burnInFigures(int count)
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::automaton::canAutomaton().reset();
     kiv::automaton::automatonPort().preExitProcess = [](int16_t, const QString&) {};
     kiv::automaton::automatonPort().resetComplete = [](int16_t) {};
@@ -204,7 +204,7 @@ int flashFigures()
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::wiring::wireDownload();
     kiv::automaton::canAutomaton().reset();
     kiv::automaton::automatonPort().preExitProcess = [](int16_t, const QString&) {};

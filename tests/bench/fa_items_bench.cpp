@@ -49,7 +49,7 @@ void prepare(const QString& appDir, const QString& logFile, const QString& label
     gIniFileName = QStringLiteral("KIV_Tevarin.ini");
     INI_Write_Key("Production", "ProductionTcpDruckerPort", QString::number(printerPort));
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::automaton::canAutomaton().reset();
     auto& h = kiv::automaton::automatonPort();
     h.preExitProcess = [](int16_t, const QString&) {};

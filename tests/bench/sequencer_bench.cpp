@@ -29,7 +29,7 @@ void prepare()
     gLngId = 1;
     gProductionLogOff = 1;
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::automaton::canAutomaton().reset();
     auto& h = kiv::automaton::automatonPort();
     h.preExitProcess = [](int16_t, const QString&) {};

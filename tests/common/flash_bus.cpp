@@ -146,7 +146,7 @@ FlashBus::FlashBus(const std::vector<ModuleConfig>& modules, int pcBaud, bool pa
 FlashBus::~FlashBus()
 {
     m_bus.reset();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::wiring::wireDownload();
     kiv::download::resetFlasherWindowPort();
     kiv::prompt::clearScriptedHandler();

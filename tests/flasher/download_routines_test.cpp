@@ -38,7 +38,7 @@ protected:
     void TearDown() override
     {
         kiv::settings::links::appPath() = savedAppPath;
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::wiring::wireDownload();
         kiv::download::resetFlasherWindowPort();
         kiv::protocol::resetProtocolGlobals();

@@ -203,7 +203,7 @@ protected:
     {
         SequencerTest::SetUp();
         kiv::automaton::resetAutomatonGlobals();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::selection::resetSelectionGlobals();
         kiv::automaton::canAutomaton().reset();
         auto& h = kiv::automaton::automatonPort();
@@ -215,7 +215,7 @@ protected:
     {
         kiv::automaton::canAutomaton().reset();
         bus.reset();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::automaton::resetAutomatonGlobals();
         SequencerTest::TearDown();
     }
