@@ -1,7 +1,8 @@
 // What the factory data window and the order look-ups use of production: the event log and
 // its log line, the relay-matrix adapter table, the special-routine list, the label list and
 // the production window's procedures. The defaults do nothing (a look-up reports "not found",
-// the event row "not written"); the program's wiring binds them to production.
+// the event row "not written"); the program's wiring binds them to production's own code
+// and window.
 #pragma once
 
 #include "records/production_log_record.h"

@@ -10,7 +10,7 @@ extern int16_t gLoginOpen;
 
 // Shows the login window through the window registry; a bound opener takes its place.
 void frmLogin_Show();
-// Declared with the window in production/window/frm_produktion.h.
+// Declared with the window in windows/production/frm_produktion.h.
 void frmProduktion_Unload();
 
 namespace kiv::production {

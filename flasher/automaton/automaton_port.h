@@ -1,7 +1,8 @@
 // What the CAN automaton and the module selection use of the windows, the shell and the
-// adapter layer, in one place. The defaults do nothing; the program's wiring binds them
-// (kiv::wiring::wireAutomaton); the system window, the production window and tests
-// replace members.
+// adapter layer, in one place. The defaults are the shell's modes and exit, the adapter
+// layer's status and the flasher window's routines; the system window binds the module
+// list's selection while loaded, the flasher tools the module-test receiver (upward), and
+// tests replace members.
 #pragma once
 
 #include "can/can_message.h"

@@ -14,6 +14,8 @@
 #include "flasher/protocol/module_wire.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/tick.h"
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_readers.h"
 #include "flasher/selection/module_selection.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -26,7 +28,6 @@
 #include <cstdio>
 
 using namespace kiv::wire;
-using kiv::download::downloadFile;
 using kiv::download::downloadPort;
 using kiv::download::flasherWindowPort;
 
@@ -160,9 +161,8 @@ int16_t readText(int32_t start, QString& text, int32_t count)
 
 Checks moduleCheck(CanAutomaton& a)
 {
-    auto& file = downloadFile();
     auto& services = downloadPort();
-    const bool drawing = !file.s0Znr.isEmpty();
+    const bool drawing = !gS0Znr.isEmpty();
     QString number;
     const int32_t numberAddress = drawing ? 20 : 8;
     if (readText(numberAddress, number, 12) != 0 || readText(68, gModHwVersion, 2) != 0)
@@ -170,10 +170,10 @@ Checks moduleCheck(CanAutomaton& a)
     (drawing ? gModZeichnungsnummer : gModTeilenummer) = number;
     const QString value = number.trimmed();
     const QString hw = gModHwVersion.trimmed();
-    const QString remark = file.s0HwRev.isEmpty() ? QString() : QStringLiteral(" [") + hw + QStringLiteral("]");
+    const QString remark = gS0HwRev.isEmpty() ? QString() : QStringLiteral(" [") + hw + QStringLiteral("]");
     const QString label = drawing ? QStringLiteral("Zeichnungsnummer") : QStringLiteral("Teilenummer");
     QString err, info, missing;
-    const int r = services.hwRevisionCheckS0(drawing ? file.s0Znr : file.s0Tnr, value, label, file.s0HwRev, hw,
+    const int r = services.hwRevisionCheckS0(drawing ? gS0Znr : gS0Tnr, value, label, gS0HwRev, hw,
                                              err, info, missing);
     if (r == 0) {
         a.log(QStringLiteral(" Check ") + label + QLatin1Char(' ') + value + remark + QStringLiteral(" OK"));
@@ -224,7 +224,7 @@ Checks moduleCheck(CanAutomaton& a)
             } else {
                 accepted = true;
                 if (answer.checked) {
-                    const int16_t u = kiv::download::downloadPort().updateS0Check(file.fileName, value, hw);
+                    const int16_t u = kiv::download::downloadPort().updateS0Check(gS19FileName, value, hw);
                     a.log(QStringLiteral(" Check Teilenummer ") + value
                           + (u == 0 ? QStringLiteral(" Done") : QStringLiteral(" Error ") + QString::number(u)));
                 }
@@ -242,11 +242,10 @@ Checks moduleCheck(CanAutomaton& a)
 Checks runChecks(CanAutomaton& a)
 {
     auto& m = a.memory();
-    auto& file = downloadFile();
     const int family = gModController;
     const int sel = gModSelected;
     const int blVersion = sel >= 0 && sel < kScanMax ? gScanBytes[size_t(sel)][6] : 0;
-    if (blVersion < 62 && file.lowFlash == 1 && family == 2 && windowOpen()) {
+    if (blVersion < 62 && gS19LowFlash == 1 && family == 2 && windowOpen()) {
         const QString text = LNG_Get_Text(2686) + QString::number(blVersion) + QStringLiteral(".\n") + LNG_Get_Text(2687);
         if (askYesNoCancel(a, text) != kiv::prompt::Yes) {
             a.log(LNG_Get_Text(2569));
@@ -269,16 +268,16 @@ Checks runChecks(CanAutomaton& a)
             }
         }
     }
-    if (gPeakBaudRate != file.s0ProgBaud && file.s0ProgBaud >= 0 && !gBaudChangeWarningIgnore
+    if (gPeakBaudRate != gS0ProgBaud && gS0ProgBaud >= 0 && !gBaudChangeWarningIgnore
         && !gFlasherBaudrateFixed && windowOpen() && !silent()) {
         const QString text = LNG_Get_Text(2712) + baudName(gPeakBaudRate) + LNG_Get_Text(2786)
-                             + baudName(file.s0ProgBaud) + LNG_Get_Text(2711) + QLatin1Char('\n') + LNG_Get_Text(2715);
+                             + baudName(gS0ProgBaud) + LNG_Get_Text(2711) + QLatin1Char('\n') + LNG_Get_Text(2715);
         if (askYesNoCancel(a, text) != kiv::prompt::Yes) {
             a.log(LNG_Get_Text(2716));
             return Checks::Ended;
         }
     }
-    if (!downloadPort().ignoreModuleCheck() && (!file.s0Znr.isEmpty() || !file.s0Tnr.isEmpty()) && windowOpen()) {
+    if (!downloadPort().ignoreModuleCheck() && (!gS0Znr.isEmpty() || !gS0Tnr.isEmpty()) && windowOpen()) {
         m.checksDone = 1;
         return moduleCheck(a);
     }
@@ -345,7 +344,6 @@ void eraseStatusError(CanAutomaton& a)
 void writeBlocks(CanAutomaton& a)
 {
     auto& m = a.memory();
-    auto& file = downloadFile();
     const int family = gModController;
     const bool sectors = isSectorFamily(family);
     const uint32_t now = a.clock();
@@ -363,10 +361,10 @@ void writeBlocks(CanAutomaton& a)
     int16_t result = 0;
     int status = 0;
     const bool old = gFlasherOld == 1;
-    const int count = file.blockCount;
+    const int count = gS19BlockCount;
     Flash_Blocks_Sending(true);
-    for (m.blockIndex = 0; m.blockIndex <= count && m.blockIndex < int(file.blocks.size()); ++m.blockIndex) {
-        const QByteArray& block = file.blocks[size_t(m.blockIndex)];
+    for (m.blockIndex = 0; m.blockIndex <= count && m.blockIndex < int(gS19Blocks.size()); ++m.blockIndex) {
+        const QByteArray& block = gS19Blocks[m.blockIndex];
         if (family >= 1 && family <= 6) {
             result = old ? Flash_Send_Block(kOldFlashDataTx, MSGTYPE_STANDARD, block, m.flashErrKind, m.flashErrCode)
                          : Flash_Send_Block(gBlIdFlashDataTx, gBlMsgType, block, m.flashErrKind, m.flashErrCode);
@@ -410,8 +408,8 @@ void writeBlocks(CanAutomaton& a)
         if (old)
             sendOnce(gMsgRelease, a.channel);
         a.log(sectors ? sectorText(2499) : LNG_Get_Text(2520));
-        if (gPeakBaudRate != file.s0ProgBaud && windowOpen() && file.s0ProgBaud >= 0 && gFlasherBaudrateFixed == 0)
-            flasherWindowPort().selectBaudNumber(nrOfCode(file.s0ProgBaud));
+        if (gPeakBaudRate != gS0ProgBaud && windowOpen() && gS0ProgBaud >= 0 && gFlasherBaudrateFixed == 0)
+            flasherWindowPort().selectBaudNumber(nrOfCode(gS0ProgBaud));
         downloadPort().playSound(1);
         m.tWrite = a.clock() - run().writeStart;
         a.log(LNG_Get_Text(2570) + QString::number(m.tErase / 1000.0, 'f', 1) + QStringLiteral("s Write=")
@@ -537,7 +535,6 @@ void downloadReceive(CanAutomaton& automaton, const CAN_Message& msg)
 void downloadStep(CanAutomaton& a)
 {
     auto& m = a.memory();
-    auto& file = downloadFile();
     const int family = gModController;
     if (!(gFlashAnswerSeen == 1 || family == 0 || family == 2 || family == 3 || family == 6))
         return;
@@ -551,8 +548,8 @@ void downloadStep(CanAutomaton& a)
         }
         if (family >= 1 && family <= 6) {
             a.log(LNG_Get_Text(2486));
-            a.log(QStringLiteral(" => ") + file.fileName.left(3) + QStringLiteral("...") + file.fileName.right(28));
-            if (!downloadPort().ignoreModuleCheck() && file.s0Znr.isEmpty() && file.s0Tnr.isEmpty())
+            a.log(QStringLiteral(" => ") + gS19FileName.left(3) + QStringLiteral("...") + gS19FileName.right(28));
+            if (!downloadPort().ignoreModuleCheck() && gS0Znr.isEmpty() && gS0Tnr.isEmpty())
                 a.log(LNG_Get_Text(2556));
         } else {
             a.log(sectorText(gFlashSector == 2 ? 2487 : 2488));

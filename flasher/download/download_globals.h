@@ -1,14 +1,12 @@
 // Shared variables of the download: its result, progress, kind, the announcement flag,
-// the module values read by the module check, and the file being flashed.
+// and the module values read by the module check. The file being flashed is the S19
+// reader's (flasher/s19/s19_readers.h, s0_header.h).
 #pragma once
 
 #include "platform/state/global_list.h"
 
-#include <QByteArray>
 #include <QString>
-#include <QStringList>
 #include <cstdint>
-#include <vector>
 
 #define KIV_DOWNLOAD_GLOBALS(X)                                                  \
     X(int16_t, gDownloadResult, 0)   /* -1 while a download runs, 1 ok, 0 failed or aborted */ \
@@ -24,21 +22,6 @@
 KIV_DECLARE_GLOBALS(KIV_DOWNLOAD_GLOBALS)
 
 namespace kiv::download {
-
-// What the S19 reader handed over for the download: the blocks (one byte per character,
-// index 0..blockCount, the last being the end block), the file and its S0 check lists.
-struct DownloadFile {
-    std::vector<QByteArray> blocks;
-    int blockCount = 0;
-    QString fileName;
-    int lowFlash = 0;          // the file writes into 1080h-13FFh (HCS08)
-    QStringList s0Znr;         // drawing numbers
-    QStringList s0Tnr;         // part numbers
-    QStringList s0HwRev;       // hardware revisions
-    int32_t s0ProgBaud = -1;   // bit-timing code of the program's baud rate, -1 none
-};
-
-DownloadFile& downloadFile();
 
 // Every variable above back to its start value (tests).
 void resetDownloadGlobals();

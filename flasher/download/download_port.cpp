@@ -3,8 +3,13 @@
 #include "platform/state/port.h"
 
 #include "flasher/download/download_globals.h"
+#include "flasher/download/flasher_window.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
+#include "flasher/selection/module_selection.h"
+#include "shell/command_line/command_line.h"
+#include "shell/helpers/general_helpers.h"
+#include "shell/prompt/msg_box.h"
 #include "shell/settings/settings.h"
 
 namespace kiv::download {
@@ -14,20 +19,31 @@ namespace {
 DownloadPort defaults()
 {
     DownloadPort p;
-    p.openS19File = [](QString&, int16_t&, QString& errText, int16_t, QString&) {
-        errText = QStringLiteral("not connected");
-        return int16_t(4);
+    p.openS19File = [](QString& path, int16_t& scriptFlag, QString& errText, int16_t silent, QString& baudErr) {
+        if (path.isEmpty())
+            path = S19_File_Choose();
+        int flag = scriptFlag;
+        const int r = kiv::s19::openS19File(gModController, gFlashSector, path, flag, errText, silent, baudErr);
+        scriptFlag = int16_t(flag);
+        return int16_t(r);
     };
     p.scriptStart = [] {};
     p.scriptSetDownloadResult = [](int16_t) {};
-    p.hwRevisionCheckS0 = [](const QStringList&, const QString&, const QString&, const QStringList&,
-                             const QString&, QString&, QString&, QString&) { return 0; };
+    p.hwRevisionCheckS0 = [](const QStringList& list, const QString& value, const QString& label,
+                             const QStringList& revisions, const QString& moduleRevisions, QString& errText,
+                             QString& infoText, QString& missing) {
+        return HW_Revision_Check_S0(list, value, label, revisions, moduleRevisions, errText, infoText, missing);
+    };
     p.updateS0Check = [](const QString&, const QString&, const QString&) { return int16_t(6); };
-    p.playSound = [](int16_t) {};
+    // 1 after a download that went well, 2 after one that failed
+    p.playSound = [](int16_t sound) {
+        int32_t index = sound;
+        Play_System_Sound(index);
+    };
     p.productionLog = [](const QString&, const QString&) {};
     p.screenshot = [] {};
-    p.ignoreModuleCheck = [] { return false; };
-    p.messageBoxBusy = [] { return false; };
+    p.ignoreModuleCheck = [] { return gIgnoreModuleCheck; };
+    p.messageBoxBusy = [] { return frmMsgBox::Visible(); };
     p.flashPassword = [] { return flashPasswordSetting(); };
     return p;
 }
@@ -35,19 +51,6 @@ DownloadPort defaults()
 using Slot = kiv::state::PortSlot<DownloadPort, defaults>;
 
 } // namespace
-
-void takeReaderResults()
-{
-    DownloadFile& f = downloadFile();
-    f.blocks.assign(gS19Blocks.begin(), gS19Blocks.end());
-    f.blockCount = gS19BlockCount;
-    f.fileName = gS19FileName;
-    f.lowFlash = gS19LowFlash;
-    f.s0Znr = gS0Znr;
-    f.s0Tnr = gS0Tnr;
-    f.s0HwRev = gS0HwRev;
-    f.s0ProgBaud = gS0ProgBaud;
-}
 
 DownloadPort& downloadPort() { return Slot::get(); }
 

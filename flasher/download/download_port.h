@@ -1,7 +1,8 @@
-// What the download uses of other subsystems that it reaches through one seam: the S19
-// reader, the script automaton, the S0 check tools, sounds, the production log, the
-// flashing password and the command-line flags. The defaults do nothing (a file cannot be
-// opened); the program's wiring binds them (kiv::wiring::wireDownload); tests replace members.
+// What the download reaches through one seam: the S19 reader, the script automaton, the S0
+// check tools, sounds, the production log, the flashing password and the command-line flags.
+// The defaults are the flasher's own S19 reader and S0 check and the shell's sound, message
+// box, settings and command line; the script and production members do nothing until the
+// program's wiring binds them (kiv::wiring::wireDownload). Tests replace members.
 #pragma once
 
 #include <QString>
@@ -12,7 +13,8 @@
 namespace kiv::download {
 
 struct DownloadPort {
-    // Open_s19_File: 0 ready (downloadFile() filled), 4 or 6 refused with errText.
+    // Open_s19_File: 0 ready (the reader's blocks and S0 lists filled), 4 or 6 refused with
+    // errText; an empty path asks for the file first.
     std::function<int16_t(QString& path, int16_t& scriptFlag, QString& errText, int16_t silent,
                           QString& baudErrText)> openS19File;
     // Script_Automat_Start: runs the script the opened file carries.
@@ -41,10 +43,7 @@ struct DownloadPort {
 
 DownloadPort& downloadPort();
 void setDownloadPort(DownloadPort port);
-// Copies what the S19 reader left (blocks, file name, low-flash mark, S0 lists and program
-// baud) into downloadFile().
-void takeReaderResults();
-// Back to the defaults that do nothing.
+// Back to the defaults.
 void resetDownloadPort();
 
 // Setting FlashPassword of section Flasher, "7418" when absent.

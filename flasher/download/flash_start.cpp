@@ -6,6 +6,7 @@
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
+#include "flasher/s19/s19_readers.h"
 #include "flasher/selection/module_selection.h"
 #include "platform/state/reset_registry.h"
 #include "shell/prompt/prompt.h"
@@ -137,7 +138,7 @@ void Flash_Finished(int16_t result)
     if (gScriptsVisible == 1 || gFlasherVisible == 1)
         services.scriptSetDownloadResult(result);
     if (gFlasherVisible == 1 && !hooks.silentMode()) {
-        services.productionLog(QStringLiteral("s19-Datei geflasht: ") + kiv::download::downloadFile().fileName,
+        services.productionLog(QStringLiteral("s19-Datei geflasht: ") + gS19FileName,
                                QStringLiteral("Nix"));
         services.screenshot();
     }

@@ -6,6 +6,8 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "production/bridge/production_view.h"
 #include "records/production_globals.h"
+#include "production/printer/label_job.h"
+#include "production/printer/label_printer.h"
 #include "production/production_log.h"
 #include "production/relaymatrix/relais_matrix_modes.h"
 #include "production/station/production_station.h"
@@ -14,7 +16,6 @@
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
-const QString kNotBuiltPrinter = QStringLiteral("Der Etikettendruck ist in dieser Version nicht verfügbar.");
 
 ProductionDevicesPort defaults()
 {
@@ -23,14 +24,13 @@ ProductionDevicesPort defaults()
         return RelaisMatrix_Mode(mode, baudNumber, err);
     };
     p.relaisMatrixInit = [](QString& err) { return kiv::relaymatrix::initCurrentProduct(err); };
-    p.printerCheck = [](bool, QString& err) {
-        err = kNotBuiltPrinter;
-        return int16_t(3);
-    };
-    p.labelPrint = [](const QString&, const QString&, const QString&, const QString&, int32_t, const QString&,
-                      QString& err) {
-        err = kNotBuiltPrinter;
-        return int16_t(3);
+    // the station's label printer and the label jobs
+    p.printerCheck = [](bool network, QString& err) { return kiv::production::labelPrinter().check(network, err); };
+    p.labelPrint = [](const QString& types, const QString& partNumber, const QString& boardIndex, const QString& order,
+                      int32_t serial, const QString& counts, QString& err) {
+        int16_t status = 6;
+        kiv::production::Produktion_Label_DB_Drucken(types, partNumber, boardIndex, order, serial, counts, err, status);
+        return status;
     };
     p.flasherCanPoll = [](bool) {};
     p.flasherBaud = [](int16_t) {};

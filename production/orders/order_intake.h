@@ -33,6 +33,8 @@ public:
     // Loads the order number given (cbAuftragNr then shows it, normalized): 0 loaded (or
     // handed to the self-update), else non-zero.
     int16_t Load_Auftrag(QString orderNumber, bool keepLog);
+    // The order number the order box shows.
+    QString orderText() const { return m_view.orderText(); }
     // Clears the order combo and fills it with the recent orders of the mode.
     void Fill_Order_Combo();
 

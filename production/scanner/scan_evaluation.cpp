@@ -8,6 +8,7 @@
 #include "factorydb/store/station_info.h"
 #include "production/login/login_globals.h"
 #include "production/login/login_rules.h"
+#include "production/orders/order_intake.h"
 #include "production/orders/order_store.h"
 #include "records/production_globals.h"
 #include "production/production_port.h"
@@ -218,7 +219,7 @@ void ScanEvaluation::orderScan(const QString& scan)
         refuse();
         return;
     }
-    const QString current = m_view.scanOrderText();
+    const QString current = m_intake.orderText();
     if (scan == current && Same_Order_Scans < 2 && st.gScanStep != 0 && st.gOrderRescanSkip != 0) {
         red(QStringLiteral("Erneutes Scannen des gleichen Auftrags nicht nötig."));
         switch (st.gScanStep) {
@@ -235,8 +236,7 @@ void ScanEvaluation::orderScan(const QString& scan)
         red(QStringLiteral("Scannen Sie den Auftrag erneut"));
         return;
     }
-    m_view.scanSetOrderText(scan);
-    if (m_view.scanLoadOrder(scan, true) == 0) {
+    if (m_intake.Load_Auftrag(scan, true) == 0) {
         Scanner_Prompt_Next();
         st.gOrderRescanSkip = 0;
     }

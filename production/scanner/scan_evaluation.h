@@ -1,11 +1,16 @@
-// The evaluation of one scanner transmission in the production window: the order, the
-// label plate (Klischee), the S/N stickers, the trace codes and the operator badge, each
-// against the scan the station expects next; and the prompt after an order load.
+// The evaluation of one scanner transmission in the production window: the order (handed to
+// the order intake), the label plate (Klischee), the S/N stickers, the trace codes and the
+// operator badge, each against the scan the station expects next; and the prompt after an
+// order load.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 #include <functional>
+
+namespace kiv::production {
+class OrderIntake;
+}
 
 namespace kiv::production::scanner {
 
@@ -17,10 +22,6 @@ public:
     virtual void scanLine(const QString& text, int32_t colour, bool bold, bool clear = false) = 0;
     virtual QString scanPaneText() const = 0;
     virtual void scanClearTextAndGraphics() = 0;
-    virtual QString scanOrderText() const = 0;
-    virtual void scanSetOrderText(const QString& text) = 0;
-    // Loads the order number given (Load_Auftrag).
-    virtual int16_t scanLoadOrder(const QString& orderNumber, bool keepLog) = 0;
     // The unfinished-order question: 0 go on.
     virtual int16_t scanQueryUnload() = 0;
     virtual void scanFocusProg() = 0;
@@ -55,7 +56,7 @@ int16_t Scanner_Check_Format(const QString& scan, int length, int hyphenPos, int
 
 class ScanEvaluation {
 public:
-    explicit ScanEvaluation(ScanView& view) : m_view(view) {}
+    ScanEvaluation(ScanView& view, OrderIntake& intake) : m_view(view), m_intake(intake) {}
 
     // One transmission as received (upper-cased, with its CRs).
     void Scanner_Evaluate(const QString& transmission);
@@ -80,6 +81,7 @@ private:
     void black(const QString& t) { m_view.scanLine(t, 0, false); }
 
     ScanView& m_view;
+    OrderIntake& m_intake;
     bool m_refused = false;
     QString m_scan;
 };

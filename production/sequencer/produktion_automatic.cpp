@@ -13,6 +13,8 @@
 #include "records/production_globals.h"
 #include "production/production_log.h"
 #include "production/sequencer/sequencer_module_search.h"
+#include "production/sequencer/va_states.h"
+#include "production/sequencer/werksdaten_states.h"
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
@@ -78,14 +80,6 @@ void ProduktionAutomatic::reset()
     gProductionBusy = 0;
     m_inTick = false;
     m_stopPending = false;
-}
-
-void ProduktionAutomatic::setStep(int16_t state, Step step)
-{
-    if (step)
-        m_steps[state] = std::move(step);
-    else
-        m_steps.erase(state);
 }
 
 void ProduktionAutomatic::line(const QString& text, int32_t colour, bool bold, int16_t size)
@@ -158,28 +152,15 @@ void ProduktionAutomatic::dispatch(int16_t state)
     case PA_END:
     case PA_ERROR:
     case PA_ABORT: stateEnd(state); return;
-    case PA_WERKSDATEN_WRITE:
-    case PA_WERKSDATEN_COMPARE:
-    case PA_WERKSDATEN_FINISH:
-    case PA_WERKSDATEN_CHECK:
-    case PA_DOWNLOAD_START:
-    case PA_DOWNLOAD_WAIT:
-    case PA_DOWNLOAD_RESTART:
-    case PA_VERIFY:
-    case PA_LOG: {
-        const auto it = m_steps.find(state);
-        if (it != m_steps.end()) {
-            it->second(*this);
-        } else {
-            // The module checks, factory-data write, download, verification and log come
-            // as bound steps; without one the run ends here.
-            errorLine(QStringLiteral("Schritt ") + QString::number(state) +
-                      QStringLiteral(" ist in dieser Version nicht verfügbar."));
-            Production_Ext_CanPoll_Enable(0);
-            st().gAutomatState = PA_ERROR;
-        }
-        return;
-    }
+    case PA_WERKSDATEN_WRITE: stateWerksdatenWrite(*this); return;
+    case PA_WERKSDATEN_COMPARE: stateWerksdatenCompare(*this); return;
+    case PA_WERKSDATEN_FINISH: stateWerksdatenFinish(*this); return;
+    case PA_WERKSDATEN_CHECK: stateModuleChecks(*this); return;
+    case PA_DOWNLOAD_START: stateDownloadStart(*this); return;
+    case PA_DOWNLOAD_WAIT: stateDownloadWait(*this); return;
+    case PA_DOWNLOAD_RESTART: stateDownloadRestart(*this); return;
+    case PA_VERIFY: stateVerify(*this); return;
+    case PA_LOG: stateLog(*this); return;
     default: return;   // nothing but the time
     }
 }

@@ -1,5 +1,6 @@
 // The production sequencer: one state of one production item per tick (start checks,
-// module search, end of the run). States built elsewhere are bound as steps.
+// module search, end of the run); the module checks, factory-data, download, verification and
+// log states live beside it (va_states.h, werksdaten_states.h).
 #pragma once
 
 #include "production/user_eeprom_init.h"
@@ -9,7 +10,6 @@
 #include <QStringList>
 #include <cstdint>
 #include <functional>
-#include <map>
 #include <vector>
 
 // The values of the current item, kept from tick to tick.
@@ -72,8 +72,6 @@ inline constexpr int16_t kModuleTries = 1;
 
 class ProduktionAutomatic {
 public:
-    using Step = std::function<void(ProduktionAutomatic&)>;
-
     ProduktionAutomatic();
 
     // One step of the current state, then ElapsedMs advances by gAutomatTick.
@@ -86,14 +84,6 @@ public:
     ProduktionAutomaticValues& values() { return m_v; }
     const ProduktionAutomaticValues& values() const { return m_v; }
 
-    // Steps of the states built outside this class (module checks, factory-data write,
-    // download, verification, log). An unbound one ends the run with an error line.
-    void setStep(int16_t state, Step step);
-    bool hasStep(int16_t state) const { return m_steps.count(state) != 0; }
-    // Whether a run of the order mode (0 sales order, 1 production order) can reach its end:
-    // the state after the search is bound.
-    bool modeBuilt(int16_t faMode) const { return hasStep(faMode == 1 ? PA_WERKSDATEN_WRITE : PA_WERKSDATEN_CHECK); }
-
     // Milliseconds since the start of the item (system ticks).
     uint32_t Dauer() const { return clock() - m_v.StartTick; }
 
@@ -105,7 +95,7 @@ public:
     // The system window's message lines (for the run log file).
     std::function<QStringList()> systemWindowLines;
 
-    // Item values, steps kept, everything else back to the program start.
+    // Item values and everything else back to the program start.
     void reset();
 
     // Log lines of the kinds the states use (a CR LF is appended).
@@ -135,7 +125,6 @@ private:
     void writeTraceFile();
 
     ProduktionAutomaticValues m_v;
-    std::map<int16_t, Step> m_steps;
     bool m_inTick = false;
     bool m_stopPending = false;
 };

@@ -22,9 +22,6 @@ void stateVerify(ProduktionAutomatic& a);
 // State 71: programming log, piece count, test-bench question.
 void stateLog(ProduktionAutomatic& a);
 
-// Binds the states above into the sequencer.
-void bindSalesOrderStates(ProduktionAutomatic& a);
-
 // The pin word of a port and bit and the baud word of a module baud number: low byte the
 // value, high byte its complement.
 uint16_t pinWord(int16_t port, int16_t bit);

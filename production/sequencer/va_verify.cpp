@@ -193,14 +193,4 @@ void stateLog(ProduktionAutomatic& a)
     st.gAutomatState = (gProductionLogOff != 0 || gVA.Tester_Logged != 0) ? PA_END : PA_ERROR;
 }
 
-void bindSalesOrderStates(ProduktionAutomatic& a)
-{
-    a.setStep(PA_WERKSDATEN_CHECK, stateModuleChecks);
-    a.setStep(PA_DOWNLOAD_START, stateDownloadStart);
-    a.setStep(PA_DOWNLOAD_WAIT, stateDownloadWait);
-    a.setStep(PA_DOWNLOAD_RESTART, stateDownloadRestart);
-    a.setStep(PA_VERIFY, stateVerify);
-    a.setStep(PA_LOG, stateLog);
-}
-
 } // namespace kiv::production

@@ -328,11 +328,4 @@ void stateWerksdatenFinish(ProduktionAutomatic& a)
     s.gAutomatState = PA_END;
 }
 
-void bindWerksdatenStates(ProduktionAutomatic& a)
-{
-    a.setStep(PA_WERKSDATEN_WRITE, stateWerksdatenWrite);
-    a.setStep(PA_WERKSDATEN_COMPARE, stateWerksdatenCompare);
-    a.setStep(PA_WERKSDATEN_FINISH, stateWerksdatenFinish);
-}
-
 } // namespace kiv::production

@@ -17,9 +17,6 @@ void stateWerksdatenWrite(ProduktionAutomatic& a);    // state 30
 void stateWerksdatenCompare(ProduktionAutomatic& a);  // state 31
 void stateWerksdatenFinish(ProduktionAutomatic& a);   // state 32
 
-// Binds the three states to the sequencer.
-void bindWerksdatenStates(ProduktionAutomatic& a);
-
 // The first master trace code of the scanned codes (from the second on) moves to the front,
 // the codes before it move back by one place. isMaster answers one code (nullopt: the look-up
 // failed, the search goes on). True when a code moved.

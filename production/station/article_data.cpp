@@ -9,6 +9,7 @@
 #include "flasher/s19/s0_header.h"
 #include "production/bridge/production_ext.h"
 #include "records/production_globals.h"
+#include "production/sequencer/sequencer_module_search.h"
 #include "production/station/production_station.h"
 #include "shell/settings/settings.h"
 
@@ -16,15 +17,18 @@ namespace {
 ArticleLogPort defaults()
 {
     ArticleLogPort p;
-    p.readProductionLog = [](int16_t, VERKAUFSARTIKEL_STR&, const QString&, QString& err) {
-        err = QStringLiteral("Die Abfragen der Programmier-Logdatenbank sind in dieser Version nicht verfügbar.");
-        return int16_t(3);
+    p.readProductionLog = [](int16_t mode, VERKAUFSARTIKEL_STR& rec, const QString& text, QString& err) {
+        return int16_t(DB_ADO_Read_Logdaten_Produktion(mode, rec, text, err).toInt());
     };
-    p.checkBlVersions = [](const QString& text, QStringList& list, QString&) {
+    p.checkBlVersions = [](const QString& text, QStringList& list, QString& err) {
+        std::vector<BL_VERSION_STR> versions;
+        const int16_t r = Check_BL_Versions(text, versions, err);
+        // the list keeps its elements as texts; the parse checks them
         list.clear();
-        for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
-            list << item.trimmed();
-        return int16_t(0);
+        if (r == 0)
+            for (const QString& item : text.split(QLatin1Char(','), Qt::SkipEmptyParts))
+                list << item.trimmed();
+        return r;
     };
     return p;
 }

@@ -20,8 +20,8 @@ int16_t Compare_File_Date(const QDateTime& stored, const QDateTime& file);
 // The login name of the station's user.
 QString Get_Windows_User();
 
-// The log-database reads the article load needs; the defaults report 3 ("not available")
-// until those reads exist, and the bootloader-version list is the comma list of the text.
+// The log-database reads and the bootloader-version check the article load needs; the
+// defaults are the log store's read and the sequencer's list check, tests replace them.
 struct ArticleLogPort {
     // DB_ADO_Read_Logdaten_Produktion (mode, record, key, error text) -> status
     std::function<int16_t(int16_t, VERKAUFSARTIKEL_STR&, const QString&, QString&)> readProductionLog;

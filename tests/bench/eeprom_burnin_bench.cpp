@@ -4,6 +4,8 @@
 // stop, start and erase runs over 20 and 271 modules (ticks, work time beside the 500 ms a
 // tick floor, longest stall) and a flash run over 20 modules paced at 125 kbit/s.
 #include "flasher/automaton/automaton_globals.h"
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_readers.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
@@ -166,7 +168,7 @@ int burnInFigures(int count)
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::automaton::canAutomaton().reset();
     kiv::automaton::automatonPort().preExitProcess = [](int16_t, const QString&) {};
     kiv::automaton::automatonPort().resetComplete = [](int16_t) {};
@@ -202,7 +204,7 @@ int flashFigures()
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::wiring::wireDownload();
     kiv::automaton::canAutomaton().reset();
     kiv::automaton::automatonPort().preExitProcess = [](int16_t, const QString&) {};
@@ -219,10 +221,14 @@ int flashFigures()
     const auto records = flashtest::dataRecords(kiv::sim::Family::HCS08, 0x8000, 4096);
     const auto blocks = flashtest::blocksFor(kiv::sim::Family::HCS08, records);
     kiv::download::downloadPort().openS19File = [blocks](QString& path, int16_t&, QString&, int16_t, QString&) {
-        auto& f = kiv::download::downloadFile();
-        f.blocks = blocks;
-        f.blockCount = int(blocks.size()) - 1;
-        f.fileName = path;
+        // what the reader leaves for the download: the blocks, no S0 lists
+        gS19Blocks = QList<QByteArray>(blocks.begin(), blocks.end());
+        gS19BlockCount = int(blocks.size()) - 1;
+        gS19FileName = path;
+        gS0Znr.clear();
+        gS0Tnr.clear();
+        gS0HwRev.clear();
+        gS0ProgBaud = -1;
         return int16_t(0);
     };
     QTemporaryDir dir;

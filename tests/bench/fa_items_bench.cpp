@@ -49,14 +49,13 @@ void prepare(const QString& appDir, const QString& logFile, const QString& label
     gIniFileName = QStringLiteral("KIV_Tevarin.ini");
     INI_Write_Key("Production", "ProductionTcpDruckerPort", QString::number(printerPort));
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::automaton::canAutomaton().reset();
     auto& h = kiv::automaton::automatonPort();
     h.preExitProcess = [](int16_t, const QString&) {};
     h.silentMode = [] { return true; };
     h.flashCmdMode = [] { return false; };
     produktionAutomatic().reset();
-    kiv::wiring::wireFactoryOrders();
     gLogdatenbank_Path = QStringLiteral("sqlite:") + logFile;
     gProbatixdatenbank_Path = QStringLiteral("sqlite:") + labelFile;
     gUser.Name = QStringLiteral("Bench");

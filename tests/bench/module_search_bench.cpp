@@ -37,7 +37,7 @@ bool runSweep(bool withModule, bool slow, Figures& out)
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::automaton::canAutomaton().reset();
     kiv::flasher::resetSystemWindowServices();
     moduleSearch().reset();

@@ -17,6 +17,7 @@
 #include "shell/shell_globals.h"
 #include "sim/scanner/scanner_sim.h"
 #include "tests/production/login_fixture.h"
+#include "tests/production/order_fakes.h"
 #include "tests/production/scanner_pty.h"
 #include "tests/demo/demo_station.h"
 #include "kiv_test_paths.h"
@@ -97,9 +98,6 @@ public:
     void scanLine(const QString&, int32_t, bool, bool) override {}
     QString scanPaneText() const override { return {}; }
     void scanClearTextAndGraphics() override {}
-    QString scanOrderText() const override { return {}; }
-    void scanSetOrderText(const QString&) override {}
-    int16_t scanLoadOrder(const QString&, bool) override { return 0; }
     int16_t scanQueryUnload() override { return 0; }
     void scanFocusProg() override {}
     bool scanBgCheck() const override { return true; }
@@ -126,7 +124,10 @@ void evaluation(const QString& folder)
     }
     gLogdatenbank_Path = "sqlite:" + log;
     NullView view;
-    scanner::ScanEvaluation eval(view);
+    kivtest::orders::FakeView orderView;
+    ArticleSelection articles(orderView);
+    OrderIntake intake(orderView, articles);
+    scanner::ScanEvaluation eval(view, intake);
     gVA.Teilenummer = "100200";
     gVA.VA_Artikelnummer = "VA500000";
     gVA.KIV_Codes = 0;

@@ -31,7 +31,7 @@ bool runScan(int modules, bool pace, int tickMs, Figures& out)
 {
     kiv::protocol::resetProtocolGlobals();
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     auto& a = kiv::automaton::canAutomaton();
     a.reset();
     kiv::automaton::automatonPort().preExitProcess = [](int16_t, const QString&) {};

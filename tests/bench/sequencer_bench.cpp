@@ -29,7 +29,7 @@ void prepare()
     gLngId = 1;
     gProductionLogOff = 1;
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::automaton::canAutomaton().reset();
     auto& h = kiv::automaton::automatonPort();
     h.preExitProcess = [](int16_t, const QString&) {};
@@ -38,7 +38,6 @@ void prepare()
     auto& a = produktionAutomatic();
     a.reset();
     a.wait = [](int) {};
-    a.setStep(40, [](kiv::production::ProduktionAutomatic&) { productionStation().gAutomatState = 72; });
     gFA_Mode = 0;
     gVA.VA_Artikelnummer = QStringLiteral("VA500000");
     gVA.Auftrag.MENG = 5;
@@ -53,14 +52,16 @@ void prepare()
     gFA.Geraetetypnummer = 3;
 }
 
-// Runs an item to its end with the automaton ticked between the steps; ms of real time.
+// Runs an item until it ends or the search hands the module to the module checks, with the
+// automaton ticked between the steps; ms of real time.
 double runItem()
 {
     QElapsedTimer t;
     t.start();
     productionStation().gAutomatState = 1;
     int ticks = 0;
-    while (productionStation().gAutomatState != 0 && ticks < 400) {
+    while (productionStation().gAutomatState != 0 && productionStation().gAutomatState != PA_WERKSDATEN_CHECK &&
+           ticks < 400) {
         produktion_automatic();
         ++ticks;
         while (gCanState != 0 && t.elapsed() < 20000) {
@@ -70,7 +71,10 @@ double runItem()
         }
     }
     std::printf("    (%d sequencer ticks)\n", ticks);
-    return double(t.elapsed());
+    const double ms = double(t.elapsed());
+    produktionAutomatic().reset();
+    productionStation().gAutomatState = 0;
+    return ms;
 }
 
 kiv::sim::ModuleConfig module(uint32_t serial, uint32_t id, int baud)
@@ -126,6 +130,5 @@ int main(int argc, char** argv)
         std::printf("module found at search %d: %.0f ms (floor %.0f ms plus the ticks)\n", scan, ms,
                     (scan == 1 ? 1 : 4) * (200 + 150.0));
     }
-    produktionAutomatic().setStep(40, {});
     return 0;
 }

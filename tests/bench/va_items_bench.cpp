@@ -73,7 +73,7 @@ void prepare(Stores& s, bool download, bool canOpen)
     gProductionLogOff = 0;
     gProductionActive = 1;   // no test-bench question
     kiv::automaton::resetAutomatonGlobals();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::automaton::canAutomaton().reset();
     auto& h = kiv::automaton::automatonPort();
     h.preExitProcess = [](int16_t, const QString&) {};
@@ -81,7 +81,6 @@ void prepare(Stores& s, bool download, bool canOpen)
     h.flashCmdMode = [] { return false; };
     auto& a = produktionAutomatic();
     a.reset();
-    kiv::production::bindSalesOrderStates(a);
     gFA_Mode = 0;
     gLogdatenbank_Path = QStringLiteral("sqlite:") + s.log;
     gVA.VA_Artikelnummer = QStringLiteral("VA500000");

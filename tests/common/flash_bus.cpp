@@ -1,4 +1,6 @@
 #include "windows/main/wiring.h"
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_readers.h"
 #include "tests/common/flash_bus.h"
 
 #include "can/can_access.h"
@@ -144,7 +146,7 @@ FlashBus::FlashBus(const std::vector<ModuleConfig>& modules, int pcBaud, bool pa
 FlashBus::~FlashBus()
 {
     m_bus.reset();
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::wiring::wireDownload();
     kiv::download::resetFlasherWindowPort();
     kiv::prompt::clearScriptedHandler();
@@ -155,15 +157,15 @@ bool FlashBus::start(const std::vector<QByteArray>& blocks, int lowFlash)
 {
     auto& services = kiv::download::downloadPort();
     services.openS19File = [this, blocks, lowFlash](QString& path, int16_t&, QString&, int16_t, QString&) {
-        auto& f = kiv::download::downloadFile();
-        f.blocks = blocks;
-        f.blockCount = int(blocks.size()) - 1;
-        f.fileName = path;
-        f.lowFlash = lowFlash;
-        f.s0Znr = s0Znr;
-        f.s0Tnr = s0Tnr;
-        f.s0HwRev = s0HwRev;
-        f.s0ProgBaud = s0ProgBaud;
+        // what the reader leaves for the download
+        gS19Blocks = QList<QByteArray>(blocks.begin(), blocks.end());
+        gS19BlockCount = int(blocks.size()) - 1;
+        gS19FileName = path;
+        gS19LowFlash = lowFlash;
+        gS0Znr = s0Znr;
+        gS0Tnr = s0Tnr;
+        gS0HwRev = s0HwRev;
+        gS0ProgBaud = s0ProgBaud;
         return int16_t(0);
     };
     QString file = QStringLiteral("/tmp/fixture/program_for_the_module.s19");

@@ -3,6 +3,8 @@
 #include "factorydb/orders/order_lookup.h"
 #include "records/production_globals.h"
 #include "production/production_port.h"
+#include "factorydb/factory_production_port.h"
+#include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
@@ -72,13 +74,13 @@ protected:
         gErrorHandlersOn = true;
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
-        ProductionPort p;
+        FactoryProductionPort p = factoryProductionPort();
         p.extLog = [this](const QString& t, int32_t colour, bool bold, int16_t, bool) {
             lines << t;
             colours.push_back(colour);
             bolds.push_back(bold);
         };
-        setProductionPort(p);
+        setFactoryProductionPort(p);
         QString err;
         ASSERT_TRUE(erp.create(err)) << err.toStdString();
         gErpStore = erp.setting();
@@ -103,6 +105,7 @@ protected:
             EXPECT_FALSE(b.text.contains(kCachePassword));
         kiv::prompt::clearScriptedHandler();
         resetProductionPort();
+        kiv::wiring::wireFactoryProduction();
         gSilentMode = 0;
         gErrorHandlersOn = false;
     }

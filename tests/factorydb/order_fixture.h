@@ -8,6 +8,8 @@
 #include "factorydb/factorydb_globals.h"
 #include "records/production_globals.h"
 #include "production/production_port.h"
+#include "factorydb/factory_production_port.h"
+#include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
@@ -40,7 +42,7 @@ struct Recorder {
     std::vector<PRODUCTION_LOG_STR> events;
     void install()
     {
-        ProductionPort p;
+        FactoryProductionPort p = factoryProductionPort();
         p.extLog = [this](const QString& t, int32_t colour, bool b, int16_t, bool) {
             lines.emplace_back(t, colour);
             bold.push_back(b);
@@ -49,7 +51,7 @@ struct Recorder {
             events.push_back(r);
             return int16_t(0);
         };
-        setProductionPort(p);
+        setFactoryProductionPort(p);
     }
     QString all() const
     {
@@ -70,6 +72,7 @@ protected:
         kiv::factorydb::resetFactorydbGlobals();
         kiv::production::resetProductionGlobals();
         resetProductionPort();
+        kiv::wiring::wireFactoryProduction();
         gSilentMode = 1;
         gErrorHandlersOn = true;
         gExeName = QStringLiteral("KIV_Tevarin");
@@ -108,6 +111,7 @@ protected:
         kivtest::clearPromptHistory();
         kivtest::factory::restoreClockAndStation();
         resetProductionPort();
+        kiv::wiring::wireFactoryProduction();
         gSilentMode = 0;
         gErrorHandlersOn = false;
     }

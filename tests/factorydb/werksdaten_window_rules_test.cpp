@@ -6,6 +6,8 @@
 #include "factorydb/window/werksdaten_rules.h"
 #include "records/production_globals.h"
 #include "production/production_port.h"
+#include "factorydb/factory_production_port.h"
+#include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
@@ -167,14 +169,15 @@ protected:
             return a;
         });
         resetProductionPort();
-        ProductionPort p;
+        kiv::wiring::wireFactoryProduction();
+        FactoryProductionPort p = factoryProductionPort();
         p.checkPin = [](int16_t pin, int16_t) { return int16_t(pin == 30 ? 3 : 0); };
         p.adapterIndex = [](const QString& name, int16_t& index) {
             index = name.isEmpty() ? -1 : 0;
             return int16_t(name.isEmpty() || name == "AD1" ? 0 : 3);
         };
         p.checkSpecialRoutineTnr = [] {};
-        setProductionPort(p);
+        setFactoryProductionPort(p);
         gSpecialRoutineTNR = QStringList{};
         CAN_Baud_Table_Init();
         gWerksdatenbank_Path = dir.path() + "/factory.sqlite";
@@ -193,6 +196,7 @@ protected:
     {
         kiv::prompt::clearScriptedHandler();
         resetProductionPort();
+        kiv::wiring::wireFactoryProduction();
         kiv::factorydb::operators::resetLabelGlobals();
     }
     // A database column that passes every check.

@@ -1,5 +1,7 @@
 // Flash start and end, and the window routines, without a bus.
 #include "windows/main/wiring.h"
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_readers.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
@@ -36,7 +38,7 @@ protected:
     void TearDown() override
     {
         kiv::settings::links::appPath() = savedAppPath;
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::wiring::wireDownload();
         kiv::download::resetFlasherWindowPort();
         kiv::protocol::resetProtocolGlobals();
@@ -112,7 +114,7 @@ TEST_F(DownloadRoutines, FinishedTellsScriptAndProductionLog)
     s.scriptSetDownloadResult = [&](int16_t r) { results.push_back(r); };
     s.productionLog = [&](const QString& title, const QString& text) { logs << title + "|" + text; };
     s.screenshot = [&] { ++shots; };
-    kiv::download::downloadFile().fileName = QStringLiteral("/p/x.s19");
+    gS19FileName = QStringLiteral("/p/x.s19");
     Flash_Finished(1);
     EXPECT_TRUE(results.empty());
     gScriptsVisible = 1;

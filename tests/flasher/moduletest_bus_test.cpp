@@ -2,6 +2,7 @@
 // virtual bus that sends the project's blocks, the CAN automaton handing every frame over,
 // the grid rows and the rows of a real log database compared with values computed here.
 #include "can/can_access.h"
+#include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/can_automaton.h"
 #include "moduletest/modtest_log_table.h"
@@ -128,7 +129,7 @@ protected:
     {
         kivtest::resetAllState();
         ProtocolBusTest::SetUp();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::wiring::wireFlasherTools();
         canDb = dir.file("CAN_DP.mdb");
         logDb = dir.file("log.mdb");

@@ -93,7 +93,7 @@ protected:
     {
         r.reset();
         kiv::prompt::clearScriptedHandler();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::wiring::wireDownload();
         kiv::download::resetFlasherWindowPort();
         kiv::automaton::resetAutomatonGlobals();

@@ -2,6 +2,7 @@
 // module or times out (real exit path, in a child process).
 #if __has_include("can/transport/virtual_bus_hub.h")
 #include "windows/main/wiring.h"
+#include "flasher/automaton/automaton_port.h"
 #include "tests/flasher/scan_test_support.h"
 
 #include "shell/shell_globals.h"
@@ -16,7 +17,7 @@ protected:
     {
         GTEST_FLAG_SET(death_test_style, "threadsafe");
         ScanBusTest::SetUp();
-        kiv::wiring::wireAutomaton();   // the real exit
+        kiv::automaton::resetAutomatonPort();   // the real exit
         gFlashCmdMode = 1;
     }
     void TearDown() override

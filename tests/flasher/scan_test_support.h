@@ -22,7 +22,7 @@ protected:
     {
         ProtocolBusTest::SetUp();
         kiv::automaton::resetAutomatonGlobals();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::selection::resetSelectionGlobals();
         kiv::service::resetServiceWindowFlags();
         automaton().reset();
@@ -49,7 +49,7 @@ protected:
     void TearDown() override
     {
         automaton().reset();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::automaton::resetAutomatonGlobals();
         ProtocolBusTest::TearDown();
     }

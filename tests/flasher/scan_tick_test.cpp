@@ -10,7 +10,7 @@ using kiv::automaton::CanAutomaton;
 
 TEST(ScanTick, ClocksAdvanceModuloTwoToThe32AndAClosedChannelEndsTheTick)
 {
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
     kiv::automaton::automatonPort().channelOpen = [](int16_t) { return false; };
     CanAutomaton a;
     uint32_t now = 0xFFFFFFF0u;
@@ -26,5 +26,5 @@ TEST(ScanTick, ClocksAdvanceModuloTwoToThe32AndAClosedChannelEndsTheTick)
     EXPECT_EQ(gCanState, 1);   // nothing else happened
     EXPECT_EQ(gCanStep, 0);
     gCanState = 0;
-    kiv::wiring::wireAutomaton();
+    kiv::automaton::resetAutomatonPort();
 }

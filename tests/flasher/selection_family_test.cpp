@@ -22,7 +22,7 @@ protected:
     {
         kiv::protocol::resetProtocolGlobals();
         kiv::automaton::resetAutomatonGlobals();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::selection::resetSelectionGlobals();
         kiv::service::resetServiceWindowFlags();
         gLngId = 1;
@@ -32,7 +32,7 @@ protected:
     void TearDown() override
     {
         kiv::prompt::clearScriptedHandler();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
     }
     static void putModule(int i, int type, uint32_t serial, int mcuType, const QString& line)
     {

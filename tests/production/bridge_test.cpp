@@ -251,11 +251,12 @@ TEST_F(Bridge, SelectModeTakesOnlyTheTwoModes)
     EXPECT_EQ(view.calls, QStringList{"mode1"});
 }
 
-TEST_F(Bridge, PrinterAndRelayMatrixReportNotAvailable)
+TEST_F(Bridge, APrinterPortNotOpenAndNoRelayMatrixAreReported)
 {
     QString err;
-    EXPECT_EQ(Production_Ext_Printer_Check(err), 3);
-    EXPECT_FALSE(err.isEmpty());
+    gProductionDruckerType = 0;   // the station's label printer on a COM port
+    EXPECT_EQ(Production_Ext_Printer_Check(err), 6);
+    EXPECT_EQ(err, "COM-Port nicht geöffnet!");
     err.clear();
     EXPECT_EQ(Production_Ext_RelaisMatrix_Init(err), 3);
     EXPECT_FALSE(err.isEmpty());

@@ -34,7 +34,6 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        kiv::wiring::wireFactoryOrders();
         gAppPath = dir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         kivtest::clearPromptHistory();

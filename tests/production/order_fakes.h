@@ -46,6 +46,7 @@ public:
     int modulesProgrammed = -1;
     bool locked = false;
     int corrections = 0;
+    int orderWrites = 0;
 
     QString paneText() const
     {
@@ -70,7 +71,11 @@ public:
     void startChosenTimer() override { ++chosenTimerStarts; }
     ArticleFilter articleFilter() const override { return filter; }
     QString orderText() const override { return order; }
-    void setOrderText(const QString& t) override { order = t; }
+    void setOrderText(const QString& t) override
+    {
+        order = t;
+        ++orderWrites;
+    }
     void setOrderEntries(const QStringList& e) override
     {
         orderEntries = e;

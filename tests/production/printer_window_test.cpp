@@ -36,7 +36,6 @@ protected:
         makeFactoryStore(1);
         gKivMode = 1;
         kiv::wiring::wireProduction();
-        kiv::wiring::wireFactoryOrders();
         kiv::wiring::wireOperatorRoad();   // the port lists probe the serial port layer
         gAppPath = dir.filePath(QStringLiteral("app"));
         QDir().mkpath(gAppPath);

@@ -1,5 +1,6 @@
-// The scan evaluation against a recording view: order, trace codes, Klischee, stickers and
-// badges, the bad scans of each kind, and the refusal rows of the event log.
+// The scan evaluation against a recording view and the real order intake over a store made in
+// code: order, trace codes, Klischee, stickers and badges, the bad scans of each kind, and the
+// refusal rows of the event log.
 #include "production/login/login_globals.h"
 #include "records/production_globals.h"
 #include "production/production_port.h"
@@ -9,6 +10,7 @@
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "tests/common/all_state.h"
+#include "tests/production/order_fakes.h"
 
 #include <algorithm>
 #include <deque>
@@ -39,14 +41,6 @@ public:
         return t.join("\n");
     }
     void scanClearTextAndGraphics() override { lines.clear(); }
-    QString scanOrderText() const override { return order; }
-    void scanSetOrderText(const QString& t) override { order = editAfterSet.isEmpty() ? t : editAfterSet; }
-    int16_t scanLoadOrder(const QString& number, bool keepLog) override
-    {
-        loads << number;
-        EXPECT_TRUE(keepLog);
-        return loadResult;
-    }
     int16_t scanQueryUnload() override { ++unloadQuestions; return unloadAnswer; }
     void scanFocusProg() override { ++focus; }
     bool scanBgCheck() const override { return bgCheck; }
@@ -73,10 +67,6 @@ public:
     }
 
     std::vector<Line> lines;
-    QString order;
-    QString editAfterSet;   // the combo's text right after it was filled (someone edits it)
-    QStringList loads;
-    int16_t loadResult = 0;
     int16_t unloadAnswer = 0;
     int unloadQuestions = 0, focus = 0, idleResets = 0, retriggers = 0, authority = 0, redisplays = 0, portSeen = 0;
     bool bgCheck = false;
@@ -134,9 +124,15 @@ protected:
         gUser.Berechtigung = USER;
         gVA.Teilenummer = "100200";
         gVA.VA_Artikelnummer = "VA500000";
+        store.vaList = {{"VA500000", "Steuergerät", "100200", "a.s19", 0}};
+        store.orders["VA261234"] = {"VA500000", 5, "Kurz"};
+        store.orders["VA261235"] = {"VA500000", 3, "Kurz"};
+        store.install();
+        gVA.Liste = store.vaList;
     }
     void TearDown() override
     {
+        resetOrderStore();
         resetScanServicePort();
         resetProductionPort();
         kiv::prompt::clearScriptedHandler();
@@ -153,7 +149,11 @@ protected:
     }
 
     RecordingView view;
-    ScanEvaluation eval{view};
+    kivtest::orders::FakeView orderView;
+    kivtest::orders::FakeStore store;
+    kiv::production::ArticleSelection articles{orderView};
+    kiv::production::OrderIntake intake{orderView, articles};
+    ScanEvaluation eval{view, intake};
     std::vector<PRODUCTION_LOG_STR> rows;
     std::deque<int> answers;
     QList<int16_t> logModes;
@@ -354,31 +354,37 @@ TEST_F(ScanEvaluationTest, KlischeeRevisionTexts)
 TEST_F(ScanEvaluationTest, OrderScansLoadAndRescansAreHinted)
 {
     scan("VA261234\r");
-    EXPECT_EQ(view.loads, QStringList{"VA261234"});
+    EXPECT_EQ(store.lookUps, 1);
+    EXPECT_EQ(gVA.Auftrag.ANR, "VA261234");
     EXPECT_TRUE(view.has("OK, scannen Sie jetzt den S/N-Aufkleber der Baugruppe", kBlue));
     EXPECT_EQ(st().gScanStep, 3);
     st().gOrderRescanSkip = 1;
     scan("VA261234\r");
     EXPECT_TRUE(view.has("Erneutes Scannen des gleichen Auftrags nicht nötig.", kRed));
     EXPECT_TRUE(view.has("Scannen Sie den S/N-Aufkleber und fahren Sie fort.", kRed));
-    EXPECT_EQ(view.loads.size(), 1);
+    EXPECT_EQ(store.lookUps, 1);
     view.unloadAnswer = 1;
     scan("VA261235\r");
     EXPECT_EQ(view.unloadQuestions, 1);
     EXPECT_TRUE(view.has("Scannen Sie den Auftrag erneut", kRed));
-    EXPECT_EQ(view.order, "VA261234");
+    EXPECT_EQ(orderView.order, "VA261234");
+    EXPECT_EQ(store.lookUps, 1);
     st().gScanStep = 0;
     scan("100200-1234\r");
     EXPECT_TRUE(view.has("Nein, scannen Sie zuerst den Auftrag der Baugruppe", kRed));
 }
 
-TEST_F(ScanEvaluationTest, AScannedOrderIsShownAndLoadedAsScanned)
+TEST_F(ScanEvaluationTest, AScannedOrderIsShownOnceAndLoadedAsScanned)
 {
     scan("VA261234\r");
-    EXPECT_EQ(view.order, "VA261234") << "the combo shows the scan";
-    view.editAfterSet = QStringLiteral("VA269999");
+    EXPECT_EQ(orderView.order, "VA261234") << "the box shows the scan";
+    EXPECT_EQ(orderView.orderWrites, 1);
+    orderView.order = QStringLiteral("VA269999");   // someone edits the box
     scan("VA261235\r");
-    EXPECT_EQ(view.loads, (QStringList{"VA261234", "VA261235"})) << "the load takes the scan, not the combo's text";
+    EXPECT_EQ(view.unloadQuestions, 1);
+    EXPECT_EQ(gVA.Auftrag.ANR, "VA261235") << "the load takes the scan, not the box's text";
+    EXPECT_EQ(orderView.order, "VA261235");
+    EXPECT_EQ(orderView.orderWrites, 2);
 }
 
 TEST_F(ScanEvaluationTest, BadgesChangeTheOperator)

@@ -1,6 +1,6 @@
 // What the sequencer tests share: real event and factory stores, a recording production
-// window, a sequencer whose clock counts ticks, and the states after the search bound to
-// a step that ends the run.
+// window, a sequencer whose clock counts ticks, and a run that can stop where the search
+// hands the module over.
 #pragma once
 
 #include "can/can_globals.h"
@@ -106,20 +106,12 @@ protected:
         a.reset();
         a.clock = [this] { return fakeMs; };
         a.wait = [](int) {};
-        for (int16_t s : {int16_t(30), int16_t(40)})
-            a.setStep(s, [this, s](kiv::production::ProduktionAutomatic& q) {
-                reached.push_back(s);
-                q.values().ItemDone = 1;
-                productionStation().gAutomatState = 72;
-            });
         gCanChannelOpen[0] = -1;
         gFA_Mode = 0;
         validVa();
     }
     void TearDown() override
     {
-        seq().setStep(30, {});
-        seq().setStep(40, {});
         seq().reset();
         kiv::production::setProductionView(nullptr);
         ProductionStores::TearDown();
@@ -171,6 +163,17 @@ protected:
         }
         return n;
     }
+    // Runs until the search hands the module over (state 30 of a production order, 40 of a
+    // sales order) or the run ends; the state it stopped in, 0 for an ended run.
+    int16_t runToHandOver(int maxTicks = 400)
+    {
+        for (int n = 0; n < maxTicks && state() != 0 && state() != 30 && state() != 40; ++n) {
+            seq().tick();
+            fakeMs += 100;
+            drainAutomaton();
+        }
+        return state();
+    }
     void tickOnce()
     {
         seq().tick();
@@ -191,7 +194,6 @@ protected:
 
     SeqView view;
     uint32_t fakeMs = 1000;
-    std::vector<int16_t> reached;
 };
 
 // With a simulated bus: the automaton wired as in the program, its window hooks silent.
@@ -201,7 +203,7 @@ protected:
     {
         SequencerTest::SetUp();
         kiv::automaton::resetAutomatonGlobals();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::selection::resetSelectionGlobals();
         kiv::automaton::canAutomaton().reset();
         auto& h = kiv::automaton::automatonPort();
@@ -213,7 +215,7 @@ protected:
     {
         kiv::automaton::canAutomaton().reset();
         bus.reset();
-        kiv::wiring::wireAutomaton();
+        kiv::automaton::resetAutomatonPort();
         kiv::automaton::resetAutomatonGlobals();
         SequencerTest::TearDown();
     }

@@ -36,8 +36,7 @@ TEST_F(SequencerBusTest, AnEmptyBusEndsIn74WithoutAPrompt)
 {
     startBus({bystander()});
     start();
-    run();
-    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(runToHandOver(), 0);
     EXPECT_TRUE(kivtest::promptHistory().empty());
     const QString t = view.text();
     EXPECT_TRUE(t.contains("Scannen1 FA-Daten... ID: 1FFFFFFXh, Baudrate: 125k\r\n")) << t.toStdString();
@@ -46,7 +45,6 @@ TEST_F(SequencerBusTest, AnEmptyBusEndsIn74WithoutAPrompt)
     EXPECT_TRUE(t.contains("Scannen abgeschlossen => Kein Modul gefunden\r\nBlinkt der PCAN-Adapter?\r\n"));
     EXPECT_EQ(pcLogs(), 1);
     EXPECT_EQ(errorRows(), 0);
-    EXPECT_TRUE(reached.empty());
     EXPECT_FALSE(view.polling);
 }
 
@@ -67,13 +65,10 @@ TEST_F(SequencerBusTest, AModuleWithItsFactoryIdentifierIsFoundByTheFirstSearch)
 {
     startBus({module(77, 3)});
     start();
-    run();
-    EXPECT_EQ(reached, std::vector<int16_t>{40});
+    EXPECT_EQ(runToHandOver(), 40) << view.text().toStdString();
     EXPECT_EQ(seq().values().FoundWithArticleIds, 0);
     EXPECT_TRUE(view.text().contains("Scan1 abgeschlossen => Modul gefunden\r\n")) << view.text().toStdString();
     EXPECT_EQ(selectedSerial(), 77);
-    EXPECT_EQ(state(), 0);
-    EXPECT_TRUE(view.calls.contains("YES"));
 }
 
 TEST_F(SequencerBusTest, AModuleAtTheBaudOfItsLastProgrammingIsFoundBySearch4)
@@ -81,8 +76,7 @@ TEST_F(SequencerBusTest, AModuleAtTheBaudOfItsLastProgrammingIsFoundBySearch4)
     startBus({module(78, 3, 0x1F123450, 3)});
     gVA.Last_VA_Value = 3;
     start();
-    run();
-    EXPECT_EQ(reached, std::vector<int16_t>{40});
+    EXPECT_EQ(runToHandOver(), 40) << view.text().toStdString();
     EXPECT_EQ(seq().values().FoundWithArticleIds, 1);
     EXPECT_TRUE(view.text().contains("Scannen4 Last-VA-Daten... ID: 1F12345Xh, Baudrate: 500k\r\n"));
     EXPECT_TRUE(view.text().contains("Scan4 abgeschlossen => Modul gefunden\r\n")) << view.text().toStdString();
@@ -99,11 +93,10 @@ TEST_F(SequencerBusTest, WithAPinThePowerCyclePromptRepeatsTheSeriesOnce)
     gVA.Port_nr = 1;
     gVA.Bit_nr = 2;
     start();
-    run();
+    EXPECT_EQ(runToHandOver(), 40) << view.text().toStdString();
     ASSERT_EQ(prompts.size(), 1);
     EXPECT_EQ(prompts[0], "Trennen Sie die Versorgung des Moduls und schalten Sie es wieder ein mit gesetztem "
                           "HW-Bootloader Pin.");
-    EXPECT_EQ(reached, std::vector<int16_t>{40}) << view.text().toStdString();
     EXPECT_EQ(seq().values().PowerCycleAsked, 1);
     EXPECT_EQ(selectedSerial(), 79);
 }
@@ -134,8 +127,7 @@ TEST_F(SequencerBusTest, SalesOrderPicksTheOneModuleOfTheExpectedType)
 {
     startBus({module(80, 9), module(81, 3)});
     start();
-    run();
-    EXPECT_EQ(reached, std::vector<int16_t>{40});
+    EXPECT_EQ(runToHandOver(), 40) << view.text().toStdString();
     EXPECT_EQ(selectedSerial(), 81);
     EXPECT_TRUE(view.text().contains("Achtung: Es wurden insgesamt 2 Module auf dem CAN-Bus gefunden\r\n"));
 }
@@ -144,8 +136,7 @@ TEST_F(SequencerBusTest, SalesOrderWithTwoModulesOfTheTypeEndsIn73)
 {
     startBus({module(82, 3), module(83, 3)});
     start();
-    run();
-    EXPECT_TRUE(reached.empty());
+    EXPECT_EQ(runToHandOver(), 0);
     EXPECT_TRUE(view.text().contains("Achtung: Es wurden insgesamt 2 Modul(e) auf dem CAN-Bus gefunden, aber keines "
                                      "hat die erwartete Gerätetypnummer 3 für dieses Programm.\r\n"))
         << view.text().toStdString();
@@ -157,8 +148,7 @@ TEST_F(SequencerBusTest, ProductionOrderTakesTheModuleWithoutSerialNumber)
     startBus({module(0, 9), module(55, 3)});
     validFa();
     start();
-    run();
-    EXPECT_EQ(reached, std::vector<int16_t>{30}) << view.text().toStdString();
+    EXPECT_EQ(runToHandOver(), 30) << view.text().toStdString();
     EXPECT_EQ(selectedSerial(), 0);
     EXPECT_TRUE(view.text().contains("Scannen1 Default... ID: 1FFFFFFXh, Baudrate: 125k\r\n"));
 }
@@ -168,8 +158,7 @@ TEST_F(SequencerBusTest, ProductionOrderWithTwoModulesWithoutSerialAndATypedOneE
     startBus({module(0, 9), module(0, 8), module(55, 3)});
     validFa();
     start();
-    run();
-    EXPECT_TRUE(reached.empty());
+    EXPECT_EQ(runToHandOver(), 0);
     EXPECT_TRUE(view.text().contains("Diese haben aber nur ")) << view.text().toStdString();
     EXPECT_EQ(errorRows(), 1);
 }

@@ -39,7 +39,6 @@ TEST_P(StartChecks, RefuseWithTheirLinesAndEndState)
         EXPECT_EQ(pcLogs(), c.firstState == 72 ? 0 : 1);
         EXPECT_EQ(errorRows(), c.firstState == 73 ? 1 : 0);
     }
-    EXPECT_TRUE(reached.empty());
 }
 
 const auto kBox = [] {
@@ -278,15 +277,6 @@ TEST_F(SequencerTest, AnUnlistedStateOnlyAdvancesTheTime)
         EXPECT_EQ(seq().values().ElapsedMs, before + 100);
     }
     EXPECT_TRUE(view.lines.empty());
-}
-
-TEST_F(SequencerTest, AStateNotBuiltEndsTheRunWithAnError)
-{
-    productionStation().gAutomatState = 50;
-    run();
-    EXPECT_TRUE(view.text().contains("Schritt 50 ist in dieser Version nicht verfügbar."));
-    EXPECT_EQ(errorRows(), 1);
-    EXPECT_EQ(state(), 0);
 }
 
 TEST_F(SequencerTest, AStopRequestEndsInTheNormalEnd)

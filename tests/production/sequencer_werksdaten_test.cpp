@@ -40,7 +40,6 @@ protected:
     void SetUp() override
     {
         SequencerBusTest::SetUp();
-        kiv::wiring::wireFactoryOrders();
         gAppPath = dir.filePath(QStringLiteral("app"));
         QDir().mkpath(gAppPath);
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
@@ -61,13 +60,6 @@ protected:
                                             {"L_Var_Kenner", *kenner ? QVariant(kenner) : QVariant()}});
         faArticle();
         powerCycleOnOk(0);
-    }
-    void TearDown() override
-    {
-        seq().setStep(31, {});
-        seq().setStep(32, {});
-        seq().setStep(40, {});
-        SequencerBusTest::TearDown();
     }
     void insert(kivtest::factory::TestStore& s, const QString& table, const QVariantMap& values)
     {
@@ -493,13 +485,14 @@ TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
                 err = QStringLiteral("kaputt");
             return c.routineStatus;
         };
-        std::vector<int16_t> ends;
-        seq().setStep(40, [&](ProduktionAutomatic& a) {
-            // the sales article's flashing: only its outcome matters here
-            productionStation().gFA_FlashOk = c.flashOk ? 1 : 0;
-            a.values().ItemDone = c.flashOk ? 1 : 0;
-            productionStation().gAutomatState = c.flashOk ? PA_END : PA_ERROR;
-        });
+        // the sales article (parametrisation only) runs through its own states; one for
+        // another hardware version fails at the module checks
+        validVa();
+        gVA.HW_Version = c.flashOk ? QStringLiteral("A") : QStringLiteral("B");
+        productionStation().gHWVersionList = QStringList{gVA.HW_Version};
+        gVA.Programm_Baudrate = 5;
+        gVA.KIV_Codes = 0;
+        gVA.KIV_Code_List.assign(1, KIV_CODE_STR{});
         view.lines.clear();
         view.calls.clear();
         bus.reset();
@@ -508,7 +501,7 @@ TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
         run(600);
         const QString pane = view.text();
         EXPECT_TRUE(pane.contains(c.expect)) << c.name << "\n" << pane.toStdString();
-        EXPECT_EQ(pane.contains("Schreiben der Werksdaten erfolgreich beendet!"), c.finished) << c.name;
+        EXPECT_EQ(pane.contains("Schreiben der Werksdaten erfolgreich beendet!"), c.finished) << c.name << "\n" << pane.toStdString();
         if (c.special == 1) {
             EXPECT_EQ(routines, QStringList{c.link.isEmpty() ? "100000" : c.link}) << c.name;
         }
@@ -537,7 +530,6 @@ protected:
     {
         gKivMode = 1;
         kiv::wiring::wireProduction();
-        kiv::wiring::wireFactoryOrders();
         gProductionType = 1;   // the window opens in FA mode
         return kivtest::production::openProductionAsNa();
     }

@@ -33,8 +33,7 @@ TEST_F(SequencerWindowBus, ThePaneShowsTheFoundModule)
     m.deviceType = 3;
     startBus({m});
     start();
-    run();
-    EXPECT_EQ(reached, std::vector<int16_t>{40});
+    EXPECT_EQ(runToHandOver(), 40);
     const QString pane = w->logPane()->toPlainText();
     EXPECT_TRUE(pane.contains(QStringLiteral("Scan1 abgeschlossen => Modul gefunden"))) << pane.toStdString();
 

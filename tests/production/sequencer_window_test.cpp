@@ -31,10 +31,6 @@ protected:
     }
     void TearDown() override
     {
-        auto& a = kiv::production::produktionAutomatic();
-        a.setStep(30, {});
-        a.setStep(40, {});
-        a.setStep(PA_DOWNLOAD_WAIT, {});
         frmProduktion_Unload();
         ProductionStores::TearDown();
     }
@@ -54,20 +50,8 @@ protected:
     }
 };
 
-TEST_F(SequencerWindow, TheStartButtonStaysDisabledWhileTheModeCannotReachItsEnd)
-{
-    frmProduktion* w = open();
-    ASSERT_NE(w, nullptr);
-    auto* prog = w->findChild<QPushButton*>(QStringLiteral("cbProg"));
-    ASSERT_NE(prog, nullptr);
-    EXPECT_FALSE(prog->isEnabled());
-    EXPECT_FALSE(prog->toolTip().isEmpty());
-}
-
 TEST_F(SequencerWindow, ARefusedStartEndsAndRestoresTheWindow)
 {
-    auto& a = kiv::production::produktionAutomatic();
-    a.setStep(40, [](kiv::production::ProduktionAutomatic&) { productionStation().gAutomatState = 72; });
     frmProduktion* w = open();
     ASSERT_NE(w, nullptr);
     auto* prog = w->findChild<QPushButton*>(QStringLiteral("cbProg"));

@@ -1,4 +1,4 @@
-// Sales-order items on a simulated bus: the sales-order states bound, a log store with the
+// Sales-order items on a simulated bus: a log store with the
 // module's tester record, an S19 file made in code, an article that downloads it, and an
 // operator who answers the power-cycle prompts by restarting the simulated module.
 #pragma once
@@ -19,7 +19,6 @@ public:
     void SetUp() override
     {
         SequencerBusTest::SetUp();
-        kiv::production::bindSalesOrderStates(seq());
         logFile = dir.filePath(QStringLiteral("KIV_Logdaten.db"));
         ASSERT_TRUE(runScript(logFile, sourcePath("factorydb/schema/log_sqlite.sql")));
         gLogdatenbank_Path = QStringLiteral("sqlite:") + logFile;
@@ -27,12 +26,6 @@ public:
         article();
         view.path = kiv::production::articleS19Path(gVA.Programmcode_Pfad, gVA.Programmcode_Name);
         operatorAnswers();
-    }
-    void TearDown() override
-    {
-        for (int16_t s : {int16_t(50), int16_t(51), int16_t(60), int16_t(61), int16_t(71)})
-            seq().setStep(s, {});
-        SequencerBusTest::TearDown();
     }
 
     // A download article of part number 100000 with its own identifier and user-EEPROM

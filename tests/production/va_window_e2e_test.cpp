@@ -49,7 +49,6 @@ public:
         kiv::wiring::wireProduction();
         kiv::wiring::wireOrders();
         kiv::wiring::wireSequencer();
-        kiv::wiring::wireSalesOrderStates();
     }
     void TearDown() override
     {

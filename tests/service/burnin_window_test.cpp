@@ -2,6 +2,8 @@
 // modules on the virtual bus: the runs' lines and colours, the erase, a flash run and the
 // error memory of one module.
 #include "windows/service/burnin/frm_addon_burnin.h"
+#include "flasher/s19/s0_header.h"
+#include "flasher/s19/s19_readers.h"
 
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/download/download_globals.h"
@@ -217,10 +219,14 @@ TEST_F(BurnInWindowTest, FlashRunOverTenModules)
     const auto records = flashtest::dataRecords(kiv::sim::Family::HCS08, 0x8000, 64);
     const auto blocks = flashtest::blocksFor(kiv::sim::Family::HCS08, records);
     kiv::download::downloadPort().openS19File = [blocks](QString& path, int16_t&, QString&, int16_t, QString&) {
-        auto& f = kiv::download::downloadFile();
-        f.blocks = blocks;
-        f.blockCount = int(blocks.size()) - 1;
-        f.fileName = path;
+        // what the reader leaves for the download: the blocks, no S0 lists
+        gS19Blocks = QList<QByteArray>(blocks.begin(), blocks.end());
+        gS19BlockCount = int(blocks.size()) - 1;
+        gS19FileName = path;
+        gS0Znr.clear();
+        gS0Tnr.clear();
+        gS0HwRev.clear();
+        gS0ProgBaud = -1;
         return int16_t(0);
     };
     Boxes boxes;

@@ -9,7 +9,6 @@ void wirePorts()
 {
     wireShell();
     wireCanAccess();
-    wireAutomaton();
     wireDownload();
     wireWindows();
     wireFlasherTools();
@@ -35,8 +34,6 @@ void wireProgram()
     wireFactoryStores();
     wireProduction();
     wireSequencer();
-    wireSalesOrderStates();
-    wireFactoryOrders();
     wireOrders();
     wireArticles();
     wireFactoryDataWindow();

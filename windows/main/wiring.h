@@ -17,9 +17,8 @@ void wireCanAccess();
 // The adapter settings windows behind their openers, and what they use of the system
 // window and the main menu (wiring_can.cpp).
 void wireCanWindows();
-// The CAN automaton's modes, adapter calls and flasher window routines (wiring_flasher.cpp).
-void wireAutomaton();
-// The download's S19 reader, S0 checks and command-line flags (wiring_flasher.cpp).
+// What the download reaches above the flasher: the event row, the screenshot and the S0
+// check update (wiring_flasher.cpp).
 void wireDownload();
 // The module-test receiver, the S19 tools of the main menu, the S19 manager window and the
 // EEPROM database to script lines (wiring_flasher_tools.cpp).
@@ -46,8 +45,6 @@ void wireFactoryStores();
 // The production window and the production bridge's seams (wiring_production.cpp).
 void wireProduction();
 void wireSequencer();
-// The sales-order states 40 to 71 (module checks, download, verification, log).
-void wireSalesOrderStates();
 // The production window's order intake: self-update offer and article-list refresh
 // (wiring_orders.cpp).
 void wireOrders();
@@ -92,9 +89,6 @@ void wireEditors();
 void wireIoDefEditors();
 // The serial port layer's port map and line settings (wiring_serial.cpp).
 void wireSerial();
-// Production orders: the factory-data states of the sequencer, the bridge's printer check and
-// label print on the station's label printer (wiring_factory_orders.cpp).
-void wireFactoryOrders();
 // The new-project dialog, the project update window and the two database-folder windows
 // (wiring_newproject.cpp).
 void wireNewProjectWindows();

@@ -1,5 +1,5 @@
 // Binds the factory data window to its openers and its progress bar to the module transfers,
-// and the factory store's calls of production to production's port.
+// and the factory store's calls of production to production's own code and window.
 #include "windows/main/wiring.h"
 
 #include "can/can_baud_combo.h"
@@ -13,6 +13,7 @@
 #include "windows/system/frm_system.h"
 #include "windows/system/frm_system_show.h"
 #include "production/production_port.h"
+#include "windows/production/frm_produktion.h"
 #include "shell/windows/window_registry.h"
 
 #include <QComboBox>
@@ -58,29 +59,28 @@ void wireWerksdatenSystemWindow()
 
 void wireFactoryProduction()
 {
-    // Production's own port is looked up at each call, so that a port replaced later is the
-    // one used.
+    // Production's own code, bound directly; the window's procedures reach the production
+    // window while it is loaded.
+    const ProductionPort own = kiv::production::defaultProductionPort();
     FactoryProductionPort p;
-    p.logFill = [](PRODUCTION_LOG_STR& r, int16_t cat, int16_t state, int16_t type, const QString& user) {
-        productionPort().logFill(r, cat, state, type, user);
+    p.logFill = own.logFill;
+    p.logFillOrder = own.logFillOrder;
+    p.logDbStatus = own.logDbStatus;
+    p.extLog = own.extLog;
+    p.adapterIndex = own.adapterIndex;
+    p.canType = own.canType;
+    p.checkPin = own.checkPin;
+    p.pinOverview = own.pinOverview;
+    p.checkSpecialRoutineTnr = own.checkSpecialRoutineTnr;
+    p.labelArr = own.labelArr;
+    p.updateProductList = [](int16_t find, int16_t loadMode, QString& partNumber) {
+        if (frmProduktion* w = frmProduktion_Instance())
+            w->articleSelection().Update_Produktliste(find, loadMode, partNumber);
     };
-    p.logFillOrder = [](PRODUCTION_LOG_STR& r, int16_t cat, int16_t state, int16_t type, int16_t fa) {
-        productionPort().logFillOrder(r, cat, state, type, fa);
+    p.setAuthorityMode = [](bool lockAll, int16_t lockProg) {
+        if (frmProduktion* w = frmProduktion_Instance())
+            w->setAuthorityMode(lockAll, lockProg != 0);
     };
-    p.logDbStatus = [](PRODUCTION_LOG_STR& r, bool row, bool second) { return productionPort().logDbStatus(r, row, second); };
-    p.extLog = [](const QString& text, int32_t colour, bool bold, int16_t size, bool clear) {
-        productionPort().extLog(text, colour, bold, size, clear);
-    };
-    p.adapterIndex = [](const QString& name, int16_t& index) { return productionPort().adapterIndex(name, index); };
-    p.canType = [](const QString& text, int16_t& number) { return productionPort().canType(text, number); };
-    p.checkPin = [](int16_t pin, int16_t adapter) { return productionPort().checkPin(pin, adapter); };
-    p.pinOverview = [](const QString& name, QString& text) { return productionPort().pinOverview(name, text); };
-    p.checkSpecialRoutineTnr = [] { productionPort().checkSpecialRoutineTnr(); };
-    p.labelArr = [](const QString& text, const QString& sep, std::vector<int32_t>& values, QString& err) {
-        return productionPort().labelArr(text, sep, values, err);
-    };
-    p.updateProductList = [](int16_t reselect, int16_t mode, QString& tnr) { productionPort().updateProductList(reselect, mode, tnr); };
-    p.setAuthorityMode = [](bool disable, int16_t second) { productionPort().setAuthorityMode(disable, second); };
     setFactoryProductionPort(std::move(p));
 }
 

@@ -411,7 +411,6 @@ void frmProduktion::Form_Load()
     cdBilder->hide();  // shown by the display for an article with pictures
 
     connectPrinterControls();
-    updateProgButton();
     Production_Disable_Elements(true);
 
     setProductionView(this);
@@ -506,7 +505,6 @@ void frmProduktion::opProgMode_Click(int16_t index)
     auto& st = productionStation();
     const bool programmatic = opProgMode[index]->property("Tag").toString() == QStringLiteral("1");
     gFA_Mode = index;
-    updateProgButton();
     if (!programmatic) {
         Clear_Text_And_Graphics();
         m_intake->Fill_Order_Combo();
@@ -567,7 +565,7 @@ void frmProduktion::Production_Disable_Elements(bool enable)
         display_mshflexgrid(1);
     }
     for (QWidget* w : controls)
-        w->setEnabled(enable && !w->property("notBuilt").toBool());
+        w->setEnabled(enable);
     cdRefreshCOM->setEnabled(enable);
     if (enable) {
         tiLogout->start();
@@ -1068,16 +1066,6 @@ bool frmProduktion::eventFilter(QObject* watched, QEvent* event)
         return true;
     }
     return QWidget::eventFilter(watched, event);
-}
-
-void frmProduktion::updateProgButton()
-{
-    const bool built = kiv::production::produktionAutomatic().modeBuilt(gFA_Mode);
-    cbProg->setProperty("notBuilt", !built);
-    cbProg->setToolTip(built ? QString()
-                             : QStringLiteral("Dieser Auftragsmodus ist in dieser Version noch nicht verfügbar."));
-    if (!built)
-        cbProg->setEnabled(false);
 }
 
 bool frmProduktion::runActive() const

@@ -60,8 +60,6 @@ public:
     void tiCanPoll_Timer();
     // Whether a run is active (the timer on, or a step running).
     bool runActive() const;
-    // The start button's enabled rule for the mode: only where the run can reach its end.
-    void updateProgButton();
 
     // Operator road: rights, automatic logout, logging switch, scanner and AE dialog.
     int16_t Init_Authority_Matrix();
@@ -89,9 +87,6 @@ public:
     void scanLine(const QString& text, int32_t colour, bool bold, bool clear) override;
     QString scanPaneText() const override;
     void scanClearTextAndGraphics() override;
-    QString scanOrderText() const override;
-    void scanSetOrderText(const QString& text) override;
-    int16_t scanLoadOrder(const QString& orderNumber, bool keepLog) override;
     int16_t scanQueryUnload() override;
     void scanFocusProg() override;
     bool scanBgCheck() const override;

@@ -63,7 +63,7 @@ void setCaptionStyle(QCheckBox* box, int32_t colour, bool bold)
 void frmProduktion::connectOperatorRoad()
 {
     m_scanner = std::make_unique<scanner::ScannerLink>(this);
-    m_scan = std::make_unique<scanner::ScanEvaluation>(*this);
+    m_scan = std::make_unique<scanner::ScanEvaluation>(*this, *m_intake);
     m_scanner->evaluate = [this](const QString& t) {
         // dropped while the scanner is off or a run is going
         if (chScanner->isChecked() && !Timer_Programm->isActive())
@@ -111,7 +111,7 @@ void frmProduktion::Set_Authority_Mode(bool lockAll, bool lockProg)
         if (!w)
             continue;
         if (state.enabled)
-            w->setEnabled(*state.enabled && !w->property("notBuilt").toBool());
+            w->setEnabled(*state.enabled);
         if (state.visible)
             w->setVisible(*state.visible);
     }
@@ -242,7 +242,7 @@ void frmProduktion::Fill_COM_Port_Lists()
     chScanner->setEnabled(cbCOMScanner->count() > 0);
     const int d = cbCOMDrucker->findData(int(gProductionComDrucker));
     cbCOMDrucker->setCurrentIndex(d >= 0 ? d : (cbCOMDrucker->count() > 0 ? 0 : -1));
-    chDrucker->setEnabled(gFA_Mode == 1 && cbCOMDrucker->count() > 0 && !chDrucker->property("notBuilt").toBool());
+    chDrucker->setEnabled(gFA_Mode == 1 && cbCOMDrucker->count() > 0);
 }
 
 int16_t frmProduktion::Init_COM_Interface_Scanner() { return int16_t(m_scanner->open(cbCOMScanner->currentData().toInt())); }
@@ -335,12 +335,6 @@ void frmProduktion::scanLine(const QString& text, int32_t colour, bool bold, boo
 
 QString frmProduktion::scanPaneText() const { return RichTextBox1->toPlainText(); }
 void frmProduktion::scanClearTextAndGraphics() { Clear_Text_And_Graphics(); }
-QString frmProduktion::scanOrderText() const { return cbAuftragNr->currentText(); }
-void frmProduktion::scanSetOrderText(const QString& text) { cbAuftragNr->setEditText(text); }
-int16_t frmProduktion::scanLoadOrder(const QString& orderNumber, bool keepLog)
-{
-    return m_intake->Load_Auftrag(orderNumber, keepLog);
-}
 int16_t frmProduktion::scanQueryUnload() { return frmProduktion_QueryUnload(); }
 void frmProduktion::scanFocusProg() { focusProgButton(); }
 bool frmProduktion::scanBgCheck() const { return chScanBGCheck->isChecked(); }
