@@ -73,27 +73,28 @@ TEST_F(SequencerWindow, ARefusedStartEndsAndRestoresTheWindow)
 // the time it counts, or a time-out counted in ticks ends early.
 TEST_F(SequencerWindow, NoTickComesBeforeTheTimeItCounts)
 {
-    using kiv::production::ProduktionAutomatic;
-    auto& a = kiv::production::produktionAutomatic();
-    a.setStep(40, [](ProduktionAutomatic&) { productionStation().gAutomatState = 72; });
-    QElapsedTimer sincePress;
-    std::vector<std::pair<double, int32_t>> ticks;   // real ms, counted ms
-    a.setStep(PA_DOWNLOAD_WAIT, [&](ProduktionAutomatic& seq) {
-        ticks.emplace_back(double(sincePress.nsecsElapsed()) / 1e6, seq.values().ElapsedMs + productionStation().gAutomatTick);
-        if (ticks.size() >= 40)
-            productionStation().gAutomatState = 72;
-    });
     frmProduktion* w = kivtest::production::openProductionAs(MASTER);
     ASSERT_NE(w, nullptr);
     auto* prog = w->findChild<QPushButton*>(QStringLiteral("cbProg"));
-    ASSERT_TRUE(prog && prog->isEnabled());
+    auto* timer = w->findChild<QTimer*>(QStringLiteral("Timer_Programm"));
+    ASSERT_TRUE(prog && prog->isEnabled() && timer);
+    auto& seq = kiv::production::produktionAutomatic();
+    QElapsedTimer sincePress;
+    std::vector<std::pair<double, int32_t>> ticks;   // real ms, counted ms
+    // connected after the window's own slot: each entry is taken right after its tick ran
+    QObject::connect(timer, &QTimer::timeout, w, [&] {
+        if (productionStation().gAutomatState == 0)
+            return;
+        ticks.emplace_back(double(sincePress.nsecsElapsed()) / 1e6, seq.values().ElapsedMs);
+        if (ticks.size() >= 40)
+            productionStation().gAutomatState = PA_ABORT;
+    });
     productionStation().gAutomatTick = 100;
-    a.values().ElapsedMs = 0;
     sincePress.start();
     kivtest::clickOnWindowAt(prog);
     ASSERT_TRUE(w->runActive());
-    // a download that waits: every tick of the run is one of state 51
-    productionStation().gAutomatState = PA_DOWNLOAD_WAIT;
+    // a state the sequencer only counts time in: every tick of the run only counts
+    productionStation().gAutomatState = 99;
     for (int i = 0; productionStation().gAutomatState != 0 && i < 600; ++i)
         QTest::qWait(10);
     ASSERT_EQ(ticks.size(), 40u);
