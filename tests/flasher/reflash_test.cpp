@@ -19,6 +19,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ protected:
         kiv::cmdline::resetCommandLine();
         kiv::settings::resetSettings();
         kiv::flasher::setCommandLineScriptRunAvailable(false);
-        gLngId = 1;
+        kivtest::profiles::language(1);
         gFlasherVisible = 1;
 
         auto& h = kiv::automaton::automatonPort();
