@@ -57,9 +57,9 @@ QVariant valueOf(const Row& row, const char* column)
 
 // The stores of a station with the order: factory store, log store with the programmed
 // runs, order cache with the order row naming mnr.
-ProductionStation stores(const QString& folder, const Order& order, const QString& mnr)
+ProductionProfile stores(const QString& folder, const Order& order, const QString& mnr)
 {
-    ProductionStation st;
+    ProductionProfile st;
     st.folder = folder;
     st.factoryFile = factoryStore(folder, {order.part}, order.article.empty() ? std::vector<Row>{} : std::vector<Row>{order.article});
 
@@ -94,7 +94,7 @@ ProductionStation stores(const QString& folder, const Order& order, const QStrin
 }
 
 // The order look-up of the intake on gVA.Auftrag (ANR given).
-void lookUp(ProductionStation& st, const Order& order)
+void lookUp(ProductionProfile& st, const Order& order)
 {
     gVA.Auftrag.ANR = order.number;
     gVA.Auftrag.Auftrag_OK = 0;
@@ -161,10 +161,10 @@ QString factoryStore(const QString& folder, const std::vector<Row>& parts, const
     return file;
 }
 
-ProductionStation productionStationVa(const QString& folder, const Order& order)
+ProductionProfile productionStationVa(const QString& folder, const Order& order)
 {
     const QString article = valueOf(order.article, "VA_Artikelnummer").toString();
-    ProductionStation st = stores(folder, order, article);
+    ProductionProfile st = stores(folder, order, article);
     gFA_Mode = 0;
     lookUp(st, order);
     if (st.lookUp != 0)
@@ -175,10 +175,10 @@ ProductionStation productionStationVa(const QString& folder, const Order& order)
     return st;
 }
 
-ProductionStation productionStationFa(const QString& folder, const Order& order)
+ProductionProfile productionStationFa(const QString& folder, const Order& order)
 {
     const QString part = valueOf(order.part, "Teilenummer").toString();
-    ProductionStation st = stores(folder, order, part);
+    ProductionProfile st = stores(folder, order, part);
     gFA_Mode = 1;
     lookUp(st, order);
     if (st.lookUp != 0)
@@ -231,7 +231,7 @@ Order sequencerFaOrder()
     Order o;
     o.number = QStringLiteral("FA250001");
     o.quantity = 4;
-    o.shortText = QStringLiteral("Platine 0");
+    o.shortText = QStringLiteral("PLATINE 0 ERP");
     o.article = sequencerArticle();
     o.part = sequencerPart();
     return o;

@@ -44,7 +44,7 @@ struct Order {
     QString logStore;               // a log store setting to use instead of a new one
 };
 
-struct ProductionStation {
+struct ProductionProfile {
     QString folder;
     QString factoryFile;  // the factory store (Werksdatenbank)
     QString logFile;      // the programming and test log store (Logdatenbank)
@@ -63,10 +63,10 @@ QString factoryStore(const QString& folder, const std::vector<Row>& parts, const
 // factory store with the article and its part, an empty log store with the programmed
 // runs, the order cache with the order; the language German; the order looked up, then
 // the article loaded (gVA, and the part's factory data in gFA).
-ProductionStation productionStationVa(const QString& folder, const Order& order);
+ProductionProfile productionStationVa(const QString& folder, const Order& order);
 // The same in FA mode: the order's part number is the order's MNR; the intake's copy of
 // the order into gFA, then the part loaded with its log counts.
-ProductionStation productionStationFa(const QString& folder, const Order& order);
+ProductionProfile productionStationFa(const QString& folder, const Order& order);
 
 // The rows the sequencer tests start from: part 100000 "Platine 0" of type 3 with the
 // factory bootloader identifier at 250 kbit/s, and the article VA500000 for it,

@@ -178,7 +178,7 @@ protected:
     int errorRows() { return int(rowsOf(factoryFile, QStringLiteral("SELECT * FROM Produktion_Fehler")).size()); }
 
     SeqView view;
-    kivtest::profiles::ProductionStation station;
+    kivtest::profiles::ProductionProfile station;
     uint32_t fakeMs = 1000;
     std::vector<int16_t> reached;
 };
