@@ -1,7 +1,7 @@
 #include "tests/common/station_profiles.h"
 
 #include "factorydb/store/station_info.h"
-#include "production/orders/order_store.h"
+#include "factorydb/verkaufsartikel_read.h"
 #include "production/station/article_data.h"
 #include "shell/records/production_globals.h"
 #include "shell/main/wiring.h"
@@ -100,7 +100,7 @@ void lookUp(ProductionProfile& st, const Order& order)
     gVA.Auftrag.Auftrag_OK = 0;
     gVA.Programmed_Count = 0;
     QString err;
-    st.lookUp = orderStore().lookUpOrder(gVA, err);
+    st.lookUp = DB_ADO_Produktion_Read_Verkaufsartikel(2, gVA, QStringLiteral("0"), err);
     if (st.lookUp == 0 && gVA.Auftrag.Auftrag_OK != 1) {
         st.lookUp = 3;
         err = QStringLiteral("order ") + order.number + QStringLiteral(" not in the cache");
@@ -170,7 +170,7 @@ ProductionProfile productionStationVa(const QString& folder, const Order& order)
     if (st.lookUp != 0)
         return st;
     QString err;
-    st.load = orderStore().loadArticle(gVA.Auftrag.MNR.trimmed(), 0, err);
+    st.load = Load_Article_Data(gVA.Auftrag.MNR.trimmed(), 0, err);
     st.error = err;
     return st;
 }
@@ -192,7 +192,7 @@ ProductionProfile productionStationFa(const QString& folder, const Order& order)
     gFA.Seriennummer_Geschrieben = 0;
     gFA.AE_Repair = 0;
     QString err;
-    st.load = orderStore().loadArticle(gFA.Teilenummer, 1, err);
+    st.load = Load_Article_Data(gFA.Teilenummer, 1, err);
     st.error = err;
     return st;
 }
