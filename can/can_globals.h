@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/state/global_list.h"
-#include "shell/records/can_api_client.h"
+#include "records/can_api_client.h"
 
 #include <QString>
 #include <array>

@@ -1,27 +1,18 @@
-# kiv_library(<name> [EXCLUDE <regex>...] [FOLDERS <folder>...] [BELOW <library>] [WINDOWS_ON_TOP])
+# kiv_library(<name> [EXCLUDE <regex>...] [BELOW <library>])
 # Builds the static library kiv_<name> (one layer) from every .cpp/.h below the current
-# folder and the FOLDERS given. Files named *_main.cpp are program entry points and are never
-# part of a library; subfolders that build their own targets are left out with EXCLUDE.
-# BELOW is the library of the layer under this one, linked PUBLIC, so that every library
-# links in layer order. WINDOWS_ON_TOP hands the windows (files named frm_…) to the top
-# layer's library (kiv_main, shell/main/CMakeLists.txt).
+# folder, the top folder of that layer. Files named *_main.cpp are program entry points and
+# are never part of a library; files that build targets of their own are left out with
+# EXCLUDE. BELOW is the library of the layer under this one, linked PUBLIC, so that every
+# library links in layer order. The library's sources are written to
+# <build>/layers/kiv_<name>.sources for the layer test.
 function(kiv_library name)
-  cmake_parse_arguments(ARG "WINDOWS_ON_TOP" "BELOW" "EXCLUDE;FOLDERS" ${ARGN})
-  set(_src)
-  foreach(dir IN ITEMS ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_FOLDERS})
-    file(GLOB_RECURSE _dir_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
-    list(APPEND _src ${_dir_src})
-  endforeach()
+  cmake_parse_arguments(ARG "" "BELOW" "EXCLUDE" ${ARGN})
+  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "_main\\.cpp$")
   foreach(rx IN LISTS ARG_EXCLUDE)
     list(FILTER _src EXCLUDE REGEX "${rx}")
   endforeach()
-  if(ARG_WINDOWS_ON_TOP)
-    set(_windows ${_src})
-    list(FILTER _windows INCLUDE REGEX "/frm_[^/]*$")
-    list(FILTER _src EXCLUDE REGEX "/frm_[^/]*$")
-    set_property(GLOBAL APPEND PROPERTY KIV_TOP_SOURCES ${_windows})
-  endif()
   if(NOT _src)
     set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
@@ -29,6 +20,8 @@ function(kiv_library name)
   target_include_directories(kiv_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(kiv_${name} PUBLIC ${ARG_BELOW} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
                         Qt6::Sql PkgConfig::SODIUM ${CMAKE_DL_LIBS})
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layers/kiv_${name}.sources
+       CONTENT "$<JOIN:$<TARGET_PROPERTY:kiv_${name},SOURCES>,\n>\n")
 endfunction()
 
 # kiv_program(<name> <sources>...): a program built into build/bin.

@@ -4,7 +4,7 @@
 // the event row "not written"); the program's wiring binds them to production.
 #pragma once
 
-#include "shell/records/production_log_record.h"
+#include "records/production_log_record.h"
 
 #include <QString>
 #include <cstdint>

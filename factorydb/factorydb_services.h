@@ -3,7 +3,7 @@
 #pragma once
 
 #include "factorydb/factorydb_globals.h"
-#include "shell/records/production_log_record.h"
+#include "records/production_log_record.h"
 
 #include <QString>
 #include <QVariant>
@@ -22,7 +22,7 @@ void frmModuldatenDB_Unload();
 // The window's public FromProduction (1: opened by the production window for its FA article).
 int16_t frmModuldatenDB_FromProduction();
 void frmModuldatenDB_SetFromProduction(int16_t value);
-// The drawing-number update window (factorydb/window/frm_update_znr.cpp).
+// The drawing-number update window (windows/factorydb/frm_update_znr.cpp).
 void frmUpdateZNR_Show();
 void frmUpdateZNR_Unload();
 

@@ -3,8 +3,8 @@
 // and the structure check of a run-log store.
 #pragma once
 
-#include "shell/records/verkaufsartikel.h"
-#include "shell/records/werksdaten.h"
+#include "records/verkaufsartikel.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <QStringList>

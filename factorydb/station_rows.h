@@ -1,7 +1,7 @@
 // Production error rows and station rows in the factory store.
 #pragma once
 
-#include "shell/records/production_log_record.h"
+#include "records/production_log_record.h"
 
 #include <QString>
 #include <QVariant>

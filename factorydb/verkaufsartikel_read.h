@@ -1,7 +1,7 @@
 // Reading the sales-article table: the article list or one article into the record.
 #pragma once
 
-#include "shell/records/verkaufsartikel.h"
+#include "records/verkaufsartikel.h"
 
 #include <QString>
 #include <cstdint>

@@ -3,7 +3,7 @@
 // go through it.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 
 #include <variant>
 #include <vector>

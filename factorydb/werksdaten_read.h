@@ -1,7 +1,7 @@
 // Reading the factory data table: the part-number list or one part number into the record.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "platform/state/global_list.h"
-#include "shell/records/graph_records.h"
+#include "records/graph_records.h"
 
 #include <QString>
 #include <cstdint>

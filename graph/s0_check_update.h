@@ -3,7 +3,7 @@
 // file dialog.
 #pragma once
 
-#include "shell/records/graph_records.h"
+#include "records/graph_records.h"
 
 #include <QString>
 #include <cstdint>

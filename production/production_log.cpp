@@ -2,7 +2,7 @@
 
 #include "factorydb/store/scoped_connection.h"
 #include "factorydb/store/station_info.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

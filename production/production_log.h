@@ -4,7 +4,7 @@
 // line.
 #pragma once
 
-#include "shell/records/production_log_record.h"
+#include "records/production_log_record.h"
 
 #include <QDateTime>
 #include <QString>

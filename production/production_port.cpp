@@ -2,7 +2,7 @@
 
 #include "platform/state/port.h"
 
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/relais_matrix_rules.h"
 #include "production/special_routines.h"
 #include "production/relaymatrix/relais_matrix.h"

@@ -1,6 +1,6 @@
 #include "production/production_windows.h"
 
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "shell/shell_globals.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/reset_registry.h"

@@ -3,7 +3,7 @@
 #include "flasher/protocol/eeprom_access.h"
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/user_eeprom_init.h"
 #include "shell/helpers/text_trim.h"
 #include "shell/prompt/prompt.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "can/can_message.h"
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 #include "platform/state/global_list.h"
 
 #include <QString>

@@ -2,7 +2,7 @@
 // "not connected"; the program binds the factory store, tests bind fakes.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,8 +1,8 @@
 // Writing test runs and programming runs into the run log.
 #pragma once
 
-#include "shell/records/verkaufsartikel.h"
-#include "shell/records/werksdaten.h"
+#include "records/verkaufsartikel.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // authority level, the look-up of one id and the login statistics row.
 #pragma once
 
-#include "shell/records/user_str.h"
+#include "records/user_str.h"
 
 #include <QString>
 #include <cstdint>

@@ -3,7 +3,7 @@
 #include "codegen/shared_conversions.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/station_info.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "factorydb/factory_production_port.h"
 #include "shell/settings/settings.h"
 

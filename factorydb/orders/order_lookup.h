@@ -3,7 +3,7 @@
 #pragma once
 
 #include "factorydb/store/scoped_connection.h"
-#include "shell/records/verkaufsartikel.h"
+#include "records/verkaufsartikel.h"
 
 #include <QDateTime>
 #include <QString>

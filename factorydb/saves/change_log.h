@@ -4,8 +4,8 @@
 #pragma once
 
 #include "factorydb/store/station_info.h"
-#include "shell/records/verkaufsartikel.h"
-#include "shell/records/werksdaten.h"
+#include "records/verkaufsartikel.h"
+#include "records/werksdaten.h"
 
 #include <QByteArray>
 #include <QDateTime>

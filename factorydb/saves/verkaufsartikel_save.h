@@ -2,7 +2,7 @@
 // label-plate fields, with a backup generation before and a change-log entry after.
 #pragma once
 
-#include "shell/records/verkaufsartikel.h"
+#include "records/verkaufsartikel.h"
 
 #include <QString>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // generation before and a change-log entry after.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

@@ -4,7 +4,7 @@
 #include "factorydb/operators/label_def.h"
 #include "factorydb/store/store_spec.h"
 #include "factorydb/window/werksdaten_rules.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "factorydb/factory_production_port.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"

@@ -2,7 +2,7 @@
 // column and its record with the checks and messages of the save and write paths.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 #include "flasher/selection/module_selection.h"
 
 #include <QString>

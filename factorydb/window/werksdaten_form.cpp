@@ -4,7 +4,7 @@
 #include "factorydb/store/store_spec.h"
 #include "factorydb/werksdaten_read.h"
 #include "factorydb/window/werksdaten_module_access.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "factorydb/factory_production_port.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

@@ -4,7 +4,7 @@
 // window implements the view and forwards its events here.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 #include "factorydb/window/werksdaten_column.h"
 #include "factorydb/window/werksdaten_rules.h"
 

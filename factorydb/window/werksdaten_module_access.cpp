@@ -9,7 +9,7 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "shell/settings/settings.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // default, a scripted fake in tests. Every call blocks and lets window events run.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

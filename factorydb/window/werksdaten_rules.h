@@ -3,7 +3,7 @@
 // numbering of the code templates.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <QStringList>

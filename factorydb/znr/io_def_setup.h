@@ -2,7 +2,7 @@
 // factory store, read into and saved from the setup window's list.
 #pragma once
 
-#include "shell/records/io_def_setup_record.h"
+#include "records/io_def_setup_record.h"
 
 #include <cstdint>
 

@@ -11,7 +11,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/tick.h"
 #include "flasher/selection/module_selection.h"
-#include "shell/records/service_window_flags.h"
+#include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/command_line/command_line.h"
 #include "shell/settings/settings.h"

@@ -10,7 +10,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
-#include "shell/records/graph_records.h"
+#include "records/graph_records.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/shell_globals.h"
 

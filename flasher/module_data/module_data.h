@@ -2,7 +2,7 @@
 // the field compare of two records. The module is addressed through gMsgAddress.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

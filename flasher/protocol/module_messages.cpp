@@ -1,6 +1,6 @@
 #include "flasher/protocol/module_messages.h"
 
-#include "shell/records/production_log_record.h"
+#include "records/production_log_record.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 

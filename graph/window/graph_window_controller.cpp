@@ -3,8 +3,8 @@
 #include "graph/window/graph_window_controller.h"
 
 #include "codegen/table_writers.h"
-#include "editors/candb/candb_globals.h"
-#include "editors/iodef/iodef_globals.h"
+#include "graph/editors/candb/candb_globals.h"
+#include "graph/editors/iodef/iodef_globals.h"
 #include "graph/eagle_module.h"
 #include "graph/eagle_session.h"
 #include "graph/graph_globals.h"

@@ -5,7 +5,7 @@
 #include "factorydb/saves/verkaufsartikel_save.h"
 #include "production/articles/article_validation.h"
 #include "production/orders/order_store.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"

@@ -2,7 +2,7 @@
 // and deleting the loaded one, with their questions, the list refresh and the event rows.
 #pragma once
 
-#include "shell/records/verkaufsartikel.h"
+#include "records/verkaufsartikel.h"
 #include "production/articles/article_edit_values.h"
 
 #include <QString>

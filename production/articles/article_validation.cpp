@@ -7,7 +7,7 @@
 #include "flasher/selection/module_selection.h"
 #include "production/articles/article_pictures.h"
 #include "production/orders/order_store.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "production/sequencer/sequencer_module_search.h"
 #include "production/user_eeprom_init.h"

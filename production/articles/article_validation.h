@@ -4,7 +4,7 @@
 // pictures and code count, with one message for everything found wrong.
 #pragma once
 
-#include "shell/records/verkaufsartikel.h"
+#include "records/verkaufsartikel.h"
 #include "production/articles/article_edit_values.h"
 
 #include <QDateTime>

@@ -5,7 +5,7 @@
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "production/bridge/production_view.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
 #include "production/relaymatrix/relais_matrix_modes.h"
 #include "production/station/production_station.h"

@@ -1,7 +1,7 @@
 // The operator list of the login and the badge change in production.
 #pragma once
 
-#include "shell/records/user_str.h"
+#include "records/user_str.h"
 #include "platform/state/global_list.h"
 
 #include <vector>

@@ -2,7 +2,7 @@
 // the duration text and the one-shot token of an automatic re-login after a self-update.
 #pragma once
 
-#include "shell/records/user_str.h"
+#include "records/user_str.h"
 
 #include <QDateTime>
 #include <QString>

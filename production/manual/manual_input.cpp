@@ -1,7 +1,7 @@
 #include "production/manual/manual_input.h"
 
 #include "factorydb/store/station_info.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

@@ -6,7 +6,7 @@
 #include "flasher/s19/s19_line.h"
 #include "production/bridge/production_ext.h"
 #include "production/orders/status_display.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/station/article_data.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/texts/lng.h"

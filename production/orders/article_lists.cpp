@@ -1,7 +1,7 @@
 #include "production/orders/article_lists.h"
 
 #include "production/orders/order_store.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"

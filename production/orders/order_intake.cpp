@@ -9,7 +9,7 @@
 #include "production/orders/order_number.h"
 #include "production/orders/order_store.h"
 #include "production/orders/status_display.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"

@@ -2,7 +2,7 @@
 #include "production/orders/order_intake.h"
 
 #include "production/orders/order_store.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/msg_box.h"
 #include "shell/prompt/prompt.h"

@@ -2,8 +2,8 @@
 // defaults call the store layer; tests put a fake in place.
 #pragma once
 
-#include "shell/records/verkaufsartikel.h"
-#include "shell/records/werksdaten.h"
+#include "records/verkaufsartikel.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,7 +1,7 @@
 #include "production/orders/status_display.h"
 
 #include "production/orders/order_store.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/station/production_station.h"
 #include "shell/texts/lng.h"
 

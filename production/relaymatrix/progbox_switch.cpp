@@ -7,7 +7,7 @@
 #include "can/can_bittiming.h"
 #include "can/can_globals.h"
 #include "production/bridge/production_ext.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/prompt/prompt.h"

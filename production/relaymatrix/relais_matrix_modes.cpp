@@ -5,7 +5,7 @@
 #include "can/can_globals.h"
 #include "can/can_status.h"
 #include "production/bridge/production_ext.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/relaymatrix/relais_matrix.h"
 #include "shell/settings/settings.h"
 

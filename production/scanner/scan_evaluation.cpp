@@ -9,7 +9,7 @@
 #include "production/login/login_globals.h"
 #include "production/login/login_rules.h"
 #include "production/orders/order_store.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"

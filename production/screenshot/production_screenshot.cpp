@@ -1,7 +1,7 @@
 #include "production/screenshot/production_screenshot.h"
 
 #include "factorydb/store/station_info.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/settings/settings.h"
 

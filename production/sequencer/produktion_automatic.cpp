@@ -10,7 +10,7 @@
 #include "flasher/s19/s0_header.h"
 #include "production/bridge/production_ext.h"
 #include "production/orders/article_display.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
 #include "production/sequencer/sequencer_module_search.h"
 #include "production/station/article_data.h"

@@ -8,7 +8,7 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "production/bridge/production_ext.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
 #include "production/sequencer/sequencer_module_search.h"
 #include "production/station/production_station.h"

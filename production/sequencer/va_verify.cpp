@@ -10,7 +10,7 @@
 #include "flasher/protocol/eeprom_access.h"
 #include "production/bridge/production_ext.h"
 #include "production/bridge/production_view.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
 #include "production/station/production_station.h"
 #include "production/user_eeprom_init.h"

@@ -8,7 +8,7 @@
 #include "factorydb/verkaufsartikel_read.h"
 #include "flasher/s19/s0_header.h"
 #include "production/bridge/production_ext.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/station/production_station.h"
 #include "shell/settings/settings.h"
 

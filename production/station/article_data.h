@@ -2,7 +2,7 @@
 // the logon name of the station's user.
 #pragma once
 
-#include "shell/records/verkaufsartikel.h"
+#include "records/verkaufsartikel.h"
 
 #include <QDateTime>
 #include <QString>

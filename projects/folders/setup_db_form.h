@@ -3,7 +3,7 @@
 // the two data folders, over a file seam and a database seam that tests replace.
 #pragma once
 
-#include "shell/records/io_def_setup_record.h"
+#include "records/io_def_setup_record.h"
 
 #include <QString>
 #include <QStringList>

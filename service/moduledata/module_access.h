@@ -3,7 +3,7 @@
 // window events run while it waits.
 #pragma once
 
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 
 #include <QString>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "service/monitor/monitor_recorder.h"
 
-#include "flasher/moduletest/modtest_log_table.h"
+#include "moduletest/modtest_log_table.h"
 #include "projectdb/dbaccess/db_connection.h"
 #include "service/monitor/monitor_send_input.h"
 #include "shell/prompt/prompt.h"

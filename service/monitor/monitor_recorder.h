@@ -3,7 +3,7 @@
 // start checks of a recording, and the writes of the waiting rows (one transaction each).
 #pragma once
 
-#include "flasher/moduletest/modtest_receiver.h"
+#include "moduletest/modtest_receiver.h"
 
 #include <QDateTime>
 #include <QString>

@@ -2,9 +2,9 @@
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_location.h"
 
-#include "shell/records/can_api_client.h"
+#include "records/can_api_client.h"
 #include "shell/settings/instance_slots.h"
-#include "shell/records/graph_records.h"
+#include "records/graph_records.h"
 #include "shell/settings/settings_port.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/general_helpers.h"

@@ -4,7 +4,7 @@
 //   kiv::windows::showWindow(kiv::windows::Window::frmModuldaten);
 //
 // A window is added with one line in KIV_WINDOW_LIST and one registration in the wiring
-// (shell/main/wiring_windows.cpp):
+// (windows/main/wiring_windows.cpp):
 //
 //   setWindowOpener(Window::frmMyWindow, {[] { frmMyWindow_Show(); }, [] { frmMyWindow_Unload(); }});
 //

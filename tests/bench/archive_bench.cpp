@@ -1,7 +1,7 @@
 // Export and import of 1,000 files, listing 10,000 entries, and a download from a local
 // server: figures beside their targets.
 #include "projects/zip/zip_unzip.h"
-#include "projects/update/frm_winsock.h"
+#include "windows/projects/update/frm_winsock.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -4,8 +4,8 @@
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
 #include "production/articles/article_validation.h"
-#include "production/articles/frm_picture.h"
-#include "shell/records/production_globals.h"
+#include "windows/production/articles/frm_picture.h"
+#include "records/production_globals.h"
 #include "shell/prompt/prompt.h"
 #include "can/can_baud_table.h"
 

@@ -1,12 +1,12 @@
 // The CAN database editor's grids on a database of 5,000 blocks and 5,000 data points: opening
 // the editor, scrolling the block grid from top to bottom, and one committed cell edit. Prints
 // each figure beside its target.
-#include "editors/candb/frm_db_edit.h"
-#include "editors/grid/grid_model.h"
+#include "windows/editors/candb/frm_db_edit.h"
+#include "graph/editors/grid/grid_model.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/station_profiles.h"

@@ -1,11 +1,11 @@
 // The I/O definition editor on a 5,000-row port grid (open, scroll, one committed edit), the
 // names list texts for 5,000 data points and 1,000 pins, and the batch upgrade of 50 I/O
 // definition databases: figures beside their targets.
-#include "editors/iodef/frm_io_edit.h"
-#include "editors/iodef/io_def_upgrade.h"
+#include "windows/editors/iodef/frm_io_edit.h"
+#include "graph/editors/iodef/io_def_upgrade.h"
 #include "graph/graph_globals.h"
-#include "editors/iolist/frm_liste_io.h"
-#include "editors/iolist/liste_io_texts.h"
+#include "windows/editors/iolist/frm_liste_io.h"
+#include "windows/editors/iolist/liste_io_texts.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/dialogs/twips.h"

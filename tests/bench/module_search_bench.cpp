@@ -2,7 +2,7 @@
 // eleven baud rates with the common bootloader identifier, on an empty bus and with a
 // module at the last rate tried (10k), in normal and slow mode; the prescribed answer
 // windows shown apart from the rest (adapter resets, baud changes, sends).
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
@@ -11,8 +11,8 @@
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "flasher/system_window/module_search.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/module_search.h"
+#include "windows/system/frm_system_show.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

@@ -2,14 +2,14 @@
 // read, one setting written with its read-back, the parameter-mask block written and
 // verified (98 bytes) and the Velk read; unpaced and paced at 125 kbit/s and 1 Mbit/s, each
 // beside the bus time of the frames it exchanged.
-#include "shell/records/werksdaten.h"
+#include "records/werksdaten.h"
 #include "flasher/module_data/module_data.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "service/moduledata/module_access.h"
-#include "service/moduledata/moduledata_service.h"
-#include "service/orn/orn_service.h"
-#include "service/velk/velk_service.h"
+#include "windows/service/moduledata/moduledata_service.h"
+#include "windows/service/orn/orn_service.h"
+#include "windows/service/velk/velk_service.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 #include "flasher/automaton/automaton_globals.h"

@@ -1,11 +1,11 @@
 // Module-test receiver and S19 merge figures: frames decoded per second into a grid (slider
 // at 100: every new millisecond, and at 50: throttled to 500 ms per row) while recording
 // into an SQLite log database, the write of 5,000 log rows, and the merge of two 1 MB files.
-#include "flasher/moduletest/modtest_log_table.h"
-#include "flasher/moduletest/modtest_receiver.h"
+#include "moduletest/modtest_log_table.h"
+#include "moduletest/modtest_receiver.h"
 #include "flasher/s19tools/s19_merge.h"
 #include "projectdb/dbaccess/db_connection.h"
-#include "shell/records/service_window_flags.h"
+#include "records/service_window_flags.h"
 #include "shell/helpers/textfile.h"
 #include "shell/prompt/prompt.h"
 

@@ -4,14 +4,14 @@
 // sales-order item on the demo station at 500 kbit/s on the paced bus from the start press
 // to the item done, beside the floor of its flash's bus time and the fixed waits.
 #include "factorydb/store/station_info.h"
-#include "production/login/frm_login.h"
-#include "shell/records/production_globals.h"
+#include "windows/production/login/frm_login.h"
+#include "records/production_globals.h"
 #include "production/production_windows.h"
 #include "production/scanner/scan_evaluation.h"
 #include "production/scanner/scanner_link.h"
 #include "production/station/production_station.h"
-#include "production/window/frm_produktion.h"
-#include "shell/main/wiring.h"
+#include "windows/production/frm_produktion.h"
+#include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -24,7 +24,7 @@
 #include "production/login/login_globals.h"
 #include "production/production_windows.h"
 #include "shell/command_line/command_line.h"
-#include "shell/main/mdiform1.h"
+#include "windows/main/mdiform1.h"
 #include "shell/settings/instance_slots.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
@@ -324,18 +324,34 @@ void demoItem()
         // own, a scan or a download is looked at on the first tick after it ended, a step that
         // outlasts the period is followed at once.
         auto next = [](double at) { return (std::floor(at / 0.1 + 1e-9) + 1) * 0.1; };
-        double at = next(0);           // state 1
-        at = next(at + 0.05);          // state 2 starts the scan at the factory rate
-        at = next(at + 0.2);           // state 3: nothing found, the scan at the article's rate
-        at = next(at + 0.2 + 0.15);    // state 4: found
-        at = next(at);                 // state 40
-        at = next(at);                 // state 50 starts the download
-        at = next(at + bus);           // state 51: done
-        at = next(at) + 1.0;           // state 60 and its wait; state 15 at once: the rescan
-        at = next(at + 0.2 + 0.15);    // state 16: found
-        at = next(at);                 // state 61
-        at = next(at);                 // state 71: the item is done
-        const double ticked = at;
+        // The CAN automaton runs one step per tick of its own 10 ms poll timer, which the
+        // sequencer switches on when it starts a scan or the download: step 0 sends the scan on
+        // the first poll tick; the listening ends on the 21st tick after it (its time must exceed
+        // 200 ms); a scan without answer ends two ticks later (steps 2 and 5); one that finds a
+        // module needs steps 2, 3 (address answer, module reads) and 4, then 16 ticks until the
+        // end wait exceeds 150 ms: 41 poll ticks in all. The download sends its first block on
+        // the sixth poll tick (steps 0 to 4, then the erase answer).
+        const double poll = 0.01;
+        auto scanEnd = [&](double start, bool found) {
+            return start + poll + 21 * poll + (found ? 3 * poll + 16 * poll : 2 * poll);
+        };
+        auto model = [&](auto scan, auto download) {
+            double at = next(0);                   // state 1
+            at = next(at + 0.05);                  // state 2 starts the scan at the factory rate
+            at = next(scan(at, false));            // state 3: nothing found, the scan at the article's rate
+            at = next(scan(at, true));             // state 4: found
+            at = next(at);                         // state 40
+            at = next(at);                         // state 50 starts the download
+            at = next(download(at));               // state 51: done
+            at = next(at) + 1.0;                   // state 60 and its wait; state 15 at once: the rescan
+            at = next(scan(at, true));             // state 16: found
+            at = next(at);                         // state 61
+            at = next(at);                         // state 71: the item is done
+            return at;
+        };
+        const double ticked = model([](double at, bool found) { return at + 0.2 + (found ? 0.15 : 0.0); },
+                                    [&](double at) { return at + bus; });
+        const double polled = model(scanEnd, [&](double at) { return at + 6 * poll + bus; });
         const QString load = kivtest::loadAverage();
         const double limit = 1.5 * floor;
         std::printf("  one sales-order item on the demo station at 500 kbit/s (paced), start press to the item "
@@ -343,9 +359,12 @@ void demoItem()
                     "%.2f s)  %s%s; load average %s\n",
                     seconds, floor, bus, waits, limit, ok ? "done" : "NOT DONE",
                     seconds > limit ? "  ** SHORT OF LIMIT **" : "", qPrintable(load));
-        std::printf("    the same waits on the sequencer's 100 ms ticks (12 steps, each on a tick of its own): %.2f s; "
-                    "measured - ticked: %.2f s\n",
-                    ticked, seconds - ticked);
+        std::printf("    the same waits on the sequencer's 100 ms ticks (12 steps, each on a tick of its own): %.2f s\n",
+                    ticked);
+        std::printf("    ... and the CAN automaton's steps on its 10 ms poll ticks (a scan that finds the module %.2f s, "
+                    "one without answer %.2f s, the download's first block on the 6th poll tick): %.2f s; measured - "
+                    "that: %.2f s\n",
+                    scanEnd(0, true), scanEnd(0, false), polled, seconds - polled);
         std::printf("    the item ends at item done: a sales-order item prints no label (labels are printed by "
                     "the factory-data step's end and by the reprint button)\n");
         QObject::disconnect(watch);

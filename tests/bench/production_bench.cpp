@@ -2,9 +2,9 @@
 // pane per line and a mode switch with 5,000 articles. Prints each figure beside its target.
 #include "factorydb/store/scoped_connection.h"
 #include "factorydb/store/station_info.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
-#include "production/window/frm_produktion.h"
+#include "windows/production/frm_produktion.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"

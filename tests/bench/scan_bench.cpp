@@ -2,7 +2,7 @@
 // 100 modules, unpaced and paced at 125 kbit/s, ticked every 10 ms (the poll timer) and
 // as fast as the loop goes; the prescribed listening and end waits shown apart.
 #if __has_include("can/transport/virtual_bus_hub.h")
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"

@@ -1,7 +1,7 @@
 // Figures of the symbol-file writer and reader: 2,000 messages with 10,000 signals in both
 // formats, each written, then read back.
-#include "editors/sym/sym_export.h"
-#include "editors/sym/sym_import.h"
+#include "graph/editors/sym/sym_export.h"
+#include "graph/editors/sym/sym_import.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"

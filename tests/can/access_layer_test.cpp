@@ -1,6 +1,6 @@
 // The access layer's common rules: adapters without a family, missing drivers, error
 // texts, status of closed channels, and the sends with their reports.
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"

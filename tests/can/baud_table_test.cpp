@@ -1,5 +1,5 @@
 // The baud-rate table: conversions in every mode, failures, and baud combo boxes.
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "can/can_baud_combo.h"
 #include "can/can_baud_table.h"
 #include "can/can_access_port.h"

@@ -2,7 +2,7 @@
 
 #include "platform/state/reset_registry.h"
 #include "production/production_log.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 

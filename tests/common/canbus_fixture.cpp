@@ -1,5 +1,5 @@
 // The in-process hub of a CAN test.
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "tests/common/canbus_fixture.h"
 #include "tests/common/all_state.h"
 #include "can/adapters/driver_library.h"
@@ -9,7 +9,7 @@
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"

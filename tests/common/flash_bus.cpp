@@ -1,4 +1,4 @@
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "tests/common/flash_bus.h"
 
 #include "can/can_access.h"
@@ -12,7 +12,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
 #include "graph/s0_check_update.h"
-#include "shell/records/service_window_flags.h"
+#include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

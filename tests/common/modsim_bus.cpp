@@ -1,4 +1,4 @@
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "tests/common/modsim_bus.h"
 
 

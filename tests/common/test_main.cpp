@@ -1,5 +1,5 @@
 // Entry point of every test program: a QApplication on the offscreen platform, then GoogleTest.
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "tests/common/all_state.h"
 #include "tests/common/recorders.h"
 

@@ -1,10 +1,10 @@
 // The grid model over a real SQLite file: reading, writing by rowid, new rows, deletes,
 // refusals; the Tab wrap and the header hints on an offscreen view.
-#include "editors/grid/grid_hints.h"
-#include "editors/grid/grid_model.h"
-#include "editors/grid/grid_row_delete.h"
-#include "editors/grid/grid_rules.h"
-#include "editors/grid/grid_tab_wrap.h"
+#include "graph/editors/grid/grid_hints.h"
+#include "graph/editors/grid/grid_model.h"
+#include "graph/editors/grid/grid_row_delete.h"
+#include "graph/editors/grid/grid_rules.h"
+#include "graph/editors/grid/grid_tab_wrap.h"
 #include "projectdb/dbaccess/db_connection.h"
 #include "shell/dialogs/cls_tooltip.h"
 #include "tests/editors/editors_fixture.h"

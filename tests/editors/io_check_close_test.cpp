@@ -3,7 +3,7 @@
 #include "tests/editors/io_fixture.h"
 
 #include "codegen/name_check.h"
-#include "editors/iodef/io_check_close.h"
+#include "windows/editors/iodef/io_check_close.h"
 #include "graph/graph_globals.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

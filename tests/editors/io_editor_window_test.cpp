@@ -5,9 +5,9 @@
 #include "tests/editors/qstring_print.h"
 
 #include "codegen/name_check.h"
-#include "editors/grid/grid_model.h"
-#include "editors/iodef/frm_io_edit.h"
-#include "editors/iodef/iodef_globals.h"
+#include "graph/editors/grid/grid_model.h"
+#include "windows/editors/iodef/frm_io_edit.h"
+#include "graph/editors/iodef/iodef_globals.h"
 #include "graph/graph_globals.h"
 #include "shell/dialogs/cls_tooltip.h"
 #include "shell/dialogs/twips.h"

@@ -2,7 +2,7 @@
 // geometry over the header, without a window.
 #include "tests/editors/io_fixture.h"
 
-#include "editors/iodef/io_grid_layout.h"
+#include "windows/editors/iodef/io_grid_layout.h"
 #include "shell/texts/lng.h"
 
 namespace {

@@ -2,8 +2,8 @@
 // character), and the window beside EAGLE and without it.
 #include "tests/editors/io_fixture.h"
 
-#include "editors/iolist/frm_liste_io.h"
-#include "editors/iolist/liste_io_texts.h"
+#include "windows/editors/iolist/frm_liste_io.h"
+#include "windows/editors/iolist/liste_io_texts.h"
 #include "graph/graph_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"

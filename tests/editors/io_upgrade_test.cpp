@@ -2,9 +2,9 @@
 // scripted boxes and dialogs; any failure must leave the source byte-identical.
 #include "tests/editors/io_fixture.h"
 
-#include "editors/editor_menu.h"
-#include "editors/iodef/io_def_file_ops.h"
-#include "editors/iodef/io_def_upgrade.h"
+#include "graph/editors/editor_menu.h"
+#include "graph/editors/iodef/io_def_file_ops.h"
+#include "graph/editors/iodef/io_def_upgrade.h"
 #include "graph/graph_globals.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

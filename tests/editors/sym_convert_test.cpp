@@ -1,6 +1,6 @@
 // The direction swap and the enumeration converter, read back with the symbol-file reader.
-#include "editors/sym/sym_convert.h"
-#include "editors/sym/sym_import.h"
+#include "graph/editors/sym/sym_convert.h"
+#include "graph/editors/sym/sym_import.h"
 #include "tests/editors/sym_fixture.h"
 
 #include <QFileInfo>

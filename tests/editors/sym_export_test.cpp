@@ -1,7 +1,7 @@
 // Writing the CAN tables as symbol files: the line forms of both formats, multiplexed
 // messages, the 3.1 picture and its refusals, and import-export-import round trips.
-#include "editors/sym/sym_export.h"
-#include "editors/sym/sym_import.h"
+#include "graph/editors/sym/sym_export.h"
+#include "graph/editors/sym/sym_import.h"
 #include "tests/editors/sym_fixture.h"
 #include "tests/common/recorders.h"
 

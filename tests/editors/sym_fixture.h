@@ -2,7 +2,7 @@
 // answered with its default and recorded, the shared state reset, texts in English.
 #pragma once
 
-#include "editors/sym/sym_globals.h"
+#include "graph/editors/sym/sym_globals.h"
 #include "graph/graph_globals.h"
 #include "platform/codepage/codepage.h"
 #include "projectdb/FKT_DB/fkt_db.h"

@@ -1,6 +1,6 @@
 // Reading symbol files of both formats into the shared CAN tables: fields, the project
 // filter, enumerations, and the faults that stop a reading and keep the tables.
-#include "editors/sym/sym_import.h"
+#include "graph/editors/sym/sym_import.h"
 #include "tests/editors/sym_fixture.h"
 
 #include <QRegularExpression>

@@ -1,6 +1,6 @@
 // The symbol files' line functions and number reading.
-#include "editors/sym/sym_lines.h"
-#include "editors/sym/sym_number.h"
+#include "graph/editors/sym/sym_lines.h"
+#include "graph/editors/sym/sym_number.h"
 #include "tests/editors/sym_fixture.h"
 #include "tests/common/recorders.h"
 

@@ -1,8 +1,8 @@
 // The main menu's symbol-file tools: the swap and the enumeration commands, the rules of
 // the C-table tool's questions, and that tool end to end on real database files.
-#include "editors/editor_menu.h"
-#include "editors/sym/sym_menu_tools.h"
-#include "editors/sym/sym_tools_port.h"
+#include "graph/editors/editor_menu.h"
+#include "graph/editors/sym/sym_menu_tools.h"
+#include "graph/editors/sym/sym_tools_port.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "tests/editors/sym_fixture.h"
 #include "tests/common/recorders.h"

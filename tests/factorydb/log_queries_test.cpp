@@ -5,7 +5,7 @@
 #include "factorydb/log_queries.h"
 #include "factorydb/logdb/run_log.h"
 #include "factorydb/werksdaten_read.h"
-#include "shell/main/menu_actions.h"
+#include "windows/main/menu_actions.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

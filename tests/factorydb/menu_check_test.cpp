@@ -1,6 +1,6 @@
 // The menu command that chooses the factory store takes only a store that passes the check.
 #include "factorydb/factorydb_services.h"
-#include "shell/main/menu_actions.h"
+#include "windows/main/menu_actions.h"
 #include "tests/factorydb/factory_fixture.h"
 
 using namespace kivtest::factory;

@@ -1,7 +1,7 @@
 // The order cache out of reach (a closed port, a listener that never answers): the ERP is
 // read directly, status 20, and the red production line names the masked cache setting.
 #include "factorydb/orders/order_lookup.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"

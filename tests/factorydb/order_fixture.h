@@ -6,7 +6,7 @@
 #include "factorydb/orders/order_lookup.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/factorydb_globals.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"

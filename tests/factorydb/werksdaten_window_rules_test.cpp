@@ -4,7 +4,7 @@
 #include "factorydb/operators/label_def.h"
 #include "factorydb/window/werksdaten_column.h"
 #include "factorydb/window/werksdaten_rules.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"

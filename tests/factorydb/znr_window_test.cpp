@@ -1,14 +1,14 @@
 // The drawing-number window driven offscreen: a module type's I/O definition database in a
 // scratch data folder, the ERP on the throw-away PostgreSQL.
 #include "factorydb/factorydb_globals.h"
-#include "factorydb/window/frm_update_znr.h"
+#include "windows/factorydb/frm_update_znr.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "projectdb/project_db.h"
 #include "projects/project_windows.h"
-#include "shell/main/menu_handlers.h"
-#include "shell/main/menu_wiring.h"
-#include "shell/main/wiring.h"
+#include "windows/main/menu_handlers.h"
+#include "windows/main/menu_wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

@@ -1,5 +1,5 @@
 // Flash start and end, and the window routines, without a bus.
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"

@@ -1,7 +1,7 @@
 // Download progress in the system window: the bar takes every value at once, and its
 // paint waits for the event loop instead of stalling the caller.
 #if __has_include("can/transport/virtual_bus_hub.h")
-#include "flasher/system_window/frm_system.h"
+#include "windows/system/frm_system.h"
 
 #include "shell/settings/settings.h"
 #include "flasher/download/download_globals.h"

@@ -2,12 +2,12 @@
 // the S19 tools and the EEPROM database item reach their commands, the automaton's frames
 // reach the module-test receiver.
 #include "flasher/automaton/automaton_port.h"
-#include "flasher/moduletest/modtest_receiver.h"
-#include "flasher/s19manager/frm_s19_manage.h"
-#include "shell/records/service_window_flags.h"
-#include "shell/main/menu_actions.h"
-#include "shell/main/menu_handlers.h"
-#include "shell/main/menu_wiring.h"
+#include "moduletest/modtest_receiver.h"
+#include "windows/s19manager/frm_s19_manage.h"
+#include "records/service_window_flags.h"
+#include "windows/main/menu_actions.h"
+#include "windows/main/menu_handlers.h"
+#include "windows/main/menu_wiring.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/all_state.h"
 #include "tests/shell/menu_tree.h"

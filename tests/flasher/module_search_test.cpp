@@ -1,7 +1,7 @@
 // The module search on a private virtual bus with simulated modules, through a small
 // stand-in for the system window: baud rows switch the adapter, the identifier editor is
 // data, the scan button starts the real scan and the poll timer ticks the automaton.
-#include "flasher/system_window/module_search.h"
+#include "windows/system/module_search.h"
 
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
@@ -16,7 +16,7 @@
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system_show.h"
 #include "production/production_log.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/prompt.h"

@@ -1,8 +1,8 @@
 // The module-test receiver: bit fields, the choice of block, values and their texts, the
 // refresh interval, and the buffered log with its writes by time and by row count.
-#include "flasher/moduletest/modtest_bits.h"
-#include "flasher/moduletest/modtest_receiver.h"
-#include "shell/records/service_window_flags.h"
+#include "moduletest/modtest_bits.h"
+#include "moduletest/modtest_receiver.h"
+#include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

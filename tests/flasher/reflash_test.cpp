@@ -1,7 +1,7 @@
 // The automatic reflash on a fake window port: the button's checks, the machine's modes
 // and ends, the command-line start and the watchdog of an unattended run.
-#include "shell/main/wiring.h"
-#include "flasher/system_window/reflash.h"
+#include "windows/main/wiring.h"
+#include "windows/system/reflash.h"
 
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"

@@ -1,8 +1,8 @@
 // The reflash through the system window offscreen on a private virtual bus with simulated
 // modules: the last file flashed again after a scan, two modules, no selection, no file.
-#include "flasher/system_window/frm_system.h"
-#include "flasher/system_window/reflash.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system.h"
+#include "windows/system/reflash.h"
+#include "windows/system/frm_system_show.h"
 
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"

@@ -3,8 +3,8 @@
 // database in a fixture data folder; a screenshot goes to the test output.
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
-#include "flasher/s19manager/frm_s19_manage.h"
-#include "flasher/s19manager/s0_info.h"
+#include "windows/s19manager/frm_s19_manage.h"
+#include "windows/s19manager/s0_info.h"
 #include "flasher/s19tools/s19_manage_rules.h"
 #include "flasher/s19tools/s19_tools_port.h"
 #include "graph/graph_globals.h"

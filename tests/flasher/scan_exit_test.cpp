@@ -1,7 +1,7 @@
 // Command-line flashing ends the process with exit code 16 or 17 when the scan finds no
 // module or times out (real exit path, in a child process).
 #if __has_include("can/transport/virtual_bus_hub.h")
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "tests/flasher/scan_test_support.h"
 
 #include "shell/shell_globals.h"

@@ -2,12 +2,12 @@
 // window and shell hooks record what they are handed.
 #pragma once
 
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/selection/module_selection.h"
-#include "shell/records/service_window_flags.h"
+#include "records/service_window_flags.h"
 #include "tests/flasher/protocol_test_support.h"
 
 #include <QCoreApplication>

@@ -3,9 +3,9 @@
 // folder) and the helpers its tests share.
 #pragma once
 
-#include "flasher/system_window/frm_system.h"
-#include "flasher/system_window/frm_system_rules.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system.h"
+#include "windows/system/frm_system_rules.h"
+#include "windows/system/frm_system_show.h"
 
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
@@ -27,7 +27,7 @@
 #include "scripts/script_window_services.h"
 #include "service/service_windows.h"
 #include "shell/command_line/command_line.h"
-#include "shell/main/menu_handlers.h"
+#include "windows/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"

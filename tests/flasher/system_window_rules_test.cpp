@@ -1,6 +1,6 @@
 // The rules of the system window's small controls, without a window: digit boxes, the
 // activity bar, the baud list's user row and its click handler against a recording port.
-#include "flasher/system_window/frm_system_rules.h"
+#include "windows/system/frm_system_rules.h"
 
 #include "can/can_bittiming.h"
 

@@ -1,8 +1,8 @@
 // The system window offscreen on a private virtual bus with a simulated module: load,
 // scan, the module list and the log pane.
 #if __has_include("can/transport/virtual_bus_hub.h")
-#include "flasher/system_window/frm_system.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system.h"
+#include "windows/system/frm_system_show.h"
 
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"

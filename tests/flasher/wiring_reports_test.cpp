@@ -6,7 +6,7 @@
 #include "flasher/s19/s19_readers.h"
 #include "s19_test_support.h"
 #include "shell/helpers/general_helpers.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
 

@@ -1,7 +1,7 @@
 // The library builder window driven offscreen: the project file through a scripted file
 // choice, the markers, the type switch, moves between the lists and a run with its summary.
-#include "graph/libbuilder/frm_generate_lib.h"
-#include "shell/main/wiring.h"
+#include "windows/graph/libbuilder/frm_generate_lib.h"
+#include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"

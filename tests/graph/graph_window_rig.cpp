@@ -6,7 +6,7 @@
 #include "graph/window/graph_window_port.h"
 #include "platform/eagle_host/process_alive.h"
 #include "projectdb/dbaccess/db_catalogue.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"

@@ -3,7 +3,7 @@
 // by a script and recorded, texts in English, the window shown offscreen.
 #pragma once
 
-#include "graph/window/frm_grafikprogrammierung.h"
+#include "windows/graph/frm_grafikprogrammierung.h"
 #include "shell/prompt/prompt.h"
 #include "tests/graph/build_rig.h"
 #include "tests/graph/eagle_rig.h"

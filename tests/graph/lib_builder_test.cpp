@@ -1,7 +1,7 @@
 // The library builder: the project file reading, the scan and its lists, the moves, the
 // backup rotation and the run with the librarian and comment remover stand-ins.
 #include "graph/graph_globals.h"
-#include "graph/libbuilder/lib_builder.h"
+#include "windows/graph/libbuilder/lib_builder.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

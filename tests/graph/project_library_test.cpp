@@ -1,6 +1,6 @@
 // Library versions, the update offer, device notes, bak/ pruning and the wiring of the S19
 // manager's version reader.
-#include "flasher/s19manager/s0_info.h"
+#include "windows/s19manager/s0_info.h"
 #include "graph/graph_globals.h"
 #include "graph/eagle_module.h"
 #include "graph/project/library_check.h"
@@ -9,7 +9,7 @@
 #include "graph/project/project_globals.h"
 #include "graph/project/project_update_port.h"
 #include "graph/project/update_devices.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/shell_globals.h"

@@ -1,50 +1,47 @@
 // The layers of the code and the includes they may make, lowest first, in the order the
-// subsystems are built. A file belongs to the layer of the longest folder prefix below that
-// matches its path; it may include a header of its own layer or of a lower one. A window of
-// a subsystem above the flasher (a file named frm_…) belongs to the top layer; the shell's
-// own dialogs are services of the shell. sim/ may use the layers up to the flasher; tests/
-// may use anything; no other folder includes sim/ or tests/.
+// layers are built. A file belongs to the layer of its top folder; it may include a header of
+// its own layer or of a lower one. Each top folder is one library, which links only the
+// library of the layer below it, so the program links in layer order. sim/ may use the layers
+// up to the flasher; tests/ may use anything; no other folder includes sim/ or tests/.
 //
-// Each layer is one library (graph/ and editors/ use each other and are one), and each
-// library links only the libraries of the layers below it, so the program links in layer
-// order. There are no exceptions: an include that points up is a fault of the shape, mended
-// with a port bound in the wiring place, a record in shell/records/ or a helper moved down.
+// There are no exceptions: an include that points up is a fault of the shape, mended with a
+// port bound in the wiring place (windows/main/), a record in records/ or a helper moved down.
 #pragma once
 
 namespace kivlayers {
 
 struct FolderLayer {
-    const char* prefix;
+    const char* prefix;  // a top folder
     int layer;
+    const char* library; // its library, nullptr for the tests
 };
 
-constexpr int kPlatform = 0, kShell = 1, kCan = 2, kFlasher = 3, kProjectDb = 4, kModuleTest = 5, kScripts = 6,
-              kCodegen = 7, kGraph = 8, kService = 9, kProjects = 10, kFactoryDb = 11, kProduction = 12, kTop = 13;
+constexpr int kPlatform = 0, kRecords = 1, kShell = 2, kCan = 3, kFlasher = 4, kProjectDb = 5, kModuleTest = 6,
+              kScripts = 7, kCodegen = 8, kGraph = 9, kService = 10, kProjects = 11, kFactoryDb = 12,
+              kProduction = 13, kWindows = 14;
 constexpr int kSim = 100, kTests = 101;
 
 inline constexpr FolderLayer kFolders[] = {
-    {"platform/", kPlatform},
-    {"shell/", kShell},                    // services of the shell; shell/records/: records and flags read by several subsystems
-    {"shell/main/", kTop},                 // main window, menus, start-up, the wiring place
-    {"can/", kCan},
-    {"flasher/", kFlasher},
-    {"flasher/system_window/", kTop},      // the system window and its controls' logic
-    {"flasher/s19manager/", kTop},         // the S19 manager window
-    {"projectdb/", kProjectDb},
+    {"platform/", kPlatform, "kiv_platform"},
+    {"records/", kRecords, "kiv_records"},        // records and flags read by several subsystems
+    {"shell/", kShell, "kiv_shell"},              // the shell's services and its dialogs
+    {"can/", kCan, "kiv_can"},                    // with each adapter family's settings window
+    {"flasher/", kFlasher, "kiv_flasher"},
+    {"projectdb/", kProjectDb, "kiv_projectdb"},
     // The module-test receiver decodes with the project's CAN tables and writes the log
-    // table of the project database, so it sits above the project databases; the flasher's
-    // automaton hands it its frames through the wiring.
-    {"flasher/moduletest/", kModuleTest},
-    {"scripts/", kScripts},                // its EEPROM-database lines read the project databases
-    {"codegen/", kCodegen},
-    {"graph/", kGraph},
-    {"editors/", kGraph},                  // the editors and the graph window use each other
-    {"service/", kService},
-    {"projects/", kProjects},
-    {"factorydb/", kFactoryDb},
-    {"production/", kProduction},
-    {"sim/", kSim},
-    {"tests/", kTests},
+    // table of the project database; the flasher's automaton hands it its frames through
+    // the wiring.
+    {"moduletest/", kModuleTest, "kiv_moduletest"},
+    {"scripts/", kScripts, "kiv_scripts"},        // its EEPROM-database lines read the project databases
+    {"codegen/", kCodegen, "kiv_codegen"},
+    {"graph/", kGraph, "kiv_graph"},              // with the editors (graph/editors/): they use each other
+    {"service/", kService, "kiv_service"},
+    {"projects/", kProjects, "kiv_projects"},
+    {"factorydb/", kFactoryDb, "kiv_factorydb"},
+    {"production/", kProduction, "kiv_production"},
+    {"windows/", kWindows, "kiv_main"},           // main window and wiring place, every subsystem's windows
+    {"sim/", kSim, "kiv_sim"},
+    {"tests/", kTests, nullptr},
 };
 
 } // namespace kivlayers

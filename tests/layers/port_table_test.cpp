@@ -70,7 +70,7 @@ QString findFile(const QString& name, const QStringList& headers)
     const QString top = sourceDir() + QLatin1Char('/');
     if (name.contains(QLatin1Char('/')))
         return QFileInfo::exists(top + name) ? name : QString();
-    QStringList places = {QStringLiteral("shell/main/")};
+    QStringList places = {QStringLiteral("windows/main/")};
     for (const QString& h : headers)
         places << (h.endsWith(QLatin1Char('/')) ? h : h.section(QLatin1Char('/'), 0, -2) + QLatin1Char('/'));
     for (const QString& p : places)

@@ -4,7 +4,7 @@
 #include "can/can_globals.h"
 #include "flasher/can_trace.h"
 #include "flasher/s19/s0_header.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system_show.h"
 #include "production/login/login_globals.h"
 #include "production/production_log.h"
 #include "scripts/script_automaton.h"

@@ -1,6 +1,6 @@
 // The serial port layer: the port map, the line settings and a real open of a pty slave.
 #include "platform/serial/serial_port.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "sim/pty/pty_pair.h"
 
 #include <QCoreApplication>

@@ -1,11 +1,11 @@
 // The editor's plain rules: the bootloader-ID digit boxes, the serial-number entry, the S19
 // dialog's start folder and the program data of the S0 records, the wizard's checks and
 // prefill, and the picture search, grid and scaling.
-#include "production/articles/article_edit_rules.h"
+#include "windows/production/articles/article_edit_rules.h"
 #include "production/articles/article_file_choice.h"
 #include "production/articles/article_pictures.h"
-#include "production/articles/article_wizard.h"
-#include "shell/records/production_globals.h"
+#include "windows/production/articles/article_wizard.h"
+#include "records/production_globals.h"
 #include "tests/production/article_fixture.h"
 #include "tests/common/recorders.h"
 

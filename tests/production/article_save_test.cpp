@@ -4,7 +4,7 @@
 #include "factorydb/saves/change_log.h"
 #include "factorydb/verkaufsartikel_read.h"
 #include "production/articles/article_save.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "production/station/article_data.h"
 #include "tests/production/article_fixture.h"

@@ -2,7 +2,7 @@
 // S0 check with the offer to add a part number or revision to the file, the file date and
 // content, and the lists of the station left alone.
 #include "production/articles/article_validation.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "production/station/production_station.h"
 #include "tests/production/article_fixture.h"

@@ -2,7 +2,7 @@
 #include "flasher/download/download_globals.h"
 #include "production/bridge/production_ext.h"
 #include "production/bridge/production_view.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
 #include "production/station/production_station.h"
 #include "tests/production/production_fixture.h"

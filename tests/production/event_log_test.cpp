@@ -1,6 +1,6 @@
 // The production event store: this PC's state row, the event rows, the title cut, the
 // missing and the failing store, on real SQLite files.
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
 #include "shell/settings/settings.h"
 #include "tests/production/production_fixture.h"

@@ -4,11 +4,11 @@
 
 #include "factorydb/store/station_info.h"
 #include "platform/protect/protect.h"
-#include "production/login/frm_login.h"
+#include "windows/production/login/frm_login.h"
 #include "production/login/login_rules.h"
 #include "production/production_windows.h"
 #include "production/scanner/scanner_link.h"
-#include "production/window/frm_produktion.h"
+#include "windows/production/frm_produktion.h"
 #include "tests/production/production_fixture.h"
 
 #include <QCoreApplication>

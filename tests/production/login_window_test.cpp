@@ -1,14 +1,14 @@
 // The login window offscreen on a test-system store: badges on the scanner port, the manual
 // login and its refusals, the automatic re-login with and without the restart's token, the
 // production window per level after the login, the automatic logout and the re-login.
-#include "production/login/frm_login.h"
+#include "windows/production/login/frm_login.h"
 #include "production/login/login_globals.h"
 #include "production/login/login_rules.h"
 #include "production/production_windows.h"
 #include "production/scanner/scanner_link.h"
 #include "production/station/production_station.h"
-#include "production/window/frm_produktion.h"
-#include "shell/main/wiring.h"
+#include "windows/production/frm_produktion.h"
+#include "windows/main/wiring.h"
 #include "shell/texts/lng.h"
 #include "sim/scanner/scanner_sim.h"
 #include "tests/production/login_fixture.h"

@@ -1,7 +1,7 @@
 // The minute tick of the automatic logout: 5 idle minutes, 30 with the long logout, levels
 // that stay, and a sequencer run that restarts the count.
-#include "shell/records/user_str.h"
-#include "production/login/logout_rules.h"
+#include "records/user_str.h"
+#include "windows/production/login/logout_rules.h"
 
 #include <gtest/gtest.h>
 

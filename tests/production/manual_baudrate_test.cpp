@@ -1,5 +1,5 @@
 // The user-defined baud-rate dialogue, driven by scripted answers.
-#include "production/manual_baudrate.h"
+#include "windows/production/manual_baudrate.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 #include "tests/common/station_profiles.h"

@@ -1,7 +1,7 @@
 // The manual order input, the repair input and the AE dialog through scripted boxes; the
 // remembered inputs in a real settings file, commas and apostrophes included.
 #include "production/manual/manual_input.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

@@ -6,7 +6,7 @@
 #include "production/orders/order_intake.h"
 #include "production/orders/order_store.h"
 #include "production/orders/order_view.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
 #include "production/production_port.h"
 #include "production/station/production_station.h"

@@ -3,8 +3,8 @@
 // and every later load says in the pane that it skips the order cache and the ERP.
 #include "production/production_windows.h"
 #include "production/station/production_station.h"
-#include "production/window/frm_produktion.h"
-#include "shell/main/wiring.h"
+#include "windows/production/frm_produktion.h"
+#include "windows/main/wiring.h"
 #include "shell/texts/lng.h"
 #include "tests/common/keyboard.h"
 #include "tests/common/recorders.h"

@@ -3,8 +3,8 @@
 // highlight and the success lines after tiGreen.
 #include "production/orders/order_store.h"
 #include "production/production_windows.h"
-#include "production/window/frm_produktion.h"
-#include "shell/main/wiring.h"
+#include "windows/production/frm_produktion.h"
+#include "windows/main/wiring.h"
 #include "tests/common/keyboard.h"
 #include "tests/production/production_fixture.h"
 

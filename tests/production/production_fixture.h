@@ -3,11 +3,11 @@
 #pragma once
 
 #include "factorydb/store/station_info.h"
-#include "production/login/frm_login.h"
+#include "windows/production/login/frm_login.h"
 #include "production/production_windows.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_log.h"
-#include "production/window/frm_produktion.h"
+#include "windows/production/frm_produktion.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

@@ -1,6 +1,6 @@
 // What the other subsystems use of production: the text rules, the order event record and
 // the adapter table, and the forms that only record their calls until the window exists.
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "production/relais_matrix_rules.h"
 #include "production/relaymatrix/relais_matrix.h"

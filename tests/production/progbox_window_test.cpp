@@ -2,8 +2,8 @@
 // PCAN-Basic channels, the relay buttons powering the simulated module through the
 // simulated relay matrix, the captions' looks, and a screenshot of the window with the box on.
 #include "production/production_windows.h"
-#include "production/window/frm_produktion.h"
-#include "shell/main/wiring.h"
+#include "windows/production/frm_produktion.h"
+#include "windows/main/wiring.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/production_fixture.h"
 #include "tests/production/relaymatrix_fixture.h"

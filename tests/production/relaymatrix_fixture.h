@@ -5,8 +5,8 @@
 
 #include "can/can_access.h"
 #include "can/can_globals.h"
-#include "shell/records/werksdaten.h"
-#include "shell/records/production_globals.h"
+#include "records/werksdaten.h"
+#include "records/production_globals.h"
 #include "production/relaymatrix/relais_matrix.h"
 #include "production/relaymatrix/relais_matrix_modes.h"
 #include "can/can_baud_table.h"

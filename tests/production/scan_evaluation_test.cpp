@@ -1,7 +1,7 @@
 // The scan evaluation against a recording view: order, trace codes, Klischee, stickers and
 // badges, the bad scans of each kind, and the refusal rows of the event log.
 #include "production/login/login_globals.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/production_port.h"
 #include "production/scanner/scan_evaluation.h"
 #include "production/station/production_station.h"

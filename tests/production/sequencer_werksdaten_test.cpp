@@ -4,7 +4,7 @@
 #include "factorydb/operators/label_def.h"
 #include "production/printer/label_printer.h"
 #include "production/production_windows.h"
-#include "production/window/frm_produktion.h"
+#include "windows/production/frm_produktion.h"
 #include "production/sequencer/special_routine_call.h"
 #include "production/sequencer/werksdaten_states.h"
 #include "production/station/article_data.h"

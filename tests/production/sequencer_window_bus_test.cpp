@@ -1,6 +1,6 @@
 // The production window's pane after the sequencer found a module on a simulated bus.
 #include "production/production_windows.h"
-#include "production/window/frm_produktion.h"
+#include "windows/production/frm_produktion.h"
 #include "tests/production/sequencer_fixture.h"
 
 #include <QDir>

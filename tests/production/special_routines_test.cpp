@@ -1,6 +1,6 @@
 // Special routines: the built-in tables, the identity range, and whole runs on simulated
 // HCS12 and HCS08 modules read back from their EEPROM.
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/special_routines.h"
 #include "production/user_eeprom_init.h"
 #include "tests/flasher/protocol_test_support.h"

@@ -1,10 +1,10 @@
 // The station state's procedures: the article load from a factory store, the order reset
 // and the S19 file-date rule.
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"
 #include "tests/production/production_fixture.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/settings/settings.h"
 #include "tests/factorydb/store_kit.h"
 

@@ -2,13 +2,13 @@
 // up in the order cache, its article read from the factory store; the start button runs
 // the window's own timers against a simulated HCS08 or HCS12 module; the restart prompts
 // are answered by restarting the module; the run log gets its row and the counter advances.
-#include "flasher/system_window/frm_system.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system.h"
+#include "windows/system/frm_system_show.h"
 #include "production/bridge/production_ext.h"
 #include "production/production_windows.h"
 #include "shell/shell_globals.h"
-#include "production/window/frm_produktion.h"
-#include "shell/main/wiring.h"
+#include "windows/production/frm_produktion.h"
+#include "windows/main/wiring.h"
 #include "tests/common/keyboard.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/va_run_fixture.h"

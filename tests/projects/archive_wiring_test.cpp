@@ -1,10 +1,10 @@
 // The menu items of the archive commands reach them through the program's wiring.
-#include "projects/update/frm_internet_updater.h"
+#include "windows/projects/update/frm_internet_updater.h"
 #include "projects/archive/project_archive.h"
 #include "graph/crypt/graph_files_crypt.h"
 #include "graph/graph_globals.h"
-#include "shell/main/menu_handlers.h"
-#include "shell/main/wiring.h"
+#include "windows/main/menu_handlers.h"
+#include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/shell_globals.h"

@@ -1,7 +1,7 @@
 // The HTTP download: address rules, request, response rules, and runs against a scripted
 // server on 127.0.0.1.
-#include "projects/update/frm_winsock.h"
-#include "projects/update/http_download.h"
+#include "windows/projects/update/frm_winsock.h"
+#include "windows/projects/update/http_download.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

@@ -1,8 +1,8 @@
 // The update dialog: file name and key rules, and the setup download end to end against a
 // scripted server on 127.0.0.1 (setup, signature, size check, install, time-out).
-#include "projects/update/frm_internet_updater.h"
-#include "projects/update/frm_winsock.h"
-#include "projects/update/internet_updater.h"
+#include "windows/projects/update/frm_internet_updater.h"
+#include "windows/projects/update/frm_winsock.h"
+#include "windows/projects/update/internet_updater.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

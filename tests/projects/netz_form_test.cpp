@@ -1,7 +1,7 @@
 // The factory-database folder dialog: the start folder, the drive and folder lists, the typed
 // folder and the choice of the first KIV*.MDB as the factory database.
-#include "projects/folders/frm_netz_form.h"
-#include "projects/folders/netz_form_state.h"
+#include "windows/projects/folders/frm_netz_form.h"
+#include "windows/projects/folders/netz_form_state.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

@@ -6,7 +6,7 @@
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/project_db.h"
-#include "projects/newproject/frm_project_name.h"
+#include "windows/projects/newproject/frm_project_name.h"
 #include "projects/project_windows.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"

@@ -2,7 +2,7 @@
 // from the factory store, saving ticks, rebuilding the rows from the source folder, and the
 // synchronisation that changes neither data folder when it fails.
 #include "factorydb/znr/io_def_setup.h"
-#include "projects/folders/frm_setup_db.h"
+#include "windows/projects/folders/frm_setup_db.h"
 #include "projects/folders/setup_db_form.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"

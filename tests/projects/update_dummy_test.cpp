@@ -1,5 +1,5 @@
 // The self-update's progress window: its counter and what it shows.
-#include "projects/update/frm_update_dummy.h"
+#include "windows/projects/update/frm_update_dummy.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

@@ -2,7 +2,7 @@
 // project at a time with its log lines and summary, the first-start question, and the window.
 #include "graph/graph_globals.h"
 #include "projects/project_windows.h"
-#include "projects/update/frm_update_projects.h"
+#include "windows/projects/update/frm_update_projects.h"
 #include "projects/update/project_update_list.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"

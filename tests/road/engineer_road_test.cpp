@@ -6,7 +6,7 @@
 #include "tests/road/road.h"
 
 #include "kiv_test_paths.h"
-#include "shell/main/mdiform1.h"
+#include "windows/main/mdiform1.h"
 
 #include <QAbstractButton>
 #include <QAbstractItemModel>

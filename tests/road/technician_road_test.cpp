@@ -5,14 +5,14 @@
 // command line. Results are read where the technician reads them: window texts, the
 // simulated module's flash and EEPROM kept in its state folder.
 #include "tests/road/road.h"
-#include "shell/main/mdiform1.h"
+#include "windows/main/mdiform1.h"
 
-#include "flasher/system_window/frm_system.h"
-#include "scripts/window/frm_scripts.h"
-#include "service/eeprom/frm_eeprom_values.h"
-#include "service/moduledata/frm_moduldaten.h"
-#include "service/moduledata/moduledata_rules.h"
-#include "service/monitor/frm_modultest_edit.h"
+#include "windows/system/frm_system.h"
+#include "windows/scripts/frm_scripts.h"
+#include "windows/service/eeprom/frm_eeprom_values.h"
+#include "windows/service/moduledata/frm_moduldaten.h"
+#include "windows/service/moduledata/moduledata_rules.h"
+#include "windows/service/monitor/frm_modultest_edit.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_state.h"
 #include "tests/common/flash_cmd_rig.h"

@@ -4,14 +4,14 @@
 //   kiv-screenshots production STATION OUT.png NAME PASSWORD
 //                                               the production window after the login
 // The environment names the station's settings folder (XDG_CONFIG_HOME) and hub (KIV_CANHUB).
-#include "flasher/system_window/frm_system.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system.h"
+#include "windows/system/frm_system_show.h"
 #include "flasher/automaton/automaton_globals.h"
-#include "production/login/frm_login.h"
-#include "production/window/frm_produktion.h"
+#include "windows/production/login/frm_login.h"
+#include "windows/production/frm_produktion.h"
 #include "shell/command_line/command_line.h"
-#include "shell/main/mdiform1.h"
-#include "shell/main/wiring.h"
+#include "windows/main/mdiform1.h"
+#include "windows/main/wiring.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

@@ -1,17 +1,17 @@
 // The burn-in station offscreen beside the system window, against 7, 10 and 20 simulated
 // modules on the virtual bus: the runs' lines and colours, the erase, a flash run and the
 // error memory of one module.
-#include "service/burnin/frm_addon_burnin.h"
+#include "windows/service/burnin/frm_addon_burnin.h"
 
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/download/download_globals.h"
 #include "flasher/download/download_port.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/system_window/frm_system.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system.h"
+#include "windows/system/frm_system_show.h"
 #include "can/can_globals.h"
 #include "service/service_windows.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/windows/window_registry.h"

@@ -1,6 +1,6 @@
 // The EEPROM values window's pure rules: number input, values and bytes, lines, limits,
 // dumps, the "Write all" sources and the paste parser.
-#include "service/eeprom/eeprom_rules.h"
+#include "windows/service/eeprom/eeprom_rules.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/station_profiles.h"

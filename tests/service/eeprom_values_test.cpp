@@ -1,9 +1,9 @@
 // The EEPROM values service against a scripted module: refusals and their messages, call
 // order, listings, dumps, the writes and the "Write all" sources.
-#include "service/eeprom/eeprom_rules.h"
-#include "service/eeprom/eeprom_values.h"
+#include "windows/service/eeprom/eeprom_rules.h"
+#include "windows/service/eeprom/eeprom_values.h"
 
-#include "service/eeprom/shared_random.h"
+#include "windows/service/eeprom/shared_random.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"

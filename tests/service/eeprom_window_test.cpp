@@ -1,13 +1,13 @@
 // The EEPROM values window offscreen against simulated modules on the virtual bus:
 // listings in both modes and every type, sign and byte order match the module's bytes,
 // dumps are byte-exact, writes land, a pasted listing written with BOX rewrites the bytes.
-#include "service/eeprom/frm_eeprom_values.h"
+#include "windows/service/eeprom/frm_eeprom_values.h"
 
 #include "flasher/protocol/module_commands.h"
 #include "shell/texts/lng.h"
 
-#include "service/eeprom/eeprom_rules.h"
-#include "service/eeprom/eeprom_values.h"
+#include "windows/service/eeprom/eeprom_rules.h"
+#include "windows/service/eeprom/eeprom_values.h"
 #include "service/service_windows.h"
 #include "shell/prompt/prompt.h"
 #include "shell/windows/window_registry.h"

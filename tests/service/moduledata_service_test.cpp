@@ -1,10 +1,10 @@
 // The module data service against a scripted module: refusals, call order of the writes
 // and commands, and the data-read flag.
-#include "service/moduledata/moduledata_service.h"
+#include "windows/service/moduledata/moduledata_service.h"
 
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/selection/selection_events.h"
-#include "shell/records/service_window_flags.h"
+#include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"

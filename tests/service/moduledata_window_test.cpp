@@ -1,17 +1,17 @@
 // The module data window offscreen beside the system window, on a private virtual bus with
 // a simulated module: the first read, the display, every setting written and read back,
 // the commands, the expert layout and closing while busy.
-#include "service/moduledata/frm_moduldaten.h"
+#include "windows/service/moduledata/frm_moduldaten.h"
 
 #include "can/can_baud_combo.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/system_window/frm_system.h"
-#include "service/moduledata/moduledata_rules.h"
-#include "service/moduledata/moduledata_service.h"
-#include "shell/records/service_window_flags.h"
+#include "windows/system/frm_system.h"
+#include "windows/service/moduledata/moduledata_rules.h"
+#include "windows/service/moduledata/moduledata_service.h"
+#include "records/service_window_flags.h"
 #include "service/service_windows.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

@@ -1,10 +1,10 @@
 // The decoder as the CAN monitor uses it: frames shorter than a field, one identifier in both
 // frame types, an unknown multiplexer value and a hexadecimal value out of range at a high
 // frame rate; a failed batch and records that arrive while a batch is written.
-#include "flasher/moduletest/modtest_receiver.h"
-#include "service/monitor/monitor_state.h"
-#include "service/monitor/monitor_tables.h"
-#include "shell/records/service_window_flags.h"
+#include "moduletest/modtest_receiver.h"
+#include "windows/service/monitor/monitor_state.h"
+#include "windows/service/monitor/monitor_tables.h"
+#include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"

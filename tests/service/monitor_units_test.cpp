@@ -1,12 +1,12 @@
 // The CAN monitor's plain units: the bit layout and its inverse, the send entry, the tables
 // (swap, layout, send frame), the log database names and checks, and the trace reader.
-#include "flasher/moduletest/modtest_bits.h"
+#include "moduletest/modtest_bits.h"
 #include "projectdb/FKT_DB/fkt_db.h"
-#include "service/monitor/monitor_bits.h"
+#include "windows/service/monitor/monitor_bits.h"
 #include "service/monitor/monitor_recorder.h"
 #include "service/monitor/monitor_send_input.h"
-#include "service/monitor/monitor_tables.h"
-#include "service/monitor/monitor_tra.h"
+#include "windows/service/monitor/monitor_tables.h"
+#include "windows/service/monitor/monitor_tra.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"

@@ -1,15 +1,15 @@
 // The parameter-mask window offscreen against simulated modules: a fresh module set up
 // with the defaults, shown values, the row checks while writing, the read-back check and
 // the scan the window runs itself.
-#include "service/orn/frm_addon_orn.h"
+#include "windows/service/orn/frm_addon_orn.h"
 
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/system_window/frm_system.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system.h"
+#include "windows/system/frm_system_show.h"
 #include "service/moduledata/module_access.h"
-#include "shell/records/service_window_flags.h"
+#include "records/service_window_flags.h"
 #include "service/service_windows.h"
 #include "shell/prompt/prompt.h"
 #include "sim/sim_eeprom_fill.h"

@@ -1,6 +1,6 @@
 // The Velk and parameter-mask windows' pure rules, as tables.
-#include "service/orn/orn_rules.h"
-#include "service/velk/velk_rules.h"
+#include "windows/service/orn/orn_rules.h"
+#include "windows/service/velk/velk_rules.h"
 
 #include "shell/texts/lng.h"
 #include "tests/common/station_profiles.h"

@@ -1,12 +1,12 @@
 // The Velk parameter window offscreen beside the system window, against a simulated module
 // whose user area holds a Velk image.
-#include "service/velk/frm_addon_velk.h"
+#include "windows/service/velk/frm_addon_velk.h"
 
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system_show.h"
 #include "service/service_windows.h"
-#include "service/velk/velk_service.h"
+#include "windows/service/velk/velk_service.h"
 #include "shell/prompt/prompt.h"
 #include "sim/sim_eeprom_fill.h"
 #include "sim/sim_module.h"

@@ -5,8 +5,8 @@
 
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
-#include "shell/main/main_caption.h"
-#include "shell/main/menu_actions.h"
+#include "windows/main/main_caption.h"
+#include "windows/main/menu_actions.h"
 #include "tests/common/station_profiles.h"
 
 #include <QRegularExpression>

@@ -4,11 +4,11 @@
 #include "tests/shell/startup_fixture.h"
 
 #include "can/can_globals.h"
-#include "shell/main/main_menu.h"
-#include "shell/main/mdiform1.h"
-#include "shell/main/menu_actions.h"
-#include "shell/main/menu_handlers.h"
-#include "shell/main/wiring.h"
+#include "windows/main/main_menu.h"
+#include "windows/main/mdiform1.h"
+#include "windows/main/menu_actions.h"
+#include "windows/main/menu_handlers.h"
+#include "windows/main/wiring.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
 

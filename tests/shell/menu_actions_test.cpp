@@ -1,5 +1,5 @@
 // Tool actions of the main menu driven through scripted prompt answers.
-#include "shell/main/menu_actions.h"
+#include "windows/main/menu_actions.h"
 #include "can/can_globals.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/prompt/prompt.h"

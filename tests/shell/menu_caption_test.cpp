@@ -1,8 +1,8 @@
 // Caption and menu state of the main window per start mode; the recent-projects entries.
 #include "menu_tree.h"
 
-#include "shell/main/main_caption.h"
-#include "shell/main/menu_handlers.h"
+#include "windows/main/main_caption.h"
+#include "windows/main/menu_handlers.h"
 #include "shell/settings/settings.h"
 #include "tests/common/all_state.h"
 

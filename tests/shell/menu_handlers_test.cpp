@@ -2,12 +2,12 @@
 // timers and the EAGLE program choice, against a recording port.
 #include "menu_tree.h"
 
-#include "editors/editor_menu.h"
+#include "graph/editors/editor_menu.h"
 #include "graph/graph_globals.h"
 #include "shell/dialogs/file_dialogs.h"
-#include "shell/main/menu_wiring.h"
-#include "shell/main/main_caption.h"
-#include "shell/main/menu_handlers.h"
+#include "windows/main/menu_wiring.h"
+#include "windows/main/main_caption.h"
+#include "windows/main/menu_handlers.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 #include "shell/prompt/prompt.h"

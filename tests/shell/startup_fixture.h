@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/settings/instance_slots.h"
-#include "flasher/system_window/frm_system_show.h"
+#include "windows/system/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
@@ -12,7 +12,7 @@
 #include "projects/project_windows.h"
 #include "service/service_windows.h"
 #include "shell/helpers/db_locations.h"
-#include "shell/main/startup.h"
+#include "windows/main/startup.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

@@ -3,8 +3,8 @@
 #include "tests/shell/startup_fixture.h"
 #include "shell/windows/window_registry.h"
 
-#include "shell/main/main_menu.h"
-#include "shell/main/mdiform1.h"
+#include "windows/main/main_menu.h"
+#include "windows/main/mdiform1.h"
 #include "factorydb/factorydb_services.h"
 #include "tests/common/all_state.h"
 #include "tests/common/recorders.h"

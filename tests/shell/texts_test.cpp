@@ -156,8 +156,8 @@ TEST(TextTable, EveryIdTheProgramLooksUpHasTextsInBothLanguages)
         collectIds(f, ids);
     // Ids built at run time from a first id and an index.
     for (int page = 0; page <= 4; ++page) {
-        ids.emplace(1311 + page, "editors/iolist: tab page texts 1311 + page");
-        ids.emplace(1276 + page, "editors/iodef: tab page texts 1276 + page");
+        ids.emplace(1311 + page, "graph/editors/iolist: tab page texts 1311 + page");
+        ids.emplace(1276 + page, "graph/editors/iodef: tab page texts 1276 + page");
     }
     // The scan must see the lookups it is meant to check.
     for (int id : {19, 338, 436, 1643, 1644})

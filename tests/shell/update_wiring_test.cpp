@@ -4,9 +4,9 @@
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/dialogs/frm_impressum.h"
-#include "shell/main/menu_handlers.h"
-#include "shell/main/menu_wiring.h"
-#include "shell/main/wiring.h"
+#include "windows/main/menu_handlers.h"
+#include "windows/main/menu_wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/update/update_port.h"
 #include "tests/common/test_paths.h"
 

@@ -1,7 +1,7 @@
 #include "tests/shell/window_cases.h"
 
 #include "can/can_globals.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/windows/child_windows.h"
 #include "tests/common/window_checks.h"
 

@@ -4,7 +4,7 @@
 
 #include "tests/shell/startup_fixture.h"
 
-#include "shell/main/mdiform1.h"
+#include "windows/main/mdiform1.h"
 #include "shell/windows/window_registry.h"
 
 #include <QPointer>

@@ -1,7 +1,7 @@
 // The window registry: bound openers open, unbound ones are "not built yet" and only counted,
 // and the menu disables the items of windows not built yet.
-#include "shell/main/menu_handlers.h"
-#include "shell/main/wiring.h"
+#include "windows/main/menu_handlers.h"
+#include "windows/main/wiring.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 

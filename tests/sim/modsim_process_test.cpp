@@ -1,5 +1,5 @@
 // kiv-modsim as a process: joins the bus, answers, and keeps flash and EEPROM in --state.
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_access_port.h"

@@ -9,7 +9,7 @@
 #include "platform/ini/ini_file.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"
-#include "shell/main/wiring.h"
+#include "windows/main/wiring.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 

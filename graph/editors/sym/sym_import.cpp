@@ -1,0 +1,531 @@
+// The symbol-file reader: one pass over the lines into private tables, copied to the shared
+// CAN tables only at a complete end.
+#include "graph/editors/sym/sym_import.h"
+
+#include "graph/editors/sym/sym_globals.h"
+#include "graph/editors/sym/sym_lines.h"
+#include "graph/editors/sym/sym_number.h"
+#include "graph/graph_globals.h"
+#include "platform/codepage/codepage.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "shell/helpers/textfile.h"
+#include "shell/prompt/prompt.h"
+#include "shell/texts/lng.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+
+#include <limits>
+
+namespace P = kiv::prompt;
+using kiv::sym::trimBlanks;
+
+namespace {
+
+const QString kProc = QStringLiteral("readSymFileProc");
+
+// The mask of a range: every bit up to the highest bit in which the bounds differ.
+uint32_t rangeMask(uint32_t lo, uint32_t hi)
+{
+    if (hi <= lo)
+        return 0;
+    int k = 31;
+    const uint32_t d = lo ^ hi;
+    while (k > 0 && !(d & (1u << k)))
+        --k;
+    return k == 31 ? 0xFFFFFFFFu : (1u << (k + 1)) - 1;
+}
+
+// The identifier digits of an identifier text (the last character is the suffix).
+QString idDigits(const QString& text) { return text.left(std::max<qsizetype>(0, text.size() - 1)); }
+
+class SymReader {
+public:
+    explicit SymReader(bool noFilter) : noFilter_(noFilter) {}
+
+    int16_t run(const QString& path, int32_t& skipped, kiv::sym::SymTables& out);
+
+private:
+    enum class Section { None, Send, Receive, Enums };
+
+    void readLine(const QString& line, const QStringList& lines, int& index);
+    void blockHeader(const QString& line);
+    void identifierLine(const QString& line, const QString& value);
+    void multiplexer(const QString& muxName, const QString& start, const QString& length, const QString& valueText);
+    void letterLine(const QString& key, const QString& line, const QString& value);
+    void enumLine(const QString& line, const QStringList& lines, int& index);
+    void fillDataPoint(CAN_DP_STR& d, const QString& line) const;
+    void flushPending();
+    void dropBlockData();
+    bool formatRefused(const QString& line);
+    bool fitsTheTables() const;
+    CAN_BLOCK_STR& block() { return blocks_[size_t(cur_)]; }
+
+    const bool noFilter_;
+    Section section_ = Section::None;
+    int cur_ = -1;
+    CanBlockList blocks_;
+    CanDpList dps_;
+    EnumList enums_;
+    std::vector<CAN_DP_STR> pending_; // the runs of the last picture; variable_Name = present name
+    QString pictureBits_;
+    bool pictureActive_ = false;
+    bool blockSkipped_ = false;
+    bool reversed_ = false;
+    bool expectFirstMux_ = false;
+    int firstMux_ = 0;
+    bool messageSkipped_ = false;  // the filter decision of the message's identifier line
+    bool messageReversed_ = false;
+    size_t dpAtBlockStart_ = 0;
+    bool format50_ = false;
+    bool stop_ = false;
+    bool warnedOrphan_ = false;
+    int32_t skipped_ = 0;
+};
+
+int16_t SymReader::run(const QString& path, int32_t& skipped, kiv::sym::SymTables& out)
+{
+    skipped = 0;
+    const QFileInfo fi(path);
+    if (path.isEmpty() || !fi.isFile())
+        return 4;
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return 4;
+    const QStringList lines = kiv::textfile::splitLines(kiv::codepage::fromCp1252(f.readAll()));
+    f.close();
+    for (int i = 0; i < lines.size() && !stop_; ++i)
+        readLine(lines[i], lines, i);
+    skipped = skipped_;
+    if (stop_)
+        return 4;
+    flushPending();
+    const int count = blockSkipped_ ? cur_ : cur_ + 1;
+    blocks_.resize(size_t(std::max(0, count)));
+    if (!fitsTheTables())
+        return 4;
+    QHash<QString, int16_t> firstRow;
+    for (size_t j = blocks_.size(); j-- > 0;)
+        firstRow.insert(blocks_[j].name, int16_t(j));
+    for (CAN_DP_STR& d : dps_) {
+        d.block_index = firstRow.value(d.CAN_Block_Name, -1);
+        d.default_num = kiv::sym::roundToInt32(d.default_value);
+        d.default_text = QString::number(d.default_num);
+    }
+    out.blocks = std::move(blocks_);
+    out.dps = std::move(dps_);
+    out.enums = std::move(enums_);
+    out.changeDate = fi.lastModified().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
+    out.format50 = format50_ ? 1 : 0;
+    return 0;
+}
+
+// The shared tables count their rows in 16 bits: a reading that holds more is refused.
+bool SymReader::fitsTheTables() const
+{
+    constexpr size_t kMaxRows = size_t(std::numeric_limits<int16_t>::max());
+    if (blocks_.size() <= kMaxRows && dps_.size() <= kMaxRows && enums_.size() <= kMaxRows)
+        return true;
+    P::msgBox(LNG_Get_Text(3720) + QString::number(blocks_.size()) + LNG_Get_Text(3721) +
+                  QString::number(dps_.size()) + LNG_Get_Text(3722) + QString::number(enums_.size()) +
+                  LNG_Get_Text(3723),
+              P::OkOnly | P::Critical, kProc);
+    return false;
+}
+
+bool SymReader::formatRefused(const QString& line)
+{
+    if (getSymKey(line).trimmed() != QLatin1String("FormatVersion"))
+        return false;
+    const QString version = getSymValue(line).section(QStringLiteral("//"), 0, 0).trimmed();
+    if (kiv::sym::symVal(version) < 6)
+        return false;
+    P::msgBox(LNG_Get_Text(3124) + version + LNG_Get_Text(3125), P::OkOnly | P::Critical, kProc);
+    return true;
+}
+
+void SymReader::readLine(const QString& line, const QStringList& lines, int& index)
+{
+    if (!format50_ && line.contains(QLatin1String("FormatVersion=5.0")))
+        format50_ = true;
+    if (formatRefused(line)) {
+        stop_ = true;
+        return;
+    }
+    if (line.startsWith(u'{')) {
+        pictureActive_ = false;
+        const QString name = getSymSection(line);
+        if (name == QLatin1String("SEND"))
+            section_ = Section::Send;
+        else if (name == QLatin1String("RECEIVE") || name == QLatin1String("SENDRECEIVE"))
+            section_ = Section::Receive;
+        else if (name == QLatin1String("ENUMS"))
+            section_ = Section::Enums;
+        else
+            section_ = Section::None;
+        return;
+    }
+    if (line.startsWith(u'[')) {
+        blockHeader(line);
+        return;
+    }
+    if (section_ == Section::None)
+        return;
+    const QString key = getSymKey(line);
+    const QString value = getSymValue(line);
+    if (key == QLatin1String("enum")) {
+        if (gCANDP_Enum_Read_Active == 1)
+            enumLine(line, lines, index);
+        return;
+    }
+    static const QStringList blockKeys = {"ID", "Type", "DLC", "Period", "CycleTime", "Mux", "Picture", "Var"};
+    if (cur_ < 0) {
+        if (blockKeys.contains(key) && !warnedOrphan_) {
+            warnedOrphan_ = true;
+            P::msgBox(LNG_Get_Text(3126) + line, P::OkOnly | P::Exclamation, kProc);
+        }
+        return;
+    }
+    if (key == QLatin1String("ID")) {
+        identifierLine(line, value);
+    } else if (key == QLatin1String("Type")) {
+        if (value.trimmed().compare(QLatin1String("Extended"), Qt::CaseInsensitive) == 0)
+            block().can_id_extended = QStringLiteral("1");
+    } else if (key == QLatin1String("DLC")) {
+        block().data_length = trimBlanks(value);
+    } else if (key == QLatin1String("Period")) {
+        block().send_Period_ms_max = trimBlanks(value);
+        block().send_Period_ms_min =
+            kiv::sym::symVal(block().send_Period_ms_max) < 50 ? block().send_Period_ms_max : QStringLiteral("50");
+    } else if (key == QLatin1String("CycleTime")) {
+        block().send_Period_ms_max = trimBlanks(value);
+        block().send_Period_ms_min = QStringLiteral("50");
+    } else if (key == QLatin1String("Mux")) {
+        if (blockSkipped_) {
+            expectFirstMux_ = false;
+            return;
+        }
+        multiplexer(getSymMuxToken(value, 1), getSymMuxToken(value, 2), getSymMuxToken(value, 3),
+                    getSymMuxToken(value, 4));
+    } else if (key == QLatin1String("Picture")) {
+        if (blockSkipped_) {
+            if (value.contains(u'*')) // the skipped block is its message's first multiplexed one
+                expectFirstMux_ = false;
+            return;
+        }
+        pictureActive_ = true;
+        pictureBits_ = getSymPictureBits(value);
+        const QString p = trimBlanks(value);
+        block().data_length = QString::number((p.size() - p.count(u' ')) / 8);
+        int16_t n = 0;
+        pending_ = getSymPictureSignals(pictureBits_, n);
+    } else if (key == QLatin1String("Var")) {
+        if (blockSkipped_)
+            return;
+        CAN_DP_STR d;
+        d.variable_Name = getSymVarToken(value, 0);
+        d.bit_start = getSymVarToken(value, 2);
+        d.bit_length = getSymVarToken(value, 3);
+        const bool isSigned = getSymVarToken(value, 1).compare(QLatin1String("signed"), Qt::CaseInsensitive) == 0;
+        d.datatype = isSigned ? QStringLiteral("SIGNED") : QStringLiteral("UNSIGNED");
+        d.is_signed = isSigned ? 1 : 0;
+        fillDataPoint(d, line);
+        dps_.push_back(d);
+    } else if (pictureActive_) {
+        letterLine(key, line, value);
+    }
+}
+
+void SymReader::blockHeader(const QString& line)
+{
+    pictureActive_ = false;
+    flushPending();
+    if (!blockSkipped_)
+        ++cur_;
+    if (blocks_.size() <= size_t(cur_))
+        blocks_.resize(size_t(cur_) + 1);
+    CAN_BLOCK_STR b;
+    b.name = getSymBlockName(line);
+    b.send_num = section_ == Section::Send ? 1 : 0;
+    b.send = QString::number(b.send_num);
+    b.send_Period_ms_max = QStringLiteral("0");
+    b.send_Period_ms_min = QStringLiteral("0");
+    b.can_bus_gw = QStringLiteral("NONE");
+    block() = b;
+    blockSkipped_ = false;
+    dpAtBlockStart_ = dps_.size();
+}
+
+void SymReader::dropBlockData()
+{
+    dps_.resize(dpAtBlockStart_);
+    pending_.clear();
+    pictureActive_ = false;
+}
+
+void SymReader::identifierLine(const QString& line, const QString& value)
+{
+    blockSkipped_ = false;
+    reversed_ = false;
+    QStringList entries;
+    if (line.contains(QLatin1String("//")))
+        entries = getSymComment(line).split(u';');
+    QString mask;
+    bool firstFilter = true;
+    for (const QString& e : entries) {
+        const bool filterEntry = !noFilter_ && (e.startsWith(QLatin1String("P:")) || e.startsWith(QLatin1String("PI:")));
+        if (filterEntry) {
+            if (firstFilter)
+                blockSkipped_ = true;
+            firstFilter = false;
+            if (e == QStringLiteral("P:") + gProjectName) {
+                blockSkipped_ = false;
+            } else if (e == QStringLiteral("PI:") + gProjectName) {
+                blockSkipped_ = false;
+                reversed_ = true;
+            }
+        } else if (e.startsWith(QLatin1String("MASK:"))) {
+            QString m = e.mid(5);
+            m.remove(QStringLiteral("0x")).remove(u'h');
+            if (!kiv::sym::hexDigitsValue(m)) {
+                P::msgBox(LNG_Get_Text(3122) + line + u' ' + e + LNG_Get_Text(3123), P::OkOnly | P::Critical, kProc);
+                stop_ = true;
+                return;
+            }
+            mask = QStringLiteral("0x") + m;
+        }
+    }
+    messageSkipped_ = blockSkipped_;
+    messageReversed_ = reversed_;
+    expectFirstMux_ = true;
+    if (blockSkipped_) {
+        ++skipped_;
+        dropBlockData();
+        return;
+    }
+    const int tab = int(value.indexOf(u'\t'));
+    const QString ident = tab < 0 ? value : value.left(tab);
+    QString lower = ident;
+    const int dash = int(ident.indexOf(u'-'));
+    if (dash >= 0) {
+        lower = ident.left(dash);
+        const QString upper = ident.mid(dash + 1).section(u'-', 0, 0);
+        if (mask.isEmpty()) {
+            const uint32_t m = rangeMask(kiv::sym::leadingHexValue(idDigits(lower)),
+                                         kiv::sym::leadingHexValue(idDigits(upper)));
+            mask = QStringLiteral("0x") + QString::number(m, 16).toUpper();
+        }
+    } else if (mask.isEmpty()) {
+        mask = QStringLiteral("0");
+    }
+    CAN_BLOCK_STR& b = block();
+    b.can_id_mask = mask;
+    b.can_id = QStringLiteral("0x") + idDigits(lower);
+    b.can_id_num = int32_t(kiv::sym::leadingHexValue(idDigits(lower)));
+    b.can_bus = getSymCanBus(entries);
+    b.can_id_extended = lower.size() >= 5 ? QStringLiteral("1") : QStringLiteral("0");
+    b.mux_start = b.mux_length = b.mux_val = QStringLiteral("0");
+    b.mux_val_num = 0;
+    if (reversed_) {
+        b.send_num = b.send_num == 0 ? 1 : 0;
+        b.send = QString::number(b.send_num);
+    }
+}
+
+void SymReader::multiplexer(const QString& muxName, const QString& start, const QString& length,
+                            const QString& valueText)
+{
+    CAN_BLOCK_STR& b = block();
+    b.name += u'_' + muxName;
+    b.mux_start = start;
+    b.mux_length = length;
+    if (valueText.endsWith(u'h')) {
+        const QString digits = idDigits(valueText);
+        b.mux_val = QStringLiteral("0x") + digits;
+        b.mux_val_num = int32_t(kiv::sym::leadingHexValue(digits));
+    } else {
+        b.mux_val = valueText;
+        b.mux_val_num = kiv::sym::roundToInt32(kiv::sym::symVal(valueText));
+    }
+    if (expectFirstMux_) {
+        expectFirstMux_ = false;
+        firstMux_ = cur_;
+        return;
+    }
+    // A continuation block follows its message's first block.
+    if (messageSkipped_) {
+        blockSkipped_ = true;
+        ++skipped_;
+        dropBlockData();
+        return;
+    }
+    if (messageReversed_) {
+        b.send_num = b.send_num == 0 ? 1 : 0;
+        b.send = QString::number(b.send_num);
+    }
+    if (firstMux_ >= 0 && size_t(firstMux_) < blocks_.size() && firstMux_ != cur_) {
+        const CAN_BLOCK_STR& first = blocks_[size_t(firstMux_)];
+        b.can_id_mask = first.can_id_mask;
+        b.can_id = first.can_id;
+        b.can_id_num = first.can_id_num;
+        b.can_id_extended = first.can_id_extended;
+        b.can_bus_gw = first.can_bus_gw;
+        b.can_bus = first.can_bus;
+    }
+}
+
+void SymReader::fillDataPoint(CAN_DP_STR& d, const QString& line) const
+{
+    d.CAN_Block_Name = blocks_[size_t(cur_)].name;
+    d.dataformat = getSymFlag(line, u'm');
+    d.eeprom_init_id = QStringLiteral("CAN_NO_EEPROM_INIT");
+    d.unit = getSymOption(line, u'u');
+    d.factor = kiv::sym::symVal(getSymOption(line, u'f'));
+    d.offset = kiv::sym::symVal(getSymOption(line, u'o'));
+    d.decimal_point = kiv::sym::roundToInt16(kiv::sym::symVal(getSymOption(line, u'p')));
+    d.default_value = kiv::sym::symVal(getSymOption(line, u'd'));
+    d.output_format = getSymOutputFormat(line);
+}
+
+void SymReader::letterLine(const QString& key, const QString& line, const QString& value)
+{
+    std::vector<size_t> matched;
+    for (size_t i = 0; i < pending_.size(); ++i)
+        if (pending_[i].variable_Name == key)
+            matched.push_back(i);
+    if (matched.empty())
+        return;
+    if (key == QLatin1String("*")) {
+        const CAN_DP_STR& run = pending_[matched.front()];
+        multiplexer(getSymMuxToken(value, 1), run.bit_start, run.bit_length, getSymMuxToken(value, 2));
+        return;
+    }
+    const int tab = int(value.indexOf(u'\t'));
+    QString name = trimBlanks(tab < 0 ? value : value.left(tab));
+    name.remove(u'"').replace(u' ', u'_');
+    if (name.size() > 32) {
+        P::msgBox(LNG_Get_Text(3109) + name + LNG_Get_Text(3110), P::OkOnly | P::Critical, kProc);
+        stop_ = true;
+    }
+    CAN_DP_STR d;
+    d.variable_Name = name;
+    const bool isSigned = line.contains(QLatin1String("\tsigned"));
+    d.datatype = isSigned ? QStringLiteral("SIGNED") : QStringLiteral("UNSIGNED");
+    d.is_signed = isSigned ? 1 : 0;
+    fillDataPoint(d, line);
+    if (d.dataformat != 1) {
+        for (size_t i : matched) {
+            d.bit_start = pending_[i].bit_start;
+            d.bit_length = pending_[i].bit_length;
+            pending_[i] = d;
+        }
+        return;
+    }
+    // Motorola: the field is its run from left to right in the picture.
+    std::vector<bool> covered(size_t(pictureBits_.size()), false);
+    for (size_t i : matched) {
+        const int s = pending_[i].bit_start.toInt();
+        const int n = pending_[i].bit_length.toInt();
+        for (int b = s; b < s + n && b < int(covered.size()); ++b)
+            covered[size_t(b)] = true;
+    }
+    std::vector<CAN_DP_STR> runs;
+    for (int p = 0; p < int(covered.size());) {
+        if (!covered[size_t(kiv::sym::pictureBit(p))]) {
+            ++p;
+            continue;
+        }
+        int q = p;
+        while (q < int(covered.size()) && covered[size_t(kiv::sym::pictureBit(q))])
+            ++q;
+        d.bit_start = QString::number(p);
+        d.bit_length = QString::number(q - p);
+        runs.push_back(d);
+        p = q;
+    }
+    const size_t at = matched.front();
+    for (auto it = matched.rbegin(); it != matched.rend(); ++it)
+        pending_.erase(pending_.begin() + std::ptrdiff_t(*it));
+    pending_.insert(pending_.begin() + std::ptrdiff_t(at), runs.begin(), runs.end());
+}
+
+void SymReader::enumLine(const QString& line, const QStringList& lines, int& index)
+{
+    QString joined = line;
+    while (!joined.endsWith(u')') && !joined.contains(QLatin1String(")//"))) {
+        if (index + 1 >= lines.size()) {
+            joined += u')'; // open at the end of the file: what was read
+            break;
+        }
+        joined += lines[++index];
+    }
+    ENUM_STR e;
+    getSymEnum(joined, e, gCANDP_Enum_Prefix);
+    enums_.push_back(std::move(e));
+}
+
+void SymReader::flushPending()
+{
+    for (const CAN_DP_STR& f : pending_)
+        if (f.variable_Name != QLatin1String("*") || !f.datatype.isEmpty()) // the multiplexer run stays out
+            dps_.push_back(f);
+    pending_.clear();
+}
+
+} // namespace
+
+namespace kiv::sym {
+
+int16_t readSymTables(const QString& path, bool noFilter, int32_t& skipped, SymTables& out)
+{
+    gSymEnumNames.clear();
+    gSymEnumNameCount = 0;
+    SymReader reader(noFilter);
+    return reader.run(path, skipped, out);
+}
+
+int16_t loadSymTables(const QString& path, SymTables& out)
+{
+    int32_t skipped = 0;
+    SymTables first;
+    const int16_t status = readSymTables(path, false, skipped, first);
+    if (status != 0)
+        return status;
+    if (skipped > 0 && first.blocks.empty() && first.dps.empty())
+        return readSymTables(path, true, skipped, out);
+    out = std::move(first);
+    return 0;
+}
+
+void takeSymTables(SymTables&& tables)
+{
+    gCAN_Block = std::move(tables.blocks);
+    gCAN_Block_Count = int16_t(gCAN_Block.size());
+    gCAN_DP = std::move(tables.dps);
+    gCAN_DP_Count = int16_t(gCAN_DP.size());
+    gEnum_List = std::move(tables.enums);
+    gEnum_List_Count = int16_t(gEnum_List.size());
+    gCANDP_Sym_ChangeDate = tables.changeDate;
+    gSymFormat50 = tables.format50;
+}
+
+} // namespace kiv::sym
+
+int16_t readSymFileProc(const QString& path, bool noFilter, int32_t& skipped)
+{
+    kiv::sym::SymTables t;
+    const int16_t status = kiv::sym::readSymTables(path, noFilter, skipped, t);
+    if (status == 0)
+        kiv::sym::takeSymTables(std::move(t));
+    return status;
+}
+
+int16_t loadSymFile(const QString& path)
+{
+    kiv::sym::SymTables t;
+    const int16_t status = kiv::sym::loadSymTables(path, t);
+    if (status == 0)
+        kiv::sym::takeSymTables(std::move(t));
+    return status;
+}

@@ -1,3 +1,0 @@
-#include "shell/records/production_log_record.h"
-
-int16_t gSilentMode = 0;

@@ -1,0 +1,889 @@
+#include "windows/factorydb/frm_moduldaten_db.h"
+
+#include "can/can_baud_combo.h"
+#include "can/can_baud_table.h"
+#include "flasher/protocol/protocol_globals.h"
+#include "graph/graph_globals.h"
+#include "records/production_globals.h"
+#include "production/production_log.h"
+#include "production/production_port.h"
+#include "shell/helpers/control_helpers.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
+#include "shell/windows/single_window.h"
+#include "shell/windows/window_registry.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+using namespace kiv::factorydb::window;
+
+namespace {
+
+const char* kRed = "background-color: rgb(255,128,128);";
+const char* kBaudRed = "background-color: rgb(255,192,192);";
+
+QString tx(int16_t id) { return LNG_Get_Text(id); }
+
+template <class T>
+T* named(QWidget* parent, const QString& name)
+{
+    auto* w = new T(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+QString idx(const char* base, int i) { return QString::fromLatin1(base) + QLatin1Char('_') + QString::number(i); }
+
+void setRed(QWidget* w, bool red, const char* style = kRed) { w->setStyleSheet(red ? QString::fromLatin1(style) : QString()); }
+
+} // namespace
+
+frmModuldatenDB::frmModuldatenDB() : m_form(std::make_unique<WerksdatenForm>(*this))
+{
+    setObjectName(QStringLiteral("frmModuldatenDB"));
+    build();
+}
+
+frmModuldatenDB::~frmModuldatenDB() = default;
+
+int16_t frmModuldatenDB::FromProduction() const { return m_form->FromProduction; }
+void frmModuldatenDB::setFromProduction(int16_t v) { m_form->FromProduction = v; }
+
+void frmModuldatenDB::LngPtrn_NewConst_frmModuldatenDB()
+{
+    txtBusy = tx(1441);
+    txtNoCan = tx(1442);
+    txtDownload = tx(1443);
+}
+
+void frmModuldatenDB::build()
+{
+    auto* top = new QVBoxLayout(this);
+
+    // List, database switch and filters.
+    auto* listRow = new QHBoxLayout;
+    cbProducts = named<QComboBox>(this, QStringLiteral("cbProducts"));
+    cbProducts->setEditable(true);
+    // the key handlers search what was typed: no completion puts other text in the box
+    cbProducts->setCompleter(nullptr);
+    cbProducts->setMinimumWidth(380);
+    chDBActive = named<QCheckBox>(this, QStringLiteral("chDBActive"));
+    lbDBLoad = named<QLabel>(this, QStringLiteral("lbDBLoad"));
+    listRow->addWidget(cbProducts, 1);
+    listRow->addWidget(chDBActive);
+    listRow->addWidget(lbDBLoad);
+    top->addLayout(listRow);
+
+    frDBFilter = named<QGroupBox>(this, QStringLiteral("frDBFilter"));
+    frDBFilter->setTitle(QStringLiteral("Datenbank Filter"));
+    auto* fl = new QHBoxLayout(frDBFilter);
+    tbDBFilter = named<QLineEdit>(frDBFilter, QStringLiteral("tbDBFilter"));
+    cdTBFilter = named<QPushButton>(frDBFilter, QStringLiteral("cdTBFilter"));
+    cdTBFilter->setText(QStringLiteral("OK"));
+    cdClearFilter = named<QPushButton>(frDBFilter, QStringLiteral("cdClearFilter"));
+    cdClearFilter->setText(QStringLiteral("X"));
+    chCaseSensitive = named<QCheckBox>(frDBFilter, QStringLiteral("chCaseSensitive"));
+    chCaseSensitive->setText(QStringLiteral("Case sensitive"));
+    fl->addWidget(tbDBFilter, 1);
+    fl->addWidget(cdTBFilter);
+    fl->addWidget(cdClearFilter);
+    fl->addWidget(chCaseSensitive);
+    const char* rmCaptions[3] = {"Egal", "Mit RM", "Ohne RM"};
+    for (int i = 0; i < 3; ++i) {
+        opFilterRM[size_t(i)] = named<QRadioButton>(frDBFilter, idx("opFilterRM", i));
+        opFilterRM[size_t(i)]->setText(QString::fromUtf8(rmCaptions[i]));
+        fl->addWidget(opFilterRM[size_t(i)]);
+        connect(opFilterRM[size_t(i)], &QRadioButton::clicked, this, [this, i] { m_form->RMFilterMode = int16_t(i); });
+    }
+    opFilterRM[0]->setChecked(true);
+    top->addWidget(frDBFilter);
+
+    // The two columns.
+    auto* columns = new QHBoxLayout;
+    frModule = named<QGroupBox>(this, QStringLiteral("frModule"));
+    frModule->setTitle(QStringLiteral("Modul"));
+    frDB = named<QGroupBox>(this, QStringLiteral("frDB"));
+    frDB->setTitle(QStringLiteral("Datenbank"));
+    auto* gm = new QGridLayout(frModule);
+    auto* gd = new QGridLayout(frDB);
+    columns->addWidget(frModule);
+    auto* mid = new QVBoxLayout;
+    cdDataToDB = named<QPushButton>(this, QStringLiteral("cdDataToDB"));
+    cdDataToDB->setText(QStringLiteral(">>"));
+    cdDataToModul = named<QPushButton>(this, QStringLiteral("cdDataToModul"));
+    cdDataToModul->setText(QStringLiteral("<<"));
+    mid->addStretch();
+    mid->addWidget(cdDataToDB);
+    mid->addWidget(cdDataToModul);
+    mid->addStretch();
+    columns->addLayout(mid);
+    columns->addWidget(frDB);
+    top->addLayout(columns);
+
+    QGridLayout* grids[2] = {gm, gd};
+    int rows[2] = {0, 0};
+    auto addRow = [&](int side, const QString& caption, QWidget* w, const QString& labelName = {}) {
+        auto* l = new QLabel(caption, side == 0 ? frModule : frDB);
+        if (!labelName.isEmpty())
+            l->setObjectName(labelName);
+        grids[side]->addWidget(l, rows[side], 0);
+        grids[side]->addWidget(w, rows[side], 1);
+        ++rows[side];
+    };
+    auto both = [&](std::array<QLineEdit*, 2>& arr, const char* name, const QString& caption, const char* label = nullptr) {
+        for (int s = 0; s < 2; ++s) {
+            arr[size_t(s)] = named<QLineEdit>(s == 0 ? frModule : frDB, idx(name, s));
+            addRow(s, caption, arr[size_t(s)], label && s == 0 ? QString::fromLatin1(label) : QString());
+        }
+    };
+    both(tbTNR, "tbTNR", QStringLiteral("Teilenummer:"));
+    both(tbDNR, "tbDNR", QStringLiteral("Zeichnungsnummer:"));
+    both(tbBezeichnung, "tbBezeichnung", tx(1519), "lbBezeichnung");
+    both(tbSN, "tbSN", tx(1516), "Label1");
+    both(tbGTN, "tbGTN", QStringLiteral("Gerätetypnummer:"));
+    both(tbFA, "tbFA", tx(1515), "Label8");
+    both(tbDatum, "tbDatum", tx(1514), "Label9");
+    both(tbHW, "tbHW", tx(1513), "Label10");
+    both(tbModulename, "tbModulename", tx(1512), "Label11");
+    for (int s = 0; s < 2; ++s) {
+        QWidget* parent = s == 0 ? frModule : frDB;
+        auto* box = named<QGroupBox>(parent, s == 0 ? QStringLiteral("frBL_ID_Module") : QStringLiteral("frBL_ID_DB"));
+        auto* bl = new QHBoxLayout(box);
+        bl->setSpacing(1);
+        auto& boxes = s == 0 ? tbCanID1 : tbCanID2;
+        auto& points = s == 0 ? lbPoint1 : lbPoint2;
+        auto& opts = s == 0 ? obCanExt1 : obCanExt2;
+        const char* base = s == 0 ? "tbCanID1" : "tbCanID2";
+        for (int i = 7; i >= 0; --i) {
+            boxes[size_t(i)] = named<QLineEdit>(box, idx(base, i));
+            boxes[size_t(i)]->setMaxLength(1);
+            boxes[size_t(i)]->setFixedWidth(22);
+            bl->addWidget(boxes[size_t(i)]);
+            connect(boxes[size_t(i)], &QLineEdit::textEdited, this, [this, s, i] { digitChanged(s, i); });
+            if (i == 7 || i == 3 || i == 2) {
+                const int p = i == 7 ? 0 : i == 3 ? 1 : 2;
+                if (i != 2) {
+                    points[size_t(p)] = named<QLabel>(box, idx(s == 0 ? "lbPoint1" : "lbPoint2", p));
+                    points[size_t(p)]->setText(QStringLiteral("."));
+                    bl->addWidget(points[size_t(p)]);
+                }
+            }
+        }
+        points[2] = named<QLabel>(box, idx(s == 0 ? "lbPoint1" : "lbPoint2", 2));
+        points[2]->setText(QStringLiteral(" "));
+        bl->addWidget(points[2]);
+        for (int o = 0; o < 2; ++o) {
+            opts[size_t(o)] = named<QRadioButton>(box, idx(s == 0 ? "obCanExt1" : "obCanExt2", o));
+            opts[size_t(o)]->setText(o == 0 ? QStringLiteral("11bit") : QStringLiteral("29bit"));
+            bl->addWidget(opts[size_t(o)]);
+            connect(opts[size_t(o)], &QRadioButton::clicked, this, [this, s, o] { extClicked(s, o); });
+        }
+        addRow(s, tx(1511), box, s == 0 ? QStringLiteral("Label12") : QString());
+        cbBaudrate[size_t(s)] = named<QComboBox>(parent, idx("cbBaudrate", s));
+        addRow(s, tx(1510), cbBaudrate[size_t(s)], s == 0 ? QStringLiteral("Label13") : QString());
+        auto* pb = new QWidget(parent);
+        auto* pbl = new QHBoxLayout(pb);
+        pbl->setContentsMargins(0, 0, 0, 0);
+        tbPortNr[size_t(s)] = named<QLineEdit>(pb, idx("tbPortNr", s));
+        tbBitNr[size_t(s)] = named<QLineEdit>(pb, idx("tbBitNr", s));
+        pbl->addWidget(tbPortNr[size_t(s)]);
+        pbl->addWidget(tbBitNr[size_t(s)]);
+        addRow(s, tx(1509), pb, s == 0 ? QStringLiteral("Label14") : QString());
+        cbBLCANBus[size_t(s)] = named<QComboBox>(parent, idx("cbBLCANBus", s));
+        addRow(s, tx(1508), cbBLCANBus[size_t(s)], s == 0 ? QStringLiteral("Label15") : QString());
+    }
+    // Module column only.
+    cbCOPTimeout = named<QComboBox>(frModule, QStringLiteral("cbCOPTimeout"));
+    addRow(0, tx(1507), cbCOPTimeout, QStringLiteral("Label16"));
+    tbResetCounter = named<QLineEdit>(frModule, QStringLiteral("tbResetCounter"));
+    addRow(0, tx(1506), tbResetCounter, QStringLiteral("Label17"));
+    auto* rr = new QWidget(frModule);
+    auto* rrl = new QHBoxLayout(rr);
+    rrl->setContentsMargins(0, 0, 0, 0);
+    for (int i = 0; i < 5; ++i) {
+        tbResetReason[size_t(i)] = named<QLineEdit>(rr, idx("tbResetReason", i));
+        rrl->addWidget(tbResetReason[size_t(i)]);
+    }
+    addRow(0, tx(1517), rr, QStringLiteral("Label18"));
+    auto ro = [&](QLineEdit*& e, const char* name, int16_t caption, const char* label) {
+        e = named<QLineEdit>(frModule, QString::fromLatin1(name));
+        e->setReadOnly(true);
+        addRow(0, tx(caption), e, QString::fromLatin1(label));
+    };
+    ro(tbProg_State, "tbProg_State", 1505, "Label19");
+    ro(tbHW_CAN_Active, "tbHW_CAN_Active", 1504, "Label20");
+    ro(tbuC_Type, "tbuC_Type", 1503, "Label21");
+    ro(tbBL_Version, "tbBL_Version", 1502, "Label22");
+    ro(tbSW_Version, "tbSW_Version", 1501, "Label23");
+    ro(tbLibrary_Version, "tbLibrary_Version", 1500, "Label24");
+    auto* mrow = new QHBoxLayout;
+    cdModuldataRead = named<QPushButton>(frModule, QStringLiteral("cdModuldataRead"));
+    cdModuldataWrite = named<QPushButton>(frModule, QStringLiteral("cdModuldataWrite"));
+    cdModuleReset = named<QPushButton>(frModule, QStringLiteral("cdModuleReset"));
+    mrow->addWidget(cdModuldataRead);
+    mrow->addWidget(cdModuldataWrite);
+    mrow->addWidget(cdModuleReset);
+    gm->addLayout(mrow, rows[0]++, 0, 1, 2);
+    gm->setRowStretch(rows[0], 1);
+
+    // Database column only.
+    chHW_BL_Active = named<QCheckBox>(frDB, QStringLiteral("chHW_BL_Active"));
+    addRow(1, QString(), chHW_BL_Active);
+    cbCANHWType = named<QComboBox>(frDB, QStringLiteral("cbCANHWType"));
+    addRow(1, QStringLiteral("CAN HW Type:"), cbCANHWType);
+    auto dbEdit = [&](QLineEdit*& e, const char* name, const QString& caption) {
+        e = named<QLineEdit>(frDB, QString::fromLatin1(name));
+        addRow(1, caption, e);
+    };
+    dbEdit(tbIO_DEF, "tbIO_DEF", QStringLiteral("IO_DEF Bez.:"));
+    dbEdit(tbPEMicroImage, "tbPEMicroImage", tx(1499));
+    dbEdit(tbMultiplexType, "tbMultiplexType", tx(1498));
+    dbEdit(tbSleepType, "tbSleepType", tx(1497));
+    chStopTestprogram = named<QCheckBox>(frDB, QStringLiteral("chStopTestprogram"));
+    addRow(1, QString(), chStopTestprogram);
+    auto* fw = new QWidget(frDB);
+    auto* fwl = new QHBoxLayout(fw);
+    fwl->setContentsMargins(0, 0, 0, 0);
+    chFlashActive = named<QCheckBox>(fw, QStringLiteral("chFlashActive"));
+    chFlashActive->setText(QStringLiteral("Flashen:"));
+    tbFlashTNR = named<QLineEdit>(fw, QStringLiteral("tbFlashTNR"));
+    fwl->addWidget(chFlashActive);
+    fwl->addWidget(tbFlashTNR);
+    addRow(1, QString(), fw);
+    cbRM_Adapter = named<QComboBox>(frDB, QStringLiteral("cbRM_Adapter"));
+    cbRM_Adapter->setEditable(true);
+    addRow(1, QStringLiteral("RM Adapter:"), cbRM_Adapter);
+    cbRM_CAN_Type = named<QComboBox>(frDB, QStringLiteral("cbRM_CAN_Type"));
+    cbRM_CAN_Type->setEditable(true);
+    addRow(1, QStringLiteral("RM CAN_Type:"), cbRM_CAN_Type);
+    const char* pinNames[7] = {"tbRM_P_GND", "tbRM_P_12V", "tbRM_P_24V", "tbRM_P_CAN_H",
+                               "tbRM_P_CAN_L", "tbRM_P_CAN_GND", "tbRM_P_HW_BL"};
+    const char* pinCaptions[7] = {"RM Pin GND:", "RM Pin +12V:", "RM Pin +24V:", "RM Pin CAN-H:",
+                                  "RM Pin CAN-L:", "RM Pin CAN-Gnd:", "RM Pin HW-BL:"};
+    for (int i = 0; i < 7; ++i)
+        dbEdit(tbRM_P[size_t(i)], pinNames[i], QString::fromLatin1(pinCaptions[i]));
+    chHWBLGND = named<QCheckBox>(frDB, QStringLiteral("chHWBLGND"));
+    addRow(1, QStringLiteral("HW-BL Off=GND:"), chHWBLGND);
+    cbTraceCodes = named<QComboBox>(frDB, QStringLiteral("cbTraceCodes"));
+    addRow(1, QStringLiteral("Trace-Codes:"), cbTraceCodes);
+    dbEdit(tbLabelTyp, "tbLabelTyp", QStringLiteral("Labeltyp:"));
+    dbEdit(tbLabelAnzahl, "tbLabelAnzahl", QStringLiteral("Label Anzahl:"));
+    auto* sw = new QWidget(frDB);
+    auto* swl = new QHBoxLayout(sw);
+    swl->setContentsMargins(0, 0, 0, 0);
+    chSpecialRoutine = named<QCheckBox>(sw, QStringLiteral("chSpecialRoutine"));
+    chSpecialRoutine->setText(QStringLiteral("Special Rt."));
+    tbSpecialRoutine = named<QLineEdit>(sw, QStringLiteral("tbSpecialRoutine"));
+    swl->addWidget(chSpecialRoutine);
+    swl->addWidget(tbSpecialRoutine);
+    addRow(1, QString(), sw);
+    lbInfo = named<QLabel>(frDB, QStringLiteral("lbInfo"));
+    lbInfo->setWordWrap(true);
+    gd->addWidget(lbInfo, rows[1]++, 0, 1, 2);
+    auto* drow = new QHBoxLayout;
+    cdSave = named<QPushButton>(frDB, QStringLiteral("cdSave"));
+    cdSave->setText(QStringLiteral("Speichern / Neu"));
+    cdDelete = named<QPushButton>(frDB, QStringLiteral("cdDelete"));
+    cdCopyRMData = named<QPushButton>(frDB, QStringLiteral("cdCopyRMData"));
+    cdCopyRMData->setText(QStringLiteral("Copy RM Data"));
+    drow->addWidget(cdSave);
+    drow->addWidget(cdDelete);
+    drow->addWidget(cdCopyRMData);
+    gd->addLayout(drow, rows[1]++, 0, 1, 2);
+    gd->setRowStretch(rows[1], 1);
+
+    // Module functions, info buttons, status and progress.
+    frModuleFunctions = named<QGroupBox>(this, QStringLiteral("frModuleFunctions"));
+    frModuleFunctions->setTitle(QStringLiteral("Modul Funktionen"));
+    auto* ml = new QHBoxLayout(frModuleFunctions);
+    auto fbutton = [&](QPushButton*& b, const char* name) {
+        b = named<QPushButton>(frModuleFunctions, QString::fromLatin1(name));
+        ml->addWidget(b);
+    };
+    fbutton(cdStartKIVProgramm, "cdStartKIVProgramm");
+    fbutton(cdStopKIVProgramm, "cdStopKIVProgramm");
+    fbutton(cdStartUserProgramm, "cdStartUserProgramm");
+    fbutton(cdStopUserProgramm, "cdStopUserProgramm");
+    fbutton(cdRestartModule, "cdRestartModule");
+    fbutton(cdProgSperre, "cdProgSperre");
+    top->addWidget(frModuleFunctions);
+    auto* brow = new QHBoxLayout;
+    cdEEPROMData = named<QPushButton>(this, QStringLiteral("cdEEPROMData"));
+    cdInfosPortBit = named<QPushButton>(this, QStringLiteral("cdInfosPortBit"));
+    cdInfosPortBit->setText(QStringLiteral("Info Port-Bit-Nr"));
+    cdInfosRMAdapter = named<QPushButton>(this, QStringLiteral("cdInfosRMAdapter"));
+    cdInfosRMAdapter->setText(QStringLiteral("Info RM Adapter"));
+    lbStat = named<QLabel>(this, QStringLiteral("lbStat"));
+    pbProgress = named<QProgressBar>(this, QStringLiteral("pbProgress"));
+    pbProgress->setRange(0, 100);
+    brow->addWidget(cdEEPROMData);
+    brow->addWidget(cdInfosPortBit);
+    brow->addWidget(cdInfosRMAdapter);
+    brow->addWidget(lbStat, 1);
+    brow->addWidget(pbProgress, 1);
+    top->addLayout(brow);
+    tiStat = new QTimer(this);
+    tiStat->setObjectName(QStringLiteral("tiStat"));
+    tiStat->setSingleShot(true);
+    connect(tiStat, &QTimer::timeout, this, [this] { lbStat->hide(); });
+
+    // Select-all on focus.
+    QList<QLineEdit*> selectAll;
+    for (int s = 0; s < 2; ++s)
+        selectAll << tbSN[size_t(s)] << tbGTN[size_t(s)] << tbTNR[size_t(s)] << tbDNR[size_t(s)]
+                  << tbBezeichnung[size_t(s)] << tbFA[size_t(s)] << tbDatum[size_t(s)] << tbHW[size_t(s)]
+                  << tbModulename[size_t(s)] << tbPortNr[size_t(s)] << tbBitNr[size_t(s)];
+    for (auto* e : tbCanID1)
+        selectAll << e;
+    for (auto* e : tbCanID2)
+        selectAll << e;
+    for (auto* e : tbResetReason)
+        selectAll << e;
+    selectAll << tbResetCounter << tbProg_State << tbSW_Version << tbBL_Version << tbLibrary_Version << tbuC_Type
+              << tbHW_CAN_Active << tbIO_DEF << tbPEMicroImage << tbMultiplexType << tbSleepType << tbFlashTNR;
+    for (auto* e : tbRM_P)
+        selectAll << e;
+    for (auto* e : selectAll)
+        e->installEventFilter(this);
+    // Enter reaches the combo from the keyboard, its editor when sent there
+    cbProducts->installEventFilter(this);
+    cbProducts->lineEdit()->installEventFilter(this);
+
+    // Events.
+    connect(chDBActive, &QCheckBox::clicked, this, [this] { dbActiveClicked(); });
+    connect(cbProducts, qOverload<int>(&QComboBox::activated), this, [this](int pos) {
+        if (m_loading || pos < 0)
+            return;
+        m_form->chooseEntry(cbProducts->itemData(pos).toInt());
+        updateDeleteEnabled();
+    });
+    connect(cbProducts, &QComboBox::editTextChanged, this, [this] { updateDeleteEnabled(); });
+    connect(cdTBFilter, &QPushButton::clicked, this, [this] { applyFilter(); });
+    connect(tbDBFilter, &QLineEdit::returnPressed, this, [this] { applyFilter(); });
+    connect(cdClearFilter, &QPushButton::clicked, this, [this] {
+        tbDBFilter->clear();
+        applyFilter();
+    });
+    connect(chCaseSensitive, &QCheckBox::toggled, this, [this](bool on) { m_form->caseSensitive = on; });
+    connect(cbTraceCodes, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { traceCodesChanged(); });
+    connect(chHW_BL_Active, &QCheckBox::clicked, this, [this] { hwBlClicked(); });
+    connect(cdSave, &QPushButton::clicked, this, [this] { guarded(cdSave, [this] { m_form->cdSave(); }); });
+    connect(cdDelete, &QPushButton::clicked, this, [this] { guarded(cdDelete, [this] { m_form->cdDelete(); }); });
+    connect(cdCopyRMData, &QPushButton::clicked, this, [this] {
+        WerksdatenColumn col = column(1);
+        if (m_form->cdCopyRMData(col))
+            showColumn(1, col);
+    });
+    connect(cdModuldataRead, &QPushButton::clicked, this,
+            [this] { guarded(cdModuldataRead, [this] { m_form->moduleRead(); }); });
+    connect(cdModuldataWrite, &QPushButton::clicked, this,
+            [this] { guarded(cdModuldataWrite, [this] { m_form->moduleWrite(); }); });
+    connect(cdDataToDB, &QPushButton::clicked, this, [this] { m_form->dataToDb(); });
+    connect(cdDataToModul, &QPushButton::clicked, this, [this] { m_form->dataToModule(); });
+    connect(cdModuleReset, &QPushButton::clicked, this, [this] { m_form->moduleReset(); });
+    connect(cdEEPROMData, &QPushButton::clicked, this,
+            [] { kiv::windows::showWindow(kiv::windows::Window::frmEEPROMValues); });
+    connect(cdInfosPortBit, &QPushButton::clicked, this, [this] { m_form->infoPortBit(gGraphBasePath); });
+    connect(cdInfosRMAdapter, &QPushButton::clicked, this, [this] { m_form->infoRmAdapter(cbRM_Adapter->currentText()); });
+    const std::pair<QPushButton*, ModuleCommand> cmds[] = {{cdStartKIVProgramm, ModuleCommand::StartKiv},
+                                                           {cdStartUserProgramm, ModuleCommand::StartUser},
+                                                           {cdStopKIVProgramm, ModuleCommand::StopKiv},
+                                                           {cdStopUserProgramm, ModuleCommand::StopUser},
+                                                           {cdRestartModule, ModuleCommand::Restart}};
+    for (const auto& [b, c] : cmds) {
+        QPushButton* button = b;
+        const ModuleCommand cmd = c;
+        connect(button, &QPushButton::clicked, this,
+                [this, button, cmd] { guarded(button, [this, cmd] { m_form->moduleCommand(cmd); }); });
+    }
+    connect(cdProgSperre, &QPushButton::clicked, this, [this] { guarded(cdProgSperre, [this] { m_form->releaseLock(); }); });
+}
+
+void frmModuldatenDB::guarded(QPushButton* b, const std::function<void()>& fn)
+{
+    QPointer<QPushButton> guard(b);
+    b->setEnabled(false);
+    fn();
+    if (guard) {
+        guard->setEnabled(true);
+        if (guard == cdDelete)
+            updateDeleteEnabled();
+        if (guard->isEnabled() && isVisible())
+            guard->setFocus();
+    }
+}
+
+void frmModuldatenDB::Form_Load()
+{
+    setWindowTitle(tx(1481));
+    cdModuleReset->setText(tx(1518));
+    chStopTestprogram->setText(tx(1495));
+    cdModuldataWrite->setText(tx(1494));
+    cdModuldataRead->setText(tx(1493));
+    chDBActive->setText(tx(1492));
+    cdDelete->setText(tx(1491));
+    cdRestartModule->setText(tx(1490));
+    cdRestartModule->setToolTip(tx(1489));
+    cdStopUserProgramm->setText(tx(1488));
+    cdStartUserProgramm->setText(tx(1487));
+    cdProgSperre->setText(tx(1486));
+    cdProgSperre->setToolTip(tx(1485));
+    cdStopKIVProgramm->setText(tx(1484));
+    cdStartKIVProgramm->setText(QStringLiteral("Start KIV"));
+    chHW_BL_Active->setText(tx(1483));
+    cdEEPROMData->setText(tx(1482));
+    lbDBLoad->setText(tx(1496));
+    LngPtrn_NewConst_frmModuldatenDB();
+    resize(750, 785);
+    extClicked(0, 1);
+    extClicked(1, 1);
+    CAN_Baud_Table_Init();
+    for (auto* cb : cbBaudrate) {
+        cb->clear();
+        Combobox_CAN_Fill(cb, 0);
+        QVariant v = QStringLiteral("125k");
+        QString err = QStringLiteral(" ");
+        int16_t user = 0;
+        int16_t nr = int16_t(Combobox_CAN_Get(CAN_BAUD_TXT_TO_NR, v, err, user).toInt());
+        int16_t mode = 0;
+        int32_t reg = 0;
+        Combobox_CAN_Select(cb, nr, mode, reg);
+    }
+    for (auto* cb : cbBLCANBus) {
+        cb->clear();
+        for (int i = 0; i < 5; ++i)
+            cb->addItem(QStringLiteral("CAN") + QString::number(i));
+        cb->setCurrentIndex(0);
+    }
+    cbCOPTimeout->clear();
+    cbCOPTimeout->addItems({QStringLiteral("0 (disabled)"), QStringLiteral("1 (unallowed)"),
+                            QStringLiteral("2 (S08 256ms)"), QStringLiteral("3 (S08 1024ms)"),
+                            QStringLiteral("4 (S12 131ms)"), QStringLiteral("5 (S12 524ms)"),
+                            QStringLiteral("6 (S12 1049ms)"), QStringLiteral("7 (S12 2097ms)")});
+    cbCANHWType->clear();
+    cbCANHWType->addItems({QStringLiteral("CAN-HS"), QStringLiteral("CAN-LS"), QStringLiteral("CAN-SW")});
+    pbProgress->hide();
+    lbDBLoad->hide();
+    lbStat->hide();
+    const bool production = m_form->FromProduction == 1;
+    frModule->setVisible(!production);
+    frModuleFunctions->setVisible(!production);
+    cdDataToDB->setVisible(!production);
+    cdDataToModul->setVisible(!production);
+    cdEEPROMData->setVisible(!production);
+    frDBFilter->setVisible(!production);
+    cbProducts->setEnabled(!production);
+    cbRM_Adapter->clear();
+    cbRM_CAN_Type->clear();
+    if (productionPort().initAdapterCfg() == 0) {
+        cbRM_Adapter->addItems(productionPort().adapterComboEntries());
+        cbRM_CAN_Type->addItems(productionPort().canTypeComboEntries());
+        cbRM_Adapter->setCurrentIndex(0);
+        cbRM_CAN_Type->setCurrentIndex(0);
+    }
+    for (auto* e : tbRM_P)
+        e->setToolTip(QStringLiteral("Tatsächliche Pin-Nr des Steckers, ggf. auflisten mit Komma getrennt. Keine "
+                                     "Angabe wenn ohne Funktion"));
+    cbTraceCodes->clear();
+    for (int i = 0; i <= 5; ++i)
+        cbTraceCodes->addItem(QString::number(i));
+    cbTraceCodes->setCurrentIndex(1);
+    chDBActive->setChecked(false);
+    chCaseSensitive->setChecked(false);
+    opFilterRM[0]->setChecked(true);
+    m_form->RMFilterMode = 0;
+    cbProducts->clear();
+    cbProducts->setEnabled(false);
+    cdTBFilter->setEnabled(false);
+    cdSave->setEnabled(false);
+    cdDelete->setEnabled(false);
+    gModuldatenDBLoaded = 1;
+}
+
+void frmModuldatenDB::Form_Activate()
+{
+    m_form->activationRead();
+    m_form->ActivatedOnce = 1;
+    if (m_form->ListShownOnce == 0) {
+        chDBActive->setChecked(true);
+        dbActiveClicked();
+        Disable_All_Elements(false);
+        if (cbProducts->isEnabled())
+            cbProducts->setFocus();
+        if (gSilentMode == 1 && m_form->FromProduction == 1)
+            kiv::windows::showWindow(kiv::windows::Window::frmProduktion);
+    }
+    m_form->ListShownOnce = 1;
+}
+
+void frmModuldatenDB::showEvent(QShowEvent* e)
+{
+    QWidget::showEvent(e);
+    if (m_form->ActivatedOnce == 0)
+        QTimer::singleShot(0, this, [this] {
+            if (isVisible() && m_form->ActivatedOnce == 0)
+                Form_Activate();
+        });
+}
+
+void frmModuldatenDB::closeEvent(QCloseEvent* e)
+{
+    if (m_form->ModuleBusy == 1 &&
+        kiv::prompt::msgBox(tx(1477), kiv::prompt::YesNo, QStringLiteral("QueryUnload")) != kiv::prompt::Yes) {
+        e->ignore();
+        return;
+    }
+    m_form->ActivatedOnce = 0;
+    m_form->ListShownOnce = 0;
+    gModuldatenDBLoaded = 0;
+    if (m_form->FromProduction == 1) {
+        m_form->FromProduction = 0;
+        if (gSilentMode == 1 && gFA_Mode == 1)
+            productionPort().editClick();
+    }
+    e->accept();
+}
+
+bool frmModuldatenDB::eventFilter(QObject* o, QEvent* e)
+{
+    if (e->type() == QEvent::FocusIn) {
+        if (auto* le = qobject_cast<QLineEdit*>(o); le && le != cbProducts->lineEdit())
+            QTimer::singleShot(0, le, [le] { le->setSelection(0, int(le->text().size())); });
+    } else if (e->type() == QEvent::KeyPress && (o == cbProducts || o == cbProducts->lineEdit())) {
+        auto* k = static_cast<QKeyEvent*>(e);
+        if (k->key() == Qt::Key_Return || k->key() == Qt::Key_Enter) {
+            m_form->typedSearch(cbProducts->currentText());
+            updateDeleteEnabled();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void frmModuldatenDB::dbActiveClicked()
+{
+    if (chDBActive->isChecked()) {
+        if (!m_form->switchDatabaseOn()) {
+            chDBActive->setChecked(false);
+            dbActiveClicked();
+            return;
+        }
+        const bool prod = m_form->FromProduction == 1;
+        cbProducts->setEnabled(!prod);
+        cdTBFilter->setEnabled(!prod);
+        cdSave->setEnabled(true);
+        updateDeleteEnabled();
+    } else {
+        cbProducts->setEnabled(false);
+        cdSave->setEnabled(false);
+        cdDelete->setEnabled(false);
+        cdTBFilter->setEnabled(false);
+    }
+}
+
+void frmModuldatenDB::applyFilter()
+{
+    if (!chDBActive->isChecked())
+        return;
+    m_form->Load_Werksdaten_List(gWerksdatenTNR, -1, tbDBFilter->text(), m_form->RMFilterMode);
+    updateDeleteEnabled();
+}
+
+void frmModuldatenDB::updateDeleteEnabled()
+{
+    if (cdDelete)
+        cdDelete->setEnabled(chDBActive->isChecked() && chosenListIndex() >= 0);
+}
+
+void frmModuldatenDB::digitChanged(int column, int box)
+{
+    auto& boxes = column == 0 ? tbCanID1 : tbCanID2;
+    auto& opts = column == 0 ? obCanExt1 : obCanExt2;
+    QLineEdit* e = boxes[size_t(box)];
+    const QString t = digitBoxText(e->text(), box, opts[0]->isChecked());
+    if (t != e->text())
+        e->setText(t);
+}
+
+void frmModuldatenDB::extClicked(int column, int index)
+{
+    auto& boxes = column == 0 ? tbCanID1 : tbCanID2;
+    auto& labels = column == 0 ? lbPoint1 : lbPoint2;
+    auto& opts = column == 0 ? obCanExt1 : obCanExt2;
+    opts[size_t(index)]->setChecked(true);
+    int32_t ext = index;
+    QList<QLineEdit*> b;
+    for (auto* e : boxes)
+        b << e;
+    QList<QLabel*> l;
+    for (auto* x : labels)
+        l << x;
+    Set_BL_ID_Text_Format(ext, b, l);
+}
+
+void frmModuldatenDB::traceCodesChanged() { setRed(cbTraceCodes, cbTraceCodes->currentIndex() == 0); }
+
+void frmModuldatenDB::hwBlClicked()
+{
+    const QString s = chHW_BL_Active->isChecked() ? QStringLiteral("background-color: rgb(0,255,0);")
+                                                  : QStringLiteral("background-color: white;");
+    tbPortNr[1]->setStyleSheet(s);
+    tbBitNr[1]->setStyleSheet(s);
+}
+
+void frmModuldatenDB::Disable_All_Elements(bool disable) { setElementsDisabled(disable); }
+
+void frmModuldatenDB::SetPB(int value) { pbProgress->setValue(std::clamp(value, 0, 100)); }
+
+// ---- view -------------------------------------------------------------------------------
+
+WerksdatenColumn frmModuldatenDB::column(int side) const
+{
+    const size_t s = size_t(side);
+    WerksdatenColumn c;
+    c.tbSN = tbSN[s]->text();
+    c.tbGTN = tbGTN[s]->text();
+    c.tbTNR = tbTNR[s]->text();
+    c.tbDNR = tbDNR[s]->text();
+    c.tbBezeichnung = tbBezeichnung[s]->text();
+    c.tbFA = tbFA[s]->text();
+    c.tbDatum = tbDatum[s]->text();
+    c.tbHW = tbHW[s]->text();
+    c.tbModulename = tbModulename[s]->text();
+    c.tbPortNr = tbPortNr[s]->text();
+    c.tbBitNr = tbBitNr[s]->text();
+    c.baudNumber = int16_t(cbBaudrate[s]->currentData().toInt());
+    c.cbBLCANBus = cbBLCANBus[s]->currentIndex();
+    const auto& boxes = side == 0 ? tbCanID1 : tbCanID2;
+    const auto& opts = side == 0 ? obCanExt1 : obCanExt2;
+    for (int i = 0; i < 8; ++i)
+        c.canId.digits[i] = boxes[size_t(i)]->text();
+    c.canId.format = {opts[0]->isChecked(), opts[1]->isChecked()};
+    if (side == 0) {
+        c.tbResetCounter = tbResetCounter->text();
+        for (size_t i = 0; i < 5; ++i)
+            c.tbResetReason[i] = tbResetReason[i]->text();
+        c.cbCOPTimeout = cbCOPTimeout->currentIndex();
+        return c;
+    }
+    c.chHW_BL_Active = chHW_BL_Active->isChecked();
+    c.cbCANHWType = cbCANHWType->currentIndex();
+    c.tbIO_DEF = tbIO_DEF->text();
+    c.tbPEMicroImage = tbPEMicroImage->text();
+    c.tbMultiplexType = tbMultiplexType->text();
+    c.tbSleepType = tbSleepType->text();
+    c.chStopTestprogram = chStopTestprogram->isChecked();
+    c.chFlashActive = chFlashActive->isChecked();
+    c.tbFlashTNR = tbFlashTNR->text();
+    c.cbRM_Adapter = cbRM_Adapter->currentText();
+    c.cbRM_CAN_Type = cbRM_CAN_Type->currentText();
+    for (size_t i = 0; i < 7; ++i)
+        c.rmPins[i] = tbRM_P[i]->text();
+    c.chHWBLGND = chHWBLGND->isChecked();
+    c.cbTraceCodes = cbTraceCodes->currentIndex();
+    c.tbLabelTyp = tbLabelTyp->text();
+    c.tbLabelAnzahl = tbLabelAnzahl->text();
+    c.chSpecialRoutine = chSpecialRoutine->isChecked();
+    c.tbSpecialRoutine = tbSpecialRoutine->text();
+    return c;
+}
+
+void frmModuldatenDB::showColumn(int side, const WerksdatenColumn& c)
+{
+    const size_t s = size_t(side);
+    tbSN[s]->setText(c.tbSN);
+    tbGTN[s]->setText(c.tbGTN);
+    tbTNR[s]->setText(c.tbTNR);
+    tbDNR[s]->setText(c.tbDNR);
+    tbBezeichnung[s]->setText(c.tbBezeichnung);
+    tbFA[s]->setText(c.tbFA);
+    tbDatum[s]->setText(c.tbDatum);
+    tbHW[s]->setText(c.tbHW);
+    tbModulename[s]->setText(c.tbModulename);
+    tbPortNr[s]->setText(c.tbPortNr);
+    tbBitNr[s]->setText(c.tbBitNr);
+    const int baudPos = cbBaudrate[s]->findData(c.baudNumber);
+    cbBaudrate[s]->setCurrentIndex(c.cues.baudUnknown || baudPos < 0 ? 0 : baudPos);
+    setRed(cbBaudrate[s], c.cues.baudUnknown, kBaudRed);
+    cbBaudrate[s]->setToolTip(c.cues.baudUnknown ? QStringLiteral("Baudrate nicht gefunden") : QString());
+    cbBLCANBus[s]->setCurrentIndex(c.cbBLCANBus);
+    auto& opts = side == 0 ? obCanExt1 : obCanExt2;
+    const int ext = c.canId.format[1] ? 1 : 0;
+    if (!opts[size_t(ext)]->isChecked())
+        extClicked(side, ext);
+    auto& boxes = side == 0 ? tbCanID1 : tbCanID2;
+    for (int i = 0; i < 8; ++i)
+        boxes[size_t(i)]->setText(c.canId.digits.value(i));
+    if (side == 0) {
+        tbResetCounter->setText(c.tbResetCounter);
+        for (size_t i = 0; i < 5; ++i)
+            tbResetReason[i]->setText(c.tbResetReason[i]);
+        cbCOPTimeout->setCurrentIndex(c.cbCOPTimeout);
+        tbProg_State->setText(c.tbProg_State);
+        tbSW_Version->setText(c.tbSW_Version);
+        tbBL_Version->setText(c.tbBL_Version);
+        tbLibrary_Version->setText(c.tbLibrary_Version);
+        tbuC_Type->setText(c.tbuC_Type);
+        tbHW_CAN_Active->setText(c.tbHW_CAN_Active);
+        return;
+    }
+    cbCANHWType->setCurrentIndex(c.cbCANHWType);
+    chHW_BL_Active->setChecked(c.chHW_BL_Active);
+    tbIO_DEF->setText(c.tbIO_DEF);
+    tbPEMicroImage->setText(c.tbPEMicroImage);
+    tbMultiplexType->setText(c.tbMultiplexType);
+    tbSleepType->setText(c.tbSleepType);
+    chStopTestprogram->setChecked(c.chStopTestprogram);
+    chFlashActive->setChecked(c.chFlashActive);
+    tbFlashTNR->setText(c.tbFlashTNR);
+    cbTraceCodes->setCurrentIndex(c.cbTraceCodes);
+    setRed(cbTraceCodes, c.cues.traceCodesRed);
+    tbLabelTyp->setText(c.tbLabelTyp);
+    tbLabelAnzahl->setText(c.tbLabelAnzahl);
+    setRed(tbLabelAnzahl, c.cues.labelCountRed);
+    chSpecialRoutine->setChecked(c.chSpecialRoutine);
+    tbSpecialRoutine->setText(c.tbSpecialRoutine);
+    if (c.rmAdapterItem >= 0 && c.rmAdapterItem < cbRM_Adapter->count())
+        cbRM_Adapter->setCurrentIndex(c.rmAdapterItem);
+    else
+        cbRM_Adapter->setEditText(c.cbRM_Adapter);
+    setRed(cbRM_Adapter, c.cues.rmAdapterRed);
+    if (c.rmCanTypeItem >= 0 && c.rmCanTypeItem < cbRM_CAN_Type->count())
+        cbRM_CAN_Type->setCurrentIndex(c.rmCanTypeItem);
+    else
+        cbRM_CAN_Type->setEditText(c.cbRM_CAN_Type);
+    setRed(cbRM_CAN_Type, c.cues.rmCanTypeRed);
+    for (size_t i = 0; i < 7; ++i)
+        tbRM_P[i]->setText(c.rmPins[i]);
+    chHWBLGND->setChecked(c.chHWBLGND);
+    lbInfo->setText(c.lbInfo);
+}
+
+void frmModuldatenDB::fillProducts(const std::vector<ListItem>& items, int chosen)
+{
+    m_loading = true;
+    cbProducts->clear();
+    for (const auto& it : items)
+        cbProducts->addItem(it.text, it.listIndex);
+    cbProducts->setCurrentIndex(chosen);
+    if (chosen < 0)
+        cbProducts->setEditText(QString());
+    m_loading = false;
+    updateDeleteEnabled();
+}
+
+int frmModuldatenDB::chosenListIndex() const
+{
+    const int pos = cbProducts->currentIndex();
+    if (pos < 0 || cbProducts->itemText(pos) != cbProducts->currentText())
+        return -1;
+    return cbProducts->itemData(pos).toInt();
+}
+
+bool frmModuldatenDB::selectListIndex(int listIndex)
+{
+    const int pos = cbProducts->findData(listIndex);
+    if (pos < 0)
+        return false;
+    m_loading = true;
+    cbProducts->setCurrentIndex(pos);
+    m_loading = false;
+    return true;
+}
+
+QString frmModuldatenDB::filterText() const { return tbDBFilter->text(); }
+bool frmModuldatenDB::dbActive() const { return chDBActive->isChecked(); }
+bool frmModuldatenDB::hwBlActive() const { return chHW_BL_Active->isChecked(); }
+void frmModuldatenDB::setDbLoadVisible(bool on) { lbDBLoad->setVisible(on); }
+void frmModuldatenDB::setProgressVisible(bool on) { pbProgress->setVisible(on); }
+void frmModuldatenDB::setProgress(int value) { SetPB(value); }
+
+void frmModuldatenDB::showStatus(bool failed, const QString& text)
+{
+    lbStat->setStyleSheet(failed ? QStringLiteral("background-color: rgb(255,128,128);")
+                                 : QStringLiteral("background-color: rgb(0,255,0);"));
+    lbStat->setText(text);
+    lbStat->show();
+    tiStat->start(2000);
+}
+
+void frmModuldatenDB::setElementsDisabled(bool disabled)
+{
+    const bool on = !disabled;
+    QList<QWidget*> dbSide{tbDBFilter, cdTBFilter, cdClearFilter, chCaseSensitive, cdCopyRMData, cdInfosRMAdapter,
+                           cbTraceCodes, chHW_BL_Active, cbCANHWType, tbIO_DEF, tbPEMicroImage, tbMultiplexType,
+                           tbSleepType, chStopTestprogram, chFlashActive, tbFlashTNR, cbRM_Adapter, cbRM_CAN_Type,
+                           chHWBLGND, tbLabelTyp, tbLabelAnzahl, chSpecialRoutine, tbSpecialRoutine,
+                           tbSN[1], tbGTN[1], tbTNR[1], tbDNR[1], tbBezeichnung[1], tbFA[1], tbDatum[1], tbHW[1],
+                           tbModulename[1], tbPortNr[1], tbBitNr[1], cbBaudrate[1], cbBLCANBus[1], cdEEPROMData,
+                           cdInfosPortBit};
+    for (auto* o : opFilterRM)
+        dbSide << o;
+    for (auto* e : tbRM_P)
+        dbSide << e;
+    for (auto* e : tbCanID2)
+        dbSide << e;
+    for (auto* w : dbSide)
+        w->setEnabled(on);
+    cdSave->setEnabled(on && chDBActive->isChecked());
+    if (on)
+        updateDeleteEnabled();
+    else
+        cdDelete->setEnabled(false);
+    if (m_form->FromProduction == 0) {
+        QList<QWidget*> mod{cdDataToDB, cdDataToModul, cdModuleReset, frModule, frModuleFunctions};
+        for (auto* w : mod)
+            w->setEnabled(on);
+    }
+    QApplication::processEvents();
+}
+
+void frmModuldatenDB::processEvents() { QApplication::processEvents(); }
+
+// ---- the one instance -------------------------------------------------------------------
+
+namespace kiv::factorydb::window {
+
+namespace {
+using TheWindow = kiv::windows::SingleWindow<frmModuldatenDB>;
+} // namespace
+
+frmModuldatenDB* factoryDataWindow() { return TheWindow::instance(); }
+
+frmModuldatenDB* createFactoryDataWindow()
+{
+    return TheWindow::create([] { return new frmModuldatenDB; });
+}
+
+void showFactoryDataWindow()
+{
+    frmModuldatenDB* w = createFactoryDataWindow();
+    if (gModuldatenDBLoaded == 0)
+        w->Form_Load();
+    w->show();
+    w->raise();
+    w->activateWindow();
+}
+
+void unloadFactoryDataWindow()
+{
+    if (frmModuldatenDB* w = TheWindow::instance(); w && gModuldatenDBLoaded == 1)
+        w->close();
+}
+
+} // namespace kiv::factorydb::window

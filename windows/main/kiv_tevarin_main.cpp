@@ -1,0 +1,64 @@
+// Program entry: the Qt application and the main window.
+#include "windows/main/mdiform1.h"
+#include "windows/main/terminate_signal.h"
+#include "windows/main/wiring.h"
+
+#include <QApplication>
+#include <QLatin1String>
+#include <QtGlobal>
+#include <cstdlib>
+
+namespace {
+QtMessageHandler g_defaultHandler = nullptr;
+
+// Standard error holds the program's own lines: what a platform plugin says about features
+// it lacks (the offscreen one of a headless run) is dropped.
+void programMessages(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    const QLatin1String category(context.category ? context.category : "");
+    const bool lacksFeature = type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"));
+    const bool pluginChatter = (type == QtDebugMsg || type == QtInfoMsg) && category.startsWith(QLatin1String("qt.qpa"));
+    if (lacksFeature || pluginChatter)
+        return;
+    if (g_defaultHandler)
+        g_defaultHandler(type, context, message);
+}
+// Before every static initialiser of the program and its libraries (the program's own entry
+// in the pre-initialisation array): a signal in the first moments of the start is noted, and
+// the start ends with 2 as soon as main() runs.
+void installSignalsBeforeStaticInit(int, char**, char**)
+{
+    kiv::startup::installTerminateSignalHandling();
+}
+[[gnu::section(".preinit_array"), gnu::used]] void (*const g_preinit)(int, char**, char**) = installSignalsBeforeStaticInit;
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // first of all (again, should the pre-initialisation not have run)
+    kiv::startup::installTerminateSignalHandling();
+    g_defaultHandler = qInstallMessageHandler(programMessages);
+    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+        setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
+    if (kiv::startup::terminateRequested())
+        return 2;
+    kiv::wiring::wireProgram();
+    if (kiv::startup::terminateRequested())
+        return 2;
+    MDIForm1 w;
+    kiv::startup::closeOnTerminateSignal(&w);
+    if (kiv::startup::terminateRequested())
+        return 2;
+    w.load();
+    // Asked to end during the load: the orderly exit, and the start counts as aborted.
+    if (kiv::startup::terminateRequested()) {
+        w.close();
+        return 2;
+    }
+    w.show();
+    w.activateWindow();
+    const int rc = app.exec();
+    // a session ended by a signal counts as aborted, whatever the window did on its close
+    return kiv::startup::terminateRequested() ? 2 : rc;
+}

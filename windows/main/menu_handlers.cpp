@@ -1,0 +1,531 @@
+// The main menu's click handlers, the main window's timer steps and side actions.
+#include "windows/main/menu_handlers.h"
+
+#include "platform/state/port.h"
+
+#include "can/adapters/adapter_families.h"
+#include "graph/editors/editor_menu.h"
+#include "flasher/s19tools/s19_menu_tools.h"
+#include "graph/eagle_module.h"
+#include "shell/helpers/file_helpers.h"
+#include "shell/helpers/path_helpers.h"
+#include "windows/main/main_caption.h"
+#include "shell/prompt/prompt.h"
+#include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
+
+#include <QAction>
+#include <QFileInfo>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QTimer>
+#include <QWidget>
+#include <map>
+
+namespace kiv::menu {
+namespace {
+
+namespace P = kiv::prompt;
+
+using kiv::windows::Window;
+
+int var(MenuVar v)
+{
+    return menuPort().get ? menuPort().get(v) : 0;
+}
+
+void setVar(MenuVar v, int value)
+{
+    if (menuPort().set)
+        menuPort().set(v, value);
+}
+
+QString text(MenuText t)
+{
+    return menuPort().getText ? menuPort().getText(t) : QString();
+}
+
+void setText(MenuText t, const QString& value)
+{
+    if (menuPort().setText)
+        menuPort().setText(t, value);
+}
+
+void show(Window w)
+{
+    if (menuPort().show)
+        menuPort().show(w);
+}
+
+template <class F, class... A>
+void call(const F& f, A&&... args)
+{
+    if (f)
+        f(std::forward<A>(args)...);
+}
+
+void saveKey(const char* key)
+{
+    if (toolPort().saveConfig)
+        toolPort().saveConfig(key);
+}
+
+void stop(const QString& message, const QString& title = {})
+{
+    P::msgBox(message, P::OkOnly | P::Critical, title);
+}
+
+QString joinPath(const QString& folder, const QString& name)
+{
+    if (folder.endsWith('/') || folder.endsWith('\\'))
+        return folder + name;
+    return folder + "/" + name;
+}
+
+void openUserCode(const QString& extension, const QString& file)
+{
+    QString program;
+    if (Get_Associated_Program(extension, program) == 0 && program.toLower() == "notepad.exe")
+        P::msgBox(LNG_Get_Text(2403), P::OkOnly | P::Information);
+    call(menuPort().openFileWithProgram, joinPath(text(MenuText::gProjectFolder), file));
+}
+
+void chooseLanguage(int16_t id)
+{
+    gLngIdSetting = id;
+    saveKey("LngId");
+    call(toolPort().refreshCaption);
+    if (id == 1)
+        P::msgBox(LNG_Get_Text(2303), P::OkOnly | P::Information, "mDeutsch");
+    else
+        P::msgBox(LNG_Get_Text(2304), P::OkOnly | P::Information, "mEnglisch");
+}
+
+void chooseAdapterItem()
+{
+    if (var(MenuVar::gFlasherVisible) == 1)
+        call(menuPort().unload, Window::frmSystem);
+    if (var(MenuVar::gCanClientConfigOpen) == 1)
+        call(menuPort().unload, Window::frmCanClientConfig);
+    std::optional<int> chosen = chooseAdapter(gCanInterface, testAdapterLibraries());
+    if (!chosen)
+        return;
+    gCanInterface = int16_t(*chosen);
+    saveKey("CanInterface");
+    call(toolPort().refreshCaption);
+    // The bus of the main CAN, for every family alike.
+    chooseChannelBus(0);
+}
+
+using Handler = std::function<void()>;
+
+// Window openers: item, window, and the guard (flag that must be 0, message, title).
+struct Opener {
+    const char* item;
+    Window window;
+    MenuVar guardFlag = MenuVar::None;
+    int16_t guardText = 0;
+    const char* guardMessage = nullptr;
+    const char* guardTitle = nullptr;
+};
+
+const Opener kOpeners[] = {
+    {"mModuldaten", Window::frmModuldaten, MenuVar::gModuldatenDBLoaded, 2367},
+    {"mWerksdaten", Window::frmModuldatenDB, MenuVar::gModuldatenOpen, 2368},
+    {"mModultest", Window::frmModultestEdit},
+    {"mEEPROM_Features", Window::frmEEPROMValues},
+    {"mGenerateLib", Window::frmGenerateLib},
+    {"mManageS19", Window::frmS19Manage},
+    {"mSetupDB", Window::frmSetupDB},
+    {"mPfadWerksdaten", Window::Netz_Form},
+    {"mZNR", Window::frmUpdateZNR, MenuVar::gProjectNameOpen, 0,
+     "Schließen Sie zuerst das Fenster der Modulauswahl des grafischen Projektes!", "mZNR_Click"},
+    {"mAddOnKestCanVelk", Window::frmAddOnVelk},
+    {"mAddOnBurnIn", Window::frmAddOnBurnIn},
+    {"mAddOnORN", Window::frmAddOnORN},
+    {"mUeber", Window::frmImpressum},
+};
+
+void runOpener(const Opener& o)
+{
+    if (o.guardFlag != MenuVar::None && var(o.guardFlag) != 0) {
+        stop(o.guardMessage ? QString::fromUtf8(o.guardMessage) : LNG_Get_Text(o.guardText),
+             o.guardTitle ? QString(o.guardTitle) : QString());
+        return;
+    }
+    show(o.window);
+}
+
+const std::map<QString, Handler>& handlers()
+{
+    static const std::map<QString, Handler> table = [] {
+        std::map<QString, Handler> t;
+        for (const Opener& o : kOpeners)
+            t[o.item] = [&o] { runOpener(o); };
+        // The adapter families' settings windows.
+        for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
+            if (!f.setupMenuItem.isEmpty()) {
+                const Window w = kiv::windows::windowNamed(f.setupWindow.toLatin1().constData());
+                t[f.setupMenuItem] = [w] { show(w); };
+            }
+        t["mFlasher"] = mFlasher_Click;
+        t["mFlasher_Old"] = [] {
+            setVar(MenuVar::gFlasherOld, 1);
+            show(Window::frmSystem);
+        };
+        t["mModultest"] = mModultest_Click;
+        t["mProduktion"] = mProduktion_Click;
+        t["mAddOnBurnIn"] = mAddOnBurnIn_Click;
+        t["mEnde"] = [] { call(menuPort().unloadMain); };
+        t["mStarten"] = [] {
+            show(Window::frmGrafikprogrammierung);
+            call(menuPort().openProject, QString());
+        };
+        t["mProjectNew"] = [] {
+            if (var(MenuVar::gUpdateZNROpen) != 0) {
+                stop(QString::fromUtf8("Schließen Sie zuerst das Fenster ZNR_Aktualisieren!"), "cb_Save_Project");
+                return;
+            }
+            show(Window::frmGrafikprogrammierung);
+            show(Window::frmProjectName);
+        };
+        t["mUpdateAllProjects"] = [] {
+            if (var(MenuVar::gProjectOpen) != 0 && var(MenuVar::gGraphWindowOpen) == 1)
+                call(menuPort().closeProject);
+            setVar(MenuVar::gUpdateProjectsFirstStart, 0);
+            show(Window::frmUpdateProjects);
+        };
+        t["mUsercodeOpen"] = [] { openUserCode(".c", "user_code.c"); };
+        t["mUsercodehOpen"] = [] { openUserCode(".h", "user_code.h"); };
+        t["mOpenProjectExplorer"] = [] {
+            QString folder = text(MenuText::gProjectFolder);
+            if (Folder_Exists(folder))
+                call(menuPort().openFolder, folder);
+            else
+                stop(LNG_Get_Text(2268) + folder + LNG_Get_Text(2269), "mUsercodeOpen");
+        };
+        t["mHandbuch"] = [] { call(menuPort().openFileWithProgram, joinPath(text(MenuText::gManualPath), "Manual.pdf")); };
+        t["mProduktionsfensterHilfe"] = [] {
+            call(menuPort().openFileWithProgram,
+                 joinPath(text(MenuText::ProductionManualFolder), "KIV_Tevarin_Produktionsfenster.pdf"));
+        };
+        t["mTeamviewer"] = [] {
+            QString program = text(MenuText::RemoteSupportProgram);
+            if (program.isEmpty())
+                program = joinPath(text(MenuText::gManualPath), "KIVQS.exe");
+            if (QFileInfo(program).isFile())
+                call(menuPort().startProgram, program);
+            else
+                stop(LNG_Get_Text(2305) + program, "mTeamviewer_Click");
+        };
+        t["mDeutsch"] = [] { chooseLanguage(1); };
+        t["mEnglish"] = [] { chooseLanguage(2); };
+        t["mCheckUpdate"] = [] {
+            if (!menuPort().socketAvailable || !menuPort().socketAvailable()) {
+                stop(LNG_Get_Text(2398), "mCheckUpdate");
+                return;
+            }
+            setVar(MenuVar::gUpdateCheckAsked, 1);
+            if (QTimer* timer = menuPort().downloadCheckTimer ? menuPort().downloadCheckTimer() : nullptr)
+                timer->stop();
+            startVersionDownload();
+        };
+        t["mSetEagleExe"] = [] { Select_Eagle_Exe(); };
+        t["mAddOnBrussoVarskRIru"] = [] {
+            if (var(MenuVar::gFlasherVisible) == 0)
+                stop(QString::fromUtf8("Öffnen Sie zuerst den RUZ_Uvidiro und führen Sie einen Scanvorgang aus !"),
+                     "mAddOnBrussoVarskRIru_Click");
+        };
+        t["mDebugKnopf"] = [] {};
+        // Tool actions
+        t["mCanSchnitstelleSelect"] = chooseAdapterItem;
+        t["mPfad_Werksdatenbank_NEW"] = [] {
+            int16_t ok = int16_t(var(MenuVar::gWerksdatenbank_OK));
+            chooseWerksdatenbank(gWerksdatenbank_Path, ok);
+            setVar(MenuVar::gWerksdatenbank_OK, ok);
+        };
+        t["mPfad_Logdatenbank_IDNr"] = [] {
+            int16_t ok = int16_t(var(MenuVar::gLogdatenbank_OK));
+            chooseLogdatenbank(gLogdatenbank_Path, ok);
+            setVar(MenuVar::gLogdatenbank_OK, ok);
+        };
+        t["mPfadWerksdaten_Logdaten"] = [] {
+            int16_t ok = int16_t(var(MenuVar::gLogdatenbankOldPath_OK));
+            chooseLogdatenbankOldPath(gLogdatenbankOldPath, ok);
+            setVar(MenuVar::gLogdatenbankOldPath_OK, ok);
+        };
+        t["mKW_Code"] = kwCodeDialog;
+        t["mSpezifischerBaustein"] = [] { specificBlock(text(MenuText::gProjectFolder)); };
+        t["mExportUserlib"] = [] {
+            static int16_t lastChoice = 0;
+            int16_t libVersion = int16_t(var(MenuVar::gProjectLibVersion));
+            exportUserlib(libVersion, lastChoice, var(MenuVar::gMcuFamilyIndex), gExportUserlibFolder,
+                          text(MenuText::gProjectFolder));
+            setVar(MenuVar::gProjectLibVersion, libVersion);
+        };
+        t["mEEPROM_DB_to_script"] = [] {
+            QString start = text(MenuText::cdlEEPROM_DB_InitDir);
+            if (!Folder_Exists(start))
+                start = text(MenuText::gAppPath);
+            eepromDbToScript(start);
+        };
+        t["mMergeS19"] = MDIForm1::mMergeS19_Click;
+        t["mS19ReadS0"] = MDIForm1::mS19ReadS0_Click;
+        t["mS19WriteS0"] = MDIForm1::mS19WriteS0_Click;
+        t["mSymbolconvert"] = mSymbolconvert_Click;
+        t["mSymbolconvertPCAN"] = mSymbolconvertPCAN_Click;
+        t["mEnumConvert"] = mEnumConvert_Click;
+        t["mIO_DEF_updaten"] = mIO_DEF_updaten_Click;
+        t["mIO_DEF_updaten_ALL"] = mIO_DEF_updaten_ALL_Click;
+        for (const QString& item : delegatedItems())
+            t[item] = [item] {
+                if (menuPort().delegate)
+                    menuPort().delegate(item.toUtf8().constData());
+            };
+        return t;
+    }();
+    return table;
+}
+
+} // namespace
+
+namespace {
+MenuPort menuDefaults() { return {}; }
+} // namespace
+
+MenuPort& menuPort() { return kiv::state::PortSlot<MenuPort, menuDefaults>::get(); }
+
+const QStringList& delegatedItems()
+{
+    static const QStringList items = {
+        "mProjektexportieren", "mProjekimportieren", "mEncode", "mDecode", "mXorEncode", "mXorDecode",
+        "mXorProjektDecode"};
+    return items;
+}
+
+bool runMenuItem(const QString& item, int index)
+{
+    if (item == "mLastProjects") {
+        mLastProjects_Click(int16_t(index));
+        return true;
+    }
+    if (item == "mLogDB_MSSQL")
+        return false;   // needs its action: see connectMainMenu
+    auto it = handlers().find(item);
+    if (it == handlers().end())
+        return false;
+    it->second();
+    return true;
+}
+
+void connectMainMenu(QWidget* root)
+{
+    if (!root)
+        return;
+    for (const auto& [name, handler] : handlers())
+        if (QAction* a = menuItem(root, name))
+            QObject::connect(a, &QAction::triggered, root, [name = name] { runMenuItem(name); });
+    // An item whose window or command is not built yet is disabled (no click may do nothing).
+    for (QAction* a : root->findChildren<QAction*>())
+        if (!a->objectName().isEmpty() && !menuItemBuilt(a->objectName()))
+            a->setEnabled(false);
+    if (QAction* mssql = menuItem(root, "mLogDB_MSSQL")) {
+        // The item keeps its own check mark; the choice is not saved.
+        mssql->setCheckable(true);
+        QObject::connect(mssql, &QAction::triggered, root,
+                         [mssql] { setVar(MenuVar::gLogDbMssql, mssql->isChecked() ? 1 : 0); });
+    }
+}
+
+const QStringList& notBuiltCommandItems()
+{
+    static const QStringList items;
+    return items;
+}
+
+std::vector<Window> itemWindows(const QString& item)
+{
+    std::vector<Window> windows;
+    for (const Opener& o : kOpeners)
+        if (item == QLatin1String(o.item))
+            windows.push_back(o.window);
+    static const std::map<QString, std::vector<Window>> more = {
+        {"mFlasher", {Window::frmSystem}},
+        {"mFlasher_Old", {Window::frmSystem}},
+        {"mProduktion", {Window::frmLogin}},
+        {"mStarten", {Window::frmGrafikprogrammierung}},
+        {"mLastProjects", {Window::frmGrafikprogrammierung}},
+        {"mProjectNew", {Window::frmGrafikprogrammierung, Window::frmProjectName}},
+        {"mUpdateAllProjects", {Window::frmUpdateProjects}},
+    };
+    if (auto it = more.find(item); it != more.end())
+        windows.insert(windows.end(), it->second.begin(), it->second.end());
+    return windows;
+}
+
+bool menuItemBuilt(const QString& item)
+{
+    if (notBuiltCommandItems().contains(item))
+        return false;
+    for (Window w : itemWindows(item))
+        if (!kiv::windows::windowBuilt(w))
+            return false;
+    return true;
+}
+
+QStringList notBuiltList()
+{
+    QStringList names;
+    for (int i = 0; i < int(Window::Count); ++i)
+        if (!kiv::windows::windowBuilt(Window(i)))
+            names << QString::fromLatin1(kiv::windows::windowName(Window(i)));
+    names << notBuiltCommandItems();
+    return names;
+}
+
+void mFlasher_Click()
+{
+    setVar(MenuVar::gFlasherOld, 0);
+    show(Window::frmSystem);
+}
+
+void mModultest_Click() { show(Window::frmModultestEdit); }
+
+void mAddOnBurnIn_Click() { show(Window::frmAddOnBurnIn); }
+
+void mProduktion_Click()
+{
+    QString message;
+    int16_t status = menuPort().locateDatabases ? menuPort().locateDatabases(message) : 0;
+    if (status != 0) {
+        stop(message, "mProduktion");
+        return;
+    }
+    if (var(MenuVar::gSilentMode) != 1)
+        show(Window::frmLogin);
+}
+
+void mLastProjects_Click(int16_t index)
+{
+    if (index < 1 || index > gLastProjects.size())
+        return;
+    const QString entry = gLastProjects[index - 1];
+    QString name = Get_Path_Name(entry);
+    name.chop(4);
+    setText(MenuText::gProjectPath, Get_Path_Folder(Get_Path_Folder(entry)));
+    call(menuPort().openProject, name);
+}
+
+void startVersionDownload()
+{
+    QString folder = text(MenuText::UpdateDownloadFolder);
+    if (folder.trimmed().isEmpty()) {
+        // nothing to ask: a check from the menu says which setting is missing
+        if (var(MenuVar::gUpdateCheckAsked) == 1) {
+            setVar(MenuVar::gUpdateCheckAsked, 0);
+            P::msgBox(LNG_Get_Text(3662), P::OkOnly | P::Critical, "mCheckUpdate");
+        }
+        return;
+    }
+    call(menuPort().downloadFile, joinPath(folder, "KIV_Tevarin_Version.txt"),
+         joinPath(text(MenuText::gAppPath), "KIV_Tevarin_Version.txt"), int16_t(0));
+}
+
+void tiLogStartup_Timer(QTimer* timer, int16_t startMode)
+{
+    call(menuPort().productionLog, QString::fromUtf8("Programm geöffnet (kein Produktionsfenster)..."),
+         "KIV_Flasher_Version=" + QString::number(startMode), true, true);
+    if (timer)
+        timer->stop();
+}
+
+void tiLogProductionStat_Timer()
+{
+    if (var(MenuVar::gSilentMode) == 0 && var(MenuVar::gLoginOpen) == 0)
+        call(menuPort().productionLog, QString(), QString(), false, false);
+}
+
+void tiDownloadCheckDelay_Timer(QTimer* timer)
+{
+    if (timer)
+        timer->stop();
+    if (var(MenuVar::gGraphWindowOpen) == 1 && menuPort().openProjectDialogMarker
+        && menuPort().openProjectDialogMarker() == "1") {
+        if (timer)
+            timer->start();
+        return;
+    }
+    if (menuPort().socketAvailable && menuPort().socketAvailable())
+        startVersionDownload();
+}
+
+void tiProductionUpdater_Timer(QTimer* timer)
+{
+    if (timer) {
+        timer->stop();
+        timer->setInterval(0);
+    }
+    if (var(MenuVar::gSilentMode) == 1)
+        call(menuPort().unload, Window::frmProduktion);
+    call(menuPort().productionUpdater);
+}
+
+int16_t Select_Eagle_Exe()
+{
+    MenuPort& h = menuPort();
+    QString eaglePath = text(MenuText::gEaglePath);
+    FileChoice c;
+    c.title = LNG_Get_Text(2361);
+    // the Linux program and the Windows one
+    c.filter = "Eagle (eagle eagle.exe) | eagle eagle.exe";
+    const QStringList roots = kiv::graph::eagleInstallRoots();
+    c.startFolder = !eaglePath.isEmpty() && QFileInfo(eaglePath).isFile() ? QFileInfo(eaglePath).absolutePath()
+                                                                          : roots.value(0);
+    std::optional<QString> chosen = toolPort().openFile ? toolPort().openFile(c) : std::nullopt;
+    if (!chosen)
+        return 4;
+    eaglePath = *chosen;
+    setText(MenuText::gEaglePath, eaglePath);
+    if (!h.findEagle || h.findEagle() != 0) {
+        std::optional<int> version = askEagleVersion();
+        if (!version)
+            return 4;
+        setVar(MenuVar::gEagleVersionSet, int16_t(*version));
+    }
+    saveKey("EaglePath");
+    saveKey("EagleVersionSet");
+    call(h.findEagle);
+    if (var(MenuVar::gEagleInstallCount) > 1) {
+        int answer = P::msgBox(LNG_Get_Text(2366), P::YesNo | P::DefaultButton2, "Select_Eagle_Exe");
+        setVar(MenuVar::gEagleVersionLocked, answer == P::Yes ? 1 : 0);
+        saveKey("EagleVersionLocked");
+        if (var(MenuVar::gProjectOpen) != 0) {
+            call(h.closeProject);
+            call(h.setEagleComboIndex, int16_t(var(MenuVar::gEagleInstallIndex)));
+        }
+    }
+    return 0;
+}
+
+int16_t Get_Associated_Program(const QString& extension, QString& program)
+{
+    QMimeType mime = QMimeDatabase().mimeTypeForFile("file" + extension, QMimeDatabase::MatchExtension);
+    if (!mime.isValid() || mime.isDefault())
+        return 4;
+    QProcess p;
+    p.start("xdg-mime", {"query", "default", mime.name()});
+    if (!p.waitForStarted(2000) || !p.waitForFinished(3000)) {
+        p.kill();
+        p.waitForFinished(500);
+        return 4;
+    }
+    QString reported = QString::fromLocal8Bit(p.readAllStandardOutput()).trimmed();
+    if (p.exitCode() != 0 || reported.isEmpty())
+        return 4;
+    program = Get_Path_Name(reported);
+    return 0;
+}
+
+bool IsWinXP() { return false; }
+
+} // namespace kiv::menu

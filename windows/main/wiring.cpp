@@ -1,0 +1,57 @@
+// Binds the ports of the lower layers to the parts of the program above them. Each
+// subsystem's bindings are one wire…() function (in wiring_<subsystem>.cpp beside this file)
+// called from here.
+#include "windows/main/wiring.h"
+
+namespace kiv::wiring {
+
+void wirePorts()
+{
+    wireShell();
+    wireCanAccess();
+    wireAutomaton();
+    wireDownload();
+    wireWindows();
+    wireFlasherTools();
+    wireSerial();
+    wireSettings();
+    wireFactoryProduction();
+    wireScriptLog();
+    wireModuleAccess();
+    wireSetupDb();
+    wireWerksdatenSystemWindow();
+}
+
+void wireProgram()
+{
+    wirePorts();
+    wireProjectDb();
+    wireSystemWindow();
+    wireShellWindows();
+    wireScripts();
+    wireProjects();
+    wireServiceWindows();
+    wireEepromAndBurnIn();
+    wireFactoryStores();
+    wireProduction();
+    wireSequencer();
+    wireSalesOrderStates();
+    wireFactoryOrders();
+    wireOrders();
+    wireArticles();
+    wireFactoryDataWindow();
+    wireCanWindows();
+    wireGraph();
+    wireGraphProject();
+    wireUpdateZnrWindow();
+    wireMonitorWindow();
+    wireCanDbEditor();
+    wireGenerateLibWindow();
+    wireEditors();
+    wireIoDefEditors();
+    wireGraphWindow();
+    wireNewProjectWindows();
+    wireOperatorRoad();
+}
+
+} // namespace kiv::wiring

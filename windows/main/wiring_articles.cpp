@@ -1,0 +1,66 @@
+// The production window's article editor: the picture viewer in the client area right of
+// the production window, the S19 file dialog, the edit button that the factory data
+// window presses when it closes, and the re-scan count a save resets.
+#include "windows/main/wiring.h"
+
+#include "production/articles/article_file_choice.h"
+#include "production/articles/article_save.h"
+#include "windows/production/articles/frm_picture.h"
+#include "production/production_port.h"
+#include "production/scanner/scan_evaluation.h"
+#include "windows/production/frm_produktion.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/windows/child_windows.h"
+#include "shell/windows/window_fit.h"
+#include "shell/windows/window_registry.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+namespace kiv::wiring {
+
+void wireArticles()
+{
+    using kiv::windows::Window;
+    kiv::windows::setWindowOpener(Window::frmPicture, {frmPicture_Show, frmPicture_Unload});
+    kiv::production::PictureViewerSource source;
+    source.productionGeometry = [] {
+        frmProduktion* w = frmProduktion_Instance();
+        if (!w)
+            return QRect();
+        // its size once fitted to its contents: the viewer goes beside that
+        kiv::windows::fitToContents(w);
+        if (QMdiSubWindow* frame = kiv::windows::childFrame(w))
+            return frame->geometry();
+        return w->geometry();
+    };
+    source.mainClientSize = [] {
+        QMdiArea* a = kiv::windows::childWindowArea();
+        return a ? a->viewport()->size() : QSize();
+    };
+    kiv::production::setPictureViewerSource(source);
+    kiv::production::ArticleFilePort files;
+    files.chooseFile = [](const kiv::production::S19FileChoice& c) {
+        return kiv::dialogs::chooseOpenFile(kiv::windows::ownerWindow(), c.title, c.filter, c.defaultExt,
+                                            c.startFolder, c.fileName);
+    };
+    kiv::production::setArticleFilePort(files);
+    kiv::production::ArticleSavePort save = kiv::production::articleSavePort();
+    save.setSameOrderScans = [](int16_t value) {
+        if (frmProduktion* w = frmProduktion_Instance())
+            w->scanEvaluation().Same_Order_Scans = value;
+    };
+    kiv::production::setArticleSavePort(save);
+    ProductionPort port = productionPort();
+    port.editClick = [] {
+        if (frmProduktion* w = frmProduktion_Instance())
+            w->cdBearbeiten_Click();
+    };
+    port.setAuthorityMode = [](bool lockAll, int16_t lockProg) {
+        if (frmProduktion* w = frmProduktion_Instance())
+            w->setAuthorityMode(lockAll, lockProg != 0);
+    };
+    setProductionPort(port);
+}
+
+} // namespace kiv::wiring

@@ -1,0 +1,57 @@
+// The production window behind the registry, and the bridge's device seams.
+#include "windows/main/wiring.h"
+
+#include "can/can_baud_combo.h"
+#include "factorydb/log_queries.h"
+#include "windows/system/frm_system.h"
+#include "windows/system/frm_system_show.h"
+#include "production/bridge/production_ext.h"
+#include "production/station/article_data.h"
+#include "production/production_windows.h"
+#include "windows/production/frm_produktion.h"
+#include "shell/settings/settings.h"
+#include "shell/windows/window_registry.h"
+
+#include <QComboBox>
+#include <QTimer>
+
+namespace kiv::wiring {
+
+void wireProduction()
+{
+    using kiv::windows::Window;
+    kiv::windows::setWindowOpener(Window::frmProduktion, {frmProduktion_Show, frmProduktion_Unload});
+    // The relay matrix is the port's default; the label printer is bound by
+    // wireFactoryOrders(). A run steers the open system window: its CAN poll timer stops for
+    // the item (the production window's poller serves the bus) and its baud box follows the
+    // program baud without changing the adapter.
+    resetProductionDevicesPort();
+    ProductionDevicesPort devices = productionDevicesPort();
+    devices.flasherCanPoll = [](bool on) {
+        if (frmSystem* w = kiv::flasher::systemWindow()) {
+            if (on)
+                w->tiCanPoll->start();
+            else
+                w->tiCanPoll->stop();
+        }
+    };
+    devices.flasherBaud = [](int16_t baudNumber) {
+        frmSystem* w = kiv::flasher::systemWindow();
+        if (!w)
+            return;
+        const QVariant tag = w->cbBaudrate->property("Tag");
+        w->cbBaudrate->setProperty("Tag", QStringLiteral("X"));
+        int16_t nr = baudNumber, selectMode = 0;
+        int32_t userReg = gPeakBaudRateUser;
+        Combobox_CAN_Select(w->cbBaudrate, nr, selectMode, userReg);
+        w->cbBaudrate->setProperty("Tag", tag);
+    };
+    setProductionDevicesPort(std::move(devices));
+    ArticleLogPort log = articleLogPort();
+    log.readProductionLog = [](int16_t mode, VERKAUFSARTIKEL_STR& rec, const QString& text, QString& err) {
+        return int16_t(DB_ADO_Read_Logdaten_Produktion(mode, rec, text, err).toInt());
+    };
+    setArticleLogPort(log);
+}
+
+} // namespace kiv::wiring

@@ -1,0 +1,147 @@
+// Binds the project archive commands to the main window, its dialogs and the menu.
+#include "windows/main/wiring.h"
+
+#include "factorydb/znr/io_def_setup.h"
+#include "projects/archive/project_archive.h"
+#include "projects/folders/setup_db_form.h"
+#include "graph/crypt/graph_files_crypt.h"
+#include "windows/projects/update/frm_internet_updater.h"
+#include "windows/projects/update/frm_update_dummy.h"
+#include "windows/projects/update/frm_winsock.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "windows/main/menu_handlers.h"
+#include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
+#include "shell/update/update_port.h"
+#include "shell/update/version_check.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QPointer>
+#include <QStandardPaths>
+#include <QStatusBar>
+#include <QWidget>
+
+namespace kiv::wiring {
+
+namespace {
+
+QWidget* mainWindow()
+{
+    return kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr;
+}
+
+} // namespace
+
+void wireSetupDb()
+{
+    kiv::setupdb::SetupServicePort s;
+    s.readSetup = [](IoDefSetupList& rows, int16_t& count) { return DB_ADO_Read_Setup_DB(rows, count); };
+    s.saveSetup = [](int16_t mode, IoDefSetupList& rows, int16_t count, IoDefSetupList& second, int16_t secondCount) {
+        return DB_ADO_Save_Setup_DB(mode, rows, count, second, secondCount);
+    };
+    kiv::setupdb::setSetupServicePort(std::move(s));
+}
+
+void wireProjects()
+{
+    kiv::archive::ArchivePort p;
+    p.chooseSaveFile = [](const kiv::archive::FileChoice& c) -> std::optional<QString> {
+        QString file = QFileDialog::getSaveFileName(mainWindow(), c.title, c.startFolder + "/" + c.fileName,
+                                                    kiv::dialogs::qtNameFilter(c.filter));
+        if (file.isEmpty())
+            return std::nullopt;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += "." + c.defaultExt;
+        return file;
+    };
+    p.chooseOpenFile = [](const kiv::archive::FileChoice& c) {
+        return kiv::dialogs::chooseOpenFile(mainWindow(), c.title, c.filter, c.defaultExt, c.startFolder, c.fileName);
+    };
+    p.setStatusText = [](const QString& text) {
+        if (QWidget* w = mainWindow())
+            if (auto* bar = w->findChild<QStatusBar*>(QStringLiteral("StatusBar1")))
+                bar->showMessage(text);
+    };
+    p.showInFileManager = [](const QString& archive) {
+        if (kiv::menu::menuPort().openFolder)
+            kiv::menu::menuPort().openFolder(QFileInfo(archive).absolutePath());
+    };
+    p.closeProject = [] {
+        if (kiv::menu::menuPort().closeProject)
+            kiv::menu::menuPort().closeProject();
+    };
+    p.openProject = [](const QString& name) {
+        if (kiv::menu::menuPort().show)
+            kiv::menu::menuPort().show(kiv::windows::Window::frmGrafikprogrammierung);
+        if (kiv::menu::menuPort().openProject)
+            kiv::menu::menuPort().openProject(name);
+    };
+    p.desktopFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); };
+    kiv::archive::setArchivePort(p);
+
+    // the version file download of the menu and the daily check
+    WinsockPort w = winsockPort();
+    w.enableMainWindow = [](bool enabled) {
+        if (QWidget* m = mainWindow())
+            m->setEnabled(enabled);
+    };
+    w.checkUpdateVersion = [](const QString& path) {
+        QString file = path;
+        Check_Update_Version(file);
+    };
+    setWinsockPort(w);
+    kiv::menu::menuPort().downloadFile = [](const QString& url, const QString& localFile, int16_t mode) {
+        frmWinsock::instance().DownloadFile(url, localFile, mode);
+    };
+
+    // the self-update's progress window
+    static QPointer<frmUpdateDummy> dummy;
+    kiv::update::UpdatePort u = kiv::update::updatePort();
+    u.showProgress = [](const QString& oldText, const QString& newText) {
+        if (!dummy) {
+            dummy = new frmUpdateDummy(mainWindow());
+            dummy->setAttribute(Qt::WA_DeleteOnClose);
+        }
+        dummy->setVersions(oldText, newText);
+        dummy->show();
+    };
+    u.progressCounter = [] { return dummy ? int(dummy->Progress_Count()) : 100; };
+    // a newer version: the update dialog, which downloads, checks and starts the setup
+    u.showUpdateDialog = [](const kiv::update::UpdateOffer& offer) {
+        kiv::updater::showInternetUpdater(offer, gUpdateCheckAsked != 0, mainWindow(),
+                                          kiv::updater::programUpdaterEnv());
+    };
+    kiv::update::setUpdatePort(u);
+
+    // the scrambling commands' file dialog
+    kiv::crypt::CryptPort c;
+    c.chooseOpenFile = [](const QString& title, const QString& filter, const QString& ext, const QString& folder) {
+        return kiv::dialogs::chooseOpenFile(mainWindow(), title, filter, ext, folder, QString());
+    };
+    kiv::crypt::setCryptPort(c);
+
+    // the menu items reach the commands; other delegated items go on as before
+    auto& host = kiv::menu::menuPort();
+    host.delegate = [previous = host.delegate](const char* item) {
+        const QString name = QString::fromLatin1(item);
+        if (name == QLatin1String("mProjektexportieren"))
+            kiv::archive::mProjektexportieren();
+        else if (name == QLatin1String("mProjekimportieren"))
+            kiv::archive::mProjekimportieren();
+        else if (name == QLatin1String("mXorEncode"))
+            kiv::crypt::mXorEncode();
+        else if (name == QLatin1String("mXorDecode"))
+            kiv::crypt::mXorDecode();
+        else if (name == QLatin1String("mEncode"))
+            kiv::crypt::mEncode();
+        else if (name == QLatin1String("mDecode"))
+            kiv::crypt::mDecode();
+        else if (name == QLatin1String("mXorProjektDecode"))
+            kiv::crypt::mXorProjektDecode();
+        else if (previous)
+            previous(item);
+    };
+}
+
+} // namespace kiv::wiring

@@ -1,0 +1,43 @@
+// The update dialog: the offered version and its changes, "Not now" with the skip box,
+// and one button that downloads, cancels and installs.
+#pragma once
+
+#include "windows/projects/update/internet_updater.h"
+
+#include <QDialog>
+
+class QCheckBox;
+class QLabel;
+class QPlainTextEdit;
+class QProgressBar;
+class QPushButton;
+
+class frmInternetUpdater : public QDialog {
+    Q_OBJECT
+public:
+    explicit frmInternetUpdater(kiv::updater::UpdaterEnv env, QWidget* parent = nullptr);
+    ~frmInternetUpdater() override;
+
+    // Fills the labels and the public values from the version check's offer.
+    void fill(const kiv::update::UpdateOffer& offer);
+
+    kiv::updater::InternetUpdater& model() { return m_model; }
+    // The one open dialog, or null.
+    static frmInternetUpdater* current();
+
+    QLabel* lbNewVersion = nullptr;
+    QPlainTextEdit* tbChangelog = nullptr;
+    QCheckBox* chSkipNextTime = nullptr;
+    QPushButton* cdLater = nullptr;
+    QPushButton* cdDownload = nullptr;
+    QProgressBar* ProgressBar1 = nullptr;
+    QLabel* lbProgress = nullptr;
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    void showView();
+
+    kiv::updater::InternetUpdater m_model;
+};
