@@ -3,7 +3,7 @@
 #include "can/can_globals.h"
 #include "platform/state/reset_registry.h"
 #include "production/station/production_station.h"
-#include "shell/records/production_globals.h"
+#include "records/production_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
