@@ -9,6 +9,7 @@
 #include "windows/main/wiring.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -73,7 +74,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     kiv::wiring::wirePorts();
     kiv::wiring::wireCanDbEditor();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     QTemporaryDir dir;
     if (!fill(dir.filePath(QStringLiteral("CAN_DP.mdb"))))
         return 1;

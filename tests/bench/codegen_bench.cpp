@@ -8,6 +8,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -68,7 +69,7 @@ void fillLargeProject()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    gLngId = 2;
+    kivtest::profiles::language(2);
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     fillLargeProject();
     QTemporaryDir dir;

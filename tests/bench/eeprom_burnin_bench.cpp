@@ -24,6 +24,7 @@
 #include "sim/sim_bulk.h"
 #include "tests/common/flash_bus.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -251,7 +252,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     if (qEnvironmentVariableIsEmpty("KIV_BIN_DIR"))
         qputenv("KIV_BIN_DIR", (QCoreApplication::applicationDirPath() + "/../bin").toLocal8Bit());
-    gLngId = 2;
+    kivtest::profiles::language(2);
     int rc = eepromFigures(5, 125000, "125k");
     if (rc == 0)
         rc = eepromFigures(3, 500000, "500k");

@@ -23,6 +23,7 @@
 #include "tests/common/item_run.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/sql_script.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -42,7 +43,7 @@ using kiv::production::produktionAutomatic;
 void prepare(const QString& appDir, const QString& logFile, const QString& labelFile, quint16 printerPort)
 {
     kivtest::resetAllState();
-    gLngId = 1;
+    kivtest::profiles::language(1);
     gProductionLogOff = 0;
     gProductionActive = 1;
     gAppPath = appDir;

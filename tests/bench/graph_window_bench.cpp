@@ -13,6 +13,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -99,7 +100,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    gLngId = 2;
+    kivtest::profiles::language(2);
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     QTemporaryDir dir;
     const QString root = dir.filePath("projects");

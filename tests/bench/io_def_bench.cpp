@@ -15,6 +15,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -108,7 +109,7 @@ int main(int argc, char** argv)
     kivtest::installProcedureErrorRecorder();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     kiv::shell::fillMcuFamilyNames();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("IO_DEF_BENCH.MDB"));
     QString error;

@@ -12,6 +12,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QAbstractItemModel>
 #include <QApplication>
@@ -79,7 +80,7 @@ int main(int argc, char** argv)
 {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    gLngId = 2;
+    kivtest::profiles::language(2);
     kiv::shell::fillMcuFamilyNames();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
 

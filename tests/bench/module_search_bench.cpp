@@ -17,6 +17,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -56,7 +57,7 @@ bool runSweep(bool withModule, bool slow, Figures& out)
     CAN_Baud_Table_Init();
     gPeakBaudRate = gCanBaudTable[4].Reg;
     gScanSlow = slow ? 1 : 0;
-    gLngId = 1;
+    kivtest::profiles::language(1);
 
     QElapsedTimer t;
     int row = 4;

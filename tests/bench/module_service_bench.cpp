@@ -14,6 +14,7 @@
 #include "shell/texts/lng.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -122,7 +123,7 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("KIV_BIN_DIR"))
         qputenv("KIV_BIN_DIR", (QCoreApplication::applicationDirPath() + "/../bin").toLocal8Bit());
     kiv::prompt::setBatchPredicate([] { return true; });
-    gLngId = 2;
+    kivtest::profiles::language(2);
     int rc = runBench(false, 5, 125000);
     if (rc == 0)
         rc = runBench(true, 5, 125000);

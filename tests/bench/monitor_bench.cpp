@@ -19,6 +19,7 @@
 #include "sim/sim_app_traffic.h"
 #include "tests/common/all_state.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -283,7 +284,7 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
     kivtest::resetAllState();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     P::setScriptedHandler([](const P::Request& r) {
         P::Answer a = P::defaultAnswer(r);
         if (r.kind == P::Request::Kind::Input)

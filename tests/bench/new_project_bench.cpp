@@ -14,6 +14,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/project_templates.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -238,7 +239,7 @@ int main(int argc, char** argv)
         return kiv::prompt::defaultAnswer(r);
     });
     kiv::shell::fillMcuFamilyNames();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     QTemporaryDir dir;
     filterBench();
     productListBench(dir.filePath(QStringLiteral("DATA")));

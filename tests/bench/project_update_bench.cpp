@@ -12,6 +12,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -50,7 +51,7 @@ int main(int argc, char** argv)
         return kiv::prompt::defaultAnswer(r);
     });
     kiv::shell::fillMcuFamilyNames();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     Init_Eagle_Module();
     QTemporaryDir dir;
     gGraphBasePath = dir.filePath(QStringLiteral("Quadrel"));

@@ -10,6 +10,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -45,7 +46,7 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     kiv::shell::fillMcuFamilyNames();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_BENCH.MDB"), .Product_Name = QStringLiteral("BENCH"), .ZNR_List = {}}};
     QTemporaryDir dir;
     const QString project = dir.filePath(QStringLiteral("project"));

@@ -3,6 +3,7 @@
 #include "flasher/s19/s19_readers.h"
 #include "shell/helpers/textfile.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -52,7 +53,7 @@ void writeFile(const QString& path, qint64 size)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    gLngId = 1;
+    kivtest::profiles::language(1);
     QTemporaryDir dir;
     for (qint64 size : {qint64(1) << 20, qint64(10) << 20}) {
         const QString path = dir.filePath(QStringLiteral("bench.s19"));

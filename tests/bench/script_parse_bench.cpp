@@ -4,6 +4,7 @@
 #include "scripts/script_command.h"
 #include "scripts/script_parser.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -64,7 +65,7 @@ FileRun parseFile(const QString& path)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    gLngId = 1;
+    kivtest::profiles::language(1);
     QStringList lines;
     const char* const samples[] = {
         "WAIT 10 # pause", "CAN_WRITE 7F0H,0,8,1,2,3,4,5,6,7,8", "CAN_READ 500,0x7FF,1,4,0xFF,255",

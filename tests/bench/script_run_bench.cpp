@@ -10,6 +10,7 @@
 #include "scripts/script_parser.h"
 #include "scripts/script_run_port.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -131,7 +132,7 @@ bool commandLineTable()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    gLngId = 1;
+    kivtest::profiles::language(1);
     ScriptRunPort port;
     std::deque<CAN_Message> queue;
     port.read = [&](CAN_Message& m) {

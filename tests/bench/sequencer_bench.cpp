@@ -13,6 +13,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -26,7 +27,7 @@ using kiv::production::produktionAutomatic;
 void prepare()
 {
     kivtest::resetAllState();
-    gLngId = 1;
+    kivtest::profiles::language(1);
     gProductionLogOff = 1;
     kiv::automaton::resetAutomatonGlobals();
     kiv::automaton::resetAutomatonPort();

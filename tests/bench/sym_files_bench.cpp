@@ -7,6 +7,7 @@
 #include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -65,7 +66,7 @@ void fillTables()
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
-    gLngId = 2;
+    kivtest::profiles::language(2);
     gMcuFamilyIndex = 4;
     kivtest::installPromptRecorder();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });

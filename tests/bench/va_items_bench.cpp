@@ -21,6 +21,7 @@
 #include "tests/common/flash_bus.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/sql_script.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -69,7 +70,7 @@ void writeS19(const QString& path, int bytes)
 void prepare(Stores& s, bool download, bool canOpen)
 {
     kivtest::resetAllState();
-    gLngId = 1;
+    kivtest::profiles::language(1);
     gProductionLogOff = 0;
     gProductionActive = 1;   // no test-bench question
     kiv::automaton::resetAutomatonGlobals();

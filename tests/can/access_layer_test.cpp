@@ -15,6 +15,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -31,7 +32,7 @@ protected:
     void SetUp() override
     {
         CanBusFixture::SetUp();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         gCanInterface = 0;
         auto& s = kiv::can::canAccessPort();
         s.productionExtLog = [this](const QString& t) { productionLog << t; };
@@ -109,7 +110,7 @@ TEST_F(AccessLayerTest, ErrorTextsPerFamily)
         gCanInterface = c.adapter;
         EXPECT_EQ(CAN_Error_Text(c.code, 0), QString::fromUtf8(c.text)) << c.adapter << " " << c.code;
     }
-    gLngId = 1;
+    kivtest::profiles::language(1);
     gCanInterface = 0;
     EXPECT_EQ(CAN_Error_Text(0, 0), QStringLiteral("Kein Fehler - OK"));
 }

@@ -4,6 +4,7 @@
 #include "can/can_bittiming.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -17,7 +18,7 @@ class CalcRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 2;
+        kivtest::profiles::language(2);
         saved = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     }

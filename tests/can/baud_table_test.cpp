@@ -6,6 +6,7 @@
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -16,7 +17,7 @@ class BaudTableTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kiv::wiring::wireCanAccess();
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });

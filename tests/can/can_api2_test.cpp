@@ -18,6 +18,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
 #include "tests/common/canbus_peer.h"
+#include "tests/common/station_profiles.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -49,7 +50,7 @@ protected:
         kiv::instance::setLockFolder(dir.path());
         kiv::apislots::setOtherInstanceTest([this] { return otherRunning; });
         gCanInterface = 1;
-        gLngId = 2;
+        kivtest::profiles::language(2);
         gLngIdSetting = 2;
         ASSERT_EQ(R::createKey(R::HKEY_LOCAL_MACHINE, kKey), 0);
         defineNet(1, QStringLiteral("CAN1,1,0x031C"));

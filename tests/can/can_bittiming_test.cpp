@@ -4,6 +4,7 @@
 #include "tests/common/recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -15,7 +16,7 @@ class BittimingTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 2;
+        kivtest::profiles::language(2);
         saved = QLocale();
         savedHandlers = gErrorHandlersOn;
         gErrorHandlersOn = true;

@@ -22,6 +22,7 @@
 #include "shell/texts/lng.h"
 #include "shell/texts/module_texts.h"
 #include "tests/common/canbus_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -57,7 +58,7 @@ protected:
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         kiv::instance::setLockFolder(dir.path());
         kiv::apislots::setOtherInstanceTest([] { return false; });
-        gLngId = 2;
+        kivtest::profiles::language(2);
         gLngIdSetting = 2;
         Init_Lng_CAN_Interface();
         gPeakBaudRate = 0x031C;
@@ -104,7 +105,7 @@ protected:
 
 TEST(CanWindowRules, ItemTexts)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     EXPECT_EQ(kiv::can::basicChannelItem(QStringLiteral("USB1"), 0x51, false), QStringLiteral("USB1 (51h)"));
     EXPECT_EQ(kiv::can::basicChannelItem(QStringLiteral("USB1"), 0x51, true), QStringLiteral("USB1 (51h) [busy]"));
     XL_Channel_Info c;

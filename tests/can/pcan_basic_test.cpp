@@ -9,6 +9,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -26,7 +27,7 @@ protected:
     {
         CanBusFixture::SetUp();
         gCanInterface = 5;
-        gLngId = 2;
+        kivtest::profiles::language(2);
         gLngIdSetting = 2;
     }
     int16_t start(int16_t ch = 0, int32_t code = 0x001C) { return CanBusFixture::start(code, ch); }

@@ -10,6 +10,7 @@
 #include "shell/texts/lng.h"
 #include "shell/texts/module_texts.h"
 #include "tests/common/canbus_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -149,7 +150,7 @@ protected:
         ASSERT_TRUE(dir.isValid());
         gAppPath = dir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
-        gLngId = 2;
+        kivtest::profiles::language(2);
         gLngIdSetting = 2;
         Init_Lng_CAN_Interface();
     }

@@ -9,6 +9,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -30,7 +31,7 @@ protected:
         kiv::can::driverControl(kDriver, QStringLiteral("clear"));
         kiv::can::driverControl(kWrapper, QStringLiteral("clear"));
         gCanInterface = 8;
-        gLngId = 2;
+        kivtest::profiles::language(2);
         gLngIdSetting = 2;
         gVectorChannelIndex = 0;
     }

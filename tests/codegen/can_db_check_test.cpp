@@ -4,6 +4,7 @@
 #include "shell/texts/lng.h"
 #include "shell/shell_globals.h"
 #include "tests/codegen/codegen_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <random>
 
@@ -189,7 +190,7 @@ TEST_F(CanDbCheck, DataPointsAndRoutes)
 
 TEST_F(CanDbCheck, SharedTablesAndTheGermanTexts)
 {
-    gLngId = 1;
+    kivtest::profiles::language(1);
     gCAN_Block = {goodBlock("B", "100")};
     gCAN_Block_Count = 1;
     gMCU_HW_DEF.HW_CAN_Mask = "1";

@@ -13,6 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include "kiv_test_paths.h"
+#include "tests/common/station_profiles.h"
 
 namespace kivtest {
 
@@ -22,7 +23,7 @@ void CodegenTest::SetUp()
     kiv::shell::resetShellGlobals();
     kiv::codegen::resetCodegenGlobals();
     gErrorHandlersOn = true;
-    gLngId = 2;
+    kivtest::profiles::language(2);
     kiv::codegen::setCodegenDateSource([] { return QDate(2026, 3, 4); });
     kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });

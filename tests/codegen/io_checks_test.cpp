@@ -5,6 +5,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/texts/lng.h"
 #include "tests/codegen/codegen_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <random>
 
@@ -116,7 +117,7 @@ TEST_F(IoChecks, ThePortExampleReadsByteForByte)
     EXPECT_EQ(text, "Error 1:\tIn column 'Bezeichnung Kunde' of IO pin 'A-1' the name contains a hyphen '-'. Remove it!\r\n\r\n"
                     "Error 2:\tIn column 'Pullup' of IO pin 'A-1' contains 'UP'. Only 'DONT_CARE', 'PU_UP' or 'PU_DOWN' are "
                     "allowed.\r\n\r\n");
-    gLngId = 1;
+    kivtest::profiles::language(1);
     ASSERT_EQ(validatePortPins({p}, text), 5);
     EXPECT_TRUE(text.startsWith(QString::fromUtf8("Fehler 1:\tIn der Spalte 'Bezeichnung Kunde' des IO-Pin 'A-1' wurde für den "
                                                   "Namen ein Bindestrich '-' verwendet. Entfernen Sie diesen!\r\n\r\nFehler 2:")));

@@ -21,6 +21,7 @@
 #include "sim/sim_bootloader.h"
 #include "sim/sim_host.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -96,7 +97,7 @@ FlashBus::FlashBus(const std::vector<ModuleConfig>& modules, int pcBaud, bool pa
     kivtest::resetFlasherState();
     kiv::graph::resetS0Check();
     kiv::service::resetServiceWindowFlags();
-    gLngId = 1;
+    kivtest::profiles::language(1);
     gBaudChangeWarningIgnore = 0;
     gFlasherBaudrateFixed = 0;
     gPeakBaudRate = codeOfBaudNumber(pcBaud);

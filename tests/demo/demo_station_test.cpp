@@ -28,6 +28,7 @@
 #include "sim/sim_state.h"
 #include "tests/common/all_state.h"
 #include "projectdb/FKT_DB/fkt_db.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -241,7 +242,7 @@ TEST_F(DemoProgram, ANewProjectFromTheTemplateOpensAndWritesItsCTables)
 {
     MDIForm1 main;
     main.load();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     ASSERT_EQ(gAppPath, QFileInfo(station.program()).absolutePath());
     kiv::newproject::showProjectNameWindow();
     frmProjectName* w = kiv::newproject::projectNameWindow();

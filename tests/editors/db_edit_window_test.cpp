@@ -32,6 +32,7 @@
 #include <QTest>
 #include <QWindow>
 #include "kiv_test_paths.h"
+#include "tests/common/station_profiles.h"
 
 using kiv::candb::WidenNote;
 
@@ -51,7 +52,7 @@ struct BlockCase {
 void PrintTo(const BlockCase& c, std::ostream* os) { *os << c.name; }
 class BlockRules : public ::testing::TestWithParam<BlockCase> {
 protected:
-    void SetUp() override { gLngId = 2; }
+    void SetUp() override { kivtest::profiles::language(2); }
     void TearDown() override { gLngId = 0; }
 };
 

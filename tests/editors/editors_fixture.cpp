@@ -3,6 +3,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QSqlError>
@@ -14,7 +15,7 @@ namespace kivtest {
 void EditorsTest::SetUp()
 {
     resetAllState();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     kivtest::clearPromptHistory();
     kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
         if (m_answers.empty())

@@ -4,6 +4,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -47,7 +48,7 @@ void IoEditorsTest::SetUp()
     resetAllState();
     kiv::shell::fillMcuFamilyNames();
     gErrorHandlersOn = true;
-    gLngId = 2;
+    kivtest::profiles::language(2);
     gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_TEST.MDB"), .Product_Name = QStringLiteral("TEST"), .ZNR_List = {}}};
     gProduct_Count = 1;
     gProduct_Index = 0;

@@ -13,6 +13,7 @@
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
 #include "tests/editors/qstring_print.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <QStringList>
@@ -25,7 +26,7 @@ protected:
     void SetUp() override
     {
         resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             using K = kiv::prompt::Request::Kind;

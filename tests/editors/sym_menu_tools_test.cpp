@@ -6,6 +6,7 @@
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "tests/editors/sym_fixture.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -86,7 +87,7 @@ TEST_F(SymMenuTools, EnumCommandAsksBeforeReplacingAndReportsFailures)
 
 TEST(SymConvertRules, BusesAndAnswers)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     EXPECT_EQ(kiv::sym::symConvertBusList("5", 4), (std::vector<int16_t>{0, 2}));
     EXPECT_EQ(kiv::sym::symConvertBusList("31", 4), (std::vector<int16_t>{0, 1, 2, 3, 4}));
     EXPECT_EQ(kiv::sym::symConvertBusList("1", 3), (std::vector<int16_t>{0}));

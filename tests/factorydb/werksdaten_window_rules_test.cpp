@@ -13,6 +13,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "tests/factorydb/store_kit.h"
+#include "tests/common/station_profiles.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>
@@ -129,7 +130,7 @@ TEST(WerksdatenList, TypedSearch)
 
 TEST(WerksdatenRules, PortNumberingFromTheHeaders)
 {
-    gLngId = 1;
+    kivtest::profiles::language(1);
     const QString s08 = "#define X 1\nPORT_A, PORT_B\nPORT_C\nint x;\n";
     const QString s12 = "PORT_AD0 PORT_LONGNAME,\n";
     const QString t = portBitInfoText(s08, s12);
@@ -158,7 +159,7 @@ class ColumnChecks : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 1;
+        kivtest::profiles::language(1);
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const kiv::prompt::Request& r) {
             kiv::prompt::Answer a = kiv::prompt::defaultAnswer(r);

@@ -22,6 +22,7 @@
 #include "tests/common/flasher_state.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/factorydb/factory_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCheckBox>
 #include <QCoreApplication>
@@ -52,7 +53,7 @@ protected:
             }
             return a;
         });
-        gLngId = 1;
+        kivtest::profiles::language(1);
         gFlashCmdMode = 0;
         gKivMode = 0;
         gFlasherOld = 0;

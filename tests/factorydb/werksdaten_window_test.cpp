@@ -23,6 +23,7 @@
 #include "tests/factorydb/factory_fixture.h"
 #include "tests/common/all_state.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -140,7 +141,7 @@ protected:
         FactoryStoreTest::SetUp();
         if (HasFailure())
             return;
-        gLngId = 1;
+        kivtest::profiles::language(1);
         kiv::factorydb::operators::resetLabelGlobals();
         QString err;
         ASSERT_TRUE(labels.create(GetParam(), labelDir, QStringLiteral("probatix"), err)) << err.toStdString();

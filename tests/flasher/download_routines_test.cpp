@@ -17,6 +17,7 @@
 #include "shell/settings/settings_links.h"
 #include "shell/texts/lng.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetFlasherState();
-        gLngId = 1;
+        kivtest::profiles::language(1);
         savedAppPath = kiv::settings::links::appPath();
         kiv::settings::links::appPath() = dir.path();
         auto& hooks = kiv::automaton::automatonPort();

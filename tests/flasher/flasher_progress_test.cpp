@@ -11,6 +11,7 @@
 #include "sim/sim_host.h"
 #include "tests/common/flasher_state.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/station_profiles.h"
 
 #include <QProgressBar>
 #include <QTest>
@@ -33,7 +34,7 @@ struct PaintCounter : QObject {
 TEST(FlasherProgress, BarTakesTheValueAndPaintsLater)
 {
     kivtest::resetFlasherState();
-    gLngId = 1;
+    kivtest::profiles::language(1);
     gFlasherOld = 0;
     gPeakBaudRate = kiv::sim::codeOfBaudNumber(5);
     kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});

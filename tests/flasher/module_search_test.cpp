@@ -27,6 +27,8 @@
 #include "sim/sim_host.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
+#include "tests/common/test_paths.h"
 
 #include <QElapsedTimer>
 #include <QTest>
@@ -166,14 +168,7 @@ protected:
         kiv::flasher::resetSystemWindowServices();
         moduleSearch().reset();
         moduleSearch().setTimeScale(25);
-        gLngId = 1;
-        gFlashCmdMode = 0;
-        gSilentMode = 0;
-        gFlasherOld = 0;
-        gScanSlow = 0;
-        gBootloaderID = 0x600;
-        gBlMsgType = 0;
-        gBootloaderNibble = 1;
+        kivtest::profiles::flasherStation(dir.path(), "[Flasher]\r\nBootloaderID=6X0\r\nBootloaderIDExt=0\r\n");
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([this](const Request& r) { return answer(r); });
     }
@@ -186,6 +181,7 @@ protected:
         gFlasherVisible = 0;
         bus.reset();
     }
+    kivtest::ScratchDir dir;
 
     // A bus with the modules; the program's channel at row pcRow, the window showing the
     // identifier 6X0 (standard).

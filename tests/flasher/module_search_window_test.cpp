@@ -23,6 +23,7 @@
 #include "tests/common/modsim_bus.h"
 #include "tests/common/test_paths.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -47,24 +48,15 @@ class ModuleSearchWindow : public ::testing::Test {
 protected:
     void start(const std::vector<kiv::sim::ModuleConfig>& modules)
     {
-        kiv::settings::resetSettings();
-        kiv::shell::resetShellGlobals();
-        kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
-        kiv::shell::setProgramFolders(dir.path());
         kivtest::resetFlasherState();
         kiv::flasher::resetSystemWindowServices();
         moduleSearch().reset();
         moduleSearch().setTimeScale(25);
-        gLngId = 1;
-        gFlashCmdMode = 0;
-        gFlasherOld = 0;
-        gSilentMode = 0;
-        gScanSlow = 0;
-        gPeakBaudRate = startCode;
-        gPeakBaudRateUser = startCode == kiv::sim::codeOfBaudNumber(5) ? 0 : startCode;
-        gBootloaderID = 0x600;   // shown as 6X0 at load
-        gBlMsgType = 0;
-        gBootloaderNibble = 1;
+        // the station's baud (a user-defined one unless 125k) and the identifier 6X0, standard
+        const QByteArray baud = startCode == kiv::sim::codeOfBaudNumber(5)
+                                    ? QByteArray("PeakBaudRate=125k\r\n")
+                                    : "PeakBaudRate=USER\r\nPeakBaudRateUser=&H" + QByteArray::number(startCode, 16) + "\r\n";
+        kivtest::profiles::flasherStation(dir.path(), "[Flasher]\r\n" + baud + "BootloaderID=6X0\r\nBootloaderIDExt=0\r\n");
         bus = std::make_unique<kivtest::ModsimBus>(modules);
         ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
         kiv::prompt::setScriptedHandler([this](const Request& r) {

@@ -10,6 +10,7 @@
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/station_profiles.h"
 
 #include <QElapsedTimer>
 #include <QThread>
@@ -20,7 +21,7 @@ protected:
     void SetUp() override
     {
         kiv::protocol::resetProtocolGlobals();
-        gLngId = 1;
+        kivtest::profiles::language(1);
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { kiv::prompt::Answer a;
             a.button = 1;

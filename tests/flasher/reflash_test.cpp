@@ -19,6 +19,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -38,7 +39,7 @@ protected:
         kiv::cmdline::resetCommandLine();
         kiv::settings::resetSettings();
         kiv::flasher::setCommandLineScriptRunAvailable(false);
-        gLngId = 1;
+        kivtest::profiles::language(1);
         gFlasherVisible = 1;
 
         auto& h = kiv::automaton::automatonPort();
@@ -141,12 +142,12 @@ protected:
 TEST_F(ReflashTest, TextsOfTheReflashAreInBothLanguages)
 {
     for (int16_t id : {1799, 1800, 1801, 1802, 1842}) {
-        gLngId = 1;
+        kivtest::profiles::language(1);
         EXPECT_FALSE(LNG_Get_Text(id).isEmpty()) << id;
-        gLngId = 2;
+        kivtest::profiles::language(2);
         EXPECT_FALSE(LNG_Get_Text(id).isEmpty()) << id;
     }
-    gLngId = 1;
+    kivtest::profiles::language(1);
     EXPECT_EQ(LNG_Get_Text(1802), QStringLiteral("Kein Modul ausgewählt!"));
 }
 

@@ -29,6 +29,7 @@
 #include "tests/common/modsim_bus.h"
 #include "tests/common/test_paths.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCheckBox>
 #include <QFile>
@@ -61,10 +62,6 @@ protected:
     // The window loaded on PCAN-Basic over a private bus with modules serials 0x123456...
     void load(int modules)
     {
-        kiv::settings::resetSettings();
-        kiv::shell::resetShellGlobals();
-        kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
-        kiv::shell::setProgramFolders(dir.path());
         kivtest::resetFlasherState();
         kiv::flasher::resetSystemWindowServices();
         kiv::scripts::resetScriptWindowServices();
@@ -72,14 +69,7 @@ protected:
         kiv::trace::resetTrace();
         kiv::s19::resetS19Readers();
         kiv::flasher::reflash().reset();
-        gLngId = 1;
-        gFlashCmdMode = 0;
-        gFlasherOld = 0;
-        gSilentMode = 0;
-        gPeakBaudRate = kiv::sim::codeOfBaudNumber(5);
-        gBootloaderID = 0x1FFFFFF0;
-        gBlMsgType = 2;
-        gBootloaderNibble = 0;
+        kivtest::profiles::flasherStation(dir.path());   // on PCAN-Basic, the default adapter
         std::vector<kiv::sim::ModuleConfig> configs;
         for (int i = 0; i < modules; ++i)
             configs.push_back(kivtest::modsimModule(0x123456 + uint32_t(i)));
@@ -87,7 +77,6 @@ protected:
         ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
         int16_t channel = 0;
         CAN_Interface_Close(channel);
-        gCanInterface = kiv::can::kPcanBasic;
         kiv::prompt::setScriptedHandler([this](const Request& r) {
             boxes.push_back(r);
             return kiv::prompt::defaultAnswer(r);

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -11,7 +12,7 @@
 
 namespace s19test {
 
-inline void useGerman() { gLngId = 1; }
+inline void useGerman() { kivtest::profiles::language(1); }
 
 inline void writeBytes(const QString& path, const QByteArray& bytes)
 {

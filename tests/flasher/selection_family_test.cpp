@@ -11,6 +11,7 @@
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ protected:
         kiv::automaton::resetAutomatonPort();
         kiv::selection::resetSelectionGlobals();
         kiv::service::resetServiceWindowFlags();
-        gLngId = 1;
+        kivtest::profiles::language(1);
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { return kiv::prompt::Answer{1}; });
     }

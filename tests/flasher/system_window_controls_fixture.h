@@ -37,6 +37,7 @@
 #include "tests/common/modsim_bus.h"
 #include "tests/common/test_paths.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
 #include "tests/common/all_state.h"
 
 #include <QCheckBox>
@@ -82,22 +83,12 @@ inline QString testOutputFolder()
     return folder;
 }
 
-inline void resetAll()
+// A fresh program started as a portable flasher station in folder, its settings file
+// holding settings; the CAN trace off unless settings turn it on.
+inline void resetAll(const QString& folder, const QByteArray& settings = "[Flasher]\r\nTraceActive=0\r\n")
 {
     kivtest::resetFlasherState();
-    gLngId = 1;
-    gFlashCmdMode = 0;
-    gFlasherOld = 0;
-    gKivMode = 0;
-    gSilentMode = 0;
-    gModuldatenDBLoaded = 0;
-    gScanSlow = 0;
-    gTraceActive = 0;
-    gPeakBaudRate = kiv::sim::codeOfBaudNumber(5);
-    gPeakBaudRateUser = 0;
-    gBootloaderID = 0x1FFFFFF0;
-    gBlMsgType = 2;
-    gBootloaderNibble = 0;
+    kivtest::profiles::flasherStation(folder, settings);
 }
 
 // A loaded window on PCAN-Basic over a private bus with one module; settings in a scratch folder.
@@ -105,12 +96,9 @@ class SystemWindowControls : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        resetAll();
+        // the window's settings go into the station's own settings file
+        resetAll(dir.path());
         kivtest::placeholdUnbuiltWindows();
-        kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
-        kiv::shell::setProgramFolders(dir.path());
-        // a program folder with its own settings file (a portable one): the window's settings go there
-        QFile(dir.file(QStringLiteral("KIV_Tevarin.ini"))).open(QIODevice::WriteOnly);
         bus = std::make_unique<kivtest::ModsimBus>(std::vector<kiv::sim::ModuleConfig>{kivtest::modsimModule(0x123456)});
         ASSERT_TRUE(bus->ok()) << bus->error().toStdString();
         int16_t channel = 0;

@@ -268,11 +268,7 @@ TEST_F(SystemWindowControls, FlasherOldBoxSetsTheMenuOptionAndSlowBoxTheScanWind
 TEST(SystemWindowModes, OldGenerationShowsItsInstructionsAndHidesWhatItCannotDo)
 {
     kivtest::ScratchDir dir;
-    kiv::settings::resetSettings();
-    kiv::shell::resetShellGlobals();
-    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
-    kiv::shell::setProgramFolders(dir.path());
-    resetAll();
+    resetAll(dir.path());
     kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
     ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
     gFlasherOld = 1;
@@ -301,11 +297,7 @@ TEST(SystemWindowModes, OldGenerationShowsItsInstructionsAndHidesWhatItCannotDo)
 TEST(SystemWindowModes, FamilyOfTheProjectGivesTheControllerAndAutomaticModeKeepsTheAdapter)
 {
     kivtest::ScratchDir dir;
-    kiv::settings::resetSettings();
-    kiv::shell::resetShellGlobals();
-    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
-    kiv::shell::setProgramFolders(dir.path());
-    resetAll();
+    resetAll(dir.path());
     kivtest::ModsimBus bus({kivtest::modsimModule(0x123456)});
     ASSERT_TRUE(bus.ok()) << bus.error().toStdString();
     struct Case {
@@ -328,11 +320,7 @@ TEST(SystemWindowModes, FamilyOfTheProjectGivesTheControllerAndAutomaticModeKeep
 TEST(SystemWindowModes, CanApi2OpensNothingAtLoadAndCommandLineFlashingTakesItsAdapter)
 {
     kivtest::ScratchDir dir;
-    kiv::settings::resetSettings();
-    kiv::shell::resetShellGlobals();
-    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
-    kiv::shell::setProgramFolders(dir.path());
-    resetAll();
+    resetAll(dir.path());
     std::vector<Request> boxes;
     kiv::prompt::setScriptedHandler([&](const Request& r) {
         boxes.push_back(r);

@@ -7,6 +7,7 @@
 #include "can/can_baud_table.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QStringList>
 #include <gtest/gtest.h>
@@ -89,7 +90,7 @@ TEST(SystemWindowRules, TooltipRowIsCountedFromTheTopRow)
 
 TEST(SystemWindowRules, OldGenerationInstructionsHaveTheirFrameAndTexts)
 {
-    gLngId = 1;
+    kivtest::profiles::language(1);
     const QStringList lines = oldGenerationInstructions().split(QStringLiteral("\r\n"));
     ASSERT_EQ(lines.size(), 17);
     EXPECT_EQ(lines[0], QString());

@@ -20,6 +20,8 @@
 #include "sim/sim_bootloader.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
+#include "tests/common/test_paths.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -36,17 +38,13 @@
 
 namespace {
 
+// A fresh program started as a portable flasher station in a folder of the test program.
 void resetState()
 {
+    static const kivtest::ScratchDir folder;
     kivtest::resetFlasherState();
     kiv::flasher::resetSystemWindowServices();
-    gLngId = 1;
-    gFlashCmdMode = 0;
-    gFlasherOld = 0;
-    gPeakBaudRate = kiv::sim::codeOfBaudNumber(5);
-    gBootloaderID = 0x1FFFFFF0;
-    gBlMsgType = 2;
-    gBootloaderNibble = 0;
+    kivtest::profiles::flasherStation(folder.path());
 }
 
 TEST(SystemWindow, ScanFillsTheModuleListAndTheLogPaneTakesFlasherLines)

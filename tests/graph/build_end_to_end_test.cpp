@@ -20,6 +20,7 @@
 #include "tests/common/all_state.h"
 #include "tests/graph/build_rig.h"
 #include "tests/graph/eagle_rig.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         INI_Write_Key("Eagle", "BuildToolWrapper", "");
         INI_Write_Key("Eagle", "BuildToolTimeout", "600");
         kiv::apislots::resetSlots();

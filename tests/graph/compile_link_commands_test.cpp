@@ -8,6 +8,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kiv::shell::fillMcuFamilyNames();
         gGraphBasePath = QStringLiteral("/b");
         kivtest::clearPromptHistory();

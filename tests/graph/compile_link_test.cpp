@@ -14,6 +14,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/graph/build_rig.h"
 #include "tests/graph/eagle_rig.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -35,7 +36,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         INI_Write_Key("Eagle", "BuildToolWrapper", "");

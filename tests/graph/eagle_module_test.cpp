@@ -10,6 +10,7 @@
 #include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
         QDir().mkpath(dir.file("app"));

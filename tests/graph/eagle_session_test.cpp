@@ -11,6 +11,7 @@
 #include "shell/settings/settings.h"
 #include "tests/common/all_state.h"
 #include "tests/graph/eagle_rig.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -33,7 +34,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kiv::apislots::resetSlots();
         kiv::apislots::setOtherInstanceTest([this] { return otherInstance; });
         kivtest::clearPromptHistory();

@@ -7,6 +7,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -40,7 +41,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     }

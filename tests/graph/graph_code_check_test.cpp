@@ -12,6 +12,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/graph/build_rig.h"
 #include "tests/graph/eagle_rig.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kivtest::fillGraphTables();
         gProjectFolder = dir.path();
         kivtest::clearPromptHistory();
@@ -241,7 +242,7 @@ class TimingCheck : public ::testing::TestWithParam<Timing> {};
 TEST_P(TimingCheck, RangesOfAUserTiming)
 {
     kivtest::resetAllState();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     kivtest::clearPromptHistory();
     P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     EXPECT_EQ(Check_Timing_Parameters(GetParam().boxes), GetParam().result);

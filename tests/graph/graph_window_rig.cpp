@@ -13,6 +13,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QDir>
@@ -57,7 +58,7 @@ QString graphTestOutput()
 void GraphWindowRig::SetUp()
 {
     resetAllState();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     INI_Write_Key("Eagle", "BuildToolWrapper", "");
     INI_Write_Key("Eagle", "BuildToolTimeout", "600");
     kiv::apislots::resetSlots();

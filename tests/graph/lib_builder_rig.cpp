@@ -8,6 +8,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ QStringList lines(const QString& path)
 LibBuilderRig::LibBuilderRig()
 {
     resetAllState();
-    gLngId = 1;
+    kivtest::profiles::language(1);
     kivtest::clearPromptHistory();
     P::setScriptedHandler([this](const P::Request& r) {
         if (r.kind == P::Request::Kind::MessageBox && m_answers.contains(r.title) && (r.style & 7) != P::OkOnly) {

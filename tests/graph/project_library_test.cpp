@@ -15,6 +15,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/graph/project_rig.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -218,7 +219,7 @@ TEST_F(LibraryCheck, EveryDeviceNoteHasItsWording)
         EXPECT_EQ(notes[4 + 3 * int(i)], QString(rows[i].device) + " (" + rows[i].device + "):");
         EXPECT_EQ(notes[5 + 3 * int(i)], rows[i].english) << rows[i].device;
     }
-    gLngId = 1;
+    kivtest::profiles::language(1);
     QString note;
     ASSERT_EQ(Get_Update_Device_Note("MUX_OUT_4", 60, 1, note), 0);
     EXPECT_EQ(note, QString::fromUtf8("Die Eingänge SEL0 und SEL1 dieses Bausteins wurden geändert, weil sie in falscher "

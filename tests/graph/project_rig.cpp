@@ -16,6 +16,7 @@
 #include "tests/common/project_templates.h"
 #include "tests/common/sql_script.h"
 #include "tests/common/scripted_answers.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -26,7 +27,7 @@ namespace kivtest {
 void ProjectRig::SetUp()
 {
     resetAllState();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     gErrorHandlersOn = true;
     kiv::shell::fillMcuFamilyNames();
     base = dir.file(QStringLiteral("Quadrel"));

@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include "kiv_test_paths.h"
+#include "tests/common/station_profiles.h"
 
 namespace P = kiv::prompt;
 using kivtest::readAll;
@@ -28,7 +29,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             P::Answer a = P::defaultAnswer(r);

@@ -13,6 +13,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/graph/build_rig.h"
 #include "tests/graph/eagle_rig.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         INI_Write_Key("Eagle", "BuildToolWrapper", "");
         INI_Write_Key("Eagle", "BuildToolTimeout", "600");
         kivtest::clearPromptHistory();

@@ -2,6 +2,7 @@
 #include "windows/production/manual_baudrate.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QLocale>
 #include <deque>
@@ -31,7 +32,7 @@ class ManualBaudrateTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 2;
+        kivtest::profiles::language(2);
         saved = QLocale();
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         kiv::prompt::setScriptedHandler([this](const Request& r) {

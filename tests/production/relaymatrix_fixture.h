@@ -20,6 +20,7 @@
 #include "tests/common/canbus_fixture.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QThread>
 #include <memory>
@@ -95,7 +96,7 @@ protected:
         gAppPath = settingsDir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         gCanInterface = 5;
-        gLngId = 1;
+        kivtest::profiles::language(1);
         gLngIdSetting = 1;
         ASSERT_EQ(RelaisMatrix_Init_Adapter_Cfg(), 0);
     }

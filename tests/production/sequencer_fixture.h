@@ -18,6 +18,7 @@
 #include "windows/main/wiring.h"
 #include "shell/texts/lng.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/station_profiles.h"
 #include "tests/production/production_fixture.h"
 
 #include <QCoreApplication>
@@ -99,16 +100,13 @@ protected:
     {
         ProductionStores::SetUp();
         makeEventStore();
-        makeFactoryStore(1);
-        gLngId = 1;
+        loadOrder(kivtest::profiles::sequencerVaOrder());
         kiv::production::setProductionView(&view);
         auto& a = seq();
         a.reset();
         a.clock = [this] { return fakeMs; };
         a.wait = [](int) {};
         gCanChannelOpen[0] = -1;
-        gFA_Mode = 0;
-        validVa();
     }
     void TearDown() override
     {
@@ -119,32 +117,22 @@ protected:
     static kiv::production::ProduktionAutomatic& seq() { return kiv::production::produktionAutomatic(); }
     static int16_t state() { return productionStation().gAutomatState; }
 
-    // A sales-order item for parametrisation only (no file checks).
-    void validVa()
+    // The station with the order loaded in VA mode (the stores made anew in dir).
+    void loadOrder(const kivtest::profiles::Order& order)
     {
-        gVA.VA_Artikelnummer = QStringLiteral("VA500000");
-        gVA.Auftrag.MENG = 5;
-        gVA.Teilenummer = QStringLiteral("100000");
-        gVA.Programm_Disable = 1;
-        gVA.Bootloader_ID = QStringLiteral("1F123450");
-        gVA.Bootloader_ID_ext = 2;
-        gVA.Bootloader_ID_NIBBLE = 0;
-        gVA.Programm_Baudrate = 4;
-        gVA.Programmed_Count = 3;
-        gFA.Teilenummer = QStringLiteral("100000");
-        gFA.Bootloader_ID = int32_t(0x1FFFFFF0);
-        gFA.Bootloader_ID_ext = 2;
-        gFA.Bootloader_ID_NIBBLE = 0;
-        gFA.Baudrate = 5;
-        gFA.Geraetetypnummer = 3;
+        station = kivtest::profiles::productionStationVa(dir.path(), order);
+        ASSERT_TRUE(station.loaded()) << station.error.toStdString();
+        factoryFile = station.factoryFile;
     }
-    // A production-order item.
-    void validFa()
+    // The station with the order loaded in FA mode instead.
+    void loadFaOrder(const kivtest::profiles::Order& order)
     {
-        gFA_Mode = 1;
-        gFA.Stueck = 4;
-        gFA.Fertigungsauftrag = QStringLiteral("FA250001");
+        station = kivtest::profiles::productionStationFa(dir.path(), order);
+        ASSERT_TRUE(station.loaded()) << station.error.toStdString();
+        factoryFile = station.factoryFile;
     }
+    // A production-order item: FA250001 of 4 pieces.
+    void validFa() { loadFaOrder(kivtest::profiles::sequencerFaOrder()); }
 
     // Presses the start button: state 1 on the next tick.
     void start() { productionStation().gAutomatState = 1; }
@@ -193,6 +181,7 @@ protected:
     int errorRows() { return int(rowsOf(factoryFile, QStringLiteral("SELECT * FROM Produktion_Fehler")).size()); }
 
     SeqView view;
+    kivtest::profiles::ProductionProfile station;
     uint32_t fakeMs = 1000;
 };
 

@@ -3,6 +3,7 @@
 #include "tests/production/sequencer_fixture.h"
 
 #include "flasher/s19/s0_header.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -319,7 +320,7 @@ class BlVersions : public ::testing::TestWithParam<BlCase> {};
 
 TEST_P(BlVersions, ParseTheList)
 {
-    gLngId = 1;
+    kivtest::profiles::language(1);
     const BlCase& c = GetParam();
     std::vector<BL_VERSION_STR> v;
     QString err;

@@ -73,20 +73,26 @@ protected:
                                    {"TraceID", traceId}, {"Retest", 0}, {"Stueck", 4},
                                    {"Pruefdatum", "2026-12-01 10:00:00"}});
     }
+    // Order FA250001 of 4 pieces of part 100000, with the test's own log store.
+    kivtest::profiles::Order faOrder()
+    {
+        kivtest::profiles::Order o = kivtest::profiles::sequencerFaOrder();
+        o.part = kivtest::profiles::merged(o.part, {{"Zeichnungsnummer", "Z-100"},
+                                                    {"HW_Version", "A"},
+                                                    {"Modulname", "Modul 100000"},
+                                                    {"Trace_Codes", 0},
+                                                    {"Label_Typ", "1"},
+                                                    {"Label_Anzahl", "1"}});
+        o.logStore = log.setting();
+        return o;
+    }
+    // The station with faOrder() loaded.
+    void loadFa() { loadFaOrder(faOrder()); }
     void faArticle()
     {
-        validFa();
-        gFA.Teilenummer = QStringLiteral("100000");
-        gFA.Zeichnungsnummer = QStringLiteral("Z-100");
-        gFA.Bezeichnung = QStringLiteral("Platine 0");
-        gFA.HW_Version = QStringLiteral("A");
+        loadFa();
         gFA.Pruefdatum = QStringLiteral("16.12.26");
-        gFA.Modulname = QStringLiteral("Modul 100000");
-        gFA.Seriennummer = 1001;
-        gFA.Trace_Codes = 0;
-        gFA.Trace_Code_List = {0};
-        gFA.Label_Typ = QStringLiteral("1");
-        gFA.Label_Anzahl = QStringLiteral("1");
+        gFA.Seriennummer = 1001;   // the next serial number of the part
     }
     void printerOn()
     {
@@ -182,21 +188,11 @@ TEST_F(Werksdaten, AModuleOfTheOrderIsWrittenComparedLoggedAndLabelled)
 
 TEST_F(Werksdaten, AnOrderOfALoggedPartNumberStartsAfterItsHighestLoggedSerial)
 {
-    // the part number in the factory store; modules of it logged under an earlier order
-    kivtest::factory::TestStore factory;
-    QString err;
-    ASSERT_TRUE(factory.create(Backend::Sqlite, scratch, QStringLiteral("factory"), err)) << err.toStdString();
-    insert(factory, "Werksdaten", {{"Teilenummer", "100000"}, {"Zeichnungsnummer", "Z-100"}, {"Bezeichnung", "Platine 0"},
-                                   {"HW_Version", "A"}, {"Modulname", "Modul 100000"}, {"Baudrate", 5},
-                                   {"Bootloader_ID", 0x1FFFFFF0}, {"Bootloader_ID_ext", 2},
-                                   {"Bootloader_ID_NIBBLE", 0}, {"Geraetetypnummer", 3}, {"Trace_Codes", 0},
-                                   {"Label_Typ", "1"}, {"Label_Anzahl", "1"}});
-    gWerksdatenbank_Path = factory.setting();
+    // modules of the part number logged under an earlier order
     for (int serial : {1001, 1002, 1004, 1003})
         loggedRun(serial, 0, "FA240009");
     gFA = WERKSDATEN_STR{};
-    validFa();   // the order FA250001 of 4 pieces, taken by the order intake
-    ASSERT_EQ(Load_Article_Data(QStringLiteral("100000"), 1, err), 0) << err.toStdString();
+    loadFa();   // the order FA250001 of 4 pieces, taken by the order intake
     EXPECT_EQ(gFA.Seriennummer, 1005);
     EXPECT_EQ(gFA.Fertigungsauftrag, "FA250001");
     EXPECT_EQ(gFA.Stueck, 4);
@@ -219,16 +215,9 @@ TEST_F(Werksdaten, AFullOrderCountsItsLoggedModulesAndRefusesANewOneAtOnce)
     for (const bool oldFile : {false, true}) {
         SCOPED_TRACE(oldFile ? "old per-part file" : "log store");
         kivtest::ScratchDir where;
-        kivtest::factory::TestStore factory, central;
+        kivtest::factory::TestStore central;
         QString err;
-        ASSERT_TRUE(factory.create(Backend::Sqlite, where, QStringLiteral("factory"), err)) << err.toStdString();
         ASSERT_TRUE(central.create(Backend::Sqlite, where, QStringLiteral("log"), err)) << err.toStdString();
-        insert(factory, "Werksdaten", {{"Teilenummer", "100000"}, {"Zeichnungsnummer", "Z-100"}, {"Bezeichnung", "Platine 0"},
-                                       {"HW_Version", "A"}, {"Modulname", "Modul 100000"}, {"Baudrate", 5},
-                                       {"Bootloader_ID", 0x1FFFFFF0}, {"Bootloader_ID_ext", 2},
-                                       {"Bootloader_ID_NIBBLE", 0}, {"Geraetetypnummer", 3}, {"Trace_Codes", 0}});
-        gWerksdatenbank_Path = factory.setting();
-        gLogdatenbank_Path = central.setting();
         gLogdatenbankOldPath = where.file("old");
         QDir().mkpath(gLogdatenbankOldPath);
         // three modules of the order and one of another order under the same part number
@@ -252,10 +241,10 @@ TEST_F(Werksdaten, AFullOrderCountsItsLoggedModulesAndRefusesANewOneAtOnce)
                                                {"Pruefdatum", "2026-12-01 10:00:00"}});
         }
         gFA = WERKSDATEN_STR{};
-        gFA_Mode = 1;
-        gFA.Fertigungsauftrag = QStringLiteral("FA250001");
-        gFA.Stueck = 3;   // the order of 3 pieces, taken by the order intake
-        ASSERT_EQ(Load_Article_Data(QStringLiteral("100000"), 1, err), 0) << err.toStdString();
+        kivtest::profiles::Order o = faOrder();
+        o.quantity = 3;   // the order of 3 pieces, taken by the order intake
+        o.logStore = central.setting();
+        loadFaOrder(o);
         EXPECT_EQ(gFA.Stueck_Geloggt, 3) << "the modules of this order, not of the other one";
         EXPECT_EQ(gFA.Fertigungsauftrag, "FA250001");
         EXPECT_EQ(gFA.Stueck, 3);
@@ -547,7 +536,7 @@ TEST_F(WerksdatenWindow, ThePaneAfterEachOrder)
 {
     frmProduktion* w = openWindow();
     ASSERT_TRUE(w);
-    validVa();     // the window starts without an order
+    loadOrder(kivtest::profiles::sequencerVaOrder());   // the window starts without an order
     faArticle();
     startBus({module(77)});
     printerOn();

@@ -28,7 +28,7 @@ TEST_F(SequencerWindowBus, ThePaneShowsTheFoundModule)
     frmProduktion* w = kivtest::production::openProductionAsNa();
     ASSERT_TRUE(w);
     // The window is the sequencer's view now; the order is the fixture's item.
-    validVa();
+    loadOrder(kivtest::profiles::sequencerVaOrder());
     kiv::sim::ModuleConfig m = kivtest::modsimModule(77, 0x1FFFFFF0, true, 0);
     m.deviceType = 3;
     startBus({m});

@@ -19,40 +19,36 @@ public:
     void SetUp() override
     {
         SequencerBusTest::SetUp();
-        logFile = dir.filePath(QStringLiteral("KIV_Logdaten.db"));
-        ASSERT_TRUE(runScript(logFile, sourcePath("factorydb/schema/log_sqlite.sql")));
-        gLogdatenbank_Path = QStringLiteral("sqlite:") + logFile;
         s19File = dir.filePath(QStringLiteral("prog.s19"));
-        article();
+        loadOrder(downloadOrder());
+        logFile = station.logFile;
+        gUser.Name = QStringLiteral("Anna Bediener");
+        gUser.Berechtigung = USER;
         view.path = kiv::production::articleS19Path(gVA.Programmcode_Pfad, gVA.Programmcode_Name);
         operatorAnswers();
     }
 
-    // A download article of part number 100000 with its own identifier and user-EEPROM
-    // values; the factory data with the factory identifier.
-    void article()
+    // Order VA261234 of 5 pieces, none programmed: a download article of part number 100000
+    // with its own identifier and user-EEPROM values; the factory data with the factory
+    // identifier.
+    kivtest::profiles::Order downloadOrder() const
     {
-        validVa();
-        gVA.Auftrag.ANR = QStringLiteral("VA261234");
-        gVA.Auftrag.MENG = 5;
-        gVA.Programmed_Count = 0;
-        gVA.HW_Version = QStringLiteral("A");
-        productionStation().gHWVersionList = QStringList{QStringLiteral("A")};
-        gVA.Programm_Disable = 0;
-        gVA.Programmcode_Name = QStringLiteral("prog.s19");
-        gVA.Programmcode_Pfad = dir.path();
-        gVA.Programmcode_DateTime = kFileTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
-        gVA.Programm_Baudrate = 5;
-        gVA.Programm_SW_Version = QStringLiteral("2.4");
-        gVA.Zeichnungsnummer = QStringLiteral("Z-200");
-        gVA.Modulname = QStringLiteral("Steuergerät Z");
-        gVA.Bootloader_ID = QStringLiteral("1F123450");
-        gVA.Bootloader_CAN_Bus = 1;
-        gVA.User_EEPROM_Erase = QStringLiteral("0x200=0x1234");
-        gVA.KIV_Codes = 0;
-        gVA.KIV_Code_List.assign(1, KIV_CODE_STR{});
-        gUser.Name = QStringLiteral("Anna Bediener");
-        gUser.Berechtigung = USER;
+        kivtest::profiles::Order o = kivtest::profiles::sequencerVaOrder();
+        o.programmed.clear();
+        o.article = kivtest::profiles::merged(
+            o.article, {{"HW_Version", "A"},
+                        {"Programm_Disable", 0},
+                        {"Programmcode_Name", "prog.s19"},
+                        {"Programmcode_Pfad", dir.path()},
+                        {"Programmcode_DateTime", kFileTime.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"))},
+                        {"Programm_Baudrate", 5},
+                        {"Programm_SW_Version", "2.4"},
+                        {"Zeichnungsnummer", "Z-200"},
+                        {"Modulname", "Steuergerät Z"},
+                        {"Bootloader_CAN_Bus", 1},
+                        {"User_EEPROM_Erase", "0x200=0x1234"},
+                        {"KIV_Codes", 0}});
+        return o;
     }
     // The simulated module the article is for: type 3, factory identifier, part number,
     // hardware version A, tested in FA250001.

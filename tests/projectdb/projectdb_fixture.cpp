@@ -1,5 +1,6 @@
 #include "tests/projectdb/projectdb_fixture.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -15,7 +16,7 @@ void ProjectDbTest::SetUp()
     kiv::db::setJetReader(nullptr);
     kivtest::clearProcedureError();
     gErrorHandlersOn = true;
-    gLngId = 2;
+    kivtest::profiles::language(2);
     gProduct_List = {PRODUCT_STR{.File_Name = QStringLiteral("IO_DEF_TEST.MDB"), .Product_Name = QStringLiteral("TEST"), .ZNR_List = {}}};
     gProduct_Count = 1;
     gProduct_Index = 0;

@@ -8,6 +8,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/projects/zip_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -29,7 +30,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         resetCaesarDescriptions();
         gGraphBasePath = tmp.path() + "/Quadrel";
         QDir().mkpath(programs());

@@ -11,6 +11,7 @@
 #include "tests/common/project_templates.h"
 #include "tests/common/sql_script.h"
 #include "tests/common/scripted_answers.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ namespace kivtest {
 void NewProjectRig::SetUp()
 {
     resetAllState();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     gErrorHandlersOn = true;
     kiv::shell::fillMcuFamilyNames();
     base = dir.file(QStringLiteral("Quadrel"));

@@ -12,6 +12,7 @@
 #include "tests/common/all_state.h"
 #include "tests/common/project_templates.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -34,7 +35,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         root = dir.file("projects");
         QDir().mkpath(root);
         gProjectPath = root;

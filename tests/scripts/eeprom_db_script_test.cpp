@@ -10,6 +10,7 @@
 #include "tests/common/test_paths.h"
 #include "tests/flasher/protocol_test_support.h"
 #include "tests/scripts/script_test_support.h"
+#include "tests/common/station_profiles.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
@@ -32,7 +33,7 @@ void PrintTo(const LinesCase& c, std::ostream* os) { *os << c.name; }
 
 class EepromLines : public ::testing::TestWithParam<LinesCase> {
 protected:
-    void SetUp() override { gLngId = 1; }
+    void SetUp() override { kivtest::profiles::language(1); }
 };
 
 TEST_P(EepromLines, AsTheConfigurationSays)
@@ -112,7 +113,7 @@ class EepromDb : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 1;
+        kivtest::profiles::language(1);
         P::setScriptedHandler([this](const P::Request& r) {
             requests.push_back(r);
             P::Answer a;

@@ -8,6 +8,7 @@
 #include "scripts/script_window_services.h"
 #include "shell/texts/lng.h"
 #include "tests/common/flasher_state.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <QString>
@@ -28,7 +29,7 @@ inline void resetScriptState()
     resetScriptsGlobals();
     kiv::scripts::resetScriptWindowServices();
     setScriptFactoryDataPort({});
-    gLngId = 1;
+    kivtest::profiles::language(1);
 }
 
 inline ParseOutcome parseScriptText(const QString& text, int16_t silent = 1, int16_t fromS19 = 0,

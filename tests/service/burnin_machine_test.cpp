@@ -5,6 +5,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 #include "tests/service/fake_module_access.h"
+#include "tests/common/station_profiles.h"
 
 #include <QTemporaryDir>
 #include <deque>
@@ -78,7 +79,7 @@ class BurnInTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 2;
+        kivtest::profiles::language(2);
         setBurnInBench(&bench);
         kiv::service::setModuleAccess(&module);
         kiv::prompt::setScriptedHandler([this](const Request& r) {

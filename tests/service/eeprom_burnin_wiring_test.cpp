@@ -20,6 +20,7 @@
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 #include "tests/service/service_window_rig.h"
+#include "tests/common/station_profiles.h"
 
 #include <QAction>
 #include <QPushButton>
@@ -37,7 +38,7 @@ TEST(EepromBurnInWiring, MenuItemsAndTheModuleDataButtonOpenTheRealWindows)
     kiv::settings::resetSettings();
     kiv::graph::resetGraphGlobals();
     kiv::menu::resetMenuState();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     P::setScriptedHandler([](const P::Request& r) { return P::defaultAnswer(r); });
     auto w = std::make_unique<MDIForm1>();
     kiv::wiring::wireProgram();   // as main() does: the openers are bound before the menu

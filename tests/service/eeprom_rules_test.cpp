@@ -3,6 +3,7 @@
 #include "windows/service/eeprom/eeprom_rules.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -23,7 +24,7 @@ void PrintTo(const InputCase& c, std::ostream* os) { *os << '"' << c.text << "\"
 
 class CheckTextboxes : public ::testing::TestWithParam<InputCase> {
 protected:
-    void SetUp() override { gLngId = 2; }
+    void SetUp() override { kivtest::profiles::language(2); }
 };
 
 TEST_P(CheckTextboxes, ReadsOrRefuses)
@@ -60,7 +61,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(EepromRules, RangeMessageNamesTheRange)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     int32_t v = 0;
     QString err;
     ASSERT_EQ(Check_Textboxes(QStringLiteral("300"), v, 1, 0, err), 6);
@@ -101,9 +102,9 @@ INSTANTIATE_TEST_SUITE_P(Table, ValueDisplay,
 
 TEST(EepromRules, ListingLines)
 {
-    gLngId = 1;
+    kivtest::profiles::language(1);
     EXPECT_EQ(normalListingLine(0, 512, "255", 255, 1), QStringLiteral("000: Addr 512 => 255\t(0xFF)\r\n"));
-    gLngId = 2;
+    kivtest::profiles::language(2);
     EXPECT_EQ(normalListingLine(12, 7, "1", 1, 2), QStringLiteral("012 : Addr 007 => 1\t(0x0001)\r\n"));
     EXPECT_EQ(userListingLine(3, "4660", 0x1234), QStringLiteral("03: 4660\t(0x1234)\r\n"));
     EXPECT_EQ(userListingLine(3, "5", 5), QStringLiteral("03: 5\t(0x5)\r\n"));
@@ -113,7 +114,7 @@ TEST(EepromRules, ListingLines)
 
 TEST(EepromRules, LimitMessageReadsAsTheExample)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     EXPECT_EQ(eepromLimit(2), 2048);
     EXPECT_EQ(eepromLimit(3), 3072);
     EXPECT_EQ(readLimitMessage(512, 2512, 2048, 1, 2000),
@@ -145,7 +146,7 @@ TEST(EepromRules, DumpNamesAndText)
 
 TEST(EepromRules, WriteSourcesAndRandomLimit)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     EXPECT_EQ(writeSource("rnd100"), WriteSource::Random);
     EXPECT_EQ(writeSource("xRNDx"), WriteSource::Random);
     EXPECT_EQ(writeSource("box"), WriteSource::Box);
@@ -166,7 +167,7 @@ TEST(EepromRules, WriteSourcesAndRandomLimit)
 
 TEST(EepromRules, BoxValues)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     std::vector<int32_t> v;
     QString err;
     ASSERT_TRUE(boxValues("10\r\n0x20\r\n30h\r\n\r\n", valueRange(1, false), v, err)) << err.toStdString();
@@ -200,7 +201,7 @@ class PasteParser : public ::testing::TestWithParam<PasteCase> {};
 
 TEST_P(PasteParser, SetsOrRefuses)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     const PasteCase& c = GetParam();
     PasteSettings s{c.startMode, c.startType, true, "0", "50", "0"};
     const PasteResult r = Auto_Settings_Paste(QString::fromUtf8(c.text), s);

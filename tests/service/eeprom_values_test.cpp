@@ -8,6 +8,7 @@
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/service/fake_module_access.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -23,7 +24,7 @@ class EepromValuesTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kiv::service::setModuleAccess(&fake);
         kiv::service::resetSharedRandom();
         kivtest::clearPromptHistory();

@@ -2,6 +2,7 @@
 #include "windows/service/moduledata/moduledata_rules.h"
 
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
@@ -134,7 +135,7 @@ struct NumberCase {
 
 TEST(ModuldatenRules, NumberCheck)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     const NumberCase cases[] = {{"7", 7, 0, 7, ""},
                                 {"8", 7, 6, 0, "Port-Nr must be between 0-7."},
                                 {"16", 15, 6, 0, "Port-Nr must be between 0-15."},

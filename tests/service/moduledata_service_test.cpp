@@ -9,6 +9,7 @@
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/service/fake_module_access.h"
+#include "tests/common/station_profiles.h"
 
 #include <gtest/gtest.h>
 
@@ -21,7 +22,7 @@ class ModuleDataServiceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kiv::service::resetServiceWindowFlags();
         kiv::service::setModuleAccess(&fake);
         kivtest::clearPromptHistory();

@@ -16,6 +16,7 @@
 #include "sim/sim_responder.h"
 #include "tests/common/all_state.h"
 #include "tests/common/modsim_bus.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -56,7 +57,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         P::setScriptedHandler([](const P::Request&) {
             P::Answer a;
             a.button = P::Ok;

@@ -9,6 +9,7 @@
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
+#include "tests/common/station_profiles.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -24,7 +25,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kivtest::clearPromptHistory();
         P::setScriptedHandler([](const P::Request&) {
             P::Answer a;

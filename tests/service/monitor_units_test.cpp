@@ -10,6 +10,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -97,7 +98,7 @@ void PrintTo(const SendCase& c, std::ostream* os) { *os << c.name; }
 
 class SendTable : public ::testing::TestWithParam<SendCase> {
 protected:
-    void SetUp() override { gLngId = 2; }
+    void SetUp() override { kivtest::profiles::language(2); }
 };
 
 TEST_P(SendTable, ReadsOrRefuses)
@@ -294,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST(MonitorRecorder, ReferenceLockedTooBigNoDataPointsOrNoFolderAreRefused)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     kivtest::ScratchDir dir;
     QString err;
     const QString ref = dir.file("ref.mdb");

@@ -21,6 +21,7 @@
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"
 #include "tests/service/service_window_rig.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -73,7 +74,7 @@ protected:
     void SetUp() override
     {
         kivtest::resetAllState();
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) {
             P::Answer a;

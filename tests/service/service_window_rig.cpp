@@ -23,6 +23,7 @@
 #include "sim/sim_module.h"
 #include "tests/common/flasher_state.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -43,7 +44,7 @@ void resetServiceState()
     kiv::service::setServiceWindowPort({});
     kiv::prompt::clearScriptedHandler();
     kivtest::clearPromptHistory();
-    gLngId = 2;
+    kivtest::profiles::language(2);
     gFlashCmdMode = 0;
     gKivMode = 0;
     gFlasherOld = 0;

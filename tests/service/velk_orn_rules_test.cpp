@@ -3,6 +3,7 @@
 #include "windows/service/velk/velk_rules.h"
 
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,7 @@ TEST(VelkRules, GateAndLayout)
 
 TEST(VelkRules, ValueCheck)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     struct C {
         const char* text;
         bool ok;
@@ -50,7 +51,7 @@ class OrnRules : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 2;
+        kivtest::profiles::language(2);
         QString message;
         ASSERT_EQ(kiv::orn::initFieldFrom(kiv::orn::builtInListPieces(), table, message), 0) << message.toStdString();
     }

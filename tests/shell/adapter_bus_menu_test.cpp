@@ -15,6 +15,7 @@
 #include "tests/common/canbus_fixture.h"
 #include "tests/common/keyboard.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -54,7 +55,7 @@ struct AdapterBusMenu : kivtest::InteractivePrompt {
         kiv::settings::resetSettings();
         gAppPath = dir.path();
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kiv::can::setDriverFolder(kivtest::canBinDir());
         const QString sys = dir.filePath(QStringLiteral("sys-class-net"));
         fakeInterface(sys, QStringLiteral("can0"), "0x40c1");

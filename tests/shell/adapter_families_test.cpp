@@ -7,6 +7,7 @@
 #include "can/can_access.h"
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_actions.h"
+#include "tests/common/station_profiles.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -34,7 +35,7 @@ class AdapterFamilies : public SettingsTest {};
 
 TEST_F(AdapterFamilies, EveryCheckAcceptsTheFamilyNumbersAndNoOther)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     QTemporaryDir noDrivers;
     for (int n : numbersTried()) {
         SCOPED_TRACE(n);

@@ -8,6 +8,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -41,7 +42,7 @@ protected:
         writeAll(dir.file("DATA/IO_DEF_Modul.MDB"), "");
         s19 = dir.file("prog.s19");
         writeAll(s19, "S00600004844521B\r\nS1131900000102030405060708090A0B0C0D0E0F5B\nS9030000FC\r\n");
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override

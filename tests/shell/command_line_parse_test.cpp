@@ -6,6 +6,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -30,7 +31,7 @@ protected:
         touch(dir.file("a.s19"));
         touch(dir.file("s.txt"));
         touch(dir.file("DATA/IO_DEF_Modul.MDB"));
-        gLngId = 2;
+        kivtest::profiles::language(2);
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }

@@ -1,6 +1,7 @@
 // Command-line splitting, the exit-code report texts, the help text and the OEM conversion.
 #include "shell/command_line/command_line.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <gtest/gtest.h>
 
@@ -43,7 +44,7 @@ TEST(CommandLineSplit, MoreThanTheMaximumIsCutAndCounted)
 
 TEST(CommandLineReport, TextsByCode)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     struct Case { int code; QString text; QString extra; QString report; };
     const Case cases[] = {
         {0, "S0", "", "S0 successfully finished"},
@@ -59,13 +60,13 @@ TEST(CommandLineReport, TextsByCode)
     };
     for (const Case& c : cases)
         EXPECT_EQ(Cmd_Exit_Report(c.code, c.text, c.extra), c.report) << c.code;
-    gLngId = 1;
+    kivtest::profiles::language(1);
     EXPECT_EQ(Cmd_Exit_Report(122, "", ""), QStringLiteral("Fehler beim Schreiben der S0-Zeilen in die s19-Datei"));
 }
 
 TEST(CommandLineReport, HelpTextPadsTheLeftColumn)
 {
-    gLngId = 2;
+    kivtest::profiles::language(2);
     const QString help = kiv::cmdline::helpText();
     const QStringList lines = help.split("\r\n");
     EXPECT_EQ(lines.first(), "Parameters: ");

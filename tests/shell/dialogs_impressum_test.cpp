@@ -7,6 +7,7 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 #include "tests/common/test_paths.h"
 
 #include <QDesktopServices>
@@ -75,7 +76,7 @@ TEST_F(Impressum, LinksFollowTheStoredLanguage)
 TEST_F(Impressum, ShowsVersionBuildAndLinksAndOpensThem)
 {
     gLngIdSetting = 1;
-    gLngId = 2;   // English texts, German download page
+    kivtest::profiles::language(2);   // English texts, German download page
     kiv::shell::setProgramFilePath(QCoreApplication::applicationFilePath());
     frmImpressum_Show();
     frmImpressum* w = impressumWindow();

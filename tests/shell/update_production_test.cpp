@@ -7,6 +7,7 @@
 #include "shell/update/production_updater.h"
 #include "shell/update/update_port.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -32,7 +33,7 @@ protected:
         pk.resize(crypto_sign_PUBLICKEYBYTES);
         sk.resize(crypto_sign_SECRETKEYBYTES);
         crypto_sign_keypair(reinterpret_cast<unsigned char*>(pk.data()), reinterpret_cast<unsigned char*>(sk.data()));
-        gLngId = 1;
+        kivtest::profiles::language(1);
         gProductionAutoLoginUserId.clear();
         gProductionAutoLoginAuftrag.clear();
         qputenv("COMPUTERNAME", "STATION7");

@@ -8,6 +8,7 @@
 #include "shell/update/update_port.h"
 #include "shell/update/version_check.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/station_profiles.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
@@ -57,7 +58,7 @@ class VersionCheck : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        gLngId = 1;
+        kivtest::profiles::language(1);
         gUpdateCheckAsked = 0;
         gCheckUpdateSkip.clear();
         kivtest::clearPromptHistory();

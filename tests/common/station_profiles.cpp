@@ -1,0 +1,240 @@
+#include "tests/common/station_profiles.h"
+
+#include "factorydb/store/station_info.h"
+#include "factorydb/verkaufsartikel_read.h"
+#include "production/station/article_data.h"
+#include "records/production_globals.h"
+#include "windows/main/wiring.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "tests/common/raw_sql.h"
+#include "tests/common/sql_script.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+namespace kivtest::profiles {
+
+namespace {
+
+QString sqliteSetting(const QString& file) { return QStringLiteral("sqlite:") + file; }
+
+// A new SQLite file from a schema script of the source tree; false (and the test fails) when
+// a statement fails.
+bool newStore(const QString& file, const char* schema)
+{
+    QFile::remove(file);
+    const bool ok = runSqlOnFile(file, sqlScriptOf(QString::fromLatin1(schema)));
+    EXPECT_TRUE(ok) << "schema " << schema << " on " << file.toStdString();
+    return ok;
+}
+
+bool insertRow(RawSql& db, const QString& table, const Row& row)
+{
+    QStringList columns, marks;
+    QVariantList values;
+    for (const auto& [column, value] : row) {
+        columns << QLatin1Char('"') + column + QLatin1Char('"');
+        marks << QStringLiteral("?");
+        values << value;
+    }
+    const bool ok = db.exec(QStringLiteral("INSERT INTO \"%1\" (%2) VALUES (%3)")
+                                .arg(table, columns.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                            values);
+    EXPECT_TRUE(ok) << table.toStdString() << ": " << db.lastError().toStdString();
+    return ok;
+}
+
+QVariant valueOf(const Row& row, const char* column)
+{
+    for (const auto& [c, v] : row)
+        if (c == QLatin1String(column))
+            return v;
+    return {};
+}
+
+// The stores of a station with the order: factory store, log store with the programmed
+// runs, order cache with the order row naming mnr.
+ProductionProfile stores(const QString& folder, const Order& order, const QString& mnr)
+{
+    ProductionProfile st;
+    st.folder = folder;
+    st.factoryFile = factoryStore(folder, {order.part}, order.article.empty() ? std::vector<Row>{} : std::vector<Row>{order.article});
+
+    st.logFile = QDir(folder).filePath(QStringLiteral("KIV_Logdaten.db"));
+    if (!order.logStore.isEmpty()) {
+        st.logFile.clear();
+        gLogdatenbank_Path = order.logStore;
+    } else if (newStore(st.logFile, "factorydb/schema/log_sqlite.sql")) {
+        RawSql log(st.logFile);
+        const QString day = kiv::factorydb::store::now().addDays(-1).toString(Qt::ISODate);
+        for (int32_t serial : order.programmed)
+            insertRow(log, QStringLiteral("Baugruppen"),
+                      {{"TNR", mnr}, {"ANR", order.number}, {"TestArt", "Programmieren"}, {"IDNR", serial},
+                       {"Retest", 0}, {"Pruefdatum", day}});
+        gLogdatenbank_Path = sqliteSetting(st.logFile);
+    }
+
+    st.cacheFile = QDir(folder).filePath(QStringLiteral("KIV_Auftraege.db"));
+    if (newStore(st.cacheFile, "factorydb/schema/order_cache_sqlite.sql")) {
+        RawSql cache(st.cacheFile);
+        insertRow(cache, QStringLiteral("tb_TEVARIN"),
+                  {{"MNR", mnr}, {"ANR", order.number}, {"MENG_1", order.quantity}, {"KOMM", QString()},
+                   {"Datum", kiv::factorydb::store::now().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))},
+                   {"KTXT", order.shortText}, {"AP", QStringLiteral("AP-10")}, {"Klischee", QString()}});
+    }
+    gSqlServerKiv = sqliteSetting(st.cacheFile);
+    language(1);
+    // the production bindings of the program's start (the article load's log reads among them)
+    kiv::wiring::wireProduction();
+    kiv::wiring::wireSequencer();
+    return st;
+}
+
+// The order look-up of the intake on gVA.Auftrag (ANR given).
+void lookUp(ProductionProfile& st, const Order& order)
+{
+    gVA.Auftrag.ANR = order.number;
+    gVA.Auftrag.Auftrag_OK = 0;
+    gVA.Programmed_Count = 0;
+    QString err;
+    st.lookUp = DB_ADO_Produktion_Read_Verkaufsartikel(2, gVA, QStringLiteral("0"), err);
+    if (st.lookUp == 0 && gVA.Auftrag.Auftrag_OK != 1) {
+        st.lookUp = 3;
+        err = QStringLiteral("order ") + order.number + QStringLiteral(" not in the cache");
+    }
+    st.error = err;
+}
+
+} // namespace
+
+Row merged(Row base, const Row& changes)
+{
+    for (const auto& [column, value] : changes) {
+        bool found = false;
+        for (auto& [c, v] : base)
+            if (c == column) {
+                v = value;
+                found = true;
+            }
+        if (!found)
+            base.emplace_back(column, value);
+    }
+    return base;
+}
+
+void language(int16_t lngId)
+{
+    kiv::texts::setCommandLine(QStringLiteral("/LNGID %1").arg(lngId));
+    LNG_Init();
+}
+
+FlasherStation flasherStation(const QString& folder, const QByteArray& settings)
+{
+    FlasherStation st;
+    st.folder = folder;
+    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
+    kiv::shell::setProgramFolders(folder);
+    // a settings file in the program folder makes the station a portable one
+    QFile f(QDir(folder).filePath(gIniFileName));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(settings) == settings.size()) << f.fileName().toStdString();
+    f.close();
+    Read_Config();
+    LNG_Init();
+    st.settingsFile = INI_File_Path();
+    return st;
+}
+
+QString factoryStore(const QString& folder, const std::vector<Row>& parts, const std::vector<Row>& articles)
+{
+    const QString file = QDir(folder).filePath(QStringLiteral("KIV_Moduldaten.db"));
+    if (newStore(file, "factorydb/schema/factory_sqlite.sql")) {
+        RawSql db(file);
+        for (const Row& r : parts)
+            insertRow(db, QStringLiteral("Werksdaten"), r);
+        for (const Row& r : articles)
+            insertRow(db, QStringLiteral("Verkaufsartikel"), r);
+    }
+    gWerksdatenbank_Path = sqliteSetting(file);
+    return file;
+}
+
+ProductionProfile productionStationVa(const QString& folder, const Order& order)
+{
+    const QString article = valueOf(order.article, "VA_Artikelnummer").toString();
+    ProductionProfile st = stores(folder, order, article);
+    gFA_Mode = 0;
+    lookUp(st, order);
+    if (st.lookUp != 0)
+        return st;
+    QString err;
+    st.load = Load_Article_Data(gVA.Auftrag.MNR.trimmed(), 0, err);
+    st.error = err;
+    return st;
+}
+
+ProductionProfile productionStationFa(const QString& folder, const Order& order)
+{
+    const QString part = valueOf(order.part, "Teilenummer").toString();
+    ProductionProfile st = stores(folder, order, part);
+    gFA_Mode = 1;
+    lookUp(st, order);
+    if (st.lookUp != 0)
+        return st;
+    // what the intake takes from the order into the factory data before the load
+    gFA.Fertigungsauftrag = gVA.Auftrag.ANR.trimmed();
+    gFA.Stueck = gVA.Auftrag.MENG;
+    gFA.Teilenummer = gVA.Auftrag.MNR;
+    gFA.Bezeichnung = gVA.Auftrag.KTXT;
+    gFA.Seriennummer_Alt = 0;
+    gFA.Seriennummer_Geschrieben = 0;
+    gFA.AE_Repair = 0;
+    QString err;
+    st.load = Load_Article_Data(gFA.Teilenummer, 1, err);
+    st.error = err;
+    return st;
+}
+
+Row sequencerPart()
+{
+    return {{"Teilenummer", "100000"},     {"Bezeichnung", "Platine 0"},
+            {"Geraetetypnummer", 3},       {"Baudrate", 5},
+            {"Bootloader_ID", 0x1FFFFFF0}, {"Bootloader_ID_ext", 2},
+            {"Bootloader_ID_NIBBLE", 0}};
+}
+
+Row sequencerArticle()
+{
+    return {{"VA_Artikelnummer", "VA500000"}, {"Artikelbezeichnung", "Steuergerät 0"},
+            {"Teilenummer", "100000"},        {"HW_Version", "A"},
+            {"Programm_Disable", 1},
+            {"Bootloader_ID", "1F123450"},    {"Bootloader_ID_ext", 2},
+            {"Bootloader_ID_NIBBLE", 0},      {"Programm_Baudrate", 4}};
+}
+
+Order sequencerVaOrder()
+{
+    Order o;
+    o.number = QStringLiteral("VA261234");
+    o.quantity = 5;
+    o.shortText = QStringLiteral("Steuergerät 0");
+    o.article = sequencerArticle();
+    o.part = sequencerPart();
+    o.programmed = {11, 12, 13};
+    return o;
+}
+
+Order sequencerFaOrder()
+{
+    Order o;
+    o.number = QStringLiteral("FA250001");
+    o.quantity = 4;
+    o.shortText = QStringLiteral("PLATINE 0 ERP");
+    o.article = sequencerArticle();
+    o.part = sequencerPart();
+    return o;
+}
+
+} // namespace kivtest::profiles

@@ -1,0 +1,81 @@
+// Named stations for tests: one call sets up what a station has after its start, through
+// the code the station runs (the settings file read at start, the order look-up and the
+// article load from real SQLite stores), instead of fields set by hand. Every store they
+// touch is a registered one, so kivtest::resetAllState() takes all of it back.
+//
+//     kivtest::profiles::flasherStation(dir.path());
+//     const auto st = kivtest::profiles::productionStationVa(dir.path(), article);
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+#include <QVariant>
+#include <cstdint>
+#include <utility>
+#include <vector>
+
+namespace kivtest::profiles {
+
+// Column values of one table row by column name (the record member of the same name).
+using Row = std::vector<std::pair<QString, QVariant>>;
+// base with each column of changes replaced, or added when base lacks it.
+Row merged(Row base, const Row& changes);
+
+// The language as a station's command line chooses it ("/LNGID n"), taken by LNG_Init.
+void language(int16_t lngId);
+
+struct FlasherStation {
+    QString folder;        // the program folder
+    QString settingsFile;  // its settings file
+};
+// A portable flasher station after its start in the program folder: the program names, a
+// settings file in the folder with the text settings (empty: every key at its default),
+// read by Read_Config, and the language from it (LNG_Init).
+FlasherStation flasherStation(const QString& folder, const QByteArray& settings = {});
+
+// The order a production station loads and what its stores hold for it.
+struct Order {
+    QString number;                 // ANR
+    int32_t quantity = 0;           // MENG_1 of the order cache
+    QString shortText;              // KTXT
+    Row article;                    // Verkaufsartikel row (VA orders; its number is the order's MNR)
+    Row part;                       // Werksdaten row
+    std::vector<int32_t> programmed;  // serials logged as programmed in this order (VA)
+    QString logStore;               // a log store setting to use instead of a new one
+};
+
+struct ProductionProfile {
+    QString folder;
+    QString factoryFile;  // the factory store (Werksdatenbank)
+    QString logFile;      // the programming and test log store (Logdatenbank)
+    QString cacheFile;    // the order cache (SqlServerKiv)
+    int16_t lookUp = -1;  // the order look-up's answer (0: from the cache)
+    int16_t load = -1;    // Load_Article_Data's answer (0: loaded)
+    QString error;        // why the look-up or the load failed
+    bool loaded() const { return lookUp == 0 && load == 0; }
+};
+
+// The factory store of a station: the part-number and article rows in a new SQLite file
+// built from the schema, named KIV_Moduldaten.db in folder; set as Werksdatenbank.
+QString factoryStore(const QString& folder, const std::vector<Row>& parts, const std::vector<Row>& articles);
+
+// A production station in VA mode with the order loaded as the order intake loads it: the
+// factory store with the article and its part, an empty log store with the programmed
+// runs, the order cache with the order; the language German; the order looked up, then
+// the article loaded (gVA, and the part's factory data in gFA).
+ProductionProfile productionStationVa(const QString& folder, const Order& order);
+// The same in FA mode: the order's part number is the order's MNR; the intake's copy of
+// the order into gFA, then the part loaded with its log counts.
+ProductionProfile productionStationFa(const QString& folder, const Order& order);
+
+// The rows the sequencer tests start from: part 100000 "Platine 0" of type 3 with the
+// factory bootloader identifier at 250 kbit/s, and the article VA500000 for it,
+// parametrise only, with its own identifier at 500 kbit/s.
+Row sequencerPart();
+Row sequencerArticle();
+// Order VA261234 of 5 pieces for sequencerArticle() on sequencerPart(), 3 of them programmed.
+Order sequencerVaOrder();
+// Order FA250001 of 4 pieces for sequencerPart() (the store keeps sequencerArticle() too).
+Order sequencerFaOrder();
+
+} // namespace kivtest::profiles
