@@ -476,7 +476,19 @@ TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
         };
         // the sales article (parametrisation only) runs through its own states; one for
         // another hardware version fails at the module checks
-        validVa();
+        gVA.VA_Artikelnummer = QStringLiteral("VA500000");
+        gVA.Auftrag.MENG = 5;
+        gVA.Teilenummer = QStringLiteral("100000");
+        gVA.Programm_Disable = 1;
+        gVA.Bootloader_ID = QStringLiteral("1F123450");
+        gVA.Bootloader_ID_ext = 2;
+        gVA.Bootloader_ID_NIBBLE = 0;
+        gVA.Programmed_Count = 3;
+        gFA.Bootloader_ID = int32_t(0x1FFFFFF0);
+        gFA.Bootloader_ID_ext = 2;
+        gFA.Bootloader_ID_NIBBLE = 0;
+        gFA.Baudrate = 5;
+        gFA.Geraetetypnummer = 3;
         gVA.HW_Version = c.flashOk ? QStringLiteral("A") : QStringLiteral("B");
         productionStation().gHWVersionList = QStringList{gVA.HW_Version};
         gVA.Programm_Baudrate = 5;
