@@ -1,6 +1,6 @@
 # kiv_library(<name> [EXCLUDE <regex>...] [FOLDERS <folder>...] [BELOW <library>] [WINDOWS_ON_TOP])
-# Builds the static library kiv_<name> (one layer) from every .cpp/.h below the current
-# folder and the FOLDERS given. Files named *_main.cpp are program entry points and are never
+# Builds the static library kiv_<name> (one layer) from every .cpp/.h/.ui below the current
+# folder and the FOLDERS given (a window's Designer form, frm_….ui, goes with the window). Files named *_main.cpp are program entry points and are never
 # part of a library; subfolders that build their own targets are left out with EXCLUDE.
 # BELOW is the library of the layer under this one, linked PUBLIC, so that every library
 # links in layer order. WINDOWS_ON_TOP hands the windows (files named frm_…) to the top
@@ -9,7 +9,7 @@ function(kiv_library name)
   cmake_parse_arguments(ARG "WINDOWS_ON_TOP" "BELOW" "EXCLUDE;FOLDERS" ${ARGN})
   set(_src)
   foreach(dir IN ITEMS ${CMAKE_CURRENT_SOURCE_DIR} ${ARG_FOLDERS})
-    file(GLOB_RECURSE _dir_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.qrc)
+    file(GLOB_RECURSE _dir_src CONFIGURE_DEPENDS ${dir}/*.cpp ${dir}/*.h ${dir}/*.ui ${dir}/*.qrc)
     list(APPEND _src ${_dir_src})
   endforeach()
   list(FILTER _src EXCLUDE REGEX "_main\\.cpp$")
@@ -26,6 +26,7 @@ function(kiv_library name)
     set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
   add_library(kiv_${name} STATIC ${_src})
+  set_target_properties(kiv_${name} PROPERTIES AUTOUIC ON AUTOUIC_OPTIONS --no-autoconnection)
   target_include_directories(kiv_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
   target_link_libraries(kiv_${name} PUBLIC ${ARG_BELOW} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
                         Qt6::Sql PkgConfig::SODIUM ${CMAKE_DL_LIBS})
