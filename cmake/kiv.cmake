@@ -1,6 +1,6 @@
 # kiv_library(<name> [EXCLUDE <regex>...] [BELOW <library>])
-# Builds the static library kiv_<name> (one layer) from every .cpp/.h below the current
-# folder, the top folder of that layer. Files named *_main.cpp are program entry points and
+# Builds the static library kiv_<name> (one layer) from every .cpp/.h/.ui below the current
+# folder, the top folder of that layer (a window's Designer form, frm_….ui, lies beside it). Files named *_main.cpp are program entry points and
 # are never part of a library; files that build targets of their own are left out with
 # EXCLUDE. BELOW is the library of the layer under this one, linked PUBLIC, so that every
 # library links in layer order. The library's sources are written to
@@ -8,7 +8,7 @@
 function(kiv_library name)
   cmake_parse_arguments(ARG "" "BELOW" "EXCLUDE" ${ARGN})
   file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
-       ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
+       ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "_main\\.cpp$")
   foreach(rx IN LISTS ARG_EXCLUDE)
     list(FILTER _src EXCLUDE REGEX "${rx}")

@@ -15,20 +15,9 @@
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>
-#include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QLineEdit>
 #include <QPointer>
-#include <QProgressBar>
-#include <QPushButton>
-#include <QRadioButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace kiv::factorydb::window;
 
@@ -38,16 +27,6 @@ const char* kRed = "background-color: rgb(255,128,128);";
 const char* kBaudRed = "background-color: rgb(255,192,192);";
 
 QString tx(int16_t id) { return LNG_Get_Text(id); }
-
-template <class T>
-T* named(QWidget* parent, const QString& name)
-{
-    auto* w = new T(parent);
-    w->setObjectName(name);
-    return w;
-}
-
-QString idx(const char* base, int i) { return QString::fromLatin1(base) + QLatin1Char('_') + QString::number(i); }
 
 void setRed(QWidget* w, bool red, const char* style = kRed) { w->setStyleSheet(red ? QString::fromLatin1(style) : QString()); }
 
@@ -73,270 +52,56 @@ void frmModuldatenDB::LngPtrn_NewConst_frmModuldatenDB()
 
 void frmModuldatenDB::build()
 {
-    auto* top = new QVBoxLayout(this);
-
-    // List, database switch and filters.
-    auto* listRow = new QHBoxLayout;
-    cbProducts = named<QComboBox>(this, QStringLiteral("cbProducts"));
-    cbProducts->setEditable(true);
+    setupUi(this);
     // the key handlers search what was typed: no completion puts other text in the box
     cbProducts->setCompleter(nullptr);
-    cbProducts->setMinimumWidth(380);
-    chDBActive = named<QCheckBox>(this, QStringLiteral("chDBActive"));
-    lbDBLoad = named<QLabel>(this, QStringLiteral("lbDBLoad"));
-    listRow->addWidget(cbProducts, 1);
-    listRow->addWidget(chDBActive);
-    listRow->addWidget(lbDBLoad);
-    top->addLayout(listRow);
 
-    frDBFilter = named<QGroupBox>(this, QStringLiteral("frDBFilter"));
-    frDBFilter->setTitle(QStringLiteral("Datenbank Filter"));
-    auto* fl = new QHBoxLayout(frDBFilter);
-    tbDBFilter = named<QLineEdit>(frDBFilter, QStringLiteral("tbDBFilter"));
-    cdTBFilter = named<QPushButton>(frDBFilter, QStringLiteral("cdTBFilter"));
-    cdTBFilter->setText(QStringLiteral("OK"));
-    cdClearFilter = named<QPushButton>(frDBFilter, QStringLiteral("cdClearFilter"));
-    cdClearFilter->setText(QStringLiteral("X"));
-    chCaseSensitive = named<QCheckBox>(frDBFilter, QStringLiteral("chCaseSensitive"));
-    chCaseSensitive->setText(QStringLiteral("Case sensitive"));
-    fl->addWidget(tbDBFilter, 1);
-    fl->addWidget(cdTBFilter);
-    fl->addWidget(cdClearFilter);
-    fl->addWidget(chCaseSensitive);
-    const char* rmCaptions[3] = {"Egal", "Mit RM", "Ohne RM"};
-    for (int i = 0; i < 3; ++i) {
-        opFilterRM[size_t(i)] = named<QRadioButton>(frDBFilter, idx("opFilterRM", i));
-        opFilterRM[size_t(i)]->setText(QString::fromUtf8(rmCaptions[i]));
-        fl->addWidget(opFilterRM[size_t(i)]);
+    // Controls that come in rows (element 0 module column, 1 database column).
+    opFilterRM = {opFilterRM_0, opFilterRM_1, opFilterRM_2};
+    tbTNR = {tbTNR_0, tbTNR_1};
+    tbDNR = {tbDNR_0, tbDNR_1};
+    tbBezeichnung = {tbBezeichnung_0, tbBezeichnung_1};
+    tbSN = {tbSN_0, tbSN_1};
+    tbGTN = {tbGTN_0, tbGTN_1};
+    tbFA = {tbFA_0, tbFA_1};
+    tbDatum = {tbDatum_0, tbDatum_1};
+    tbHW = {tbHW_0, tbHW_1};
+    tbModulename = {tbModulename_0, tbModulename_1};
+    tbPortNr = {tbPortNr_0, tbPortNr_1};
+    tbBitNr = {tbBitNr_0, tbBitNr_1};
+    cbBaudrate = {cbBaudrate_0, cbBaudrate_1};
+    cbBLCANBus = {cbBLCANBus_0, cbBLCANBus_1};
+    tbCanID1 = {tbCanID1_0, tbCanID1_1, tbCanID1_2, tbCanID1_3, tbCanID1_4, tbCanID1_5, tbCanID1_6, tbCanID1_7};
+    tbCanID2 = {tbCanID2_0, tbCanID2_1, tbCanID2_2, tbCanID2_3, tbCanID2_4, tbCanID2_5, tbCanID2_6, tbCanID2_7};
+    obCanExt1 = {obCanExt1_0, obCanExt1_1};
+    obCanExt2 = {obCanExt2_0, obCanExt2_1};
+    lbPoint1 = {lbPoint1_0, lbPoint1_1, lbPoint1_2};
+    lbPoint2 = {lbPoint2_0, lbPoint2_1, lbPoint2_2};
+    tbResetReason = {tbResetReason_0, tbResetReason_1, tbResetReason_2, tbResetReason_3, tbResetReason_4};
+    tbRM_P = {tbRM_P_GND, tbRM_P_12V, tbRM_P_24V, tbRM_P_CAN_H, tbRM_P_CAN_L, tbRM_P_CAN_GND, tbRM_P_HW_BL};
+
+    // Captions from the text table.
+    const std::pair<QLabel*, int16_t> captions[] = {
+        {lbBezeichnung, 1519}, {lbBezeichnung_1, 1519}, {Label1, 1516}, {Label1_1, 1516}, {Label8, 1515},
+        {Label8_1, 1515}, {Label9, 1514}, {Label9_1, 1514}, {Label10, 1513}, {Label10_1, 1513},
+        {Label11, 1512}, {Label11_1, 1512}, {Label12, 1511}, {Label12_1, 1511}, {Label13, 1510},
+        {Label13_1, 1510}, {Label14, 1509}, {Label14_1, 1509}, {Label15, 1508}, {Label15_1, 1508},
+        {Label16, 1507}, {Label17, 1506}, {Label18, 1517}, {Label19, 1505}, {Label20, 1504},
+        {Label21, 1503}, {Label22, 1502}, {Label23, 1501}, {Label24, 1500}, {lbPEMicroImage, 1499},
+        {lbMultiplexType, 1498}, {lbSleepType, 1497}};
+    for (const auto& [label, id] : captions)
+        label->setText(tx(id));
+
+    for (int i = 0; i < 3; ++i)
         connect(opFilterRM[size_t(i)], &QRadioButton::clicked, this, [this, i] { m_form->RMFilterMode = int16_t(i); });
-    }
-    opFilterRM[0]->setChecked(true);
-    top->addWidget(frDBFilter);
-
-    // The two columns.
-    auto* columns = new QHBoxLayout;
-    frModule = named<QGroupBox>(this, QStringLiteral("frModule"));
-    frModule->setTitle(QStringLiteral("Modul"));
-    frDB = named<QGroupBox>(this, QStringLiteral("frDB"));
-    frDB->setTitle(QStringLiteral("Datenbank"));
-    auto* gm = new QGridLayout(frModule);
-    auto* gd = new QGridLayout(frDB);
-    columns->addWidget(frModule);
-    auto* mid = new QVBoxLayout;
-    cdDataToDB = named<QPushButton>(this, QStringLiteral("cdDataToDB"));
-    cdDataToDB->setText(QStringLiteral(">>"));
-    cdDataToModul = named<QPushButton>(this, QStringLiteral("cdDataToModul"));
-    cdDataToModul->setText(QStringLiteral("<<"));
-    mid->addStretch();
-    mid->addWidget(cdDataToDB);
-    mid->addWidget(cdDataToModul);
-    mid->addStretch();
-    columns->addLayout(mid);
-    columns->addWidget(frDB);
-    top->addLayout(columns);
-
-    QGridLayout* grids[2] = {gm, gd};
-    int rows[2] = {0, 0};
-    auto addRow = [&](int side, const QString& caption, QWidget* w, const QString& labelName = {}) {
-        auto* l = new QLabel(caption, side == 0 ? frModule : frDB);
-        if (!labelName.isEmpty())
-            l->setObjectName(labelName);
-        grids[side]->addWidget(l, rows[side], 0);
-        grids[side]->addWidget(w, rows[side], 1);
-        ++rows[side];
-    };
-    auto both = [&](std::array<QLineEdit*, 2>& arr, const char* name, const QString& caption, const char* label = nullptr) {
-        for (int s = 0; s < 2; ++s) {
-            arr[size_t(s)] = named<QLineEdit>(s == 0 ? frModule : frDB, idx(name, s));
-            addRow(s, caption, arr[size_t(s)], label && s == 0 ? QString::fromLatin1(label) : QString());
-        }
-    };
-    both(tbTNR, "tbTNR", QStringLiteral("Teilenummer:"));
-    both(tbDNR, "tbDNR", QStringLiteral("Zeichnungsnummer:"));
-    both(tbBezeichnung, "tbBezeichnung", tx(1519), "lbBezeichnung");
-    both(tbSN, "tbSN", tx(1516), "Label1");
-    both(tbGTN, "tbGTN", QStringLiteral("Gerätetypnummer:"));
-    both(tbFA, "tbFA", tx(1515), "Label8");
-    both(tbDatum, "tbDatum", tx(1514), "Label9");
-    both(tbHW, "tbHW", tx(1513), "Label10");
-    both(tbModulename, "tbModulename", tx(1512), "Label11");
     for (int s = 0; s < 2; ++s) {
-        QWidget* parent = s == 0 ? frModule : frDB;
-        auto* box = named<QGroupBox>(parent, s == 0 ? QStringLiteral("frBL_ID_Module") : QStringLiteral("frBL_ID_DB"));
-        auto* bl = new QHBoxLayout(box);
-        bl->setSpacing(1);
         auto& boxes = s == 0 ? tbCanID1 : tbCanID2;
-        auto& points = s == 0 ? lbPoint1 : lbPoint2;
-        auto& opts = s == 0 ? obCanExt1 : obCanExt2;
-        const char* base = s == 0 ? "tbCanID1" : "tbCanID2";
-        for (int i = 7; i >= 0; --i) {
-            boxes[size_t(i)] = named<QLineEdit>(box, idx(base, i));
-            boxes[size_t(i)]->setMaxLength(1);
-            boxes[size_t(i)]->setFixedWidth(22);
-            bl->addWidget(boxes[size_t(i)]);
+        for (int i = 0; i < 8; ++i)
             connect(boxes[size_t(i)], &QLineEdit::textEdited, this, [this, s, i] { digitChanged(s, i); });
-            if (i == 7 || i == 3 || i == 2) {
-                const int p = i == 7 ? 0 : i == 3 ? 1 : 2;
-                if (i != 2) {
-                    points[size_t(p)] = named<QLabel>(box, idx(s == 0 ? "lbPoint1" : "lbPoint2", p));
-                    points[size_t(p)]->setText(QStringLiteral("."));
-                    bl->addWidget(points[size_t(p)]);
-                }
-            }
-        }
-        points[2] = named<QLabel>(box, idx(s == 0 ? "lbPoint1" : "lbPoint2", 2));
-        points[2]->setText(QStringLiteral(" "));
-        bl->addWidget(points[2]);
-        for (int o = 0; o < 2; ++o) {
-            opts[size_t(o)] = named<QRadioButton>(box, idx(s == 0 ? "obCanExt1" : "obCanExt2", o));
-            opts[size_t(o)]->setText(o == 0 ? QStringLiteral("11bit") : QStringLiteral("29bit"));
-            bl->addWidget(opts[size_t(o)]);
+        auto& opts = s == 0 ? obCanExt1 : obCanExt2;
+        for (int o = 0; o < 2; ++o)
             connect(opts[size_t(o)], &QRadioButton::clicked, this, [this, s, o] { extClicked(s, o); });
-        }
-        addRow(s, tx(1511), box, s == 0 ? QStringLiteral("Label12") : QString());
-        cbBaudrate[size_t(s)] = named<QComboBox>(parent, idx("cbBaudrate", s));
-        addRow(s, tx(1510), cbBaudrate[size_t(s)], s == 0 ? QStringLiteral("Label13") : QString());
-        auto* pb = new QWidget(parent);
-        auto* pbl = new QHBoxLayout(pb);
-        pbl->setContentsMargins(0, 0, 0, 0);
-        tbPortNr[size_t(s)] = named<QLineEdit>(pb, idx("tbPortNr", s));
-        tbBitNr[size_t(s)] = named<QLineEdit>(pb, idx("tbBitNr", s));
-        pbl->addWidget(tbPortNr[size_t(s)]);
-        pbl->addWidget(tbBitNr[size_t(s)]);
-        addRow(s, tx(1509), pb, s == 0 ? QStringLiteral("Label14") : QString());
-        cbBLCANBus[size_t(s)] = named<QComboBox>(parent, idx("cbBLCANBus", s));
-        addRow(s, tx(1508), cbBLCANBus[size_t(s)], s == 0 ? QStringLiteral("Label15") : QString());
     }
-    // Module column only.
-    cbCOPTimeout = named<QComboBox>(frModule, QStringLiteral("cbCOPTimeout"));
-    addRow(0, tx(1507), cbCOPTimeout, QStringLiteral("Label16"));
-    tbResetCounter = named<QLineEdit>(frModule, QStringLiteral("tbResetCounter"));
-    addRow(0, tx(1506), tbResetCounter, QStringLiteral("Label17"));
-    auto* rr = new QWidget(frModule);
-    auto* rrl = new QHBoxLayout(rr);
-    rrl->setContentsMargins(0, 0, 0, 0);
-    for (int i = 0; i < 5; ++i) {
-        tbResetReason[size_t(i)] = named<QLineEdit>(rr, idx("tbResetReason", i));
-        rrl->addWidget(tbResetReason[size_t(i)]);
-    }
-    addRow(0, tx(1517), rr, QStringLiteral("Label18"));
-    auto ro = [&](QLineEdit*& e, const char* name, int16_t caption, const char* label) {
-        e = named<QLineEdit>(frModule, QString::fromLatin1(name));
-        e->setReadOnly(true);
-        addRow(0, tx(caption), e, QString::fromLatin1(label));
-    };
-    ro(tbProg_State, "tbProg_State", 1505, "Label19");
-    ro(tbHW_CAN_Active, "tbHW_CAN_Active", 1504, "Label20");
-    ro(tbuC_Type, "tbuC_Type", 1503, "Label21");
-    ro(tbBL_Version, "tbBL_Version", 1502, "Label22");
-    ro(tbSW_Version, "tbSW_Version", 1501, "Label23");
-    ro(tbLibrary_Version, "tbLibrary_Version", 1500, "Label24");
-    auto* mrow = new QHBoxLayout;
-    cdModuldataRead = named<QPushButton>(frModule, QStringLiteral("cdModuldataRead"));
-    cdModuldataWrite = named<QPushButton>(frModule, QStringLiteral("cdModuldataWrite"));
-    cdModuleReset = named<QPushButton>(frModule, QStringLiteral("cdModuleReset"));
-    mrow->addWidget(cdModuldataRead);
-    mrow->addWidget(cdModuldataWrite);
-    mrow->addWidget(cdModuleReset);
-    gm->addLayout(mrow, rows[0]++, 0, 1, 2);
-    gm->setRowStretch(rows[0], 1);
-
-    // Database column only.
-    chHW_BL_Active = named<QCheckBox>(frDB, QStringLiteral("chHW_BL_Active"));
-    addRow(1, QString(), chHW_BL_Active);
-    cbCANHWType = named<QComboBox>(frDB, QStringLiteral("cbCANHWType"));
-    addRow(1, QStringLiteral("CAN HW Type:"), cbCANHWType);
-    auto dbEdit = [&](QLineEdit*& e, const char* name, const QString& caption) {
-        e = named<QLineEdit>(frDB, QString::fromLatin1(name));
-        addRow(1, caption, e);
-    };
-    dbEdit(tbIO_DEF, "tbIO_DEF", QStringLiteral("IO_DEF Bez.:"));
-    dbEdit(tbPEMicroImage, "tbPEMicroImage", tx(1499));
-    dbEdit(tbMultiplexType, "tbMultiplexType", tx(1498));
-    dbEdit(tbSleepType, "tbSleepType", tx(1497));
-    chStopTestprogram = named<QCheckBox>(frDB, QStringLiteral("chStopTestprogram"));
-    addRow(1, QString(), chStopTestprogram);
-    auto* fw = new QWidget(frDB);
-    auto* fwl = new QHBoxLayout(fw);
-    fwl->setContentsMargins(0, 0, 0, 0);
-    chFlashActive = named<QCheckBox>(fw, QStringLiteral("chFlashActive"));
-    chFlashActive->setText(QStringLiteral("Flashen:"));
-    tbFlashTNR = named<QLineEdit>(fw, QStringLiteral("tbFlashTNR"));
-    fwl->addWidget(chFlashActive);
-    fwl->addWidget(tbFlashTNR);
-    addRow(1, QString(), fw);
-    cbRM_Adapter = named<QComboBox>(frDB, QStringLiteral("cbRM_Adapter"));
-    cbRM_Adapter->setEditable(true);
-    addRow(1, QStringLiteral("RM Adapter:"), cbRM_Adapter);
-    cbRM_CAN_Type = named<QComboBox>(frDB, QStringLiteral("cbRM_CAN_Type"));
-    cbRM_CAN_Type->setEditable(true);
-    addRow(1, QStringLiteral("RM CAN_Type:"), cbRM_CAN_Type);
-    const char* pinNames[7] = {"tbRM_P_GND", "tbRM_P_12V", "tbRM_P_24V", "tbRM_P_CAN_H",
-                               "tbRM_P_CAN_L", "tbRM_P_CAN_GND", "tbRM_P_HW_BL"};
-    const char* pinCaptions[7] = {"RM Pin GND:", "RM Pin +12V:", "RM Pin +24V:", "RM Pin CAN-H:",
-                                  "RM Pin CAN-L:", "RM Pin CAN-Gnd:", "RM Pin HW-BL:"};
-    for (int i = 0; i < 7; ++i)
-        dbEdit(tbRM_P[size_t(i)], pinNames[i], QString::fromLatin1(pinCaptions[i]));
-    chHWBLGND = named<QCheckBox>(frDB, QStringLiteral("chHWBLGND"));
-    addRow(1, QStringLiteral("HW-BL Off=GND:"), chHWBLGND);
-    cbTraceCodes = named<QComboBox>(frDB, QStringLiteral("cbTraceCodes"));
-    addRow(1, QStringLiteral("Trace-Codes:"), cbTraceCodes);
-    dbEdit(tbLabelTyp, "tbLabelTyp", QStringLiteral("Labeltyp:"));
-    dbEdit(tbLabelAnzahl, "tbLabelAnzahl", QStringLiteral("Label Anzahl:"));
-    auto* sw = new QWidget(frDB);
-    auto* swl = new QHBoxLayout(sw);
-    swl->setContentsMargins(0, 0, 0, 0);
-    chSpecialRoutine = named<QCheckBox>(sw, QStringLiteral("chSpecialRoutine"));
-    chSpecialRoutine->setText(QStringLiteral("Special Rt."));
-    tbSpecialRoutine = named<QLineEdit>(sw, QStringLiteral("tbSpecialRoutine"));
-    swl->addWidget(chSpecialRoutine);
-    swl->addWidget(tbSpecialRoutine);
-    addRow(1, QString(), sw);
-    lbInfo = named<QLabel>(frDB, QStringLiteral("lbInfo"));
-    lbInfo->setWordWrap(true);
-    gd->addWidget(lbInfo, rows[1]++, 0, 1, 2);
-    auto* drow = new QHBoxLayout;
-    cdSave = named<QPushButton>(frDB, QStringLiteral("cdSave"));
-    cdSave->setText(QStringLiteral("Speichern / Neu"));
-    cdDelete = named<QPushButton>(frDB, QStringLiteral("cdDelete"));
-    cdCopyRMData = named<QPushButton>(frDB, QStringLiteral("cdCopyRMData"));
-    cdCopyRMData->setText(QStringLiteral("Copy RM Data"));
-    drow->addWidget(cdSave);
-    drow->addWidget(cdDelete);
-    drow->addWidget(cdCopyRMData);
-    gd->addLayout(drow, rows[1]++, 0, 1, 2);
-    gd->setRowStretch(rows[1], 1);
-
-    // Module functions, info buttons, status and progress.
-    frModuleFunctions = named<QGroupBox>(this, QStringLiteral("frModuleFunctions"));
-    frModuleFunctions->setTitle(QStringLiteral("Modul Funktionen"));
-    auto* ml = new QHBoxLayout(frModuleFunctions);
-    auto fbutton = [&](QPushButton*& b, const char* name) {
-        b = named<QPushButton>(frModuleFunctions, QString::fromLatin1(name));
-        ml->addWidget(b);
-    };
-    fbutton(cdStartKIVProgramm, "cdStartKIVProgramm");
-    fbutton(cdStopKIVProgramm, "cdStopKIVProgramm");
-    fbutton(cdStartUserProgramm, "cdStartUserProgramm");
-    fbutton(cdStopUserProgramm, "cdStopUserProgramm");
-    fbutton(cdRestartModule, "cdRestartModule");
-    fbutton(cdProgSperre, "cdProgSperre");
-    top->addWidget(frModuleFunctions);
-    auto* brow = new QHBoxLayout;
-    cdEEPROMData = named<QPushButton>(this, QStringLiteral("cdEEPROMData"));
-    cdInfosPortBit = named<QPushButton>(this, QStringLiteral("cdInfosPortBit"));
-    cdInfosPortBit->setText(QStringLiteral("Info Port-Bit-Nr"));
-    cdInfosRMAdapter = named<QPushButton>(this, QStringLiteral("cdInfosRMAdapter"));
-    cdInfosRMAdapter->setText(QStringLiteral("Info RM Adapter"));
-    lbStat = named<QLabel>(this, QStringLiteral("lbStat"));
-    pbProgress = named<QProgressBar>(this, QStringLiteral("pbProgress"));
-    pbProgress->setRange(0, 100);
-    brow->addWidget(cdEEPROMData);
-    brow->addWidget(cdInfosPortBit);
-    brow->addWidget(cdInfosRMAdapter);
-    brow->addWidget(lbStat, 1);
-    brow->addWidget(pbProgress, 1);
-    top->addLayout(brow);
     tiStat = new QTimer(this);
     tiStat->setObjectName(QStringLiteral("tiStat"));
     tiStat->setSingleShot(true);

@@ -1,25 +1,16 @@
 // The factory data window "Moduldaten DB Expert": two columns of factory data (module and
-// database) with the part-number list, its filters and the module functions. It holds the
-// controls and forwards every event to WerksdatenForm.
+// database) with the part-number list, its filters and the module functions. Its controls come
+// from its form (frm_moduldaten_db.ui); it forwards every event to WerksdatenForm.
 #pragma once
 
 #include "factorydb/window/werksdaten_form.h"
+#include "ui_frm_moduldaten_db.h"
 
 #include <QWidget>
 #include <array>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QTimer;
-
-class frmModuldatenDB : public QWidget, public kiv::factorydb::window::WerksdatenView {
+class frmModuldatenDB : public QWidget, public Ui::frmModuldatenDB, public kiv::factorydb::window::WerksdatenView {
 public:
     frmModuldatenDB();
     ~frmModuldatenDB() override;
@@ -37,50 +28,17 @@ public:
     // The three blocking texts.
     QString txtBusy, txtNoCan, txtDownload;
 
-    // Controls (element 0 module column, 1 database column).
-    QComboBox* cbProducts = nullptr;
-    QCheckBox* chDBActive = nullptr;
-    QLabel* lbDBLoad = nullptr;
-    QGroupBox* frDBFilter = nullptr;
-    QLineEdit* tbDBFilter = nullptr;
-    QPushButton* cdTBFilter = nullptr;
-    QPushButton* cdClearFilter = nullptr;
-    QCheckBox* chCaseSensitive = nullptr;
+    // Controls of the form; the ones in rows as arrays (element 0 module column, 1 database column).
     std::array<QRadioButton*, 3> opFilterRM{};
-    QPushButton *cdSave = nullptr, *cdDelete = nullptr, *cdCopyRMData = nullptr;
     std::array<QLineEdit*, 2> tbSN{}, tbGTN{}, tbTNR{}, tbDNR{}, tbBezeichnung{}, tbFA{}, tbDatum{}, tbHW{},
         tbModulename{}, tbPortNr{}, tbBitNr{};
     std::array<QComboBox*, 2> cbBaudrate{}, cbBLCANBus{};
     std::array<QLineEdit*, 8> tbCanID1{}, tbCanID2{};
     std::array<QRadioButton*, 2> obCanExt1{}, obCanExt2{};
     std::array<QLabel*, 3> lbPoint1{}, lbPoint2{};
-    QLineEdit* tbResetCounter = nullptr;
     std::array<QLineEdit*, 5> tbResetReason{};
-    QComboBox* cbCOPTimeout = nullptr;
-    QLineEdit *tbProg_State = nullptr, *tbSW_Version = nullptr, *tbBL_Version = nullptr, *tbLibrary_Version = nullptr,
-              *tbuC_Type = nullptr, *tbHW_CAN_Active = nullptr;
-    QCheckBox* chHW_BL_Active = nullptr;
-    QComboBox* cbCANHWType = nullptr;
-    QLineEdit *tbIO_DEF = nullptr, *tbPEMicroImage = nullptr, *tbMultiplexType = nullptr, *tbSleepType = nullptr;
-    QCheckBox *chStopTestprogram = nullptr, *chFlashActive = nullptr;
-    QLineEdit* tbFlashTNR = nullptr;
-    QComboBox *cbRM_Adapter = nullptr, *cbRM_CAN_Type = nullptr;
     std::array<QLineEdit*, 7> tbRM_P{};   // GND, 12V, 24V, CAN_H, CAN_L, CAN_GND, HW_BL
-    QCheckBox* chHWBLGND = nullptr;
-    QComboBox* cbTraceCodes = nullptr;
-    QLineEdit *tbLabelTyp = nullptr, *tbLabelAnzahl = nullptr;
-    QCheckBox* chSpecialRoutine = nullptr;
-    QLineEdit* tbSpecialRoutine = nullptr;
-    QLabel* lbInfo = nullptr;
-    QLabel* lbStat = nullptr;
     QTimer* tiStat = nullptr;
-    QProgressBar* pbProgress = nullptr;
-    QPushButton *cdModuldataRead = nullptr, *cdModuldataWrite = nullptr, *cdDataToDB = nullptr,
-                *cdDataToModul = nullptr, *cdModuleReset = nullptr, *cdEEPROMData = nullptr,
-                *cdInfosPortBit = nullptr, *cdInfosRMAdapter = nullptr, *cdStartKIVProgramm = nullptr,
-                *cdStopKIVProgramm = nullptr, *cdStartUserProgramm = nullptr, *cdStopUserProgramm = nullptr,
-                *cdRestartModule = nullptr, *cdProgSperre = nullptr;
-    QGroupBox *frModule = nullptr, *frDB = nullptr, *frModuleFunctions = nullptr;
 
     // WerksdatenView
     kiv::factorydb::window::WerksdatenColumn column(int side) const override;

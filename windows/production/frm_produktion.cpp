@@ -86,7 +86,6 @@ void setBoldCaption(QRadioButton* b, bool bold)
 frmProduktion::frmProduktion(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmProduktion"));
-    setWindowTitle(QStringLiteral("Programmier-Automat CAN Produkte"));
     m_articles = std::make_unique<ArticleSelection>(*this);
     m_intake = std::make_unique<OrderIntake>(*this, *m_articles);
     buildControls();
@@ -102,148 +101,21 @@ frmProduktion::~frmProduktion()
 
 void frmProduktion::buildControls()
 {
-    auto* root = new QVBoxLayout(this);
-
-    auto* orderRow = new QHBoxLayout;
-    cbAuftragNr = makeNamed<QComboBox>(this, "cbAuftragNr");
-    cbAuftragNr->setEditable(true);
+    setupUi(this);
+    opProgMode[0] = opProgMode_0;
+    opProgMode[1] = opProgMode_1;
+    opPrinter[0] = opPrinter_0;
+    opPrinter[1] = opPrinter_1;
     // the key handlers search what was typed: no completion puts other text in the box
     cbAuftragNr->setCompleter(nullptr);
-    cdOK = makeNamed<QPushButton>(this, "cdOK", QStringLiteral("OK"));
-    cdAEAuftrag = makeNamed<QPushButton>(this, "cdAEAuftrag", QStringLiteral("AE Nummer"));
-    frOpProgMode = makeNamed<QGroupBox>(this, "frOpProgMode");
-    auto* modeBox = new QHBoxLayout(frOpProgMode);
-    opProgMode[0] = makeNamed<QRadioButton>(frOpProgMode, "opProgMode_0", QStringLiteral("VA,AE,RE"));
-    opProgMode[1] = makeNamed<QRadioButton>(frOpProgMode, "opProgMode_1", QStringLiteral("FA, NA"));
-    opProgMode[0]->setChecked(true);
-    modeBox->addWidget(opProgMode[0]);
-    modeBox->addWidget(opProgMode[1]);
-    orderRow->addWidget(cbAuftragNr, 1);
-    orderRow->addWidget(cdOK);
-    orderRow->addWidget(cdAEAuftrag);
-    orderRow->addWidget(frOpProgMode);
-    root->addLayout(orderRow);
-
-    auto* articleRow = new QHBoxLayout;
-    lbVerkaufsartikel = makeNamed<QLabel>(this, "lbVerkaufsartikel", QStringLiteral("Verkaufsartikel wählen:"));
-    cbVerkaufsartikel = makeNamed<QComboBox>(this, "cbVerkaufsartikel");
-    cdBearbeiten = makeNamed<QPushButton>(this, "cdBearbeiten", QStringLiteral("Bearbeiten >>"));
-    cdBilder = makeNamed<QPushButton>(this, "cdBilder", QStringLiteral("Bilder >>"));
-    articleRow->addWidget(lbVerkaufsartikel);
-    articleRow->addWidget(cbVerkaufsartikel, 1);
-    chFilter = makeNamed<QCheckBox>(this, "chFilter", QStringLiteral("Artikel filtern"));
-    articleRow->addWidget(chFilter);
-    articleRow->addWidget(cdBearbeiten);
-    articleRow->addWidget(cdBilder);
-    root->addLayout(articleRow);
-
-    frFilter = makeNamed<QGroupBox>(this, "frFilter");
-    auto* filterRow = new QHBoxLayout(frFilter);
-    tbFilter = makeNamed<QLineEdit>(frFilter, "tbFilter");
-    cdFilter = makeNamed<QPushButton>(frFilter, "cdFilter", QStringLiteral("Set"));
-    chFilterCase = makeNamed<QCheckBox>(frFilter, "chFilterCase", QStringLiteral("Aa"));
-    chFilterCANopen = makeNamed<QCheckBox>(frFilter, "chFilterCANopen", QStringLiteral("CANopen"));
-    for (QWidget* w : {static_cast<QWidget*>(tbFilter),
-                       static_cast<QWidget*>(cdFilter), static_cast<QWidget*>(chFilterCase),
-                       static_cast<QWidget*>(chFilterCANopen)})
-        filterRow->addWidget(w);
-    root->addWidget(frFilter);
-    frFilter->hide();
-
-    FlexGridDaten = makeNamed<QTableWidget>(this, "FlexGridDaten", 0, 2);
-    FlexGridDaten->horizontalHeader()->setStretchLastSection(true);
-    FlexGridDaten->verticalHeader()->hide();
-    FlexGridDaten->verticalHeader()->setMinimumSectionSize(12);
-    FlexGridDaten->verticalHeader()->setDefaultSectionSize(16);
-    FlexGridDaten->setMinimumHeight(twipsToPixels(1995));
-    root->addWidget(FlexGridDaten, 2);
-
-    auto* runRow = new QHBoxLayout;
-    cbProg = makeNamed<QPushButton>(this, "cbProg", QStringLiteral("Programmierung starten"));
-    pbYES = makeNamed<QLabel>(this, "pbYES", QStringLiteral("YES"));
-    pbNO = makeNamed<QLabel>(this, "pbNO", QStringLiteral("NO"));
-    pbYES->setStyleSheet(QStringLiteral("background:#00c000;color:white;font-weight:bold;padding:4px"));
-    pbNO->setStyleSheet(QStringLiteral("background:#ff0000;color:white;font-weight:bold;padding:4px"));
-    pbYES->hide();
-    pbNO->hide();
-    lbStueckzahl = makeNamed<QLabel>(this, "lbStueckzahl", QStringLiteral("0 / 0"));
+    cbVerkaufsartikel->setCompleter(nullptr);
     QFont big(QStringLiteral("Arial"), 24);
     big.setBold(true);
     lbStueckzahl->setFont(big);
-    lbModulesProgrammed = makeNamed<QLabel>(this, "lbModulesProgrammed", QStringLiteral("0"));
-    runRow->addWidget(cbProg);
-    runRow->addWidget(pbYES);
-    runRow->addWidget(pbNO);
-    runRow->addStretch(1);
-    runRow->addWidget(lbModulesProgrammed);
-    runRow->addWidget(lbStueckzahl);
-    root->addLayout(runRow);
-
-    auto* progressRow = new QHBoxLayout;
-    pbProduktion = makeNamed<QProgressBar>(this, "pbProduktion");
-    pbProduktion->setRange(0, 100);
-    pbProduktion->setValue(0);
-    lbRestzeit = makeNamed<QLabel>(this, "lbRestzeit", QStringLiteral("Restzeit 10s"));
-    progressRow->addWidget(pbProduktion, 1);
-    progressRow->addWidget(lbRestzeit);
-    root->addLayout(progressRow);
-
-    RichTextBox1 = makeNamed<QTextEdit>(this, "RichTextBox1");
-    RichTextBox1->setReadOnly(true);
     RichTextBox1->setFont(QFont(QStringLiteral("Arial"), 9));
-    root->addWidget(RichTextBox1, 3);
 
-    auto* switchRow = new QHBoxLayout;
-    chScanner = makeNamed<QCheckBox>(this, "chScanner", QStringLiteral("Scanner aktiv"));
-    cbCOMScanner = makeNamed<QComboBox>(this, "cbCOMScanner");
-    chProgBox = makeNamed<QCheckBox>(this, "chProgBox", QStringLiteral("Programmierbox aktiv"));
-    chCANAktiv = makeNamed<QCheckBox>(this, "chCANAktiv", QStringLiteral("CAN-Bus aktiv"));
-    cdRelaisMatrixON = makeNamed<QPushButton>(this, "cdRelaisMatrixON", QStringLiteral("ON"));
-    cdRelaisMatrixOFF = makeNamed<QPushButton>(this, "cdRelaisMatrixOFF", QStringLiteral("OFF"));
-    chRelaisMatrixHWBL = makeNamed<QCheckBox>(this, "chRelaisMatrixHWBL", QStringLiteral("HW-BL"));
-    cdRefreshCOM = makeNamed<QPushButton>(this, "cdRefreshCOM", QStringLiteral("COM"));
-    for (QWidget* w : {static_cast<QWidget*>(chScanner), static_cast<QWidget*>(cbCOMScanner),
-                       static_cast<QWidget*>(cdRefreshCOM), static_cast<QWidget*>(chProgBox), static_cast<QWidget*>(chCANAktiv),
-                       static_cast<QWidget*>(cdRelaisMatrixON), static_cast<QWidget*>(cdRelaisMatrixOFF),
-                       static_cast<QWidget*>(chRelaisMatrixHWBL)})
-        switchRow->addWidget(w);
-    root->addLayout(switchRow);
-
-    Frame1 = makeNamed<QGroupBox>(this, "Frame1", QStringLiteral("Einstellungen"));
-    auto* printer = new QGridLayout(Frame1);
-    chDrucker = makeNamed<QCheckBox>(Frame1, "chDrucker", QStringLiteral("Drucker aktiv"));
-    opPrinter[0] = makeNamed<QRadioButton>(Frame1, "opPrinter_0", QStringLiteral("Seriell"));
-    opPrinter[1] = makeNamed<QRadioButton>(Frame1, "opPrinter_1", QStringLiteral("Netzwerk"));
-    cbCOMDrucker = makeNamed<QComboBox>(Frame1, "cbCOMDrucker");
-    tbPrinter = makeNamed<QLineEdit>(Frame1, "tbPrinter");
-    cdPrinterSettings = makeNamed<QPushButton>(Frame1, "cdPrinterSettings", QStringLiteral("..."));
-    tbLabelCount = makeNamed<QLineEdit>(Frame1, "tbLabelCount");
-    cdPrintRepeat = makeNamed<QPushButton>(Frame1, "cdPrintRepeat", QStringLiteral("Nachdruck"));
-    cdShoot = makeNamed<QPushButton>(Frame1, "cdShoot", QStringLiteral("Foto"));
-    printer->addWidget(chDrucker, 0, 0);
-    printer->addWidget(opPrinter[0], 0, 1);
-    printer->addWidget(opPrinter[1], 0, 2);
-    printer->addWidget(cbCOMDrucker, 0, 3);
-    printer->addWidget(tbPrinter, 0, 4);
-    printer->addWidget(cdPrinterSettings, 1, 0);
-    printer->addWidget(tbLabelCount, 1, 1);
-    printer->addWidget(cdPrintRepeat, 1, 2);
-    printer->addWidget(cdShoot, 1, 3);
-    root->addWidget(Frame1);
-
-    auto* logRow = new QHBoxLayout;
-    chLogOFF = makeNamed<QCheckBox>(this, "chLogOFF", QStringLiteral("Log OFF"));
-    chLogoutLong = makeNamed<QCheckBox>(this, "chLogoutLong", QStringLiteral("Logout 30min"));
-    chLogoutLong->setToolTip(
-        QStringLiteral("Erst nach 30min anstatt 5min automatisch bei Inaktivität das Produktionsfenster abmelden"));
-    chScanBGCheck = makeNamed<QCheckBox>(this, "chScanBGCheck", QStringLiteral("Scan BG Check"));
-    logRow->addWidget(chLogOFF);
-    logRow->addWidget(chLogoutLong);
-    logRow->addWidget(chScanBGCheck);
-    logRow->addStretch(1);
-    root->addLayout(logRow);
-
-    // The article edit frame lies outside the window's width until it is opened.
+    // The article edit frame lies outside the window's width until it is opened; it lays out
+    // the controls made here itself (ArticleEditFrame).
     frEdit = makeNamed<QGroupBox>(this, "frEdit", QStringLiteral("Verkaufsartikel-Daten"));
     auto* edit = new QGridLayout(frEdit);
     lbS0Info = makeNamed<QLabel>(frEdit, "lbS0Info", QStringLiteral("S0-Info:"));
@@ -319,7 +191,6 @@ void frmProduktion::buildControls()
     });
 
     // order and article controls
-    cbAuftragNr->setInsertPolicy(QComboBox::NoInsert);
     // Enter goes to the key handlers only (the combo's own Enter handling would also choose an
     // entry); the keyboard delivers it to the combo, which hands it to its editor directly
     cbAuftragNr->installEventFilter(this);
@@ -329,9 +200,6 @@ void frmProduktion::buildControls()
         m_intake->cbAuftragNr_Click(!cbAuftragNr->property("Tag").toString().isEmpty());
     });
     connect(cdOK, &QPushButton::clicked, this, [this] { m_intake->cdOK_Click(); });
-    cbVerkaufsartikel->setEditable(true);
-    cbVerkaufsartikel->setCompleter(nullptr);
-    cbVerkaufsartikel->setInsertPolicy(QComboBox::NoInsert);
     connect(cbVerkaufsartikel, &QComboBox::activated, this, [this](int) {
         if (cbVerkaufsartikel->property("Tag").toString().isEmpty())
             m_articles->cbVerkaufsartikel_Click();
@@ -349,8 +217,6 @@ void frmProduktion::buildControls()
     connect(tbFilter, &QLineEdit::textEdited, this, [this] { resetIdle(); });
     connect(chFilter, &QCheckBox::toggled, this, [this](bool) { chFilter_Click(); });
     lbStueckzahl->installEventFilter(this);
-    FlexGridDaten->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    FlexGridDaten->horizontalHeader()->hide();
 
     connect(opProgMode[0], &QRadioButton::toggled, this, [this](bool on) {
         if (on)

@@ -12,21 +12,13 @@
 #include "production/login/authority.h"
 #include "production/scanner/scan_evaluation.h"
 
+#include "ui_frm_produktion.h"
+
 #include <QWidget>
 #include <cstdint>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
 class QFrame;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QTableWidget;
-class QTextEdit;
 class QTimer;
 namespace kiv::production {
 class ArticleEditFrame;
@@ -37,6 +29,7 @@ class ScannerLink;
 }
 
 class frmProduktion : public QWidget,
+                      private Ui::frmProduktion,
                       public kiv::production::ProductionView,
                       public kiv::production::OrderView,
                       public kiv::production::scanner::ScanView {
@@ -202,20 +195,10 @@ private:
     kiv::production::ReprintMemory m_reprint;
     bool m_firstActivation = false;   // inside the first activation
 
-    QGroupBox* frOpProgMode = nullptr;
+    // Controls of the form (frm_produktion.ui); the option pairs also as arrays.
     QRadioButton* opProgMode[2] = {nullptr, nullptr};
-    QComboBox* cbAuftragNr = nullptr;
-    QPushButton* cdOK = nullptr;
-    QPushButton* cdAEAuftrag = nullptr;
-    QLabel* lbVerkaufsartikel = nullptr;
-    QComboBox* cbVerkaufsartikel = nullptr;
-    QGroupBox* frFilter = nullptr;
-    QCheckBox* chFilter = nullptr;
-    QLineEdit* tbFilter = nullptr;
-    QPushButton* cdFilter = nullptr;
-    QCheckBox* chFilterCase = nullptr;
-    QCheckBox* chFilterCANopen = nullptr;
-    QTableWidget* FlexGridDaten = nullptr;
+    QRadioButton* opPrinter[2] = {nullptr, nullptr};
+    // The article edit frame's controls, made here, laid out by the frame.
     QGroupBox* frEdit = nullptr;
     QLineEdit* tbEditPfad = nullptr;
     QCheckBox* chFlashActive = nullptr;
@@ -227,36 +210,6 @@ private:
     QLineEdit* tbPictures = nullptr;
     QLabel* lbS0Info = nullptr;
     QRadioButton* opModulname[2] = {nullptr, nullptr};
-    QPushButton* cdBearbeiten = nullptr;
-    QPushButton* cbProg = nullptr;
-    QTextEdit* RichTextBox1 = nullptr;
-    QLabel* pbYES = nullptr;
-    QLabel* pbNO = nullptr;
-    QProgressBar* pbProduktion = nullptr;
-    QLabel* lbRestzeit = nullptr;
-    QLabel* lbStueckzahl = nullptr;
-    QLabel* lbModulesProgrammed = nullptr;
-    QCheckBox* chScanner = nullptr;
-    QComboBox* cbCOMScanner = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QCheckBox* chDrucker = nullptr;
-    QRadioButton* opPrinter[2] = {nullptr, nullptr};
-    QComboBox* cbCOMDrucker = nullptr;
-    QLineEdit* tbPrinter = nullptr;
-    QPushButton* cdPrinterSettings = nullptr;
-    QLineEdit* tbLabelCount = nullptr;
-    QPushButton* cdPrintRepeat = nullptr;
-    QPushButton* cdShoot = nullptr;
-    QPushButton* cdRefreshCOM = nullptr;
-    QCheckBox* chProgBox = nullptr;
-    QCheckBox* chCANAktiv = nullptr;
-    QPushButton* cdRelaisMatrixON = nullptr;
-    QPushButton* cdRelaisMatrixOFF = nullptr;
-    QCheckBox* chRelaisMatrixHWBL = nullptr;
-    QCheckBox* chLogOFF = nullptr;
-    QCheckBox* chLogoutLong = nullptr;
-    QCheckBox* chScanBGCheck = nullptr;
-    QPushButton* cdBilder = nullptr;
     QLabel* lbLib = nullptr;
     QLabel* lbProgBaud = nullptr;
     QComboBox* cbBLCANNr = nullptr;

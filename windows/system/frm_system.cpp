@@ -51,9 +51,6 @@
 #include <QFileDialog>
 #include <QFontDatabase>
 #include <QFontMetrics>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QFocusEvent>
 #include <QKeyEvent>
 #include <QLabel>
@@ -72,7 +69,6 @@
 #include <QTextCursor>
 #include <QTimer>
 #include <QToolTip>
-#include <QVBoxLayout>
 #include <algorithm>
 
 #include <cstdlib>
@@ -157,159 +153,20 @@ void abortAutomatonAction()
 frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmSystem"));
-
+    setupUi(this);
     // Bootloader identifier editor: digit 7 left, digit 0 right.
-    frBootloaderID = named(new QGroupBox(this), "frBootloaderID");
-    auto* idGrid = new QGridLayout(frBootloaderID);
-    idGrid->setVerticalSpacing(2);
-    idGrid->setContentsMargins(6, 2, 6, 4);
+    tbCanID = {tbCanID_0, tbCanID_1, tbCanID_2, tbCanID_3, tbCanID_4, tbCanID_5, tbCanID_6, tbCanID_7};
+    obCanEXT = {obCanEXT_0, obCanEXT_1};
+    Label9 = {Label9_0, Label9_1, Label9_2};
     const QFont fixed = kiv::dialogs::fixedPitchFont();
-    for (int i = 0; i < 3; ++i)
-        Label9[size_t(i)] = new QLabel(frBootloaderID);
-    Label9[0]->setObjectName(QStringLiteral("Label9_0"));
-    Label9[1]->setObjectName(QStringLiteral("Label9_1"));
-    Label9[2]->setObjectName(QStringLiteral("Label9_2"));
-    Label9[0]->setText(QStringLiteral("28"));
-    Label9[1]->setText(QStringLiteral("16"));
-    Label9[2]->setText(QStringLiteral("h"));
-    for (int i = 7; i >= 0; --i) {
-        auto* box = new QLineEdit(frBootloaderID);
-        box->setObjectName(QStringLiteral("tbCanID_%1").arg(i));
-        box->setMaxLength(1);
+    for (QLineEdit* box : tbCanID) {
         box->setFont(fixed);
-        box->setAlignment(Qt::AlignCenter);
-        box->setFixedWidth(px(375));
         box->installEventFilter(this);
-        tbCanID[size_t(i)] = box;
-        idGrid->addWidget(box, 1, 7 - i);
     }
-    idGrid->addWidget(Label9[0], 0, 0, Qt::AlignCenter);
-    idGrid->addWidget(Label9[1], 0, 3, Qt::AlignCenter);
-    idGrid->addWidget(Label9[2], 1, 8);
-    obCanEXT[0] = named(new QRadioButton(frBootloaderID), "obCanEXT_0");
-    obCanEXT[1] = named(new QRadioButton(frBootloaderID), "obCanEXT_1");
-    idGrid->addWidget(obCanEXT[0], 2, 0, 1, 4);
-    idGrid->addWidget(obCanEXT[1], 2, 4, 1, 5);
-
-    // Scan, download and the controls around the adapter.
-    frScanButtons = named(new QGroupBox(this), "frScanButtons");
-    cbScan = named(new QPushButton(QStringLiteral("&Scan"), frScanButtons), "cbScan");
-    cbDownload = named(new QPushButton(QStringLiteral("&Download"), frScanButtons), "cbDownload");
-    cdCancel = named(new QPushButton(frScanButtons), "cdCancel");
-    cdSearchModule = named(new QPushButton(frScanButtons), "cdSearchModule");
-    chSlow = named(new QCheckBox(QStringLiteral("Slow"), frScanButtons), "chSlow");
-    lbBaudrate = named(new QLabel(QStringLiteral("CAN_Baudrate :"), frScanButtons), "lbBaudrate");
-    cbBaudrate = named(new QComboBox(frScanButtons), "cbBaudrate");
-    cbBaudrate->setProperty("Tag", QString());
-    cdCanReset = named(new QPushButton(frScanButtons), "cdCanReset");
-    cbCAN_Status = named(new QPushButton(QStringLiteral("CAN Status"), frScanButtons), "cbCAN_Status");
-    lbStatustext = named(new QLabel(frScanButtons), "lbStatustext");
-    Command3 = named(new QPushButton(frScanButtons), "Command3");
-    cbBootup_Start = named(new QCheckBox(frScanButtons), "cbBootup_Start");
-    chSkipScripts = named(new QCheckBox(frScanButtons), "chSkipScripts");
-    chFlasherOld = named(new QCheckBox(frScanButtons), "chFlasherOld");
-    cbReFlash = named(new QPushButton(frScanButtons), "cbReFlash");
-    lbReFlash = named(new QLabel(QStringLiteral("S19:"), frScanButtons), "lbReFlash");
-    tbReFlash = named(new QLineEdit(frScanButtons), "tbReFlash");
-    ChReflash = named(new QCheckBox(frScanButtons), "ChReflash");
-    ChReflash->setChecked(true);
-    lbStatustext->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    auto* scan = new QGridLayout(frScanButtons);
-    scan->setVerticalSpacing(2);
-    scan->setContentsMargins(6, 2, 6, 4);
-    scan->addWidget(cbScan, 0, 0);
-    scan->addWidget(cbDownload, 0, 1);
-    scan->addWidget(cdCancel, 0, 2);
-    scan->addWidget(cdSearchModule, 0, 3);
-    scan->addWidget(chSlow, 0, 4);
-    scan->addWidget(lbBaudrate, 1, 0);
-    scan->addWidget(cbBaudrate, 1, 1);
-    scan->addWidget(cdCanReset, 1, 2);
-    scan->addWidget(cbCAN_Status, 1, 3);
-    scan->addWidget(Command3, 1, 4);
-    scan->addWidget(lbStatustext, 2, 0, 1, 5);
-    scan->addWidget(cbBootup_Start, 3, 0, 1, 2);
-    scan->addWidget(chSkipScripts, 3, 2, 1, 3);
-    scan->addWidget(cbReFlash, 4, 0, 1, 2);
-    scan->addWidget(lbReFlash, 4, 2, Qt::AlignRight);
-    scan->addWidget(tbReFlash, 4, 3, 1, 2);
-    scan->addWidget(ChReflash, 5, 0, 1, 2);
-    scan->addWidget(chFlasherOld, 5, 2, 1, 3);
-
-    // Participants.
-    frModuleSelect = named(new QGroupBox(this), "frModuleSelect");
-    lbTeilnehmer = named(new QListWidget(frModuleSelect), "lbTeilnehmer");
-    lbTeilnehmer->setFont(fixed);
-    lbTeilnehmer->setMouseTracking(true);
+    for (QWidget* w : std::initializer_list<QWidget*>{lbTeilnehmer, tbHCS08_INFO, tbLog, List1})
+        w->setFont(fixed);
     lbTeilnehmer->viewport()->installEventFilter(this);
     lbTeilnehmer->installEventFilter(this);
-    labTeilnehmer = named(new QLabel(frModuleSelect), "labTeilnehmer");
-    labTeilnehmer->setFrameShape(QFrame::StyledPanel);
-    labTeilnehmer->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    lbBlink = named(new QLabel(frModuleSelect), "lbBlink");
-    lbBlink->setAutoFillBackground(true);
-    lbBlink->setFixedHeight(std::max(2, px(30)));
-    lbBlink->hide();
-    auto* sel = new QVBoxLayout(frModuleSelect);
-    sel->setContentsMargins(4, 2, 4, 4);
-    lbTeilnehmer->setMinimumHeight(40);
-    sel->addWidget(lbTeilnehmer, 1);
-    sel->addWidget(labTeilnehmer);
-    auto* blinkRow = new QHBoxLayout;
-    blinkRow->setContentsMargins(px(10), 0, px(10), 0);
-    blinkRow->addWidget(lbBlink);
-    sel->addLayout(blinkRow);
-    sel->setSpacing(0);
-
-    tbHCS08_INFO = named(new QPlainTextEdit(this), "tbHCS08_INFO");
-    tbHCS08_INFO->setReadOnly(true);
-    tbHCS08_INFO->setFont(fixed);
-    tbHCS08_INFO->hide();
-
-    frLog = named(new QGroupBox(QStringLiteral("Log"), this), "frLog");
-    tbLog = named(new QPlainTextEdit(frLog), "tbLog");
-    tbLog->setFont(fixed);
-    auto* logLayout = new QVBoxLayout(frLog);
-    logLayout->setContentsMargins(4, 2, 4, 4);
-    tbLog->setMinimumHeight(40);
-    logLayout->addWidget(tbLog);
-
-    cdModuldaten = named(new QPushButton(this), "cdModuldaten");
-    cdWerksdaten = named(new QPushButton(this), "cdWerksdaten");
-    cbModultest = named(new QPushButton(this), "cbModultest");
-    cdStartScripts = named(new QPushButton(this), "cdStartScripts");
-    cbCanTrace = named(new QPushButton(QStringLiteral("CanTrace>>"), this), "cbCanTrace");
-    auto* windows = new QGridLayout;
-    windows->setVerticalSpacing(2);
-    windows->addWidget(cdModuldaten, 0, 0);
-    windows->addWidget(cdWerksdaten, 0, 1);
-    windows->addWidget(cbModultest, 1, 0);
-    windows->addWidget(cdStartScripts, 1, 1);
-    windows->addWidget(cbCanTrace, 2, 1);
-    windows->setRowStretch(3, 1);
-
-    auto* left = new QWidget(this);
-    left->setObjectName(QStringLiteral("leftPane"));
-    auto* leftLayout = new QVBoxLayout(left);
-    leftLayout->setContentsMargins(0, 0, 0, 0);
-    leftLayout->setSpacing(3);
-    auto* top = new QHBoxLayout;
-    top->addWidget(frBootloaderID);
-    top->addStretch(1);
-    top->addLayout(windows);
-    leftLayout->addLayout(top);
-    leftLayout->addWidget(frScanButtons);
-    leftLayout->addWidget(tbHCS08_INFO, 2);
-    leftLayout->addWidget(frModuleSelect, 3);
-    leftLayout->addWidget(frLog, 3);
-
-    // Trace pane, shown while the window is wide.
-    frTrace = new QWidget(this);
-    frTrace->setObjectName(QStringLiteral("frTrace"));
-    frTrace->setFixedWidth(px(kWideTwips - kNarrowTwips) - 8);
-    List1 = named(new QListWidget(frTrace), "List1");
-    List1->setFont(fixed);
-    List1->setUniformItemSizes(true);
     {
         // wide enough for the trace line of an eight-byte frame with the longest identifier
         CAN_Message widest;
@@ -322,52 +179,8 @@ frmSystem::frmSystem(QWidget* parent) : QWidget(parent)
         List1->setMinimumWidth(text + 2 * List1->frameWidth()
                                + List1->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, List1) + 16);
     }
-    lbMessageTX = named(new QLabel(QStringLiteral("0"), frTrace), "lbMessageTX");
-    lbMessageRX = named(new QLabel(QStringLiteral("0"), frTrace), "lbMessageRX");
-    cbClear = named(new QPushButton(frTrace), "cbClear");
-    chList1Active = named(new QCheckBox(frTrace), "chList1Active");
-    Slider1 = named(new QSlider(Qt::Horizontal, frTrace), "Slider1");
-    Slider1->setRange(100, 10000);
-    Slider1->setSingleStep(100);
-    Slider1->setPageStep(1000);
-    Slider1->setValue(5000);
-    Label2 = named(new QLabel(frTrace), "Label2");
-    auto* sliderValue = new QLabel(QString::number(Slider1->value()), frTrace);
-    connect(Slider1, &QSlider::valueChanged, sliderValue, [sliderValue](int v) { sliderValue->setNum(v); });
-    auto* trace = new QVBoxLayout(frTrace);
-    trace->setContentsMargins(0, 0, 0, 0);
-    trace->addWidget(List1, 1);
-    auto* counters = new QGridLayout;
-    counters->addWidget(new QLabel(QStringLiteral("Tx-CAN Msg´s:"), frTrace), 0, 0);
-    counters->addWidget(lbMessageTX, 0, 1);
-    counters->addWidget(new QLabel(QStringLiteral("Rx-CAN Msg´s:"), frTrace), 1, 0);
-    counters->addWidget(lbMessageRX, 1, 1);
-    counters->addWidget(cbClear, 0, 2);
-    counters->addWidget(chList1Active, 1, 2);
-    trace->addLayout(counters);
-    auto* sliderRow = new QHBoxLayout;
-    sliderRow->addWidget(Label2);
-    sliderRow->addWidget(Slider1, 1);
-    sliderRow->addWidget(sliderValue);
-    trace->addLayout(sliderRow);
-    frTrace->hide();
-
-    ProgressBar1 = named(new QProgressBar(this), "ProgressBar1");
-    ProgressBar1->setRange(0, 100);
-    ProgressBar1->setValue(0);
-    StatusBar1 = named(new QStatusBar(this), "StatusBar1");
-    StatusBar1->setSizeGripEnabled(false);
-
-    auto* panes = new QHBoxLayout;
-    panes->addWidget(left, 1);
-    panes->addWidget(frTrace);
-    auto* main = new QVBoxLayout(this);
-    main->setContentsMargins(6, 4, 6, 0);
-    main->setSpacing(3);
-    main->addLayout(panes, 1);
-    main->addWidget(ProgressBar1);
-    main->addWidget(StatusBar1);
-    resize(px(kNarrowTwips), px(kHeightTwips));
+    lbSlider1Value->setNum(Slider1->value());
+    connect(Slider1, &QSlider::valueChanged, lbSlider1Value, [this](int v) { lbSlider1Value->setNum(v); });
 
     // Timers (only Timer1 runs from the start).
     tiCanPoll = named(new QTimer(this), "tiCanPoll");

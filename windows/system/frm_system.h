@@ -2,32 +2,24 @@
 // baud list, the scan and download buttons, the module list, the log pane, the CAN trace
 // pane and the timers that drive the CAN automaton, the script automaton, the module
 // search, the reflash and the activity bar. The logic lives in the automaton, the search,
-// the reflash and the small handlers here; the window keeps its controls.
+// the reflash and the small handlers here; the window keeps its controls (from its form,
+// frm_system.ui).
 #pragma once
+
+#include "ui_frm_system.h"
 
 #include <QString>
 #include <QWidget>
 #include <array>
 #include <cstdint>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QStatusBar;
 class QTimer;
 
-// Pixels of a twip figure at 96 dpi.
+// Pixels of a twip figure at 96 dpi. The form (frm_system.ui) holds its start figures so: the
+// narrow size kNarrowTwips × kHeightTwips, the trace pane kWideTwips − kNarrowTwips less 8.
 constexpr int frmSystemTwips(int twips) { return (twips + 7) / 15; }
 
-class frmSystem : public QWidget {
+class frmSystem : public QWidget, public Ui::frmSystem {
     Q_OBJECT
 public:
     explicit frmSystem(QWidget* parent = nullptr);
@@ -100,52 +92,10 @@ public:
     QString canOpenHint() const { return m_hintCanOpen; }
     int blinkLevel() const { return m_blinkLevel; }
 
-    // Controls, named as other parts expect them.
-    QGroupBox* frBootloaderID = nullptr;
+    // Controls of the form, named as other parts expect them; the ones in rows as arrays.
     std::array<QLineEdit*, 8> tbCanID{};
     std::array<QRadioButton*, 2> obCanEXT{};
     std::array<QLabel*, 3> Label9{};
-    QGroupBox* frScanButtons = nullptr;
-    QPushButton* cbScan = nullptr;
-    QPushButton* cbDownload = nullptr;
-    QPushButton* cdCancel = nullptr;
-    QPushButton* cdSearchModule = nullptr;
-    QCheckBox* chSlow = nullptr;
-    QPushButton* cbReFlash = nullptr;
-    QLineEdit* tbReFlash = nullptr;
-    QLabel* lbReFlash = nullptr;
-    QCheckBox* ChReflash = nullptr;
-    QCheckBox* cbBootup_Start = nullptr;
-    QCheckBox* chSkipScripts = nullptr;
-    QLabel* lbBaudrate = nullptr;
-    QComboBox* cbBaudrate = nullptr;
-    QGroupBox* frModuleSelect = nullptr;
-    QListWidget* lbTeilnehmer = nullptr;
-    QLabel* labTeilnehmer = nullptr;
-    QLabel* lbBlink = nullptr;
-    QGroupBox* frLog = nullptr;
-    QPlainTextEdit* tbLog = nullptr;
-    QPlainTextEdit* tbHCS08_INFO = nullptr;
-    QPushButton* cdModuldaten = nullptr;
-    QPushButton* cdWerksdaten = nullptr;
-    QPushButton* cbModultest = nullptr;
-    QPushButton* cdStartScripts = nullptr;
-    QPushButton* cbCanTrace = nullptr;
-    QWidget* frTrace = nullptr;
-    QListWidget* List1 = nullptr;
-    QLabel* lbMessageTX = nullptr;
-    QLabel* lbMessageRX = nullptr;
-    QPushButton* cbClear = nullptr;
-    QCheckBox* chList1Active = nullptr;
-    QSlider* Slider1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QCheckBox* chFlasherOld = nullptr;
-    QPushButton* cbCAN_Status = nullptr;
-    QLabel* lbStatustext = nullptr;
-    QPushButton* cdCanReset = nullptr;
-    QPushButton* Command3 = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
     QTimer* tiCanPoll = nullptr;
     QTimer* tiScript = nullptr;
     QTimer* tiSearchModule = nullptr;

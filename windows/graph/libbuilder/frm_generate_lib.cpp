@@ -8,8 +8,6 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFrame>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,27 +15,10 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 namespace {
 
 using TheWindow = kiv::windows::SingleWindow<frmGenerateLib>;
-
-template <class T>
-T* named(T* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QFrame* marker(const char* name)
-{
-    auto* f = named(new QFrame, name);
-    f->setFixedSize(14, 14);
-    f->setFrameShape(QFrame::Box);
-    f->setAutoFillBackground(true);
-    return f;
-}
 
 void setMarker(QFrame* f, bool found)
 {
@@ -73,80 +54,22 @@ QStringList selectedNames(QListWidget* list)
 frmGenerateLib::frmGenerateLib(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmGenerateLib"));
+    setupUi(this);
     setWindowTitle(LNG_Get_Text(1033));
-    cbMCUType = named(new QComboBox, "cbMCUType");
-    tbProject = named(new QLineEdit, "tbProject");
-    tbobjFolder = named(new QLineEdit, "tbobjFolder");
-    tbsrcFolder = named(new QLineEdit, "tbsrcFolder");
-    tbLibmaker = named(new QLineEdit, "tbLibmaker");
-    tbDestinationPath = named(new QLineEdit, "tbDestinationPath");
-    cdChooseProject = named(new QPushButton(LNG_Get_Text(1036)), "cdChooseProject");
-    cdChooseObj = named(new QPushButton(LNG_Get_Text(1035)), "cdChooseObj");
-    cdChooseSrc = named(new QPushButton(LNG_Get_Text(1034)), "cdChooseSrc");
-    cdlibmaker = named(new QPushButton(LNG_Get_Text(1038)), "cdlibmaker");
-    cdDestinationPath = named(new QPushButton(QStringLiteral("...")), "cdDestinationPath");
-    cdToLeft = named(new QPushButton(QStringLiteral("<<")), "cdToLeft");
-    cdToRight = named(new QPushButton(QStringLiteral(">>")), "cdToRight");
-    cdDoIt = named(new QPushButton(LNG_Get_Text(1037)), "cdDoIt");
-    shProject = marker("shProject");
-    shObj = marker("shObj");
-    shSrc = marker("shSrc");
-    shLib = marker("shLib");
-    shDestinationPath = marker("shDestinationPath");
-    chSrcActive = named(new QCheckBox(QStringLiteral("src-Ordner erzeugen")), "chSrcActive");
-    opChoice[0] = named(new QRadioButton(LNG_Get_Text(1040)), "opChoice_0");
-    opChoice[1] = named(new QRadioButton(LNG_Get_Text(1039)), "opChoice_1");
+    opChoice[0] = opChoice_0;
+    opChoice[1] = opChoice_1;
+    // captions from the text table
+    const std::pair<QAbstractButton*, int16_t> buttons[] = {{cdChooseProject, 1036}, {cdChooseObj, 1035}, {cdChooseSrc, 1034},
+                                                             {cdlibmaker, 1038},      {cdDoIt, 1037},      {opChoice_0, 1040},
+                                                             {opChoice_1, 1039}};
+    for (const auto& [b, id] : buttons)
+        b->setText(LNG_Get_Text(id));
+    Label1->setText(LNG_Get_Text(1041));
+    Label2->setText(LNG_Get_Text(1042));
+    Label3->setText(LNG_Get_Text(1043));
     auto* group = new QButtonGroup(this);
     group->addButton(opChoice[0], 0);
     group->addButton(opChoice[1], 1);
-    listLeft = named(new QListWidget, "listLeft");
-    listRight = named(new QListWidget, "listRight");
-    for (QListWidget* l : {listLeft, listRight})
-        l->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    auto* label1 = named(new QLabel(LNG_Get_Text(1041)), "Label1");
-    Label2 = named(new QLabel(LNG_Get_Text(1042)), "Label2");
-    auto* label3 = named(new QLabel(LNG_Get_Text(1043)), "Label3");
-    auto* label4 = named(new QLabel(QStringLiteral("Whitelist (werden verwendet):")), "Label4");
-    auto* label5 = named(new QLabel(QStringLiteral("Blacklist (werden ignoriert):")), "Label5");
-    auto* label6 = named(new QLabel(QStringLiteral("Zielpfad:")), "Label6");
-    auto* label7 = named(new QLabel(QStringLiteral("Anzeige Whitelist / Blacklist:")), "Label7");
-
-    auto* grid = new QGridLayout;
-    int row = 0;
-    grid->addWidget(cbMCUType, row++, 1);
-    auto addPath = [&](QLabel* label, QFrame* mark, QLineEdit* box, QPushButton* button) {
-        if (label)
-            grid->addWidget(label, row, 0);
-        grid->addWidget(box, row, 1);
-        grid->addWidget(mark, row, 2);
-        grid->addWidget(button, row, 3);
-        ++row;
-    };
-    addPath(label3, shProject, tbProject, cdChooseProject);
-    addPath(label1, shObj, tbobjFolder, cdChooseObj);
-    addPath(Label2, shSrc, tbsrcFolder, cdChooseSrc);
-    addPath(nullptr, shLib, tbLibmaker, cdlibmaker);
-    addPath(label6, shDestinationPath, tbDestinationPath, cdDestinationPath);
-    grid->addWidget(chSrcActive, row++, 1);
-    grid->addWidget(label7, row, 0);
-    grid->addWidget(opChoice[0], row++, 1);
-    grid->addWidget(opChoice[1], row++, 1);
-    auto* lists = new QGridLayout;
-    lists->addWidget(label4, 0, 0);
-    lists->addWidget(label5, 0, 2);
-    lists->addWidget(listLeft, 1, 0);
-    auto* moves = new QVBoxLayout;
-    moves->addStretch();
-    moves->addWidget(cdToLeft);
-    moves->addWidget(cdToRight);
-    moves->addStretch();
-    lists->addLayout(moves, 1, 1);
-    lists->addWidget(listRight, 1, 2);
-    auto* all = new QVBoxLayout(this);
-    all->addLayout(grid);
-    all->addLayout(lists, 1);
-    all->addWidget(cdDoIt);
-    resize(760, 620);
 
     m.changed = [this] { refresh(); };
     connect(cbMCUType, &QComboBox::currentIndexChanged, this, [this](int i) {

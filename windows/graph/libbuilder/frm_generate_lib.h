@@ -1,21 +1,13 @@
-// The library builder window frmGenerateLib: controls only; the work is done by
-// kiv::graph::LibBuilder.
+// The library builder window frmGenerateLib: controls only (from the form
+// frm_generate_lib.ui); the work is done by kiv::graph::LibBuilder.
 #pragma once
 
 #include "windows/graph/libbuilder/lib_builder.h"
+#include "ui_frm_generate_lib.h"
 
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QFrame;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QPushButton;
-class QRadioButton;
-
-class frmGenerateLib : public QWidget {
+class frmGenerateLib : public QWidget, public Ui::frmGenerateLib {
 public:
     explicit frmGenerateLib(QWidget* parent = nullptr);
 
@@ -28,16 +20,8 @@ public:
 
     kiv::graph::LibBuilder& builder() { return m; }
 
-    QComboBox* cbMCUType = nullptr;
-    QLineEdit *tbProject = nullptr, *tbobjFolder = nullptr, *tbsrcFolder = nullptr, *tbLibmaker = nullptr,
-              *tbDestinationPath = nullptr;
-    QPushButton *cdChooseProject = nullptr, *cdChooseObj = nullptr, *cdChooseSrc = nullptr, *cdlibmaker = nullptr,
-                *cdDestinationPath = nullptr, *cdToLeft = nullptr, *cdToRight = nullptr, *cdDoIt = nullptr;
-    QFrame *shProject = nullptr, *shObj = nullptr, *shSrc = nullptr, *shLib = nullptr, *shDestinationPath = nullptr;
-    QLabel* Label2 = nullptr;
-    QCheckBox* chSrcActive = nullptr;
+    // The option pair of the form as an array.
     QRadioButton* opChoice[2] = {nullptr, nullptr};
-    QListWidget *listLeft = nullptr, *listRight = nullptr;
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

@@ -12,8 +12,6 @@
 #include "shell/windows/single_window.h"
 
 #include <QFileDialog>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
@@ -22,19 +20,11 @@
 #include <QTextCursor>
 #include <QTextEdit>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace kiv::burnin;
 
 namespace {
 using TheWindow = kiv::windows::SingleWindow<frmAddOnBurnIn>;
-
-QPushButton* button(QWidget* parent, const char* name, const char* caption)
-{
-    auto* b = new QPushButton(QString::fromUtf8(caption), parent);
-    b->setObjectName(QString::fromLatin1(name));
-    return b;
-}
 
 QColor windowsColour(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0xFF), int((c >> 16) & 0xFF)); }
 } // namespace
@@ -42,69 +32,7 @@ QColor windowsColour(uint32_t c) { return QColor(int(c & 0xFF), int((c >> 8) & 0
 frmAddOnBurnIn::frmAddOnBurnIn(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmAddOnBurnIn"));
-    auto* v = new QVBoxLayout(this);
-    auto* top = new QHBoxLayout();
-
-    auto* fr1 = new QGroupBox(QStringLiteral("1. Flashen"), this);
-    auto* f1 = new QVBoxLayout(fr1);
-    auto* fileRow = new QHBoxLayout();
-    tbs19File = new QLineEdit(fr1);
-    tbs19File->setObjectName(QStringLiteral("tbs19File"));
-    cdSearchFile = button(fr1, "cdSearchFile", "...");
-    fileRow->addWidget(tbs19File, 1);
-    fileRow->addWidget(cdSearchFile);
-    f1->addLayout(fileRow);
-    lbTNRs = new QLabel(fr1);
-    lbTNRs->setObjectName(QStringLiteral("lbTNRs"));
-    f1->addWidget(lbTNRs);
-    auto* r1 = new QHBoxLayout();
-    cdScanAll = button(fr1, "cdScanAll", "Module suchen");
-    cdFlashAll = button(fr1, "cdFlashAll", "Module flashen");
-    r1->addWidget(cdScanAll);
-    r1->addWidget(cdFlashAll);
-    f1->addLayout(r1);
-    top->addWidget(fr1, 2);
-
-    auto* fr2 = new QGroupBox(QStringLiteral("2. Nach dem Test stoppen"), this);
-    auto* f2 = new QVBoxLayout(fr2);
-    cdStopAll = button(fr2, "cdStopAll", "Module stoppen");
-    cdStartAll = button(fr2, "cdStartAll", "Module starten");
-    f2->addWidget(cdStopAll);
-    f2->addWidget(cdStartAll);
-    top->addWidget(fr2, 1);
-
-    auto* fr3 = new QGroupBox(QStringLiteral("3. Am Ende Fehler zurücksetzen"), this);
-    auto* f3 = new QVBoxLayout(fr3);
-    cdResetAll = button(fr3, "cdResetAll", "Fehler Reset");
-    cdReadErrors = button(fr3, "cdReadErrors", "M: Fehler lesen");
-    cdResetModule = button(fr3, "cdResetModule", "M: Fehler Reset");
-    f3->addWidget(cdResetAll);
-    f3->addWidget(cdReadErrors);
-    f3->addWidget(cdResetModule);
-    top->addWidget(fr3, 1);
-
-    auto* frExpert = new QGroupBox(this);
-    frExpert->setObjectName(QStringLiteral("frExpert"));
-    auto* fe = new QVBoxLayout(frExpert);
-    opNormal = new QRadioButton(QStringLiteral("Normal"), frExpert);
-    opNormal->setObjectName(QStringLiteral("opNormal"));
-    opExpert = new QRadioButton(QStringLiteral("Experte"), frExpert);
-    opExpert->setObjectName(QStringLiteral("opExpert"));
-    fe->addWidget(opNormal);
-    fe->addWidget(opExpert);
-    top->addWidget(frExpert);
-    v->addLayout(top);
-
-    tbLog = new QTextEdit(this);
-    tbLog->setObjectName(QStringLiteral("tbLog"));
-    tbLog->setReadOnly(true);
-    v->addWidget(tbLog, 1);
-    pbFlashAll = new QProgressBar(this);
-    pbFlashAll->setObjectName(QStringLiteral("pbFlashAll"));
-    pbFlashAll->setRange(0, 100);
-    v->addWidget(pbFlashAll);
-    cdCancel = button(this, "cdCancel", "");
-    v->addWidget(cdCancel, 0, Qt::AlignLeft);
+    setupUi(this);
     tiFlashAll = new QTimer(this);
     tiFlashAll->setObjectName(QStringLiteral("tiFlashAll"));
     tiFlashAll->setInterval(500);

@@ -1,22 +1,17 @@
 // The burn-in station frmAddOnBurnIn: runs over every module on the bus and the error
 // memory of the selected one, done by BurnInMachine; the window owns the timer and the log.
+// The controls come from the form frm_addon_burnin.ui.
 #pragma once
 
 #include "windows/service/burnin/burnin_machine.h"
+#include "ui_frm_addon_burnin.h"
 
 #include <QWidget>
 #include <functional>
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QTextEdit;
 class QTimer;
 
-class frmAddOnBurnIn : public QWidget {
+class frmAddOnBurnIn : public QWidget, public Ui::frmAddOnBurnIn {
     Q_OBJECT
 public:
     explicit frmAddOnBurnIn(QWidget* parent = nullptr);
@@ -34,21 +29,6 @@ public:
     // The file dialog: the chosen path, or "" when cancelled (tests replace it).
     std::function<QString(const QString& folder)> chooseFile;
 
-    QLineEdit* tbs19File = nullptr;
-    QPushButton* cdSearchFile = nullptr;
-    QLabel* lbTNRs = nullptr;
-    QPushButton* cdScanAll = nullptr;
-    QPushButton* cdFlashAll = nullptr;
-    QPushButton* cdStopAll = nullptr;
-    QPushButton* cdStartAll = nullptr;
-    QPushButton* cdResetAll = nullptr;
-    QPushButton* cdReadErrors = nullptr;
-    QPushButton* cdResetModule = nullptr;
-    QRadioButton* opNormal = nullptr;
-    QRadioButton* opExpert = nullptr;
-    QPushButton* cdCancel = nullptr;
-    QTextEdit* tbLog = nullptr;
-    QProgressBar* pbFlashAll = nullptr;
     QTimer* tiFlashAll = nullptr;
 
 private:

@@ -7,9 +7,6 @@
 #include <QApplication>
 #include <QButtonGroup>
 #include <QCheckBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -19,7 +16,6 @@
 #include <QRadioButton>
 #include <QScrollBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using kiv::eeprom::eepromValuesService;
 
@@ -40,17 +36,13 @@ QString fromBox(const QString& text)
     return t;
 }
 
+// One group over a row of option buttons, the buttons' ids their indexes.
 template <size_t N>
-QButtonGroup* group(QWidget* owner, std::array<QRadioButton*, N>& buttons, const char* name, QLayout* into,
-                    const QStringList& captions)
+QButtonGroup* group(QWidget* owner, const std::array<QRadioButton*, N>& buttons)
 {
     auto* g = new QButtonGroup(owner);
-    for (size_t i = 0; i < N; ++i) {
-        buttons[i] = new QRadioButton(captions.value(int(i)), owner);
-        buttons[i]->setObjectName(QStringLiteral("%1_%2").arg(QLatin1String(name)).arg(i));
+    for (size_t i = 0; i < N; ++i)
         g->addButton(buttons[i], int(i));
-        into->addWidget(buttons[i]);
-    }
     return g;
 }
 } // namespace
@@ -58,101 +50,17 @@ QButtonGroup* group(QWidget* owner, std::array<QRadioButton*, N>& buttons, const
 frmEEPROMValues::frmEEPROMValues(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmEEPROMValues"));
-    auto* v = new QVBoxLayout(this);
-    auto* frUniversal = new QGroupBox(this);
-    frUniversal->setObjectName(QStringLiteral("frUniversal"));
-    auto* fu = new QVBoxLayout(frUniversal);
-
-    PictureAddress = new QWidget(frUniversal);
-    PictureAddress->setObjectName(QStringLiteral("PictureAddress"));
-    auto* pa = new QHBoxLayout(PictureAddress);
-    pa->setContentsMargins(0, 0, 0, 0);
-    auto* modeGroup = group(this, opMode, "opMode", pa, {QStringLiteral("Normal"), QString()});
-    pa->addStretch();
-    fu->addWidget(PictureAddress);
-
-    PictureUniversal = new QWidget(frUniversal);
-    PictureUniversal->setObjectName(QStringLiteral("PictureUniversal"));
-    auto* pu = new QGridLayout(PictureUniversal);
-    pu->setContentsMargins(0, 0, 0, 0);
-    Label3 = new QLabel(PictureUniversal);
-    Label4 = new QLabel(PictureUniversal);
-    Label6 = new QLabel(PictureUniversal);
-    Label7 = new QLabel(QStringLiteral("Typ:"), PictureUniversal);
-    tbAddress = new QLineEdit(PictureUniversal);
-    tbAddress->setObjectName(QStringLiteral("tbAddress"));
-    tbLength = new QLineEdit(QStringLiteral("50"), PictureUniversal);
-    tbLength->setObjectName(QStringLiteral("tbLength"));
-    tbValue = new QLineEdit(QStringLiteral("0"), PictureUniversal);
-    tbValue->setObjectName(QStringLiteral("tbValue"));
-    chSigned = new QCheckBox(QStringLiteral("signed"), PictureUniversal);
-    chSigned->setObjectName(QStringLiteral("chSigned"));
-    pu->addWidget(Label3, 0, 0);
-    pu->addWidget(tbAddress, 0, 1);
-    pu->addWidget(Label4, 1, 0);
-    pu->addWidget(tbLength, 1, 1);
-    pu->addWidget(Label6, 2, 0);
-    pu->addWidget(tbValue, 2, 1);
-    pu->addWidget(Label7, 3, 0);
-    auto* types = new QHBoxLayout();
-    auto* typeGroup = group(PictureUniversal, opType, "opType", types,
-                            {QStringLiteral("uint8"), QStringLiteral("uint16"), QStringLiteral("uint32")});
-    types->addWidget(chSigned);
-    pu->addLayout(types, 3, 1);
-    cdRead = new QPushButton(PictureUniversal);
-    cdRead->setObjectName(QStringLiteral("cdRead"));
-    cdReadByte = new QPushButton(PictureUniversal);
-    cdReadByte->setObjectName(QStringLiteral("cdReadByte"));
-    cdWrite = new QPushButton(PictureUniversal);
-    cdWrite->setObjectName(QStringLiteral("cdWrite"));
-    cdWriteAll = new QPushButton(PictureUniversal);
-    cdWriteAll->setObjectName(QStringLiteral("cdWriteAll"));
-    auto* buttons = new QHBoxLayout();
-    for (QPushButton* b : {cdRead, cdReadByte, cdWrite, cdWriteAll})
-        buttons->addWidget(b);
-    pu->addLayout(buttons, 4, 0, 1, 2);
-    fu->addWidget(PictureUniversal);
-
-    PictureEndian = new QWidget(frUniversal);
-    PictureEndian->setObjectName(QStringLiteral("PictureEndian"));
-    auto* pe = new QHBoxLayout(PictureEndian);
-    pe->setContentsMargins(0, 0, 0, 0);
-    Label2 = new QLabel(PictureEndian);
-    pe->addWidget(Label2);
-    group(PictureEndian, opFormat, "opFormat", pe,
-          {QStringLiteral("Motorola, big endian"), QStringLiteral("Intel, little endian")});
-    pe->addStretch();
-    fu->addWidget(PictureEndian);
-
-    PictureLog = new QWidget(frUniversal);
-    PictureLog->setObjectName(QStringLiteral("PictureLog"));
-    auto* pl = new QHBoxLayout(PictureLog);
-    pl->setContentsMargins(0, 0, 0, 0);
-    chLogActive = new QCheckBox(PictureLog);
-    chLogActive->setObjectName(QStringLiteral("chLogActive"));
-    Label1 = new QLabel(PictureLog);
-    tbLogFile = new QLineEdit(QStringLiteral("log1.txt"), PictureLog);
-    tbLogFile->setObjectName(QStringLiteral("tbLogFile"));
-    pl->addWidget(chLogActive);
-    pl->addWidget(Label1);
-    pl->addWidget(tbLogFile);
-    group(PictureLog, opLog, "opLog", pl, {QString(), QStringLiteral("Text")});
-    fu->addWidget(PictureLog);
-    v->addWidget(frUniversal);
-
-    tbValues = new QPlainTextEdit(this);
-    tbValues->setObjectName(QStringLiteral("tbValues"));
-    tbValues->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    tbValues->setLineWrapMode(QPlainTextEdit::NoWrap);
+    setupUi(this);
+    opMode = {opMode_0, opMode_1};
+    opType = {opType_0, opType_1, opType_2};
+    opFormat = {opFormat_0, opFormat_1};
+    opLog = {opLog_0, opLog_1};
+    auto* modeGroup = group(this, opMode);
+    auto* typeGroup = group(PictureUniversal, opType);
+    group(PictureEndian, opFormat);
+    group(PictureLog, opLog);
     tbValues->installEventFilter(this);
     tbValues->viewport()->installEventFilter(this);
-    v->addWidget(tbValues, 1);
-    pbar1 = new QProgressBar(this);
-    pbar1->setObjectName(QStringLiteral("pbar1"));
-    pbar1->setMaximum(100);
-    pbar1->setTextVisible(false);
-    pbar1->hide();
-    v->addWidget(pbar1);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(20);

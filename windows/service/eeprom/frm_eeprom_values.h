@@ -1,22 +1,17 @@
 // The EEPROM values window frmEEPROMValues: typed reads, listings, dumps and writes of the
-// selected module's EEPROM, done by EepromValuesService.
+// selected module's EEPROM, done by EepromValuesService. The controls come from the form
+// frm_eeprom_values.ui.
 #pragma once
+
+#include "ui_frm_eeprom_values.h"
 
 #include <QWidget>
 #include <array>
 #include <functional>
 
-class QButtonGroup;
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
 class QTimer;
 
-class frmEEPROMValues : public QWidget {
+class frmEEPROMValues : public QWidget, public Ui::frmEEPROMValues {
     Q_OBJECT
 public:
     explicit frmEEPROMValues(QWidget* parent = nullptr);
@@ -29,33 +24,12 @@ public:
     void cdWriteAll_Click();
     void Timer1_Timer();
 
+    // The option rows of the form as arrays.
     std::array<QRadioButton*, 2> opMode{};
     std::array<QRadioButton*, 3> opType{};
     std::array<QRadioButton*, 2> opFormat{};
     std::array<QRadioButton*, 2> opLog{};
-    QLineEdit* tbAddress = nullptr;
-    QLineEdit* tbLength = nullptr;
-    QLineEdit* tbValue = nullptr;
-    QLineEdit* tbLogFile = nullptr;
-    QCheckBox* chSigned = nullptr;
-    QCheckBox* chLogActive = nullptr;
-    QPushButton* cdRead = nullptr;
-    QPushButton* cdReadByte = nullptr;
-    QPushButton* cdWrite = nullptr;
-    QPushButton* cdWriteAll = nullptr;
-    QPlainTextEdit* tbValues = nullptr;
-    QProgressBar* pbar1 = nullptr;
     QTimer* Timer1 = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label2 = nullptr;
-    QLabel* Label3 = nullptr;
-    QLabel* Label4 = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
-    QWidget* PictureUniversal = nullptr;
-    QWidget* PictureLog = nullptr;
-    QWidget* PictureEndian = nullptr;
-    QWidget* PictureAddress = nullptr;
     bool PastePending = false;
 
 protected:

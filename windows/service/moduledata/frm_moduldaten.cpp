@@ -21,9 +21,6 @@
 
 #include <QCloseEvent>
 #include <QComboBox>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -31,7 +28,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace kiv::moduledata;
 
@@ -40,20 +36,6 @@ namespace {
 QString tx(int16_t id) { return LNG_Get_Text(id); }
 
 using TheWindow = kiv::windows::SingleWindow<frmModuldaten>;
-
-QLineEdit* readOnlyBox(QWidget* parent)
-{
-    auto* b = new QLineEdit(parent);
-    b->setReadOnly(true);
-    return b;
-}
-
-QLineEdit* inputBox(QWidget* parent, int maxLength)
-{
-    auto* b = new QLineEdit(parent);
-    b->setMaxLength(maxLength);
-    return b;
-}
 
 } // namespace
 
@@ -67,194 +49,15 @@ frmModuldaten::~frmModuldaten() { unload(); }
 
 void frmModuldaten::build()
 {
-    auto* outer = new QHBoxLayout(this);
-    outer->setContentsMargins(4, 4, 4, 4);
-    outer->setSpacing(4);
-
-    // normal part: settings, info, module commands, status line
-    auto* left = new QWidget(this);
-    left->setFixedWidth(frmSystemTwips(kNormalWidthTwips) - 8);
-    auto* lv = new QVBoxLayout(left);
-    lv->setContentsMargins(0, 0, 0, 0);
-    lv->setSpacing(3);
-
-    Frame4 = new QGroupBox(left);
-    auto* g4 = new QGridLayout(Frame4);
-    g4->setVerticalSpacing(2);
-    auto* lbName = new QLabel(Frame4);
-    lbName->setObjectName(QStringLiteral("Label9_10"));
-    tbModulename = inputBox(Frame4, 30);
-    cdModulname = new QPushButton(Frame4);
-    auto* lbBaud = new QLabel(Frame4);
-    lbBaud->setObjectName(QStringLiteral("Label11"));
-    cbBaudrate = new QComboBox(Frame4);
-    cdBaudrate = new QPushButton(Frame4);
-    g4->addWidget(lbName, 0, 0);
-    g4->addWidget(tbModulename, 0, 1);
-    g4->addWidget(cdModulname, 0, 2);
-    g4->addWidget(lbBaud, 1, 0);
-    g4->addWidget(cbBaudrate, 1, 1);
-    g4->addWidget(cdBaudrate, 1, 2);
-    Frame8 = new QGroupBox(Frame4);
-    auto* h8 = new QHBoxLayout(Frame8);
-    h8->setSpacing(1);
-    obCanEXT[0] = new QRadioButton(QStringLiteral("11 Bit"), Frame8);
-    obCanEXT[1] = new QRadioButton(QStringLiteral("29 Bit"), Frame8);
-    h8->addWidget(obCanEXT[0]);
-    h8->addWidget(obCanEXT[1]);
-    for (int i = 7; i >= 0; --i) {
-        tbCanID[size_t(i)] = inputBox(Frame8, 1);
-        tbCanID[size_t(i)]->setObjectName(QStringLiteral("tbCanID_%1").arg(i));
-        tbCanID[size_t(i)]->setFixedWidth(16);
-        tbCanID[size_t(i)]->installEventFilter(this);
-        h8->addWidget(tbCanID[size_t(i)]);
-        if (i == 6 || i == 4 || i == 2) {
-            const int k = i == 6 ? 0 : i == 4 ? 1 : 2;
-            Label9[size_t(k)] = new QLabel(QStringLiteral("."), Frame8);
-            h8->addWidget(Label9[size_t(k)]);
-        }
-    }
-    cdCANID = new QPushButton(Frame8);
-    h8->addWidget(cdCANID);
-    g4->addWidget(Frame8, 2, 0, 1, 3);
-    lv->addWidget(Frame4);
-
-    Frame5 = new QGroupBox(left);
-    auto* g5 = new QGridLayout(Frame5);
-    g5->setVerticalSpacing(2);
-    tbSW_Version = readOnlyBox(Frame5);
-    tbBL_Version = readOnlyBox(Frame5);
-    tbLibrary_Version = readOnlyBox(Frame5);
-    tbProg_State = readOnlyBox(Frame5);
-    tbuC_Type = readOnlyBox(Frame5);
-    tbHW_CAN_Active = readOnlyBox(Frame5);
-    const std::array<std::pair<int, QLineEdit*>, 6> infos = {
-        std::pair{1387, tbSW_Version}, {0, tbBL_Version},   {1388, tbLibrary_Version},
-        {1417, tbProg_State},          {1418, tbuC_Type},  {-1, tbHW_CAN_Active}};
-    for (int i = 0; i < 6; ++i) {
-        auto* l = new QLabel(Frame5);
-        l->setProperty("textId", infos[size_t(i)].first);
-        g5->addWidget(l, i / 2, (i % 2) * 2);
-        g5->addWidget(infos[size_t(i)].second, i / 2, (i % 2) * 2 + 1);
-    }
-    auto* lbInfoExtended = new QLabel(Frame5);
-    lbInfoExtended->setObjectName(QStringLiteral("lbInfoExtended"));
-    tbInfoExtended = new QPlainTextEdit(Frame5);
-    tbInfoExtended->setReadOnly(true);
-    tbInfoExtended->setFixedHeight(52);
-    g5->addWidget(lbInfoExtended, 3, 0);
-    g5->addWidget(tbInfoExtended, 3, 1, 1, 3);
-    lv->addWidget(Frame5);
-
-    Frame1 = new QGroupBox(left);
-    auto* g1 = new QGridLayout(Frame1);
-    cdReadData = new QPushButton(Frame1);
-    cdStartUserProgramm = new QPushButton(Frame1);
-    cdStopUserProgramm = new QPushButton(Frame1);
-    cdRestartModule = new QPushButton(Frame1);
-    cdProgSperre = new QPushButton(Frame1);
-    g1->addWidget(cdReadData, 0, 0, 1, 2);
-    g1->addWidget(cdStartUserProgramm, 1, 0);
-    g1->addWidget(cdStopUserProgramm, 1, 1);
-    g1->addWidget(cdRestartModule, 2, 0);
-    g1->addWidget(cdProgSperre, 2, 1);
-    lv->addWidget(Frame1);
-
-    lbStat = new QLabel(left);
-    lbStat->setAlignment(Qt::AlignCenter);
-    lbStat->setAutoFillBackground(true);
-    lv->addWidget(lbStat);
-    lv->addStretch(1);
-    outer->addWidget(left);
-
-    // expert part: resets, hardware/software bootloader, COP, bootloader CAN bus
-    auto* right = new QWidget(this);
-    right->setObjectName(QStringLiteral("expertPart"));
-    right->setFixedWidth(frmSystemTwips(4335) - 8);
-    auto* rv = new QVBoxLayout(right);
-    rv->setContentsMargins(0, 0, 0, 0);
-    Frame2 = new QGroupBox(right);
-    auto* v2 = new QVBoxLayout(Frame2);
-    auto* frame6 = new QGroupBox(QStringLiteral("Resets"), Frame2);
-    frame6->setObjectName(QStringLiteral("Frame6"));
-    auto* g6 = new QGridLayout(frame6);
-    g6->setVerticalSpacing(2);
-    auto* label13 = new QLabel(frame6);
-    label13->setObjectName(QStringLiteral("Label13"));
-    tbResetCounter = inputBox(frame6, 3);
-    g6->addWidget(label13, 0, 0);
-    g6->addWidget(tbResetCounter, 0, 1);
-    const char* reasons[5] = {"LVD:", "LOC:", "ILAD:", "ILOP:", nullptr};
-    for (int i = 0; i < 5; ++i) {
-        auto* l = new QLabel(reasons[i] ? QString::fromLatin1(reasons[i]) : QString(), frame6);
-        if (i == 4)
-            l->setObjectName(QStringLiteral("Label19"));
-        tbResetReason[size_t(i)] = inputBox(frame6, 3);
-        g6->addWidget(l, 1 + i, 0);
-        g6->addWidget(tbResetReason[size_t(i)], 1 + i, 1);
-    }
-    cdResets = new QPushButton(frame6);
-    cdResetCounters = new QPushButton(frame6);
-    g6->addWidget(cdResets, 6, 0);
-    g6->addWidget(cdResetCounters, 6, 1);
-    v2->addWidget(frame6);
-    auto* frame3 = new QGroupBox(Frame2);
-    frame3->setObjectName(QStringLiteral("Frame3"));
-    auto* g3 = new QGridLayout(frame3);
-    tbPort_Nr = inputBox(frame3, 2);
-    tbBit_Nr = inputBox(frame3, 1);
+    setupUi(this);
+    tbCanID = {tbCanID_0, tbCanID_1, tbCanID_2, tbCanID_3, tbCanID_4, tbCanID_5, tbCanID_6, tbCanID_7};
+    obCanEXT = {obCanEXT_0, obCanEXT_1};
+    Label9 = {Label9_0, Label9_1, Label9_2};
+    tbResetReason = {tbResetReason_0, tbResetReason_1, tbResetReason_2, tbResetReason_3, tbResetReason_4};
+    for (QLineEdit* box : tbCanID)
+        box->installEventFilter(this);
     tbPort_Nr->installEventFilter(this);
     tbBit_Nr->installEventFilter(this);
-    auto* label10 = new QLabel(frame3);
-    label10->setObjectName(QStringLiteral("Label10"));
-    cdHWBLWrite = new QPushButton(frame3);
-    g3->addWidget(new QLabel(QStringLiteral("Port-Nr:"), frame3), 0, 0);
-    g3->addWidget(tbPort_Nr, 0, 1);
-    g3->addWidget(label10, 0, 2);
-    g3->addWidget(tbBit_Nr, 0, 3);
-    g3->addWidget(cdHWBLWrite, 1, 0, 1, 4);
-    v2->addWidget(frame3);
-    auto* gc = new QGridLayout();
-    auto* label12 = new QLabel(Frame2);
-    label12->setObjectName(QStringLiteral("Label12"));
-    cbCOP_Timeout = new QComboBox(Frame2);
-    cdCOP_Timeout = new QPushButton(Frame2);
-    auto* label4 = new QLabel(Frame2);
-    label4->setObjectName(QStringLiteral("Label4"));
-    cbBL_CAN_Bus = new QComboBox(Frame2);
-    cdBL_CAN_Bus = new QPushButton(Frame2);
-    gc->addWidget(label12, 0, 0);
-    gc->addWidget(cbCOP_Timeout, 0, 1);
-    gc->addWidget(cdCOP_Timeout, 0, 2);
-    gc->addWidget(label4, 1, 0);
-    gc->addWidget(cbBL_CAN_Bus, 1, 1);
-    gc->addWidget(cdBL_CAN_Bus, 1, 2);
-    v2->addLayout(gc);
-    rv->addWidget(Frame2);
-    cdEEPROMData = new QPushButton(right);
-    rv->addWidget(cdEEPROMData);
-    rv->addStretch(1);
-    outer->addWidget(right);
-    outer->addStretch(1);
-
-    // object names as the controls are called
-    const std::pair<QWidget*, const char*> names[] = {
-        {Frame4, "Frame4"}, {tbModulename, "tbModulename"}, {cdModulname, "cdModulname"},
-        {cbBaudrate, "cbBaudrate"}, {cdBaudrate, "cdBaudrate"}, {Frame8, "Frame8"}, {cdCANID, "cdCANID"},
-        {obCanEXT[0], "obCanEXT_0"}, {obCanEXT[1], "obCanEXT_1"}, {Frame5, "Frame5"},
-        {tbSW_Version, "tbSW_Version"}, {tbBL_Version, "tbBL_Version"}, {tbLibrary_Version, "tbLibrary_Version"},
-        {tbProg_State, "tbProg_State"}, {tbuC_Type, "tbuC_Type"}, {tbHW_CAN_Active, "tbHW_CAN_Active"},
-        {tbInfoExtended, "tbInfoExtended"}, {Frame1, "Frame1"}, {cdReadData, "cdReadData"},
-        {cdStartUserProgramm, "cdStartUserProgramm"}, {cdStopUserProgramm, "cdStopUserProgramm"},
-        {cdRestartModule, "cdRestartModule"}, {cdProgSperre, "cdProgSperre"}, {lbStat, "lbStat"},
-        {Frame2, "Frame2"}, {tbResetCounter, "tbResetCounter"}, {cdResets, "cdResets"},
-        {cdResetCounters, "cdResetCounters"}, {tbPort_Nr, "tbPort_Nr"}, {tbBit_Nr, "tbBit_Nr"},
-        {cdHWBLWrite, "cdHWBLWrite"}, {cbCOP_Timeout, "cbCOP_Timeout"}, {cdCOP_Timeout, "cdCOP_Timeout"},
-        {cbBL_CAN_Bus, "cbBL_CAN_Bus"}, {cdBL_CAN_Bus, "cdBL_CAN_Bus"}, {cdEEPROMData, "cdEEPROMData"}};
-    for (const auto& [w, n] : names)
-        w->setObjectName(QString::fromLatin1(n));
-    for (int i = 0; i < 5; ++i)
-        tbResetReason[size_t(i)]->setObjectName(QStringLiteral("tbResetReason_%1").arg(i));
 
     tiStat = new QTimer(this);
     tiStat->setSingleShot(false);

@@ -1,24 +1,19 @@
 // The module data window frmModuldaten: identity, versions, program state and bootloader
 // settings of the selected module, each setting written with a read-back, and the module
-// commands. The work is done by ModuleDataService; the window holds the controls.
+// commands. The work is done by ModuleDataService; the window holds the controls (from its
+// form, frm_moduldaten.ui).
 #pragma once
 
 #include "windows/service/moduledata/moduledata_service.h"
+#include "ui_frm_moduldaten.h"
 
 #include <QWidget>
 #include <array>
 #include <cstdint>
 
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 class QTimer;
 
-class frmModuldaten : public QWidget {
+class frmModuldaten : public QWidget, public Ui::frmModuldaten {
     Q_OBJECT
 public:
     explicit frmModuldaten(QWidget* parent = nullptr);
@@ -45,45 +40,12 @@ public:
     // The three blocking texts.
     const std::array<QString, 3>& blockingTexts() const { return m_blocking; }
 
-    QGroupBox* Frame4 = nullptr;
-    QLineEdit* tbModulename = nullptr;
-    QPushButton* cdModulname = nullptr;
-    QComboBox* cbBaudrate = nullptr;
-    QPushButton* cdBaudrate = nullptr;
-    QGroupBox* Frame8 = nullptr;
+    // Controls of the form (frm_moduldaten.ui); the ones in rows also as arrays.
     std::array<QLineEdit*, 8> tbCanID{};
     std::array<QRadioButton*, 2> obCanEXT{};
     std::array<QLabel*, 3> Label9{};
-    QPushButton* cdCANID = nullptr;
-    QGroupBox* Frame5 = nullptr;
-    QLineEdit* tbSW_Version = nullptr;
-    QLineEdit* tbBL_Version = nullptr;
-    QLineEdit* tbLibrary_Version = nullptr;
-    QLineEdit* tbProg_State = nullptr;
-    QLineEdit* tbuC_Type = nullptr;
-    QLineEdit* tbHW_CAN_Active = nullptr;
-    QPlainTextEdit* tbInfoExtended = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QPushButton* cdReadData = nullptr;
-    QPushButton* cdStartUserProgramm = nullptr;
-    QPushButton* cdStopUserProgramm = nullptr;
-    QPushButton* cdRestartModule = nullptr;
-    QPushButton* cdProgSperre = nullptr;
-    QLabel* lbStat = nullptr;
-    QTimer* tiStat = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    QLineEdit* tbResetCounter = nullptr;
     std::array<QLineEdit*, 5> tbResetReason{};
-    QPushButton* cdResets = nullptr;
-    QPushButton* cdResetCounters = nullptr;
-    QLineEdit* tbPort_Nr = nullptr;
-    QLineEdit* tbBit_Nr = nullptr;
-    QPushButton* cdHWBLWrite = nullptr;
-    QComboBox* cbCOP_Timeout = nullptr;
-    QPushButton* cdCOP_Timeout = nullptr;
-    QComboBox* cbBL_CAN_Bus = nullptr;
-    QPushButton* cdBL_CAN_Bus = nullptr;
-    QPushButton* cdEEPROMData = nullptr;
+    QTimer* tiStat = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;

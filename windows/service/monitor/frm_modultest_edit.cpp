@@ -34,9 +34,6 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QFileInfo>
-#include <QGridLayout>
-#include <QGroupBox>
-#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -49,7 +46,6 @@
 #include <QStyle>
 #include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace kiv::monitor;
 namespace P = kiv::prompt;
@@ -113,147 +109,20 @@ void resetMonitorFilePort() { FileSlot::reset(); }
 frmModultestEdit::frmModultestEdit(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmModultestEdit"));
-    auto* top = new QHBoxLayout(this);
-    auto* left = new QVBoxLayout();
-    top->addLayout(left, 1);
-
-    auto* imports = new QHBoxLayout();
-    cbSymImport = named(new QPushButton(this), "cbSymImport");
-    cbProjektImport = named(new QPushButton(this), "cbProjektImport");
-    chChangeRxTx = named(new QCheckBox(this), "chChangeRxTx");
-    imports->addWidget(cbSymImport);
-    imports->addWidget(cbProjektImport);
-    imports->addWidget(chChangeRxTx);
-    left->addLayout(imports);
-
-    auto* pathRow = new QHBoxLayout();
-    auto* Label2 = named(new QLabel(this), "Label2");
-    tbPath = named(new QLineEdit(this), "tbPath");
-    pathRow->addWidget(Label2);
-    pathRow->addWidget(tbPath, 1);
-    left->addLayout(pathRow);
+    setupUi(this);
+    opSize = {opSize_0, opSize_1, opSize_2};
+    tbMsgData = {tbMsgData_0, tbMsgData_1, tbMsgData_2, tbMsgData_3, tbMsgData_4, tbMsgData_5, tbMsgData_6, tbMsgData_7};
+    for (int i = 0; i < 3; ++i)
+        connect(opSize[size_t(i)], &QRadioButton::clicked, this, [this, i] { opSize_Click(i); });
 
     m_model = new MonitorModel(this);
-    MSFlexGrid1 = named(new QTableView(this), "MSFlexGrid1");
     MSFlexGrid1->setModel(m_model);
     MSFlexGrid1->verticalHeader()->hide();
     MSFlexGrid1->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
-    MSFlexGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    MSFlexGrid1->setSelectionMode(QAbstractItemView::NoSelection);
     MSFlexGrid1->horizontalHeader()->setStretchLastSection(true);
     // the columns follow the grid's visible width, wherever it changes
     new ResizeWatch(MSFlexGrid1->viewport(), [this] { shareColumns(); });
-    left->addWidget(MSFlexGrid1, 1);
-
-    auto* speedRow = new QGridLayout();
-    auto* Label1 = named(new QLabel(this), "Label1");
-    auto* lbScale = named(new QLabel(this), "lbScale");
-    slSpeed = named(new QSlider(Qt::Horizontal, this), "slSpeed");
-    slSpeed->setRange(0, 100);
-    slSpeed->setValue(100);
-    speedRow->addWidget(Label1, 0, 0);
-    speedRow->addWidget(slSpeed, 0, 1);
-    speedRow->addWidget(lbScale, 1, 1);
-    auto* sizes = new QHBoxLayout();
-    for (int i = 0; i < 3; ++i) {
-        opSize[size_t(i)] = new QRadioButton(this);
-        opSize[size_t(i)]->setObjectName(QStringLiteral("opSize_%1").arg(i));
-        sizes->addWidget(opSize[size_t(i)]);
-        connect(opSize[size_t(i)], &QRadioButton::clicked, this, [this, i] { opSize_Click(i); });
-    }
-    opSize[1]->setChecked(true);
-    speedRow->addLayout(sizes, 2, 1);
-    auto* Label3 = named(new QLabel(this), "Label3");
-    pbRecv = named(new QLabel(this), "pbRecv");
-    pbRecv->setFixedSize(24, 16);
-    pbRecv->setAutoFillBackground(true);
-    speedRow->addWidget(Label3, 3, 0);
-    speedRow->addWidget(pbRecv, 3, 1, Qt::AlignLeft);
-    left->addLayout(speedRow);
-
-    frSendDP = named(new QGroupBox(this), "frSendDP");
-    auto* sd = new QGridLayout(frSendDP);
-    comboDP = named(new QComboBox(frSendDP), "comboDP");
-    lbUnit = named(new QLabel(frSendDP), "lbUnit");
-    tbDP = named(new QLineEdit(frSendDP), "tbDP");
-    Command1 = named(new QPushButton(frSendDP), "Command1");
-    cdResetDP = named(new QPushButton(frSendDP), "cdResetDP");
-    sd->addWidget(comboDP, 0, 0, 1, 2);
-    sd->addWidget(tbDP, 1, 0);
-    sd->addWidget(lbUnit, 1, 1);
-    sd->addWidget(Command1, 2, 0);
-    sd->addWidget(cdResetDP, 2, 1);
-    left->addWidget(frSendDP);
-
-    cdMore = named(new QPushButton(this), "cdMore");
-    left->addWidget(cdMore, 0, Qt::AlignLeft);
-
-    // the extra panels along the right edge
-    auto* right = new QVBoxLayout();
-    top->addLayout(right);
-    frLogger = named(new QGroupBox(this), "frLogger");
-    auto* lg = new QGridLayout(frLogger);
-    auto* Label15 = named(new QLabel(frLogger), "Label15");
-    tbDbReference = named(new QLineEdit(frLogger), "tbDbReference");
-    cdSelectReference = named(new QPushButton(QStringLiteral("..."), frLogger), "cdSelectReference");
-    auto* Label13 = named(new QLabel(QStringLiteral("Werte speichern alle"), frLogger), "Label13");
-    tbLogCycle = named(new QLineEdit(QStringLiteral("0"), frLogger), "tbLogCycle");
-    cbLogCycle = named(new QComboBox(frLogger), "cbLogCycle");
-    auto* Label14 = named(new QLabel(QStringLiteral("Hinweis: 0: Bei Änderung, > 0: Bei Änderung und nach Zeit"), frLogger),
-                          "Label14");
-    Label14->setWordWrap(true);
-    chRecord = named(new QCheckBox(frLogger), "chRecord");
-    lbRecordRunning = named(new QLabel(frLogger), "lbRecordRunning");
-    auto* Label12 = named(new QLabel(frLogger), "Label12");
-    lbDBName = named(new QLabel(frLogger), "lbDBName");
-    auto* Label11 = named(new QLabel(frLogger), "Label11");
-    lbDatensaetze = named(new QLabel(frLogger), "lbDatensaetze");
-    lg->addWidget(Label15, 0, 0, 1, 3);
-    lg->addWidget(tbDbReference, 1, 0, 1, 2);
-    lg->addWidget(cdSelectReference, 1, 2);
-    lg->addWidget(Label13, 2, 0);
-    lg->addWidget(tbLogCycle, 2, 1);
-    lg->addWidget(cbLogCycle, 2, 2);
-    lg->addWidget(Label14, 3, 0, 1, 3);
-    lg->addWidget(chRecord, 4, 0);
-    lg->addWidget(lbRecordRunning, 4, 1, 1, 2);
-    lg->addWidget(Label12, 5, 0);
-    lg->addWidget(lbDBName, 5, 1, 1, 2);
-    lg->addWidget(Label11, 6, 0);
-    lg->addWidget(lbDatensaetze, 6, 1, 1, 2);
-    right->addWidget(frLogger);
-
-    frTRA = named(new QGroupBox(QStringLiteral("TRA-Datei"), this), "frTRA");
-    auto* tr = new QHBoxLayout(frTRA);
-    cdLoadTRA = named(new QPushButton(QStringLiteral("TRA in DB laden"), frTRA), "cdLoadTRA");
-    pbTRA = named(new QProgressBar(frTRA), "pbTRA");
-    pbTRA->setRange(0, 100);
-    pbTRA->setValue(0);
     pbTRA->installEventFilter(this);
-    tr->addWidget(cdLoadTRA);
-    tr->addWidget(pbTRA, 1);
-    right->addWidget(frTRA);
-
-    frCanMsgManuell = named(new QGroupBox(QStringLiteral("CAN Nachricht manuell empfangen"), this), "frCanMsgManuell");
-    auto* mm = new QGridLayout(frCanMsgManuell);
-    tbMsgID = named(new QLineEdit(QStringLiteral("777"), frCanMsgManuell), "tbMsgID");
-    tbMsgLen = named(new QLineEdit(QStringLiteral("8"), frCanMsgManuell), "tbMsgLen");
-    chMsgExtended = named(new QCheckBox(QStringLiteral("Ext"), frCanMsgManuell), "chMsgExtended");
-    cbSend = named(new QPushButton(QStringLiteral("Empfangen"), frCanMsgManuell), "cbSend");
-    mm->addWidget(new QLabel(QStringLiteral("ID"), frCanMsgManuell), 0, 0);
-    mm->addWidget(tbMsgID, 0, 1, 1, 3);
-    mm->addWidget(new QLabel(QStringLiteral("DLC"), frCanMsgManuell), 0, 4);
-    mm->addWidget(tbMsgLen, 0, 5);
-    mm->addWidget(chMsgExtended, 0, 6, 1, 2);
-    for (int i = 0; i < 8; ++i) {
-        tbMsgData[size_t(i)] = new QLineEdit(QStringLiteral("0"), frCanMsgManuell);
-        tbMsgData[size_t(i)]->setObjectName(QStringLiteral("tbMsgData_%1").arg(i));
-        tbMsgData[size_t(i)]->setMaximumWidth(36);
-        mm->addWidget(tbMsgData[size_t(i)], 1, i);
-    }
-    mm->addWidget(cbSend, 2, 0, 1, 8);
-    right->addWidget(frCanMsgManuell);
-    right->addStretch();
 
     TiRecv = named(new QTimer(this), "TiRecv");
     TiRecv->setSingleShot(true);

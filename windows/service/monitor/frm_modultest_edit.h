@@ -1,8 +1,10 @@
 // The CAN monitor frmModultestEdit: decoded values of the module's frames in a grid, the
 // imports of a symbol file or a project, recording into log databases, trace conversion,
 // manual frames and the send panel. The decoding is the module-test receiver's; the rules
-// are the plain units of this folder.
+// are the plain units of this folder; the controls come from the form frm_modultest_edit.ui.
 #pragma once
+
+#include "ui_frm_modultest_edit.h"
 
 #include <QDateTime>
 #include <QString>
@@ -12,23 +14,13 @@
 #include <functional>
 #include <optional>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QProgressBar;
-class QPushButton;
-class QRadioButton;
-class QSlider;
-class QTableView;
 class QTimer;
 
 namespace kiv::monitor {
 class MonitorModel;
 }
 
-class frmModultestEdit : public QWidget {
+class frmModultestEdit : public QWidget, public Ui::frmModultestEdit {
     Q_OBJECT
 public:
     explicit frmModultestEdit(QWidget* parent = nullptr);
@@ -67,44 +59,11 @@ public:
     // View ticks that told the grid of changed rows.
     int repaintTicks() const { return m_repaints; }
 
-    QPushButton* cbSymImport = nullptr;
-    QPushButton* cbProjektImport = nullptr;
-    QCheckBox* chChangeRxTx = nullptr;
-    QTableView* MSFlexGrid1 = nullptr;
-    QSlider* slSpeed = nullptr;
+    // Controls of the form (frm_modultest_edit.ui); the ones in rows also as arrays.
     std::array<QRadioButton*, 3> opSize{};
-    QLabel* pbRecv = nullptr;
+    std::array<QLineEdit*, 8> tbMsgData{};   // manual receive
     QTimer* TiRecv = nullptr;
     QTimer* tiView = nullptr;
-    QPushButton* cdMore = nullptr;
-    QLineEdit* tbPath = nullptr;
-    // manual receive
-    QGroupBox* frCanMsgManuell = nullptr;
-    QLineEdit* tbMsgID = nullptr;
-    QLineEdit* tbMsgLen = nullptr;
-    std::array<QLineEdit*, 8> tbMsgData{};
-    QCheckBox* chMsgExtended = nullptr;
-    QPushButton* cbSend = nullptr;
-    // logger and trace
-    QGroupBox* frLogger = nullptr;
-    QGroupBox* frTRA = nullptr;
-    QLineEdit* tbDbReference = nullptr;
-    QPushButton* cdSelectReference = nullptr;
-    QLineEdit* tbLogCycle = nullptr;
-    QComboBox* cbLogCycle = nullptr;
-    QCheckBox* chRecord = nullptr;
-    QLabel* lbRecordRunning = nullptr;
-    QLabel* lbDBName = nullptr;
-    QLabel* lbDatensaetze = nullptr;
-    QPushButton* cdLoadTRA = nullptr;
-    QProgressBar* pbTRA = nullptr;
-    // send panel
-    QGroupBox* frSendDP = nullptr;
-    QComboBox* comboDP = nullptr;
-    QLabel* lbUnit = nullptr;
-    QLineEdit* tbDP = nullptr;
-    QPushButton* Command1 = nullptr;
-    QPushButton* cdResetDP = nullptr;
     QTimer* tiSended = nullptr;
 
 protected:
