@@ -45,7 +45,7 @@ QString readText(const QString& path)
     return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()) : QString();
 }
 
-// The .h, .cpp (and .qrc) files below a top folder, relative to the source folder.
+// The .h, .cpp (and .qrc, .ui) files below a top folder, relative to the source folder.
 QStringList filesBelow(const QString& folder, QStringList patterns = {QStringLiteral("*.h"), QStringLiteral("*.cpp")})
 {
     QStringList out;
@@ -134,7 +134,7 @@ TEST(Layers, EachTopFolderIsOneLibrary)
         }
         inLibrary.sort();
         QStringList inFolder;
-        for (const QString& rel : filesBelow(folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.qrc")}))
+        for (const QString& rel : filesBelow(folder, {QStringLiteral("*.h"), QStringLiteral("*.cpp"), QStringLiteral("*.qrc"), QStringLiteral("*.ui")}))
             if (!builtApart(rel))
                 inFolder << rel;
         QStringList onlyInLibrary, onlyInFolder;
