@@ -40,6 +40,19 @@ void setOrderIntakePort(OrderIntakePort port) { Slot::set(std::move(port)); }
 void resetOrderIntakePort() { Slot::reset(); }
 
 namespace kiv::production {
+
+void takeOrderIntoFactoryData(bool keepRepair)
+{
+    const auto& a = gVA.Auftrag;
+    gFA.Fertigungsauftrag = a.ANR.trimmed();
+    gFA.Stueck = a.MENG;
+    gFA.Teilenummer = a.MNR;
+    gFA.Bezeichnung = a.KTXT;
+    gFA.Seriennummer_Alt = 0;
+    gFA.Seriennummer_Geschrieben = 0;
+    if (!keepRepair)
+        gFA.AE_Repair = 0;
+}
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");
 const QString kTitle = QStringLiteral("Load_Auftrag");
@@ -260,14 +273,7 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
 
     QString partNumber;
     if (gFA_Mode == 1) {
-        gFA.Fertigungsauftrag = a.ANR.trimmed();
-        gFA.Stueck = a.MENG;
-        gFA.Teilenummer = a.MNR;
-        gFA.Bezeichnung = a.KTXT;
-        gFA.Seriennummer_Alt = 0;
-        gFA.Seriennummer_Geschrieben = 0;
-        if (AE_As_FA_Order != 1)
-            gFA.AE_Repair = 0;
+        takeOrderIntoFactoryData(AE_As_FA_Order == 1);
         partNumber = gFA.Teilenummer;
     } else {
         partNumber = st.gWerksdatenOnly == 1 ? st.gFA_FlashArticle : a.MNR.trimmed();

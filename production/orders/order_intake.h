@@ -26,6 +26,10 @@ void resetOrderIntakePort();
 
 namespace kiv::production {
 
+// What a factory-data order takes from the loaded order (gVA.Auftrag) into gFA; the repair
+// flag is kept for a repair order loaded as a factory-data order.
+void takeOrderIntoFactoryData(bool keepRepair);
+
 class OrderIntake {
 public:
     OrderIntake(OrderView& view, ArticleSelection& articles) : m_view(view), m_articles(articles) {}

@@ -1,5 +1,7 @@
 #include "tests/common/station_profiles.h"
 
+#include "production/orders/order_intake.h"
+
 #include "factorydb/store/station_info.h"
 #include "factorydb/verkaufsartikel_read.h"
 #include "production/station/article_data.h"
@@ -183,14 +185,7 @@ ProductionProfile productionStationFa(const QString& folder, const Order& order)
     lookUp(st, order);
     if (st.lookUp != 0)
         return st;
-    // what the intake takes from the order into the factory data before the load
-    gFA.Fertigungsauftrag = gVA.Auftrag.ANR.trimmed();
-    gFA.Stueck = gVA.Auftrag.MENG;
-    gFA.Teilenummer = gVA.Auftrag.MNR;
-    gFA.Bezeichnung = gVA.Auftrag.KTXT;
-    gFA.Seriennummer_Alt = 0;
-    gFA.Seriennummer_Geschrieben = 0;
-    gFA.AE_Repair = 0;
+    kiv::production::takeOrderIntoFactoryData(false);
     QString err;
     st.load = Load_Article_Data(gFA.Teilenummer, 1, err);
     st.error = err;
