@@ -1,7 +1,7 @@
 # kiv_library(<name> [EXCLUDE <regex>...] [BELOW <library>])
 # Builds the static library kiv_<name> (one layer) from every .cpp/.h/.ui below the current
-# folder, the top folder of that layer (a window's Designer form, frm_….ui, lies beside it). Files named *_main.cpp are program entry points and
-# are never part of a library; files that build targets of their own are left out with
+# folder, the top folder of that layer (a window's Designer form, frm_….ui, lies beside it).
+# Files named *_main.cpp are program entry points and are never part of a library; files that build targets of their own are left out with
 # EXCLUDE. BELOW is the library of the layer under this one, linked PUBLIC, so that every
 # library links in layer order. The library's sources are written to
 # <build>/layers/kiv_<name>.sources for the layer test.
@@ -16,8 +16,19 @@ function(kiv_library name)
   if(NOT _src)
     set(_src ${PROJECT_SOURCE_DIR}/cmake/empty.cpp)
   endif()
-  add_library(kiv_${name} STATIC ${_src})
+  # Designer forms are compiled by uic into ui_<form>.h beside the library's build folder;
+  # a window's header includes its form's header, so whoever includes the window finds it.
+  set(_forms ${_src})
+  list(FILTER _forms INCLUDE REGEX "\\.ui$")
+  set(_form_headers)
+  if(_forms)
+    qt6_wrap_ui(_form_headers ${_forms} OPTIONS --no-autoconnection)
+  endif()
+  add_library(kiv_${name} STATIC ${_src} ${_form_headers})
   target_include_directories(kiv_${name} PUBLIC ${PROJECT_SOURCE_DIR} ${PROJECT_BINARY_DIR})
+  if(_forms)
+    target_include_directories(kiv_${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
+  endif()
   target_link_libraries(kiv_${name} PUBLIC ${ARG_BELOW} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
                         Qt6::Sql PkgConfig::SODIUM ${CMAKE_DL_LIBS})
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layers/kiv_${name}.sources
