@@ -22,14 +22,6 @@ using kiv::newproject::Focus;
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, QRect r)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QLatin1String(name));
-    l->setGeometry(r);
-    return l;
-}
-
 // The key codes the drawing-number boxes count.
 int keyCode(const QKeyEvent* e)
 {
@@ -55,55 +47,13 @@ using TheWindow = kiv::windows::SingleWindow<frmProjectName>;
 frmProjectName::frmProjectName(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmProjectName"));
-    setFixedSize(480, 360);
-    lbProduct = label(this, "lbProduct", QString(), {10, 12, 95, 20});
-    cbProdukte = new QComboBox(this);
-    cbProdukte->setObjectName(QStringLiteral("cbProdukte"));
-    cbProdukte->setGeometry(110, 10, 360, 24);
-    lbOrderNr = label(this, "lbOrderNr", QString(), {10, 44, 95, 20});
-    lbOrderStart = label(this, "lbOrderStart", QStringLiteral("1."), {110, 44, 14, 20});
-    Label6 = label(this, "Label6", QStringLiteral("."), {188, 44, 8, 20});
-    Label7 = label(this, "Label7", QStringLiteral("."), {260, 44, 8, 20});
-    for (int i = 0; i < 3; ++i) {
-        tbZNR[i] = new QLineEdit(this);
-        tbZNR[i]->setObjectName(QStringLiteral("tbZNR_%1").arg(i));
-        tbZNR[i]->setGeometry(124 + 72 * i, 42, 62, 24);
-        tbZNR[i]->installEventFilter(this);
-    }
-    pbLoad = new QProgressBar(this);
-    pbLoad->setObjectName(QStringLiteral("pbLoad"));
-    pbLoad->setGeometry(10, 76, 460, 20);
-    pbLoad->setRange(0, 100);
-    listProducts = new QListWidget(this);
-    listProducts->setObjectName(QStringLiteral("listProducts"));
-    listProducts->setGeometry(10, 76, 460, 136);
-    lbRevision = label(this, "lbRevision", QString(), {10, 222, 95, 20});
-    cbRevision = new QComboBox(this);
-    cbRevision->setObjectName(QStringLiteral("cbRevision"));
-    cbRevision->setGeometry(110, 220, 100, 24);
-    lbEagle = label(this, "lbEagle", QString(), {220, 222, 95, 20});
-    cbeagle = new QComboBox(this);
-    cbeagle->setObjectName(QStringLiteral("cbeagle"));
-    cbeagle->setGeometry(320, 220, 150, 24);
-    Label3 = label(this, "Label3", QString(), {10, 254, 95, 20});
-    tbFolder = new QLineEdit(this);
-    tbFolder->setObjectName(QStringLiteral("tbFolder"));
-    tbFolder->setGeometry(110, 252, 320, 24);
-    cdFolder = new QPushButton(QStringLiteral("..."), this);
-    cdFolder->setObjectName(QStringLiteral("cdFolder"));
-    cdFolder->setGeometry(435, 252, 35, 24);
-    Label1 = label(this, "Label1", QString(), {10, 286, 95, 20});
-    lbIODEF = label(this, "lbIODEF", QString(), {110, 286, 10, 20});
-    tbProjectName = new QLineEdit(this);
-    tbProjectName->setObjectName(QStringLiteral("tbProjectName"));
-    tbProjectName->setGeometry(120, 284, 350, 24);
+    setupUi(this);
+    tbZNR[0] = tbZNR_0;
+    tbZNR[1] = tbZNR_1;
+    tbZNR[2] = tbZNR_2;
+    for (QLineEdit* box : tbZNR)
+        box->installEventFilter(this);
     tbProjectName->installEventFilter(this);
-    OKButton = new QPushButton(QStringLiteral("OK"), this);
-    OKButton->setObjectName(QStringLiteral("OKButton"));
-    OKButton->setGeometry(290, 322, 85, 28);
-    CancelButton = new QPushButton(this);
-    CancelButton->setObjectName(QStringLiteral("CancelButton"));
-    CancelButton->setGeometry(385, 322, 85, 28);
 
     lbProduct->setText(LNG_Get_Text(1697));
     lbOrderNr->setText(LNG_Get_Text(1696));

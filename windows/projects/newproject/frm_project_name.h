@@ -1,19 +1,13 @@
-// The new-project dialog frmProjectName: controls only; the state and the handlers are
-// kiv::newproject::ProjectNameForm.
+// The new-project dialog frmProjectName: controls only (from the form frm_project_name.ui);
+// the state and the handlers are kiv::newproject::ProjectNameForm.
 #pragma once
 
 #include "projects/newproject/project_name_form.h"
+#include "ui_frm_project_name.h"
 
 #include <QWidget>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QProgressBar;
-class QPushButton;
-
-class frmProjectName : public QWidget {
+class frmProjectName : public QWidget, public Ui::frmProjectName {
     Q_OBJECT
 public:
     explicit frmProjectName(QWidget* parent = nullptr);
@@ -25,27 +19,8 @@ public:
     // pbLoad while the product list is read.
     void setLoadProgress(int value);
 
+    // The drawing-number boxes of the form as an array.
     QLineEdit* tbZNR[3] = {};
-    QLabel* lbOrderStart = nullptr;
-    QLabel* Label6 = nullptr;
-    QLabel* Label7 = nullptr;
-    QListWidget* listProducts = nullptr;
-    QComboBox* cbProdukte = nullptr;
-    QComboBox* cbRevision = nullptr;
-    QLabel* lbIODEF = nullptr;
-    QLineEdit* tbProjectName = nullptr;
-    QLineEdit* tbFolder = nullptr;
-    QPushButton* cdFolder = nullptr;
-    QComboBox* cbeagle = nullptr;
-    QLabel* lbEagle = nullptr;
-    QProgressBar* pbLoad = nullptr;
-    QPushButton* OKButton = nullptr;
-    QPushButton* CancelButton = nullptr;
-    QLabel* lbProduct = nullptr;
-    QLabel* lbOrderNr = nullptr;
-    QLabel* lbRevision = nullptr;
-    QLabel* Label1 = nullptr;
-    QLabel* Label3 = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
