@@ -9,14 +9,12 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QVBoxLayout>
 
 #include <algorithm>
 #include <limits>
@@ -42,35 +40,10 @@ frmInternetUpdater::frmInternetUpdater(kiv::updater::UpdaterEnv env, QWidget* pa
     : QDialog(parent), m_model(std::move(env))
 {
     setObjectName(QStringLiteral("frmInternetUpdater"));
+    setupUi(this);
     setWindowTitle(LNG_Get_Text(1209));
-    lbNewVersion = new QLabel(this);
-    lbNewVersion->setObjectName(QStringLiteral("lbNewVersion"));
-    tbChangelog = new QPlainTextEdit(this);
-    tbChangelog->setObjectName(QStringLiteral("tbChangelog"));
-    tbChangelog->setReadOnly(true);
-    chSkipNextTime = new QCheckBox(LNG_Get_Text(1210), this);
-    chSkipNextTime->setObjectName(QStringLiteral("chSkipNextTime"));
-    cdLater = new QPushButton(LNG_Get_Text(1211), this);
-    cdLater->setObjectName(QStringLiteral("cdLater"));
-    cdDownload = new QPushButton(this);
-    cdDownload->setObjectName(QStringLiteral("cdDownload"));
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    lbProgress = new QLabel(this);
-    lbProgress->setObjectName(QStringLiteral("lbProgress"));
-
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(chSkipNextTime);
-    buttons->addStretch();
-    buttons->addWidget(cdLater);
-    buttons->addWidget(cdDownload);
-    auto* box = new QVBoxLayout(this);
-    box->addWidget(lbNewVersion);
-    box->addWidget(tbChangelog);
-    box->addWidget(ProgressBar1);
-    box->addWidget(lbProgress);
-    box->addLayout(buttons);
-    resize(560, 360);
+    chSkipNextTime->setText(LNG_Get_Text(1210));
+    cdLater->setText(LNG_Get_Text(1211));
 
     connect(cdDownload, &QPushButton::clicked, this, [this] { m_model.cdDownload_Click(); });
     connect(cdLater, &QPushButton::clicked, this, [this] {

@@ -1,18 +1,14 @@
 // The update dialog: the offered version and its changes, "Not now" with the skip box,
-// and one button that downloads, cancels and installs.
+// and one button that downloads, cancels and installs. The controls come from the form
+// frm_internet_updater.ui.
 #pragma once
 
 #include "windows/projects/update/internet_updater.h"
+#include "ui_frm_internet_updater.h"
 
 #include <QDialog>
 
-class QCheckBox;
-class QLabel;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
-
-class frmInternetUpdater : public QDialog {
+class frmInternetUpdater : public QDialog, public Ui::frmInternetUpdater {
     Q_OBJECT
 public:
     explicit frmInternetUpdater(kiv::updater::UpdaterEnv env, QWidget* parent = nullptr);
@@ -24,14 +20,6 @@ public:
     kiv::updater::InternetUpdater& model() { return m_model; }
     // The one open dialog, or null.
     static frmInternetUpdater* current();
-
-    QLabel* lbNewVersion = nullptr;
-    QPlainTextEdit* tbChangelog = nullptr;
-    QCheckBox* chSkipNextTime = nullptr;
-    QPushButton* cdLater = nullptr;
-    QPushButton* cdDownload = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
-    QLabel* lbProgress = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
