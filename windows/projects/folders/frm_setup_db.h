@@ -1,20 +1,13 @@
-// The setup-databases window frmSetupDB: controls only; the rows, the list, the rebuild and
-// the synchronisation are kiv::setupdb::SetupDbForm.
+// The setup-databases window frmSetupDB: controls only (from the form frm_setup_db.ui); the
+// rows, the list, the rebuild and the synchronisation are kiv::setupdb::SetupDbForm.
 #pragma once
 
 #include "projects/folders/setup_db_form.h"
+#include "ui_frm_setup_db.h"
 
 #include <QWidget>
 
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QListWidget;
-class QListWidgetItem;
-class QPushButton;
-class QRadioButton;
-
-class frmSetupDB : public QWidget {
+class frmSetupDB : public QWidget, public Ui::frmSetupDB {
     Q_OBJECT
 public:
     explicit frmSetupDB(QWidget* parent = nullptr);
@@ -23,20 +16,8 @@ public:
     void Form_Load();
     void showState();
 
-    QLineEdit* tbPath = nullptr;
-    QPushButton* cdPath = nullptr;
-    QLineEdit* tbPathSetupKIV = nullptr;
-    QPushButton* cdPathSetupKIV = nullptr;
-    QLineEdit* tbPathSetupJQ = nullptr;
-    QPushButton* cdPathSetupJQ = nullptr;
-    QGroupBox* frMode = nullptr;
+    // The option pair of the form as an array.
     QRadioButton* opMode[2] = {};
-    QGroupBox* frList = nullptr;
-    QListWidget* List1 = nullptr;
-    QPushButton* cdSave = nullptr;
-    QPushButton* cdUpdate = nullptr;
-    QGroupBox* frSync = nullptr;
-    QPushButton* cdSyncSetup = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
