@@ -20,37 +20,7 @@ using TheWindow = kiv::windows::SingleWindow<frmUpdateProjects>;
 frmUpdateProjects::frmUpdateProjects(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmUpdateProjects"));
-    resize(520, 520);
-    lbHeader = new QLabel(this);
-    lbHeader->setObjectName(QStringLiteral("lbHeader"));
-    lbHeader->setGeometry(10, 8, 500, 22);
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setGeometry(10, 38, 110, 22);
-    tbPfad = new QLineEdit(this);
-    tbPfad->setObjectName(QStringLiteral("tbPfad"));
-    tbPfad->setGeometry(120, 36, 350, 24);
-    tbPfad->setReadOnly(true);
-    cdPfad = new QPushButton(QStringLiteral("..."), this);
-    cdPfad->setObjectName(QStringLiteral("cdPfad"));
-    cdPfad->setGeometry(475, 36, 35, 24);
-    listProjects = new QListWidget(this);
-    listProjects->setObjectName(QStringLiteral("listProjects"));
-    listProjects->setGeometry(10, 68, 500, 220);
-    cdUpdateAll = new QPushButton(this);
-    cdUpdateAll->setObjectName(QStringLiteral("cdUpdateAll"));
-    cdUpdateAll->setGeometry(10, 296, 240, 28);
-    cdClose = new QPushButton(this);
-    cdClose->setObjectName(QStringLiteral("cdClose"));
-    cdClose->setGeometry(370, 296, 140, 28);
-    ProgressBar1 = new QProgressBar(this);
-    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
-    ProgressBar1->setGeometry(10, 332, 500, 18);
-    ProgressBar1->setRange(0, 100);
-    tbLog = new QPlainTextEdit(this);
-    tbLog->setObjectName(QStringLiteral("tbLog"));
-    tbLog->setGeometry(10, 358, 500, 152);
-    tbLog->setReadOnly(true);
+    setupUi(this);
 
     Label1->setText(LNG_Get_Text(1933));
     cdUpdateAll->setText(LNG_Get_Text(1932));

@@ -1,20 +1,15 @@
-// The project update window frmUpdateProjects: controls only; the list and the run are
-// kiv::projectupdate::ProjectUpdateList.
+// The project update window frmUpdateProjects: controls only (from the form
+// frm_update_projects.ui); the list and the run are kiv::projectupdate::ProjectUpdateList.
 #pragma once
 
 #include "projects/update/project_update_list.h"
+#include "ui_frm_update_projects.h"
 
 #include <QWidget>
 
-class QLabel;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
 
-class frmUpdateProjects : public QWidget {
+class frmUpdateProjects : public QWidget, public Ui::frmUpdateProjects {
     Q_OBJECT
 public:
     explicit frmUpdateProjects(QWidget* parent = nullptr);
@@ -22,16 +17,6 @@ public:
     kiv::projectupdate::ProjectUpdateList& list() { return m; }
     void Form_Load(int16_t firstStart);
     void showState();
-
-    QLabel* lbHeader = nullptr;
-    QLabel* Label1 = nullptr;
-    QLineEdit* tbPfad = nullptr;
-    QPushButton* cdPfad = nullptr;
-    QListWidget* listProjects = nullptr;
-    QPushButton* cdUpdateAll = nullptr;
-    QPushButton* cdClose = nullptr;
-    QPlainTextEdit* tbLog = nullptr;
-    QProgressBar* ProgressBar1 = nullptr;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
