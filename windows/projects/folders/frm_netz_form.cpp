@@ -18,31 +18,12 @@ using TheWindow = kiv::windows::SingleWindow<Netz_Form>;
 Netz_Form::Netz_Form(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("Netz_Form"));
-    resize(420, 400);
-    Fr_Netz = new QGroupBox(this);
-    Fr_Netz->setObjectName(QStringLiteral("Fr_Netz"));
-    Fr_Netz->setGeometry(8, 8, 404, 340);
-    drvList = new QComboBox(Fr_Netz);
-    drvList->setObjectName(QStringLiteral("drvList"));
-    drvList->setGeometry(8, 16, 388, 24);
-    dirList = new QTreeView(Fr_Netz);
-    dirList->setObjectName(QStringLiteral("dirList"));
-    dirList->setGeometry(8, 46, 388, 250);
+    setupUi(this);
     m_model = new QFileSystemModel(this);
     m_model->setFilter(QDir::Dirs | QDir::NoDotAndDotDot);
     dirList->setModel(m_model);
     for (int c = 1; c < m_model->columnCount(); ++c)
         dirList->hideColumn(c);
-    dirList->header()->hide();
-    tb_Path = new QLineEdit(Fr_Netz);
-    tb_Path->setObjectName(QStringLiteral("tb_Path"));
-    tb_Path->setGeometry(8, 304, 388, 24);
-    b_ok = new QPushButton(QStringLiteral("OK"), this);
-    b_ok->setObjectName(QStringLiteral("b_ok"));
-    b_ok->setGeometry(222, 360, 90, 28);
-    b_Exit = new QPushButton(this);
-    b_Exit->setObjectName(QStringLiteral("b_Exit"));
-    b_Exit->setGeometry(322, 360, 90, 28);
 
     connect(drvList, &QComboBox::currentIndexChanged, this, [this](int i) {
         if (!m_showing)

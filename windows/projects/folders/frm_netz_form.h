@@ -1,19 +1,16 @@
 // The factory-database folder dialog Netz_Form: a drive list, a folder tree and a typed
-// folder; the choices are kiv::netzform::NetzFormState.
+// folder (the controls from the form frm_netz_form.ui); the choices are
+// kiv::netzform::NetzFormState.
 #pragma once
 
 #include "windows/projects/folders/netz_form_state.h"
+#include "ui_frm_netz_form.h"
 
 #include <QWidget>
 
-class QComboBox;
 class QFileSystemModel;
-class QGroupBox;
-class QLineEdit;
-class QPushButton;
-class QTreeView;
 
-class Netz_Form : public QWidget {
+class Netz_Form : public QWidget, public Ui::Netz_Form {
     Q_OBJECT
 public:
     explicit Netz_Form(QWidget* parent = nullptr);
@@ -21,13 +18,6 @@ public:
     kiv::netzform::NetzFormState& state() { return m; }
     void Form_Load();
     void showState();
-
-    QGroupBox* Fr_Netz = nullptr;
-    QComboBox* drvList = nullptr;
-    QTreeView* dirList = nullptr;
-    QLineEdit* tb_Path = nullptr;
-    QPushButton* b_ok = nullptr;
-    QPushButton* b_Exit = nullptr;
 
 private:
     template <typename F> void forward(F&& handler);
