@@ -1,13 +1,11 @@
 #include "windows/projects/update/frm_update_dummy.h"
 
-#include "shell/dialogs/twips.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
 #include <QLabel>
 #include <QProgressBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 #include <algorithm>
 
@@ -21,22 +19,9 @@ bool UpdateDummyCounter::tick()
 frmUpdateDummy::frmUpdateDummy(QWidget* parent) : QWidget(parent, Qt::Window)
 {
     setObjectName(QStringLiteral("frmUpdateDummy"));
+    setupUi(this);
     setWindowTitle(LNG_Get_Text(1890));
-    resize(kiv::dialogs::twipsToPx(8985, this), kiv::dialogs::twipsToPx(3165, this));
-    auto* layout = new QVBoxLayout(this);
-    lbUpdate = new QLabel(QStringLiteral("- Update ") + gProgramTitle + LNG_Get_Text(1889), this);
-    lbUpdate->setObjectName(QStringLiteral("lbUpdate"));
-    lbOld = new QLabel(this);
-    lbOld->setObjectName(QStringLiteral("lbOld"));
-    lbNew = new QLabel(this);
-    lbNew->setObjectName(QStringLiteral("lbNew"));
-    pbUpdate = new QProgressBar(this);
-    pbUpdate->setObjectName(QStringLiteral("pbUpdate"));
-    pbUpdate->setRange(0, 100);
-    pbUpdate->setValue(0);
-    for (QWidget* w : {static_cast<QWidget*>(lbUpdate), static_cast<QWidget*>(lbOld), static_cast<QWidget*>(lbNew),
-                       static_cast<QWidget*>(pbUpdate)})
-        layout->addWidget(w);
+    lbUpdate->setText(QStringLiteral("- Update ") + gProgramTitle + LNG_Get_Text(1889));
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(40);

@@ -1,12 +1,13 @@
 // The small progress window the production station's self-update shows while it replaces
-// the program file; its counter fills the bar in about one second.
+// the program file; its counter fills the bar in about one second. The controls come from
+// the form frm_update_dummy.ui.
 #pragma once
+
+#include "ui_frm_update_dummy.h"
 
 #include <QWidget>
 #include <cstdint>
 
-class QLabel;
-class QProgressBar;
 class QTimer;
 
 // The counter of the window: each tick shows the count (at most 100) and adds 4; false once
@@ -17,7 +18,7 @@ struct UpdateDummyCounter {
     bool tick();
 };
 
-class frmUpdateDummy : public QWidget {
+class frmUpdateDummy : public QWidget, public Ui::frmUpdateDummy {
     Q_OBJECT
 public:
     explicit frmUpdateDummy(QWidget* parent = nullptr);
@@ -26,10 +27,6 @@ public:
     void setVersions(const QString& oldText, const QString& newText);
     void Timer1_Timer();
 
-    QLabel* lbOld = nullptr;
-    QLabel* lbNew = nullptr;
-    QLabel* lbUpdate = nullptr;
-    QProgressBar* pbUpdate = nullptr;
     QTimer* Timer1 = nullptr;
 
 private:
