@@ -11,9 +11,8 @@ class VirtualBusLink : public FrameLink {
 public:
     bool open(const std::string& bus, uint16_t code, const std::string& hub, QString& error)
     {
-        // The host polls its links in turn when it has several: a frame held until its
-        // end on the bus would wait for the next look.
-        m_client.setTakesFramesAhead(false);
+        // Frames come a little before their end and are handed out at it, so that an
+        // answer leaves when the frame it answers ends, not a socket hop later.
         if (!m_client.open(bus, code, {}, hub)) {
             error = QString::fromStdString(m_client.errorText());
             return false;

@@ -47,6 +47,11 @@ namespace {
 
 // The wake-up of the hub whose thread this is: its own links' sends need no ringing.
 thread_local const LocalLink::Wake* tHubThread = nullptr;
+// While the hub runs a local server: the time that run was due (the end on the bus of the
+// frames it was handed, or the time the server asked for), 0 otherwise. What the server
+// sends in the run is stamped with it, so the hub thread's own lateness and the server's
+// working time are not bus time.
+thread_local int64_t tServeDueNs = 0;
 
 constexpr int64_t kSpinNs = 100000;
 // The longest lead a participant that takes frames ahead gets (a frame queued later
@@ -113,6 +118,7 @@ struct VirtualBusHub::Impl {
     uint64_t nextSerial = 1;
     std::shared_ptr<LocalLink::Wake> wake = std::make_shared<LocalLink::Wake>();
     bool localWork = false;   // frames reached a local link since its servers last ran
+    int64_t localWorkEndNs = 0; // the latest end on the bus of those frames (0: not paced)
     struct Server {
         LocalServer run;
         int64_t due = -1;
@@ -236,6 +242,7 @@ struct VirtualBusHub::Impl {
                 if (c.local->m_rx.size() < LocalLink::kWindow)   // else a receive overrun
                     c.local->m_rx.push_back(p.frame);
                 localWork = true;
+                localWorkEndNs = std::max(localWorkEndNs, p.deliverAt);
                 ++receivers;
                 continue;
             }
@@ -486,11 +493,19 @@ struct VirtualBusHub::Impl {
         for (int round = 0; round < 8; ++round) {
             const int64_t now = nowNs();
             const bool work = localWork;
+            const int64_t workEnd = localWorkEndNs;
             localWork = false;
+            localWorkEndNs = 0;
             bool ran = false;
             for (auto& [id, s] : servers) {
-                if (work || (s.due >= 0 && s.due <= now)) {
+                const bool timeCame = s.due >= 0 && s.due <= now;
+                if (work || timeCame) {
+                    int64_t dueAt = work ? workEnd : 0;
+                    if (timeCame)
+                        dueAt = std::max(dueAt, s.due);
+                    tServeDueNs = dueAt > 0 && dueAt <= now ? dueAt : 0;
                     s.due = s.run(now);
+                    tServeDueNs = 0;
                     ran = true;
                 }
             }
@@ -719,7 +734,8 @@ bool LocalLink::send(const CanFrame& frame)
         std::lock_guard lock(m_mutex);
         if (m_closed || m_tx.size() >= kWindow)
             return false;
-        m_tx.emplace_back(frame, nowNs());
+        const bool inServerRun = tHubThread == m_wake.get() && tServeDueNs > 0;
+        m_tx.emplace_back(frame, inServerRun ? tServeDueNs : nowNs());
     }
     if (tHubThread != m_wake.get())
         m_wake->ring();

@@ -39,7 +39,8 @@ public:
     LocalLink(const LocalLink&) = delete;
     LocalLink& operator=(const LocalLink&) = delete;
 
-    // Puts a frame on the bus, stamped now (any thread). false when the link is closed or
+    // Puts a frame on the bus, stamped now (any thread); sent by a server in its run on the
+    // hub's thread, stamped with the time the run was due. false when the link is closed or
     // its frames not yet taken by the hub fill the window; a frame no bus can carry is
     // taken and dropped, as the hub refuses it from a socket participant.
     bool send(const CanFrame& frame);

@@ -251,3 +251,46 @@ TEST(VirtualBusAhead, AClientReceivesAFrameSentAheadAtItsEndAndAsksForTheLeadIts
     EXPECT_GT(lead, wire::kDefaultAheadNs);
     EXPECT_LE(lead, 1000 * 1000);
 }
+
+TEST(VirtualBusAhead, AnAnswerMadeOnTheHubsThreadLeavesWhenTheFrameItAnswersEnds)
+{
+    kiv::can::VirtualBusHub hub;
+    kiv::can::HubOptions o;
+    o.pace = true;
+    ASSERT_TRUE(hub.start(o));
+    auto local = hub.joinLocal("main", kiv::can::bitRateOfCode(k10k));
+    // A server that works 1 ms on each frame before it answers: its working time and the
+    // hub thread's lateness are not bus time.
+    const int id = hub.addLocalServer([&](int64_t) -> int64_t {
+        CanFrame in;
+        while (local->receive(in)) {
+            const int64_t busyUntil = nowNs() + kMs;
+            while (nowNs() < busyUntil) {
+            }
+            EXPECT_TRUE(local->send(frame8(in.id + 1)));
+        }
+        return -1;
+    });
+    RawPeer peer;
+    ASSERT_TRUE(peer.connectTo(hub.port()) && peer.join(k10k, true));
+    // 10 kbit/s: an 8-byte standard frame takes 111 bits, 11.1 ms.
+    const int64_t bitsNs = 111 * 100000;
+    const int64_t stamp = nowNs();
+    peer.send(wire::stampedFrameBody(frame8(0x200), stamp));
+    std::string answer;
+    for (int i = 0; i < 4 && answer.empty(); ++i) {
+        const std::string m = peer.next(2000);
+        ASSERT_FALSE(m.empty());
+        if (uint8_t(m[0]) == wire::FrameAhead)
+            answer = m;
+    }
+    ASSERT_EQ(answer.size(), wire::kFrameAheadBody);
+    CanFrame f;
+    ASSERT_TRUE(wire::parseFrame(reinterpret_cast<const uint8_t*>(answer.data()), wire::kFrameBody, f));
+    EXPECT_EQ(f.id, 0x201u);
+    const int64_t end = int64_t(wire::getU64(reinterpret_cast<const uint8_t*>(answer.data()) + wire::kFrameBody));
+    // the question from its stamp, then the answer right after it
+    EXPECT_GE(end - stamp, 2 * bitsNs);
+    EXPECT_LT(end - stamp, 2 * bitsNs + kMs / 2);
+    hub.removeLocalServer(id);
+}
