@@ -5,7 +5,8 @@
 #include "can/adapters/adapter_families.h"
 
 #include "shell/helpers/path_helpers.h"
-#include "windows/main/menu_handlers.h"
+#include "windows/main/menu_items.h"
+#include "windows/main/menu_port.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
@@ -136,56 +137,6 @@ void applyMenuState(QWidget* window, const MenuInputs& in)
         window->setWindowTitle(mainCaption(in));
 }
 
-QList<QAction*> lastProjectItems(QMenu* menu)
-{
-    QList<QAction*> items;
-    if (!menu)
-        return items;
-    for (QAction* a : menu->actions())
-        if (a->objectName() == "mLastProjects" && a->property("Index").toInt() > 0)
-            items << a;
-    return items;
-}
-
-void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& lastProjects)
-{
-    if (!menu || !element0)
-        return;
-    QList<QAction*> loaded = lastProjectItems(menu);
-    qsizetype keep = 0;
-    if (lastProjects.isEmpty() || lastProjects.first().isEmpty()) {
-        element0->setVisible(false);
-    } else {
-        element0->setVisible(true);
-        keep = lastProjects.size();
-        QAction* previous = element0;
-        for (qsizetype i = 0; i < lastProjects.size(); ++i) {
-            QAction* item = i < loaded.size() ? loaded[i] : nullptr;
-            if (!item) {
-                item = new QAction(menu);
-                item->setObjectName("mLastProjects");
-                item->setProperty("Index", int(i + 1));
-                // a recent project opens in the graphical-programming window
-                item->setEnabled(kiv::windows::windowBuilt(kiv::windows::Window::frmGrafikprogrammierung));
-                QObject::connect(item, &QAction::triggered, item,
-                                 [i] { mLastProjects_Click(int16_t(i + 1)); });
-                QList<QAction*> all = menu->actions();
-                qsizetype at = all.indexOf(previous);
-                menu->insertAction(at + 1 < all.size() ? all[at + 1] : nullptr, item);
-                loaded << item;
-            }
-            item->setText(Get_Path_Name(lastProjects[i]));
-            item->setVisible(true);
-            previous = item;
-        }
-    }
-    // A shrunk or emptied list leaves no stale entries behind.
-    for (qsizetype i = keep; i < loaded.size(); ++i) {
-        menu->removeAction(loaded[i]);
-        delete loaded[i];
-    }
-}
-
 void resetMenuState() { remembered() = Remembered{}; }
 
 KIV_REGISTER_RESET(Stores, resetMenuState)
@@ -223,19 +174,4 @@ void Refresh_Main_Caption()
     kiv::menu::MenuPort& h = kiv::menu::menuPort();
     if (QWidget* w = h.mainWindow ? h.mainWindow() : nullptr)
         kiv::menu::applyMenuState(w, kiv::menu::currentMenuInputs());
-}
-
-void Update_Last_Projects_Menu()
-{
-    kiv::menu::MenuPort& h = kiv::menu::menuPort();
-    QWidget* w = h.mainWindow ? h.mainWindow() : nullptr;
-    if (!w)
-        return;
-    for (QAction* a : w->findChildren<QAction*>("mLastProjects"))
-        if (a->property("Index").toInt() == 0 || a->isSeparator())
-            for (QObject* o : a->associatedObjects())
-                if (auto* menu = qobject_cast<QMenu*>(o)) {
-                    kiv::menu::updateLastProjectsMenu(menu, a, gLastProjects);
-                    return;
-                }
 }

@@ -1,5 +1,5 @@
 // The main window's caption and the state of its menu items, recomputed from the
-// program's modes and states; the recent-projects entries of the file menu.
+// program's modes and states.
 #pragma once
 
 #include <QString>
@@ -59,13 +59,6 @@ QAction* menuItem(QObject* root, const QString& name);
 // the database-path captions at the first call in maker mode.
 void applyMenuState(QWidget* window, const MenuInputs& in);
 
-// Rebuilds the recent-projects entries after element 0 (the separator) of menu:
-// element i + 1 shows the file name of entry i; surplus elements are removed.
-void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& lastProjects);
-
-// The recent-project entries currently in the menu, element 1 first.
-QList<QAction*> lastProjectItems(QMenu* menu);
-
 // Forgets the remembered captions (tests).
 void resetMenuState();
 
@@ -76,5 +69,3 @@ MenuInputs currentMenuInputs();
 
 // Recomputes the main window's caption and menu state from the shared variables.
 void Refresh_Main_Caption();
-// Rebuilds the recent-projects entries of the main menu from gLastProjects.
-void Update_Last_Projects_Menu();

@@ -1,8 +1,6 @@
 // The main menu's click handlers, the main window's timer steps and side actions.
 #include "windows/main/menu_handlers.h"
 
-#include "platform/state/port.h"
-
 #include "can/adapters/adapter_families.h"
 #include "graph/editors/editor_menu.h"
 #include "flasher/s19tools/s19_menu_tools.h"
@@ -16,6 +14,7 @@
 
 #include <QAction>
 #include <QFileInfo>
+#include <QMenu>
 #include <QMimeDatabase>
 #include <QProcess>
 #include <QTimer>
@@ -119,34 +118,7 @@ void chooseAdapterItem()
 
 using Handler = std::function<void()>;
 
-// Window openers: item, window, and the guard (flag that must be 0, message, title).
-struct Opener {
-    const char* item;
-    Window window;
-    MenuVar guardFlag = MenuVar::None;
-    int16_t guardText = 0;
-    const char* guardMessage = nullptr;
-    const char* guardTitle = nullptr;
-};
-
-const Opener kOpeners[] = {
-    {"mModuldaten", Window::frmModuldaten, MenuVar::gModuldatenDBLoaded, 2367},
-    {"mWerksdaten", Window::frmModuldatenDB, MenuVar::gModuldatenOpen, 2368},
-    {"mModultest", Window::frmModultestEdit},
-    {"mEEPROM_Features", Window::frmEEPROMValues},
-    {"mGenerateLib", Window::frmGenerateLib},
-    {"mManageS19", Window::frmS19Manage},
-    {"mSetupDB", Window::frmSetupDB},
-    {"mPfadWerksdaten", Window::Netz_Form},
-    {"mZNR", Window::frmUpdateZNR, MenuVar::gProjectNameOpen, 0,
-     "Schließen Sie zuerst das Fenster der Modulauswahl des grafischen Projektes!", "mZNR_Click"},
-    {"mAddOnKestCanVelk", Window::frmAddOnVelk},
-    {"mAddOnBurnIn", Window::frmAddOnBurnIn},
-    {"mAddOnORN", Window::frmAddOnORN},
-    {"mUeber", Window::frmImpressum},
-};
-
-void runOpener(const Opener& o)
+void runOpener(const MenuOpener& o)
 {
     if (o.guardFlag != MenuVar::None && var(o.guardFlag) != 0) {
         stop(o.guardMessage ? QString::fromUtf8(o.guardMessage) : LNG_Get_Text(o.guardText),
@@ -160,7 +132,7 @@ const std::map<QString, Handler>& handlers()
 {
     static const std::map<QString, Handler> table = [] {
         std::map<QString, Handler> t;
-        for (const Opener& o : kOpeners)
+        for (const MenuOpener& o : menuOpeners())
             t[o.item] = [&o] { runOpener(o); };
         // The adapter families' settings windows.
         for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
@@ -289,12 +261,6 @@ const std::map<QString, Handler>& handlers()
 
 } // namespace
 
-namespace {
-MenuPort menuDefaults() { return {}; }
-} // namespace
-
-MenuPort& menuPort() { return kiv::state::PortSlot<MenuPort, menuDefaults>::get(); }
-
 const QStringList& delegatedItems()
 {
     static const QStringList items = {
@@ -335,52 +301,6 @@ void connectMainMenu(QWidget* root)
         QObject::connect(mssql, &QAction::triggered, root,
                          [mssql] { setVar(MenuVar::gLogDbMssql, mssql->isChecked() ? 1 : 0); });
     }
-}
-
-const QStringList& notBuiltCommandItems()
-{
-    static const QStringList items;
-    return items;
-}
-
-std::vector<Window> itemWindows(const QString& item)
-{
-    std::vector<Window> windows;
-    for (const Opener& o : kOpeners)
-        if (item == QLatin1String(o.item))
-            windows.push_back(o.window);
-    static const std::map<QString, std::vector<Window>> more = {
-        {"mFlasher", {Window::frmSystem}},
-        {"mFlasher_Old", {Window::frmSystem}},
-        {"mProduktion", {Window::frmLogin}},
-        {"mStarten", {Window::frmGrafikprogrammierung}},
-        {"mLastProjects", {Window::frmGrafikprogrammierung}},
-        {"mProjectNew", {Window::frmGrafikprogrammierung, Window::frmProjectName}},
-        {"mUpdateAllProjects", {Window::frmUpdateProjects}},
-    };
-    if (auto it = more.find(item); it != more.end())
-        windows.insert(windows.end(), it->second.begin(), it->second.end());
-    return windows;
-}
-
-bool menuItemBuilt(const QString& item)
-{
-    if (notBuiltCommandItems().contains(item))
-        return false;
-    for (Window w : itemWindows(item))
-        if (!kiv::windows::windowBuilt(w))
-            return false;
-    return true;
-}
-
-QStringList notBuiltList()
-{
-    QStringList names;
-    for (int i = 0; i < int(Window::Count); ++i)
-        if (!kiv::windows::windowBuilt(Window(i)))
-            names << QString::fromLatin1(kiv::windows::windowName(Window(i)));
-    names << notBuiltCommandItems();
-    return names;
 }
 
 void mFlasher_Click()
@@ -528,4 +448,69 @@ int16_t Get_Associated_Program(const QString& extension, QString& program)
 
 bool IsWinXP() { return false; }
 
+QList<QAction*> lastProjectItems(QMenu* menu)
+{
+    QList<QAction*> items;
+    if (!menu)
+        return items;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == "mLastProjects" && a->property("Index").toInt() > 0)
+            items << a;
+    return items;
+}
+
+void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& lastProjects)
+{
+    if (!menu || !element0)
+        return;
+    QList<QAction*> loaded = lastProjectItems(menu);
+    qsizetype keep = 0;
+    if (lastProjects.isEmpty() || lastProjects.first().isEmpty()) {
+        element0->setVisible(false);
+    } else {
+        element0->setVisible(true);
+        keep = lastProjects.size();
+        QAction* previous = element0;
+        for (qsizetype i = 0; i < lastProjects.size(); ++i) {
+            QAction* item = i < loaded.size() ? loaded[i] : nullptr;
+            if (!item) {
+                item = new QAction(menu);
+                item->setObjectName("mLastProjects");
+                item->setProperty("Index", int(i + 1));
+                // a recent project opens in the graphical-programming window
+                item->setEnabled(kiv::windows::windowBuilt(kiv::windows::Window::frmGrafikprogrammierung));
+                QObject::connect(item, &QAction::triggered, item,
+                                 [i] { mLastProjects_Click(int16_t(i + 1)); });
+                QList<QAction*> all = menu->actions();
+                qsizetype at = all.indexOf(previous);
+                menu->insertAction(at + 1 < all.size() ? all[at + 1] : nullptr, item);
+                loaded << item;
+            }
+            item->setText(Get_Path_Name(lastProjects[i]));
+            item->setVisible(true);
+            previous = item;
+        }
+    }
+    // A shrunk or emptied list leaves no stale entries behind.
+    for (qsizetype i = keep; i < loaded.size(); ++i) {
+        menu->removeAction(loaded[i]);
+        delete loaded[i];
+    }
+}
+
 } // namespace kiv::menu
+
+void Update_Last_Projects_Menu()
+{
+    kiv::menu::MenuPort& h = kiv::menu::menuPort();
+    QWidget* w = h.mainWindow ? h.mainWindow() : nullptr;
+    if (!w)
+        return;
+    for (QAction* a : w->findChildren<QAction*>("mLastProjects"))
+        if (a->property("Index").toInt() == 0 || a->isSeparator())
+            for (QObject* o : a->associatedObjects())
+                if (auto* menu = qobject_cast<QMenu*>(o)) {
+                    kiv::menu::updateLastProjectsMenu(menu, a, gLastProjects);
+                    return;
+                }
+}

@@ -3,6 +3,8 @@
 #pragma once
 
 #include "windows/main/menu_actions.h"
+#include "windows/main/menu_items.h"
+#include "windows/main/menu_port.h"
 #include "windows/main/menu_vars.h"
 #include "shell/windows/window_registry.h"
 
@@ -13,48 +15,11 @@
 #include <vector>
 
 class QAction;
+class QMenu;
 class QTimer;
 class QWidget;
 
 namespace kiv::menu {
-
-// What the handlers read and call outside the shell. The wiring fills it with the real
-// variables and services; tests with recorders.
-struct MenuPort {
-    // The main window, whose caption and menu tree the refresh sets.
-    std::function<QWidget*()> mainWindow;
-    // Shared numeric and Boolean variables (menu_vars.h).
-    std::function<int(MenuVar v)> get;
-    std::function<void(MenuVar v, int value)> set;
-    // Text variables and installation settings (menu_vars.h).
-    std::function<QString(MenuText t)> getText;
-    std::function<void(MenuText t, const QString& value)> setText;
-    // Shows a window modeless, creating it on first use (the window registry's opener).
-    std::function<void(kiv::windows::Window w)> show;
-    // Unloads a window when it is loaded.
-    std::function<void(kiv::windows::Window w)> unload;
-    // Runs the handler of a menu item that belongs to another subsystem.
-    std::function<void(const char* item)> delegate;
-    std::function<void()> unloadMain;
-    std::function<void(const QString& projectName)> openProject;   // frmGrafikprogrammierung.OpenProject
-    std::function<void()> closeProject;                            // frmGrafikprogrammierung.cbClose_Click
-    std::function<void(int16_t index)> setEagleComboIndex;         // frmGrafikprogrammierung.Set_Eagle_Combo_Index
-    std::function<QString()> openProjectDialogMarker;              // "1" while its file dialog shows
-    std::function<int16_t()> findEagle;                            // Find_Eagle: 0 registered
-    std::function<int16_t(QString& message)> locateDatabases;      // Locate_Databases: 0 found
-    std::function<void(const QString& path)> openFileWithProgram;  // open_file_with_program
-    std::function<void(const QString& folder)> openFolder;         // the desktop's file manager
-    std::function<void(const QString& program)> startProgram;      // started, shown normally
-    std::function<bool()> socketAvailable;                         // the download control is usable
-    std::function<void(const QString& url, const QString& localFile, int16_t mode)> downloadFile;
-    std::function<QTimer*()> downloadCheckTimer;                   // tiDownloadCheckDelay
-    std::function<void(const QString& title, const QString& text, bool writeRow, bool suppressError)>
-        productionLog;                                             // Production_Log_Fill + _DB_Status
-    std::function<void()> productionUpdater;                       // Production_Updater
-};
-
-// The port the handlers use; tests replace its members.
-MenuPort& menuPort();
 
 // Runs the click handler of a menu item by its name; false when it has none.
 // index is the element of the recent-projects array (mLastProjects).
@@ -62,16 +27,6 @@ bool runMenuItem(const QString& item, int index = 0);
 
 // Connects every handled item below root (by objectName) to its handler.
 void connectMainMenu(QWidget* root);
-
-// Menu items whose commands are not built yet; they stay disabled.
-const QStringList& notBuiltCommandItems();
-// The windows an item opens (empty for a command).
-std::vector<kiv::windows::Window> itemWindows(const QString& item);
-// False while the item's window or command is not built yet: the item stays disabled.
-bool menuItemBuilt(const QString& item);
-// Everything not built yet, by name: each window without an opener, then each command item.
-// The README's list of what the program does not do names the same.
-QStringList notBuiltList();
 
 // Items handled by the module protocol and the projects subsystems (through MenuPort::delegate).
 const QStringList& delegatedItems();
@@ -99,4 +54,14 @@ bool IsWinXP();
 // The version file download of the menu and of the daily check.
 void startVersionDownload();
 
+// Rebuilds the recent-projects entries after element 0 (the separator) of menu:
+// element i + 1 shows the file name of entry i; surplus elements are removed.
+void updateLastProjectsMenu(QMenu* menu, QAction* element0, const QStringList& lastProjects);
+
+// The recent-project entries currently in the menu, element 1 first.
+QList<QAction*> lastProjectItems(QMenu* menu);
+
 } // namespace kiv::menu
+
+// Rebuilds the recent-projects entries of the main menu from gLastProjects.
+void Update_Last_Projects_Menu();

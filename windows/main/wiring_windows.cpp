@@ -1,8 +1,10 @@
 // The window registry's openers: each window that exists is bound to its subsystem's
 // opener; a window missing here is not built yet and the controls that open it are disabled.
+// The login reaches the production window through its port, bound here too.
 #include "windows/main/wiring.h"
 
 #include "windows/system/frm_system_show.h"
+#include "windows/production/frm_produktion.h"
 #include "windows/production/login/frm_login.h"
 #include "production/production_windows.h"
 #include "scripts/script_window_services.h"
@@ -25,6 +27,17 @@ void wireWindows()
     // The production window is unloaded by the updater; it is opened through the login.
     setWindowOpener(Window::frmProduktion, {{}, frmProduktion_Unload});
     setWindowOpener(Window::frmLogin, {frmLogin_Open, frmLogin_Unload});
+    // After a login the login opens or restores the production window.
+    LoginProductionPort production;
+    production.window = []() -> QWidget* { return frmProduktion_Instance(); };
+    production.loggedOut = [] { return frmProduktion_Instance() && frmProduktion_Instance()->loggedOut(); };
+    production.unload = frmProduktion_Unload;
+    production.restore = [] {
+        if (frmProduktion* p = frmProduktion_Instance())
+            p->loginRestore();
+    };
+    production.show = frmProduktion_Show;
+    setLoginProductionPort(std::move(production));
     // A window without an opener here or in a subsystem's wiring is not built yet: the
     // controls that open it are disabled and the README lists it (notBuiltList()).
 }

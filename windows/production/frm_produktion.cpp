@@ -227,7 +227,8 @@ void frmProduktion::buildControls()
             opProgMode_Click(1);
     });
     // The CAN and programming-box switches, the relay buttons and the program baud.
-    new frmProduktionProgBox(this);
+    new frmProduktionProgBox(this, {[this] { setAuthorityMode(false, false); }, [this] { resetIdle(); },
+                                    [this]() -> int32_t& { return userBaudRegister(); }});
 }
 
 void frmProduktion::Form_Load()

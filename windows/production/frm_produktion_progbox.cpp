@@ -2,7 +2,6 @@
 
 #include "windows/production/manual_baudrate.h"
 #include "production/relaymatrix/relais_matrix_modes.h"
-#include "windows/production/frm_produktion.h"
 #include "shell/settings/settings.h"
 
 #include <QCheckBox>
@@ -41,7 +40,8 @@ T* childOrNew(QWidget* parent, const char* name, const QString& text = {})
 
 } // namespace
 
-frmProduktionProgBox::frmProduktionProgBox(frmProduktion* window) : QObject(window), m_window(window)
+frmProduktionProgBox::frmProduktionProgBox(QWidget* window, ProgBoxWindowPort port)
+    : QObject(window), m_port(std::move(port))
 {
     setObjectName(QStringLiteral("frmProduktionProgBox"));
     chCANAktiv = window->findChild<QCheckBox*>(QStringLiteral("chCANAktiv"));
@@ -99,8 +99,8 @@ bool frmProduktionProgBox::boxChecked() const { return chProgBox->isChecked(); }
 void frmProduktionProgBox::setBoxChecked(bool on) { chProgBox->setChecked(on); }
 void frmProduktionProgBox::setCanLook(bool redBold) { look(chCANAktiv, redBold ? "#ff0000" : nullptr, redBold); }
 void frmProduktionProgBox::setBoxLook(bool greenBold) { look(chProgBox, greenBold ? "#008000" : nullptr, greenBold); }
-void frmProduktionProgBox::unlockAuthority() { m_window->setAuthorityMode(false, false); }
-void frmProduktionProgBox::resetLogoutCounter() { m_window->resetIdle(); }
+void frmProduktionProgBox::unlockAuthority() { m_port.unlockAuthority(); }
+void frmProduktionProgBox::resetLogoutCounter() { m_port.resetLogoutCounter(); }
 
 void frmProduktionProgBox::cbBaudrate_Click()
 {
@@ -108,7 +108,7 @@ void frmProduktionProgBox::cbBaudrate_Click()
     if (index < 0)
         return;
     const kiv::production::BaudClick c = kiv::production::cbBaudrateClick(
-        cbBaudrate->property("Tag").toString(), cbBaudrate->itemData(index).toInt(), m_window->userBaudRegister(),
+        cbBaudrate->property("Tag").toString(), cbBaudrate->itemData(index).toInt(), m_port.userBaudRegister(),
         [](int32_t& reg, int32_t start) { return Get_Manual_Baudrate(reg, start) == 0; });
     if (c.ignored)
         return;

@@ -6,18 +6,27 @@
 #include "production/relaymatrix/progbox_switch.h"
 
 #include <QObject>
+#include <cstdint>
+#include <functional>
 
-class frmProduktion;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 class QPushButton;
+class QWidget;
+
+// What the panel calls of the production window, handed in by it.
+struct ProgBoxWindowPort {
+    std::function<void()> unlockAuthority;        // every control usable again
+    std::function<void()> resetLogoutCounter;
+    std::function<int32_t&()> userBaudRegister;   // the user-defined program baud
+};
 
 class frmProduktionProgBox : public QObject, public kiv::production::ProgBoxView {
 public:
     // Takes the window's controls (the article's bootloader-pin boxes are added to its
     // edit frame when it has none) and replaces any earlier handlers of the two switches.
-    explicit frmProduktionProgBox(frmProduktion* window);
+    frmProduktionProgBox(QWidget* window, ProgBoxWindowPort port);
 
     bool canChecked() const override;
     void setCanChecked(bool on) override;
@@ -33,7 +42,7 @@ public:
     static frmProduktionProgBox* of(QObject* window);
 
 private:
-    frmProduktion* m_window;
+    ProgBoxWindowPort m_port;
     QCheckBox* chCANAktiv = nullptr;
     QCheckBox* chProgBox = nullptr;
     QPushButton* cdRelaisMatrixON = nullptr;

@@ -43,6 +43,7 @@
 #include "shell/windows/window_fit.h"
 #include "platform/state/reset_registry.h"
 #include "shell/windows/window_registry.h"
+#include "shell/windows/single_window.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -245,6 +246,28 @@ frmSystem::~frmSystem()
         gFlasherVisible = 0;
     }
 }
+
+namespace kiv::flasher {
+namespace {
+using TheWindow = kiv::windows::SingleWindow<frmSystem>;
+} // namespace
+
+frmSystem* systemWindow() { return TheWindow::instance(); }
+
+void installSystemWindow()
+{
+    SystemWindowSteps steps;
+    // a new one at the top-left corner of the main window's client area
+    steps.show = [] { TheWindow::show(QPoint(0, 0)); };
+    steps.close = [] { TheWindow::close(); };
+    steps.writeLog = [](const QString& text) {
+        if (frmSystem* w = TheWindow::instance())
+            w->Write_Log_Local(text);
+    };
+    steps.destroy = [] { delete TheWindow::instance(); };
+    setSystemWindowSteps(std::move(steps));
+}
+} // namespace kiv::flasher
 
 namespace {
 // The window goes with the other windows, before the stores are reset.

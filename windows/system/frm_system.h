@@ -125,3 +125,10 @@ private:
     QString m_hintCorrupt;
     QString m_hintCanOpen;
 };
+
+namespace kiv::flasher {
+// From now on frmSystem_Show creates and loads the real window (until then it is recorded).
+void installSystemWindow();
+// The loaded system window, or null.
+frmSystem* systemWindow();
+} // namespace kiv::flasher

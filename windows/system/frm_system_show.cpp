@@ -3,9 +3,6 @@
 #include "platform/state/port.h"
 #include "platform/state/reset_registry.h"
 
-#include "windows/system/frm_system.h"
-#include "shell/windows/single_window.h"
-
 int16_t gFlasherOldOption = 0;
 int16_t gModuleSearchActive = 0;
 int16_t gBlIdChanged = 0;
@@ -17,25 +14,24 @@ using Slot = kiv::state::PortSlot<SystemWindowPort, noPort>;
 
 struct Store {
     int shown = 0;
-    bool realWindow = false;
+    SystemWindowSteps real;   // empty until the real window is installed
 };
 Store& store()
 {
     static Store s;
     return s;
 }
-using TheWindow = kiv::windows::SingleWindow<frmSystem>;
 } // namespace
 
 void setSystemWindowPort(SystemWindowPort ops) { Slot::set(std::move(ops)); }
 int systemWindowShowCount() { return store().shown; }
 
-frmSystem* systemWindow() { return TheWindow::instance(); }
-void installSystemWindow() { store().realWindow = true; }
+void setSystemWindowSteps(SystemWindowSteps steps) { store().real = std::move(steps); }
 
 void resetSystemWindowServices()
 {
-    delete TheWindow::instance();
+    if (store().real.destroy)
+        store().real.destroy();
     store() = Store();
     Slot::reset();
     gFlasherOldOption = 0;
@@ -55,12 +51,11 @@ void frmSystem_Show()
         return;
     }
     ++s.shown;
-    if (!s.realWindow) {
+    if (!s.real.show) {
         gFlasherVisible = 1;
         return;
     }
-    // a new one at the top-left corner of the main window's client area
-    kiv::flasher::TheWindow::show(QPoint(0, 0));
+    s.real.show();
 }
 
 void frmSystem_Unload()
@@ -71,7 +66,8 @@ void frmSystem_Unload()
         ops.unload();
         return;
     }
-    kiv::flasher::TheWindow::close();
+    if (s.real.close)
+        s.real.close();
     gFlasherVisible = 0;
 }
 
@@ -84,6 +80,6 @@ void frmSystem_tbLog_Append(const QString& text)
         return;
     }
     // nothing keeps the text while no window shows it
-    if (frmSystem* w = kiv::flasher::TheWindow::instance())
-        w->Write_Log_Local(text);
+    if (s.real.writeLog)
+        s.real.writeLog(text);
 }

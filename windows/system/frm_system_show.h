@@ -24,8 +24,6 @@ void frmSystem_Unload();
 // Inserts text at the caret of the log box tbLog (dropped while the window is not loaded).
 void frmSystem_tbLog_Append(const QString& text);
 
-class frmSystem;
-
 namespace kiv::flasher {
 
 // The operations of the real window, registered by it.
@@ -39,10 +37,15 @@ void setSystemWindowPort(SystemWindowPort ops);
 // How often it was shown while no window is registered.
 int systemWindowShowCount();
 
-// From now on frmSystem_Show creates and loads the real window (until then it is recorded).
-void installSystemWindow();
-// The loaded system window, or null.
-frmSystem* systemWindow();
+// What the real window does, handed in by installSystemWindow() (frm_system.h); from then
+// on frmSystem_Show creates and loads it.
+struct SystemWindowSteps {
+    std::function<void()> show;                     // created and loaded on first use, then shown
+    std::function<void()> close;                    // the loaded window closed
+    std::function<void(const QString&)> writeLog;   // into the loaded window's tbLog
+    std::function<void()> destroy;                  // the loaded window deleted
+};
+void setSystemWindowSteps(SystemWindowSteps steps);
 
 // Flags and records back to the start state (tests).
 void resetSystemWindowServices();

@@ -13,7 +13,6 @@
 #include "production/screenshot/production_screenshot.h"
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"
-#include "windows/production/frm_produktion.h"
 #include "windows/production/produktion_rules.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/helpers/db_locations.h"
@@ -25,6 +24,7 @@
 #include "shell/windows/window_fit.h"
 #include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
+#include "platform/state/port.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -56,7 +56,22 @@ using kiv::windows::makeNamed;
 void processEvents() { QCoreApplication::processEvents(); }
 
 QString idText(int id) { return QStringLiteral("%1").arg(id, 3, 10, QLatin1Char('0')); }
+
+LoginProductionPort noProductionWindow()
+{
+    LoginProductionPort p;
+    p.window = []() -> QWidget* { return nullptr; };
+    p.loggedOut = [] { return false; };
+    p.unload = [] {};
+    p.restore = [] {};
+    p.show = [] {};
+    return p;
+}
+using ProductionSlot = kiv::state::PortSlot<LoginProductionPort, noProductionWindow>;
 } // namespace
+
+LoginProductionPort& loginProductionPort() { return ProductionSlot::get(); }
+void setLoginProductionPort(LoginProductionPort port) { ProductionSlot::set(std::move(port)); }
 
 frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
 {
@@ -493,10 +508,11 @@ void frmLogin::Form_Unload()
     }
     m_scanner->close();
     if (gSilentMode == 1) {
-        frmProduktion* p = frmProduktion_Instance();
+        const LoginProductionPort& production = loginProductionPort();
+        QWidget* p = production.window();
         QWidget* frame = p ? (kiv::windows::childFrame(p) ? static_cast<QWidget*>(kiv::windows::childFrame(p)) : p) : nullptr;
-        if (p && frame && !frame->isMinimized() && !p->loggedOut())
-            frmProduktion_Unload();
+        if (p && frame && !frame->isMinimized() && !production.loggedOut())
+            production.unload();
     }
     Login_Activated = 0;
     gLoginOpen = 0;
@@ -549,7 +565,8 @@ void frmLogin_Unload()
 
 void Login_Finish()
 {
-    frmProduktion* p = frmProduktion_Instance();
+    const LoginProductionPort& production = loginProductionPort();
+    QWidget* p = production.window();
     if (gSilentMode == 1 && p) {
         if (QMdiSubWindow* f = kiv::windows::childFrame(p))
             f->showNormal();
@@ -572,12 +589,12 @@ void Login_Finish()
                     db->chDBActive->setEnabled(true);
                     break;
                 }
-        p->loginRestore();
+        production.restore();
         return;
     }
     // through the registry, so that the window opens inside the main window
     if (kiv::windows::windowBuilt(kiv::windows::Window::frmProduktion))
         kiv::windows::showWindow(kiv::windows::Window::frmProduktion);
     else
-        frmProduktion_Show();
+        production.show();
 }

@@ -6,6 +6,7 @@
 
 #include <QWidget>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -80,6 +81,17 @@ private:
     bool m_unloaded = false;
     bool m_inScannerClick = false;
 };
+
+// What the login does with the production window; its defaults do nothing (no window).
+struct LoginProductionPort {
+    std::function<QWidget*()> window;   // the loaded production window, or null
+    std::function<bool()> loggedOut;    // it waits for a login after an automatic logout
+    std::function<void()> unload;
+    std::function<void()> restore;      // back after that login
+    std::function<void()> show;         // created and loaded on first use, then shown
+};
+LoginProductionPort& loginProductionPort();
+void setLoginProductionPort(LoginProductionPort port);
 
 // Creates the window on first use (Form_Load) and shows it; a second call shows it again.
 void frmLogin_Open();

@@ -1,0 +1,13 @@
+#include "windows/main/menu_port.h"
+
+#include "platform/state/port.h"
+
+namespace kiv::menu {
+
+namespace {
+MenuPort menuDefaults() { return {}; }
+} // namespace
+
+MenuPort& menuPort() { return kiv::state::PortSlot<MenuPort, menuDefaults>::get(); }
+
+} // namespace kiv::menu
