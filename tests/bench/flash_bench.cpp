@@ -3,7 +3,9 @@
 // write time, the bus limit of the block frames and their answers, the share of the limit
 // reached, the program's own CPU time (its main thread) and that of the hub and simulator
 // threads apart, each share beside its limit.
-// 500k runs FLASH_BENCH_ROUNDS times (3 unless set) and prints min/median/max.
+// 500k runs FLASH_BENCH_ROUNDS times (3 unless set) and prints min/median/max; the
+// /FLASH_CMD figure as many (5 unless set): where the scan ends against the 200 ms reflash
+// ticks moves a run by a tick either way.
 // Then the whole /FLASH_CMD process (program, kiv-canhub and kiv-modsim processes) for a
 // 30 KB image at 500k paced beside its floor: a 16-byte run (start-up, the scan's
 // listening, the reflash ticks, erase and end, measured) plus the bus limit of the frames
@@ -246,7 +248,7 @@ int main(int argc, char** argv)
     }
     if (only.isEmpty() || only == QLatin1String("cmd"))
         for (const bool sockets : modes)
-            if (!flashCmdFigures(okRounds ? rounds : 3, !sockets))
+            if (!flashCmdFigures(okRounds ? rounds : 5, !sockets))
                 return 1;
     rusage ru{};
     getrusage(RUSAGE_SELF, &ru);
