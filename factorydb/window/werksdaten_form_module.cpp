@@ -157,8 +157,11 @@ void WerksdatenForm::writeCutOff(const QString& err)
     } else {
         WerksdatenColumn col = m_view.column(0);
         const QString unknown = QStringLiteral("?");
-        for (QString* f : {&col.tbSN, &col.tbGTN, &col.tbTNR, &col.tbDNR, &col.tbBezeichnung, &col.tbFA, &col.tbDatum,
-                           &col.tbHW, &col.tbModulename, &col.tbPortNr, &col.tbBitNr, &col.tbResetCounter})
+        const auto& fields = werksdatenFields();
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].moduleControl && boundToTextBox(fields[i]))
+                col.fields[i].text = unknown;
+        for (QString* f : {&col.tbSN, &col.tbFA, &col.tbResetCounter})
             *f = unknown;
         for (QString& f : col.tbResetReason)
             f = unknown;
