@@ -210,7 +210,9 @@ TEST(FactoryWindowForm, HoldsEveryControlTheFieldTableNames)
             moduleControls += side == 0;
             QWidget* frame = side == 0 ? form.frModule : form.frDB;
             QWidget* c = frame->findChild<QWidget*>(QString::fromLatin1(name));
-            ASSERT_TRUE(c) << "no control " << name << " in " << qPrintable(frame->objectName());
+            EXPECT_TRUE(c) << "no control " << name << " in " << qPrintable(frame->objectName());
+            if (!c)
+                continue;
             EXPECT_TRUE(canShow(c, f)) << name << " is a " << c->metaObject()->className();
             if (kiv::factorydb::plainlyBound(f))
                 EXPECT_TRUE(boundBy.emplace(QString::fromLatin1(name), QString::fromLatin1(f.column)).second)
