@@ -53,7 +53,8 @@ std::size_t werksdatenFieldRow(const WerksdatenMember& member);
 // when that column does not show it.
 inline const char* controlIn(const WerksdatenField& f, int side) { return side == 0 ? f.moduleControl : f.control; }
 
-// Bound to a text box or a check box the window copies without code of its own.
+// Shown in a text box or a check box the window fills from the table alone (taking it back
+// may have a check of its own); the second: in a text box.
 inline bool plainlyBound(const WerksdatenField& f) { return f.binding != ControlBinding::Own; }
 inline bool boundToTextBox(const WerksdatenField& f) { return plainlyBound(f) && f.binding != ControlBinding::Check; }
 
