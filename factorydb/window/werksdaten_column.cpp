@@ -13,6 +13,8 @@
 #include "shell/texts/lng.h"
 
 #include <QDir>
+#include <type_traits>
+#include <variant>
 
 namespace kiv::factorydb::window {
 
@@ -33,6 +35,57 @@ bool inList(const WERKSDATEN_STR& rec, const QString& tnr)
         if (e.Teilenummer == tnr)
             return true;
     return false;
+}
+
+using WD = WERKSDATEN_STR;
+
+// The text boxes and check boxes the table binds in the column of side, into rec: the texts
+// as they are, the numbers (checked before) as whole numbers, the check marks as 1 or 0.
+void takePlainFields(WERKSDATEN_STR& rec, int16_t side, const WerksdatenColumn& col)
+{
+    const auto& fields = werksdatenFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const WerksdatenField& f = fields[i];
+        const ControlBinding b = f.binding;
+        if (!controlIn(f, side) || (b != ControlBinding::Text && b != ControlBinding::Number && b != ControlBinding::Check))
+            continue;
+        const ControlValue& v = col.fields[i];
+        std::visit(
+            [&](auto m) {
+                auto& member = rec.*m;
+                using V = std::decay_t<decltype(member)>;
+                if constexpr (std::is_same_v<V, QString>)
+                    member = v.text;
+                else if (b == ControlBinding::Check)
+                    member = v.checked ? 1 : 0;
+                else
+                    member = V(wholeNumberOf(v.text));
+            },
+            f.member);
+    }
+}
+
+// rec into the text boxes and check boxes the table binds in the column of side.
+void showPlainFields(const WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn& col)
+{
+    const auto& fields = werksdatenFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        const WerksdatenField& f = fields[i];
+        if (!controlIn(f, side) || !plainlyBound(f))
+            continue;
+        ControlValue& v = col.fields[i];
+        std::visit(
+            [&](auto m) {
+                const auto& member = rec.*m;
+                if constexpr (std::is_same_v<std::decay_t<decltype(member)>, QString>)
+                    v.text = member;
+                else if (f.binding == ControlBinding::Check)
+                    v.checked = f.kind == FieldKind::Flag ? member != 0 : member == 1;
+                else
+                    v.text = QString::number(member);
+            },
+            f.member);
+    }
 }
 
 int16_t idFromColumn(WERKSDATEN_STR& rec, WerksdatenColumn& col)
@@ -102,11 +155,11 @@ void checkRelayMatrix(WERKSDATEN_STR& rec, const WerksdatenColumn& col, int16_t&
         return;
     }
     rec.RelMatrix_CAN_Type = col.cbRM_CAN_Type;
-    QString* fields[7] = {&rec.RelMatrix_P_GND,   &rec.RelMatrix_P_12V,   &rec.RelMatrix_P_24V,
-                          &rec.RelMatrix_P_CAN_H, &rec.RelMatrix_P_CAN_L, &rec.RelMatrix_P_CAN_GND,
-                          &rec.RelMatrix_P_HW_BL};
-    for (int i = 0; i < 7; ++i) {
-        r = Check_RM_Pin(col.rmPins[size_t(i)], *fields[i], adapter);
+    const auto& fields = werksdatenFields();
+    for (size_t i = 0; i < fields.size(); ++i) {
+        if (fields[i].binding != ControlBinding::RelayPin)
+            continue;
+        r = Check_RM_Pin(col.fields[i].text, rec.*std::get<QString WD::*>(fields[i].member), adapter);
         if (r != 0) {
             status = r;
             return;
@@ -118,12 +171,14 @@ void checkLabels(WERKSDATEN_STR& rec, const WerksdatenColumn& col, int16_t& stat
 {
     std::vector<int32_t> types, counts;
     QString err;
-    int16_t r = factoryProductionPort().labelArr(col.tbLabelTyp, QStringLiteral(";"), types, err);
+    const QString& typeText = col.field(&WD::Label_Typ).text;
+    const QString& countText = col.field(&WD::Label_Anzahl).text;
+    int16_t r = factoryProductionPort().labelArr(typeText, QStringLiteral(";"), types, err);
     if (r == 0) {
-        rec.Label_Typ = col.tbLabelTyp;
-        r = factoryProductionPort().labelArr(col.tbLabelAnzahl, QStringLiteral(";"), counts, err);
+        rec.Label_Typ = typeText;
+        r = factoryProductionPort().labelArr(countText, QStringLiteral(";"), counts, err);
         if (r == 0) {
-            rec.Label_Anzahl = col.tbLabelAnzahl;
+            rec.Label_Anzahl = countText;
             if (types.size() != counts.size()) {
                 err = QStringLiteral("Ungleiche Anzahl von Labeltyp (") + QString::number(types.size()) +
                       QStringLiteral(") und Label Anzahl (") + QString::number(counts.size()) + QStringLiteral(")");
@@ -251,7 +306,7 @@ int16_t Load_Data_To_Struct(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn 
     int16_t status = 0;
     if (Check_Textbox_Number(col.tbSN, LNG_Get_Text(1444), 2147483647) != 0)
         return 6;
-    if (Check_Textbox_Number(col.tbGTN, LNG_Get_Text(1445), 255) != 0)
+    if (Check_Textbox_Number(col.field(&WD::Geraetetypnummer).text, LNG_Get_Text(1445), 255) != 0)
         return 6;
     if (side == 0) {
         if (idFromColumn(rec, col) != 0)
@@ -265,28 +320,17 @@ int16_t Load_Data_To_Struct(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn 
     } else if (idFromColumn(rec, col) != 0) {
         return 6;
     }
-    if (Check_Textbox_Number(col.tbPortNr, QStringLiteral("Port-Nr"), 19) != 0)
+    if (Check_Textbox_Number(col.field(&WD::Port_nr).text, QStringLiteral("Port-Nr"), 19) != 0)
         return 6;
-    if (Check_Textbox_Number(col.tbBitNr, LNG_Get_Text(1447), 8) != 0)
+    if (Check_Textbox_Number(col.field(&WD::Bit_nr).text, LNG_Get_Text(1447), 8) != 0)
         return 6;
 
+    // The table's text boxes and check boxes first: the checks below read them.
+    takePlainFields(rec, side, col);
     rec.Seriennummer = int32_t(wholeNumberOf(col.tbSN));
-    rec.Geraetetypnummer = int16_t(wholeNumberOf(col.tbGTN));
-    rec.Teilenummer = col.tbTNR;
-    if (side == 1 && rec.Teilenummer.isEmpty()) {
-        refuse(LNG_Get_Text(1466));
-        status = 3;
-    }
-    rec.Zeichnungsnummer = col.tbDNR;
-    rec.Bezeichnung = col.tbBezeichnung;
     rec.Fertigungsauftrag = col.tbFA;
-    rec.Pruefdatum = col.tbDatum;
-    rec.HW_Version = col.tbHW;
-    rec.Modulname = col.tbModulename;
     rec.Baudrate = col.baudNumber;
     rec.Bootloader_CAN_Bus = int16_t(col.cbBLCANBus);
-    rec.Port_nr = int16_t(wholeNumberOf(col.tbPortNr));
-    rec.Bit_nr = int16_t(wholeNumberOf(col.tbBitNr));
 
     if (side == 0) {
         rec.COP_Timeout = col.cbCOPTimeout;
@@ -297,9 +341,11 @@ int16_t Load_Data_To_Struct(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn 
         return status;
     }
 
-    rec.HW_BL_active = col.chHW_BL_Active ? 1 : 0;
+    if (rec.Teilenummer.isEmpty()) {
+        refuse(LNG_Get_Text(1466));
+        status = 3;
+    }
     rec.CAN_HW_Type = col.cbCANHWType;
-    rec.IO_DEF_Bezeichnung = col.tbIO_DEF;
     if (!rec.IO_DEF_Bezeichnung.isEmpty()) {
         const QString folder = ioDefFolder();
         if (!Folder_Exists(folder)) {
@@ -316,16 +362,9 @@ int16_t Load_Data_To_Struct(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn 
                 status = 4;
         }
     }
-    rec.PEMicro_Image = col.tbPEMicroImage;
-    rec.Multiplex_Type = col.tbMultiplexType;
-    rec.Sleep_Type = col.tbSleepType;
     checkReferences(rec, status);
-    rec.Testprogramm_Stoppen = col.chStopTestprogram ? 1 : 0;
-    rec.Flash_Prog_Active = col.chFlashActive ? 1 : 0;
-    rec.Flash_Prog_Artikelnr = col.tbFlashTNR;
     if (status == 0)
         checkRelayMatrix(rec, col, status);
-    rec.RelMatrix_P_HW_BL_GND = col.chHWBLGND ? 1 : 0;
     if (rec.RelMatrix_P_HW_BL_GND == 1) {
         if (rec.RelMatrix_P_HW_BL.isEmpty()) {
             refuse(QStringLiteral("Der HW-BL-Pin kann nur gegen Masse gezogen werden, wenn auch ein HW-BL-Pin existiert!"));
@@ -338,8 +377,7 @@ int16_t Load_Data_To_Struct(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn 
     rec.Trace_Codes = int16_t(col.cbTraceCodes);
     if (status == 0)
         checkLabels(rec, col, status);
-    rec.Execute_Special_Routine = col.chSpecialRoutine ? 1 : 0;
-    rec.Special_Routine_Link = col.tbSpecialRoutine.trimmed();
+    rec.Special_Routine_Link = col.field(&WD::Special_Routine_Link).text.trimmed();
     if (status == 0)
         checkSpecialRoutine(rec, status);
     return status;
@@ -347,20 +385,12 @@ int16_t Load_Data_To_Struct(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn 
 
 void Load_Struct_To_Data(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn& col)
 {
+    showPlainFields(rec, side, col);
     col.tbSN = QString::number(rec.Seriennummer);
-    col.tbGTN = QString::number(rec.Geraetetypnummer);
-    col.tbTNR = rec.Teilenummer;
-    col.tbDNR = rec.Zeichnungsnummer;
-    col.tbBezeichnung = rec.Bezeichnung;
     col.tbFA = rec.Fertigungsauftrag;
-    col.tbDatum = rec.Pruefdatum;
-    col.tbHW = rec.HW_Version;
-    col.tbModulename = rec.Modulname;
     col.cues.baudUnknown = kiv::can::baudRowOfNr(rec.Baudrate) < 0;
     col.baudNumber = col.cues.baudUnknown ? gCanBaudTable[0].Nr : rec.Baudrate;
     col.cbBLCANBus = (rec.Bootloader_CAN_Bus >= 0 && rec.Bootloader_CAN_Bus <= 4) ? rec.Bootloader_CAN_Bus : 0;
-    col.tbPortNr = QString::number(rec.Port_nr);
-    col.tbBitNr = QString::number(rec.Bit_nr);
     if (side != 0 && side != 1)
         return;
 
@@ -386,23 +416,11 @@ void Load_Struct_To_Data(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn& co
     }
 
     col.cbCANHWType = (rec.CAN_HW_Type >= 0 && rec.CAN_HW_Type <= 2) ? int(rec.CAN_HW_Type) : 0;
-    col.chHW_BL_Active = rec.HW_BL_active == 1;
-    col.tbIO_DEF = rec.IO_DEF_Bezeichnung;
-    col.tbPEMicroImage = rec.PEMicro_Image;
-    col.tbMultiplexType = rec.Multiplex_Type;
-    col.tbSleepType = rec.Sleep_Type;
-    col.chStopTestprogram = rec.Testprogramm_Stoppen == 1;
-    col.chFlashActive = rec.Flash_Prog_Active == 1;
-    col.tbFlashTNR = rec.Flash_Prog_Artikelnr;
     if (rec.Trace_Codes < 0 || rec.Trace_Codes >= 6)
         rec.Trace_Codes = 1;
     col.cbTraceCodes = rec.Trace_Codes;
     col.cues.traceCodesRed = rec.Trace_Codes == 0;
-    col.tbLabelTyp = rec.Label_Typ;
-    col.tbLabelAnzahl = rec.Label_Anzahl;
     col.cues.labelCountRed = labelCountsDoubtful(rec.Label_Anzahl);
-    col.chSpecialRoutine = rec.Execute_Special_Routine != 0;
-    col.tbSpecialRoutine = rec.Special_Routine_Link;
     int16_t adapter = -1;
     if (factoryProductionPort().adapterIndex(rec.RelMatrix_Adapter, adapter) == 0) {
         col.rmAdapterItem = adapter + 1;
@@ -421,9 +439,6 @@ void Load_Struct_To_Data(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn& co
         col.cues.rmCanTypeRed = true;
     }
     col.cbRM_CAN_Type = rec.RelMatrix_CAN_Type;
-    col.rmPins = {rec.RelMatrix_P_GND,   rec.RelMatrix_P_12V,   rec.RelMatrix_P_24V,  rec.RelMatrix_P_CAN_H,
-                  rec.RelMatrix_P_CAN_L, rec.RelMatrix_P_CAN_GND, rec.RelMatrix_P_HW_BL};
-    col.chHWBLGND = rec.RelMatrix_P_HW_BL_GND != 0;
     col.lbInfo = changeInfoText(rec);
 }
 

@@ -2,12 +2,14 @@
 // column and its record with the checks and messages of the save and write paths.
 #pragma once
 
+#include "factorydb/werksdaten_fields.h"
 #include "records/werksdaten.h"
 #include "flasher/selection/module_selection.h"
 
 #include <QString>
 #include <array>
 #include <cstdint>
+#include <vector>
 
 namespace kiv::factorydb::window {
 
@@ -20,11 +22,22 @@ struct ColumnCues {
     bool rmCanTypeRed = false;     // cbRM_CAN_Type likewise
 };
 
+// What a text box or check box of the field table shows.
+struct ControlValue {
+    QString text;
+    bool checked = false;
+};
+
 // The controls of one column (element 0 module, 1 database); only the fields of the
 // column's side are used.
 struct WerksdatenColumn {
+    // The text boxes and check boxes the field table binds, one per row of the table.
+    std::vector<ControlValue> fields = std::vector<ControlValue>(werksdatenFields().size());
+    ControlValue& field(const WerksdatenMember& m) { return fields[werksdatenFieldRow(m)]; }
+    const ControlValue& field(const WerksdatenMember& m) const { return fields[werksdatenFieldRow(m)]; }
+
     // Both columns.
-    QString tbSN, tbGTN, tbTNR, tbDNR, tbBezeichnung, tbFA, tbDatum, tbHW, tbModulename, tbPortNr, tbBitNr;
+    QString tbSN, tbFA;
     int16_t baudNumber = 0;        // item data of the chosen cbBaudrate entry
     int cbBLCANBus = 0;            // list index
     BlIdControls canId;            // tbCanID + obCanExt
@@ -34,21 +47,11 @@ struct WerksdatenColumn {
     int cbCOPTimeout = 0;
     QString tbProg_State, tbSW_Version, tbBL_Version, tbLibrary_Version, tbuC_Type, tbHW_CAN_Active;
     // Database column.
-    bool chHW_BL_Active = false;
     int cbCANHWType = 0;
-    QString tbIO_DEF, tbPEMicroImage, tbMultiplexType, tbSleepType;
-    bool chStopTestprogram = false, chFlashActive = false;
-    QString tbFlashTNR;
     QString cbRM_Adapter, cbRM_CAN_Type;   // combo texts
     int rmAdapterItem = 0;                 // shown item (-1: text only)
     int rmCanTypeItem = 0;
-    // GND, +12V, +24V, CAN-H, CAN-L, CAN-GND, HW-BL
-    std::array<QString, 7> rmPins;
-    bool chHWBLGND = false;
     int cbTraceCodes = 1;
-    QString tbLabelTyp, tbLabelAnzahl;
-    bool chSpecialRoutine = false;
-    QString tbSpecialRoutine;
     QString lbInfo;
     ColumnCues cues;
 };

@@ -236,9 +236,10 @@ bool WerksdatenForm::cdCopyRMData(WerksdatenColumn& col)
     col.cbRM_CAN_Type = other.RelMatrix_CAN_Type;
     col.cues.rmCanTypeRed = factoryProductionPort().canType(other.RelMatrix_CAN_Type, canType) != 0;
     col.rmCanTypeItem = col.cues.rmCanTypeRed ? -1 : canType + 1;
-    col.rmPins = {other.RelMatrix_P_GND,   other.RelMatrix_P_12V,   other.RelMatrix_P_24V,
-                  other.RelMatrix_P_CAN_H, other.RelMatrix_P_CAN_L, other.RelMatrix_P_CAN_GND,
-                  other.RelMatrix_P_HW_BL};
+    const auto& fields = werksdatenFields();
+    for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].binding == ControlBinding::RelayPin)
+            col.fields[i].text = other.*std::get<QString WERKSDATEN_STR::*>(fields[i].member);
     return true;
 }
 

@@ -7,6 +7,7 @@
 #include "shell/texts/lng.h"
 
 #include <QFile>
+#include <variant>
 
 namespace kiv::factorydb::window {
 
@@ -17,23 +18,18 @@ WerksdatenModuleAccess& access() { return werksdatenModuleAccess(); }
 
 void critical(const QString& text, const QString& title) { msgBox(text, Critical | OkOnly, title); }
 
-// The identity and settings fields the two copy buttons carry from one column to the other.
+// The identity and settings fields the two copy buttons carry from one column to the other:
+// the ones both columns show, but for port and bit (each button has its rule for them).
 void copyIdentity(const WERKSDATEN_STR& from, WERKSDATEN_STR& to)
 {
-    to.Geraetetypnummer = from.Geraetetypnummer;
+    for (const WerksdatenField& f : werksdatenFields()) {
+        if (!f.moduleControl || f.member == WerksdatenMember(&WERKSDATEN_STR::Port_nr) ||
+            f.member == WerksdatenMember(&WERKSDATEN_STR::Bit_nr))
+            continue;
+        std::visit([&](auto m) { to.*m = from.*m; }, f.member);
+    }
     to.Seriennummer = from.Seriennummer;
-    to.Teilenummer = from.Teilenummer;
-    to.Zeichnungsnummer = from.Zeichnungsnummer;
-    to.Bezeichnung = from.Bezeichnung;
     to.Fertigungsauftrag = from.Fertigungsauftrag;
-    to.Pruefdatum = from.Pruefdatum;
-    to.HW_Version = from.HW_Version;
-    to.Bootloader_ID = from.Bootloader_ID;
-    to.Bootloader_ID_ext = from.Bootloader_ID_ext;
-    to.Bootloader_ID_NIBBLE = from.Bootloader_ID_NIBBLE;
-    to.Modulname = from.Modulname;
-    to.Baudrate = from.Baudrate;
-    to.Bootloader_CAN_Bus = from.Bootloader_CAN_Bus;
 }
 } // namespace
 
@@ -157,8 +153,11 @@ void WerksdatenForm::writeCutOff(const QString& err)
     } else {
         WerksdatenColumn col = m_view.column(0);
         const QString unknown = QStringLiteral("?");
-        for (QString* f : {&col.tbSN, &col.tbGTN, &col.tbTNR, &col.tbDNR, &col.tbBezeichnung, &col.tbFA, &col.tbDatum,
-                           &col.tbHW, &col.tbModulename, &col.tbPortNr, &col.tbBitNr, &col.tbResetCounter})
+        const auto& fields = werksdatenFields();
+        for (size_t i = 0; i < fields.size(); ++i)
+            if (fields[i].moduleControl && boundToTextBox(fields[i]))
+                col.fields[i].text = unknown;
+        for (QString* f : {&col.tbSN, &col.tbFA, &col.tbResetCounter})
             *f = unknown;
         for (QString& f : col.tbResetReason)
             f = unknown;

@@ -1,6 +1,6 @@
 // The field table of the factory-data record: every member of the record is a stored field
 // or one the store does not keep, each schema has exactly the table's columns, and each kind
-// fits its member.
+// and each window binding fits its member.
 #include "factorydb/werksdaten_fields.h"
 #include "platform/state/port.h"
 #include "tests/common/sql_script.h"
@@ -102,7 +102,7 @@ TEST(WerksdatenFields, EachSchemaHasExactlyTheTablesColumns)
     }
 }
 
-TEST(WerksdatenFields, EachKindFitsItsMember)
+TEST(WerksdatenFields, EachKindAndBindingFitsItsMember)
 {
     for (const WerksdatenField& f : werksdatenFields()) {
         SCOPED_TRACE(f.column);
@@ -113,6 +113,16 @@ TEST(WerksdatenFields, EachKindFitsItsMember)
         case FieldKind::Baud: EXPECT_TRUE(std::holds_alternative<int16_t WD::*>(f.member)); break;
         case FieldKind::HexId: EXPECT_TRUE(std::holds_alternative<int32_t WD::*>(f.member)); break;
         case FieldKind::Number: EXPECT_FALSE(std::holds_alternative<QString WD::*>(f.member)); break;
+        }
+        // a text box takes a text member; a number box or check box an integer one
+        const bool text = std::holds_alternative<QString WD::*>(f.member);
+        switch (f.binding) {
+        case ControlBinding::Text:
+        case ControlBinding::RelayPin:
+        case ControlBinding::CheckedText: EXPECT_TRUE(text); break;
+        case ControlBinding::Number:
+        case ControlBinding::Check: EXPECT_FALSE(text); break;
+        case ControlBinding::Own: break;
         }
     }
 }

@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 using namespace kiv::factorydb::window;
+using WD = WERKSDATEN_STR;
 
 namespace {
 
@@ -205,14 +206,14 @@ protected:
     {
         WerksdatenColumn c;
         c.tbSN = "0";
-        c.tbGTN = "1";
-        c.tbPortNr = "0";
-        c.tbBitNr = "0";
-        c.tbTNR = "A1";
+        c.field(&WD::Geraetetypnummer).text = "1";
+        c.field(&WD::Port_nr).text = "0";
+        c.field(&WD::Bit_nr).text = "0";
+        c.field(&WD::Teilenummer).text = "A1";
         c.canId.digits = QStringList{"X", "F", "7", "", "", "", "", ""};
         c.canId.format = {true, false};
-        c.tbLabelTyp = "1";
-        c.tbLabelAnzahl = "1";
+        c.field(&WD::Label_Typ).text = "1";
+        c.field(&WD::Label_Anzahl).text = "1";
         c.cbTraceCodes = 1;
         return c;
     }
@@ -249,8 +250,8 @@ TEST_F(ColumnChecks, NumberChecksRefuseAndReturnAtOnce)
         rec.Liste = {{"A1", "", ""}};
         WerksdatenColumn col = goodDb();
         col.tbSN = c.sn;
-        col.tbPortNr = c.port;
-        col.tbBitNr = c.bit;
+        col.field(&WD::Port_nr).text = c.port;
+        col.field(&WD::Bit_nr).text = c.bit;
         EXPECT_EQ(Load_Data_To_Struct(rec, 1, col), c.status) << c.sn << " " << texts().join("|").toStdString() << " " << (kivtest::promptHistory().empty() ? "" : kivtest::promptHistory().back().title.toStdString());
         if (c.status != 0) {
             ASSERT_EQ(texts().size(), 1) << c.sn;
@@ -285,22 +286,22 @@ TEST_F(ColumnChecks, HwBlGroundWithoutPinAndLabels)
     WERKSDATEN_STR rec;
     rec.Liste = {{"A1", "", ""}};
     WerksdatenColumn col = goodDb();
-    col.chHWBLGND = true;
-    col.rmPins[0] = "12";
+    col.field(&WD::RelMatrix_P_HW_BL_GND).checked = true;
+    col.field(&WD::RelMatrix_P_GND).text = "12";
     EXPECT_EQ(Load_Data_To_Struct(rec, 1, col), 6);
     EXPECT_EQ(texts().size(), 1);
     EXPECT_TRUE(texts()[0].contains("HW-BL-Pin existiert"));
 
     kivtest::clearPromptHistory();
     col = goodDb();
-    col.tbLabelTyp = "1;2";
-    col.tbLabelAnzahl = "2";
+    col.field(&WD::Label_Typ).text = "1;2";
+    col.field(&WD::Label_Anzahl).text = "2";
     EXPECT_EQ(Load_Data_To_Struct(rec, 1, col), 3);
     EXPECT_TRUE(texts().last().endsWith("Ungleiche Anzahl von Labeltyp (2) und Label Anzahl (1)")) << texts().last().toStdString();
 
     kivtest::clearPromptHistory();
     col = goodDb();
-    col.tbLabelTyp = "";
+    col.field(&WD::Label_Typ).text = "";
     rec.Label_Typ = "old";
     EXPECT_NE(Load_Data_To_Struct(rec, 1, col), 0);
     EXPECT_TRUE(texts().last().startsWith("Fehler bei Labeltyp oder Label Anzahl:\r\n"));
@@ -312,16 +313,16 @@ TEST_F(ColumnChecks, ReferencesAndTheOwnNumber)
     WERKSDATEN_STR rec;
     rec.Liste = {{"4711", "", ""}, {"4712", "", ""}};
     WerksdatenColumn col = goodDb();
-    col.tbPEMicroImage = "4711A;4712";
+    col.field(&WD::PEMicro_Image).text = "4711A;4712";
     kivtest::clearPromptHistory();
     Load_Data_To_Struct(rec, 1, col);
     for (const auto& t : texts())
         EXPECT_FALSE(t.contains("bei PEMicro Image")) << "4711A is looked up as 4711: " << t.toStdString();
 
     kivtest::clearPromptHistory();
-    col.tbPEMicroImage = "NO";
-    col.tbMultiplexType = "A1";   // the module's own, not yet stored number
-    col.tbSleepType = "9999";
+    col.field(&WD::PEMicro_Image).text = "NO";
+    col.field(&WD::Multiplex_Type).text = "A1";   // the module's own, not yet stored number
+    col.field(&WD::Sleep_Type).text = "9999";
     EXPECT_EQ(Load_Data_To_Struct(rec, 1, col), 3);
     ASSERT_GE(texts().size(), 2);
     EXPECT_TRUE(texts()[0].contains("A1 bei Multiplex Type ist die gleiche Teilenummer"));
@@ -380,13 +381,13 @@ TEST_F(ColumnChecks, ModuleSideDerivesHwBlFromPortAndBit)
     col.canId.format = {false, true};
     col.tbResetCounter = "3";
     col.tbResetReason = {"0", "1", "2", "3", "4"};
-    col.tbPortNr = "3";
-    col.tbBitNr = "0";
+    col.field(&WD::Port_nr).text = "3";
+    col.field(&WD::Bit_nr).text = "0";
     EXPECT_EQ(Load_Data_To_Struct(rec, 0, col), 0);
     EXPECT_EQ(rec.HW_BL_active, 0);
     EXPECT_EQ(rec.Bootloader_ID, 0x1FFFFFF0);
     EXPECT_EQ(rec.Bootloader_ID_ext, 2);
-    col.tbBitNr = "2";
+    col.field(&WD::Bit_nr).text = "2";
     EXPECT_EQ(Load_Data_To_Struct(rec, 0, col), 0);
     EXPECT_EQ(rec.HW_BL_active, 1);
     EXPECT_EQ(rec.ResetReason[4], 4);

@@ -115,16 +115,16 @@ TEST_F(FactoryWindowSim, ReadsAndWritesTheModule)
     EXPECT_EQ(w->tbSN[0]->text(), QString::number(0x030123 & 0xFFFFFF));
     EXPECT_TRUE(system->tiCanPoll->isActive()) << "the poll timer runs again";
 
-    w->tbTNR[0]->setText("NEU-1");
-    w->tbModulename[0]->setText("SIMMOD");
+    w->tbTNR_0->setText("NEU-1");
+    w->tbModulename_0->setText("SIMMOD");
     answers = {kiv::prompt::Yes};
     w->cdModuldataWrite->click();
     EXPECT_EQ(w->lbStat->text(), "Daten erfolgreich geschrieben");
-    w->tbTNR[0]->clear();
+    w->tbTNR_0->clear();
     w->cdModuldataRead->click();
     EXPECT_EQ(w->lbStat->text(), "Daten erfolgreich gelesen");
-    EXPECT_EQ(w->tbTNR[0]->text(), "NEU-1");
-    EXPECT_EQ(w->tbModulename[0]->text(), "SIMMOD");
+    EXPECT_EQ(w->tbTNR_0->text(), "NEU-1");
+    EXPECT_EQ(w->tbModulename_0->text(), "SIMMOD");
     EXPECT_EQ(w->form().ModuleBusy, 0);
 }
 
@@ -138,7 +138,7 @@ TEST_F(FactoryWindowSim, AWriteCutOffPartWayShowsWhatTheModuleHolds)
     ASSERT_TRUE(w);
     ASSERT_TRUE(QTest::qWaitFor([w] { return w->form().ListShownOnce == 1; }, 8000));
     ASSERT_EQ(w->form().ModuleDataRead, 1);
-    const QString oldName = w->tbModulename[0]->text();
+    const QString oldName = w->tbModulename_0->text();
 
     // name (4 frames), type and serial (1) and part number (2) answered; then silence
     bus->withModule(0, [](kiv::sim::SimModule& m) {
@@ -148,16 +148,16 @@ TEST_F(FactoryWindowSim, AWriteCutOffPartWayShowsWhatTheModuleHolds)
         f.skip = 7;
         m.addFault(f);
     });
-    w->tbTNR[0]->setText("NEU-2");
-    w->tbModulename[0]->setText("NEWNAME");
+    w->tbTNR_0->setText("NEU-2");
+    w->tbModulename_0->setText("NEWNAME");
     answers = {kiv::prompt::Yes};
     kivtest::clearPromptHistory();
     w->cdModuldataWrite->click();
     EXPECT_TRUE(w->lbStat->text().startsWith("Fehler beim Schreiben: ")) << w->lbStat->text().toStdString();
     ASSERT_FALSE(kivtest::promptHistory().empty());
     EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(3724) + LNG_Get_Text(3725));
-    EXPECT_EQ(w->tbTNR[0]->text(), "NEU-2") << "the part number reached the module";
-    EXPECT_EQ(w->tbModulename[0]->text(), oldName) << "the name did not";
+    EXPECT_EQ(w->tbTNR_0->text(), "NEU-2") << "the part number reached the module";
+    EXPECT_EQ(w->tbModulename_0->text(), oldName) << "the name did not";
     EXPECT_EQ(w->form().ModuleDataRead, 1);
     EXPECT_EQ(w->form().ModuleBusy, 0);
 
@@ -174,14 +174,14 @@ TEST_F(FactoryWindowSim, AWriteCutOffPartWayShowsWhatTheModuleHolds)
         read.kind = kiv::sim::FaultKind::NoAnswer;
         m.addFault(read);
     });
-    w->tbTNR[0]->setText("NEU-3");
+    w->tbTNR_0->setText("NEU-3");
     answers = {kiv::prompt::Yes};
     kivtest::clearPromptHistory();
     w->cdModuldataWrite->click();
     ASSERT_FALSE(kivtest::promptHistory().empty());
     EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(3724) + LNG_Get_Text(3726));
-    EXPECT_EQ(w->tbTNR[0]->text(), "?");
-    EXPECT_EQ(w->tbModulename[0]->text(), "?");
+    EXPECT_EQ(w->tbTNR_0->text(), "?");
+    EXPECT_EQ(w->tbModulename_0->text(), "?");
     EXPECT_EQ(w->form().ModuleDataRead, 0);
     EXPECT_EQ(w->form().ModuleBusy, 0);
     EXPECT_TRUE(system->tiCanPoll->isActive());

@@ -37,6 +37,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <map>
@@ -57,6 +59,61 @@ QString screenshot(QWidget* w, const QString& name)
     QDir().mkpath(folder);
     const QString path = folder + QLatin1Char('/') + name;
     return w->grab().save(path) ? path : QString();
+}
+
+// Clicks into a text box, empties it and types text, as a user does.
+void typeInto(QLineEdit* edit, const QString& text)
+{
+    kivtest::clickOnWindowAt(edit);
+    kivtest::pressOnWindow(edit, Qt::Key_End);
+    kivtest::pressOnWindow(edit, Qt::Key_Home, Qt::ShiftModifier);
+    kivtest::pressOnWindow(edit, Qt::Key_Delete);
+    kivtest::typeOnWindow(edit, text);
+}
+
+// A member of rec as text.
+QString memberText(const WERKSDATEN_STR& rec, const kiv::factorydb::WerksdatenMember& member)
+{
+    return std::visit(
+        [&](auto m) {
+            if constexpr (std::is_same_v<decltype(m), QString WERKSDATEN_STR::*>)
+                return rec.*m;
+            else
+                return QString::number(rec.*m);
+        },
+        member);
+}
+
+// The control can show the field the way the table binds it.
+bool canShow(QWidget* c, const kiv::factorydb::WerksdatenField& f)
+{
+    using kiv::factorydb::ControlBinding;
+    using kiv::factorydb::FieldKind;
+    switch (f.binding) {
+    case ControlBinding::Text:
+    case ControlBinding::Number:
+    case ControlBinding::RelayPin:
+    case ControlBinding::CheckedText: {
+        auto* edit = qobject_cast<QLineEdit*>(c);
+        return edit && !edit->isReadOnly();
+    }
+    case ControlBinding::Check: return qobject_cast<QCheckBox*>(c) != nullptr;
+    case ControlBinding::Own: break;
+    }
+    auto* combo = qobject_cast<QComboBox*>(c);
+    auto* frame = qobject_cast<QGroupBox*>(c);
+    // the identifier frame: its eight digit boxes and the two format options
+    const bool idFrame = frame && frame->findChildren<QLineEdit*>().size() == 8 &&
+                         frame->findChildren<QRadioButton*>().size() == 2;
+    switch (f.kind) {
+    case FieldKind::Baud: return combo != nullptr;
+    case FieldKind::HexId: return idFrame;
+    case FieldKind::Number: return combo != nullptr || idFrame;
+    case FieldKind::Flag: return qobject_cast<QCheckBox*>(c) != nullptr;
+    case FieldKind::Text:
+    case FieldKind::TestDate: return (combo && combo->isEditable()) || qobject_cast<QLabel*>(c) != nullptr;
+    }
+    return false;
 }
 
 WERKSDATEN_STR row(const QString& tnr, const QString& name, const QString& adapter = {})
@@ -133,6 +190,37 @@ public:
     int reads = 0, writes = 0, commands = 0;
     QStringList pollLog;
 };
+
+// Every control the field table names is in the window's form, in the column it names it for,
+// of a kind that can show the field; a text box or check box is bound by one row only.
+TEST(FactoryWindowForm, HoldsEveryControlTheFieldTableNames)
+{
+    QWidget host;
+    Ui::frmModuldatenDB form;
+    form.setupUi(&host);
+    std::map<QString, QString> boundBy;
+    int moduleControls = 0;
+    for (const kiv::factorydb::WerksdatenField& f : kiv::factorydb::werksdatenFields()) {
+        SCOPED_TRACE(f.column);
+        ASSERT_TRUE(f.control) << "the database column shows every stored field";
+        for (int side : {0, 1}) {
+            const char* name = kiv::factorydb::controlIn(f, side);
+            if (!name)
+                continue;
+            moduleControls += side == 0;
+            QWidget* frame = side == 0 ? form.frModule : form.frDB;
+            QWidget* c = frame->findChild<QWidget*>(QString::fromLatin1(name));
+            EXPECT_TRUE(c) << "no control " << name << " in " << qPrintable(frame->objectName());
+            if (!c)
+                continue;
+            EXPECT_TRUE(canShow(c, f)) << name << " is a " << c->metaObject()->className();
+            if (kiv::factorydb::plainlyBound(f))
+                EXPECT_TRUE(boundBy.emplace(QString::fromLatin1(name), QString::fromLatin1(f.column)).second)
+                    << name << " binds " << qPrintable(boundBy[QString::fromLatin1(name)]) << " too";
+        }
+    }
+    EXPECT_GT(moduleControls, 0);
+}
 
 class FactoryWindowTest : public FactoryStoreTest {
 protected:
@@ -246,8 +334,8 @@ TEST_P(FactoryWindowTest, OpensWithTheListAndTheLastPartNumber)
     EXPECT_EQ(w->windowTitle(), "Moduldaten DB Expert");
     EXPECT_EQ(comboTexts(w), QStringList({"A1  Alpha", "B2  Beta", "C3  Gamma"}));
     EXPECT_EQ(w->cbProducts->currentText(), "B2  Beta");
-    EXPECT_EQ(w->tbTNR[1]->text(), "B2");
-    EXPECT_EQ(w->tbDNR[1]->text(), "Z-B2");
+    EXPECT_EQ(w->tbTNR_1->text(), "B2");
+    EXPECT_EQ(w->tbDNR_1->text(), "Z-B2");
     EXPECT_TRUE(w->cdSave->isEnabled());
     EXPECT_TRUE(w->cdDelete->isEnabled());
     if (GetParam() == Backend::Sqlite)
@@ -263,7 +351,7 @@ TEST_P(FactoryWindowTest, OpensWithTheListAndTheLastPartNumber)
     w->tbDBFilter->setText("gam");
     w->cdTBFilter->click();
     EXPECT_EQ(comboTexts(w), QStringList({"C3  Gamma"}));
-    EXPECT_EQ(w->tbTNR[1]->text(), "C3") << "the last item is chosen and loaded";
+    EXPECT_EQ(w->tbTNR_1->text(), "C3") << "the last item is chosen and loaded";
 
     // typed search: no match gives the not-found text
     w->cdClearFilter->click();
@@ -272,7 +360,7 @@ TEST_P(FactoryWindowTest, OpensWithTheListAndTheLastPartNumber)
     EXPECT_TRUE(boxTexts().contains(LNG_Get_Text(1451)));
     kivtest::typeIntoCombo(w->cbProducts, "alp");
     kivtest::pressOnWindow(w->cbProducts, Qt::Key_Enter);
-    EXPECT_EQ(w->tbTNR[1]->text(), "A1");
+    EXPECT_EQ(w->tbTNR_1->text(), "A1");
 }
 
 TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
@@ -284,7 +372,7 @@ TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
     ASSERT_TRUE(w);
 
     // update: one question, event 47, the row changed
-    w->tbBezeichnung[1]->setText("Alpha neu");
+    w->tbBezeichnung_1->setText("Alpha neu");
     answers = {kiv::prompt::Yes};
     w->cdSave->click();
     WERKSDATEN_STR back;
@@ -296,19 +384,19 @@ TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
 
     // another existing number: refused, nothing stored
     kivtest::clearPromptHistory();
-    w->tbTNR[1]->setText("B2");
+    w->tbTNR_1->setText("B2");
     w->cdSave->click();
     ASSERT_FALSE(boxTexts().isEmpty());
     EXPECT_TRUE(boxTexts().last().startsWith("Sie haben eine andere Teilenummer B2 anstatt der A1"));
     EXPECT_EQ(eventTypes().size(), 1u);
     if (GetParam() == Backend::Sqlite) {
-        w->tbTNR[1]->setText("A1");
+        w->tbTNR_1->setText("A1");
         w->tbLabelAnzahl->setText("0");
         w->cbTraceCodes->setCurrentIndex(0);
-        w->tbPortNr[1]->setText("20");
+        w->tbPortNr_1->setText("20");
         w->cdSave->click();
         EXPECT_FALSE(screenshot(w, "factory_data_refused_save.png").isEmpty());
-        w->tbPortNr[1]->setText("0");
+        w->tbPortNr_1->setText("0");
         w->tbLabelAnzahl->setText("");
         w->cbTraceCodes->setCurrentIndex(1);
     }
@@ -316,8 +404,8 @@ TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
     // a new number: two questions, insert, filters cleared, event 45
     w->tbDBFilter->setText("Alpha");
     w->cdTBFilter->click();
-    w->tbTNR[1]->setText("D4");
-    w->tbBezeichnung[1]->setText("Delta");
+    w->tbTNR_1->setText("D4");
+    w->tbBezeichnung_1->setText("Delta");
     answers = {kiv::prompt::Yes, kiv::prompt::Yes};
     w->cdSave->click();
     EXPECT_EQ(comboTexts(w), QStringList({"A1  Alpha neu", "B2  Beta", "D4  Delta"}));
@@ -328,7 +416,7 @@ TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
     answers = {kiv::prompt::Yes, kiv::prompt::Yes};
     w->cdDelete->click();
     EXPECT_EQ(comboTexts(w), QStringList({"A1  Alpha neu", "B2  Beta"}));
-    EXPECT_EQ(w->tbTNR[1]->text(), "B2");
+    EXPECT_EQ(w->tbTNR_1->text(), "B2");
     EXPECT_EQ(eventTypes(), std::vector<int16_t>({47, 45, 46}));
     EXPECT_TRUE(kivtest::loggedStatusRows().back().rec.log_title.endsWith("D4 Delta gelöscht:"));
 
@@ -394,7 +482,7 @@ TEST_P(FactoryWindowTest, TheIoDefinitionFolderFollowsTheFormOfTheStoreSetting)
         return back;
     };
     w->tbIO_DEF->setText("HCS08_A");
-    w->tbBezeichnung[1]->setText("Alpha neu");
+    w->tbBezeichnung_1->setText("Alpha neu");
     saveClick();
     EXPECT_TRUE(boxTexts().contains(
         "Sie haben eine IO_DEF - Bezeichnung angegeben. Der Pfad hierfür wurde nicht gefunden:\r\n" + folder))
@@ -415,14 +503,14 @@ TEST_P(FactoryWindowTest, TheIoDefinitionFolderFollowsTheFormOfTheStoreSetting)
     if (!server) {
         // the bare path is a file store as well
         gWerksdatenbank_Path = file;
-        w->tbBezeichnung[1]->setText("Alpha bar");
+        w->tbBezeichnung_1->setText("Alpha bar");
         saveClick();
         EXPECT_EQ(stored().Bezeichnung, "Alpha bar");
     } else {
         // no folder set: refused with the setting named
         gWerksdatenIoDef_Path.clear();
         kivtest::clearPromptHistory();
-        w->tbBezeichnung[1]->setText("Alpha leer");
+        w->tbBezeichnung_1->setText("Alpha leer");
         saveClick();
         EXPECT_EQ(stored().Bezeichnung, "Alpha neu");
         ASSERT_FALSE(boxTexts().isEmpty());
@@ -447,7 +535,7 @@ TEST_P(FactoryWindowTest, CopyRelayMatrixDataAsksAgainForAnUnknownNumber)
     EXPECT_EQ(w->tbRM_P[0]->text(), "1,2");
     EXPECT_EQ(w->tbRM_P[6]->text(), "7");
     EXPECT_EQ(w->form().LastCopyTNR, "R1");
-    EXPECT_EQ(w->tbTNR[1]->text(), "A1") << "nothing else changes";
+    EXPECT_EQ(w->tbTNR_1->text(), "A1") << "nothing else changes";
 }
 
 TEST_P(FactoryWindowTest, ModuleReadWriteAndTheSelectionGuard)
@@ -529,20 +617,20 @@ TEST_P(FactoryWindowTest, CopiesBetweenTheColumns)
     w->cdDataToDB->click();
     EXPECT_EQ(boxTexts(), QStringList({LNG_Get_Text(1453)}));
     w->cdModuldataRead->click();
-    w->tbPortNr[1]->setText("4");
-    w->tbBitNr[1]->setText("2");
+    w->tbPortNr_1->setText("4");
+    w->tbBitNr_1->setText("2");
     w->cdDataToDB->click();
-    EXPECT_EQ(w->tbTNR[1]->text(), "M-7");
-    EXPECT_EQ(w->tbPortNr[1]->text(), "0") << "record's own port is shown again; module HW-BL 0 keeps it";
-    w->tbTNR[1]->setText("A1");
+    EXPECT_EQ(w->tbTNR_1->text(), "M-7");
+    EXPECT_EQ(w->tbPortNr_1->text(), "0") << "record's own port is shown again; module HW-BL 0 keeps it";
+    w->tbTNR_1->setText("A1");
     w->chHW_BL_Active->setChecked(false);
     w->cdDataToModul->click();
-    EXPECT_EQ(w->tbTNR[0]->text(), "A1");
-    EXPECT_EQ(w->tbPortNr[0]->text(), "0");
+    EXPECT_EQ(w->tbTNR_0->text(), "A1");
+    EXPECT_EQ(w->tbPortNr_0->text(), "0");
     w->cdModuleReset->click();
     EXPECT_EQ(w->tbCanID1[7]->text(), "1");
     EXPECT_EQ(w->tbCanID1[0]->text(), "X");
-    EXPECT_EQ(w->tbTNR[0]->text(), "");
+    EXPECT_EQ(w->tbTNR_0->text(), "");
 }
 
 TEST_P(FactoryWindowTest, OpenersAreGuardedByTheModuleDataWindow)
@@ -597,7 +685,7 @@ TEST_P(FactoryWindowTest, ShowsEachStoredFieldInTheControlItsFieldNames)
     gWerksdatenTNR = "F1";
     frmModuldatenDB* w = open();
     ASSERT_TRUE(w);
-    ASSERT_EQ(w->tbTNR[1]->text(), "F1");
+    ASSERT_EQ(w->tbTNR_1->text(), "F1");
     ASSERT_GT(texts.size(), 20u);
     for (const WerksdatenField& f : kiv::factorydb::werksdatenFields()) {
         SCOPED_TRACE(f.column);
@@ -613,6 +701,85 @@ TEST_P(FactoryWindowTest, ShowsEachStoredFieldInTheControlItsFieldNames)
             ASSERT_TRUE(box);
             EXPECT_TRUE(box->isChecked());
         }
+    }
+}
+
+TEST_P(FactoryWindowTest, TakesEachFieldFromTheControlItsFieldNames)
+{
+    // typed into every text box and clicked on every check box the table binds in the database
+    // column, then saved: the store holds each field as its control did (the read gives the
+    // test date itself)
+    using kiv::factorydb::ControlBinding;
+    using kiv::factorydb::FieldKind;
+    using kiv::factorydb::WerksdatenField;
+    save(row("M1", "Multiplex"));
+    save(row("S1", "Sleep"));
+    save(row("F1", "Feld"));
+    gWerksdatenTNR = "F1";
+    const bool server = GetParam() != Backend::Sqlite;
+    const QString file = kiv::factorydb::store::StoreSpec::fromSetting(gWerksdatenbank_Path).target;
+    const QString ioDef = server ? dir.file("io_def_of_the_server") : QFileInfo(file).absolutePath() + "/IO_DEF";
+    if (server)
+        gWerksdatenIoDef_Path = ioDef;
+    ASSERT_TRUE(QDir().mkpath(ioDef));
+    QFile io(ioDef + "/IO_DEF_HCS08B.MDB");
+    ASSERT_TRUE(io.open(QIODevice::WriteOnly));
+    io.close();
+    // free texts, numbers inside their checks, part numbers the list has, pins of no adapter
+    const std::map<QString, QString> typed = {
+        {"Zeichnungsnummer", "Z9"}, {"Bezeichnung", "Feld neu"}, {"HW_Version", "H3"},
+        {"Geraetetypnummer", "17"}, {"Pruefdatum", "D010203"}, {"Modulname", "MOD9"},
+        {"Port_nr", "3"}, {"Bit_nr", "2"}, {"IO_DEF_Bezeichnung", "HCS08B"},
+        {"PEMicro_Image", "M1A"}, {"Multiplex_Type", "M1"}, {"Sleep_Type", "S1"},
+        {"Flash_Prog_Artikelnr", "FL7"}, {"RelMatrix_P_GND", "1"}, {"RelMatrix_P_12V", "2"},
+        {"RelMatrix_P_24V", "3"}, {"RelMatrix_P_CAN_H", "4"}, {"RelMatrix_P_CAN_L", "5"},
+        {"RelMatrix_P_CAN_GND", "6"}, {"RelMatrix_P_HW_BL", "7"}, {"Label_Typ", "1"},
+        {"Label_Anzahl", "3"}, {"Special_Routine_Link", "L9 "}};
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    ASSERT_EQ(w->tbTNR_1->text(), "F1");
+    int n = 0;
+    for (const WerksdatenField& f : kiv::factorydb::werksdatenFields()) {
+        if (++n == 1 || !kiv::factorydb::plainlyBound(f))
+            continue;
+        SCOPED_TRACE(f.column);
+        QWidget* c = w->frDB->findChild<QWidget*>(QString::fromLatin1(f.control));
+        ASSERT_TRUE(c);
+        if (f.binding == ControlBinding::Check) {
+            auto* box = qobject_cast<QCheckBox*>(c);
+            ASSERT_TRUE(box);
+            ASSERT_FALSE(box->isChecked());
+            // on its square: a box without text of its own is wider than what takes a click
+            QStyleOptionButton opt;
+            opt.initFrom(box);
+            const QPoint at = box->style()->subElementRect(QStyle::SE_CheckBoxIndicator, &opt, box).center();
+            kivtest::clickOnWindowAt(box, &at);
+            EXPECT_TRUE(box->isChecked());
+        } else {
+            ASSERT_TRUE(typed.count(QString::fromLatin1(f.column))) << "nothing to type";
+            auto* edit = qobject_cast<QLineEdit*>(c);
+            ASSERT_TRUE(edit);
+            typeInto(edit, typed.at(QString::fromLatin1(f.column)));
+            EXPECT_EQ(edit->text(), typed.at(QString::fromLatin1(f.column)));
+        }
+    }
+    // the routine not yet written is activated, the entry updated
+    answers = {kiv::prompt::Yes, kiv::prompt::Yes};
+    kivtest::clickOnWindowAt(w->cdSave);
+    ASSERT_EQ(eventTypes(), std::vector<int16_t>({47})) << boxTexts().join(" | ").toStdString();
+    WERKSDATEN_STR back;
+    QString err;
+    ASSERT_EQ(DB_ADO_Read_Werksdaten(1, back, "F1", 1, err), 0) << err.toStdString();
+    n = 0;
+    for (const WerksdatenField& f : kiv::factorydb::werksdatenFields()) {
+        if (++n == 1 || !kiv::factorydb::plainlyBound(f) || f.kind == FieldKind::TestDate)
+            continue;
+        SCOPED_TRACE(f.column);
+        const QString want = f.binding == ControlBinding::Check ? QStringLiteral("1")
+                             : f.member == kiv::factorydb::WerksdatenMember(&WERKSDATEN_STR::Special_Routine_Link)
+                                 ? typed.at(QString::fromLatin1(f.column)).trimmed()
+                                 : typed.at(QString::fromLatin1(f.column));
+        EXPECT_EQ(memberText(back, f.member), want);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "can/can_baud_combo.h"
 #include "can/can_baud_table.h"
+#include "factorydb/werksdaten_fields.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "graph/graph_globals.h"
 #include "records/production_globals.h"
@@ -19,9 +20,22 @@
 #include <QPointer>
 #include <QTimer>
 
+using namespace kiv::factorydb;
 using namespace kiv::factorydb::window;
 
 namespace {
+
+using WD = WERKSDATEN_STR;
+
+// The control of the form with the object name the field table gives.
+template <class W>
+W* namedControl(QWidget* form, const char* name)
+{
+    W* w = form->findChild<W*>(QString::fromLatin1(name));
+    if (!w)
+        qFatal("frmModuldatenDB: no control %s of the kind the field table binds", name);
+    return w;
+}
 
 const char* kRed = "background-color: rgb(255,128,128);";
 const char* kBaudRed = "background-color: rgb(255,192,192);";
@@ -58,19 +72,26 @@ void frmModuldatenDB::build()
 
     // Controls that come in rows (element 0 module column, 1 database column).
     opFilterRM = {opFilterRM_0, opFilterRM_1, opFilterRM_2};
-    tbTNR = {tbTNR_0, tbTNR_1};
-    tbDNR = {tbDNR_0, tbDNR_1};
-    tbBezeichnung = {tbBezeichnung_0, tbBezeichnung_1};
     tbSN = {tbSN_0, tbSN_1};
-    tbGTN = {tbGTN_0, tbGTN_1};
     tbFA = {tbFA_0, tbFA_1};
-    tbDatum = {tbDatum_0, tbDatum_1};
-    tbHW = {tbHW_0, tbHW_1};
-    tbModulename = {tbModulename_0, tbModulename_1};
-    tbPortNr = {tbPortNr_0, tbPortNr_1};
-    tbBitNr = {tbBitNr_0, tbBitNr_1};
-    cbBaudrate = {cbBaudrate_0, cbBaudrate_1};
-    cbBLCANBus = {cbBLCANBus_0, cbBLCANBus_1};
+    const auto& fields = werksdatenFields();
+    for (int s = 0; s < 2; ++s) {
+        for (size_t i = 0; i < fields.size(); ++i) {
+            const WerksdatenField& f = fields[i];
+            if (!controlIn(f, s) || !plainlyBound(f))
+                continue;
+            if (f.binding == ControlBinding::Check) {
+                m_bound[size_t(s)].push_back({i, nullptr, namedControl<QCheckBox>(this, controlIn(f, s))});
+            } else {
+                m_bound[size_t(s)].push_back({i, namedControl<QLineEdit>(this, controlIn(f, s)), nullptr});
+                if (f.binding == ControlBinding::RelayPin)
+                    tbRM_P.push_back(m_bound[size_t(s)].back().edit);
+            }
+        }
+        cbBaudrate[size_t(s)] = namedControl<QComboBox>(this, controlIn(fields[werksdatenFieldRow(&WD::Baudrate)], s));
+        cbBLCANBus[size_t(s)] =
+            namedControl<QComboBox>(this, controlIn(fields[werksdatenFieldRow(&WD::Bootloader_CAN_Bus)], s));
+    }
     tbCanID1 = {tbCanID1_0, tbCanID1_1, tbCanID1_2, tbCanID1_3, tbCanID1_4, tbCanID1_5, tbCanID1_6, tbCanID1_7};
     tbCanID2 = {tbCanID2_0, tbCanID2_1, tbCanID2_2, tbCanID2_3, tbCanID2_4, tbCanID2_5, tbCanID2_6, tbCanID2_7};
     obCanExt1 = {obCanExt1_0, obCanExt1_1};
@@ -78,7 +99,6 @@ void frmModuldatenDB::build()
     lbPoint1 = {lbPoint1_0, lbPoint1_1, lbPoint1_2};
     lbPoint2 = {lbPoint2_0, lbPoint2_1, lbPoint2_2};
     tbResetReason = {tbResetReason_0, tbResetReason_1, tbResetReason_2, tbResetReason_3, tbResetReason_4};
-    tbRM_P = {tbRM_P_GND, tbRM_P_12V, tbRM_P_24V, tbRM_P_CAN_H, tbRM_P_CAN_L, tbRM_P_CAN_GND, tbRM_P_HW_BL};
 
     // Captions from the text table.
     const std::pair<QLabel*, int16_t> captions[] = {
@@ -107,12 +127,14 @@ void frmModuldatenDB::build()
     tiStat->setSingleShot(true);
     connect(tiStat, &QTimer::timeout, this, [this] { lbStat->hide(); });
 
-    // Select-all on focus.
+    // Select-all on focus; the label and routine boxes keep the cursor where it is clicked.
     QList<QLineEdit*> selectAll;
-    for (int s = 0; s < 2; ++s)
-        selectAll << tbSN[size_t(s)] << tbGTN[size_t(s)] << tbTNR[size_t(s)] << tbDNR[size_t(s)]
-                  << tbBezeichnung[size_t(s)] << tbFA[size_t(s)] << tbDatum[size_t(s)] << tbHW[size_t(s)]
-                  << tbModulename[size_t(s)] << tbPortNr[size_t(s)] << tbBitNr[size_t(s)];
+    for (int s = 0; s < 2; ++s) {
+        selectAll << tbSN[size_t(s)] << tbFA[size_t(s)];
+        for (const BoundControl& b : m_bound[size_t(s)])
+            if (b.edit && fields[b.row].binding != ControlBinding::CheckedText)
+                selectAll << b.edit;
+    }
     for (auto* e : tbCanID1)
         selectAll << e;
     for (auto* e : tbCanID2)
@@ -120,9 +142,7 @@ void frmModuldatenDB::build()
     for (auto* e : tbResetReason)
         selectAll << e;
     selectAll << tbResetCounter << tbProg_State << tbSW_Version << tbBL_Version << tbLibrary_Version << tbuC_Type
-              << tbHW_CAN_Active << tbIO_DEF << tbPEMicroImage << tbMultiplexType << tbSleepType << tbFlashTNR;
-    for (auto* e : tbRM_P)
-        selectAll << e;
+              << tbHW_CAN_Active;
     for (auto* e : selectAll)
         e->installEventFilter(this);
     // Enter reaches the combo from the keyboard, its editor when sent there
@@ -407,8 +427,8 @@ void frmModuldatenDB::hwBlClicked()
 {
     const QString s = chHW_BL_Active->isChecked() ? QStringLiteral("background-color: rgb(0,255,0);")
                                                   : QStringLiteral("background-color: white;");
-    tbPortNr[1]->setStyleSheet(s);
-    tbBitNr[1]->setStyleSheet(s);
+    tbPortNr_1->setStyleSheet(s);
+    tbBitNr_1->setStyleSheet(s);
 }
 
 void frmModuldatenDB::Disable_All_Elements(bool disable) { setElementsDisabled(disable); }
@@ -421,17 +441,14 @@ WerksdatenColumn frmModuldatenDB::column(int side) const
 {
     const size_t s = size_t(side);
     WerksdatenColumn c;
+    for (const BoundControl& b : m_bound[s]) {
+        if (b.box)
+            c.fields[b.row].checked = b.box->isChecked();
+        else
+            c.fields[b.row].text = b.edit->text();
+    }
     c.tbSN = tbSN[s]->text();
-    c.tbGTN = tbGTN[s]->text();
-    c.tbTNR = tbTNR[s]->text();
-    c.tbDNR = tbDNR[s]->text();
-    c.tbBezeichnung = tbBezeichnung[s]->text();
     c.tbFA = tbFA[s]->text();
-    c.tbDatum = tbDatum[s]->text();
-    c.tbHW = tbHW[s]->text();
-    c.tbModulename = tbModulename[s]->text();
-    c.tbPortNr = tbPortNr[s]->text();
-    c.tbBitNr = tbBitNr[s]->text();
     c.baudNumber = int16_t(cbBaudrate[s]->currentData().toInt());
     c.cbBLCANBus = cbBLCANBus[s]->currentIndex();
     const auto& boxes = side == 0 ? tbCanID1 : tbCanID2;
@@ -446,42 +463,24 @@ WerksdatenColumn frmModuldatenDB::column(int side) const
         c.cbCOPTimeout = cbCOPTimeout->currentIndex();
         return c;
     }
-    c.chHW_BL_Active = chHW_BL_Active->isChecked();
     c.cbCANHWType = cbCANHWType->currentIndex();
-    c.tbIO_DEF = tbIO_DEF->text();
-    c.tbPEMicroImage = tbPEMicroImage->text();
-    c.tbMultiplexType = tbMultiplexType->text();
-    c.tbSleepType = tbSleepType->text();
-    c.chStopTestprogram = chStopTestprogram->isChecked();
-    c.chFlashActive = chFlashActive->isChecked();
-    c.tbFlashTNR = tbFlashTNR->text();
     c.cbRM_Adapter = cbRM_Adapter->currentText();
     c.cbRM_CAN_Type = cbRM_CAN_Type->currentText();
-    for (size_t i = 0; i < 7; ++i)
-        c.rmPins[i] = tbRM_P[i]->text();
-    c.chHWBLGND = chHWBLGND->isChecked();
     c.cbTraceCodes = cbTraceCodes->currentIndex();
-    c.tbLabelTyp = tbLabelTyp->text();
-    c.tbLabelAnzahl = tbLabelAnzahl->text();
-    c.chSpecialRoutine = chSpecialRoutine->isChecked();
-    c.tbSpecialRoutine = tbSpecialRoutine->text();
     return c;
 }
 
 void frmModuldatenDB::showColumn(int side, const WerksdatenColumn& c)
 {
     const size_t s = size_t(side);
+    for (const BoundControl& b : m_bound[s]) {
+        if (b.box)
+            b.box->setChecked(c.fields[b.row].checked);
+        else
+            b.edit->setText(c.fields[b.row].text);
+    }
     tbSN[s]->setText(c.tbSN);
-    tbGTN[s]->setText(c.tbGTN);
-    tbTNR[s]->setText(c.tbTNR);
-    tbDNR[s]->setText(c.tbDNR);
-    tbBezeichnung[s]->setText(c.tbBezeichnung);
     tbFA[s]->setText(c.tbFA);
-    tbDatum[s]->setText(c.tbDatum);
-    tbHW[s]->setText(c.tbHW);
-    tbModulename[s]->setText(c.tbModulename);
-    tbPortNr[s]->setText(c.tbPortNr);
-    tbBitNr[s]->setText(c.tbBitNr);
     const int baudPos = cbBaudrate[s]->findData(c.baudNumber);
     cbBaudrate[s]->setCurrentIndex(c.cues.baudUnknown || baudPos < 0 ? 0 : baudPos);
     setRed(cbBaudrate[s], c.cues.baudUnknown, kBaudRed);
@@ -508,21 +507,9 @@ void frmModuldatenDB::showColumn(int side, const WerksdatenColumn& c)
         return;
     }
     cbCANHWType->setCurrentIndex(c.cbCANHWType);
-    chHW_BL_Active->setChecked(c.chHW_BL_Active);
-    tbIO_DEF->setText(c.tbIO_DEF);
-    tbPEMicroImage->setText(c.tbPEMicroImage);
-    tbMultiplexType->setText(c.tbMultiplexType);
-    tbSleepType->setText(c.tbSleepType);
-    chStopTestprogram->setChecked(c.chStopTestprogram);
-    chFlashActive->setChecked(c.chFlashActive);
-    tbFlashTNR->setText(c.tbFlashTNR);
     cbTraceCodes->setCurrentIndex(c.cbTraceCodes);
     setRed(cbTraceCodes, c.cues.traceCodesRed);
-    tbLabelTyp->setText(c.tbLabelTyp);
-    tbLabelAnzahl->setText(c.tbLabelAnzahl);
     setRed(tbLabelAnzahl, c.cues.labelCountRed);
-    chSpecialRoutine->setChecked(c.chSpecialRoutine);
-    tbSpecialRoutine->setText(c.tbSpecialRoutine);
     if (c.rmAdapterItem >= 0 && c.rmAdapterItem < cbRM_Adapter->count())
         cbRM_Adapter->setCurrentIndex(c.rmAdapterItem);
     else
@@ -533,9 +520,6 @@ void frmModuldatenDB::showColumn(int side, const WerksdatenColumn& c)
     else
         cbRM_CAN_Type->setEditText(c.cbRM_CAN_Type);
     setRed(cbRM_CAN_Type, c.cues.rmCanTypeRed);
-    for (size_t i = 0; i < 7; ++i)
-        tbRM_P[i]->setText(c.rmPins[i]);
-    chHWBLGND->setChecked(c.chHWBLGND);
     lbInfo->setText(c.lbInfo);
 }
 
@@ -594,8 +578,8 @@ void frmModuldatenDB::setElementsDisabled(bool disabled)
                            cbTraceCodes, chHW_BL_Active, cbCANHWType, tbIO_DEF, tbPEMicroImage, tbMultiplexType,
                            tbSleepType, chStopTestprogram, chFlashActive, tbFlashTNR, cbRM_Adapter, cbRM_CAN_Type,
                            chHWBLGND, tbLabelTyp, tbLabelAnzahl, chSpecialRoutine, tbSpecialRoutine,
-                           tbSN[1], tbGTN[1], tbTNR[1], tbDNR[1], tbBezeichnung[1], tbFA[1], tbDatum[1], tbHW[1],
-                           tbModulename[1], tbPortNr[1], tbBitNr[1], cbBaudrate[1], cbBLCANBus[1], cdEEPROMData,
+                           tbSN_1, tbGTN_1, tbTNR_1, tbDNR_1, tbBezeichnung_1, tbFA_1, tbDatum_1, tbHW_1,
+                           tbModulename_1, tbPortNr_1, tbBitNr_1, cbBaudrate_1, cbBLCANBus_1, cdEEPROMData,
                            cdInfosPortBit};
     for (auto* o : opFilterRM)
         dbSide << o;

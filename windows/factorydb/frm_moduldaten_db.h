@@ -9,6 +9,7 @@
 #include <QWidget>
 #include <array>
 #include <memory>
+#include <vector>
 
 class frmModuldatenDB : public QWidget, public Ui::frmModuldatenDB, public kiv::factorydb::window::WerksdatenView {
 public:
@@ -30,14 +31,13 @@ public:
 
     // Controls of the form; the ones in rows as arrays (element 0 module column, 1 database column).
     std::array<QRadioButton*, 3> opFilterRM{};
-    std::array<QLineEdit*, 2> tbSN{}, tbGTN{}, tbTNR{}, tbDNR{}, tbBezeichnung{}, tbFA{}, tbDatum{}, tbHW{},
-        tbModulename{}, tbPortNr{}, tbBitNr{};
+    std::array<QLineEdit*, 2> tbSN{}, tbFA{};
     std::array<QComboBox*, 2> cbBaudrate{}, cbBLCANBus{};
     std::array<QLineEdit*, 8> tbCanID1{}, tbCanID2{};
     std::array<QRadioButton*, 2> obCanExt1{}, obCanExt2{};
     std::array<QLabel*, 3> lbPoint1{}, lbPoint2{};
     std::array<QLineEdit*, 5> tbResetReason{};
-    std::array<QLineEdit*, 7> tbRM_P{};   // GND, 12V, 24V, CAN_H, CAN_L, CAN_GND, HW_BL
+    std::vector<QLineEdit*> tbRM_P;   // the relay-matrix pins in the field table's order
     QTimer* tiStat = nullptr;
 
     // WerksdatenView
@@ -73,6 +73,13 @@ private:
     // Runs a handler with its button disabled, then enables and focuses it again.
     void guarded(QPushButton* b, const std::function<void()>& fn);
 
+    // A text box or check box the field table binds in one column.
+    struct BoundControl {
+        size_t row;            // in the field table
+        QLineEdit* edit;       // one of the two
+        QCheckBox* box;
+    };
+    std::array<std::vector<BoundControl>, 2> m_bound;
     std::unique_ptr<kiv::factorydb::window::WerksdatenForm> m_form;
     bool m_loading = false;
 };
