@@ -11,8 +11,6 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -20,100 +18,25 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 namespace {
 
 using TheWindow = kiv::windows::SingleWindow<frmUpdateZNR>;
-
-template <class T>
-T* named(T* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
-QPlainTextEdit* textBox(const char* name, bool readOnly)
-{
-    auto* b = named(new QPlainTextEdit, name);
-    b->setReadOnly(readOnly);
-    b->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    b->setMaximumHeight(60);
-    return b;
-}
 
 } // namespace
 
 frmUpdateZNR::frmUpdateZNR(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmUpdateZNR"));
-    setWindowTitle(QStringLiteral("ZNR aus Infor sammeln"));
-    Combo1 = named(new QComboBox, "Combo1");
-    tbSearchPattern = named(new QLineEdit, "tbSearchPattern");
-    tbSearchPattern2 = named(new QLineEdit, "tbSearchPattern2");
-    tbTNRs = textBox("tbTNRs", false);
-    cdShowDB = named(new QPushButton(QStringLiteral("DB anzeigen")), "cdShowDB");
-    cdSearchInfor = named(new QPushButton(QStringLiteral("In Infor suchen")), "cdSearchInfor");
-    cdInsertDB = named(new QPushButton(QStringLiteral("In IO_DEF eintragen")), "cdInsertDB");
-    chFANr = named(new QCheckBox(QStringLiteral("TNR suchen")), "chFANr");
-    tbTNRAdd = textBox("tbTNRAdd", true);
-    tbTNRDel = textBox("tbTNRDel", true);
-    chDeleteTNR = named(new QCheckBox(QStringLiteral("Aktiv")), "chDeleteTNR");
-    chDeleteTNR->setEnabled(false);
-    chUpdateTNR = named(new QCheckBox(QStringLiteral("TNR aktualisieren")), "chUpdateTNR");
-    chUpdateTNR->setToolTip(QStringLiteral("Nur damit wird das Feld Infor_Teilenummer in MCU_HW_DEF aktualisiert"));
-    tbZNRStandard = named(new QLineEdit, "tbZNRStandard");
-    tbZNRStandard->setReadOnly(true);
-    tbZNRStandard->setAutoFillBackground(true);
-    List1 = named(new QListWidget, "List1");
+    tiZNRSelected = new QTimer(this);
+    tiZNRSelected->setObjectName(QStringLiteral("tiZNRSelected"));
+    tiZNRSelected->setInterval(250);
+    setupUi(this);
     QFont mono(QStringLiteral("Monospace"));
     mono.setStyleHint(QFont::TypeWriter);
     List1->setFont(mono);
-    tbLog = textBox("tbLog", false);
-    tbLog->setMaximumHeight(110);
-    pbLoad = named(new QProgressBar, "pbLoad");
-    pbLoad->setRange(0, 100);
-    pbLoad->setValue(0);
-    tiZNRSelected = named(new QTimer(this), "tiZNRSelected");
-    tiZNRSelected->setInterval(250);
-
-    auto* top = new QGridLayout;
-    top->addWidget(new QLabel(QStringLiteral("Produkt:")), 0, 0);
-    top->addWidget(Combo1, 0, 1);
-    top->addWidget(new QLabel(QStringLiteral("ZNR:")), 0, 2);
-    top->addWidget(tbSearchPattern, 0, 3);
-    top->addWidget(new QLabel(QStringLiteral("ZNR2:")), 0, 4);
-    top->addWidget(tbSearchPattern2, 0, 5);
-    top->addWidget(new QLabel(QStringLiteral("TNRs:")), 1, 0);
-    top->addWidget(tbTNRs, 1, 1, 1, 5);
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* w : std::initializer_list<QWidget*>{cdShowDB, cdSearchInfor, chFANr, cdInsertDB, chUpdateTNR})
-        buttons->addWidget(w);
-    buttons->addStretch();
-    auto* lists = new QGridLayout;
-    lists->addWidget(new QLabel(QStringLiteral("TNR dazu:")), 0, 0);
-    lists->addWidget(tbTNRAdd, 0, 1);
-    lists->addWidget(new QLabel(QStringLiteral("TNR weg:")), 0, 2);
-    lists->addWidget(tbTNRDel, 0, 3);
-    lists->addWidget(chDeleteTNR, 0, 4);
-    lists->addWidget(new QLabel(QStringLiteral("ZNR Standard:")), 1, 0);
-    lists->addWidget(tbZNRStandard, 1, 1, 1, 4);
-    auto* headings = new QHBoxLayout;
-    for (const char* h : {"ZNR", "VA-Nr", "FA-Nr", "Vorh.?", "Bezeichnung", "Bezeichnung_TNR"}) {
-        auto* l = new QLabel(QString::fromLatin1(h));
+    for (QLabel* l : {lbHeading_0, lbHeading_1, lbHeading_2, lbHeading_3, lbHeading_4, lbHeading_5})
         l->setFont(mono);
-        headings->addWidget(l);
-    }
-    auto* main = new QVBoxLayout(this);
-    main->addLayout(top);
-    main->addLayout(buttons);
-    main->addLayout(lists);
-    main->addLayout(headings);
-    main->addWidget(List1, 1);
-    main->addWidget(new QLabel(QStringLiteral("Fehler:")));
-    main->addWidget(tbLog);
-    main->addWidget(pbLoad);
-    resize(980, 640);
 
     connect(Combo1, qOverload<int>(&QComboBox::activated), this, [this] { Combo1_Click(); });
     connect(cdShowDB, &QPushButton::clicked, this, &frmUpdateZNR::cdShowDB_Click);

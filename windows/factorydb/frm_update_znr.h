@@ -1,22 +1,17 @@
 // The drawing-number update window frmUpdateZNR ("ZNR aus Infor sammeln"): controls only;
-// the work is done by kiv::factorydb::znr::ZnrUpdate.
+// the work is done by kiv::factorydb::znr::ZnrUpdate. The controls come from the form
+// frm_update_znr.ui.
 #pragma once
 
 #include "factorydb/znr/znr_update.h"
+#include "ui_frm_update_znr.h"
 
 #include <QWidget>
 
-class QCheckBox;
-class QComboBox;
-class QLineEdit;
-class QListWidget;
 class QListWidgetItem;
-class QPlainTextEdit;
-class QProgressBar;
-class QPushButton;
 class QTimer;
 
-class frmUpdateZNR : public QWidget {
+class frmUpdateZNR : public QWidget, public Ui::frmUpdateZNR {
     Q_OBJECT
 public:
     explicit frmUpdateZNR(QWidget* parent = nullptr);
@@ -37,22 +32,6 @@ public:
 
     kiv::factorydb::znr::ZnrUpdate& state() { return m; }
 
-    QComboBox* Combo1 = nullptr;
-    QLineEdit* tbSearchPattern = nullptr;
-    QLineEdit* tbSearchPattern2 = nullptr;
-    QPlainTextEdit* tbTNRs = nullptr;
-    QPushButton* cdShowDB = nullptr;
-    QPushButton* cdSearchInfor = nullptr;
-    QPushButton* cdInsertDB = nullptr;
-    QCheckBox* chFANr = nullptr;
-    QPlainTextEdit* tbTNRAdd = nullptr;
-    QPlainTextEdit* tbTNRDel = nullptr;
-    QCheckBox* chDeleteTNR = nullptr;
-    QCheckBox* chUpdateTNR = nullptr;
-    QLineEdit* tbZNRStandard = nullptr;
-    QListWidget* List1 = nullptr;
-    QPlainTextEdit* tbLog = nullptr;
-    QProgressBar* pbLoad = nullptr;
     QTimer* tiZNRSelected = nullptr;
 
 protected:

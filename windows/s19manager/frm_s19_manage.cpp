@@ -15,26 +15,16 @@
 
 #include <QComboBox>
 #include <QFontDatabase>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTextCursor>
-#include <QVBoxLayout>
 
 namespace {
 
 namespace P = kiv::prompt;
 using namespace kiv::s19manage;
-
-template <class T>
-T* named(T* w, const char* name)
-{
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
 
 using TheWindow = kiv::windows::SingleWindow<frmS19Manage>;
 
@@ -43,69 +33,13 @@ using TheWindow = kiv::windows::SingleWindow<frmS19Manage>;
 frmS19Manage::frmS19Manage(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmS19Manage"));
-    auto* top = new QVBoxLayout(this);
-
-    Frame2 = named(new QGroupBox(this), "Frame2");
-    auto* g2 = new QGridLayout(Frame2);
-    Label1 = named(new QLabel(Frame2), "Label1");
-    tbs19 = named(new QLineEdit(Frame2), "tbs19");
-    cdChecksum = named(new QPushButton(Frame2), "cdChecksum");
-    tbChecksum = named(new QLineEdit(Frame2), "tbChecksum");
+    setupUi(this);
     tbChecksum->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
-    tbChecksum->setMaximumWidth(60);
-    tbLog = named(new QPlainTextEdit(Frame2), "tbLog");
-    tbLog->setMaximumHeight(60);
-    g2->addWidget(Label1, 0, 0);
-    g2->addWidget(tbs19, 0, 1, 1, 3);
-    g2->addWidget(cdChecksum, 1, 0);
-    g2->addWidget(tbChecksum, 1, 1);
-    g2->addWidget(tbLog, 2, 0, 1, 4);
-    top->addWidget(Frame2);
-
-    Frame1 = named(new QGroupBox(this), "Frame1");
-    auto* g1 = new QGridLayout(Frame1);
-    cdPath = named(new QPushButton(Frame1), "cdPath");
-    tbPath = named(new QLineEdit(Frame1), "tbPath");
-    tbLines = named(new QPlainTextEdit(Frame1), "tbLines");
-    tbLines->setLineWrapMode(QPlainTextEdit::NoWrap);
-    tbLines->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    tbLines->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    cdSave = named(new QPushButton(Frame1), "cdSave");
-    g1->addWidget(cdPath, 0, 0);
-    g1->addWidget(tbPath, 0, 1);
-    g1->addWidget(tbLines, 1, 0, 1, 2);
-    g1->addWidget(cdSave, 2, 1, Qt::AlignRight);
-
-    Frame4 = named(new QGroupBox(Frame1), "Frame4");
-    auto* g4 = new QGridLayout(Frame4);
-    cbProdukte = named(new QComboBox(Frame4), "cbProdukte");
-    cbBaudrate = named(new QComboBox(Frame4), "cbBaudrate");
-    Label2 = named(new QLabel(Frame4), "Label2");
-    tbSWVersion = named(new QLineEdit(Frame4), "tbSWVersion");
-    lbxx = named(new QLabel(Frame4), "lbxx");
-    tbModulename = named(new QLineEdit(Frame4), "tbModulename");
-    Label3 = named(new QLabel(Frame4), "Label3");
-    tbZeichnungsnr = named(new QLineEdit(Frame4), "tbZeichnungsnr");
-    cdSetS0Info = named(new QPushButton(Frame4), "cdSetS0Info");
-    for (QLineEdit* e : {tbSWVersion, tbModulename, tbZeichnungsnr})
-        e->setToolTip(QStringLiteral("Optional!"));
-    g4->addWidget(cbProdukte, 0, 0, 1, 2);
-    g4->addWidget(cbBaudrate, 0, 2, 1, 2);
-    g4->addWidget(Label2, 1, 0);
-    g4->addWidget(tbSWVersion, 1, 1);
-    g4->addWidget(lbxx, 1, 2);
-    g4->addWidget(tbModulename, 1, 3);
-    g4->addWidget(Label3, 2, 0);
-    g4->addWidget(tbZeichnungsnr, 2, 1);
-    g4->addWidget(cdSetS0Info, 2, 3);
-    g1->addWidget(Frame4, 3, 0, 1, 2);
-    top->addWidget(Frame1, 1);
 
     connect(cdChecksum, &QPushButton::clicked, this, &frmS19Manage::cdChecksum_Click);
     connect(cdPath, &QPushButton::clicked, this, &frmS19Manage::cdPath_Click);
     connect(cdSave, &QPushButton::clicked, this, &frmS19Manage::cdSave_Click);
     connect(cdSetS0Info, &QPushButton::clicked, this, &frmS19Manage::cdSetS0Info_Click);
-    resize(620, 560);
 }
 
 void frmS19Manage::Form_Load()

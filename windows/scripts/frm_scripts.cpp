@@ -28,8 +28,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFontMetrics>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -55,59 +53,13 @@ frmScripts::frmScripts(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmScripts"));
     setAttribute(Qt::WA_DeleteOnClose);
-    tbPath = new QLineEdit(this);
-    tbPath->setObjectName(QStringLiteral("tbPath"));
-    cdRefresh = new QToolButton(this);
-    cdRefresh->setObjectName(QStringLiteral("cdRefresh"));
+    setupUi(this);
     cdRefresh->setIcon(style()->standardIcon(QStyle::SP_BrowserReload));
-    cdRefresh->setToolTip(QStringLiteral("Reload"));
-    auto button = [this](const char* name) {
-        auto* b = new QPushButton(this);
-        b->setObjectName(QString::fromLatin1(name));
-        return b;
-    };
-    cdOpenScript = button("cdOpenScript");
-    cdScriptStart = button("cdScriptStart");
-    cdEditScript = button("cdEditScript");
-    cdScriptTextEditor = button("cdScriptTextEditor");
-    cdAppendS19 = button("cdAppendS19");
-    RichTextBox1 = new QTextEdit(this);
-    RichTextBox1->setObjectName(QStringLiteral("RichTextBox1"));
-    RichTextBox1->setReadOnly(true);
-    RichTextBox1->setAcceptRichText(false);
-    pbYES = new QLabel(this);
-    pbYES->setObjectName(QStringLiteral("pbYES"));
     pbYES->setPixmap(style()->standardIcon(QStyle::SP_DialogApplyButton).pixmap(32, 32));
-    pbNO = new QLabel(this);
-    pbNO->setObjectName(QStringLiteral("pbNO"));
     pbNO->setPixmap(style()->standardIcon(QStyle::SP_DialogCancelButton).pixmap(32, 32));
     tiScript = new QTimer(this);
     tiScript->setObjectName(QStringLiteral("tiScript"));
     tiScript->setInterval(kiv::scripts::kScriptDriveTickMs);
-
-    auto* grid = new QGridLayout(this);
-    auto* pathRow = new QHBoxLayout;
-    pathRow->addWidget(tbPath, 1);
-    pathRow->addWidget(cdRefresh);
-    grid->addLayout(pathRow, 0, 0, 1, 3);
-    auto* buttons = new QHBoxLayout;
-    for (QWidget* w : {static_cast<QWidget*>(cdOpenScript), static_cast<QWidget*>(cdScriptStart),
-                       static_cast<QWidget*>(cdEditScript), static_cast<QWidget*>(cdScriptTextEditor),
-                       static_cast<QWidget*>(cdAppendS19)})
-        buttons->addWidget(w);
-    buttons->addStretch(1);
-    buttons->addWidget(pbYES);
-    buttons->addWidget(pbNO);
-    grid->addLayout(buttons, 1, 0, 1, 3);
-    grid->addWidget(RichTextBox1, 2, 0, 1, 3);
-
-    cdScriptStart->setEnabled(false);
-    for (QPushButton* b : {cdEditScript, cdScriptTextEditor, cdAppendS19}) {
-        b->setEnabled(false);
-        b->setVisible(false);
-    }
-    pbYES->setVisible(false);
-    pbNO->setVisible(false);
 
     chooseFile = [this](const QString& title, const QString& filter, const QString& folder) {
         return kiv::dialogs::chooseOpenFile(this, title, filter, QString(), folder, QString()).value_or(QString());
@@ -144,7 +96,6 @@ void frmScripts::Form_Load()
     cdScriptStart->setText(T(1759));
     setWindowTitle(T(1758));
     gScriptsVisible = 1;
-    resize(7935 / 15, 5265 / 15);
     if (!gScriptPath.isEmpty() && File_Exists(gScriptPath)) {
         cdScriptTextEditor->setEnabled(true);
         cdEditScript->setEnabled(true);

@@ -1,21 +1,19 @@
 // The script window frmScripts: path box, open, reload, start/stop, edit and save, outside
 // editor, embedding into an S19 file and the coloured run log. The parsing, the run and the
-// embedding are the script layer's; the window holds the controls and its timer.
+// embedding are the script layer's; the window holds the controls and its timer. The controls
+// come from the form frm_scripts.ui.
 #pragma once
+
+#include "ui_frm_scripts.h"
 
 #include <QString>
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTextEdit;
 class QTimer;
-class QToolButton;
 
-class frmScripts : public QWidget {
+class frmScripts : public QWidget, public Ui::frmScripts {
     Q_OBJECT
 public:
     explicit frmScripts(QWidget* parent = nullptr);
@@ -41,16 +39,6 @@ public:
     // Opening a file in its program (tests replace it).
     std::function<void(const QString& path)> openWithProgram;
 
-    QLineEdit* tbPath = nullptr;
-    QToolButton* cdRefresh = nullptr;
-    QPushButton* cdOpenScript = nullptr;
-    QPushButton* cdScriptStart = nullptr;
-    QPushButton* cdEditScript = nullptr;
-    QPushButton* cdScriptTextEditor = nullptr;
-    QPushButton* cdAppendS19 = nullptr;
-    QTextEdit* RichTextBox1 = nullptr;
-    QLabel* pbYES = nullptr;
-    QLabel* pbNO = nullptr;
     QTimer* tiScript = nullptr;
 
     int16_t editFlag() const { return m_edit; }

@@ -32,12 +32,9 @@ void kiv::production::setPictureViewerSource(PictureViewerSource s) { SourceSlot
 frmPicture::frmPicture(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmPicture"));
-    setWindowTitle(QStringLiteral("Bilder"));
-    auto* first = new QLabel(this);
-    first->setObjectName(QStringLiteral("pbMain_0"));
-    first->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    first->installEventFilter(this);
-    pbMain.push_back(first);
+    setupUi(this);
+    pbMain_0->installEventFilter(this);
+    pbMain.push_back(pbMain_0);
     tiUpdate = new QTimer(this);
     tiUpdate->setObjectName(QStringLiteral("tiUpdate"));
     tiUpdate->setInterval(500);

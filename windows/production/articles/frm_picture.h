@@ -1,9 +1,11 @@
 // The assembly-picture viewer: the article's pictures as a grid of thumbnails, or one of
 // them filling the viewer after a click. Each picture is decoded at its box size, one per
 // turn of the event loop; a resize redraws once after the size settled (tiUpdate, 500 ms).
+// The first box comes from the form frm_picture.ui, the others are made for the pictures.
 #pragma once
 
 #include "production/articles/article_pictures.h"
+#include "ui_frm_picture.h"
 
 #include <QSize>
 #include <QStringList>
@@ -16,7 +18,7 @@
 class QLabel;
 class QTimer;
 
-class frmPicture : public QWidget {
+class frmPicture : public QWidget, public Ui::frmPicture {
 public:
     explicit frmPicture(QWidget* parent = nullptr);
     ~frmPicture() override;
