@@ -66,27 +66,13 @@ void pause(int ms)
     loop.exec();
 }
 
-QGroupBox* groupBox(QWidget* parent, const char* name)
+// The grid's headers: two header lines, rows a line high.
+void setUpHeaders(QTableView* v)
 {
-    auto* g = new QGroupBox(parent);
-    g->setObjectName(QString::fromLatin1(name));
-    return g;
-}
-
-QTableView* gridView(QWidget* parent, const char* name)
-{
-    auto* v = new QTableView(parent);
-    v->setObjectName(QString::fromLatin1(name));
-    v->setEditTriggers(QAbstractItemView::AnyKeyPressed | QAbstractItemView::DoubleClicked |
-                       QAbstractItemView::EditKeyPressed | QAbstractItemView::SelectedClicked);
-    v->setTabKeyNavigation(true);
-    v->setWordWrap(false);
-    // two header lines
     v->horizontalHeader()->setDefaultAlignment(Qt::Alignment(int(Qt::AlignCenter) | int(Qt::TextWordWrap)));
     v->horizontalHeader()->setFixedHeight(v->fontMetrics().height() * 2 + 8);
     v->verticalHeader()->setDefaultSectionSize(v->fontMetrics().height() + 6);
     v->verticalHeader()->setFixedWidth(twipsToPx(285, v));
-    return v;
 }
 
 // Twips geometry.
@@ -116,40 +102,17 @@ std::optional<QString> realDialog(const kiv::candb::SymFileChoice& c, bool save)
 frmDB_Edit::frmDB_Edit(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmDB_Edit"));
-    scrollArea = new QScrollArea(this);
-    scrollArea->setObjectName(QStringLiteral("scrollArea"));
-    scrollArea->setWidgetResizable(false);
+    setupUi(this);
     HScroll1 = scrollArea->horizontalScrollBar();
     HScroll1->setObjectName(QStringLiteral("HScroll1"));
     VScroll1 = scrollArea->verticalScrollBar();
     VScroll1->setObjectName(QStringLiteral("VScroll1"));
-    Picture1 = new QWidget;
-    Picture1->setObjectName(QStringLiteral("Picture1"));
-    scrollArea->setWidget(Picture1);
-
-    Frame1 = groupBox(Picture1, "Frame1");
-    DataGrid1 = gridView(Frame1, "DataGrid1");
-    Frame2 = groupBox(Picture1, "Frame2");
-    DataGrid2 = gridView(Frame2, "DataGrid2");
-    Frame3 = groupBox(Picture1, "Frame3");
-    DataGrid3 = gridView(Frame3, "DataGrid3");
-    frVisualisierung = groupBox(Picture1, "frVisualisierung");
-    pbnew = new QWidget(frVisualisierung);
-    pbnew->setObjectName(QStringLiteral("pbnew"));
-    for (int i = 0; i < 2; ++i) {
-        opVisual[i] = new QRadioButton(pbnew);
-        opVisual[i]->setObjectName(QStringLiteral("opVisual_%1").arg(i));
-        connect(opVisual[i], &QRadioButton::clicked, this, [this] { opVisual_Click(); });
-    }
-    Label1 = new QLabel(Picture1);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    cbClose = new QPushButton(Picture1);
-    cbClose->setObjectName(QStringLiteral("cbClose"));
-    cdSymExport = new QPushButton(Picture1);
-    cdSymExport->setObjectName(QStringLiteral("cdSymExport"));
-    cdSymImport = new QPushButton(Picture1);
-    cdSymImport->setObjectName(QStringLiteral("cdSymImport"));
+    for (QTableView* v : {DataGrid1, DataGrid2, DataGrid3})
+        setUpHeaders(v);
+    opVisual[0] = opVisual_0;
+    opVisual[1] = opVisual_1;
+    for (QRadioButton* b : opVisual)
+        connect(b, &QRadioButton::clicked, this, [this] { opVisual_Click(); });
     connect(cbClose, &QPushButton::clicked, this, [this] { cbClose_Click(); });
     connect(cdSymExport, &QPushButton::clicked, this, [this] { cdSymExport_Click(); });
     connect(cdSymImport, &QPushButton::clicked, this, [this] { cdSymImport_Click(); });
@@ -175,20 +138,6 @@ frmDB_Edit::frmDB_Edit(QWidget* parent) : QWidget(parent)
     new kiv::grid::GridTabWrap(DataGrid1, [this] { return m_blockWrap; });
     new kiv::grid::GridTabWrap(DataGrid2, [this] { return dataPointWrapColumn(); });
     new kiv::grid::GridTabWrap(DataGrid3, [] { return kiv::candb::gatewayGridRules().wrapColumn; });
-
-    // Fixed places in twips.
-    place(Frame1, 120, 60, 13200, 3550);
-    place(DataGrid1, 120, 240, 12960, 3180);
-    place(Frame3, 9120, 3680, 4200, 2100);
-    place(DataGrid3, 120, 240, 3960, 1740);
-    place(frVisualisierung, 9120, 5880, 4200, 1080);
-    place(pbnew, 120, 240, 3960, 780);
-    place(opVisual[0], 60, 30, 3800, 330);
-    place(opVisual[1], 60, 390, 3800, 330);
-    place(Label1, 9120, 7020, 4200, 900);
-    place(cdSymExport, 9120, 7980, 2040, 420);
-    place(cdSymImport, 11280, 7980, 2040, 420);
-    place(cbClose, 9120, 8430, 4200, 420);
 }
 
 frmDB_Edit::~frmDB_Edit()

@@ -1,9 +1,10 @@
 // The CAN database editor frmDB_Edit: the block, data point and gateway grids of the open
 // project's CAN_DP.mdb, each cell written at once; check and close, symbol-file export and
 // import, and the two data point views. The rules live in candb_rules.h and
-// candb_check_close.h; the window holds the controls.
+// candb_check_close.h; the window holds the controls, which come from the form frm_db_edit.ui.
 #pragma once
 
+#include "ui_frm_db_edit.h"
 #include "projectdb/dbaccess/db_connection.h"
 
 #include <QPointer>
@@ -12,13 +13,7 @@
 #include <functional>
 #include <optional>
 
-class QGroupBox;
-class QLabel;
-class QPushButton;
-class QRadioButton;
-class QScrollArea;
 class QScrollBar;
-class QTableView;
 class clsToolTip;
 
 namespace kiv::grid {
@@ -26,7 +21,7 @@ class GridHints;
 class GridModel;
 } // namespace kiv::grid
 
-class frmDB_Edit : public QWidget {
+class frmDB_Edit : public QWidget, public Ui::frmDB_Edit {
     Q_OBJECT
 public:
     explicit frmDB_Edit(QWidget* parent = nullptr);
@@ -47,26 +42,13 @@ public:
     int dataPointWrapColumn() const;
     int blockWrapColumn() const { return m_blockWrap; }
 
-    QScrollArea* scrollArea = nullptr;
-    QWidget* Picture1 = nullptr;
+    // The scroll area's own bars.
     QScrollBar* HScroll1 = nullptr;
     QScrollBar* VScroll1 = nullptr;
-    QGroupBox* Frame1 = nullptr;
-    QGroupBox* Frame2 = nullptr;
-    QGroupBox* Frame3 = nullptr;
-    QTableView* DataGrid1 = nullptr;
-    QTableView* DataGrid2 = nullptr;
-    QTableView* DataGrid3 = nullptr;
     kiv::grid::GridModel* Adodc1 = nullptr;
     kiv::grid::GridModel* Adodc2 = nullptr;
     kiv::grid::GridModel* Adodc3 = nullptr;
-    QGroupBox* frVisualisierung = nullptr;
-    QWidget* pbnew = nullptr;
     QRadioButton* opVisual[2] = {nullptr, nullptr};
-    QLabel* Label1 = nullptr;
-    QPushButton* cbClose = nullptr;
-    QPushButton* cdSymExport = nullptr;
-    QPushButton* cdSymImport = nullptr;
     clsToolTip* toolTip = nullptr;
 
 protected:

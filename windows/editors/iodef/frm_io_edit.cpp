@@ -16,9 +16,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <cstdlib>
-#include <QGroupBox>
 #include <QHeaderView>
-#include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -27,7 +25,6 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using kiv::dialogs::twipsToPx;
 using kiv::iodef::IoGrid;
@@ -121,21 +118,11 @@ frmIO_Edit::frmIO_Edit(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmIO_Edit"));
     setAttribute(Qt::WA_DeleteOnClose);
-    SSTab1 = new QTabWidget(this);
-    SSTab1->setObjectName(QStringLiteral("SSTab1"));
+    setupUi(this);
+    Frame = {Frame1, Frame2, Frame3, Frame4, Frame5};
+    DataGrid = {DataGrid1, DataGrid2, DataGrid3, DataGrid4, DataGrid5};
     for (int g = 0; g < kiv::iodef::kIoGridCount; ++g) {
-        auto* page = new QWidget;
-        auto* frame = new QGroupBox(page);
-        frame->setObjectName(QStringLiteral("Frame%1").arg(g + 1));
-        auto* view = new QTableView(frame);
-        view->setObjectName(QStringLiteral("DataGrid%1").arg(g + 1));
-        auto* fl = new QVBoxLayout(frame);
-        fl->addWidget(view);
-        auto* pl = new QVBoxLayout(page);
-        pl->addWidget(frame);
-        SSTab1->addTab(page, QString());
-        Frame[size_t(g)] = frame;
-        DataGrid[size_t(g)] = view;
+        QTableView* view = DataGrid[size_t(g)];
         auto* model = new kiv::grid::GridModel(this);
         m_models[size_t(g)] = model;
         m_conn[size_t(g)] = std::make_unique<kiv::db::DbConnection>();
@@ -149,24 +136,11 @@ frmIO_Edit::frmIO_Edit(QWidget* parent) : QWidget(parent)
                            static_cast<QWidget*>(view->verticalHeader())})
             w->installEventFilter(this);
     }
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Label1->setWordWrap(true);
-    cbClose = new QPushButton(this);
-    cbClose->setObjectName(QStringLiteral("cbClose"));
-    auto* top = new QVBoxLayout(this);
-    top->addWidget(SSTab1, 1);
-    top->addWidget(Label1);
-    auto* row = new QHBoxLayout;
-    row->addStretch();
-    row->addWidget(cbClose);
-    top->addLayout(row);
     m_dotsTimer = new QTimer(this);
     m_dotsTimer->setInterval(100);
     connect(m_dotsTimer, &QTimer::timeout, this, [this] { checkCloseTick(); });
     connect(cbClose, &QPushButton::clicked, this, [this] { cbClose_Click(); });
     connect(SSTab1, &QTabWidget::currentChanged, this, [this] { SSTab1_Click(); });
-    resize(twipsToPx(12000, this), twipsToPx(7000, this));
 }
 
 frmIO_Edit::~frmIO_Edit()

@@ -1,9 +1,11 @@
 // frmIO_Edit: the I/O definition editor. Five grids on five tabs over the tables of the
 // project's I/O definition database, each on its own connection, every committed cell
 // written at once; tabs by database version, header tips and input hints, and check and
-// close (io_check_close.h). Layouts come from io_grid_layout.h.
+// close (io_check_close.h). Layouts come from io_grid_layout.h; the controls from the form
+// frm_io_edit.ui.
 #pragma once
 
+#include "ui_frm_io_edit.h"
 #include "windows/editors/iodef/io_check_close.h"
 #include "windows/editors/iodef/io_grid_layout.h"
 #include "projectdb/dbaccess/db_connection.h"
@@ -14,12 +16,7 @@
 #include <cstdint>
 #include <memory>
 
-class QGroupBox;
-class QLabel;
-class QPushButton;
 class QSortFilterProxyModel;
-class QTabWidget;
-class QTableView;
 class QTimer;
 class clsToolTip;
 
@@ -27,7 +24,7 @@ namespace kiv::grid {
 class GridModel;
 }
 
-class frmIO_Edit : public QWidget {
+class frmIO_Edit : public QWidget, public Ui::frmIO_Edit {
 public:
     explicit frmIO_Edit(QWidget* parent = nullptr);
     ~frmIO_Edit() override;
@@ -73,7 +70,6 @@ private:
     void editFinished(int g);
     QPoint gridTopLeft(int g) const;
 
-    QTabWidget* SSTab1;
     std::array<QGroupBox*, 5> Frame{};
     std::array<QTableView*, 5> DataGrid{};
     std::array<kiv::grid::GridModel*, 5> m_models{};
@@ -81,8 +77,6 @@ private:
     std::array<std::unique_ptr<kiv::db::DbConnection>, 5> m_conn; // Adodc1 .. Adodc5
     std::array<kiv::iodef::IoGridLayout, 5> m_layouts;
     std::array<std::unique_ptr<clsToolTip>, 5> m_tips;
-    QLabel* Label1;
-    QPushButton* cbClose;
     QTimer* m_dotsTimer;
     std::unique_ptr<kiv::iodef::IoCheckClose> m_check;
 

@@ -11,11 +11,9 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <cmath>
-#include <QHBoxLayout>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTabWidget>
-#include <QVBoxLayout>
 
 using kiv::dialogs::twipsToPx;
 
@@ -34,15 +32,6 @@ int16_t stateOf(const QWidget* w)
     return 0;
 }
 
-QPlainTextEdit* textBox(const char* name)
-{
-    auto* b = new QPlainTextEdit;
-    b->setObjectName(QLatin1String(name));
-    b->setReadOnly(true);
-    b->setLineWrapMode(QPlainTextEdit::NoWrap);
-    return b;
-}
-
 // The box shows lines ended by CR LF as lines.
 void setBoxText(QPlainTextEdit* box, const QString& text)
 {
@@ -57,47 +46,11 @@ frmListeIO::frmListeIO(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmListeIO"));
     setAttribute(Qt::WA_DeleteOnClose);
-    SSTab1 = new QTabWidget(this);
-    SSTab1->setObjectName(QStringLiteral("SSTab1"));
-    tbCANDP = textBox("tbCANDP");
-    tbDigIO = textBox("tbDigIO");
-    tbAlg = textBox("tbAlg");
-    tbPWM = textBox("tbPWM");
-    tbEEPROM = textBox("tbEEPROM");
-    tbUSERVAR = textBox("tbUSERVAR");
-    auto button = [](const char* name) {
-        auto* b = new QPushButton;
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
-    cbDetails_DigIO = button("cbDetails_DigIO");
-    cbDetails_Alg = button("cbDetails_Alg");
-    cbDetails_Pwm = button("cbDetails_Pwm");
-    auto page = [this](QPlainTextEdit* box, QPushButton* details) {
-        auto* p = new QWidget;
-        auto* v = new QVBoxLayout(p);
-        v->addWidget(box);
-        if (details) {
-            auto* h = new QHBoxLayout;
-            h->addWidget(details);
-            h->addStretch();
-            v->addLayout(h);
-        }
-        SSTab1->addTab(p, QString());
-    };
-    page(tbCANDP, nullptr);
-    page(tbDigIO, cbDetails_DigIO);
-    page(tbAlg, cbDetails_Alg);
-    page(tbPWM, cbDetails_Pwm);
-    page(tbEEPROM, nullptr);
-    page(tbUSERVAR, nullptr);
-    auto* top = new QVBoxLayout(this);
-    top->addWidget(SSTab1);
+    setupUi(this);
     connect(cbDetails_DigIO, &QPushButton::clicked, this, [this] { cbDetails_DigIO_Click(); });
     connect(cbDetails_Alg, &QPushButton::clicked, this, [this] { cbDetails_Alg_Click(); });
     connect(cbDetails_Pwm, &QPushButton::clicked, this, [this] { cbDetails_Pwm_Click(); });
     m_measure = kiv::iolist::widgetWidthMeasure(tbDigIO);
-    resize(twipsToPx(4575, this), twipsToPx(6000, this));
 }
 
 void frmListeIO::Form_Load()
@@ -105,7 +58,6 @@ void frmListeIO::Form_Load()
     cbDetails_Pwm->setText(LNG_Get_Text(1318));
     cbDetails_DigIO->setText(LNG_Get_Text(1317));
     cbDetails_Alg->setText(LNG_Get_Text(1316));
-    SSTab1->setTabText(5, QStringLiteral("USERVAR Index"));
     for (int page = 4; page >= 0; --page)
         SSTab1->setTabText(page, LNG_Get_Text(int16_t(1311 + page)));
     setWindowTitle(LNG_Get_Text(1310));

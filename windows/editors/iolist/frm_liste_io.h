@@ -1,18 +1,16 @@
 // frmListeIO: every name the function plan of the open project may use, on six pages,
 // the digital, analog and PWM lists short or detailed. Beside EAGLE it stays on top and the
-// main window is minimised while it is open. Texts come from liste_io_texts.h.
+// main window is minimised while it is open. Texts come from liste_io_texts.h, the controls
+// from the form frm_liste_io.ui.
 #pragma once
 
+#include "ui_frm_liste_io.h"
 #include "windows/editors/iolist/liste_io_texts.h"
 
 #include <QWidget>
 #include <cstdint>
 
-class QPlainTextEdit;
-class QPushButton;
-class QTabWidget;
-
-class frmListeIO : public QWidget {
+class frmListeIO : public QWidget, public Ui::frmListeIO {
 public:
     explicit frmListeIO(QWidget* parent = nullptr);
 
@@ -48,17 +46,6 @@ private:
     void Detail_Text_PWM();
     void showForm(QPlainTextEdit* box, const kiv::iolist::TwoFormList& list, int16_t mode, int gate);
     void toggle(int which);
-
-    QTabWidget* SSTab1;
-    QPlainTextEdit* tbCANDP;
-    QPlainTextEdit* tbDigIO;
-    QPlainTextEdit* tbAlg;
-    QPlainTextEdit* tbPWM;
-    QPlainTextEdit* tbEEPROM;
-    QPlainTextEdit* tbUSERVAR;
-    QPushButton* cbDetails_DigIO;
-    QPushButton* cbDetails_Alg;
-    QPushButton* cbDetails_Pwm;
 
     uint8_t m_details[3] = {0, 0, 0}; // digital, analog, PWM
     kiv::iolist::TwoFormList m_lists[3];

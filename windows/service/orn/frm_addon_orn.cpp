@@ -11,13 +11,11 @@
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace kiv::orn;
 
@@ -29,34 +27,15 @@ constexpr int kLeftRows = 25;
 frmAddOnORN::frmAddOnORN(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmAddOnORN"));
-    auto* v = new QVBoxLayout(this);
-    v->setContentsMargins(4, 4, 4, 0);
-    auto* grid = new QGridLayout();
-    grid->setVerticalSpacing(1);
-    grid->setHorizontalSpacing(4);
-    v->addLayout(grid);
-    auto* h = new QHBoxLayout();
-    cdRead = new QPushButton(this);
-    cdRead->setObjectName(QStringLiteral("cdRead"));
-    cdWrite = new QPushButton(this);
-    cdWrite->setObjectName(QStringLiteral("cdWrite"));
-    h->addWidget(cdRead);
-    h->addWidget(cdWrite);
-    h->addStretch(1);
-    v->addLayout(h);
-    StatusBar1 = new QStatusBar(this);
-    StatusBar1->setObjectName(QStringLiteral("StatusBar1"));
-    StatusBar1->setSizeGripEnabled(false);
+    setupUi(this);
     statusPanel = new QLabel(StatusBar1);
     StatusBar1->addWidget(statusPanel, 1);
-    v->addWidget(StatusBar1);
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setInterval(3000);
     connect(Timer1, &QTimer::timeout, this, &frmAddOnORN::Timer1_Timer);
     connect(cdRead, &QPushButton::clicked, this, &frmAddOnORN::cdRead_Click);
     connect(cdWrite, &QPushButton::clicked, this, &frmAddOnORN::cdWrite_Click);
-    setProperty("grid", QVariant::fromValue(static_cast<void*>(grid)));
 }
 
 frmAddOnORN::~frmAddOnORN() { gOrnWindowOpen = 0; }
@@ -67,7 +46,6 @@ void frmAddOnORN::Form_Load()
     cdRead->setText(LNG_Get_Text(633));
     cdWrite->setText(LNG_Get_Text(632));
     m_service.ORN_Init_Field();
-    auto* grid = static_cast<QGridLayout*>(property("grid").value<void*>());
     for (size_t i = 0; i < m_service.table.size(); ++i) {
         const ORN_Parameter& p = m_service.table[i];
         const int row = int(i) < kLeftRows ? int(i) : int(i) - kLeftRows;
@@ -83,15 +61,14 @@ void frmAddOnORN::Form_Load()
         unit->setObjectName(QStringLiteral("lbUnit_%1").arg(i));
         box->setVisible(!isSwitch(p));
         check->setVisible(isSwitch(p));
-        grid->addWidget(name, row, col);
-        grid->addWidget(isSwitch(p) ? static_cast<QWidget*>(check) : box, row, col + 1);
-        grid->addWidget(unit, row, col + 2);
+        layRows->addWidget(name, row, col);
+        layRows->addWidget(isSwitch(p) ? static_cast<QWidget*>(check) : box, row, col + 1);
+        layRows->addWidget(unit, row, col + 2);
         lbName.push_back(name);
         tbVal.push_back(box);
         chVal.push_back(check);
         lbUnit.push_back(unit);
     }
-    grid->setColumnMinimumWidth(3, 16);
     ORN_Enable_Value_Boxes();
     if (gFlasherVisible == 0) {
         frmSystem_Show();

@@ -1,7 +1,9 @@
 // The ORN parameter window frmAddOnORN: 49 parameters of the selected module in two
-// columns, read and written (with a read-back check) by OrnService.
+// columns, read and written (with a read-back check) by OrnService. The controls come from
+// the form frm_addon_orn.ui; the parameter rows are made at the load, one for each parameter.
 #pragma once
 
+#include "ui_frm_addon_orn.h"
 #include "windows/service/orn/orn_service.h"
 
 #include <QWidget>
@@ -10,11 +12,9 @@
 class QCheckBox;
 class QLabel;
 class QLineEdit;
-class QPushButton;
-class QStatusBar;
 class QTimer;
 
-class frmAddOnORN : public QWidget {
+class frmAddOnORN : public QWidget, public Ui::frmAddOnORN {
     Q_OBJECT
 public:
     explicit frmAddOnORN(QWidget* parent = nullptr);
@@ -35,9 +35,6 @@ public:
     std::vector<QLineEdit*> tbVal;
     std::vector<QCheckBox*> chVal;
     std::vector<QLabel*> lbUnit;
-    QPushButton* cdRead = nullptr;
-    QPushButton* cdWrite = nullptr;
-    QStatusBar* StatusBar1 = nullptr;
     QLabel* statusPanel = nullptr;
     QTimer* Timer1 = nullptr;
 

@@ -11,13 +11,9 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFormLayout>
-#include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
-#include <QVBoxLayout>
 
 using namespace kiv::velk;
 
@@ -28,32 +24,10 @@ using TheWindow = kiv::windows::SingleWindow<frmAddOnVelk>;
 frmAddOnVelk::frmAddOnVelk(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmAddOnVelk"));
-    setWindowTitle(QStringLiteral("Parameter Velk"));
-    auto* v = new QVBoxLayout(this);
-    auto* form = new QFormLayout();
-    form->setVerticalSpacing(2);
-    tbEEPROMVER = new QLineEdit(this);
-    tbEEPROMVER->setObjectName(QStringLiteral("tbEEPROMVER"));
-    tbEEPROMVER->setEnabled(false);
-    form->addRow(QStringLiteral("EEPROM-Version:"), tbEEPROMVER);
-    const char* labels[6] = {"Par1 [mA Offset zu P1]:", "PWM-Freq [Hz]:", "Dither-Freq [Hz]:",
-                             "Dither-Amp [0,1%]:",     "Rampe [ms/A]:",  "Par1_X [mV]:"};
-    for (int i = 0; i < 6; ++i) {
-        tbParameter[size_t(i)] = new QLineEdit(QStringLiteral("0"), this);
-        tbParameter[size_t(i)]->setObjectName(QStringLiteral("tbParameter_%1").arg(i));
-        tbParameter[size_t(i)]->installEventFilter(this);
-    }
-    for (int i : {0, 5, 1, 2, 3, 4})
-        form->addRow(QString::fromUtf8(labels[i]), tbParameter[size_t(i)]);
-    v->addLayout(form);
-    auto* h = new QHBoxLayout();
-    cdRead = new QPushButton(this);
-    cdRead->setObjectName(QStringLiteral("cdRead"));
-    cdWrite = new QPushButton(this);
-    cdWrite->setObjectName(QStringLiteral("cdWrite"));
-    h->addWidget(cdRead);
-    h->addWidget(cdWrite);
-    v->addLayout(h);
+    setupUi(this);
+    tbParameter = {tbParameter_0, tbParameter_1, tbParameter_2, tbParameter_3, tbParameter_4, tbParameter_5};
+    for (QLineEdit* b : tbParameter)
+        b->installEventFilter(this);
     setLastEditable(false);
     connect(cdRead, &QPushButton::clicked, this, &frmAddOnVelk::cdRead_Click);
     connect(cdWrite, &QPushButton::clicked, this, &frmAddOnVelk::cdWrite_Click);
@@ -73,7 +47,6 @@ void frmAddOnVelk::Form_Load()
 {
     cdRead->setText(LNG_Get_Text(714));
     cdWrite->setText(LNG_Get_Text(713));
-    setFixedSize(frmSystemTwips(4000), frmSystemTwips(3765));
     if (gFlasherVisible == 0) {
         frmSystem_Show();
         if (frmSystem* s = kiv::flasher::systemWindow()) {

@@ -1,16 +1,15 @@
 // The Velk parameter window frmAddOnVelk: the layout version and six parameters of the
-// selected module, read and written by VelkService.
+// selected module, read and written by VelkService. The controls come from the form
+// frm_addon_velk.ui.
 #pragma once
+
+#include "ui_frm_addon_velk.h"
 
 #include <QWidget>
 #include <array>
 #include <functional>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
-class frmAddOnVelk : public QWidget {
+class frmAddOnVelk : public QWidget, public Ui::frmAddOnVelk {
     Q_OBJECT
 public:
     explicit frmAddOnVelk(QWidget* parent = nullptr);
@@ -19,10 +18,7 @@ public:
     void cdRead_Click();
     void cdWrite_Click();
 
-    QLineEdit* tbEEPROMVER = nullptr;
     std::array<QLineEdit*, 6> tbParameter{};
-    QPushButton* cdRead = nullptr;
-    QPushButton* cdWrite = nullptr;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
