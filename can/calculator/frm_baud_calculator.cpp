@@ -28,32 +28,12 @@ constexpr int kWideColumn = 900;
 
 using TheWindow = kiv::windows::SingleWindow<frmBaudCalculator>;
 
-template <class W>
-W* make(QWidget* parent, const char* name)
-{
-    auto* w = new W(parent);
-    w->setObjectName(QString::fromLatin1(name));
-    return w;
-}
-
 } // namespace
 
 frmBaudCalculator::frmBaudCalculator(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmBaudCalculator"));
-    Label1 = make<QLabel>(this, "Label1");
-    tbBaudWish = make<QLineEdit>(this, "tbBaudWish");
-    Label3 = make<QLabel>(this, "Label3");
-    tbSpWish = make<QLineEdit>(this, "tbSpWish");
-    Label5 = make<QLabel>(this, "Label5");
-    tbAllowed = make<QLineEdit>(this, "tbAllowed");
-    Label8 = make<QLabel>(this, "Label8");
-    tbOsc = make<QLineEdit>(this, "tbOsc");
-    Label7 = make<QLabel>(this, "Label7");
-    chUseBusClock = make<QCheckBox>(this, "chUseBusClock");
-    cdCalcAllRates = make<QPushButton>(this, "cdCalcAllRates");
-    cdTakeChoice = make<QPushButton>(this, "cdTakeChoice");
-    MSHFlexGrid1 = make<QTableWidget>(this, "MSHFlexGrid1");
+    setupUi(this);
 
     for (QLineEdit* box : {tbBaudWish, tbSpWish, tbAllowed, tbOsc})
         connect(box, &QLineEdit::returnPressed, this, &frmBaudCalculator::cdCalcAllRates_Click);
@@ -89,9 +69,6 @@ void frmBaudCalculator::Form_Load()
     g->setColumnCount(7);
     g->setHorizontalHeaderLabels(calc::gridHeader());
     g->verticalHeader()->hide();
-    g->setSelectionBehavior(QAbstractItemView::SelectRows);
-    g->setSelectionMode(QAbstractItemView::ExtendedSelection);
-    g->setEditTriggers(QAbstractItemView::NoEditTriggers);
     g->horizontalHeader()->setDefaultAlignment(Qt::AlignCenter);
     int gridWidth = 80;
     for (int c = 0; c < 7; ++c) {
@@ -103,36 +80,13 @@ void frmBaudCalculator::Form_Load()
     const int rowHeight = g->horizontalHeader()->sizeHint().height();
     const int gridHeightPx = 11 * rowHeight + twipsToPx(100, this);
 
-    // Inputs above the grid: label, box, unit.
-    const int left = twipsToPx(120, this);
-    const int labelWidth = twipsToPx(2300, this);
-    const int boxWidth = twipsToPx(700, this);
+    // The buttons are as high as the style wants them; the grid lies below inputs and buttons.
     const int line = twipsToPx(360, this);
-    const int boxLeft = left + labelWidth;
-    const int unitLeft = boxLeft + boxWidth + twipsToPx(80, this);
-    int y = twipsToPx(120, this);
-    auto unit = [&](const QString& text, int top) {
-        auto* u = new QLabel(text, this);
-        u->setGeometry(unitLeft, top, twipsToPx(700, this), line - 4);
-    };
-    struct Row { QLabel* label; QLineEdit* box; const char* unit; };
-    const Row rows[] = {{Label1, tbBaudWish, "kbit/s"}, {Label3, tbSpWish, "%"}, {Label5, tbAllowed, "%"},
-                        {Label8, tbOsc, nullptr}};
-    for (const Row& r : rows) {
-        r.label->setGeometry(left, y, labelWidth, line - 4);
-        r.box->setGeometry(boxLeft, y, boxWidth, line - 4);
-        if (r.unit)
-            unit(QString::fromLatin1(r.unit), y);
-        y += line;
-    }
-    Label7->setGeometry(unitLeft, y - line, twipsToPx(700, this), line - 4);
-    const int buttonLeft = unitLeft + twipsToPx(900, this);
-    const int buttonWidth = twipsToPx(2000, this);
-    chUseBusClock->setGeometry(buttonLeft, twipsToPx(120, this), buttonWidth + twipsToPx(600, this), line - 4);
     const int buttonHeight = std::max(line, cdCalcAllRates->sizeHint().height());
-    cdCalcAllRates->setGeometry(buttonLeft, twipsToPx(120, this) + line, buttonWidth, buttonHeight);
-    cdTakeChoice->setGeometry(buttonLeft, twipsToPx(120, this) + line + buttonHeight + 8, buttonWidth, buttonHeight);
-    y = std::max(y, twipsToPx(120, this) + line + 2 * buttonHeight + 8);
+    cdCalcAllRates->resize(cdCalcAllRates->width(), buttonHeight);
+    cdTakeChoice->setGeometry(cdTakeChoice->x(), cdCalcAllRates->y() + buttonHeight + 8, cdTakeChoice->width(),
+                              buttonHeight);
+    const int y = std::max(tbOsc->y() + line, cdTakeChoice->y() + buttonHeight);
     const int gridLeft = twipsToPx(250, this) - twipsToPx(40, this);
     g->setGeometry(gridLeft, y + twipsToPx(120, this), twipsToPx(gridWidth, this), gridHeightPx);
     setFixedSize(twipsToPx(gridWidth + 500, this),

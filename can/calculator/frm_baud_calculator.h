@@ -1,20 +1,16 @@
 // frmBaudCalculator: lists every bit timing for a wished rate, sample point, deviation and
-// clock, and writes the chosen one into the project's row of the selected bus.
+// clock, and writes the chosen one into the project's row of the selected bus. The controls
+// come from the form frm_baud_calculator.ui.
 #pragma once
 
 #include "can/can_bittiming.h"
+#include "ui_frm_baud_calculator.h"
 
 #include <QString>
 #include <QWidget>
 #include <vector>
 
-class QCheckBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
-class QTableWidget;
-
-class frmBaudCalculator : public QWidget {
+class frmBaudCalculator : public QWidget, public Ui::frmBaudCalculator {
     Q_OBJECT
 public:
     explicit frmBaudCalculator(QWidget* parent = nullptr);
@@ -27,20 +23,6 @@ public:
     // Apply is enabled while a project is open and the selected bus has a bit-timing row.
     void refreshApplyEnabled();
     const std::vector<CAN_Bittiming_Result>& results() const { return m_results; }
-
-    QLabel* Label1;
-    QLineEdit* tbBaudWish;
-    QLabel* Label3;
-    QLineEdit* tbSpWish;
-    QLabel* Label5;
-    QLineEdit* tbAllowed;
-    QLabel* Label8;
-    QLineEdit* tbOsc;
-    QLabel* Label7;
-    QCheckBox* chUseBusClock;
-    QPushButton* cdCalcAllRates;
-    QPushButton* cdTakeChoice;
-    QTableWidget* MSHFlexGrid1;
 
 protected:
     bool event(QEvent* e) override;

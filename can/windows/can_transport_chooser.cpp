@@ -8,22 +8,13 @@
 #include "shell/texts/lng.h"
 
 #include <QComboBox>
-#include <QHBoxLayout>
 #include <QLabel>
 
 CanTransportChooser::CanTransportChooser(int16_t channel, QWidget* parent, int labelText)
     : QWidget(parent), m_channel(channel), m_labelText(labelText)
 {
     setObjectName(QStringLiteral("CanTransportChooser%1").arg(channel));
-    lblTransport = new QLabel(this);
-    lblTransport->setObjectName(QStringLiteral("lblTransport"));
-    cbbTransport = new QComboBox(this);
-    cbbTransport->setObjectName(QStringLiteral("cbbTransport"));
-    cbbTransport->setSizeAdjustPolicy(QComboBox::AdjustToContents);
-    auto* h = new QHBoxLayout(this);
-    h->setContentsMargins(0, 0, 0, 0);
-    h->addWidget(lblTransport);
-    h->addWidget(cbbTransport, 1);
+    setupUi(this);
     connect(cbbTransport, qOverload<int>(&QComboBox::activated), this, [this] { cbbTransport_Click(); });
     refresh();
 }

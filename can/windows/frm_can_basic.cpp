@@ -16,7 +16,6 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
-#include <QGridLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -29,32 +28,12 @@ bool mainOpen() { return gCanChannelOpen[0] != 0; }
 frmCanBasic::frmCanBasic(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmCanBasic"));
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    cbbChannel = new QComboBox(this);
-    cbbChannel->setObjectName(QStringLiteral("cbbChannel"));
-    cbbChannel->setEditable(true);   // shows a message in place of a channel
-    cbbChannel->lineEdit()->setReadOnly(true);
-    tbBaud = new QLineEdit(this);
-    tbBaud->setObjectName(QStringLiteral("tbBaud"));
-    tbBaud->setReadOnly(true);
-    cdInitialize = new QPushButton(QStringLiteral("Initialize"), this);
-    cdInitialize->setObjectName(QStringLiteral("cdInitialize"));
-    cdRelease = new QPushButton(QStringLiteral("Release"), this);
-    cdRelease->setObjectName(QStringLiteral("cdRelease"));
-    cdRefresh = new QPushButton(this);
-    cdRefresh->setObjectName(QStringLiteral("cdRefresh"));
-    auto* g = new QGridLayout(this);
-    g->addWidget(Label1, 0, 0);
-    g->addWidget(cbbChannel, 0, 1);
-    g->addWidget(tbBaud, 0, 2);
-    g->addWidget(cdInitialize, 1, 0);
-    g->addWidget(cdRelease, 1, 1);
-    g->addWidget(cdRefresh, 1, 2);
+    setupUi(this);
+    cbbChannel->lineEdit()->setReadOnly(true);   // the list shows a message in place of a channel
     transportChooser = new CanTransportChooser(0, this);
-    g->addWidget(transportChooser, 2, 0, 1, 3);
+    layMain->addWidget(transportChooser, 2, 0, 1, 3);
     progBoxChooser = new CanTransportChooser(1, this, 3900);
-    g->addWidget(progBoxChooser, 3, 0, 1, 3);
+    layMain->addWidget(progBoxChooser, 3, 0, 1, 3);
     connect(cbbChannel, qOverload<int>(&QComboBox::activated), this, [this] { cbbChannel_Click(); });
     connect(cdInitialize, &QPushButton::clicked, this, [this] { cdInitialize_Click(); });
     connect(cdRelease, &QPushButton::clicked, this, [this] { cdRelease_Click(); });
@@ -68,7 +47,6 @@ void frmCanBasic::Form_Load()
     Label1->setText(LNG_Get_Text(758));
     tbBaud->setToolTip(LNG_Get_Text(757));
     cdRefresh->setText(LNG_Get_Text(756));
-    resize(twipsToPx(6855, this), twipsToPx(1395, this));
     kiv::can::CanWindowsPort& port = kiv::can::canWindowsPort();
     if (port.flasherVisible()) {
         const QRect f = port.flasherGeometry();

@@ -1,16 +1,15 @@
 // frmCanBasic: chooses the PCAN-Basic channel of the main CAN channel, opens and closes it;
 // the bus of the main channel and of the programming box's channel (the box runs on PCAN-Basic).
+// The controls come from the form frm_can_basic.ui.
 #pragma once
+
+#include "ui_frm_can_basic.h"
 
 #include <QWidget>
 
-class QComboBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class CanTransportChooser;
 
-class frmCanBasic : public QWidget {
+class frmCanBasic : public QWidget, public Ui::frmCanBasic {
     Q_OBJECT
 public:
     explicit frmCanBasic(QWidget* parent = nullptr);
@@ -22,12 +21,6 @@ public:
     void cdRelease_Click();
     void cdRefresh_Click() { Refresh_Channel_List(); }
 
-    QLabel* Label1;
-    QComboBox* cbbChannel;
-    QLineEdit* tbBaud;
-    QPushButton* cdInitialize;
-    QPushButton* cdRelease;
-    QPushButton* cdRefresh;
     CanTransportChooser* transportChooser;   // the bus of the main channel
     CanTransportChooser* progBoxChooser;     // the bus of the programming box's channel
 

@@ -22,15 +22,12 @@
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSignalBlocker>
-#include <QVBoxLayout>
 
 namespace P = kiv::prompt;
 using kiv::can::canWindowsPort;
@@ -39,7 +36,6 @@ namespace {
 
 using TheWindow = kiv::windows::SingleWindow<frmCanClientConfig>;
 const QString kCrLf = QStringLiteral("\r\n");
-const char* const kRowCaptions[] = {"[1] CAN Hardware /  Analyzer", "[2] CAN Hardware / Car", "[3] CAN Hardware / Trailer"};
 
 QString tag(const QComboBox* box) { return box->property("Tag").toString(); }
 void setTag(QComboBox* box, const QString& t) { box->setProperty("Tag", t); }
@@ -49,15 +45,6 @@ void showText(QComboBox* box, const QString& text)
 {
     box->setCurrentIndex(-1);
     box->setEditText(text);
-}
-
-QComboBox* makeList(QWidget* parent, const char* name)
-{
-    auto* b = new QComboBox(parent);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setEditable(true);
-    b->lineEdit()->setReadOnly(true);
-    return b;
 }
 
 void stop(const QString& text, const QString& title) { P::msgBox(text, P::Critical | P::OkOnly, title); }
@@ -71,54 +58,25 @@ bool startTool(const QString& path) { return QProcess::startDetached(path, {}); 
 frmCanClientConfig::frmCanClientConfig(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmCanClientConfig"));
-    setWindowTitle(QStringLiteral("CanClient"));
-    Frame1 = new QGroupBox(this);
-    Frame1->setObjectName(QStringLiteral("Frame1"));
-    auto* rows = new QVBoxLayout(Frame1);
+    setupUi(this);
+    fraRow = {fraRow_0, fraRow_1, fraRow_2};
+    cbConnect = {cbConnect_0, cbConnect_1, cbConnect_2};
+    cbCanHW = {cbCanHW_0, cbCanHW_1, cbCanHW_2};
+    Label1 = {Label1_0, Label1_1, Label1_2};
+    cbNetName = {cbNetName_0, cbNetName_1, cbNetName_2};
+    cbBaudrate = {cbBaudrate_0, cbBaudrate_1, cbBaudrate_2};
+    cbReConnect = {cbReConnect_0, cbReConnect_1, cbReConnect_2};
     for (int r = 0; r < kRows; ++r) {
-        auto* f = new QGroupBox(QString::fromUtf8(kRowCaptions[r]), Frame1);
-        fraRow[r] = f;
-        cbConnect[r] = new QPushButton(QStringLiteral("Verbinden / Trennen"), f);
-        cbConnect[r]->setObjectName(QStringLiteral("cbConnect"));
-        cbCanHW[r] = makeList(f, "cbCanHW");
-        Label1[r] = new QLabel(QStringLiteral("Netzname:"), f);
-        Label1[r]->setObjectName(QStringLiteral("Label1"));
-        cbNetName[r] = makeList(f, "cbNetName");
-        cbBaudrate[r] = makeList(f, "cbBaudrate");
-        cbBaudrate[r]->setToolTip(QStringLiteral("Nur änderbar, wenn Netz verbunden ist"));
-        cbReConnect[r] = new QCheckBox(QStringLiteral("auto"), f);
-        cbReConnect[r]->setObjectName(QStringLiteral("cbReConnect"));
-        auto* h = new QHBoxLayout(f);
-        h->addWidget(cbConnect[r]);
-        h->addWidget(cbCanHW[r]);
-        h->addWidget(Label1[r]);
-        h->addWidget(cbNetName[r]);
-        h->addWidget(cbBaudrate[r]);
-        h->addWidget(cbReConnect[r]);
-        rows->addWidget(f);
+        for (QComboBox* list : {cbCanHW[r], cbNetName[r], cbBaudrate[r]})
+            list->lineEdit()->setReadOnly(true);
         connect(cbConnect[r], &QPushButton::clicked, this, [this, r] { cbConnect_Click(r); });
         connect(cbBaudrate[r], qOverload<int>(&QComboBox::currentIndexChanged), this, [this, r] { cbBaudrate_Click(r); });
         connect(cbCanHW[r], qOverload<int>(&QComboBox::currentIndexChanged), this, [this, r] { cbCanHW_Click(r); });
         connect(cbNetName[r], qOverload<int>(&QComboBox::currentIndexChanged), this, [this, r] { cbNetName_Click(r); });
         connect(cbReConnect[r], &QCheckBox::clicked, this, [this, r] { cbReConnect_Click(r); });
     }
-    cbConnectAll = new QPushButton(QStringLiteral("Alle verbinden"), this);
-    cbConnectAll->setObjectName(QStringLiteral("cbConnectAll"));
-    cbDisconnectAll = new QPushButton(QStringLiteral("Alle trennen"), this);
-    cbDisconnectAll->setObjectName(QStringLiteral("cbDisconnectAll"));
-    cbNetStat = new QPushButton(QStringLiteral("PCAN  Status Display"), this);
-    cbNetStat->setObjectName(QStringLiteral("cbNetStat"));
-    cbNetconfig = new QPushButton(QStringLiteral("PCAN  Nets Configuration"), this);
-    cbNetconfig->setObjectName(QStringLiteral("cbNetconfig"));
-    cbNetconfig->setToolTip(QStringLiteral("Zuerst auf 'Alle trennen' klicken"));
-    auto* v = new QVBoxLayout(this);
-    v->addWidget(Frame1);
     transportChooser = new CanTransportChooser(0, this);
-    v->addWidget(transportChooser);
-    auto* buttons = new QHBoxLayout;
-    for (QPushButton* b : {cbConnectAll, cbDisconnectAll, cbNetStat, cbNetconfig})
-        buttons->addWidget(b);
-    v->addLayout(buttons);
+    layMain->insertWidget(1, transportChooser);
     connect(cbConnectAll, &QPushButton::clicked, this, [this] { cbConnectAll_Click(); });
     connect(cbDisconnectAll, &QPushButton::clicked, this, [this] { cbDisconnectAll_Click(); });
     connect(cbNetStat, &QPushButton::clicked, this, [this] { cbNetStat_Click(); });
@@ -181,14 +139,12 @@ void frmCanClientConfig::Form_Load()
             }
         }
     }
-    cbReConnect[row]->setToolTip(QStringLiteral("Automatisches Wiederverbinden bei CAN-Heavy"));
     cbReConnect[row]->setChecked(c.Reconnect != 0);
     set_cbCanHW_color(row);
     // Only the first row shows.
     using kiv::dialogs::twipsToPx;
     for (int r = 1; r < kRows; ++r)
         fraRow[r]->hide();
-    Frame1->setFixedHeight(twipsToPx(1200, this));
     if (canWindowsPort().flasherVisible() && gKivMode == 1)
         move(twipsToPx(9744, this), canWindowsPort().flasherGeometry().top());
     canWindowsPort().setClientConfigOpen(1);

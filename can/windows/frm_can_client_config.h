@@ -1,20 +1,19 @@
 // frmCanClientConfig: the PEAK driver and CAN-API 2 net of the main channel's client, the
 // net's bit rate, connect and disconnect, and PEAK's net configuration and status tools.
 // The controls of a row are arrays by row number (the channel slot); only row 0 is used.
+// The controls come from the form frm_can_client_config.ui; a row's controls share their
+// names with the other rows'.
 #pragma once
+
+#include "ui_frm_can_client_config.h"
 
 #include <QString>
 #include <QWidget>
 #include <array>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QPushButton;
 class CanTransportChooser;
 
-class frmCanClientConfig : public QWidget {
+class frmCanClientConfig : public QWidget, public Ui::frmCanClientConfig {
     Q_OBJECT
 public:
     static constexpr int kRows = 3;
@@ -35,7 +34,6 @@ public:
     void cbNetconfig_Click();
     void cbNetStat_Click();
 
-    QGroupBox* Frame1;
     std::array<QGroupBox*, kRows> fraRow{};
     std::array<QPushButton*, kRows> cbConnect{};
     std::array<QComboBox*, kRows> cbCanHW{};
@@ -43,10 +41,6 @@ public:
     std::array<QComboBox*, kRows> cbNetName{};
     std::array<QComboBox*, kRows> cbBaudrate{};
     std::array<QCheckBox*, kRows> cbReConnect{};
-    QPushButton* cbConnectAll;
-    QPushButton* cbDisconnectAll;
-    QPushButton* cbNetStat;
-    QPushButton* cbNetconfig;
     CanTransportChooser* transportChooser;   // the bus of the main channel
 
 private:

@@ -4,14 +4,12 @@
 #include "can/can_globals.h"
 #include "can/windows/can_transport_chooser.h"
 #include "can/windows/can_window_rules.h"
-#include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/single_window.h"
 
 #include <QComboBox>
-#include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
 
@@ -24,36 +22,18 @@ using TheWindow = kiv::windows::SingleWindow<frmCanVector>;
 frmCanVector::frmCanVector(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmCanVector"));
-    Label1 = new QLabel(this);
-    Label1->setObjectName(QStringLiteral("Label1"));
-    Combo1 = new QComboBox(this);
-    Combo1->setObjectName(QStringLiteral("Combo1"));
-    Label2 = new QLabel(QStringLiteral("<Index>, <Maske>, <CAN possible>, <Name>, <Cab Name>"), this);
-    Label2->setObjectName(QStringLiteral("Label2"));
-    Label2->setTextFormat(Qt::PlainText);
-    cdSet = new QPushButton(this);
-    cdSet->setObjectName(QStringLiteral("cdSet"));
-    cdRefresh = new QPushButton(QStringLiteral("Reload"), this);
-    cdRefresh->setObjectName(QStringLiteral("cdRefresh"));
-    auto* g = new QGridLayout(this);
-    g->addWidget(Label1, 0, 0);
-    g->addWidget(Combo1, 0, 1);
-    g->addWidget(cdSet, 0, 2);
-    g->addWidget(Label2, 1, 1);
-    g->addWidget(cdRefresh, 1, 2);
+    setupUi(this);
     transportChooser = new CanTransportChooser(0, this);
-    g->addWidget(transportChooser, 2, 0, 1, 3);
+    layMain->addWidget(transportChooser, 2, 0, 1, 3);
     connect(cdSet, &QPushButton::clicked, this, [this] { cdSet_Click(); });
     connect(cdRefresh, &QPushButton::clicked, this, [this] { cdRefresh_Click(); });
 }
 
 void frmCanVector::Form_Load()
 {
-    using kiv::dialogs::twipsToPx;
     setWindowTitle(LNG_Get_Text(808));
     Label1->setText(LNG_Get_Text(810));
     cdSet->setText(LNG_Get_Text(809));
-    resize(twipsToPx(8145, this), twipsToPx(1530, this));
     Refresh_Channel_List(gVectorChannelIndex);
 }
 

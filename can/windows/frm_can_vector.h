@@ -1,17 +1,15 @@
 // frmCanVector: chooses the Vector channel (setting VectorChannelIndex) and reopens the
-// adapter when the main channel is open.
+// adapter when the main channel is open. The controls come from the form frm_can_vector.ui.
 #pragma once
 
 #include "can/adapters/vector_xl/vector_xl_operations.h"
+#include "ui_frm_can_vector.h"
 
 #include <QWidget>
 
-class QComboBox;
-class QLabel;
-class QPushButton;
 class CanTransportChooser;
 
-class frmCanVector : public QWidget {
+class frmCanVector : public QWidget, public Ui::frmCanVector {
     Q_OBJECT
 public:
     explicit frmCanVector(QWidget* parent = nullptr);
@@ -22,11 +20,6 @@ public:
     void cdRefresh_Click();
     const XL_Channel_List& channels() const { return m_list; }
 
-    QLabel* Label1;
-    QComboBox* Combo1;
-    QLabel* Label2;
-    QPushButton* cdSet;
-    QPushButton* cdRefresh;
     CanTransportChooser* transportChooser;   // the bus of the main channel
 
 private:

@@ -11,59 +11,25 @@
 
 #include <QApplication>
 #include <QEvent>
-#include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QStyle>
-#include <QVBoxLayout>
 
 namespace {
 
 using TheWindow = kiv::windows::SingleWindow<frmImpressum>;
-
-QLabel* label(QWidget* parent, const char* name)
-{
-    auto* l = new QLabel(parent);
-    l->setObjectName(QString::fromLatin1(name));
-    return l;
-}
 
 } // namespace
 
 frmImpressum::frmImpressum(QWidget* parent) : QDialog(parent)
 {
     setObjectName(QStringLiteral("frmImpressum"));
-    lbVersion = label(this, "lbVersion");
-    lbText1 = label(this, "lbText1");
-    lbHomepage = label(this, "lbHomepage");
-    lbDownloads = label(this, "lbDownloads");
-    lbTutorials = label(this, "lbTutorials");
-    Picture1 = label(this, "Picture1");
-    cdReleaseNotes = new QPushButton(this);
-    cdReleaseNotes->setObjectName(QStringLiteral("cdReleaseNotes"));
-    cdOK = new QPushButton(this);
-    cdOK->setObjectName(QStringLiteral("cdOK"));
-
+    setupUi(this);
     QFont big = lbVersion->font();
     big.setBold(true);
     big.setPointSizeF(big.pointSizeF() * 1.3);
     lbVersion->setFont(big);
-    lbText1->setWordWrap(true);
-
-    auto* grid = new QGridLayout(this);
-    grid->addWidget(Picture1, 0, 0, 5, 1, Qt::AlignTop);
-    grid->addWidget(lbVersion, 0, 1);
-    grid->addWidget(lbText1, 1, 1);
-    grid->addWidget(lbHomepage, 2, 1);
-    grid->addWidget(lbDownloads, 3, 1);
-    grid->addWidget(lbTutorials, 4, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(cdReleaseNotes);
-    buttons->addStretch();
-    buttons->addWidget(cdOK);
-    grid->addLayout(buttons, 5, 0, 1, 2);
 
     connect(cdOK, &QPushButton::clicked, this, &QDialog::close);
     connect(cdReleaseNotes, &QPushButton::clicked, this,

@@ -1,27 +1,17 @@
 // frmImpressum: the about box with version, build time, company line, three links and
-// the release notes button.
+// the release notes button. The controls come from the form frm_impressum.ui.
 #pragma once
+
+#include "ui_frm_impressum.h"
 
 #include <QDialog>
 
-class QLabel;
-class QPushButton;
-
-class frmImpressum : public QDialog {
+class frmImpressum : public QDialog, public Ui::frmImpressum {
     Q_OBJECT
 public:
     explicit frmImpressum(QWidget* parent = nullptr);
 
     void Form_Load();
-
-    QLabel* lbVersion;
-    QLabel* lbText1;
-    QLabel* lbHomepage;
-    QLabel* lbDownloads;
-    QLabel* lbTutorials;
-    QPushButton* cdReleaseNotes;
-    QPushButton* cdOK;
-    QLabel* Picture1;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* e) override;

@@ -2,7 +2,6 @@
 #include "shell/dialogs/frm_log_window.h"
 
 #include "platform/codepage/codepage.h"
-#include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
 #include "shell/dialogs/fixed_font.h"
 #include "shell/windows/single_window.h"
@@ -11,7 +10,6 @@
 #include <QFileInfo>
 #include <QFont>
 #include <QPlainTextEdit>
-#include <QVBoxLayout>
 
 int16_t gLogWindowOpen = 0;
 
@@ -23,20 +21,8 @@ frmLogWindow::frmLogWindow() : QWidget(nullptr, Qt::Window)
 {
     setObjectName("frmLogWindow");
     setAttribute(Qt::WA_DeleteOnClose);
-    setWindowTitle("Log Window");
-    auto px = [this](int twips) { return kiv::dialogs::twipsToPx(twips, this); };
-
-    tbLog = new QPlainTextEdit(this);
-    tbLog->setObjectName("tbLog");
-    tbLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    setupUi(this);
     tbLog->setFont(kiv::dialogs::fixedPitchFont(QStringLiteral("Courier New"), 8.25));
-
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(px(120), px(120), px(105), px(105));
-    layout->addWidget(tbLog);
-    // The outer least size 7830 x 6825 less a standard window frame.
-    setMinimumSize(px(7830 - 120), px(6825 - 450));
-    resize(px(10410), px(5145));
     gLogWindowOpen = 1;
 }
 

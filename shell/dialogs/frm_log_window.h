@@ -1,15 +1,16 @@
-// frmLogWindow: the modeless viewer of a text file (change lists, compiler logs).
+// frmLogWindow: the modeless viewer of a text file (change lists, compiler logs). The
+// controls come from the form frm_log_window.ui.
 #pragma once
+
+#include "ui_frm_log_window.h"
 
 #include <QWidget>
 #include <cstdint>
 
-class QPlainTextEdit;
-
 // 1 while the log viewer exists, 0 otherwise.
 extern int16_t gLogWindowOpen;
 
-class frmLogWindow : public QWidget {
+class frmLogWindow : public QWidget, public Ui::frmLogWindow {
     Q_OBJECT
 public:
     // The viewer, created (not shown) on first use.
@@ -22,8 +23,6 @@ public:
     // Loads the whole file (Windows-1252) into the viewer; a missing file changes nothing.
     // Creates the window when needed but does not show it.
     static void showLog(const QString& FilePath);
-
-    QPlainTextEdit* tbLog = nullptr;
 
     ~frmLogWindow() override;
 

@@ -44,7 +44,7 @@ MsgBoxDialog::MsgBoxDialog(const kiv::prompt::Request& r, QWidget* parent)
 {
     setObjectName("frmMsgBox");
     setAttribute(Qt::WA_DeleteOnClose, false);
-    setModal(true);
+    setupUi(this);
     setWindowTitle(r.title.isEmpty() ? kiv::prompt::programTitle() : r.title);
     m_icon = r.icon;
 
@@ -62,40 +62,27 @@ MsgBoxDialog::MsgBoxDialog(const kiv::prompt::Request& r, QWidget* parent)
         in.captionWidths.push_back(textWidthTwips(caption + "WW", this));
     MsgBoxLayoutPlan plan = planMsgBox(in);
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setSizeConstraint(QLayout::SetFixedSize);
-    outer->setContentsMargins(0, px(240), 0, px(180));
-    outer->setSpacing(0);
-    outer->addSpacerItem(new QSpacerItem(px(plan.windowWidth), 0, QSizePolicy::Fixed, QSizePolicy::Fixed));
+    spWidth->changeSize(px(plan.windowWidth), 0, QSizePolicy::Fixed, QSizePolicy::Fixed);
+    layMain->invalidate();
 
-    auto* top = new QHBoxLayout;
-    top->setContentsMargins(px(180), 0, px(240), 0);
-    top->setSpacing(0);
     if (r.icon != 0) {
-        auto* img = new QLabel(this);
-        img->setObjectName("imgIcon");
-        img->setFixedWidth(px(780 - 180));
-        img->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         bool known = false;
         QStyle::StandardPixmap sp = iconPixmap(r.icon, known);
         if (known) {
             int side = style()->pixelMetric(QStyle::PM_MessageBoxIconSize, nullptr, this);
-            img->setPixmap(style()->standardIcon(sp, nullptr, this).pixmap(side, side));
+            imgIcon->setPixmap(style()->standardIcon(sp, nullptr, this).pixmap(side, side));
         }
-        top->addWidget(img, 0, Qt::AlignTop);
+    } else {
+        // A box without an icon has no place for one.
+        delete imgIcon;
+        imgIcon = nullptr;
     }
-    lblMsg = new QLabel(this);
-    lblMsg->setObjectName("lblMsg");
-    lblMsg->setTextFormat(Qt::PlainText);
     lblMsg->setText(prompt);
-    lblMsg->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     if (plan.labelWraps) {
         lblMsg->setWordWrap(true);
         lblMsg->setFixedWidth(px(plan.labelWidth));
         lblMsg->setMinimumHeight(lblMsg->heightForWidth(px(plan.labelWidth)));
     }
-    top->addWidget(lblMsg, 1, Qt::AlignTop);
-    outer->addLayout(top);
     auto* rows = new QVBoxLayout;
     rows->setSpacing(px(120));
     for (size_t row = 0; row < plan.rows.size(); ++row) {
@@ -124,9 +111,9 @@ MsgBoxDialog::MsgBoxDialog(const kiv::prompt::Request& r, QWidget* parent)
         int labelBottom = px(240) + std::max(lblMsg->sizeHint().height(), lblMsg->minimumHeight());
         gap = std::max(gap, px(900) - labelBottom);
     }
-    outer->addSpacing(gap);
+    layMain->addSpacing(gap);
 
-    outer->addLayout(rows);
+    layMain->addLayout(rows);
 
     chkDontAsk = new QCheckBox(r.checkBoxCaption, this);
     chkDontAsk->setObjectName("chkDontAsk");
@@ -138,8 +125,8 @@ MsgBoxDialog::MsgBoxDialog(const kiv::prompt::Request& r, QWidget* parent)
         chkLine->setContentsMargins(px(360), 0, px(240), 0);
         chkLine->addWidget(chkDontAsk);
         chkLine->addStretch(1);
-        outer->addSpacing(px(120));
-        outer->addLayout(chkLine);
+        layMain->addSpacing(px(120));
+        layMain->addLayout(chkLine);
     }
 
     m_default = std::clamp(r.defaultButton, 1, int(std::max<qsizetype>(btnAction.size(), 1)));

@@ -1,18 +1,19 @@
-// frmMsgBox: the window of the system's own message box, one object per call.
+// frmMsgBox: the window of the system's own message box, one object per call. Message and
+// icon come from the form frm_msg_box.ui; the button rows and the check box are made per call.
 #pragma once
 
 #include "shell/prompt/prompt.h"
+#include "ui_frm_msg_box.h"
 
 #include <QDialog>
 #include <QList>
 
 class QCheckBox;
-class QLabel;
 class QPushButton;
 
 namespace kiv::dialogs {
 
-class MsgBoxDialog : public QDialog {
+class MsgBoxDialog : public QDialog, public Ui::frmMsgBox {
     Q_OBJECT
 public:
     explicit MsgBoxDialog(const kiv::prompt::Request& request, QWidget* parent = nullptr);
@@ -20,7 +21,6 @@ public:
     // Shows the box modally; button number from 1, 0 when closed; checked as pressed.
     kiv::prompt::Answer run();
 
-    QLabel* lblMsg = nullptr;
     QList<QPushButton*> btnAction;
     QCheckBox* chkDontAsk = nullptr;
 

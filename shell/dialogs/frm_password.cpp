@@ -1,10 +1,8 @@
 // frmPassword: prompt label, OK and Cancel beside it, the starred input line below.
 #include "shell/dialogs/frm_password.h"
 
-#include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"
 
-#include <QGridLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -35,44 +33,12 @@ PasswordDialog::PasswordDialog(const QString& prompt, const QString& title,
                           | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint)
 {
     setObjectName("frmPassword");
-    setModal(true);
-    auto px = [this](int twips) { return twipsToPx(twips, this); };
-
-    lbPrompt = new QLabel(this);
-    lbPrompt->setObjectName("lbPrompt");
-    lbPrompt->setTextFormat(Qt::PlainText);
-    lbPrompt->setWordWrap(true);
-    lbPrompt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    lbPrompt->setMinimumSize(px(3855), px(855));
-    lbPrompt->setMaximumWidth(px(3855));
-
-    cdOK = new QPushButton(LNG_Get_Text(1603), this);
-    cdOK->setObjectName("cdOK");
-    cdOK->setMinimumSize(px(1455), px(375));
-    cdOK->setDefault(true);
-    cdCancel = new QPushButton(LNG_Get_Text(1602), this);
-    cdCancel->setObjectName("cdCancel");
-    cdCancel->setMinimumSize(px(1455), px(375));
-
-    tbInput = new QLineEdit(this);
-    tbInput->setObjectName("tbInput");
+    setupUi(this);
+    cdOK->setText(LNG_Get_Text(1603));
+    cdCancel->setText(LNG_Get_Text(1602));
     auto* star = new StarStyle;
     star->setParent(this);
     tbInput->setStyle(star);
-    tbInput->setEchoMode(QLineEdit::Password);
-    tbInput->setMinimumSize(px(5415), px(285));
-
-    auto* grid = new QGridLayout(this);
-    grid->setSizeConstraint(QLayout::SetFixedSize);
-    grid->setContentsMargins(px(120), px(120), px(105), px(75));
-    grid->setHorizontalSpacing(px(105));
-    grid->setVerticalSpacing(px(105));
-    grid->addWidget(lbPrompt, 0, 0, 2, 1);
-    grid->addWidget(cdOK, 0, 1, Qt::AlignTop);
-    grid->addWidget(cdCancel, 1, 1, Qt::AlignTop);
-    grid->addWidget(tbInput, 2, 0, 1, 2);
-    setTabOrder(cdOK, cdCancel);
-    setTabOrder(cdCancel, tbInput);
 
     lbPrompt->setText(QString(prompt).replace("\r\n", "\n"));
     setWindowTitle(title);

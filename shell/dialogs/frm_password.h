@@ -1,16 +1,15 @@
-// frmPassword: the modal prompt for one line of hidden text, one object per call.
+// frmPassword: the modal prompt for one line of hidden text, one object per call. The
+// controls come from the form frm_password.ui.
 #pragma once
+
+#include "ui_frm_password.h"
 
 #include <QDialog>
 #include <optional>
 
-class QLabel;
-class QLineEdit;
-class QPushButton;
-
 namespace kiv::dialogs {
 
-class PasswordDialog : public QDialog {
+class PasswordDialog : public QDialog, public Ui::frmPassword {
     Q_OBJECT
 public:
     PasswordDialog(const QString& prompt, const QString& title, const QString& defaultText,
@@ -18,11 +17,6 @@ public:
 
     // Shows the prompt modally; the text when confirmed, nullopt when cancelled or closed.
     std::optional<QString> run();
-
-    QLabel* lbPrompt = nullptr;
-    QLineEdit* tbInput = nullptr;
-    QPushButton* cdOK = nullptr;
-    QPushButton* cdCancel = nullptr;
 
 protected:
     bool event(QEvent* event) override;
