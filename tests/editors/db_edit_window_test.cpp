@@ -188,11 +188,6 @@ protected:
         EditorsTest::SetUp();
         kiv::candb::setCheckingPauseMs(0);
         kiv::wiring::wireCanDbEditor();
-        gErrorHandlersOn = true;
-        gProduct_List = {PRODUCT_STR{QStringLiteral("IO_DEF_TEST.MDB"), QStringLiteral("TEST"), {}}};
-        gProduct_Count = 1;
-        gProduct_Index = 0;
-        kiv::shell::fillMcuFamilyNames();
     }
     void TearDown() override
     {
@@ -200,19 +195,16 @@ protected:
         QApplication::processEvents();
         EditorsTest::TearDown();
     }
-    // A project folder with CAN_DP.mdb, IO_DEF_TEST.MDB and src/.
+    // A new project open on an editor station whose data folder holds the CAN database of
+    // that version and the product of that controller family; one bus definition in it.
     void makeProject(ProjectSpec p)
     {
-        folder = makeCanDb(p.version);
-        QString error;
-        ASSERT_TRUE(kiv::db::createCatalogueDatabase(folder + "/IO_DEF_TEST.MDB", kiv::db::DbKind::IoDef,
-                                                     kiv::db::kIoDefTemplateVersion, error))
-            << error.toStdString();
-        {
-            kivtest::RawSql io(folder + "/IO_DEF_TEST.MDB");
-            const QString type = p.family == 4 ? "HCS12XEQ" : p.family == 5 ? "HCS12XEG" : "HCS08";
-            ASSERT_TRUE(io.exec("UPDATE MCU_HW_DEF SET MCU_TYP = ?", {type}));
-        }
+        kivtest::profiles::EditorProduct product;
+        product.canVersion = p.version;
+        product.family = int16_t(p.family);
+        station = kivtest::profiles::editorWithProject(dir.file("station"), product);
+        ASSERT_EQ(station.opened, 0);
+        folder = station.project;
         if (p.version >= 3) {
             kivtest::RawSql can(canDbPath());
             ASSERT_TRUE(can.exec("INSERT INTO CAN_BAUDRATE (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, "
@@ -220,13 +212,8 @@ protected:
                                  "VALUES ('500K', 1, 1, 2, 3, 4, '', 'CAN_BUS_0', 0, 0)"))
                 << can.lastError().toStdString();
         }
-        QDir().mkpath(folder + "/src");
-        gProjectFolder = folder;
-        gProjectName = "proj";
-        gCANDP_DB_Version = QString::number(p.version);
-        gMcuFamilyIndex = int16_t(p.family);
-        gProjectLibVersion = 40;
     }
+    QString canDbPath() const { return station.canDb; }
     void addBlock(const QString& name, const QString& id, const QString& ext, int hide = 0, const QString& mask = "0")
     {
         kivtest::RawSql raw(canDbPath());
@@ -289,6 +276,7 @@ protected:
         std::printf("screenshot: %s\n", qPrintable(path));
     }
 
+    kivtest::profiles::EditorStation station;
     QString folder;
 };
 
@@ -450,7 +438,7 @@ TEST_F(DbEditWindow, ReloadFailureShows817AndClearsTheLenientSwitch)
     addBlock("Msg1", "0x100", "0");
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(QFile::remove(folder + "/IO_DEF_TEST.MDB"));
+    ASSERT_TRUE(QFile::remove(station.ioDb));
     w->cbClose->click();
     QApplication::processEvents();
     ASSERT_EQ(kiv::candb::dbEditWindow(), w);
