@@ -214,6 +214,12 @@ protected:
         }
     }
     QString canDbPath() const { return station.canDb; }
+    // The project's src/can_db_tables.<ext> ("" when there is none); the open writes them.
+    QString tables(const char* ext) const
+    {
+        QFile f(folder + "/src/can_db_tables." + ext);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
+    }
     void addBlock(const QString& name, const QString& id, const QString& ext, int hide = 0, const QString& mask = "0")
     {
         kivtest::RawSql raw(canDbPath());
@@ -379,6 +385,7 @@ TEST_F(DbEditWindow, CheckAndCloseWidensWritesTheSourcesAndCloses)
     addDataPoint("dp1", "Wide");
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(tables("h").contains("Wide")) << "the open's tables had no blocks";
     w->cbClose->click();
     QApplication::processEvents();
     const QStringList b = boxes();
@@ -388,8 +395,8 @@ TEST_F(DbEditWindow, CheckAndCloseWidensWritesTheSourcesAndCloses)
     kivtest::RawSql raw(canDbPath());
     EXPECT_EQ(raw.column("SELECT name || '=' || can_id_extended FROM CAN_BLOCK ORDER BY rowid"),
               QStringList({"Wide=1", "Small=0"}));
-    EXPECT_TRUE(QFile::exists(folder + "/src/can_db_tables.c"));
-    EXPECT_TRUE(QFile::exists(folder + "/src/can_db_tables.h"));
+    EXPECT_TRUE(tables("c").contains("0x800")) << tables("c").toStdString();
+    EXPECT_TRUE(tables("h").contains("Wide")) << tables("h").toStdString();
     EXPECT_EQ(kiv::candb::dbEditWindow(), nullptr);
     EXPECT_EQ(gDBEditOpen, 0);
     EXPECT_EQ(gCANDP_Reload_Lenient, 0);
@@ -420,12 +427,13 @@ TEST_F(DbEditWindow, FindingsKeepTheWindowOpenAndWriteNothing)
     addBlock("TooBig", "0x20000000", "0");
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
+    const QString opened = tables("c");
     w->cbClose->click();
     QApplication::processEvents();
     ASSERT_EQ(kiv::candb::dbEditWindow(), w);
     EXPECT_EQ(w->cbClose->text(), "Check and close");
     EXPECT_TRUE(w->cbClose->isEnabled());
-    EXPECT_FALSE(QFile::exists(folder + "/src/can_db_tables.c"));
+    EXPECT_EQ(tables("c"), opened) << "the tables stay as the open wrote them";
     const QStringList b = boxes();
     ASSERT_EQ(b.size(), 1) << b.join("\n").toStdString();
     EXPECT_TRUE(b[0].contains("TooBig")) << b[0].toStdString();
@@ -476,7 +484,8 @@ TEST_F(DbEditWindow, ARefusedCommitKeepsTheWindowOpenWithoutReloading)
     }
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
-    gCAN_Block_Count = 0;
+    const QString opened = tables("c");
+    ASSERT_EQ(gCAN_Block_Count, 0) << "the open came before the block";
     w->cbClose->click();
     QApplication::processEvents();
     ASSERT_EQ(kiv::candb::dbEditWindow(), w);
@@ -485,7 +494,7 @@ TEST_F(DbEditWindow, ARefusedCommitKeepsTheWindowOpenWithoutReloading)
     const QStringList b = boxes();
     ASSERT_EQ(b.size(), 2) << b.join("\n").toStdString();
     EXPECT_TRUE(b[1].contains("extended refused"));
-    EXPECT_FALSE(QFile::exists(folder + "/src/can_db_tables.c"));
+    EXPECT_EQ(tables("c"), opened) << "the tables stay as the open wrote them";
 }
 
 TEST_F(DbEditWindow, AWriterFailureIsReportedAndTheWindowCloses)
