@@ -8,6 +8,8 @@
 //     const auto ed = kivtest::profiles::editorWithProject(dir.path());
 #pragma once
 
+#include "projectdb/dbaccess/db_catalogue.h"
+
 #include <QByteArray>
 #include <QString>
 #include <QVariant>
@@ -42,8 +44,8 @@ struct EditorProduct {
     int16_t family = 4;                         // the product's controller (MCU_TYP)
     QString revision = QStringLiteral("A");     // its hardware revision
     QString drawingNumber = QStringLiteral("1.100.200.01");
-    int canVersion = 11;                        // CAN_DP.MDB of the data folder
-    int ioVersion = 33;                         // IO_DEF_<product>.MDB of the data folder
+    int canVersion = kiv::db::kCanDpTemplateVersion;  // CAN_DP.MDB of the data folder (one bus, CAN_BUS_0)
+    int ioVersion = kiv::db::kIoDefTemplateVersion;   // IO_DEF_<product>.MDB of the data folder
     int libraryVersion = 40;                    // the templates' Library_Version
     QString name = QStringLiteral("proj");      // the free part of the project name
 };
@@ -56,16 +58,16 @@ struct EditorStation {
     QString project;       // the project folder below the projects root
     QString canDb;         // the project's CAN database
     QString ioDb;          // the project's I/O definition database
-    int16_t opened = -1;   // the open's answer (0: opened)
+    int16_t opened = -1;   // 0: the project is open afterwards
 };
 // A graphical-programming station with a new project open: the program names and folders
 // of its start in folder (Init_Eagle_Module), the installation of the product, a settings
-// file naming the product read by Read_Config (the product list from the data folder), the
-// language (LNG_Init); the project made by the new-project dialog's OK handler from the
-// templates and opened by it through the graphical-programming window's open (databases
-// loaded, library checked, sources written), without building that window.
-// Called again on the same folder, the installation is made anew and a further project is
-// made and opened.
+// file naming the product and no EAGLE installation read by Read_Config (the product list
+// from the data folder), the language (LNG_Init); the project made by the new-project
+// dialog's OK handler from the templates and opened by it through the graphical-programming
+// window's open (databases loaded, library checked, sources written), without building that
+// window. Called again on the same folder, the installation is made anew and a further
+// project is made and opened.
 EditorStation editorWithProject(const QString& folder, const EditorProduct& product = {});
 // The station's project opened again as the program opens a project by its name (after a
 // test changed its databases): the open's answer, 0 opened.
