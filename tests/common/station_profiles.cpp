@@ -3,6 +3,13 @@
 #include "production/orders/order_intake.h"
 
 #include "factorydb/store/station_info.h"
+#include "graph/eagle_module.h"
+#include "graph/graph_globals.h"
+#include "graph/window/graph_window_api.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "projectdb/dbaccess/db_catalogue.h"
+#include "projects/newproject/project_name_form.h"
+#include "tests/common/project_templates.h"
 #include "factorydb/verkaufsartikel_read.h"
 #include "production/station/article_data.h"
 #include "records/production_globals.h"
@@ -63,6 +70,7 @@ ProductionProfile stores(const QString& folder, const Order& order, const QStrin
 {
     ProductionProfile st;
     st.folder = folder;
+    QDir().mkpath(folder);
     st.factoryFile = factoryStore(folder, {order.part}, order.article.empty() ? std::vector<Row>{} : std::vector<Row>{order.article});
 
     st.logFile = QDir(folder).filePath(QStringLiteral("KIV_Logdaten.db"));
@@ -75,6 +83,10 @@ ProductionProfile stores(const QString& folder, const Order& order, const QStrin
         for (int32_t serial : order.programmed)
             insertRow(log, QStringLiteral("Baugruppen"),
                       {{"TNR", mnr}, {"ANR", order.number}, {"TestArt", "Programmieren"}, {"IDNR", serial},
+                       {"Retest", 0}, {"Pruefdatum", day}});
+        for (int32_t serial : order.logged)
+            insertRow(log, QStringLiteral("Baugruppen"),
+                      {{"TNR", mnr}, {"ANR", order.number}, {"TestArt", "Manuell"}, {"IDNR", serial},
                        {"Retest", 0}, {"Pruefdatum", day}});
         gLogdatenbank_Path = sqliteSetting(st.logFile);
     }
@@ -148,6 +160,87 @@ FlasherStation flasherStation(const QString& folder, const QByteArray& settings)
     st.settingsFile = INI_File_Path();
     return st;
 }
+
+EditorStation editorWithProject(const QString& folder, const EditorProduct& product)
+{
+    EditorStation st;
+    st.folder = folder;
+    QDir().mkpath(folder);
+    // the program in the folder; its start sets the program, data and graph folders
+    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
+    kiv::shell::setProgramFilePath(QDir(folder).filePath(QStringLiteral("KIV_Tevarin")));
+    gErrorHandlersOn = true;
+    Init_Eagle_Module();
+    st.dataFolder = gDataPath;
+
+    // what the installation brings: the family's templates, the projects root, the data
+    // folder's databases of the product
+    EXPECT_TRUE(writeFamilyTemplates(gGraphBasePath + QStringLiteral("/_code"), product.family, product.libraryVersion));
+    QDir().mkpath(gProjectPath);
+    QDir().mkpath(gDataPath);
+    QString error;
+    const QString ioName = QStringLiteral("IO_DEF_") + product.product + QStringLiteral(".MDB");
+    QFile::remove(gDataPath + QStringLiteral("/CAN_DP.MDB"));
+    QFile::remove(gDataPath + u'/' + ioName);
+    EXPECT_TRUE(kiv::db::createCatalogueDatabase(gDataPath + QStringLiteral("/CAN_DP.MDB"), kiv::db::DbKind::CanDp,
+                                                 product.canVersion, error))
+        << error.toStdString();
+    EXPECT_TRUE(kiv::db::createCatalogueDatabase(gDataPath + u'/' + ioName, kiv::db::DbKind::IoDef, product.ioVersion, error))
+        << error.toStdString();
+    {
+        // the template's bus: CAN_BUS_0 at 125 kbit/s, in the columns its layout has
+        RawSql can(gDataPath + QStringLiteral("/CAN_DP.MDB"));
+        const QStringList columns = can.column(QStringLiteral("SELECT name FROM pragma_table_info('CAN_BAUDRATE')"));
+        Row bus;
+        for (const auto& [column, value] :
+             Row{{"Baudrate", "125kBit"}, {"activ", 1}, {"Jump_Width", 1}, {"Prescaler", 4}, {"Time_Segment1", 5},
+                 {"Time_Segment2", 2}, {"Comment", ""}, {"can_bus_id", "CAN_BUS_0"}, {"gw_input", 0}, {"Clock_Source", 0}})
+            if (columns.contains(column))
+                bus.emplace_back(column, value);
+        if (!columns.isEmpty())
+            insertRow(can, QStringLiteral("CAN_BAUDRATE"), bus);
+    }
+    {
+        kiv::shell::fillMcuFamilyNames();
+        RawSql io(gDataPath + u'/' + ioName);
+        EXPECT_TRUE(io.exec(QStringLiteral("UPDATE MCU_HW_DEF SET MCU_TYP = ?, HW_Version = ?"),
+                            {gMcuFamilyNames[size_t(product.family)], product.revision}))
+            << io.lastError().toStdString();
+        EXPECT_TRUE(io.exec(QStringLiteral("INSERT INTO ZNR_TNR_DEF (ZNR, TNR, Description) VALUES (?, ?, ?)"),
+                            {product.drawingNumber, QStringLiteral("T100"), product.product}))
+            << io.lastError().toStdString();
+    }
+
+    // a portable settings file naming the product, without EAGLE installations
+    QFile f(QDir(folder).filePath(gIniFileName));
+    const QByteArray settings = "[Eagle]\r\nProduct=" + product.product.toUtf8() + "\r\nEagleInstallRoots="
+                                + QDir(folder).filePath(QStringLiteral("eagle")).toUtf8() + "\r\nZnr="
+                                + product.drawingNumber.toUtf8() + "\r\n";
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(settings) == settings.size()) << f.fileName().toStdString();
+    f.close();
+    Read_Config();
+    LNG_Init();
+    st.settingsFile = INI_File_Path();
+
+    // the dialog's calls of the graphical-programming window, as the program binds them
+    kiv::wiring::wireNewProjectWindows();
+    kiv::newproject::ProjectNameForm dialog;
+    bool unloaded = false;
+    dialog.unload = [&unloaded] { unloaded = true; };
+    dialog.Form_Load();
+    dialog.Form_Activate();
+    dialog.c.tbProjectName = product.name;
+    dialog.OKButton_Click();
+    EXPECT_TRUE(unloaded) << "the new-project dialog stayed open";
+    st.projectName = gProjectName;
+    st.project = gProjectFolder;
+    st.canDb = QDir(st.project).filePath(QStringLiteral("CAN_DP.MDB"));
+    st.ioDb = QDir(st.project).filePath(ioName);
+    st.opened = gProjectOpen ? 0 : 1;
+    return st;
+}
+
+int16_t reopenProject(const EditorStation& station) { return kiv::graphwin::OpenProject(station.projectName); }
 
 QString factoryStore(const QString& folder, const std::vector<Row>& parts, const std::vector<Row>& articles)
 {

@@ -5,7 +5,10 @@
 //
 //     kivtest::profiles::flasherStation(dir.path());
 //     const auto st = kivtest::profiles::productionStationVa(dir.path(), article);
+//     const auto ed = kivtest::profiles::editorWithProject(dir.path());
 #pragma once
+
+#include "projectdb/dbaccess/db_catalogue.h"
 
 #include <QByteArray>
 #include <QString>
@@ -33,6 +36,43 @@ struct FlasherStation {
 // read by Read_Config, and the language from it (LNG_Init).
 FlasherStation flasherStation(const QString& folder, const QByteArray& settings = {});
 
+// What an editor station's installation holds for its product: the data folder's databases
+// (CAN_DP.MDB and IO_DEF_<product>.MDB of these layout versions, the product's controller,
+// revision and drawing number) and the templates of its family at that library version.
+struct EditorProduct {
+    QString product = QStringLiteral("TEST");
+    int16_t family = 4;                         // the product's controller (MCU_TYP)
+    QString revision = QStringLiteral("A");     // its hardware revision
+    QString drawingNumber = QStringLiteral("1.100.200.01");
+    int canVersion = kiv::db::kCanDpTemplateVersion;  // CAN_DP.MDB of the data folder (one bus, CAN_BUS_0)
+    int ioVersion = kiv::db::kIoDefTemplateVersion;   // IO_DEF_<product>.MDB of the data folder
+    int libraryVersion = 40;                    // the templates' Library_Version
+    QString name = QStringLiteral("proj");      // the free part of the project name
+};
+
+struct EditorStation {
+    QString folder;        // the program folder
+    QString dataFolder;    // its data folder (DATA), where the editors look for the product
+    QString settingsFile;
+    QString projectName;   // <product>_<revision>_<name>, as the new-project dialog names it
+    QString project;       // the project folder below the projects root
+    QString canDb;         // the project's CAN database
+    QString ioDb;          // the project's I/O definition database
+    int16_t opened = -1;   // 0: the project is open afterwards
+};
+// A graphical-programming station with a new project open: the program names and folders
+// of its start in folder (Init_Eagle_Module), the installation of the product, a settings
+// file naming the product and no EAGLE installation read by Read_Config (the product list
+// from the data folder), the language (LNG_Init); the project made by the new-project
+// dialog's OK handler from the templates and opened by it through the graphical-programming
+// window's open (databases loaded, library checked, sources written), without building that
+// window. Called again on the same folder, the installation is made anew and a further
+// project is made and opened.
+EditorStation editorWithProject(const QString& folder, const EditorProduct& product = {});
+// The station's project opened again as the program opens a project by its name (after a
+// test changed its databases): the open's answer, 0 opened.
+int16_t reopenProject(const EditorStation& station);
+
 // The order a production station loads and what its stores hold for it.
 struct Order {
     QString number;                 // ANR
@@ -41,6 +81,7 @@ struct Order {
     Row article;                    // Verkaufsartikel row (VA orders; its number is the order's MNR)
     Row part;                       // Werksdaten row
     std::vector<int32_t> programmed;  // serials logged as programmed in this order (VA)
+    std::vector<int32_t> logged;      // serials logged with their factory data in this order (FA)
     QString logStore;               // a log store setting to use instead of a new one
 };
 

@@ -9,6 +9,7 @@
 #include "platform/codepage/codepage.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/project_db.h"
+#include "tests/common/station_profiles.h"
 #include "windows/main/wiring.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -33,11 +34,6 @@ protected:
         EditorsTest::SetUp();
         kiv::candb::setCheckingPauseMs(0);
         kiv::wiring::wireCanDbEditor();
-        gErrorHandlersOn = true;
-        gProduct_List = {PRODUCT_STR{QStringLiteral("IO_DEF_TEST.MDB"), QStringLiteral("TEST"), {}}};
-        gProduct_Count = 1;
-        gProduct_Index = 0;
-        kiv::shell::fillMcuFamilyNames();
         kiv::candb::dbEditDialogs().saveFile = [this](const kiv::candb::SymFileChoice& c) {
             saveChoices.push_back(c);
             return saveAnswer;
@@ -53,14 +49,16 @@ protected:
         QApplication::processEvents();
         EditorsTest::TearDown();
     }
-    // A family-2 project of version 11 named "proj" with the blocks and one data point per block.
+    // A new family-2 project of an editor station, the free part of its name given, with the
+    // blocks and one data point per block in its CAN database.
     QString makeProject(const QString& name, const QStringList& blocks)
     {
-        const QString f = makeCanDb(11, name);
-        QString error;
-        EXPECT_TRUE(kiv::db::createCatalogueDatabase(f + "/IO_DEF_TEST.MDB", kiv::db::DbKind::IoDef,
-                                                     kiv::db::kIoDefTemplateVersion, error));
-        kivtest::RawSql raw(canDbPath(name));
+        kivtest::profiles::EditorProduct product;
+        product.family = 2;
+        product.name = name;
+        station = kivtest::profiles::editorWithProject(dir.file("station"), product);
+        EXPECT_EQ(station.opened, 0);
+        kivtest::RawSql raw(station.canDb);
         int id = 0x100;
         for (const QString& b : blocks) {
             EXPECT_TRUE(raw.exec("INSERT INTO CAN_BLOCK (name, can_id, can_id_extended, send_Period_ms_max, "
@@ -76,29 +74,27 @@ protected:
                                  {b.left(20) + "_dp", b}))
                 << raw.lastError().toStdString();
         }
-        return f;
+        return station.project;
     }
-    // Opens the project: tables loaded, the editor shown.
+    // The project opened again with its rows, the editor shown.
     frmDB_Edit* openProject(const QString& f)
     {
-        gProjectFolder = f;
-        gProjectName = "proj";
-        gCANDP_DB_Version = "11";
-        gMcuFamilyIndex = 2;
-        gProjectLibVersion = 40;
-        EXPECT_EQ(DB_ADO_Load_Project_DB(f), 0);
+        EXPECT_EQ(f, station.project);
+        EXPECT_EQ(kivtest::profiles::reopenProject(station), 0);
         kiv::windows::showWindow(kiv::windows::Window::frmDB_Edit);
         frmDB_Edit* w = kiv::candb::dbEditWindow();
         EXPECT_NE(w, nullptr);
         kivtest::clearPromptHistory();
         return w;
     }
+    QString canDbPath() const { return station.canDb; }
     static QString readText(const QString& path)
     {
         QFile f(path);
         return f.open(QIODevice::ReadOnly) ? kiv::codepage::fromCp1252(f.readAll()) : QString();
     }
 
+    kivtest::profiles::EditorStation station;
     std::vector<kiv::candb::SymFileChoice> saveChoices, openChoices;
     std::optional<QString> saveAnswer, openAnswer;
 };
@@ -141,7 +137,7 @@ TEST_F(DbEditSym, ExportWithSwapProposesThePcanNameAndLeavesNoIntermediateFile)
     answerText("1");        // 5.0
     w->cdSymExport->click();
     ASSERT_EQ(saveChoices.size(), 1u);
-    EXPECT_EQ(saveChoices[0].fileName, "proj_PCAN.sym");
+    EXPECT_EQ(saveChoices[0].fileName, station.projectName + "_PCAN.sym");
     EXPECT_EQ(saveChoices[0].startFolder, f);
     EXPECT_EQ(saveChoices[0].title, "Define the filename of the sym file:");
     const QStringList b = boxes();
@@ -162,7 +158,7 @@ TEST_F(DbEditSym, ExportUnderTheProjectsNameInItsFolderGivesTheHint)
     const QString f = makeProject("project", {"Msg1"});
     frmDB_Edit* w = openProject(f);
     ASSERT_NE(w, nullptr);
-    saveAnswer = f + "/proj.sym";
+    saveAnswer = f + "/" + station.projectName + ".sym";
     answer(P::No);     // no swap
     answer(P::Ok);     // 870
     answerText("0");   // 3.1
@@ -213,7 +209,7 @@ TEST_F(DbEditSym, ImportReplacesTheTablesAndReopensTheEditor)
     EXPECT_EQ(kiv::candb::dbEditWindow(), w);
     EXPECT_EQ(gDBEditOpen, 1);
     EXPECT_EQ(w->Adodc1->storedRowCount(), 3);
-    kivtest::RawSql raw(canDbPath("project"));
+    kivtest::RawSql raw(canDbPath());
     EXPECT_EQ(raw.column("SELECT name FROM CAN_BLOCK ORDER BY name"), QStringList({"Imp1", "Imp2", "Imp3"}));
     EXPECT_EQ(raw.scalar("SELECT COUNT(*) FROM CAN_DP").toInt(), 3);
     EXPECT_EQ(gCAN_Block_Count, 3);

@@ -188,11 +188,6 @@ protected:
         EditorsTest::SetUp();
         kiv::candb::setCheckingPauseMs(0);
         kiv::wiring::wireCanDbEditor();
-        gErrorHandlersOn = true;
-        gProduct_List = {PRODUCT_STR{QStringLiteral("IO_DEF_TEST.MDB"), QStringLiteral("TEST"), {}}};
-        gProduct_Count = 1;
-        gProduct_Index = 0;
-        kiv::shell::fillMcuFamilyNames();
     }
     void TearDown() override
     {
@@ -200,19 +195,16 @@ protected:
         QApplication::processEvents();
         EditorsTest::TearDown();
     }
-    // A project folder with CAN_DP.mdb, IO_DEF_TEST.MDB and src/.
+    // A new project open on an editor station whose data folder holds the CAN database of
+    // that version and the product of that controller family; one bus definition in it.
     void makeProject(ProjectSpec p)
     {
-        folder = makeCanDb(p.version);
-        QString error;
-        ASSERT_TRUE(kiv::db::createCatalogueDatabase(folder + "/IO_DEF_TEST.MDB", kiv::db::DbKind::IoDef,
-                                                     kiv::db::kIoDefTemplateVersion, error))
-            << error.toStdString();
-        {
-            kivtest::RawSql io(folder + "/IO_DEF_TEST.MDB");
-            const QString type = p.family == 4 ? "HCS12XEQ" : p.family == 5 ? "HCS12XEG" : "HCS08";
-            ASSERT_TRUE(io.exec("UPDATE MCU_HW_DEF SET MCU_TYP = ?", {type}));
-        }
+        kivtest::profiles::EditorProduct product;
+        product.canVersion = p.version;
+        product.family = int16_t(p.family);
+        station = kivtest::profiles::editorWithProject(dir.file("station"), product);
+        ASSERT_EQ(station.opened, 0);
+        folder = station.project;
         if (p.version >= 3) {
             kivtest::RawSql can(canDbPath());
             ASSERT_TRUE(can.exec("INSERT INTO CAN_BAUDRATE (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, "
@@ -220,12 +212,13 @@ protected:
                                  "VALUES ('500K', 1, 1, 2, 3, 4, '', 'CAN_BUS_0', 0, 0)"))
                 << can.lastError().toStdString();
         }
-        QDir().mkpath(folder + "/src");
-        gProjectFolder = folder;
-        gProjectName = "proj";
-        gCANDP_DB_Version = QString::number(p.version);
-        gMcuFamilyIndex = int16_t(p.family);
-        gProjectLibVersion = 40;
+    }
+    QString canDbPath() const { return station.canDb; }
+    // The project's src/can_db_tables.<ext> ("" when there is none); the open writes them.
+    QString tables(const char* ext) const
+    {
+        QFile f(folder + "/src/can_db_tables." + ext);
+        return f.open(QIODevice::ReadOnly) ? QString::fromLatin1(f.readAll()) : QString();
     }
     void addBlock(const QString& name, const QString& id, const QString& ext, int hide = 0, const QString& mask = "0")
     {
@@ -289,6 +282,7 @@ protected:
         std::printf("screenshot: %s\n", qPrintable(path));
     }
 
+    kivtest::profiles::EditorStation station;
     QString folder;
 };
 
@@ -391,6 +385,7 @@ TEST_F(DbEditWindow, CheckAndCloseWidensWritesTheSourcesAndCloses)
     addDataPoint("dp1", "Wide");
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
+    EXPECT_FALSE(tables("h").contains("Wide")) << "the open's tables had no blocks";
     w->cbClose->click();
     QApplication::processEvents();
     const QStringList b = boxes();
@@ -400,8 +395,8 @@ TEST_F(DbEditWindow, CheckAndCloseWidensWritesTheSourcesAndCloses)
     kivtest::RawSql raw(canDbPath());
     EXPECT_EQ(raw.column("SELECT name || '=' || can_id_extended FROM CAN_BLOCK ORDER BY rowid"),
               QStringList({"Wide=1", "Small=0"}));
-    EXPECT_TRUE(QFile::exists(folder + "/src/can_db_tables.c"));
-    EXPECT_TRUE(QFile::exists(folder + "/src/can_db_tables.h"));
+    EXPECT_TRUE(tables("c").contains("0x800")) << tables("c").toStdString();
+    EXPECT_TRUE(tables("h").contains("Wide")) << tables("h").toStdString();
     EXPECT_EQ(kiv::candb::dbEditWindow(), nullptr);
     EXPECT_EQ(gDBEditOpen, 0);
     EXPECT_EQ(gCANDP_Reload_Lenient, 0);
@@ -432,12 +427,13 @@ TEST_F(DbEditWindow, FindingsKeepTheWindowOpenAndWriteNothing)
     addBlock("TooBig", "0x20000000", "0");
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
+    const QString opened = tables("c");
     w->cbClose->click();
     QApplication::processEvents();
     ASSERT_EQ(kiv::candb::dbEditWindow(), w);
     EXPECT_EQ(w->cbClose->text(), "Check and close");
     EXPECT_TRUE(w->cbClose->isEnabled());
-    EXPECT_FALSE(QFile::exists(folder + "/src/can_db_tables.c"));
+    EXPECT_EQ(tables("c"), opened) << "the tables stay as the open wrote them";
     const QStringList b = boxes();
     ASSERT_EQ(b.size(), 1) << b.join("\n").toStdString();
     EXPECT_TRUE(b[0].contains("TooBig")) << b[0].toStdString();
@@ -450,7 +446,7 @@ TEST_F(DbEditWindow, ReloadFailureShows817AndClearsTheLenientSwitch)
     addBlock("Msg1", "0x100", "0");
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
-    ASSERT_TRUE(QFile::remove(folder + "/IO_DEF_TEST.MDB"));
+    ASSERT_TRUE(QFile::remove(station.ioDb));
     w->cbClose->click();
     QApplication::processEvents();
     ASSERT_EQ(kiv::candb::dbEditWindow(), w);
@@ -488,7 +484,8 @@ TEST_F(DbEditWindow, ARefusedCommitKeepsTheWindowOpenWithoutReloading)
     }
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
-    gCAN_Block_Count = 0;
+    const QString opened = tables("c");
+    ASSERT_EQ(gCAN_Block_Count, 0) << "the open came before the block";
     w->cbClose->click();
     QApplication::processEvents();
     ASSERT_EQ(kiv::candb::dbEditWindow(), w);
@@ -497,7 +494,7 @@ TEST_F(DbEditWindow, ARefusedCommitKeepsTheWindowOpenWithoutReloading)
     const QStringList b = boxes();
     ASSERT_EQ(b.size(), 2) << b.join("\n").toStdString();
     EXPECT_TRUE(b[1].contains("extended refused"));
-    EXPECT_FALSE(QFile::exists(folder + "/src/can_db_tables.c"));
+    EXPECT_EQ(tables("c"), opened) << "the tables stay as the open wrote them";
 }
 
 TEST_F(DbEditWindow, AWriterFailureIsReportedAndTheWindowCloses)

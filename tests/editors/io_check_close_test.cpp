@@ -8,6 +8,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -25,23 +26,38 @@ protected:
         IoEditorsTest::SetUp();
         Init_Name_Check_Tables();
     }
-    // A project of that I/O definition version with one good digital pin.
+    // A project of that I/O definition version with one good digital pin: at the current
+    // version a new project open on an editor station; older layouts come only from projects
+    // made by older program versions and are laid out here.
     QString project(int version)
     {
-        QString error;
-        const QString folder = dir.file(QStringLiteral("proj"));
-        QDir().mkpath(folder + QStringLiteral("/src"));
-        EXPECT_TRUE(kiv::db::createCatalogueDatabase(folder + QStringLiteral("/CAN_DP.mdb"), kiv::db::DbKind::CanDp, 11, error))
-            << error.toStdString();
-        io = makeIoDef(QStringLiteral("proj/IO_DEF_TEST.MDB"), version);
+        if (version == kiv::db::kIoDefTemplateVersion) {
+            kivtest::profiles::EditorProduct product;
+            product.ioVersion = version;
+            const kivtest::profiles::EditorStation station =
+                kivtest::profiles::editorWithProject(dir.file(QStringLiteral("station")), product);
+            EXPECT_EQ(station.opened, 0);
+            io = station.ioDb;
+            // the open wrote these sources; they go, so that what a run writes shows
+            for (const QString& f : kAll)
+                QFile::remove(gProjectFolder + QStringLiteral("/src/") + f);
+            kept = QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name);
+        } else {
+            QString error;
+            const QString folder = dir.file(QStringLiteral("proj"));
+            QDir().mkpath(folder + QStringLiteral("/src"));
+            EXPECT_TRUE(kiv::db::createCatalogueDatabase(folder + QStringLiteral("/CAN_DP.mdb"), kiv::db::DbKind::CanDp, 11, error))
+                << error.toStdString();
+            io = makeIoDef(QStringLiteral("proj/IO_DEF_TEST.MDB"), version);
+            gProjectFolder = folder;
+        }
         QVariantMap row = kivtest::ioPortRow(QStringLiteral("DI_GOOD"), QStringLiteral("PD_IN"), -1, version);
         row[QStringLiteral("pullup")] = QStringLiteral("DONT_CARE");
         row[QStringLiteral("pull_enable")] = QStringLiteral("PE_OFF");
         row[QStringLiteral("hi_entprell_cnt")] = QStringLiteral("5");
         row[QStringLiteral("lo_entprell_cnt")] = QStringLiteral("5");
         insert(io, QStringLiteral("PORT_PIN_DEF"), row);
-        gProjectFolder = folder;
-        return folder;
+        return gProjectFolder;
     }
     // Runs one check and close to its end, the button's states recorded.
     CheckCloseEnd run(bool refuseEdit = false)
@@ -65,9 +81,14 @@ protected:
         EXPECT_FALSE(c.running());
         return c.end();
     }
+    // The sources written into the project's src since it was made.
     QStringList written() const
     {
-        return QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name);
+        QStringList out;
+        for (const QString& f : QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name))
+            if (!kept.contains(f))
+                out << f;
+        return out;
     }
     QString questions() const
     {
@@ -77,6 +98,7 @@ protected:
                 q += r.text;
         return q;
     }
+    QStringList kept;
     QString io;
     QStringList button;
     int stores = 0, unloads = 0;

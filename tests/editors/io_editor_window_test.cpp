@@ -3,6 +3,7 @@
 // refused writes, and check and close through the window.
 #include "tests/editors/io_fixture.h"
 #include "tests/editors/qstring_print.h"
+#include "tests/common/station_profiles.h"
 
 #include "codegen/name_check.h"
 #include "graph/editors/grid/grid_model.h"
@@ -39,14 +40,31 @@ protected:
         frmIO_Edit_Unload();
         IoEditorsTest::TearDown();
     }
-    // A project whose I/O definition has that version, with rows in every table it has.
+    // A project whose I/O definition has that version, with rows in every table it has: at
+    // the current version a new project open on an editor station; older layouts come only
+    // from projects made by older program versions and are laid out here.
     void project(int v)
     {
-        const QString folder = dir.file(QStringLiteral("proj"));
-        QDir().mkpath(folder + QStringLiteral("/src"));
-        QString error;
-        ASSERT_TRUE(kiv::db::createCatalogueDatabase(folder + QStringLiteral("/CAN_DP.mdb"), kiv::db::DbKind::CanDp, 11, error));
-        io = makeIoDef(QStringLiteral("proj/IO_DEF_TEST.MDB"), v);
+        if (v == kiv::db::kIoDefTemplateVersion) {
+            kivtest::profiles::EditorProduct product;
+            product.ioVersion = v;
+            const kivtest::profiles::EditorStation station =
+                kivtest::profiles::editorWithProject(dir.file(QStringLiteral("station")), product);
+            ASSERT_EQ(station.opened, 0);
+            io = station.ioDb;
+            // the open wrote the editor's sources; they go, so that what a close writes shows
+            for (const QString& f : kSources)
+                QFile::remove(gProjectFolder + QStringLiteral("/src/") + f);
+            kept = QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name);
+        } else {
+            const QString folder = dir.file(QStringLiteral("proj"));
+            QDir().mkpath(folder + QStringLiteral("/src"));
+            QString error;
+            ASSERT_TRUE(kiv::db::createCatalogueDatabase(folder + QStringLiteral("/CAN_DP.mdb"), kiv::db::DbKind::CanDp, 11, error));
+            io = makeIoDef(QStringLiteral("proj/IO_DEF_TEST.MDB"), v);
+            gProjectFolder = folder;
+            gMCU_HW_DEF.DB_Version = QString::number(v);
+        }
         auto pin = [&](const QString& name, int visible) {
             QVariantMap row = kivtest::ioPortRow(name, QStringLiteral("PD_IN"), visible, v);
             row[QStringLiteral("pullup")] = QStringLiteral("DONT_CARE");
@@ -79,8 +97,6 @@ protected:
             insert(io, QStringLiteral("EEPROM_INDEX_DEF"), {{QStringLiteral("name"), QStringLiteral("EE_A")}});
             insert(io, QStringLiteral("USERVAR_INDEX_DEF"), {{QStringLiteral("name"), QStringLiteral("UV_1")}});
         }
-        gProjectFolder = folder;
-        gMCU_HW_DEF.DB_Version = QString::number(v);
     }
     // The values of one field as grid g shows them, row by row.
     static QStringList shownColumn(frmIO_Edit* w, int g, const QString& field)
@@ -108,6 +124,18 @@ protected:
         QTest::keyClick(ed, Qt::Key_Return);
         QApplication::processEvents(); // the delegate commits queued
     }
+    // The sources written into the project's src since it was made.
+    QStringList written() const
+    {
+        QStringList out;
+        for (const QString& f : QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name))
+            if (!kept.contains(f))
+                out << f;
+        return out;
+    }
+    const QStringList kSources{QStringLiteral("modulhardwarecode.c"), QStringLiteral("os_io_tables.c"),
+                               QStringLiteral("os_io_tables.h")};
+    QStringList kept;
     QString io;
 };
 
@@ -358,8 +386,7 @@ TEST_F(IoEditor, CheckAndCloseStoresTheOpenEditCountsEightDotsAndWritesTheSource
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(gIOEditOpen, 0);
-    EXPECT_EQ(QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name),
-              (QStringList{QStringLiteral("modulhardwarecode.c"), QStringLiteral("os_io_tables.c"), QStringLiteral("os_io_tables.h")}));
+    EXPECT_EQ(written(), kSources);
 }
 
 TEST_F(IoEditor, CheckAndCloseWithARefusedOpenEditShowsTheMessageAndGeneratesNothing)
@@ -380,7 +407,7 @@ TEST_F(IoEditor, CheckAndCloseWithARefusedOpenEditShowsTheMessageAndGeneratesNot
     EXPECT_TRUE(w->closeButton()->isEnabled());
     EXPECT_EQ(w->closeButton()->text(), LNG_Get_Text(1254));
     EXPECT_EQ(gIOEditOpen, 1);
-    EXPECT_TRUE(QDir(gProjectFolder + QStringLiteral("/src")).isEmpty());
+    EXPECT_TRUE(written().isEmpty()) << written().join(u' ').toStdString();
 }
 
 TEST_F(IoEditor, CheckAndCloseWithFindingsAndYesStaysOpenForCorrections)
@@ -397,7 +424,7 @@ TEST_F(IoEditor, CheckAndCloseWithFindingsAndYesStaysOpenForCorrections)
     EXPECT_EQ(w->closeButton()->text(), LNG_Get_Text(1254));
     EXPECT_FALSE(w->checkTimer()->isActive());
     EXPECT_EQ(gIOEditOpen, 1);
-    EXPECT_TRUE(QDir(gProjectFolder + QStringLiteral("/src")).isEmpty());
+    EXPECT_TRUE(written().isEmpty()) << written().join(u' ').toStdString();
 }
 
 } // namespace

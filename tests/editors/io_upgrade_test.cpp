@@ -1,6 +1,7 @@
 // The I/O definition database upgrade and its two menu commands, on real SQLite files, with
 // scripted boxes and dialogs; any failure must leave the source byte-identical.
 #include "tests/editors/io_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include "graph/editors/editor_menu.h"
 #include "graph/editors/iodef/io_def_file_ops.h"
@@ -206,7 +207,8 @@ INSTANTIATE_TEST_SUITE_P(Cases, IoUpgradeFileFailure,
 
 TEST_F(IoUpgrade, OneDatabaseMenuRefusesWhileAProjectIsOpen)
 {
-    gProjectOpen = true;
+    ASSERT_EQ(kivtest::profiles::editorWithProject(dir.file(QStringLiteral("station"))).opened, 0);
+    kivtest::clearPromptHistory();
     int asked = 0;
     kiv::iodef::setIoDefUpgradePort({[&](const kiv::iodef::IoDefFileChoice&) { ++asked; return std::optional<QString>(); }});
     mIO_DEF_updaten_Click();

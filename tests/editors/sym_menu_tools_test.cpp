@@ -42,7 +42,8 @@ protected:
 
 TEST_F(SymMenuTools, SwapCommandDescribesOnceAndWritesThePcanCopy)
 {
-    gProjectFolder = dir.path();
+    const kivtest::profiles::EditorStation st = kivtest::profiles::editorWithProject(dir.file("station"));
+    ASSERT_EQ(st.opened, 0);
     const QString src = writeFile("mod.sym", {"{SEND}", "[A]", "ID=100h"});
     chosen = {src, std::nullopt, dir.file("gone.sym")};
     mSymbolconvertPCAN_Click();
@@ -50,7 +51,7 @@ TEST_F(SymMenuTools, SwapCommandDescribesOnceAndWritesThePcanCopy)
     EXPECT_EQ(choices[0].title, LNG_Get_Text(2252));
     EXPECT_EQ(choices[0].filter, "sym-Datei (*.sym) | *.sym");
     EXPECT_EQ(choices[0].defaultExt, "sym");
-    EXPECT_EQ(choices[0].startFolder, dir.path());
+    EXPECT_EQ(choices[0].startFolder, st.project) << "the open project's folder";
     const QString target = dir.file("mod_PCAN.sym");
     EXPECT_EQ(readLines(target), (QStringList{"{RECEIVE}", "[A]", "ID=100h", ""}));
     EXPECT_EQ(boxes(), (QStringList{"mSymbolconvertPCAN: " + LNG_Get_Text(2286) + "\r\n\r\n" + LNG_Get_Text(2287),

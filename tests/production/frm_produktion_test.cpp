@@ -12,6 +12,7 @@
 #include "shell/windows/window_registry.h"
 #include "tests/production/production_fixture.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -199,14 +200,17 @@ TEST_P(CloseGuard, AsksBeforeAnUnfinishedOrderIsAbandoned)
     gProductionType = c.fa;
     frmProduktion* w = open();
     ASSERT_NE(w, nullptr);
-    if (c.fa) {
-        gFA.Fertigungsauftrag = "FA250001";
-        gFA.Stueck = int16_t(c.planned);
-        gFA.Stueck_Geloggt = int16_t(c.done);
-    } else {
-        gVA.VA_Artikelnummer = "VA500000";
-        gVA.Auftrag.MENG = int16_t(c.planned);
-        gVA.Programmed_Count = c.done;
+    // the order comes once the window is up: its quantity, and done of it in the log store
+    if (c.planned > 0) {
+        kivtest::profiles::Order o = c.fa ? kivtest::profiles::sequencerFaOrder() : kivtest::profiles::sequencerVaOrder();
+        o.quantity = c.planned;
+        std::vector<int32_t>& done = c.fa ? o.logged : o.programmed;
+        done.clear();
+        for (int i = 1; i <= c.done; ++i)
+            done.push_back(i);
+        const kivtest::profiles::ProductionProfile st = c.fa ? kivtest::profiles::productionStationFa(dir.filePath("station"), o)
+                                                             : kivtest::profiles::productionStationVa(dir.filePath("station"), o);
+        ASSERT_TRUE(st.loaded()) << st.error.toStdString();
     }
     kivtest::clearPromptHistory();
     if (c.button)
@@ -248,8 +252,9 @@ TEST_F(ProductionWindow, AutomaticLogoutAndSelfUpdateCloseWithoutAQuestion)
     makeFactoryStore(1);
     makeEventStore();
     frmProduktion* w = open();
-    gVA.VA_Artikelnummer = "VA500000";
-    gVA.Auftrag.MENG = 10;
+    kivtest::profiles::Order o = kivtest::profiles::sequencerVaOrder();
+    o.quantity = 10;
+    ASSERT_TRUE(kivtest::profiles::productionStationVa(dir.filePath("station"), o).loaded());
     w->IdleMinutes = 5;
     kivtest::clearPromptHistory();
     w->close();

@@ -18,6 +18,7 @@
 #include "tests/factorydb/store_kit.h"
 
 #include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -378,12 +379,15 @@ TEST_P(LabelJobTest, ReprintDialogAsksUntilTheCountsAreValid)
 
 TEST_P(LabelJobTest, ReprintAndCenteringCross)
 {
-    gFA.Label_Typ = "1;2";
-    gFA.Label_Anzahl = "1;1";
-    gFA.Teilenummer = "4711";
-    gFA.HW_Version = "03";
-    gFA.Fertigungsauftrag = "FA123456";
-    gFA.Seriennummer = 99;
+    // an FA station with the order of part 4711 and its two label types loaded
+    kivtest::profiles::Order o;
+    o.number = "FA123456";
+    o.quantity = 10;
+    o.part = {{"Teilenummer", "4711"}, {"Bezeichnung", "Platine"}, {"HW_Version", "03"}, {"Label_Typ", "1;2"},
+              {"Label_Anzahl", "1;1"}};
+    const kivtest::profiles::ProductionProfile st = kivtest::profiles::productionStationFa(dir.file("station"), o);
+    ASSERT_TRUE(st.loaded()) << st.error.toStdString();
+    gFA.Seriennummer = 99;   // the serial this run gave the module
     ReprintMemory memory;
     int16_t edited = 0;
     struct Case {

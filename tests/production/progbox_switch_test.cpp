@@ -7,6 +7,7 @@
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "tests/production/relaymatrix_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -74,9 +75,10 @@ protected:
 TEST_F(ProgBoxSwitch, BoxOnOpensBothChannelsAndPreparesTheLoadedOrder)
 {
     startBox(kivtest::relay::molexProduct(), {}, false);
-    gFA_Mode = 0;
-    gVA.VA_Artikelnummer = "VA1";
-    gVA.Auftrag.MENG = 5;
+    kivtest::profiles::Order order = kivtest::profiles::sequencerVaOrder();
+    order.part = kivtest::profiles::merged(order.part, kivtest::relay::molexPartColumns());   // the box's product
+    const auto st = kivtest::profiles::productionStationVa(settingsDir.file(QStringLiteral("station")), order);
+    ASSERT_TRUE(st.loaded()) << st.error.toStdString();
     view.setCanChecked(true);
     ASSERT_NE(gCanChannelOpen[0], 0);
     EXPECT_FALSE(view.canRed);

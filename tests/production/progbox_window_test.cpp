@@ -7,6 +7,7 @@
 #include "tests/production/login_fixture.h"
 #include "tests/production/production_fixture.h"
 #include "tests/production/relaymatrix_fixture.h"
+#include "tests/common/station_profiles.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -71,8 +72,11 @@ TEST_F(ProgBoxWindow, SwitchedOnTheRelayButtonsPowerTheModule)
     frmProduktion* w = open();
     ASSERT_TRUE(w);
     // An order is loaded once the window is up (its first activation starts without one).
-    gVA.VA_Artikelnummer = "VA100";
-    gVA.Auftrag.MENG = 3;
+    kivtest::profiles::Order order = kivtest::profiles::sequencerVaOrder();
+    order.quantity = 3;
+    order.part = kivtest::profiles::merged(order.part, kivtest::relay::molexPartColumns());   // the box's product
+    const auto st = kivtest::profiles::productionStationVa(settingsDir.file(QStringLiteral("station")), order);
+    ASSERT_TRUE(st.loaded()) << st.error.toStdString();
     auto* can = child<QCheckBox>(w, "chCANAktiv");
     auto* box = child<QCheckBox>(w, "chProgBox");
     auto* on = child<QPushButton>(w, "cdRelaisMatrixON");

@@ -44,6 +44,14 @@ inline WERKSDATEN_STR molexProduct()
     return r;
 }
 
+// The same wiring as the columns of a part-number row of the factory store.
+inline kivtest::profiles::Row molexPartColumns()
+{
+    return {{"RelMatrix_Adapter", "MOLEX_22"}, {"RelMatrix_CAN_Type", "CAN_HS"}, {"RelMatrix_P_GND", "1"},
+            {"RelMatrix_P_12V", "12"},         {"RelMatrix_P_CAN_H", "9"},       {"RelMatrix_P_CAN_L", "10"},
+            {"RelMatrix_P_HW_BL", "7"},        {"RelMatrix_P_HW_BL_GND", 1}};
+}
+
 // The box wiring of a factory-data record, through the adapter table.
 inline kiv::sim::BoxWiring wiringOf(const WERKSDATEN_STR& r)
 {

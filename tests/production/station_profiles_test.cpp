@@ -1,6 +1,8 @@
 // The named stations of the tests: what each one gives after its start, and that the reset
 // takes all of it back.
 #include "can/can_globals.h"
+#include "graph/graph_globals.h"
+#include "projectdb/FKT_DB/fkt_db.h"
 #include "platform/state/reset_registry.h"
 #include "production/station/production_station.h"
 #include "records/production_globals.h"
@@ -8,6 +10,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
+#include "tests/common/recorders.h"
 #include "tests/common/station_profiles.h"
 #include "tests/common/test_paths.h"
 
@@ -107,12 +110,42 @@ TEST_F(StationProfiles, AFlasherStationReadsItsSettingsFileAtStart)
     }
 }
 
+TEST_F(StationProfiles, AnEditorStationHasTheProjectItsNewProjectDialogMadeOpen)
+{
+    kivtest::clearPromptHistory();
+    const EditorStation st = editorWithProject(dir.path());
+    for (const auto& r : kivtest::promptHistory())
+        ADD_FAILURE() << r.title.toStdString() << ": " << r.text.toStdString();
+    EXPECT_EQ(st.opened, 0);
+    EXPECT_TRUE(gProjectOpen);
+    EXPECT_EQ(QFileInfo(st.settingsFile).absolutePath(), QFileInfo(dir.path()).absoluteFilePath());
+    EXPECT_EQ(gDataPath, dir.file("DATA")) << "the editors look for the product there";
+    EXPECT_EQ(st.dataFolder, gDataPath);
+    ASSERT_EQ(gProduct_Count, 1) << "the product list read from the data folder";
+    EXPECT_EQ(gProduct_List[0].Product_Name, "TEST");
+    EXPECT_EQ(gProduct_Index, 0);
+    EXPECT_EQ(st.projectName, "TEST_A_proj");
+    EXPECT_EQ(gProjectName, st.projectName);
+    EXPECT_EQ(st.project, dir.file("Quadrel/projects/TEST_A_proj"));
+    EXPECT_EQ(gProjectFolder, st.project);
+    for (const QString& f : {st.canDb, st.ioDb, st.project + "/TEST_A_proj.sch", st.project + "/src/graph_code.c",
+                             st.project + "/obj/project.lib", st.project + "/prm/Project.prm",
+                             st.project + "/compiler_linker.txt"})
+        EXPECT_TRUE(QFileInfo(f).isFile()) << f.toStdString();
+    EXPECT_EQ(gMcuFamilyIndex, 4) << "the product's controller";
+    EXPECT_EQ(gCANDP_DB_Version, "11");
+    EXPECT_EQ(gMCU_HW_DEF.DB_Version, "33");
+    EXPECT_EQ(gProjectLibVersion, 40);
+    EXPECT_EQ(gMCU_HW_DEF.Project_ZNR, "1.100.200.01");
+}
+
 TEST_F(StationProfiles, TheResetTakesBackWhatEveryStationSet)
 {
     const std::pair<const char*, std::function<void()>> stations[] = {
         {"flasher", [this] { flasherStation(dir.path(), "[LngPtnr]\r\nLngId=2\r\n"); }},
         {"VA", [this] { productionStationVa(dir.path(), sequencerVaOrder()); }},
         {"FA", [this] { productionStationFa(dir.path(), sequencerFaOrder()); }},
+        {"editor", [this] { editorWithProject(dir.path()); }},
     };
     for (const auto& [name, start] : stations) {
         SCOPED_TRACE(name);
@@ -127,6 +160,10 @@ TEST_F(StationProfiles, TheResetTakesBackWhatEveryStationSet)
         EXPECT_TRUE(gFA.Teilenummer.isEmpty());
         EXPECT_TRUE(gWerksdatenbank_Path.isEmpty());
         EXPECT_TRUE(gAppPath.isEmpty());
+        EXPECT_TRUE(gDataPath.isEmpty());
+        EXPECT_TRUE(gProjectFolder.isEmpty());
+        EXPECT_FALSE(gProjectOpen);
+        EXPECT_EQ(gProduct_Count, 0);
     }
 }
 
