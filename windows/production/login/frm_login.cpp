@@ -22,7 +22,6 @@
 #include "shell/windows/child_windows.h"
 #include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"
-#include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/port.h"
 
@@ -32,8 +31,6 @@
 #include <QComboBox>
 #include <QElapsedTimer>
 #include <QFontMetrics>
-#include <QGridLayout>
-#include <QGroupBox>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
@@ -41,7 +38,6 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
-#include <QVBoxLayout>
 
 using namespace kiv::production;
 
@@ -50,8 +46,6 @@ const QString kCrLf = QStringLiteral("\r\n");
 const QString kChoose = QStringLiteral("Bitte wählen...");
 
 using TheWindow = kiv::windows::SingleWindow<frmLogin>;
-
-using kiv::windows::makeNamed;
 
 void processEvents() { QCoreApplication::processEvents(); }
 
@@ -76,47 +70,9 @@ void setLoginProductionPort(LoginProductionPort port) { ProductionSlot::set(std:
 frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("frmLogin"));
-    setWindowTitle(QStringLiteral("Login KIV Produktionsfenster"));
-    auto* root = new QVBoxLayout(this);
-    lbLog = makeNamed<QLabel>(this, "lbLog");
-    lbLog->setWordWrap(true);
-    lbLog->setMinimumHeight(twipsToPixels(500));
-    Label1 = makeNamed<QLabel>(this, "Label1", QStringLiteral("Bitte mit Scanner einloggen"));
-    QFont big = Label1->font();
-    big.setBold(true);
-    big.setPointSize(12);
-    Label1->setFont(big);
-    root->addWidget(Label1);
-    auto* scanRow = new QHBoxLayout;
-    chScanner = makeNamed<QCheckBox>(this, "chScanner", QStringLiteral("aktiv"));
-    Label2 = makeNamed<QLabel>(this, "Label2", QStringLiteral("Scanner COM-Port:"));
-    cbCOMScanner = makeNamed<QComboBox>(this, "cbCOMScanner");
-    cdRefreshCOM = makeNamed<QPushButton>(this, "cdRefreshCOM", QStringLiteral("Aktualisieren"));
-    scanRow->addWidget(Label2);
-    scanRow->addWidget(cbCOMScanner);
-    scanRow->addWidget(chScanner);
-    scanRow->addWidget(cdRefreshCOM);
-    root->addLayout(scanRow);
-    root->addWidget(lbLog);
-    chManuallyLogin = makeNamed<QCheckBox>(this, "chManuallyLogin", QStringLiteral("Manueller Login"));
-    root->addWidget(chManuallyLogin);
-    frLogin = makeNamed<QGroupBox>(this, "frLogin");
-    auto* grid = new QGridLayout(frLogin);
-    cbUsers = makeNamed<QComboBox>(frLogin, "cbUsers");
-    cbUsers->setEditable(true);
+    setupUi(this);
     // the key handlers search what was typed: no completion puts other text in the box
     cbUsers->setCompleter(nullptr);
-    cbUsers->setInsertPolicy(QComboBox::NoInsert);
-    tbPassword = makeNamed<QLineEdit>(frLogin, "tbPassword");
-    tbPassword->setEchoMode(QLineEdit::Password);
-    cdLogin = makeNamed<QPushButton>(frLogin, "cdLogin", QStringLiteral("OK"));
-    grid->addWidget(makeNamed<QLabel>(frLogin, "lbName", QStringLiteral("Name / ID:")), 0, 0);
-    grid->addWidget(cbUsers, 0, 1);
-    grid->addWidget(makeNamed<QLabel>(frLogin, "lbPassword", QStringLiteral("Passwort:")), 1, 0);
-    grid->addWidget(tbPassword, 1, 1);
-    grid->addWidget(cdLogin, 2, 1);
-    root->addWidget(frLogin);
-    root->addStretch(1);
     frLogin->hide();
 
     tiLogStatus = new QTimer(this);

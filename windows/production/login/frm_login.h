@@ -1,27 +1,23 @@
 // The login window of production: a badge on the scanner, or a name and a password. A thin
 // view over login_rules.h; the login opens or restores the production window.
+// The controls come from the form frm_login.ui.
 #pragma once
 
 #include "records/user_str.h"
+#include "ui_frm_login.h"
 
 #include <QWidget>
 #include <cstdint>
 #include <functional>
 #include <memory>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPushButton;
 class QTimer;
 
 namespace kiv::production::scanner {
 class ScannerLink;
 }
 
-class frmLogin : public QWidget {
+class frmLogin : public QWidget, public Ui::frmLogin {
 public:
     explicit frmLogin(QWidget* parent = nullptr);
     ~frmLogin() override;
@@ -64,17 +60,6 @@ private:
     int selectedUserId() const;
     void eventRow(int16_t category, int16_t type, const QString& title, bool logRow);
 
-    QLabel* lbLog = nullptr;
-    QLabel* Label1 = nullptr;
-    QCheckBox* chScanner = nullptr;
-    QComboBox* cbCOMScanner = nullptr;
-    QLabel* Label2 = nullptr;
-    QPushButton* cdRefreshCOM = nullptr;
-    QCheckBox* chManuallyLogin = nullptr;
-    QGroupBox* frLogin = nullptr;
-    QComboBox* cbUsers = nullptr;
-    QLineEdit* tbPassword = nullptr;
-    QPushButton* cdLogin = nullptr;
     QTimer* tiLogStatus = nullptr;
     std::unique_ptr<kiv::production::scanner::ScannerLink> m_scanner;
     int m_windowsUser = -1;       // index in gUserList of the preselected Windows user
