@@ -58,10 +58,6 @@ constexpr int64_t kSpinNs = 100000;
 // than its lead goes at once).
 constexpr int64_t kLongestAheadNs = 1000000;
 constexpr int64_t kMaxStampAgeNs = 2000000;
-// How long the confirmation of a frame may wait for the next message to its sender (a
-// participant that takes frames ahead), so that an answer and the confirmation of the
-// frame it answers wake the sender once.
-constexpr int64_t kHoldConfirmNs = 500000;
 constexpr size_t kMaxQueuedOut = 8u * 1024u * 1024u;   // a participant that reads nothing loses frames
 
 int64_t nowNs()
@@ -89,8 +85,6 @@ struct Conn {
     std::shared_ptr<LocalLink> local;   // a participant of this process, no socket
     bool takesAhead = false;            // holds a frame sent ahead until its end on the bus
     int64_t aheadNs = wire::kDefaultAheadNs;
-    std::string heldOut;                // confirmations waiting for the next message
-    int64_t heldSince = -1;
 };
 
 struct Pending {
@@ -188,25 +182,7 @@ struct VirtualBusHub::Impl {
             return;
         if (c.out.size() > kMaxQueuedOut && body[0] == wire::Frame)
             return;   // receive overrun: the frame is lost for this participant
-        releaseHeld(c);
         wire::appendMessage(c.out, body);
-    }
-
-    // The held confirmations go out first, in the order they were made.
-    static void releaseHeld(Conn& c)
-    {
-        if (c.heldOut.empty())
-            return;
-        c.out += c.heldOut;
-        c.heldOut.clear();
-        c.heldSince = -1;
-    }
-
-    void releaseHeldDue(int64_t now)
-    {
-        for (Conn& c : conns)
-            if (c.heldSince >= 0 && now - c.heldSince >= kHoldConfirmNs)
-                releaseHeld(c);
     }
 
     static bool hears(const Conn& c, const Pending& p, const std::string& busName)
@@ -288,13 +264,7 @@ struct VirtualBusHub::Impl {
             std::string done;
             done.push_back(char(wire::TxDone));
             done.push_back(char(receivers > 0 ? 1 : 0));
-            if (s->takesAhead && !s->local && !s->dead) {
-                wire::appendMessage(s->heldOut, done);
-                if (s->heldSince < 0)
-                    s->heldSince = nowNs();
-            } else {
-                queue(*s, done);
-            }
+            queue(*s, done);
         }
     }
 
@@ -597,9 +567,6 @@ struct VirtualBusHub::Impl {
                     break;
                 }
         }
-        for (const Conn& c : conns)
-            if (c.heldSince >= 0)
-                take(c.heldSince + kHoldConfirmNs);
         return due;
     }
 
@@ -655,7 +622,6 @@ struct VirtualBusHub::Impl {
             deliverDue(nowNs());
             localDue = serveLocal();
             sendAheadDue(nowNs());
-            releaseHeldDue(nowNs());
             for (Conn& c : conns)
                 flush(c);
             for (auto it = conns.begin(); it != conns.end();) {

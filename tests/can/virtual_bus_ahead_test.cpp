@@ -23,7 +23,6 @@ namespace wire = kiv::can::wire;
 namespace {
 
 constexpr uint16_t k10k = 0x672F;
-constexpr uint16_t k500k = 0x001C;
 constexpr int64_t kMs = 1000000;
 
 int64_t nowNs()
@@ -293,49 +292,5 @@ TEST(VirtualBusAhead, AnAnswerMadeOnTheHubsThreadLeavesWhenTheFrameItAnswersEnds
     // the question from its stamp, then the answer right after it
     EXPECT_GE(end - stamp, 2 * bitsNs);
     EXPECT_LT(end - stamp, 2 * bitsNs + kMs / 2);
-    hub.removeLocalServer(id);
-}
-
-TEST(VirtualBusAhead, TheConfirmationOfAQuestionComesWithItsAnswerOrSoonAfterTheFrameEnds)
-{
-    kiv::can::VirtualBusHub hub;
-    kiv::can::HubOptions o;
-    o.pace = true;
-    ASSERT_TRUE(hub.start(o));
-    auto local = hub.joinLocal("main", kiv::can::bitRateOfCode(k500k));
-    const int id = hub.addLocalServer([&](int64_t) -> int64_t {
-        CanFrame in;
-        while (local->receive(in))
-            if (in.id == 0x200)   // 0x300 gets no answer
-                EXPECT_TRUE(local->send(frame8(in.id + 1)));
-        return -1;
-    });
-    RawPeer peer;
-    ASSERT_TRUE(peer.connectTo(hub.port()) && peer.join(k500k, true));
-    const int64_t bitsNs = 111 * 2000;   // an 8-byte frame at 500 kbit/s
-    {
-        SCOPED_TRACE("a question the bus answers: one wake-up for both");
-        peer.send(wire::stampedFrameBody(frame8(0x200), nowNs()));
-        int64_t doneCame = 0, answerCame = -1;   // stays -1 when no further read is needed
-        const std::string done = peer.next(2000, &doneCame);
-        ASSERT_EQ(done.size(), 2u);
-        EXPECT_EQ(uint8_t(done[0]), wire::TxDone);
-        EXPECT_EQ(uint8_t(done[1]), wire::TxAcknowledged);
-        const std::string answer = peer.next(2000, &answerCame);
-        ASSERT_EQ(answer.size(), wire::kFrameAheadBody);
-        EXPECT_EQ(uint8_t(answer[0]), wire::FrameAhead);
-        EXPECT_EQ(answerCame, -1) << "the answer came in the same read as the confirmation";
-    }
-    {
-        SCOPED_TRACE("a frame nobody answers: confirmed shortly after its end");
-        const int64_t stamp = nowNs();
-        peer.send(wire::stampedFrameBody(frame8(0x300), stamp));
-        int64_t came = 0;
-        const std::string done = peer.next(2000, &came);
-        ASSERT_EQ(done.size(), 2u);
-        EXPECT_EQ(uint8_t(done[0]), wire::TxDone);
-        EXPECT_GE(came - stamp, bitsNs);
-        EXPECT_LT(came - stamp, bitsNs + 5 * kMs);
-    }
     hub.removeLocalServer(id);
 }
