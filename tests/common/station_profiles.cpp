@@ -242,6 +242,23 @@ EditorStation editorWithProject(const QString& folder, const EditorProduct& prod
 
 int16_t reopenProject(const EditorStation& station) { return kiv::graphwin::OpenProject(station.projectName); }
 
+QStringList removeProjectSources(const QStringList& files)
+{
+    const QString src = gProjectFolder + QStringLiteral("/src/");
+    for (const QString& f : files)
+        QFile::remove(src + f);
+    return QDir(src).entryList(QDir::Files, QDir::Name);
+}
+
+QStringList projectSourcesNotIn(const QStringList& kept)
+{
+    QStringList out;
+    for (const QString& f : QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name))
+        if (!kept.contains(f))
+            out << f;
+    return out;
+}
+
 QString factoryStore(const QString& folder, const std::vector<Row>& parts, const std::vector<Row>& articles)
 {
     const QString file = QDir(folder).filePath(QStringLiteral("KIV_Moduldaten.db"));

@@ -12,6 +12,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 #include <cstdint>
 #include <utility>
@@ -72,6 +73,11 @@ EditorStation editorWithProject(const QString& folder, const EditorProduct& prod
 // The station's project opened again as the program opens a project by its name (after a
 // test changed its databases): the open's answer, 0 opened.
 int16_t reopenProject(const EditorStation& station);
+// Takes the named sources out of the open project's src folder, so that what a later run
+// writes shows; the files src keeps.
+QStringList removeProjectSources(const QStringList& files);
+// The files of the open project's src folder that are not in kept.
+QStringList projectSourcesNotIn(const QStringList& kept);
 
 // The order a production station loads and what its stores hold for it.
 struct Order {

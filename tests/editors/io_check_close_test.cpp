@@ -39,9 +39,7 @@ protected:
             EXPECT_EQ(station.opened, 0);
             io = station.ioDb;
             // the open wrote these sources; they go, so that what a run writes shows
-            for (const QString& f : kAll)
-                QFile::remove(gProjectFolder + QStringLiteral("/src/") + f);
-            kept = QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name);
+            kept = kivtest::profiles::removeProjectSources(kAll);
         } else {
             QString error;
             const QString folder = dir.file(QStringLiteral("proj"));
@@ -82,14 +80,7 @@ protected:
         return c.end();
     }
     // The sources written into the project's src since it was made.
-    QStringList written() const
-    {
-        QStringList out;
-        for (const QString& f : QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name))
-            if (!kept.contains(f))
-                out << f;
-        return out;
-    }
+    QStringList written() const { return kivtest::profiles::projectSourcesNotIn(kept); }
     QString questions() const
     {
         QString q;

@@ -53,9 +53,7 @@ protected:
             ASSERT_EQ(station.opened, 0);
             io = station.ioDb;
             // the open wrote the editor's sources; they go, so that what a close writes shows
-            for (const QString& f : kSources)
-                QFile::remove(gProjectFolder + QStringLiteral("/src/") + f);
-            kept = QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name);
+            kept = kivtest::profiles::removeProjectSources(kSources);
         } else {
             const QString folder = dir.file(QStringLiteral("proj"));
             QDir().mkpath(folder + QStringLiteral("/src"));
@@ -125,14 +123,7 @@ protected:
         QApplication::processEvents(); // the delegate commits queued
     }
     // The sources written into the project's src since it was made.
-    QStringList written() const
-    {
-        QStringList out;
-        for (const QString& f : QDir(gProjectFolder + QStringLiteral("/src")).entryList(QDir::Files, QDir::Name))
-            if (!kept.contains(f))
-                out << f;
-        return out;
-    }
+    QStringList written() const { return kivtest::profiles::projectSourcesNotIn(kept); }
     const QStringList kSources{QStringLiteral("modulhardwarecode.c"), QStringLiteral("os_io_tables.c"),
                                QStringLiteral("os_io_tables.h")};
     QStringList kept;
