@@ -154,6 +154,20 @@ FlashBus::~FlashBus()
     gFlasherVisible = 0;
 }
 
+void readerLeavesBlocks(const std::vector<QByteArray>& blocks)
+{
+    kiv::download::downloadPort().openS19File = [blocks](QString& path, int16_t&, QString&, int16_t, QString&) {
+        gS19Blocks = QList<QByteArray>(blocks.begin(), blocks.end());
+        gS19BlockCount = int(blocks.size()) - 1;
+        gS19FileName = path;
+        gS0Znr.clear();
+        gS0Tnr.clear();
+        gS0HwRev.clear();
+        gS0ProgBaud = -1;
+        return int16_t(0);
+    };
+}
+
 bool FlashBus::start(const std::vector<QByteArray>& blocks, int lowFlash)
 {
     auto& services = kiv::download::downloadPort();

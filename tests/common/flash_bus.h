@@ -38,6 +38,10 @@ std::map<uint32_t, uint8_t> imageOf(kiv::sim::Family family, const std::vector<R
 // size bytes of data records of 16 bytes from start (record type by the family).
 std::vector<Record> dataRecords(kiv::sim::Family family, uint32_t start, int size, uint8_t seed = 1);
 
+// Makes the download's reader leave these blocks (no S0 lists, no program baud rate) for
+// whatever file it is asked to open.
+void readerLeavesBlocks(const std::vector<QByteArray>& blocks);
+
 class FlashBus {
 public:
     // Starts the bus with the modules at pcBaud, resets the program state, scans and

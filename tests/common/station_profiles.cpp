@@ -273,33 +273,38 @@ QString factoryStore(const QString& folder, const std::vector<Row>& parts, const
     return file;
 }
 
-ProductionProfile productionStationVa(const QString& folder, const Order& order)
+namespace {
+// The stores of the order's station in the mode (0 VA, 1 FA), the order looked up as the
+// intake looks it up, then what the intake does between look-up and load, then the load.
+template <class BeforeLoad>
+ProductionProfile loadedStation(const QString& folder, const Order& order, const QString& number, int16_t mode,
+                                BeforeLoad beforeLoad)
 {
-    const QString article = valueOf(order.article, "VA_Artikelnummer").toString();
-    ProductionProfile st = stores(folder, order, article);
-    gFA_Mode = 0;
+    ProductionProfile st = stores(folder, order, number);
+    gFA_Mode = mode;
     lookUp(st, order);
     if (st.lookUp != 0)
         return st;
+    const QString key = beforeLoad();
     QString err;
-    st.load = Load_Article_Data(gVA.Auftrag.MNR.trimmed(), 0, err);
+    st.load = Load_Article_Data(key, mode, err);
     st.error = err;
     return st;
+}
+} // namespace
+
+ProductionProfile productionStationVa(const QString& folder, const Order& order)
+{
+    return loadedStation(folder, order, valueOf(order.article, "VA_Artikelnummer").toString(), 0,
+                         [] { return gVA.Auftrag.MNR.trimmed(); });
 }
 
 ProductionProfile productionStationFa(const QString& folder, const Order& order)
 {
-    const QString part = valueOf(order.part, "Teilenummer").toString();
-    ProductionProfile st = stores(folder, order, part);
-    gFA_Mode = 1;
-    lookUp(st, order);
-    if (st.lookUp != 0)
-        return st;
-    kiv::production::takeOrderIntoFactoryData(false);
-    QString err;
-    st.load = Load_Article_Data(gFA.Teilenummer, 1, err);
-    st.error = err;
-    return st;
+    return loadedStation(folder, order, valueOf(order.part, "Teilenummer").toString(), 1, [] {
+        kiv::production::takeOrderIntoFactoryData(false);
+        return gFA.Teilenummer;
+    });
 }
 
 Row sequencerPart()

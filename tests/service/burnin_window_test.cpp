@@ -218,17 +218,7 @@ TEST_F(BurnInWindowTest, FlashRunOverTenModules)
     gBurnInS19File = file;
     const auto records = flashtest::dataRecords(kiv::sim::Family::HCS08, 0x8000, 64);
     const auto blocks = flashtest::blocksFor(kiv::sim::Family::HCS08, records);
-    kiv::download::downloadPort().openS19File = [blocks](QString& path, int16_t&, QString&, int16_t, QString&) {
-        // what the reader leaves for the download: the blocks, no S0 lists
-        gS19Blocks = QList<QByteArray>(blocks.begin(), blocks.end());
-        gS19BlockCount = int(blocks.size()) - 1;
-        gS19FileName = path;
-        gS0Znr.clear();
-        gS0Tnr.clear();
-        gS0HwRev.clear();
-        gS0ProgBaud = -1;
-        return int16_t(0);
-    };
+    flashtest::readerLeavesBlocks(blocks);   // what the reader leaves for the download
     Boxes boxes;
     frmAddOnBurnIn* w = open();
     ASSERT_NE(w, nullptr);
