@@ -1,8 +1,7 @@
 // What the factory data window and the order look-ups use of production: the event log and
 // its log line, the relay-matrix adapter table, the special-routine list, the label list and
 // the production window's procedures. The defaults do nothing (a look-up reports "not found",
-// the event row "not written"); the program's wiring binds them to production's own code
-// and window.
+// the event row "not written"); the program's wiring hands it production's own port's part.
 #pragma once
 
 #include "records/production_log_record.h"
@@ -13,6 +12,9 @@
 #include <vector>
 
 struct FactoryProductionPort {
+    // Production's own port holds this struct as its part shared with the factory store.
+    using PortPart = void;
+
     // Production_Log_Fill (record, category flag, state, type, user text)
     std::function<void(PRODUCTION_LOG_STR&, int16_t, int16_t, int16_t, const QString&)> logFill;
     // Production_Log_Fill_Order (record, category flag, state, type, FA flag)

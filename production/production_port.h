@@ -5,6 +5,7 @@
 // Tests put a recording fake in place.
 #pragma once
 
+#include "factorydb/factory_production_port.h"
 #include "production/production_log.h"
 
 #include <QString>
@@ -15,14 +16,10 @@
 #include <vector>
 
 struct ProductionPort {
-    // Production_Log_Fill (record, category flag, state, type, user text)
-    std::function<void(PRODUCTION_LOG_STR&, int16_t, int16_t, int16_t, const QString&)> logFill;
-    // Production_Log_Fill_Order (record, category flag, state, type, FA flag)
-    std::function<void(PRODUCTION_LOG_STR&, int16_t, int16_t, int16_t, int16_t)> logFillOrder;
-    // Production_Log_DB_Status (record, write log row, second flag); 0 written
-    std::function<int16_t(PRODUCTION_LOG_STR&, bool, bool)> logDbStatus;
-    // Production_Ext_Log (text, colour 0 black / 255 red / blue, bold, size, clear)
-    std::function<void(const QString&, int32_t, bool, int16_t, bool)> extLog;
+    // The part the factory store uses as well (event log, log pane, relay-matrix look-ups,
+    // special routines, labels, the window's product list and authority mode); the wiring
+    // hands this very part to the factory store.
+    FactoryProductionPort shared;
 
     // RelaisMatrix_Init_Adapter_Cfg: 0 when the adapter table is usable
     std::function<int16_t()> initAdapterCfg;
@@ -30,22 +27,6 @@ struct ProductionPort {
     std::function<QStringList()> adapterComboEntries;
     // RelaisMatrix_Fill_CAN_Type_Combo: the entries of the CAN-type combo ("" first)
     std::function<QStringList()> canTypeComboEntries;
-    // RelaisMatrix_Get_Adapter_Index (name, index by reference)
-    std::function<int16_t(const QString&, int16_t&)> adapterIndex;
-    // RelaisMatrix_Get_CAN_Type (text, number by reference)
-    std::function<int16_t(const QString&, int16_t&)> canType;
-    // RelaisMatrix_Check_Pin (pin, adapter index): 0 when the pin has a bus
-    std::function<int16_t(int16_t, int16_t)> checkPin;
-    // RelaisMatrix_Pin_Overview (adapter name, text by reference)
-    std::function<int16_t(const QString&, QString&)> pinOverview;
-    // Special_Routines_Check_TNR: builds gSpecialRoutineTNR once
-    std::function<void()> checkSpecialRoutineTnr;
-    // Get_Label_Arr (text, separator, values by reference, error text by reference)
-    std::function<int16_t(const QString&, const QString&, std::vector<int32_t>&, QString&)> labelArr;
-    // Update_Produktliste (reselect, display mode, part number by reference)
-    std::function<void(int16_t, int16_t, QString&)> updateProductList;
-    // Set_Authority_Mode (disable, second argument)
-    std::function<void(bool, int16_t)> setAuthorityMode;
     // cdBearbeiten_Click: the production window's edit button
     std::function<void()> editClick;
 };

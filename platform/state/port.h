@@ -6,8 +6,8 @@
 //     void setFooPort(FooPort port) { Slot::set(std::move(port)); }
 //     void resetFooPort() { Slot::reset(); }
 //
-// set() takes the default for every std::function member left empty and every other member
-// as given. The slot registers its reset with the reset registry (phase Ports) at static
+// set() takes the default for every std::function member left empty, also inside a port
+// part held as a member, and every other member as given. The slot registers its reset with the reset registry (phase Ports) at static
 // initialisation, named for the port's type.
 #pragma once
 
@@ -51,12 +51,21 @@ struct IsFunction : std::false_type {};
 template <class R, class... A>
 struct IsFunction<std::function<R(A...)>> : std::true_type {};
 
+// A port struct held as a member of a larger port (it says so with `using PortPart = void;`).
+template <class M>
+concept PortPart = std::is_aggregate_v<M> && requires { typename M::PortPart; };
+
+template <class P>
+void fillFields(P& given, P& fallback);
+
 template <class M>
 void fillMember(M& given, M& fallback)
 {
     if constexpr (IsFunction<M>::value) {
         if (!given)
             given = std::move(fallback);
+    } else if constexpr (PortPart<M>) {
+        fillFields(given, fallback);
     }
 }
 

@@ -27,7 +27,7 @@ bool confirmed(const QString& text, const QString& title, bool yesFirst = false)
 
 void writeEvent(int16_t type, const QString& title, const QString& text)
 {
-    auto& port = productionPort();
+    auto& port = productionPort().shared;
     PRODUCTION_LOG_STR rec;
     port.logFillOrder(rec, 0, 3, type, gFA_Mode);
     rec.log_title = title;
@@ -149,7 +149,7 @@ void cdUpdate_Click(ArticleEditorView& view)
         if (!saveIntoList(port, 1, rec, change, kUpdate))
             return;
         QString none;
-        productionPort().updateProductList(1, 0, none);
+        productionPort().shared.updateProductList(1, 0, none);
         writeEvent(40,
                    who + QStringLiteral(" hat einen neuen Eintrag ") + rec.VA_Artikelnummer + QStringLiteral(" ") +
                        rec.Artikelbezeichnung + QStringLiteral(" angelegt:"),
@@ -165,8 +165,8 @@ void cdUpdate_Click(ArticleEditorView& view)
     if (!saveIntoList(port, 0, rec, change, kUpdate))
         return;
     QString none;
-    productionPort().updateProductList(0, 1, none);
-    productionPort().setAuthorityMode(false, 0);
+    productionPort().shared.updateProductList(0, 1, none);
+    productionPort().shared.setAuthorityMode(false, 0);
     writeEvent(42,
                who + QStringLiteral(" hat den Eintrag ") + rec.VA_Artikelnummer + QStringLiteral(" ") +
                    rec.Artikelbezeichnung + QStringLiteral(" aktualisiert:"),
@@ -210,7 +210,7 @@ void cdDelete_Click(ArticleEditorView& view)
     writeEvent(41, title, QString());
     reloadList();
     QString none;
-    productionPort().updateProductList(0, 0, none);
+    productionPort().shared.updateProductList(0, 0, none);
 }
 
 } // namespace kiv::production

@@ -384,10 +384,10 @@ ArticleCheckResult VerkaufsdatenToStruct(const ArticleEditValues& v, int32_t use
         if (msg.isEmpty() && rec.RM_HWBLChange != 0) {
             const QString adapter = gFA.RelMatrix_Adapter;
             int16_t index = -1;
-            const int16_t st = productionPort().adapterIndex(adapter, index);
+            const int16_t st = productionPort().shared.adapterIndex(adapter, index);
             const int16_t pinNr = int16_t(rec.RM_HWBLPin.toInt());
             if (st == 0 && index >= 0) {
-                if (productionPort().checkPin(pinNr, index) != 0)
+                if (productionPort().shared.checkPin(pinNr, index) != 0)
                     msg = QStringLiteral("Fer angegebene HW-BL-Pin ") + rec.RM_HWBLPin + QStringLiteral(" ist im Adapter ") +
                           adapter +
                           QStringLiteral(" nicht verfügbar. Die Übersicht der Pins kann im Werksdatenfenster über den "

@@ -68,8 +68,8 @@ QString rememberedVa(const ManualState& state)
 
 void extLog(const QString& text)
 {
-    if (productionPort().extLog)
-        productionPort().extLog(text, 0, false, 9, false);
+    if (productionPort().shared.extLog)
+        productionPort().shared.extLog(text, 0, false, 9, false);
 }
 
 } // namespace

@@ -17,7 +17,7 @@ const QString kCrLf = QStringLiteral("\r\n");
 
 void log(const QString& text, int32_t colour, bool bold, int16_t size)
 {
-    productionPort().extLog(text, colour, bold, size, false);
+    productionPort().shared.extLog(text, colour, bold, size, false);
 }
 
 int16_t readList(bool fa)

@@ -84,7 +84,7 @@ bool refusedTyping(int element)
 
 void log(const QString& text, int32_t colour = 0, bool bold = false, int16_t size = 9)
 {
-    productionPort().extLog(text, colour, bold, size, false);
+    productionPort().shared.extLog(text, colour, bold, size, false);
 }
 
 QString withoutApostrophes(QString s) { return s.remove(QLatin1Char('\'')); }
@@ -93,10 +93,10 @@ QString withoutApostrophes(QString s) { return s.remove(QLatin1Char('\'')); }
 void OrderIntake::eventRow(int16_t error, int16_t state, int16_t type, const QString& title, const QString& text)
 {
     PRODUCTION_LOG_STR rec;
-    productionPort().logFillOrder(rec, error, state, type, gFA_Mode);
+    productionPort().shared.logFillOrder(rec, error, state, type, gFA_Mode);
     rec.log_title = title;
     rec.log_text = text;
-    productionPort().logDbStatus(rec, true, false);
+    productionPort().shared.logDbStatus(rec, true, false);
 }
 
 bool OrderIntake::offerSelfUpdate(const QString& orderNumber)

@@ -14,8 +14,8 @@ const QString kTitle = QStringLiteral("Load_Auftrag");
 
 void redLine(const QString& text)
 {
-    if (productionPort().extLog)
-        productionPort().extLog(text + kCrLf, 255, true, 9, false);
+    if (productionPort().shared.extLog)
+        productionPort().shared.extLog(text + kCrLf, 255, true, 9, false);
 }
 } // namespace
 

@@ -95,10 +95,10 @@ int16_t Scanner_Check_Format(const QString& scan, int length, int hyphenPos, int
 void ScanEvaluation::eventRow(int16_t error, int16_t state, int16_t type, const QString& title, const QString& text)
 {
     PRODUCTION_LOG_STR rec;
-    productionPort().logFillOrder(rec, error, state, type, gFA_Mode);
+    productionPort().shared.logFillOrder(rec, error, state, type, gFA_Mode);
     rec.log_title = title;
     rec.log_text = text;
-    productionPort().logDbStatus(rec, true, false);
+    productionPort().shared.logDbStatus(rec, true, false);
 }
 
 void ScanEvaluation::Scanner_Prompt_Next()

@@ -155,11 +155,11 @@ int16_t Production_Log_Screenshot(QWidget* window)
     }
     if (failure != 0) {
         PRODUCTION_LOG_STR rec;
-        productionPort().logFillOrder(rec, 1, 5, 60, gFA_Mode);
+        productionPort().shared.logFillOrder(rec, 1, 5, 60, gFA_Mode);
         rec.log_title = QStringLiteral("Fehler Screenshot ") + target;
         rec.log_text = errText + QStringLiteral("\r\nret=") + QString::number(failure) + QStringLiteral(", i=") +
                        QString::number(tries);
-        productionPort().logDbStatus(rec, true, false);
+        productionPort().shared.logDbStatus(rec, true, false);
     }
     return 0;
 }

@@ -46,6 +46,31 @@ WidePort wideDefaults()
 
 using WideSlot = kiv::state::PortSlot<WidePort, wideDefaults>;
 
+// A port that holds a lower layer's port as a part of its own.
+struct LowerPart {
+    using PortPart = void;
+    std::function<int()> a;
+    std::function<int()> b;
+    int level = 0;
+};
+
+struct UpperPort {
+    LowerPart lower;
+    std::function<int()> own;
+};
+
+UpperPort upperDefaults()
+{
+    UpperPort p;
+    p.lower.a = [] { return 1; };
+    p.lower.b = [] { return 2; };
+    p.lower.level = 5;
+    p.own = [] { return 3; };
+    return p;
+}
+
+using UpperSlot = kiv::state::PortSlot<UpperPort, upperDefaults>;
+
 class PortSlotTest : public ::testing::Test {
 protected:
     void SetUp() override { Slot::reset(); }
@@ -104,6 +129,21 @@ TEST_F(PortSlotTest, EveryFieldOfAWidePortIsFilled)
     EXPECT_EQ(WideSlot::get().f48(), 48);
     EXPECT_FALSE(WideSlot::get().f2);   // empty in the defaults too
     WideSlot::reset();
+}
+
+TEST_F(PortSlotTest, SetFillsTheMembersLeftEmptyInsideAPortPart)
+{
+    UpperPort given;
+    given.lower.b = [] { return 20; };
+    UpperSlot::set(given);
+    UpperPort& p = UpperSlot::get();
+    ASSERT_TRUE(p.lower.a);
+    ASSERT_TRUE(p.own);
+    EXPECT_EQ(p.lower.a(), 1);
+    EXPECT_EQ(p.lower.b(), 20);
+    EXPECT_EQ(p.own(), 3);
+    EXPECT_EQ(p.lower.level, 0);   // not a function: as given
+    UpperSlot::reset();
 }
 
 TEST_F(PortSlotTest, RegistersItsResetUnderThePortsTypeName)

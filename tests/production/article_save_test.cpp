@@ -60,8 +60,8 @@ protected:
         view.values = valid();
         view.values.listText = QStringLiteral("VA500001  Steuergerät 1");
         ProductionPort p = productionPort();
-        p.setAuthorityMode = [this](bool, int16_t) { ++authorityCalls; };
-        p.updateProductList = [this](int16_t find, int16_t mode, QString&) { refreshes.push_back({find, mode}); };
+        p.shared.setAuthorityMode = [this](bool, int16_t) { ++authorityCalls; };
+        p.shared.updateProductList = [this](int16_t find, int16_t mode, QString&) { refreshes.push_back({find, mode}); };
         setProductionPort(p);
         ArticleSavePort s;
         s.setSameOrderScans = [this](int16_t v) { sameOrderScans = v; };

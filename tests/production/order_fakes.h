@@ -226,14 +226,14 @@ protected:
             return kiv::prompt::defaultAnswer(r);
         });
         ProductionPort p;
-        p.extLog = [this](const QString& t, int32_t c, bool b, int16_t s, bool clear) {
+        p.shared.extLog = [this](const QString& t, int32_t c, bool b, int16_t s, bool clear) {
             view.paneLine(t, c, b, s, clear);
             auto& st = productionStation();
             st.gProdLogText += t;
             if (b && c == 255)
                 st.gProdErrText += t + QStringLiteral("\r\n");
         };
-        p.logDbStatus = [this](PRODUCTION_LOG_STR& r, bool, bool) {
+        p.shared.logDbStatus = [this](PRODUCTION_LOG_STR& r, bool, bool) {
             events.push_back(r);
             return int16_t(0);
         };

@@ -91,21 +91,21 @@ TEST_F(ProductionSeam, TheAdapterTableIsTheRelayMatrixOwnAndTheWindowFormsRecord
               (QStringList{"", "RELAIS_9", "MOLEX_22", "MOLEX_18", "TYCO_14", "FCI_24", "TYCO_42"}));
     EXPECT_EQ(p.canTypeComboEntries(), (QStringList{"", "CAN_HS", "CAN_LS", "CAN_SW"}));
     int16_t index = 5;
-    EXPECT_EQ(p.adapterIndex("", index), 0);
+    EXPECT_EQ(p.shared.adapterIndex("", index), 0);
     EXPECT_EQ(index, -1);
     index = 5;
-    EXPECT_EQ(p.adapterIndex("RM_A", index), 3);
+    EXPECT_EQ(p.shared.adapterIndex("RM_A", index), 3);
     EXPECT_EQ(index, 5);
-    EXPECT_EQ(p.adapterIndex("TYCO_14", index), 0);
+    EXPECT_EQ(p.shared.adapterIndex("TYCO_14", index), 0);
     EXPECT_EQ(index, 3);
-    EXPECT_EQ(p.checkPin(3, 1), 3);
-    EXPECT_EQ(p.checkPin(12, 1), 0);
+    EXPECT_EQ(p.shared.checkPin(3, 1), 3);
+    EXPECT_EQ(p.shared.checkPin(12, 1), 0);
     QString overview = "x";
-    EXPECT_NE(p.pinOverview("RM_A", overview), 0);
+    EXPECT_NE(p.shared.pinOverview("RM_A", overview), 0);
     EXPECT_EQ(overview, "x");
     QString tnr = "4711";
-    p.updateProductList(1, 0, tnr);
-    p.setAuthorityMode(false, 0);
+    p.shared.updateProductList(1, 0, tnr);
+    p.shared.setAuthorityMode(false, 0);
     EXPECT_EQ(tnr, "4711");   // no production window: nothing to update
 }
 
@@ -126,16 +126,16 @@ TEST_F(ProductionSeam, EditButtonOpensInFaModeAndClosesOnTheNextClick)
 TEST_F(ProductionSeam, SpecialRoutineListNeedsThreeNumbers)
 {
     gProductionSpecialRoutineTNR = "1,2";
-    productionPort().checkSpecialRoutineTnr();
+    productionPort().shared.checkSpecialRoutineTnr();
     EXPECT_EQ(gSpecialRoutineListOk, 0);
     ASSERT_EQ(kivtest::promptHistory().size(), 1u);
     EXPECT_EQ(kivtest::promptHistory()[0].text, "Achtung: Für die Special Routines gibt es mehr Nummern als Enum-Werte!");
     EXPECT_EQ(kivtest::promptHistory()[0].title, "Special_Routines_Check_TNR");
     gProductionSpecialRoutineTNR = "111,222,333";
-    productionPort().checkSpecialRoutineTnr();
+    productionPort().shared.checkSpecialRoutineTnr();
     EXPECT_EQ(gSpecialRoutineTNR, (QStringList{"111", "222", "333"}));
     gProductionSpecialRoutineTNR = "9";
-    productionPort().checkSpecialRoutineTnr();  // built once
+    productionPort().shared.checkSpecialRoutineTnr();  // built once
     EXPECT_EQ(gSpecialRoutineTNR.size(), 3);
     EXPECT_EQ(kivtest::promptHistory().size(), 1u);
 }

@@ -90,12 +90,12 @@ protected:
             return a;
         });
         ProductionPort p;
-        p.logFillOrder = [](PRODUCTION_LOG_STR& rec, int16_t cat, int16_t state, int16_t type, int16_t) {
+        p.shared.logFillOrder = [](PRODUCTION_LOG_STR& rec, int16_t cat, int16_t state, int16_t type, int16_t) {
             rec.log_category = cat;
             rec.prog_state = state;
             rec.log_type = type;
         };
-        p.logDbStatus = [this](PRODUCTION_LOG_STR& rec, bool, bool) {
+        p.shared.logDbStatus = [this](PRODUCTION_LOG_STR& rec, bool, bool) {
             rows.push_back(rec);
             return int16_t(0);
         };

@@ -5,7 +5,6 @@
 #include "shell/windows/child_windows.h"
 #include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"
-#include "shell/windows/named_widget.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCheckBox>
@@ -19,6 +18,7 @@
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QTimer>
+#include <cmath>
 
 using kiv::graphwin::GraphWindowController;
 using kiv::graphwin::StatusColour;
@@ -26,8 +26,6 @@ using kiv::graphwin::StatusColour;
 namespace {
 
 GraphWindowController& ctl() { return kiv::graphwin::graphWindow(); }
-
-using kiv::windows::makeNamed;
 
 void setItems(QComboBox* box, const QStringList& items, int index)
 {
@@ -62,54 +60,13 @@ using TheWindow = kiv::windows::SingleWindow<frmGrafikprogrammierung>;
 
 frmGrafikprogrammierung::frmGrafikprogrammierung(QWidget* parent) : QWidget(parent)
 {
-    setObjectName(QStringLiteral("frmGrafikprogrammierung"));
-    Label1 = makeNamed<QLabel>(this, "Label1");
-    lProject = makeNamed<QLabel>(this, "lProject");
-    cbOpenProject = makeNamed<QPushButton>(this, "cbOpenProject");
-    cbNewProject = makeNamed<QPushButton>(this, "cbNewProject");
-    cb_update_project = makeNamed<QPushButton>(this, "cb_update_project");
-    cb_Save_Project = makeNamed<QPushButton>(this, "cb_Save_Project");
-    cbClose = makeNamed<QPushButton>(this, "cbClose");
-    cbEagle_Start = makeNamed<QPushButton>(this, "cbEagle_Start");
-    cb_close_eagle = makeNamed<QPushButton>(this, "cb_close_eagle");
-    cbShowLog = makeNamed<QPushButton>(this, "cbShowLog");
-    cdDB_Edit = makeNamed<QPushButton>(this, "cdDB_Edit");
-    cdIO_Edit = makeNamed<QPushButton>(this, "cdIO_Edit");
-    frEagle = makeNamed<QGroupBox>(this, "frEagle");
-    cbeagle = makeNamed<QComboBox>(frEagle, "cbeagle");
-    frListeIOs = makeNamed<QGroupBox>(this, "frListeIOs");
-    cbListeIO = makeNamed<QPushButton>(frListeIOs, "cbListeIO");
-    frCompile = makeNamed<QGroupBox>(this, "frCompile");
-    cdCompile = makeNamed<QPushButton>(frCompile, "cdCompile");
-    frBaudrate = makeNamed<QGroupBox>(this, "frBaudrate");
-    cbCanBus = makeNamed<QComboBox>(frBaudrate, "cbCanBus");
-    cbbCanbaudrate = makeNamed<QComboBox>(frBaudrate, "cbbCanbaudrate");
-    static const char* const labels[6] = {"Baudrate", "Jump_Width", "Prescaler", "Time_Segment1", "Time_Segment2", "Oscillator"};
-    for (int i = 0; i < 6; ++i) {
-        tbBaudrate[size_t(i)] = makeNamed<QLineEdit>(frBaudrate, "tbBaudrate");
-        tbBaudrate[size_t(i)]->setProperty("index", i);
-        lb_Baudrate[size_t(i)] = makeNamed<QLabel>(frBaudrate, "lb_Baudrate");
-        lb_Baudrate[size_t(i)]->setProperty("index", i);
-        lb_Baudrate[size_t(i)]->setText(QLatin1String(labels[i]));
-    }
-    cdCalcBaudrate = makeNamed<QPushButton>(frBaudrate, "cdCalcBaudrate");
-    Frame2 = makeNamed<QGroupBox>(this, "Frame2");
-    lStatusDisplay = makeNamed<QLabel>(Frame2, "lStatusDisplay");
-    lStatusDisplay2 = makeNamed<QLabel>(Frame2, "lStatusDisplay2");
-    for (QLabel* l : {lStatusDisplay, lStatusDisplay2}) {
-        l->setAutoFillBackground(true);
-        l->setWordWrap(true);
-        l->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-    }
-    cdInfo = makeNamed<QPushButton>(this, "cdInfo");
-    tbInfo = makeNamed<QPlainTextEdit>(this, "tbInfo");
-    opTextChoice[0] = makeNamed<QRadioButton>(this, "opTextChoice");
-    opTextChoice[1] = makeNamed<QRadioButton>(this, "opTextChoice");
-    opTextChoice[0]->setProperty("index", 0);
-    opTextChoice[1]->setProperty("index", 1);
-    chScriptActive = makeNamed<QCheckBox>(this, "chScriptActive");
-    cdSaveInfo = makeNamed<QPushButton>(this, "cdSaveInfo");
-    lbInfoStat = makeNamed<QLabel>(this, "lbInfoStat");
+    setupUi(this);
+    tbBaudrate = {tbBaudrate_0, tbBaudrate_1, tbBaudrate_2, tbBaudrate_3, tbBaudrate_4, tbBaudrate_5};
+    lb_Baudrate = {lb_Baudrate_0, lb_Baudrate_1, lb_Baudrate_2, lb_Baudrate_3, lb_Baudrate_4, lb_Baudrate_5};
+    opTextChoice = {opTextChoice_0, opTextChoice_1};
+    // The form is drawn at 96 dpi (15 twips a pixel); the run-time moves are in twips at the
+    // screen's resolution, so the form's controls follow it there.
+    scaleFormToScreen();
     tWatchStates_500ms = new QTimer(this);
     tWatchStates_500ms->setObjectName(QStringLiteral("tWatchStates_500ms"));
     tWatchStates_500ms->setInterval(500);
@@ -117,42 +74,6 @@ frmGrafikprogrammierung::frmGrafikprogrammierung(QWidget* parent) : QWidget(pare
     tiInfoText->setObjectName(QStringLiteral("tiInfoText"));
     tiInfoText->setInterval(2000);
     tiInfoText->setSingleShot(true);
-
-    place(Label1, 120, 120, 1500, 255);
-    // the project's name ends before the info button beside it
-    place(lProject, 1680, 120, 4440, 255);
-    place(cbOpenProject, 120, 480, 2100, 420);
-    place(cbNewProject, 2320, 480, 2100, 420);
-    place(cbClose, 4520, 480, 2100, 420);
-    place(cbEagle_Start, 120, 1000, 2100, 420);
-    place(cb_close_eagle, 2320, 1000, 2100, 420);
-    place(cbShowLog, 4520, 1000, 2100, 420);
-    place(cdDB_Edit, 120, 1520, 3200, 420);
-    place(cdIO_Edit, 3420, 1520, 3200, 420);
-    place(frEagle, 120, 2040, 6500, 700);
-    place(cbeagle, 120, 280, 6260, 315);
-    place(cbListeIO, 120, 280, 2900, 345);
-    place(cdCompile, 120, 280, 2900, 345);
-    place(frBaudrate, 120, 3660, 6500, 1900);
-    place(cbCanBus, 120, 280, 3000, 315);
-    place(cbbCanbaudrate, 3240, 280, 3140, 315);
-    for (int i = 0; i < 6; ++i) {
-        const int col = i % 3, row = i / 3;
-        place(lb_Baudrate[size_t(i)], 120 + col * 2100, 700 + row * 560, 2000, 220);
-        place(tbBaudrate[size_t(i)], 120 + col * 2100, 920 + row * 560, 2000, 300);
-    }
-    place(cdCalcBaudrate, 4320, 1500, 2060, 330);
-    place(Frame2, 120, 5660, 6500, 1900);
-    place(lStatusDisplay, 120, 260, 6260, 1200);
-    place(lStatusDisplay2, 120, 1500, 6260, 300);
-    place(cdInfo, 6180, 120, 440, 300);
-    place(opTextChoice[0], 6765, 120, 1700, 255);
-    place(opTextChoice[1], 6765, 400, 1700, 255);
-    place(chScriptActive, 6765, 680, 1700, 255);
-    place(tbInfo, 6765, 1000, 1700, 5700);
-    place(cdSaveInfo, 6765, 6800, 1700, 380);
-    place(lbInfoStat, 6765, 7260, 1700, 255);
-    resize(kiv::dialogs::twipsToPx(kiv::graphwin::kWidthPanelClosed, this), kiv::dialogs::twipsToPx(7700, this));
 
     connect(cbOpenProject, &QPushButton::clicked, this, [] { ctl().cbOpenProject_Click(); });
     connect(cbNewProject, &QPushButton::clicked, this, [] { ctl().cbNewProject_Click(); });
@@ -191,6 +112,19 @@ frmGrafikprogrammierung::~frmGrafikprogrammierung()
 {
     if (!m_unloaded && ctl().loaded())
         ctl().Form_Unload();
+}
+
+void frmGrafikprogrammierung::scaleFormToScreen()
+{
+    const double f = logicalDpiX() / 96.0;
+    if (f == 1.0)
+        return;
+    auto scaled = [f](int v) { return int(std::lround(v * f)); };
+    for (QWidget* w : findChildren<QWidget*>()) {
+        const QRect g = w->geometry();
+        w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
+    }
+    resize(scaled(width()), scaled(height()));
 }
 
 void frmGrafikprogrammierung::place(QWidget* w, int left, int top, int width, int height)

@@ -4,20 +4,14 @@
 
 #include "graph/window/graph_window_controller.h"
 
+#include "ui_frm_grafikprogrammierung.h"
+
 #include <QWidget>
 #include <array>
 
-class QCheckBox;
-class QComboBox;
-class QGroupBox;
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QRadioButton;
 class QTimer;
 
-class frmGrafikprogrammierung : public QWidget {
+class frmGrafikprogrammierung : public QWidget, public Ui::frmGrafikprogrammierung {
 public:
     explicit frmGrafikprogrammierung(QWidget* parent = nullptr);
     ~frmGrafikprogrammierung() override;
@@ -26,26 +20,17 @@ public:
     // Shows the controller's state.
     void refresh();
 
-    QPushButton *cbOpenProject, *cbNewProject, *cb_update_project, *cb_Save_Project, *cbClose;
-    QPushButton *cbEagle_Start, *cb_close_eagle, *cbShowLog, *cdDB_Edit, *cdIO_Edit;
-    QGroupBox *frEagle, *frListeIOs, *frCompile, *frBaudrate, *Frame2;
-    QComboBox* cbeagle;
-    QPushButton *cbListeIO, *cdCompile, *cdCalcBaudrate;
-    QComboBox *cbCanBus, *cbbCanbaudrate;
+    // the form's control arrays by index
     std::array<QLineEdit*, 6> tbBaudrate{};
     std::array<QLabel*, 6> lb_Baudrate{};
-    QLabel *Label1, *lProject, *lStatusDisplay, *lStatusDisplay2;
-    QPushButton *cdInfo, *cdSaveInfo;
-    QPlainTextEdit* tbInfo;
     std::array<QRadioButton*, 2> opTextChoice{};
-    QCheckBox* chScriptActive;
-    QLabel* lbInfoStat;
     QTimer *tWatchStates_500ms, *tiInfoText;
 
 protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    void scaleFormToScreen();
     void place(QWidget* w, int left, int top, int width, int height);
     void layoutFrames();
     bool m_refreshing = false;

@@ -45,7 +45,7 @@ void wireFactoryStores();
 // The production window and the production bridge's seams (wiring_production.cpp).
 void wireProduction();
 void wireSequencer();
-// The production window's order intake: self-update offer and article-list refresh
+// The production window's order intake: self-update offer and the production-updater timer
 // (wiring_orders.cpp).
 void wireOrders();
 // The article editor: the picture viewer behind its opener, the S19 file dialog, the edit
@@ -53,7 +53,8 @@ void wireOrders();
 void wireArticles();
 // The factory data window behind its openers, and its progress bar behind the module transfers.
 void wireFactoryDataWindow();
-// The factory data window's and the order look-ups' calls of production (FactoryProductionPort,
+// The production window's article-list refresh and authority mode in production's port, and
+// that port's shared part handed to the factory store (FactoryProductionPort,
 // wiring_factorydb.cpp).
 void wireFactoryProduction();
 // The script run log into the system window's log box (ScriptLogPort, wiring_scripts.cpp).

@@ -56,10 +56,6 @@ void wireArticles()
         if (frmProduktion* w = frmProduktion_Instance())
             w->cdBearbeiten_Click();
     };
-    port.setAuthorityMode = [](bool lockAll, int16_t lockProg) {
-        if (frmProduktion* w = frmProduktion_Instance())
-            w->setAuthorityMode(lockAll, lockProg != 0);
-    };
     setProductionPort(port);
 }
 

@@ -59,29 +59,20 @@ void wireWerksdatenSystemWindow()
 
 void wireFactoryProduction()
 {
-    // Production's own code, bound directly; the window's procedures reach the production
-    // window while it is loaded.
-    const ProductionPort own = kiv::production::defaultProductionPort();
-    FactoryProductionPort p;
-    p.logFill = own.logFill;
-    p.logFillOrder = own.logFillOrder;
-    p.logDbStatus = own.logDbStatus;
-    p.extLog = own.extLog;
-    p.adapterIndex = own.adapterIndex;
-    p.canType = own.canType;
-    p.checkPin = own.checkPin;
-    p.pinOverview = own.pinOverview;
-    p.checkSpecialRoutineTnr = own.checkSpecialRoutineTnr;
-    p.labelArr = own.labelArr;
-    p.updateProductList = [](int16_t find, int16_t loadMode, QString& partNumber) {
+    // The production window's procedures in the part of production's port that the factory
+    // store shares (they reach the window while it is loaded); then that part itself goes to
+    // the factory store.
+    ProductionPort port = productionPort();
+    port.shared.updateProductList = [](int16_t find, int16_t loadMode, QString& partNumber) {
         if (frmProduktion* w = frmProduktion_Instance())
             w->articleSelection().Update_Produktliste(find, loadMode, partNumber);
     };
-    p.setAuthorityMode = [](bool lockAll, int16_t lockProg) {
+    port.shared.setAuthorityMode = [](bool lockAll, int16_t lockProg) {
         if (frmProduktion* w = frmProduktion_Instance())
             w->setAuthorityMode(lockAll, lockProg != 0);
     };
-    setFactoryProductionPort(std::move(p));
+    setProductionPort(port);
+    setFactoryProductionPort(productionPort().shared);
 }
 
 } // namespace kiv::wiring

@@ -1,11 +1,9 @@
 // The production window's order intake: the self-update offer's folder, program file and
-// the main window's production-updater timer; the article-list refresh of the store saves.
+// the main window's production-updater timer.
 #include "windows/main/wiring.h"
 
 #include "production/orders/order_intake.h"
 #include "production/orders/order_store.h"
-#include "production/production_port.h"
-#include "windows/production/frm_produktion.h"
 #include "windows/main/mdiform1.h"
 #include "shell/shell_globals.h"
 #include "shell/update/update_port.h"
@@ -34,12 +32,6 @@ void wireOrders()
                 }
     };
     setOrderIntakePort(p);
-    ProductionPort port = productionPort();
-    port.updateProductList = [](int16_t find, int16_t loadMode, QString& partNumber) {
-        if (frmProduktion* w = frmProduktion_Instance())
-            w->articleSelection().Update_Produktliste(find, loadMode, partNumber);
-    };
-    setProductionPort(port);
 }
 
 } // namespace kiv::wiring

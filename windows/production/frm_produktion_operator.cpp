@@ -38,7 +38,7 @@ constexpr int32_t kBlue = 16711680;
 
 void extLog(const QString& text, int32_t colour, bool bold)
 {
-    productionPort().extLog(text, colour, bold, 9, false);
+    productionPort().shared.extLog(text, colour, bold, 9, false);
 }
 
 frmModuldatenDB* factoryWindow()
@@ -144,11 +144,11 @@ void frmProduktion::tiLogout_Timer()
     }
     if (gProductionLogOff == 0) {
         PRODUCTION_LOG_STR rec;
-        productionPort().logFillOrder(rec, 0, 2, 15, gFA_Mode);
+        productionPort().shared.logFillOrder(rec, 0, 2, 15, gFA_Mode);
         rec.log_title = gUser.Name + QStringLiteral(" wurde nach ") + QString::number(IdleMinutes) +
                         QStringLiteral("min automatisch ausgeloggt!") + kCrLf;
         rec.log_text = QStringLiteral("Keine weiteren Infos");
-        productionPort().logDbStatus(rec, true, false);
+        productionPort().shared.logDbStatus(rec, true, false);
     }
     Production_Disable_Elements(false);
     m_loggedOut = true;

@@ -294,9 +294,9 @@ void frmLogin::cdLogin_Click()
 void frmLogin::eventRow(int16_t category, int16_t type, const QString& title, bool logRow)
 {
     PRODUCTION_LOG_STR rec;
-    productionPort().logFill(rec, category, 2, type, QString());
+    productionPort().shared.logFill(rec, category, 2, type, QString());
     rec.log_title = title;
-    productionPort().logDbStatus(rec, logRow, false);
+    productionPort().shared.logDbStatus(rec, logRow, false);
 }
 
 int16_t frmLogin::Execute_Login(const QString& userId, bool manual, const QString& password)
@@ -332,16 +332,16 @@ int16_t frmLogin::Execute_Login(const QString& userId, bool manual, const QStrin
         d2 = login::Login_Format_Duration(t.elapsed());
     }
     PRODUCTION_LOG_STR rec;
-    productionPort().logFill(rec, d.result != 0 ? 1 : 0, 2, 10, d.found ? d.user.Name : QString());
+    productionPort().shared.logFill(rec, d.result != 0 ? 1 : 0, 2, 10, d.found ? d.user.Name : QString());
     if (d.result != 0) {
         rec.log_title = d.wrongPassword ? QStringLiteral("Passwort ist falsch!") + QLatin1Char(' ') + kCrLf
                                         : d.message + QLatin1Char(' ') + kCrLf;
-        productionPort().logDbStatus(rec, true, false);
+        productionPort().shared.logDbStatus(rec, true, false);
         Production_Log_Screenshot(this);
     } else if (gProductionLogOff == 0) {
         rec.log_title = gUser.Name + QStringLiteral(" hat sich soeben eingeloggt [t=") + d1 + QStringLiteral(", ") + d2 +
                         QStringLiteral("]") + kCrLf;
-        productionPort().logDbStatus(rec, true, false);
+        productionPort().shared.logDbStatus(rec, true, false);
     }
     return d.result;
 }
