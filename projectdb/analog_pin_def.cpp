@@ -3,7 +3,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/pin_fields.h"
-#include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "projectdb/table_pattern.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/path_helpers.h"

@@ -3,7 +3,7 @@
 #include "projectdb/left_align_text.h"
 #include "projectdb/db_reading.h"
 #include "projectdb/dbaccess/db_fields.h"
-#include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "projectdb/table_pattern.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/path_helpers.h"

@@ -1,5 +1,5 @@
-// A project's fresh I/O definition database made the variant of its drawing number, the
-// in-memory tables kept across that, and the user's pin data carried into the fresh file.
+// A project's fresh I/O definition database made the variant of its drawing number, and the
+// user's pin data carried into the fresh file.
 #pragma once
 
 #include <QString>
@@ -10,16 +10,11 @@
 // non-zero status (the file unchanged then).
 int16_t DB_ADO_Create_IO_DEF_Variant(const QString& databasePath, const QString& checksumText, const QString& drawingNumber,
                                      const QString& revision);
-// 0 keeps the pin tables, index names and gMCU_HW_DEF; 1 puts them back (of gMCU_HW_DEF only
-// the project texts). Returns 0.
-int16_t Backup_Restore_IO_Arrays(int16_t mode);
 // Writes the user's pin data of the in-memory tables into the matching rows of the open
 // fresh database: 0, or 3.
 int16_t DB_ADO_Save_IO_DEF_USER_NAMES();
 
 namespace kiv::projectdb {
-// Forgets the tables kept by Backup_Restore_IO_Arrays (0) (resets).
-void clearIoArraysBackup();
 // Opens the fresh database, carries the user's pin data in and saves the two index tables,
 // all in one transaction, and closes: 0 or the first non-zero status (the file unchanged then).
 int16_t takeOverUserPinData(const QString& databasePath);

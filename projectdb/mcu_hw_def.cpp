@@ -6,7 +6,7 @@
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/dbaccess/db_open.h"
 #include "projectdb/dbaccess/save_chain.h"
-#include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"

@@ -19,6 +19,7 @@
 #include "projectdb/varianten_def.h"
 #include "projectdb/product_list_port.h"
 #include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"

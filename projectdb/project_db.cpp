@@ -5,6 +5,7 @@
 #include "projectdb/dbaccess/db_error.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/dbaccess/db_open.h"
+#include "projectdb/project_recordsets.h"
 #include "projectdb/mcu_hw_def.h"
 #include "projectdb/analog_pin_def.h"
 #include "projectdb/can_baudrate.h"
@@ -14,7 +15,6 @@
 #include "projectdb/port_pin_def.h"
 #include "projectdb/pwm_pin_def.h"
 #include "projectdb/varianten_def.h"
-#include "projectdb/product_list.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
@@ -22,24 +22,6 @@
 
 using kiv::db::DbFailure;
 using kiv::db::Recordset;
-
-kiv::db::DbConnection gConn_IODEF;
-kiv::db::DbConnection gConn_CANDP;
-Recordset gRS_CAN_DP;
-Recordset gRS_CAN_BLOCK;
-Recordset gRS_CAN_BAUDRATE;
-Recordset gRS_DB_DATA;
-Recordset gRS_CAN_GATEWAY;
-Recordset gRS_PORT_PIN_DEF;
-Recordset gRS_ANALOG_PIN_DEF;
-Recordset gRS_MCU_HW_DEF;
-Recordset gRS_CAN_BAUDRATEN_DEF;
-Recordset gRS_PWM_PIN_DEF;
-Recordset gRS_EEPROM_INDEX_DEF;
-Recordset gRS_USERVAR_INDEX_DEF;
-Recordset gRS_COMMON_PIN_DEF;
-Recordset gRS_VARIANTEN_DEF;
-Recordset gRS_ZNR_TNR_DEF;
 
 const QString kCanDpQuery = QStringLiteral("SELECT CAN_DP.* From CAN_DP ORDER BY CAN_DP.CAN_Block_Name, CAN_DP.bit_start");
 
@@ -71,45 +53,9 @@ void openTable(Recordset& rs, kiv::db::DbConnection& conn, const QString& source
         throw DbFailure(rs.lastError());
 }
 
-void closeCanDp()
-{
-    for (Recordset* rs : {&gRS_CAN_DP, &gRS_CAN_BLOCK, &gRS_CAN_GATEWAY, &gRS_DB_DATA, &gRS_CAN_BAUDRATE})
-        rs->close();
-    gConn_CANDP.close();
-}
-
-void closeIoDef()
-{
-    for (Recordset* rs : {&gRS_PORT_PIN_DEF, &gRS_ANALOG_PIN_DEF, &gRS_CAN_BAUDRATEN_DEF, &gRS_MCU_HW_DEF,
-                          &gRS_EEPROM_INDEX_DEF, &gRS_USERVAR_INDEX_DEF, &gRS_PWM_PIN_DEF, &gRS_COMMON_PIN_DEF,
-                          &gRS_VARIANTEN_DEF, &gRS_ZNR_TNR_DEF})
-        rs->close();
-    gConn_IODEF.close();
-}
-
 QString ioDefFileName() { return QStringLiteral("IO_DEF_") + kiv::projectdb::currentProductName() + QStringLiteral(".MDB"); }
 
 } // namespace
-
-void closeAllProjectDatabases()
-{
-    closeCanDp();
-    closeIoDef();
-    gDB_Open = 0;
-}
-
-int16_t DB_ADO_Load_Project_DB(const QString& projectFolder)
-{
-    int16_t status = DB_ADO_Find_Produkt_Type(projectFolder);
-    if (status == 0)
-        status = DB_ADO_Open_CANDP_IODEF(projectFolder);
-    if (status == 0)
-        status = DB_ADO_Read_All_CANDP();
-    if (status == 0)
-        status = DB_ADO_Read_All_IODEF();
-    DB_ADO_Close_CANDP_IODEF();
-    return status;
-}
 
 int16_t DB_ADO_Open_CANDP_IODEF(const QString& projectFolder)
 {
@@ -133,7 +79,7 @@ int16_t DB_ADO_Open_IODEF(const QString& givenPath)
         kiv::db::showStop(LNG_Get_Text(589), proc);
         return 3;
     }
-    closeIoDef();
+    kiv::projectdb::closeIoDef();
     QString second = gDB_Password2;
     if (DB_ADO_Open_Universal(path, gConn_IODEF, gDB_Password1, second) != 0)
         return 3;
@@ -163,7 +109,7 @@ int16_t DB_ADO_Open_IODEF(const QString& givenPath)
         return 0;
     } catch (const DbFailure& f) {
         // What this opener opened is closed again.
-        closeIoDef();
+        kiv::projectdb::closeIoDef();
         kiv::db::reportProcedureError(proc, f.error.text);
         return 3;
     }
@@ -180,7 +126,7 @@ int16_t DB_ADO_Open_CANDP(const QString& givenPath)
             return 3;
         }
     }
-    closeCanDp();
+    kiv::projectdb::closeCanDp();
     QString second = gDB_Password2;
     if (DB_ADO_Open_Universal(path, gConn_CANDP, gDB_Password1, second) != 0)
         return 3;
@@ -197,7 +143,7 @@ int16_t DB_ADO_Open_CANDP(const QString& givenPath)
         gDB_Open = 1;
         return 0;
     } catch (const DbFailure& f) {
-        closeCanDp();
+        kiv::projectdb::closeCanDp();
         kiv::db::reportProcedureError(proc, f.error.text);
         return 3;
     }

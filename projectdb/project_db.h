@@ -1,37 +1,12 @@
-// The project databases while they are open: the two connections, one recordset per
-// table, and the procedures that open, load and close them.
+// The procedures that open, read and close the project databases.
 #pragma once
-
-#include "projectdb/dbaccess/db_connection.h"
-#include "projectdb/dbaccess/recordset.h"
 
 #include <QString>
 #include <cstdint>
 
-extern kiv::db::DbConnection gConn_IODEF;
-extern kiv::db::DbConnection gConn_CANDP;
-extern kiv::db::Recordset gRS_CAN_DP;
-extern kiv::db::Recordset gRS_CAN_BLOCK;
-extern kiv::db::Recordset gRS_CAN_BAUDRATE;
-extern kiv::db::Recordset gRS_DB_DATA;
-extern kiv::db::Recordset gRS_CAN_GATEWAY;
-extern kiv::db::Recordset gRS_PORT_PIN_DEF;
-extern kiv::db::Recordset gRS_ANALOG_PIN_DEF;
-extern kiv::db::Recordset gRS_MCU_HW_DEF;
-extern kiv::db::Recordset gRS_CAN_BAUDRATEN_DEF;
-extern kiv::db::Recordset gRS_PWM_PIN_DEF;
-extern kiv::db::Recordset gRS_EEPROM_INDEX_DEF;
-extern kiv::db::Recordset gRS_USERVAR_INDEX_DEF;
-extern kiv::db::Recordset gRS_COMMON_PIN_DEF;
-extern kiv::db::Recordset gRS_VARIANTEN_DEF;
-extern kiv::db::Recordset gRS_ZNR_TNR_DEF;
-
 // The query of the CAN data points.
 extern const QString kCanDpQuery;
 
-// Finds the module type, opens both databases, reads every table, closes: 0 or the first
-// non-zero status. Nothing is open afterwards.
-int16_t DB_ADO_Load_Project_DB(const QString& projectFolder);
 // Opens CAN_DP.mdb and the product's I/O definition database of the folder: 0 when the
 // latter opened. gDB_Open is 1 afterwards in every case.
 int16_t DB_ADO_Open_CANDP_IODEF(const QString& projectFolder);
@@ -46,9 +21,6 @@ int16_t DB_ADO_Read_All_IODEF();
 int16_t DB_ADO_Get_CANDP_Version(const QString& projectFolder, int16_t& version);
 // Closes every open recordset and both connections; gDB_Open := 0.
 void DB_ADO_Close_CANDP_IODEF();
-
-// Closes everything without a message (resets).
-void closeAllProjectDatabases();
 
 namespace kiv::projectdb {
 // A folder and a file name joined with "/".

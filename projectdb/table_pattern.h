@@ -2,10 +2,10 @@
 // array, and an array written back in one transaction.
 #pragma once
 
-#include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/db_reading.h"
 #include "projectdb/dbaccess/db_error.h"
 #include "projectdb/dbaccess/save_chain.h"
+#include "projectdb/project_recordsets.h"
 
 #include <QString>
 #include <functional>

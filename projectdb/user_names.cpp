@@ -5,7 +5,7 @@
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/dbaccess/save_chain.h"
 #include "projectdb/pin_fields.h"
-#include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "projectdb/table_pattern.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 

@@ -7,6 +7,7 @@
 #include "projectdb/mcu_hw_def.h"
 #include "projectdb/module_types.h"
 #include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"

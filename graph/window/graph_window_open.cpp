@@ -24,6 +24,8 @@
 #include "projectdb/dbaccess/db_connection.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"
+#include "projectdb/project_load.h"
+#include "projectdb/project_recordsets.h"
 #include "records/service_window_flags.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"

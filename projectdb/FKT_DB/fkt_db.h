@@ -1,5 +1,5 @@
-// The shared in-memory tables of the project databases and their counts. The databases
-// are open only for one load or save; these tables outlive the closing.
+// The shared in-memory tables of the project databases, their counts and a kept copy of the
+// pin tables. The databases are open only for one load or save; these tables outlive the closing.
 #pragma once
 
 #include "platform/state/global_list.h"
@@ -170,11 +170,14 @@ using CanBaudrateList = std::vector<CAN_BAUDRATE_STR>;
     X(int16_t, gUSERVAR_INDEX_Count, 0)                                                            \
     X(VariantenList, gVARIANTEN_DEF)                                                               \
     X(int16_t, gVARIANTEN_DEF_Count, 0)                                                            \
-    X(int16_t, gDB_Open, 0)                     /* 1 while the project databases are open */       \
     X(QString, gDB_Password1)                   /* the two database passwords (settings) */        \
     X(QString, gDB_Password2)
 
 KIV_DECLARE_GLOBALS(KIV_PROJECTDB_GLOBALS)
+
+// 0 keeps the pin tables, index names and gMCU_HW_DEF; 1 puts them back (of gMCU_HW_DEF only
+// the project texts). Returns 0.
+int16_t Backup_Restore_IO_Arrays(int16_t mode);
 
 namespace kiv::projectdb {
 // Every shared variable of the project databases back to its start value; open databases closed.
@@ -183,4 +186,6 @@ void resetProjectDbGlobals();
 void resetProjectTables();
 // The product name of entry gProduct_Index, "" when the index is outside the list.
 QString currentProductName();
+// Forgets the tables kept by Backup_Restore_IO_Arrays (0) (resets).
+void clearIoArraysBackup();
 } // namespace kiv::projectdb

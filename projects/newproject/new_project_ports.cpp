@@ -10,6 +10,7 @@
 #include "graph/project/copy_project_files.h"
 #include "graph/project/project_file_ops.h"
 #include "graph/project/project_update_port.h"
+#include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/io_def_variant.h"
 #include "projectdb/module_types.h"
 #include "shell/helpers/file_helpers.h"

@@ -7,6 +7,7 @@
 #include "projectdb/dbaccess/save_chain.h"
 #include "projectdb/module_types.h"
 #include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

@@ -9,6 +9,7 @@
 #include "projectdb/io_def_variant.h"
 #include "projectdb/port_pin_def.h"
 #include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "projectdb/pwm_pin_def.h"
 #include "projectdb/varianten_def.h"
 #include "shell/prompt/prompt.h"

@@ -9,7 +9,7 @@
 #include "tests/common/recorders.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
-#include "projectdb/project_db.h"
+#include "projectdb/project_load.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/graph/project_rig.h"

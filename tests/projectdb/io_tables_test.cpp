@@ -2,6 +2,8 @@
 // the variant database and the take-over of the user's pin data into it.
 #include "projectdb/module_types.h"
 #include "projectdb/project_db.h"
+#include "projectdb/project_load.h"
+#include "projectdb/project_recordsets.h"
 #include "tests/projectdb/io_def_fixture.h"
 #include "tests/common/recorders.h"
 

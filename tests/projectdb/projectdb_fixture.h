@@ -7,6 +7,8 @@
 #include "projectdb/dbaccess/db_error.h"
 #include "projectdb/dbaccess/jet_reader.h"
 #include "projectdb/project_db.h"
+#include "projectdb/project_load.h"
+#include "projectdb/project_recordsets.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

@@ -5,7 +5,7 @@
 
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
-#include "projectdb/project_db.h"
+#include "projectdb/project_load.h"
 #include "windows/projects/newproject/frm_project_name.h"
 #include "projects/project_windows.h"
 #include "shell/prompt/prompt.h"

@@ -8,6 +8,7 @@
 #include "projectdb/can_db.h"
 #include "projectdb/dbaccess/save_chain.h"
 #include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 

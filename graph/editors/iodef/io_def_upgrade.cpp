@@ -13,6 +13,7 @@
 #include "projectdb/module_types.h"
 #include "projectdb/port_pin_def.h"
 #include "projectdb/project_db.h"
+#include "projectdb/project_recordsets.h"
 #include "projectdb/pwm_pin_def.h"
 #include "projectdb/varianten_def.h"
 #include "shell/helpers/path_helpers.h"

@@ -7,7 +7,7 @@
 #include "platform/state/global_list.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_fields.h"
-#include "projectdb/project_db.h"
+#include "projectdb/project_load.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

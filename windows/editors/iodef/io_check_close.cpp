@@ -4,7 +4,7 @@
 #include "codegen/table_writers.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
-#include "projectdb/project_db.h"
+#include "projectdb/project_load.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"

@@ -8,7 +8,7 @@
 #include "codegen/shared_conversions.h"
 #include "platform/file_lock/file_lock.h"
 #include "projectdb/FKT_DB/fkt_db.h"
-#include "projectdb/project_db.h"
+#include "projectdb/project_load.h"
 #include "windows/service/monitor/monitor_model.h"
 #include "service/monitor/monitor_recorder.h"
 #include "windows/service/monitor/monitor_send.h"
