@@ -17,6 +17,7 @@
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/instance_slots.h"
+#include "shell/settings/slot_flags.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

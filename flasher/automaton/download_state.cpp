@@ -20,7 +20,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/run_report.h"
 
 #include <QCoreApplication>
 #include <QTime>

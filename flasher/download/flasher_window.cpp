@@ -11,7 +11,7 @@
 #include "shell/texts/lng.h"
 
 #include "records/graph_records.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/run_report.h"
 #include "shell/shell_globals.h"
 
 using kiv::download::flasherWindowPort;

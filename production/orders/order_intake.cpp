@@ -14,6 +14,7 @@
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
+#include "shell/settings/program_name.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

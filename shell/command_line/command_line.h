@@ -1,5 +1,5 @@
-// The program's command line: splitting, the parse into modes and values, the exit codes
-// with their report texts, and the S0 stamping run.
+// The program's command line: splitting, its values, the exit codes with their report
+// texts, and the S0 stamping run (the parse: command_line_parse.h).
 #pragma once
 
 #include "platform/state/global_list.h"
@@ -88,11 +88,6 @@ enum CmdExitCode : int16_t {
 // the rest).
 QStringList Split_Command_Line(int maximum = 50);
 
-// Sets the mode flags and the command-line values; returns 0. An error in flashing or S0
-// stamping mode ends the process with its exit code. reportText receives the argument or
-// path of an error, or the help text for "/?".
-int Parse_Command_Line(QStringList& args, QString& reportText);
-
 // The S0 stamping run after the parse; ends the process.
 [[noreturn]] void Cmd_Generate_S0();
 
@@ -119,21 +114,6 @@ void setDroppedArguments(const QStringList& dropped);
 
 // The help text of "/?" in the current language.
 QString helpText();
-
-// Outcome of a parse without ending the process: the exit code (0 none) and report text.
-struct ParseOutcome {
-    int code = 0;
-    QString reportText;
-    bool reportIsWhole = false;   // reportText is the whole report, not the code's text's tail
-};
-
-// Parses and sets the modes and values like Parse_Command_Line, but returns instead of
-// ending the process.
-ParseOutcome parseArguments(const QStringList& args);
-
-// The IO_DEF database path of a product name in the data folder (an existing file whose
-// name differs only in case is found); "" when the name holds a path separator or "..".
-QString ioDefPath(const QString& productName);
 
 // The S0 stamping run without ending the process: its exit code.
 int generateS0();

@@ -1,6 +1,6 @@
-// The parse of the command line into modes and values, and the exits of a bad one.
-#include "shell/command_line/command_line.h"
+#include "shell/command_line/command_line_parse.h"
 
+#include "shell/command_line/command_line.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/general_helpers.h"

@@ -5,6 +5,7 @@
 #include "shell/helpers/textfile.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/path_helpers.h"
+#include "shell/helpers/run_report.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
@@ -36,32 +37,6 @@ bool writeS0Report(const QString& text)
     std::fflush(stderr);
     return false;
 }
-
-namespace {
-struct RunReports {
-    QString box;
-    QString log;
-};
-RunReports& runReports()
-{
-    static RunReports r;
-    return r;
-}
-} // namespace
-
-void noteRunReport(const QString& line, bool fromBox)
-{
-    if (line.isEmpty()) {
-        runReports() = RunReports();
-        return;
-    }
-    const QString t = line.trimmed();
-    if (!t.isEmpty())
-        (fromBox ? runReports().box : runReports().log) = t;
-}
-
-// The log line a failed run still has to print; "" when a box already said why.
-QString lastRunReport() { return runReports().box.isEmpty() ? runReports().log : QString(); }
 
 namespace {
 volatile std::sig_atomic_t g_terminateSignalled = 0;   // set from the signal handler

@@ -22,11 +22,6 @@ QString s0ReportPath(const QString& s19File);
 // Writes the report of an S0 stamping run (step one of PreExitProcess): true when nothing
 // had to be written or the file was written; otherwise the report went to standard error.
 bool writeS0Report(const QString& text);
-// The reports of a command-line flashing run: the text of a box that was not shown (already
-// on standard error) and the last log line of the flasher. A failed run without such a box
-// prints the log line before its exit code's text. "" clears them.
-void noteRunReport(const QString& line, bool fromBox);
-QString lastRunReport();
 // A terminate or interrupt signal arrived: from then on the process ends with 2 (aborted),
 // whatever state it ends from. Safe to call from a signal handler.
 void noteTerminateSignal();

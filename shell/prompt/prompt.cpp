@@ -1,6 +1,6 @@
 // Routing of prompt requests: script (tests), batch default, or the interactive handler.
 #include "shell/prompt/prompt.h"
-#include "shell/helpers/batch_exit.h"
+#include "shell/helpers/run_report.h"
 
 #include <cstdio>
 

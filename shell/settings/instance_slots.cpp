@@ -4,15 +4,15 @@
 
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"
+#include "shell/settings/program_name.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/slot_flags.h"
 #include "records/graph_records.h"
 #include "shell/texts/lng.h"
 
 #include <QStringList>
 #include <memory>
 #include <vector>
-
-KIV_DEFINE_GLOBALS(KIV_SLOT_GLOBALS)
 
 namespace {
 
@@ -43,15 +43,6 @@ int slotEntry(const QString& entry)
     bool ok = false;
     const int v = entry.trimmed().toInt(&ok);
     return ok && v >= 0 && v < kApiSlotCount ? v : -1;
-}
-
-QString flagsText(const std::array<int16_t, kApiSlotCount>& flags)
-{
-    QStringList parts;
-    for (int i = 0; i < kApiSlotCount; ++i)
-        if (flags[i])
-            parts << QString::number(i);
-    return parts.join(QLatin1Char(','));
 }
 
 int16_t saveExeList()
@@ -129,9 +120,6 @@ int16_t Release_Api_Exe_Slot()
     return saveExeList();
 }
 
-QString Api_Exe_Active_Text() { return flagsText(gApiExeActive); }
-QString Api_Eagle_Active_Text() { return flagsText(gApiEagleActive); }
-
 int16_t Manage_Api_Eagle_Read()
 {
     gApiEagleActive.fill(0);
@@ -200,12 +188,12 @@ bool slotShared() { return gSlotShared; }
 void resetSlots()
 {
     gSlotShared = false;
-    KIV_RESET_GLOBALS(KIV_SLOT_GLOBALS)
+    resetSlotFlags();
     gExeReadDone = false;
 }
 
 namespace {
-bool slotsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_SLOT_GLOBALS) && !gSlotShared && !gExeReadDone; }
+bool slotsAtDefaults() { return !gSlotShared && !gExeReadDone; }
 } // namespace
 KIV_REGISTER_RESET(Stores, resetSlots, &slotsAtDefaults)
 } // namespace kiv::apislots

@@ -2,28 +2,13 @@
 // settings keys ApiExeActive (slots taken) and ApiEagleActive (slots running EAGLE).
 #pragma once
 
-#include "platform/state/global_list.h"
-
 #include <QString>
-#include <array>
 #include <cstdint>
 #include <functional>
-
-constexpr int kApiSlotCount = 6;
-
-using ApiSlotFlags = std::array<int16_t, kApiSlotCount>;
-#define KIV_SLOT_GLOBALS(X)                                                   \
-    X(int16_t, gApiInstance, 0)    /* this instance's slot */                  \
-    X(ApiSlotFlags, gApiExeActive)   /* -1 slot taken */                       \
-    X(ApiSlotFlags, gApiEagleActive) /* -1 the slot's instance runs EAGLE */
-KIV_DECLARE_GLOBALS(KIV_SLOT_GLOBALS)
 
 // Reads ApiExeActive; the first call also chooses gApiInstance, marks it and saves the key.
 // 0, or 5 when all slots were taken (this instance then shares slot 5).
 int16_t Manage_Api_Exe_Read();
-// Settings texts of the two tables: the numbers of the set flags, ascending, comma-separated.
-QString Api_Exe_Active_Text();
-QString Api_Eagle_Active_Text();
 // Reads ApiEagleActive into gApiEagleActive; 0.
 int16_t Manage_Api_Eagle_Read();
 // Clears EAGLE flags of slots not taken and this instance's flag when it runs no EAGLE;

@@ -2,6 +2,7 @@
 #include "shell/settings/legacy_def.h"
 
 #include "shell/settings/instance_slots.h"
+#include "shell/settings/program_name.h"
 #include "records/graph_records.h"
 #include "platform/codepage/codepage.h"
 #include "shell/helpers/file_helpers.h"

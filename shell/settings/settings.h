@@ -1,5 +1,5 @@
-// The settings of the program: one variable per key of the settings file, the reader
-// Read_Config and the writer Save_Config_INI.
+// The settings of the program: one variable per key of the settings file and the writer
+// Save_Config_INI (the reader Read_Config: settings_read.h).
 #pragma once
 
 #include "platform/state/global_list.h"
@@ -105,17 +105,6 @@ constexpr int16_t kInitialStartUpdateProjects = 1331;
 // The date that stands for "never" (30 December 1899).
 inline QDate kZeroDate() { return QDate(1899, 12, 30); }
 
-// Reads every setting at start-up (takes the program instance slot as well); a missing
-// settings file is created with every key.
-void Read_Config();
-
-// The value of FlashCmdWatchdog in the settings file; the default when absent or invalid.
-int32_t Read_Flash_Cmd_Watchdog();
-
-// Reads every key from the file at path: 0 all read; 4 the file was missing (then created)
-// or a read failed.
-int16_t Read_Config_INI(const QString& path);
-
 // Writes one key by name, or every key for "SetItAll": 0 written, 4 failed or nothing written.
 // Unless silent is non-zero a failure is shown as text 2581 followed by the key name.
 int16_t Save_Config_INI(const QString& key, int16_t silent = 0);
@@ -131,12 +120,8 @@ QString INI_File_Path();
 
 // The list text of a client-slot field: "ApiNetName", "ApiDeviceName", "ApiActive", "ApiReconnect".
 QString Api_Array_To_INI_Text(const QString& key);
-// Stores the first list entry into that field of client slot 0; 6 when text is empty, else 0.
-int16_t INI_Text_To_Api_Array(const QString& key, const QString& text);
 
 namespace kiv::settings {
-// The program file name without extension (gExeName once it is set).
-QString programName();
 // The box of a failed write: text 2581 followed by the key name.
 void showWriteFailure(const QString& key);
 // The settings file name the program uses: the update copy (program name ending in ".upd")

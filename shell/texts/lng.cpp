@@ -2,7 +2,7 @@
 #include "shell/texts/text_table.h"
 
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/program_name.h"
 
 #include <cstdio>
 #include <unistd.h>

@@ -2,7 +2,7 @@
 #include "shell/texts/lng.h"
 
 #include "platform/ini/ini_file.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/program_name.h"
 #include "shell/settings/settings_location.h"
 #include "shell/shell_globals.h"
 #include "shell/settings/settings_values.h"

@@ -1,11 +1,11 @@
 #include "shell/windows/child_windows.h"
 
+#include "shell/windows/child_frame.h"
 #include "shell/windows/window_fit.h"
 
 #include <QApplication>
 #include <QDialog>
 #include <QEvent>
-#include <QLayout>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
@@ -40,17 +40,6 @@ private:
     QPointer<QWidget> m_widget;
     QPointer<QMdiSubWindow> m_frame;
 };
-
-// The frame's extra size around its contents.
-QSize frameExtra(QMdiSubWindow* frame, QWidget* w)
-{
-    if (frame->layout())
-        frame->layout()->activate();
-    // the border and title bar are the frame's contents margins
-    const QSize inner = frame->contentsRect().size();
-    const QSize extra = frame->size() - (inner.isValid() && !inner.isEmpty() ? inner : w->size());
-    return extra.isValid() ? extra : QSize(0, 0);
-}
 
 QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
 {
@@ -104,11 +93,6 @@ QWidget* ownerWindow()
 {
     QMdiArea* a = area().data();
     return a ? a->window() : nullptr;
-}
-
-QMdiSubWindow* childFrame(QWidget* w)
-{
-    return w ? qobject_cast<QMdiSubWindow*>(w->parentWidget()) : nullptr;
 }
 
 std::optional<QPoint> besideWindow(QWidget* anchor, QWidget* w)
@@ -169,17 +153,6 @@ void moveChildWindow(QWidget* w, QPoint topLeft)
         return;
     QMdiArea* a = area().data();
     w->move(a ? a->mapToGlobal(topLeft) : topLeft);
-}
-
-void resizeChildWindow(QWidget* w, QSize size)
-{
-    if (!w)
-        return;
-    if (QMdiSubWindow* frame = childFrame(w)) {
-        frame->resize(size + frameExtra(frame, w));
-        return;
-    }
-    w->resize(size);
 }
 
 void adoptShownWindow(const char* name)

@@ -11,11 +11,9 @@
 #pragma once
 
 #include <QPoint>
-#include <QSize>
 #include <optional>
 
 class QMdiArea;
-class QMdiSubWindow;
 class QWidget;
 
 namespace kiv::windows {
@@ -33,13 +31,9 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft = std::nullopt);
 // Where w opens right of anchor's frame (client-area coordinates, tops aligned) when the
 // client area has room there for w whole; nullopt otherwise (or without a client area).
 std::optional<QPoint> besideWindow(QWidget* anchor, QWidget* w);
-// The sub-window frame holding w, or null.
-QMdiSubWindow* childFrame(QWidget* w);
 // Places w's frame at topLeft of the client area; a window of its own goes to the client
 // area's top-left corner on the screen plus topLeft (or to topLeft without a main window).
 void moveChildWindow(QWidget* w, QPoint topLeft);
-// Gives w's contents the size; its frame follows.
-void resizeChildWindow(QWidget* w, QSize size);
 // The visible top-level window named name (not a dialog) becomes a sub-window (registry).
 void adoptShownWindow(const char* name);
 

@@ -1,6 +1,6 @@
 #include "shell/windows/window_fit.h"
 
-#include "shell/windows/child_windows.h"
+#include "shell/windows/child_frame.h"
 
 #include <QAbstractButton>
 #include <QAbstractScrollArea>

@@ -25,6 +25,7 @@
 #include "production/login/login_globals.h"
 #include "production/production_windows.h"
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/command_line_parse.h"
 #include "windows/main/mdiform1.h"
 #include "shell/settings/instance_slots.h"
 #include "platform/instance_lock/instance_lock.h"

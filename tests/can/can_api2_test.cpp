@@ -13,6 +13,7 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/registry/registry_store.h"
 #include "shell/settings/instance_slots.h"
+#include "shell/settings/slot_flags.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

@@ -15,6 +15,7 @@
 #include "records/production_globals.h"
 #include "windows/main/wiring.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_read.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/raw_sql.h"

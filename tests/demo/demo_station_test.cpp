@@ -16,6 +16,7 @@
 #include "windows/main/mdiform1.h"
 #include "windows/main/wiring.h"
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/command_line_parse.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/instance_slots.h"

@@ -6,6 +6,7 @@
 #include "windows/editors/iolist/liste_io_texts.h"
 #include "graph/graph_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
 
 #include <QApplication>

@@ -10,7 +10,7 @@
 #include "windows/main/main_menu.h"
 #include "windows/main/mdiform1.h"
 #include "windows/main/wiring.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/child_frame.h"
 #include "tests/common/modsim_bus.h"
 
 #include <QAction>

@@ -13,6 +13,7 @@
 #include "windows/main/mdiform1.h"
 #include "windows/main/wiring.h"
 #include "shell/settings/settings.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
 #include "tests/production/article_fixture.h"

@@ -5,6 +5,7 @@
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_read.h"
 #include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
 

@@ -4,6 +4,7 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/command_line_parse.h"
 #include "windows/main/mdiform1.h"
 #include "windows/main/wiring.h"
 #include "shell/settings/instance_slots.h"

@@ -10,6 +10,7 @@
 #include "windows/production/login/frm_login.h"
 #include "windows/production/frm_produktion.h"
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/command_line_parse.h"
 #include "windows/main/mdiform1.h"
 #include "windows/main/wiring.h"
 #include "shell/shell_globals.h"

@@ -2,6 +2,8 @@
 // prompt and entry check, the main menu's settings items and the access layer's open.
 // Only 0, 1, 2, 3, 5 and 8 name a family, each of them everywhere.
 #include "tests/shell/settings_fixture.h"
+#include "shell/settings/settings_read.h"
+#include "shell/command_line/command_line_parse.h"
 
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"

@@ -4,6 +4,7 @@
 #include "graph/graph_globals.h"
 #include "graph/s0_check.h"
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/command_line_parse.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

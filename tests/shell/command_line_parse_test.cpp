@@ -1,5 +1,6 @@
 // The command-line parse: start words, flashing values and their exit codes, S0 stamping values.
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/command_line_parse.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"

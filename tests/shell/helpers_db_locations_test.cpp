@@ -5,6 +5,7 @@
 #include "factorydb/operators/operators.h"
 #include "kiv_test_paths.h"
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/command_line_parse.h"
 #include "windows/main/main_menu.h"
 #include "windows/main/mdiform1.h"
 #include "tests/common/recorders.h"

@@ -1,6 +1,7 @@
 // The legacy binary settings file: its record read into the settings, the migration to
 // the INI file with the backup, and files that are empty, short or hold odd values.
 #include "tests/shell/settings_fixture.h"
+#include "shell/settings/settings_read.h"
 #include "shell/settings/legacy_def.h"
 #include "tests/common/recorders.h"
 

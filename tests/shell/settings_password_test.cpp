@@ -1,5 +1,6 @@
 // The remembered production password is never stored in clear.
 #include "tests/shell/settings_fixture.h"
+#include "shell/settings/settings_read.h"
 
 TEST_F(SettingsTest, PasswordStoredProtectedAndReadBack)
 {

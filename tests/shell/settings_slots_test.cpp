@@ -1,6 +1,9 @@
 // Program instance slots through the settings file (another instance simulated).
 #include "tests/shell/settings_fixture.h"
+#include "shell/settings/settings_read.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/program_name.h"
+#include "shell/settings/slot_flags.h"
 
 namespace {
 QString exeList() { return INI_Read_Key("Flasher", "ApiExeActive", "<absent>"); }

@@ -2,6 +2,7 @@
 // password and the test-field share as root of the database search.
 #include "shell/helpers/db_locations.h"
 #include "tests/shell/settings_fixture.h"
+#include "shell/settings/settings_read.h"
 
 TEST_F(SettingsTest, StoreSettingsHaveTheirDefaults)
 {

@@ -1,6 +1,8 @@
 // Settings file: first start, read rules and write forms.
 #include "tests/shell/settings_fixture.h"
+#include "shell/settings/settings_read.h"
 #include "shell/settings/settings_values.h"
+#include "shell/settings/slot_flags.h"
 #include "platform/ini/ini_file.h"
 #include "tests/common/recorders.h"
 

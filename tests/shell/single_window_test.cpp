@@ -1,6 +1,7 @@
 // The one instance of a window class: shown twice it is one window, raised; unloaded and shown
 // again it is a new one; closed by the user it is gone (or kept hidden, when it is not deleted
 // on close); a new one goes where it is placed, a shown one stays where it is.
+#include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/single_window.h"
 

@@ -5,6 +5,7 @@
 #include "tests/common/recorders.h"
 
 #include "shell/settings/settings_values.h"
+#include "shell/settings/slot_flags.h"
 
 #include <QDate>
 

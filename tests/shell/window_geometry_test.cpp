@@ -6,7 +6,7 @@
 
 #include "flasher/can_trace.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/child_frame.h"
 #include "tests/common/window_checks.h"
 
 #include <QApplication>

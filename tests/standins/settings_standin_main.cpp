@@ -6,11 +6,13 @@
 //       waits for a line on stdin, asks count times whether another instance runs and prints
 //       "missed N" (answers "no")
 #include "shell/settings/instance_slots.h"
+#include "shell/settings/slot_flags.h"
 #include "platform/ini/ini_file.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"
 #include "windows/main/wiring.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_read.h"
 #include "shell/shell_globals.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 
 #include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"
 #include "shell/windows/window_registry.h"

@@ -14,6 +14,7 @@
 #include "windows/main/menu_wiring.h"
 #include "windows/main/menu_handlers.h"
 #include "shell/settings/settings.h"
+#include "shell/settings/settings_read.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/texts/module_texts.h"

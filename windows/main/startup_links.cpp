@@ -4,6 +4,7 @@
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/command_line_parse.h"
 
 namespace kiv::startup {
 

@@ -10,6 +10,7 @@
 #include "production/scanner/scan_evaluation.h"
 #include "windows/production/frm_produktion.h"
 #include "shell/dialogs/file_dialogs.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_fit.h"
 #include "shell/windows/window_registry.h"

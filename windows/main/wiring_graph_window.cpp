@@ -25,6 +25,7 @@
 #include "shell/dialogs/twips.h"
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_handlers.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
 

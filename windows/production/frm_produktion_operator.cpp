@@ -19,7 +19,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/child_frame.h"
 
 #include <QApplication>
 #include <QCheckBox>

@@ -39,6 +39,7 @@
 #include "shell/texts/lng.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/dialogs/fixed_font.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_fit.h"
 #include "platform/state/reset_registry.h"

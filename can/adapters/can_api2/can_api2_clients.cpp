@@ -9,7 +9,8 @@
 #include "platform/registry/registry_store.h"
 #include "shell/helpers/text_trim.h"
 #include "shell/settings/instance_slots.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/slot_flags.h"
+#include "shell/settings/program_name.h"
 #include "shell/texts/lng.h"
 
 #include <QStringList>

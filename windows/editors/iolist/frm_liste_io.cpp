@@ -5,6 +5,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/single_window.h"
 

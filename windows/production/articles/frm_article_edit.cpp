@@ -15,7 +15,7 @@
 #include "shell/helpers/control_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCheckBox>

@@ -5,7 +5,7 @@
 #include "production/articles/article_pictures.h"
 #include "windows/production/produktion_rules.h"
 #include "shell/prompt/prompt.h"
-#include "shell/windows/child_windows.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/single_window.h"
 
 #include <QCloseEvent>

@@ -19,6 +19,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"

@@ -1,0 +1,18 @@
+// The sub-window frame around a window of the client area: finding it and sizing it.
+#pragma once
+
+#include <QSize>
+
+class QMdiSubWindow;
+class QWidget;
+
+namespace kiv::windows {
+
+// The sub-window frame holding w, or null.
+QMdiSubWindow* childFrame(QWidget* w);
+// The frame's extra size around its contents w (border and title bar).
+QSize frameExtra(QMdiSubWindow* frame, QWidget* w);
+// Gives w's contents the size; its frame follows.
+void resizeChildWindow(QWidget* w, QSize size);
+
+} // namespace kiv::windows
