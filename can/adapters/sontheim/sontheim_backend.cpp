@@ -3,8 +3,8 @@
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_access_port.h"
+#include "can/can_error_text.h"
 #include "can/can_globals.h"
-#include "can/can_status.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 
