@@ -1,5 +1,6 @@
 // Sontheim back-end.
 #include "can/adapters/sontheim/sontheim_backend.h"
+#include "can/adapters/driver_generation.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_access_port.h"
