@@ -16,7 +16,7 @@
 #include "flasher/protocol/tick.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"

@@ -12,7 +12,7 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_links.h"
 #include "shell/texts/lng.h"
