@@ -1,10 +1,9 @@
-#include "flasher/automaton/download_state.h"
+#include "flasher/automaton/can_automaton.h"
 
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
-#include "flasher/automaton/can_automaton.h"
 #include "flasher/download/download_globals.h"
 #include "flasher/download/download_port.h"
 #include "flasher/download/flash_start.h"
