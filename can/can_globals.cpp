@@ -1,7 +1,7 @@
 // Shared state of the CAN adapter layer.
 #include "can/can_globals.h"
 #include "can/adapters/adapter_families.h"
-#include "can/adapters/driver_library.h"
+#include "can/adapters/driver_generation.h"
 #include "can/transport/socketcan_bittiming.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"

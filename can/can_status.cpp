@@ -1,20 +1,11 @@
-// Adapter status and error texts.
+// Adapter status.
 #include "can/can_status.h"
 #include "can/adapters/adapter_operations.h"
 #include "can/can_access.h"
+#include "can/can_error_text.h"
 #include "can/can_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
-
-QString CAN_Error_Text(int32_t code, int16_t slot)
-{
-    QString text = kiv::can::activeAdapterOperations().errorText(code, slot);
-    // A code of a lost link comes with the reason the transport gave.
-    if (code != 0)
-        if (const QString why = kiv::can::transportErrorText(gCanInterface); !why.isEmpty())
-            text += QStringLiteral("\r\n") + why;
-    return text;
-}
 
 int32_t CAN_Interface_Status(QString& text, int16_t slot)
 {

@@ -1,11 +1,9 @@
-// Adapter status and the texts of adapter error codes.
+// Adapter status.
 #pragma once
 
 #include <QString>
 #include <cstdint>
 
-// The text of a driver code for the selected adapter family ("n/a" forms for unknown codes).
-QString CAN_Error_Text(int32_t code, int16_t slot);
 // The driver status of the slot's channel with its text; 0 and text 85 when not open.
 int32_t CAN_Interface_Status(QString& text, int16_t slot);
 // 0 status good; 7 bad status and the channel was reopened; else the reopen's result.

@@ -13,6 +13,9 @@
 
 KIV_DECLARE_GLOBALS(KIV_CODEGEN_GLOBALS)
 
+// Fills gForbidden_Chars and gReserved_Words (once at start-up).
+void Init_Name_Check_Tables();
+
 namespace kiv::codegen {
 // Back to the start values; the two name tables are filled again, as at start-up.
 void resetCodegenGlobals();

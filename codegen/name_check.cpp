@@ -3,19 +3,6 @@
 #include "codegen/codegen_globals.h"
 #include "shell/helpers/text_trim.h"
 
-void Init_Name_Check_Tables()
-{
-    gForbidden_Chars = QStringList{QStringLiteral("!"), QString(QChar(0x00A7)), QStringLiteral("$"), QStringLiteral("%"),
-                                   QStringLiteral("&"), QStringLiteral("/"),    QString(QChar(0x00E4)), QString(QChar(0x00F6)),
-                                   QString(QChar(0x00FC)), QStringLiteral("\""), QStringLiteral("#"), QStringLiteral("+"),
-                                   QStringLiteral("*"), QStringLiteral("@"),    QStringLiteral("~"), QStringLiteral(","),
-                                   QStringLiteral("\r"), QStringLiteral("\n")};
-    gReserved_Words = QStringLiteral("if,then,else,switch,case,sizeof,typedef,enum,return,void,while,do,for,default,break,"
-                                     "struct,extern,char,int,long,signed,unsigned,volt,Volt,sec,Sec,DIGIN,DIGOUT,"
-                                     "VARIABLE_IN,VARIABLE_OUT,DELAY,NOT,COUNTER,XOR,RAMP,VALUE,LOW_PASS,D_LATCH,DIG_0,DIG_1")
-                          .split(u',');
-}
-
 namespace kiv::codegen {
 
 namespace {

@@ -1,12 +1,9 @@
 // The name rules of pins, index names, CAN blocks and data points: the forbidden
-// characters, the reserved words and the chain of tests.
+// characters and the reserved words (codegen_globals.h) and the chain of tests.
 #pragma once
 
 #include <QString>
 #include <vector>
-
-// Fills gForbidden_Chars and gReserved_Words (once at start-up).
-void Init_Name_Check_Tables();
 
 namespace kiv::codegen {
 

@@ -1,6 +1,5 @@
 #include "factorydb/log_queries.h"
 
-#include "factorydb/factorydb_services.h"
 #include "factorydb/logdb/run_log.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/store_reports.h"

@@ -6,6 +6,7 @@
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "can/can_baud_table.h"
 #include "scripts/parser/script_numbers.h"
 #include "scripts/script_log.h"

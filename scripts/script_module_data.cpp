@@ -4,7 +4,7 @@
 #include "flasher/module_data/module_data.h"
 #include "flasher/protocol/eeprom_access.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "scripts/parser/script_numbers.h"
 #include "scripts/script_automaton.h"
 #include "scripts/script_factory_data_port.h"

@@ -51,17 +51,6 @@ bool DriverLibrary::wait(int32_t device, int timeoutMs) const
     return f && f(device, timeoutMs) == 1;
 }
 
-namespace {
-uint32_t& generation()
-{
-    static uint32_t g = 1;
-    return g;
-}
-} // namespace
-
-uint32_t driverGeneration() { return generation(); }
-void forgetResolvedDrivers() { ++generation(); }
-
 int32_t driverControl(const QString& fileName, const QString& command)
 {
     DriverLibrary* lib = DriverLibrary::get(fileName);

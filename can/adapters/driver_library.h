@@ -31,11 +31,6 @@ private:
     void* m_handle;
 };
 
-// Driver functions are resolved once per open and kept until the channel closes. A change
-// of the driver folder or a reset of the CAN state makes every kept set stale.
-uint32_t driverGeneration();
-void forgetResolvedDrivers();
-
 // Sends a control command to the driver library of the file name.
 int32_t driverControl(const QString& fileName, const QString& command);
 

@@ -1,5 +1,6 @@
 // Control entry point of the driver libraries.
 #include "can/adapters/driver_support.h"
+#include "can/transport/make_transport.h"
 #include "can/transport/socketcan_transport.h"
 
 #include <algorithm>

@@ -1,12 +1,8 @@
 // The one small interface every driver library talks to: a CAN channel on the virtual
-// bus or on a SocketCAN interface, chosen by a transport name.
-//   "vbus:<bus>"              the virtual bus <bus> on the default hub
-//   "vbus:<bus>@<host:port>"  the virtual bus <bus> on that hub
-//   "socketcan:<interface>"   a Linux SocketCAN interface (can0 ...)
+// bus or on a SocketCAN interface, chosen by a transport name (make_transport.h).
 #pragma once
 
 #include "can/transport/can_frame.h"
-#include <memory>
 #include <string>
 
 namespace kiv::can {
@@ -33,8 +29,5 @@ public:
     virtual int deviceHeld(const std::string& device) = 0;
     virtual const std::string& errorText() const = 0;
 };
-
-// The transport for a name; nullptr with errorText for a name that is not understood.
-std::unique_ptr<CanTransport> makeTransport(const std::string& name, std::string* errorText);
 
 } // namespace kiv::can

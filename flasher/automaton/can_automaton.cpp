@@ -3,7 +3,6 @@
 #include "can/can_access.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
-#include "flasher/automaton/download_state.h"
 #include "flasher/can_trace.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/eeprom_access.h"

@@ -6,7 +6,7 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/msg_box.h"

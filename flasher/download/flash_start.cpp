@@ -7,7 +7,7 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s19_readers.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "platform/state/reset_registry.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"

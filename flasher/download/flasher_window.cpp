@@ -6,7 +6,7 @@
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 

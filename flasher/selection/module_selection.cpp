@@ -6,13 +6,12 @@
 #include "flasher/protocol/module_wire.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/selection_events.h"
+#include "flasher/selection/selection_globals.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
 using namespace kiv::wire;
-
-KIV_DEFINE_GLOBALS(KIV_SELECTION_GLOBALS)
 
 namespace {
 
@@ -145,8 +144,6 @@ int16_t BL_ID_From_Controls(BlIdControls& controls, QString& idText, int32_t& ms
 }
 
 namespace kiv::selection {
-
-KIV_GLOBALS_RESET(KIV_SELECTION_GLOBALS, resetSelectionGlobals)
 
 int16_t takeBootloaderId(BlIdControls& controls)
 {

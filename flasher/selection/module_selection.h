@@ -3,20 +3,10 @@
 // and the bootloader-id digit boxes.
 #pragma once
 
-#include "platform/state/global_list.h"
-
 #include <QString>
 #include <QStringList>
 #include <array>
 #include <cstdint>
-
-#define KIV_SELECTION_GLOBALS(X)                                                  \
-    X(QString, gModSelectedLine)  /* the list line of the selected module */        \
-    /* Controller family of the selected module, an index into gMcuFamilyNames */   \
-    /* (2 HCS08, 3 HCS12, 6 HCS08DZ128). */                                         \
-    X(int16_t, gModController, 0)
-
-KIV_DECLARE_GLOBALS(KIV_SELECTION_GLOBALS)
 
 // Makes module index the selected one, builds gMsgAddress for it and decides its family.
 // A negative index only clears the selection index; an index past the scan arrays is
@@ -43,7 +33,6 @@ void BL_ID_To_Controls(BlIdControls& controls, const QString& idText, int32_t& m
 int16_t BL_ID_From_Controls(BlIdControls& controls, QString& idText, int32_t& msgType, int32_t& nibble);
 
 namespace kiv::selection {
-void resetSelectionGlobals();
 // BL_ID_From_Controls into gBootloaderID, gBlMsgType and gBootloaderNibble: 0 ok, 6 as there
 // (the globals unchanged).
 int16_t takeBootloaderId(BlIdControls& controls);

@@ -7,6 +7,7 @@
 #include "flasher/download/flash_start.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "production/bridge/production_ext.h"
 #include "production/canopen_heartbeat.h"
 #include "records/production_globals.h"

@@ -9,6 +9,7 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "shell/prompt/password_prompt.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

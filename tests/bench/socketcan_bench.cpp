@@ -4,7 +4,7 @@
 //    can-utils alone on the same pair;
 //  - the same /FLASH_CMD over can0/can1 and over the virtual bus, as a ratio.
 // Prints each figure beside its limit. With --receive IFACE N it is the receiving process.
-#include "can/transport/can_transport.h"
+#include "can/transport/make_transport.h"
 #include "can/transport/socketcan_transport.h"
 #include "tests/common/flash_cmd_rig.h"
 #include "tests/socketcan/socketcan_support.h"

@@ -6,6 +6,7 @@
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
 #include "can/can_access_port.h"
+#include "can/can_error_text.h"
 #include "can/can_status.h"
 #include "can/transport/socketcan_transport.h"
 #include "can/transport/virtual_bus_client.h"

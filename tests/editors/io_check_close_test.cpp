@@ -2,7 +2,7 @@
 // the reload, the checks by version, "Correct it?" and the three sources.
 #include "tests/editors/io_fixture.h"
 
-#include "codegen/name_check.h"
+#include "codegen/codegen_globals.h"
 #include "windows/editors/iodef/io_check_close.h"
 #include "graph/graph_globals.h"
 #include "shell/shell_globals.h"

@@ -5,7 +5,7 @@
 #include "tests/editors/qstring_print.h"
 #include "tests/common/station_profiles.h"
 
-#include "codegen/name_check.h"
+#include "codegen/codegen_globals.h"
 #include "graph/editors/grid/grid_model.h"
 #include "windows/editors/iodef/frm_io_edit.h"
 #include "graph/editors/iodef/iodef_globals.h"

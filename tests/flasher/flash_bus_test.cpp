@@ -5,7 +5,6 @@
 #include "can/can_access.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/can_automaton.h"
-#include "flasher/automaton/download_state.h"
 #include "flasher/download/download_globals.h"
 #include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"

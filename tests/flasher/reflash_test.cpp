@@ -10,7 +10,7 @@
 #include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "shell/command_line/command_line.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"

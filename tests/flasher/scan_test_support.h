@@ -7,6 +7,7 @@
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "records/service_window_flags.h"
 #include "tests/flasher/protocol_test_support.h"
 

@@ -5,6 +5,7 @@
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "flasher/selection/selection_events.h"
 #include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"

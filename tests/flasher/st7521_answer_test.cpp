@@ -4,7 +4,7 @@
 // frames at set times after the block frame reached it.
 #include "can/can_access.h"
 #include "can/transport/virtual_bus_hub.h"
-#include "flasher/automaton/download_state.h"
+#include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/module_wire.h"
 #include "tests/common/canbus_fixture.h"
 

@@ -4,6 +4,7 @@
 
 #include "flasher/download/flash_start.h"
 #include "flasher/module_data/module_data.h"
+#include "flasher/selection/selection_globals.h"
 #include "production/production_log.h"
 #include "production/screenshot/production_screenshot.h"
 #include "shell/helpers/path_helpers.h"

@@ -8,7 +8,7 @@
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "production/bridge/production_ext.h"
 #include "production/bridge/production_view.h"
 #include "records/production_globals.h"

@@ -1,7 +1,7 @@
 // The module-data keywords of script runs against a simulated module on a private
 // virtual bus: what each leaves in the module's EEPROM, byte by byte, and what it logs.
 #include "flasher/module_data/module_data.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "scripts/script_automaton.h"
 #include "scripts/script_log.h"
 #include "scripts/script_run_port.h"

@@ -3,7 +3,7 @@
 
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "scripts/script_automaton.h"
 #include "scripts/script_log.h"
 #include "scripts/script_run_port.h"

@@ -2,7 +2,7 @@
 // program's transport on can0 (an SJA1000 at 8 MHz), read back from the kernel; and without
 // the right to configure the network, a rate mismatch refused with the command that fixes
 // it, with nothing sent.
-#include "can/transport/can_transport.h"
+#include "can/transport/make_transport.h"
 #include "tests/socketcan/socketcan_support.h"
 
 #include <QCoreApplication>

@@ -3,7 +3,7 @@
 // it is the child that opens IFACE through the program's transport at the bit-timing code
 // and then sends one frame at ID, printing "open 1" or "open 0 <text>" and "send <result>"
 // (the cases run it with fewer rights than their own).
-#include "can/transport/can_transport.h"
+#include "can/transport/make_transport.h"
 #include "can/transport/socketcan_transport.h"
 
 #include <QCoreApplication>

@@ -2,7 +2,7 @@
 // the transport on can0 and can-utils on can1 (joined controllers; a remote frame with a
 // length on vcan), error frames, and a link that is missing, down, taken down, removed or
 // comes back, on vcan.
-#include "can/transport/can_transport.h"
+#include "can/transport/make_transport.h"
 #include "tests/socketcan/socketcan_support.h"
 
 #include <QDeadlineTimer>

@@ -2,7 +2,7 @@
 
 #include "shell/helpers/batch_exit.h"
 #include "shell/settings/instance_slots.h"
-#include "codegen/name_check.h"
+#include "codegen/codegen_globals.h"
 #include "windows/system/frm_system_show.h"
 #include "graph/eagle_module.h"
 #include "platform/instance_lock/instance_lock.h"

@@ -8,7 +8,7 @@
 #include "factorydb/werksdaten_read.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "windows/production/login/frm_login.h"
 #include "records/production_globals.h"
 #include "production/production_log.h"

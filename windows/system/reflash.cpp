@@ -6,7 +6,7 @@
 #include "flasher/download/flash_start.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"

@@ -2,10 +2,9 @@
 #include "can/adapters/can_api2/can_api2_clients.h"
 
 #include "can/adapters/can_api2/can_api2_driver_calls.h"
-#include "can/adapters/can_api2/can_api2_operations.h"
+#include "can/can_error_text.h"
 #include "can/can_globals.h"
 #include "can/can_registry.h"
-#include "can/can_status.h"
 #include "platform/registry/registry_store.h"
 #include "shell/helpers/text_trim.h"
 #include "shell/settings/instance_slots.h"
@@ -106,6 +105,37 @@ int32_t getNetBaud(uint8_t net, int32_t& code)
     if (r == 0)
         code = int32_t(v);
     return r;
+}
+
+int16_t baudChange(int32_t code, int16_t onlyIfDifferent, int16_t channel, QString&)
+{
+    CAN_Api_Client& c = gCanApiClients[size_t(channel)];
+    setDeviceName(c.DeviceName);
+    if (onlyIfDifferent == 1) {
+        int32_t current = 0;
+        if (getNetBaud(c.NetHandle, current) == 0 && current == code) {
+            c.BaudCode = code;
+            return 0;
+        }
+    }
+    c.BaudCode = code;
+    const bool isOpen = validSlot(channel) && gCanChannelOpen[size_t(channel)];
+    if (isOpen && c.HwHandle != 0) {
+        calls().setHwParam(c.HwHandle, 7, uint32_t(code));
+    } else {
+        if (isOpen)
+            calls().removeClient(c.ClientHandle);
+        if (calls().removeNet(c.NetHandle) == 0)
+            calls().registerNet(c.NetHandle, c.NetName.toLatin1().constData(), c.HwHandle, uint16_t(code));
+        if (isOpen) {
+            uint8_t client = 0, net = 0;
+            calls().registerClient(c.ClientName.leftJustified(21, QLatin1Char(' ')).toLatin1().constData(), 0, &client);
+            c.ClientHandle = client;
+            if (calls().connectToNet(client, c.NetName.toLatin1().constData(), &net) == 0)
+                c.NetHandle = net;
+        }
+    }
+    return CanApi2_Reg_Update_Net(c.DeviceName, c.NetName, c.BaudCode, -1) == 0 ? 0 : 7;
 }
 
 } // namespace kiv::can::canapi2

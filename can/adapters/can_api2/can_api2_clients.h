@@ -33,5 +33,8 @@ QString serviceKey(const QString& driverName);
 // The driver's calls the windows use; the library's code, ERR_NODRIVER when it is missing.
 int32_t setDeviceName(const QString& name);
 int32_t getNetBaud(uint8_t net, int32_t& code);
+// Sets the slot's net to the rate code (onlyIfDifferent 1: nothing when it runs at it) and
+// saves it in the net's definition: 0, or 7 when the definition could not be rewritten.
+int16_t baudChange(int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText);
 
 } // namespace kiv::can::canapi2

@@ -1,5 +1,6 @@
 #include "can/adapters/can_api2/can_api2_driver_calls.h"
 
+#include "can/adapters/driver_generation.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
 #include "platform/registry/registry_store.h"

@@ -11,7 +11,6 @@ constexpr int32_t kNotOpen = 65536;
 
 int16_t start(int16_t channel, QString& errText);
 int32_t write(int16_t channel, CAN_Message& msg);
-int16_t baudChange(int32_t code, int16_t onlyIfDifferent, int16_t channel, QString& errText);
 AdapterOperations operations();
 
 } // namespace kiv::can::canapi2

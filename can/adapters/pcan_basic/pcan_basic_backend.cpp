@@ -1,5 +1,6 @@
 // PCAN-Basic back-end.
 #include "can/adapters/pcan_basic/pcan_basic_backend.h"
+#include "can/adapters/driver_generation.h"
 #include "can/adapters/driver_library.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/helpers/text_trim.h"

@@ -2,6 +2,7 @@
 // as it stands, error texts in German (7) and English (9).
 #include "can/can_message.h"
 #include "can/adapters/driver_support.h"
+#include "can/transport/make_transport.h"
 
 #include <cstdio>
 #include <cstdlib>

@@ -1,5 +1,6 @@
 // PCAN Light back-end.
 #include "can/adapters/pcan_light/pcan_light_backend.h"
+#include "can/adapters/driver_generation.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
 #include "shell/texts/lng.h"

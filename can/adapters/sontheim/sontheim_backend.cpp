@@ -1,10 +1,11 @@
 // Sontheim back-end.
 #include "can/adapters/sontheim/sontheim_backend.h"
+#include "can/adapters/driver_generation.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_access_port.h"
+#include "can/can_error_text.h"
 #include "can/can_globals.h"
-#include "can/can_status.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 

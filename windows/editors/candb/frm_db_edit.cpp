@@ -12,7 +12,7 @@
 #include "graph/editors/grid/grid_tab_wrap.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "windows/system/frm_system.h"
-#include "flasher/selection/module_selection.h"
+#include "flasher/selection/selection_globals.h"
 #include "windows/system/frm_system_show.h"
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"

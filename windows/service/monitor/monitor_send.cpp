@@ -2,6 +2,7 @@
 
 #include "can/can_access.h"
 #include "can/can_globals.h"
+#include "can/can_error_text.h"
 #include "can/can_status.h"
 
 namespace kiv::monitor {

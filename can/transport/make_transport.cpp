@@ -1,5 +1,5 @@
 // Transport names to transports.
-#include "can/transport/can_transport.h"
+#include "can/transport/make_transport.h"
 #include "can/transport/socketcan_transport.h"
 #include "can/transport/virtual_bus_client.h"
 
