@@ -1,4 +1,4 @@
-// No include circles among the files of windows/. A header and its source are one node; a
+// No include circles among the program's files. A header and its source are one node; a
 // source without a header of its own (frm_x_part.cpp beside frm_x.h) is part of that node.
 // An arrow is an #include "folder/…" from one node to another, and a circle is a set of
 // nodes that all reach each other along the arrows.
@@ -11,14 +11,22 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include "kiv_test_paths.h"
+#include "tests/layers/layer_table.h"
 
 #include <algorithm>
 #include <functional>
 
 namespace {
 
-// The folders checked, relative to the source folder.
-const QStringList kCheckedFolders = {QStringLiteral("windows/")};
+// The folders checked, relative to the source folder: every layer of the program.
+QStringList checkedFolders()
+{
+    QStringList folders;
+    for (const kivlayers::FolderLayer& f : kivlayers::kFolders)
+        if (f.layer < kivlayers::kSim)
+            folders << QString::fromLatin1(f.prefix);
+    return folders;
+}
 
 // File (relative to the source folder) → text.
 using Tree = QMap<QString, QString>;
@@ -128,10 +136,10 @@ QString describe(const QList<QStringList>& circles)
     return lines.join(QLatin1Char('\n'));
 }
 
-TEST(IncludeCircles, NoneAmongTheWindowFiles)
+TEST(IncludeCircles, NoneInTheProgram)
 {
-    const Tree tree = treeBelow(kCheckedFolders);
-    ASSERT_GT(tree.size(), 100) << KIV_SOURCE_DIR;
+    const Tree tree = treeBelow(checkedFolders());
+    ASSERT_GT(tree.size(), 500) << KIV_SOURCE_DIR;
     const QList<QStringList> circles = includeCircles(tree);
     EXPECT_TRUE(circles.isEmpty()) << describe(circles).toStdString();
 }
