@@ -7,6 +7,7 @@
 #include "can/can_globals.h"
 #include "can/can_status.h"
 #include "production/bridge/production_ext.h"
+#include "production/bridge/production_flasher_window.h"
 #include "production/production_log.h"
 #include "shell/settings/settings.h"
 

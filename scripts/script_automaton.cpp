@@ -10,6 +10,7 @@
 #include "can/can_baud_table.h"
 #include "scripts/parser/script_numbers.h"
 #include "scripts/script_log.h"
+#include "scripts/script_module_data.h"
 #include "scripts/script_parser.h"
 #include "scripts/script_run_port.h"
 #include "shell/settings/settings.h"
@@ -61,6 +62,8 @@ ScriptAutomaton& scriptAutomaton()
     static ScriptAutomaton a;
     return a;
 }
+
+int scriptAutomatonSteps() { return scriptAutomaton().ticks(); }
 
 namespace {
 void resetScriptAutomaton() { scriptAutomaton() = ScriptAutomaton(); }
@@ -207,7 +210,7 @@ void ScriptAutomaton::moduleFrame(Script_Command& cmd)
     case SC_MODULE_KIV_STOP: port.send(gMsgKivStop); break;
     case SC_MODULE_KIV_START: port.send(gMsgKivStart); break;
     default:
-        if (!port.moduleDataStep(cmd)) {
+        if (!(port.moduleDataStep ? port.moduleDataStep(cmd) : runModuleDataStep(cmd, User_Value))) {
             if (gScript_State != 0)
                 Script_Automat_Finished(false);
             return;

@@ -65,6 +65,8 @@ private:
 
 // The one automaton of the program.
 ScriptAutomaton& scriptAutomaton();
+// Ticks of the script automaton (tests).
+int scriptAutomatonSteps();
 
 // The command-line run of the /SCRIPT file: parses it and starts the run; a script that
 // cannot be read or has a line in error ends the process with 65.

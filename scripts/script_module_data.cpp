@@ -6,7 +6,6 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/selection_globals.h"
 #include "scripts/parser/script_numbers.h"
-#include "scripts/script_automaton.h"
 #include "scripts/script_factory_data_port.h"
 #include "scripts/script_log.h"
 #include "scripts/script_parser.h"
@@ -129,7 +128,7 @@ bool eepromWrite(const Script_Command& cmd)
     return true;
 }
 
-bool eepromRead(const Script_Command& cmd)
+bool eepromRead(const Script_Command& cmd, double& userValue)
 {
     const int32_t address = int32_t(numberOf(cmd.Param1));
     const int32_t n = int32_t(std::max<int64_t>(numberOf(cmd.Param2), 0));
@@ -168,10 +167,9 @@ bool eepromRead(const Script_Command& cmd)
         return failed(T(3066) + kCrLf + cmd.Param3 + QStringLiteral(" <> ") + got + kCrLf);
     }
     if (!cmd.Param6.isEmpty()) {
-        ScriptAutomaton& a = scriptAutomaton();
-        if (cmd.Param6 != QStringLiteral("!") && scriptRunPort().userInput(cmd.Param6, a.User_Value) != 0)
+        if (cmd.Param6 != QStringLiteral("!") && scriptRunPort().userInput(cmd.Param6, userValue) != 0)
             return failed(T(3069) + kCrLf);
-        double expected = a.User_Value;
+        double expected = userValue;
         for (int i = 0; i < cmd.Values.size(); ++i)
             expected += double(numberOf(cmd.Values[i])) * std::pow(256.0, lsbFirst ? i : n - 1 - i);
         const double got = n <= 4 ? double(value) : 0.0;
@@ -278,7 +276,7 @@ bool factoryDataWrite(const Script_Command& cmd)
 
 } // namespace
 
-bool runModuleDataStep(Script_Command& cmd)
+bool runModuleDataStep(Script_Command& cmd, double& userValue)
 {
     switch (cmd.Code) {
     case SC_WRITE_BL_ID: return writeBlId(cmd);
@@ -286,7 +284,7 @@ bool runModuleDataStep(Script_Command& cmd)
     case SC_WRITE_MODULE_NAME: return writeModuleName(cmd);
     case SC_WRITE_HW_BL: return writeHwBl(cmd);
     case SC_EEPROM_WRITE: return eepromWrite(cmd);
-    case SC_EEPROM_READ: return eepromRead(cmd);
+    case SC_EEPROM_READ: return eepromRead(cmd, userValue);
     case SC_FACTORYDATA_WRITE: return factoryDataWrite(cmd);
     default:
         return failed(T(2965) + QString::number(cmd.Code) + T(2966) + kCrLf);

@@ -7,8 +7,9 @@
 
 namespace kiv::scripts {
 
-// Runs the step of codes 16-19 and 21-23: true when the run goes on; false after the
-// failure has been logged (the caller ends the run).
-bool runModuleDataStep(Script_Command& cmd);
+// Runs the step of codes 16-19 and 21-23 with the run's user value (EEPROM_READ compares
+// against it): true when the run goes on; false after the failure has been logged (the
+// caller ends the run).
+bool runModuleDataStep(Script_Command& cmd, double& userValue);
 
 } // namespace kiv::scripts

@@ -11,7 +11,6 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/tick.h"
 #include "scripts/script_log.h"
-#include "scripts/script_module_data.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
@@ -90,7 +89,6 @@ ScriptRunPort defaults()
         return Flash_Start_File(file, scriptFlag, err, 1, note);
     };
     p.enableFlasherButtons = [](int16_t mode) { Flasher_Enable_Buttons(mode); };
-    p.moduleDataStep = [](Script_Command& cmd) { return kiv::scripts::runModuleDataStep(cmd); };
     p.showMessage = [](const QString& text) {
         if (gFlashCmdMode == 1) {
             QString scratch;

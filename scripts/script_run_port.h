@@ -34,7 +34,8 @@ struct ScriptRunPort {
     std::function<int16_t(QString& file, QString& errText, QString& noteText)> startDownload;
     std::function<void(int16_t mode)> enableFlasherButtons;        // Flasher_Enable_Buttons
     // Module-data commands (codes 16-19, 21-23) after the module was addressed: true when
-    // the run goes on; on failure the step has logged its message.
+    // the run goes on; on failure the step has logged its message. Empty: the automaton
+    // runs its own module-data step.
     std::function<bool(Script_Command& cmd)> moduleDataStep;
     // The user and the process.
     std::function<void(const QString& text)> showMessage;          // SHOW_MESSAGE box

@@ -23,7 +23,6 @@ Store& store()
 
 void setScriptWindowPort(ScriptWindowPort port) { Slot::set(std::move(port)); }
 int scriptWindowShowCount() { return store().shown; }
-int scriptAutomatonSteps() { return scriptAutomaton().ticks(); }
 void scriptWindowWriteLog(const QString& text, int32_t colour, bool bold)
 {
     if (hooks().writeLog)
@@ -53,7 +52,6 @@ void resetScriptWindowServices()
 {
     store() = Store();
     Slot::reset();
-    scriptAutomaton().resetTicks();
 }
 KIV_REGISTER_RESET(Stores, resetScriptWindowServices)
 

@@ -3,8 +3,6 @@
 // calls are counted or recorded.
 #pragma once
 
-#include "scripts/script_automaton.h" // Script_Automat
-
 #include <QString>
 #include <cstdint>
 #include <functional>
@@ -29,8 +27,6 @@ struct ScriptWindowPort {
 void setScriptWindowPort(ScriptWindowPort hooks);
 // Calls without a registered hook (tests).
 int scriptWindowShowCount();
-// Ticks of the script automaton (tests).
-int scriptAutomatonSteps();
 // Writes into the script window's log pane; recorded while no window is registered.
 void scriptWindowWriteLog(const QString& text, int32_t colour, bool bold);
 QString scriptWindowLogText();

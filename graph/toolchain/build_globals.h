@@ -31,6 +31,6 @@ using GraphFlags = std::vector<int16_t>;
 KIV_DECLARE_GLOBALS(KIV_BUILD_GLOBALS)
 
 namespace kiv::graph {
-// Every build variable back to its start value; a running build is stopped (tests).
+// Every build variable back to its start value (tests).
 void resetBuildGlobals();
 }

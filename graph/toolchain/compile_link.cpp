@@ -6,6 +6,7 @@
 #include "graph/graph_globals.h"
 #include "graph/src_data_files.h"
 #include "platform/codepage/codepage.h"
+#include "platform/state/reset_registry.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_open.h"
 #include "projectdb/mcu_hw_def.h"
@@ -474,6 +475,11 @@ CompileLinkBuild& compileLinkBuild()
     static CompileLinkBuild build;
     return build;
 }
+
+namespace {
+void resetCompileLinkBuild() { compileLinkBuild().reset(); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetCompileLinkBuild)
 
 } // namespace kiv::graph
 

@@ -170,6 +170,11 @@ EagleWatch& eagleWatch()
     return watch;
 }
 
+namespace {
+void resetEagleWatch() { eagleWatch().reset(); }
+} // namespace
+KIV_REGISTER_RESET(Stores, resetEagleWatch)
+
 } // namespace kiv::graph
 
 int16_t WatchEagle() { return kiv::graph::eagleWatch().tick(); }

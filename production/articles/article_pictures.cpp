@@ -1,11 +1,7 @@
 #include "production/articles/article_pictures.h"
 
-#include "production/articles/article_file_choice.h"
-#include "production/articles/article_save.h"
-#include "production/articles/article_validation.h"
 #include "production/station/installation_settings.h"
 #include "shell/settings/settings.h"
-#include "platform/state/reset_registry.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -149,15 +145,5 @@ QString pictureCaption(bool fullView, int current, int count)
     return QStringLiteral("Bild ") + QString::number(current + 1) + QStringLiteral(" / ") + QString::number(count) +
            QStringLiteral(" Vollbild");
 }
-
-void resetArticleEditor()
-{
-    gPictureVisible = 0;
-    resetArticleCheckPort();
-    resetArticleSavePort();
-    setArticleFilePort({});
-}
-
-KIV_REGISTER_RESET(Stores, resetArticleEditor)
 
 } // namespace kiv::production

@@ -42,7 +42,4 @@ QSize pictureDrawnSize(QSize picture, QSize box);
 // "Bilder", or "Bild 2 / 5 Vollbild".
 QString pictureCaption(bool fullView, int current, int count);
 
-// The editor's ports and flags back to the program start (tests).
-void resetArticleEditor();
-
 } // namespace kiv::production

@@ -3,6 +3,8 @@
 #include "platform/state/port.h"
 
 #include "factorydb/saves/verkaufsartikel_save.h"
+#include "production/articles/article_file_choice.h"
+#include "production/articles/article_pictures.h"
 #include "production/articles/article_validation.h"
 #include "production/orders/order_store.h"
 #include "records/production_globals.h"
@@ -212,5 +214,15 @@ void cdDelete_Click(ArticleEditorView& view)
     QString none;
     productionPort().shared.updateProductList(0, 0, none);
 }
+
+void resetArticleEditor()
+{
+    gPictureVisible = 0;
+    resetArticleCheckPort();
+    resetArticleSavePort();
+    setArticleFilePort({});
+}
+
+KIV_REGISTER_RESET(Stores, resetArticleEditor)
 
 } // namespace kiv::production

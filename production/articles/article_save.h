@@ -39,4 +39,7 @@ bool articleEditAllowed();
 void cdUpdate_Click(ArticleEditorView& view);
 void cdDelete_Click(ArticleEditorView& view);
 
+// The editor's ports and flags back to the program start (tests).
+void resetArticleEditor();
+
 } // namespace kiv::production

@@ -4,6 +4,7 @@
 
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
+#include "production/bridge/production_flasher_window.h"
 #include "production/bridge/production_view.h"
 #include "records/production_globals.h"
 #include "production/printer/label_job.h"
@@ -32,8 +33,6 @@ ProductionDevicesPort defaults()
         kiv::production::Produktion_Label_DB_Drucken(types, partNumber, boardIndex, order, serial, counts, err, status);
         return status;
     };
-    p.flasherCanPoll = [](bool) {};
-    p.flasherBaud = [](int16_t) {};
     return p;
 }
 
@@ -176,12 +175,6 @@ void Production_Ext_CanPoll_Enable(int16_t enabled)
         v->setCanPollEnabled(enabled != 0);
 }
 
-void Production_Ext_System_Refresh(int16_t baudNumber)
-{
-    if (gFlasherVisible == 1)
-        productionDevicesPort().flasherBaud(baudNumber);
-}
-
 void Production_Ext_Select_Mode(int16_t mode)
 {
     if (mode != 0 && mode != 1)
@@ -212,7 +205,7 @@ int16_t Production_Ext_Automat_Start(int16_t interval, QString& errText)
         v->processEvents();
     }
     if (gFlasherVisible == 1)
-        productionDevicesPort().flasherCanPoll(false);
+        productionFlasherWindowPort().flasherCanPoll(false);
     auto& st = productionStation();
     if (v) {
         v->setProgramTimerInterval(interval);
@@ -260,7 +253,7 @@ void Production_Ext_Automat_End(int16_t success)
         v->stopRunTimers();
     }
     if (gFlasherVisible == 1)
-        productionDevicesPort().flasherCanPoll(true);
+        productionFlasherWindowPort().flasherCanPoll(true);
     if (st.gScannerActive == 1 && st.gScanStep == 5) {
         if (gFA_Mode == 1) {
             if (gFA.Trace_Codes >= 1 && st.gAutomatEarlyStop == 0 && success == 1) {

@@ -22,7 +22,6 @@ void Production_Ext_Set_Progress(int16_t value);
 // Remaining download time from the progress so far (gDownloadProgress) after elapsedMs.
 void Production_Ext_Restzeit_Start(int32_t elapsedMs);
 void Production_Ext_CanPoll_Enable(int16_t enabled);
-void Production_Ext_System_Refresh(int16_t baudNumber);
 void Production_Ext_Select_Mode(int16_t mode);
 int16_t Production_Ext_Automat_Start(int16_t interval, QString& errText);
 void Production_Ext_Automat_End(int16_t success);
@@ -36,8 +35,8 @@ int16_t powerActionMode(int16_t mode, int16_t useHwBootloader);
 QString articleS19Path(const QString& folder, const QString& name);
 }
 
-// What the bridge needs of the relay matrix, the label printer and the flasher window; the
-// defaults report "not available" (status 3) until those parts exist.
+// What the bridge needs of the relay matrix and the label printer (the flasher window's part
+// is production_flasher_window.h).
 #include <functional>
 struct ProductionDevicesPort {
     std::function<int16_t(int16_t mode, int16_t baudNumber, QString& errText)> relaisMatrixMode;
@@ -46,8 +45,6 @@ struct ProductionDevicesPort {
     std::function<int16_t(const QString&, const QString&, const QString&, const QString&, int32_t, const QString&,
                           QString&)>
         labelPrint;
-    std::function<void(bool on)> flasherCanPoll;        // the flasher window's tiCanPoll
-    std::function<void(int16_t baudNumber)> flasherBaud; // the flasher window's baud combo
 };
 ProductionDevicesPort& productionDevicesPort();
 void setProductionDevicesPort(ProductionDevicesPort port);

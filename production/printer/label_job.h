@@ -1,6 +1,6 @@
 // Label jobs of the production station: the label types and counts of an article, the job
-// from the label lines of the test-system store, the label-count check before a run, the
-// reprint of the last module's labels and the centering-cross label.
+// from the label lines of the test-system store, the label-count check before a run and the
+// reprint dialog (the buttons that print through the bridge are label_buttons.h).
 #pragma once
 
 #include <QString>
@@ -32,10 +32,5 @@ struct ReprintMemory {
 // Asks the counts for the types ("," separated): 0 with counts, 6 cancelled.
 void Label_Reprint_Dialog(ReprintMemory& memory, const std::vector<int32_t>& types, QString& counts,
                           int16_t& status);
-
-// The reprint button: the labels of the order's last module again.
-void Label_Reprint(ReprintMemory& memory, int16_t& labelCountEdited, const QString& labelCountText);
-// The centering-cross button: label type 0 once.
-void Label_Centering_Cross();
 
 } // namespace kiv::production

@@ -4,7 +4,7 @@
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
 #include "can/can_status.h"
-#include "production/bridge/production_ext.h"
+#include "production/bridge/production_flasher_window.h"
 #include "records/production_globals.h"
 #include "production/relaymatrix/relais_matrix.h"
 #include "shell/settings/settings.h"

@@ -9,6 +9,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
 #include "production/bridge/production_ext.h"
+#include "production/bridge/production_flasher_window.h"
 #include "records/production_globals.h"
 #include "production/production_log.h"
 #include "production/station/production_station.h"

@@ -12,6 +12,7 @@
 #include "production/canopen_heartbeat.h"
 #include "records/production_globals.h"
 #include "production/production_log.h"
+#include "production/sequencer/produktion_automatic.h"
 #include "production/station/production_station.h"
 #include "shell/settings/settings.h"
 

@@ -10,6 +10,7 @@
 #include "production/bridge/production_ext.h"
 #include "records/production_globals.h"
 #include "production/production_log.h"
+#include "production/sequencer/produktion_automatic.h"
 #include "production/sequencer/sequencer_module_search.h"
 #include "production/station/production_station.h"
 #include "production/user_eeprom_init.h"

@@ -2,13 +2,13 @@
 // and identity write, download and restart, verification and the programming log.
 #pragma once
 
-#include "production/sequencer/produktion_automatic.h"
-
 #include <QString>
 #include <QStringList>
 #include <cstdint>
 
 namespace kiv::production {
+
+class ProduktionAutomatic;
 
 // State 40: checks of the found module, CANopen stop, identity and user-EEPROM write.
 void stateModuleChecks(ProduktionAutomatic& a);

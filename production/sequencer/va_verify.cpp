@@ -12,6 +12,7 @@
 #include "production/bridge/production_view.h"
 #include "records/production_globals.h"
 #include "production/production_log.h"
+#include "production/sequencer/produktion_automatic.h"
 #include "production/station/production_station.h"
 #include "production/user_eeprom_init.h"
 #include "shell/helpers/general_helpers.h"

@@ -2,6 +2,7 @@
 // the service buttons, what unloading saves, the option boxes and the start modes.
 #include "tests/flasher/system_window_controls_fixture.h"
 #include "flasher/selection/selection_globals.h"
+#include "scripts/script_automaton.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 

@@ -3,6 +3,7 @@
 // failing type, the label-count check, the reprint dialog, reprint and centering cross.
 #include "factorydb/operators/label_def.h"
 #include "production/bridge/production_ext.h"
+#include "production/printer/label_buttons.h"
 #include "production/printer/label_job.h"
 #include "production/printer/label_printer.h"
 #include "records/production_globals.h"

@@ -12,6 +12,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "factorydb/logdb/run_log.h"
+#include "production/printer/label_buttons.h"
 #include "production/printer/label_job.h"
 #include "sim/printer/label_printer_sim.h"
 #include "tests/factorydb/store_kit.h"

@@ -5,6 +5,7 @@
 #include "windows/system/frm_system.h"
 #include "windows/system/frm_system_show.h"
 #include "production/bridge/production_ext.h"
+#include "production/bridge/production_flasher_window.h"
 #include "production/production_windows.h"
 #include "shell/shell_globals.h"
 #include "windows/production/frm_produktion.h"

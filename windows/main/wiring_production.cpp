@@ -5,6 +5,7 @@
 #include "windows/system/frm_system.h"
 #include "windows/system/frm_system_show.h"
 #include "production/bridge/production_ext.h"
+#include "production/bridge/production_flasher_window.h"
 #include "production/production_windows.h"
 #include "windows/production/frm_produktion.h"
 #include "shell/settings/settings.h"
@@ -19,12 +20,12 @@ void wireProduction()
 {
     using kiv::windows::Window;
     kiv::windows::setWindowOpener(Window::frmProduktion, {frmProduktion_Show, frmProduktion_Unload});
-    // The relay matrix and the label printer are the port's defaults. A run steers the open
+    // The relay matrix and the label printer are the devices port's defaults. A run steers the open
     // system window: its CAN poll timer stops for the item (the production window's poller
     // serves the bus) and its baud box follows the program baud without changing the adapter.
     resetProductionDevicesPort();
-    ProductionDevicesPort devices = productionDevicesPort();
-    devices.flasherCanPoll = [](bool on) {
+    ProductionFlasherWindowPort flasher;
+    flasher.flasherCanPoll = [](bool on) {
         if (frmSystem* w = kiv::flasher::systemWindow()) {
             if (on)
                 w->tiCanPoll->start();
@@ -32,7 +33,7 @@ void wireProduction()
                 w->tiCanPoll->stop();
         }
     };
-    devices.flasherBaud = [](int16_t baudNumber) {
+    flasher.flasherBaud = [](int16_t baudNumber) {
         frmSystem* w = kiv::flasher::systemWindow();
         if (!w)
             return;
@@ -43,7 +44,7 @@ void wireProduction()
         Combobox_CAN_Select(w->cbBaudrate, nr, selectMode, userReg);
         w->cbBaudrate->setProperty("Tag", tag);
     };
-    setProductionDevicesPort(std::move(devices));
+    setProductionFlasherWindowPort(std::move(flasher));
 }
 
 } // namespace kiv::wiring

@@ -3,6 +3,7 @@
 #include "windows/production/frm_produktion.h"
 
 #include "factorydb/operators/label_def.h"
+#include "production/printer/label_buttons.h"
 #include "production/printer/label_job.h"
 #include "production/printer/label_printer.h"
 #include "records/production_globals.h"

@@ -1,3 +1,4 @@
+// States 30 to 32 of a production-order item, the sequencer's factory-data part (werksdaten_states.h).
 #include "production/sequencer/werksdaten_states.h"
 
 #include "factorydb/log_queries.h"
