@@ -11,26 +11,6 @@
 
 namespace kiv::production {
 
-namespace {
-
-const QString kCrLf = QStringLiteral("\r\n");
-
-void paneLine(const QString& text, int32_t colour)
-{
-    int16_t bold = 0;
-    QVariant size;
-    QVariant clear(false);
-    Production_Ext_Log(text + kCrLf, colour, bold, size, clear);
-}
-
-void resetLogoutCounter()
-{
-    if (auto* v = productionView())
-        v->setIdleMinutes(0);
-}
-
-} // namespace
-
 void Label_Reprint(ReprintMemory& memory, int16_t& labelCountEdited, const QString& labelCountText)
 {
     QString errText;

@@ -36,20 +36,6 @@ std::optional<int32_t> labelNumber(const QString& item)
     return int32_t(r);
 }
 
-void paneLine(const QString& text, int32_t colour)
-{
-    int16_t bold = 0;
-    QVariant size;
-    QVariant clear(false);
-    Production_Ext_Log(text + kCrLf, colour, bold, size, clear);
-}
-
-void resetLogoutCounter()
-{
-    if (auto* v = productionView())
-        v->setIdleMinutes(0);
-}
-
 QString joined(const std::vector<int32_t>& v, const QString& sep)
 {
     QStringList parts;
@@ -92,6 +78,20 @@ void warnUnprintable(int32_t type, const std::vector<QString>& lines)
 }
 
 } // namespace
+
+void paneLine(const QString& text, int32_t colour)
+{
+    int16_t bold = 0;
+    QVariant size;
+    QVariant clear(false);
+    Production_Ext_Log(text + kCrLf, colour, bold, size, clear);
+}
+
+void resetLogoutCounter()
+{
+    if (auto* v = productionView())
+        v->setIdleMinutes(0);
+}
 
 int16_t Get_Label_Arr(const QString& textIn, const QString& sep, std::vector<int32_t>& numbers, QString& errText,
                       int16_t& status)

@@ -9,6 +9,11 @@
 
 namespace kiv::production {
 
+// A line in the production window's log pane (not bold, CR LF after it).
+void paneLine(const QString& text, int32_t colour);
+// The production window's logout counter back to zero.
+void resetLogoutCounter();
+
 // Splits a number list at sep (one trailing sep dropped): 0, or 3 with errText.
 int16_t Get_Label_Arr(const QString& text, const QString& sep, std::vector<int32_t>& numbers, QString& errText,
                       int16_t& status);
