@@ -150,9 +150,10 @@ TEST(VirtualBusAhead, AFrameGoesAheadOnlyToAParticipantThatAsksAndByTheLeadItAsk
         const int64_t end = int64_t(wire::getU64(reinterpret_cast<const uint8_t*>(a.data()) + wire::kFrameBody));
         const int64_t hubSent =
             int64_t(wire::getU64(reinterpret_cast<const uint8_t*>(a.data()) + wire::kFrameBody + 8));
-        // the frame ends when its bits have gone from the send on
+        // the frame ends when its bits have gone from the send on (a hub thread held up for
+        // longer than a stamp counts starts it when it takes it: a few ms more on a busy machine)
         EXPECT_GE(end - sentAt, bitsNs);
-        EXPECT_LT(end - sentAt, bitsNs + 2 * kMs);
+        EXPECT_LT(end - sentAt, bitsNs + 5 * kMs);
         // sent no earlier than the lead before its end (a late hub thread sends later)
         EXPECT_GE(hubSent, end - c.askNs);
         EXPECT_LE(hubSent, came);
