@@ -1,5 +1,6 @@
 // Command-line values, the splitter, the exit-code report texts and the help text.
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/process_arguments.h"
 
 #include "platform/codepage/codepage.h"
 #include "shell/texts/lng.h"
@@ -129,7 +130,7 @@ QStringList Split_Command_Line(int maximum)
 {
     // The process gets its arguments already split: they are taken as they are (a quote
     // or a blank inside one stays part of it).
-    QStringList args = QCoreApplication::arguments().mid(1);
+    QStringList args = kiv::cmdline::processArguments();
     if (args.isEmpty())
         args.append(QString());
     const int room = std::max(maximum, 0) + 1;

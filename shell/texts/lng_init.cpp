@@ -1,5 +1,6 @@
 // The language of the run: from the command line, else from the settings file.
 #include "shell/texts/lng.h"
+#include "shell/command_line/process_arguments.h"
 
 #include "platform/ini/ini_file.h"
 #include "shell/settings/program_name.h"
@@ -36,7 +37,7 @@ QString commandLine()
 {
     if (commandLineOverride())
         return *commandLineOverride();
-    return QCoreApplication::arguments().mid(1).join(QLatin1Char(' '));
+    return kiv::cmdline::processArguments().join(QLatin1Char(' '));
 }
 
 int16_t languageFromCommandLine(const QString& line)

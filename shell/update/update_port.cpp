@@ -1,5 +1,6 @@
 // The update port's defaults.
 #include "shell/update/update_port.h"
+#include "shell/command_line/process_arguments.h"
 
 #include "platform/state/port.h"
 
@@ -23,7 +24,7 @@ UpdatePort defaults()
     p.saveUpdaterEntry = [](const QString&, const QString&) { return 1; };
     p.productionEvent = [](int16_t, int16_t, int16_t, const QString&, const QString&, const QString&) {};
     p.startProgram = [](const QString&, const QStringList&) { return false; };
-    p.arguments = [] { return QCoreApplication::arguments().mid(1); };
+    p.arguments = [] { return kiv::cmdline::processArguments(); };
     p.unloadMain = [] {};
     p.openProductionLogin = [] {};
     p.wait = [](int ms) {

@@ -176,6 +176,37 @@ TEST_F(ProgramProcessTest, CommandLineRunsEndWithTheirExitCodes)
     EXPECT_FALSE(QFile::exists(userIni()));
 }
 
+// Words Qt would take as its own options reach the program's parser, also without a display.
+TEST_F(ProgramProcessTest, QtsOwnOptionsAreTheProgramsWords)
+{
+    {
+        QFile f(dir.file("app.s19"));
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("S9030000FC\r\n");
+    }
+    QProcessEnvironment bare = env;
+    bare.remove("DISPLAY");
+    bare.remove("WAYLAND_DISPLAY");
+    bare.remove("QT_QPA_PLATFORM");
+    const ExitCase cases[] = {
+        {"reverse after the file", {"/FLASH_CMD", "/S19_FILE", "@/app.s19", "-reverse"}, 52},
+        {"platform in a flashing run", {"/FLASH_CMD", "-platform", "xcb"}, 52},
+        {"platform in an S0 run", {"/GENERATE_S0", "-platform", "xcb"}, 118},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        QStringList args;
+        for (QString a : c.args)
+            args << a.replace("@", dir.path());
+        QProcess p;
+        p.setProcessEnvironment(bare);
+        p.start(program, args);
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().constData();
+        EXPECT_EQ(p.exitCode(), c.code);
+    }
+}
+
 TEST_F(ProgramProcessTest, S0ReportBesideTheS19FileOrOnStandardError)
 {
     QProcess p;

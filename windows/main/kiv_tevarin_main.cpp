@@ -1,4 +1,5 @@
 // Program entry: the Qt application and the main window.
+#include "shell/command_line/process_arguments.h"
 #include "windows/main/mdiform1.h"
 #include "windows/main/terminate_signal.h"
 #include "windows/main/wiring.h"
@@ -40,7 +41,11 @@ int main(int argc, char** argv)
     g_defaultHandler = qInstallMessageHandler(programMessages);
     if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
+    // Qt takes none of the words: every one reaches the program's own parser
+    kiv::cmdline::setProcessArguments(argc, argv);
+    int qtArgc = 1;
+    char* qtArgv[] = {argv[0], nullptr};
+    QApplication app(qtArgc, qtArgv);
     if (kiv::startup::terminateRequested())
         return 2;
     kiv::wiring::wireProgram();
