@@ -1,6 +1,7 @@
 // Screenshots on the share fixture: the PNG decodes, a missing Pics folder does nothing, a
 // read-only folder and a target name taken by a folder give the type-60 row.
 #include "production/screenshot/production_screenshot.h"
+#include "tests/common/read_only_folder.h"
 #include "tests/production/order_fakes.h"
 
 #include <QDir>
@@ -87,10 +88,9 @@ TEST_F(Screenshot, TargetTakenByAFolderIsTriedTwentyTimes)
 
 TEST_F(Screenshot, ReadOnlyFolderGivesTheRow)
 {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     ASSERT_TRUE(QDir().mkpath(pics()));
-    ASSERT_TRUE(QFile::setPermissions(pics(), QFile::ReadOwner | QFile::ExeOwner));
+    kivtest::ReadOnlyFolder readOnly(pics());
+    ASSERT_TRUE(readOnly.error().isEmpty()) << readOnly.error().toStdString();
     EXPECT_EQ(Production_Log_Screenshot(&window), 0);
     ASSERT_EQ(events.size(), 1u);
     EXPECT_EQ(events[0].log_type, 60);

@@ -9,6 +9,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
+#include "tests/common/read_only_folder.h"
 #include "tests/common/station_profiles.h"
 
 #include <QDir>
@@ -105,13 +106,16 @@ TEST_F(GenerateS0, FileWithoutDataLinesGives122AndStaysUnchanged)
 
 TEST_F(GenerateS0, UnwritableFolderGives122WithoutHanging)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root writes into read-only folders";
     ASSERT_EQ(parse("/GENERATE_S0 /S19_FILE " + s19 + " /IO_DEF_NAME Modul /LIB_VERSION 1 /BAUDRATE 125k").code, 0);
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-    const int code = kiv::cmdline::generateS0();
-    QFile::setPermissions(dir.path(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    const QByteArray before = readAll(s19);
+    int code = -1;
+    {
+        kivtest::ReadOnlyFolder readOnly(dir.path());
+        ASSERT_TRUE(readOnly.error().isEmpty()) << readOnly.error().toStdString();
+        code = kiv::cmdline::generateS0();
+    }
     EXPECT_EQ(code, 122);
+    EXPECT_EQ(readAll(s19), before);
 }
 
 TEST_F(GenerateS0, RunEndsTheProcessWithItsCode)
