@@ -11,7 +11,11 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTextEdit>
+#include <QThread>
 #include <QTimer>
+#include <QElapsedTimer>
+#include <algorithm>
+#include <vector>
 #include <iostream>
 
 namespace {
@@ -102,6 +106,55 @@ TEST_F(SequencerWindow, NoTickComesBeforeTheTimeItCounts)
         EXPECT_GE(ticks[k].first, double(ticks[k].second) - 1.0)
             << "tick " << k + 1 << " came " << ticks[k].first << " ms after the press and counts " << ticks[k].second
             << " ms";
+}
+
+// A tick whose work takes 40 ms keeps the timer's period: ten ticks take about 1.0 s, not the
+// 1.4 s of a timer started again after each step.
+TEST_F(SequencerWindow, ATickThatTakesTimeKeepsThePeriod)
+{
+    frmProduktion* w = kivtest::production::openProductionAs(MASTER);
+    ASSERT_NE(w, nullptr);
+    auto* prog = w->findChild<QPushButton*>(QStringLiteral("cbProg"));
+    auto* timer = w->findChild<QTimer*>(QStringLiteral("Timer_Programm"));
+    ASSERT_TRUE(prog && prog->isEnabled() && timer);
+
+    // the timer's event is held 40 ms before its timeout reaches the window's step
+    struct SlowTick : QObject {
+        bool eventFilter(QObject*, QEvent* e) override
+        {
+            if (e->type() == QEvent::Timer)
+                QThread::msleep(40);
+            return false;
+        }
+    } slow;
+    timer->installEventFilter(&slow);
+
+    // a busy machine may hold one run up: the period counts when one run of ten ticks is on time
+    double best = 1e9;
+    for (int attempt = 0; attempt < 3 && best > 1200.0; ++attempt) {
+        QElapsedTimer clock;
+        std::vector<double> ticks;
+        auto c = QObject::connect(timer, &QTimer::timeout, w, [&] {
+            if (productionStation().gAutomatState == 0)
+                return;
+            ticks.push_back(double(clock.nsecsElapsed()) / 1e6);
+            if (ticks.size() >= 11)
+                productionStation().gAutomatState = PA_ABORT;
+        });
+        productionStation().gAutomatTick = 100;
+        clock.start();
+        kivtest::clickOnWindowAt(prog);
+        ASSERT_TRUE(w->runActive());
+        productionStation().gAutomatState = 99;
+        for (int i = 0; productionStation().gAutomatState != 0 && i < 800; ++i)
+            QTest::qWait(10);
+        QObject::disconnect(c);
+        ASSERT_EQ(ticks.size(), 11u);
+        best = std::min(best, ticks.back() - ticks.front());
+    }
+    timer->removeEventFilter(&slow);
+    EXPECT_GT(best, 950.0);
+    EXPECT_LT(best, 1200.0) << "ten ticks with 40 ms of work took " << best << " ms";
 }
 
 } // namespace
