@@ -42,16 +42,8 @@ namespace {
 
 constexpr int kTickMs = 20;
 
-std::function<int64_t()>& clockFn()
-{
-    static std::function<int64_t()> c;
-    return c;
-}
-
 int64_t nowMs()
 {
-    if (clockFn())
-        return clockFn()();
     static QElapsedTimer t;
     if (!t.isValid())
         t.start();
@@ -257,7 +249,6 @@ QString eagleProgramsFolder() { return gGraphBasePath + u'/' + gEagleProgramsFol
 QString eagleWindowTitle() { return QStringLiteral("Control Panel - EAGLE"); }
 bool eagleWindowSearchRunning() { return session().wait != nullptr; }
 bool eagleCloseRunning() { return session().close != nullptr; }
-void setEagleClock(std::function<int64_t()> c) { clockFn() = std::move(c); }
 
 void resetEagleSession()
 {
@@ -267,7 +258,6 @@ void resetEagleSession()
     s.wait.reset();
     s.close.reset();
     s.closeDone = {};
-    clockFn() = {};
 }
 
 KIV_REGISTER_RESET(Stores, resetEagleSession)

@@ -30,8 +30,6 @@ QString eagleWindowTitle();
 // Whether the window search after a start or a close sequence is still running.
 bool eagleWindowSearchRunning();
 bool eagleCloseRunning();
-// Tests: the clock of the timer steps (nullptr: a steady clock) and the end of the session
-// state (timers stopped).
-void setEagleClock(std::function<int64_t()> nowMs);
+// The end of the session state (timers stopped).
 void resetEagleSession();
 }

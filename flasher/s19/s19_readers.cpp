@@ -21,7 +21,6 @@ namespace kiv::s19 {
 namespace {
 
 std::function<void(const QString&)> gStatusSink;
-std::function<QString()> gFileChooser;
 std::function<int(const QString&, QString&)> gScriptReader;
 std::function<void(const QString&)> gScriptLog;
 
@@ -305,7 +304,6 @@ bool dataBlocksFound(int family, const QString& path, QString& errText)
 } // namespace
 
 void setStatusSink(std::function<void(const QString&)> sink) { gStatusSink = std::move(sink); }
-void setFileChooser(std::function<QString()> chooser) { gFileChooser = std::move(chooser); }
 void setScriptReader(std::function<int(const QString&, QString&)> reader) { gScriptReader = std::move(reader); }
 void setScriptLog(std::function<void(const QString&)> log) { gScriptLog = std::move(log); }
 
@@ -313,7 +311,6 @@ void resetS19Readers()
 {
     KIV_RESET_GLOBALS(KIV_S19_GLOBALS)
     gStatusSink = nullptr;
-    gFileChooser = nullptr;
     gScriptReader = nullptr;
     gScriptLog = nullptr;
 }
@@ -343,12 +340,8 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
                 int silent, QString& baudErrText)
 {
     int result = 4;
-    if (path.isEmpty()) {
-        if (gFileChooser)
-            path = gFileChooser();
-        if (path.isEmpty())
-            return 4;
-    }
+    if (path.isEmpty())
+        return 4;
     path = resolveStoredPath(path);
     if (!QFileInfo(path).isFile()) {
         errText = LNG_Get_Text(2572) + path;

@@ -59,8 +59,6 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
 // the texts go nowhere.
 void setStatusSink(std::function<void(const QString&)> sink);
 
-// The file dialog used for an empty path; returns "" when cancelled.
-void setFileChooser(std::function<QString()> chooser);
 // The script reader of a file: 0 the file carries a script, 7 no script lines, other values
 // a script error with its text. By default a "KIV-Script>>>" S0 record counts as a script.
 void setScriptReader(std::function<int(const QString& path, QString& errText)> reader);

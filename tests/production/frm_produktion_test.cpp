@@ -3,6 +3,7 @@
 #include "production/production_windows.h"
 #include "production/station/production_station.h"
 #include "windows/production/frm_produktion.h"
+#include "windows/production/login/frm_login.h"
 #include "windows/production/produktion_rules.h"
 #include "windows/main/main_caption.h"
 #include "windows/main/mdiform1.h"
@@ -39,7 +40,20 @@ protected:
         ProductionStores::SetUp();
         gKivMode = 1;
         kiv::wiring::wireProduction();
+        // the login window's openings through the window registry, counted
+        loginOpens = 0;
+        kiv::windows::setWindowOpener(kiv::windows::Window::frmLogin, {[this] {
+                                                                          ++loginOpens;
+                                                                          frmLogin_Open();
+                                                                      },
+                                                                      frmLogin_Unload});
     }
+    void TearDown() override
+    {
+        kiv::windows::setWindowOpener(kiv::windows::Window::frmLogin, {frmLogin_Open, frmLogin_Unload});
+        ProductionStores::TearDown();
+    }
+    int loginOpens = 0;
     frmProduktion* open()
     {
         frmProduktion* w = kivtest::production::openProductionAsNa();
@@ -233,7 +247,7 @@ TEST_P(CloseGuard, AsksBeforeAnUnfinishedOrderIsAbandoned)
         EXPECT_EQ(logs[0][0].toInt(), 12);
         EXPECT_EQ(logs[0][1].toString(), "n/a hat sich soeben ausgeloggt!\r\n");
         EXPECT_EQ(logs[0][2].toInt(), 2);
-        EXPECT_EQ(kiv::production::loginShowCount(), 2) << "the login again after the logout";
+        EXPECT_EQ(loginOpens, 2) << "the login again after the logout";
     } else {
         EXPECT_TRUE(logs.empty());
     }
@@ -268,12 +282,12 @@ TEST_F(ProductionWindow, AutomaticLogoutAndSelfUpdateCloseWithoutAQuestion)
     ASSERT_NE(w, nullptr);
     gProductionAutoLoginAuftrag = "VA250001";
     gProductionAutoLoginUserId = "007";
-    const int logins = kiv::production::loginShowCount();
+    const int logins = loginOpens;
     w->close();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(boxes().empty());
     EXPECT_EQ(events("SELECT * FROM pc_logs").size(), 1u);
-    EXPECT_EQ(kiv::production::loginShowCount(), logins);
+    EXPECT_EQ(loginOpens, logins);
 }
 
 TEST_F(ProductionWindow, PrinterTypeOutsideZeroAndOneIsTheSerialPrinter)
@@ -312,7 +326,7 @@ TEST_F(ProductionWindow, TheProductionMenuItemOpensTheWindowOnce)
     // while the window is loaded the menu item opens nothing more
     ASSERT_TRUE(kiv::menu::runMenuItem("mProduktion"));
     EXPECT_EQ(frmProduktion_Instance(), w);
-    EXPECT_EQ(kiv::production::loginShowCount(), 1);
+    EXPECT_EQ(loginOpens, 1);
 }
 
 TEST_F(ProductionWindow, OutsideMakerModeTheLoginAsksForAnOperator)
@@ -321,7 +335,7 @@ TEST_F(ProductionWindow, OutsideMakerModeTheLoginAsksForAnOperator)
     frmLogin_Show();
     EXPECT_EQ(frmProduktion_Instance(), nullptr);
     ASSERT_NE(frmLogin_Instance(), nullptr);
-    EXPECT_EQ(kiv::production::loginShowCount(), 1);
+    EXPECT_EQ(loginOpens, 1);
     // OK without a name opens nothing outside maker mode
     frmLogin_Instance()->cdLogin_Click();
     EXPECT_EQ(frmProduktion_Instance(), nullptr);

@@ -508,7 +508,6 @@ void frmLogin_Open()
             return w;
         },
         &TheWindow::formLoad);
-    kiv::production::noteLoginShown();
     kiv::windows::showChildWindow(w);
 }
 
