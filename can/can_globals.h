@@ -2,6 +2,7 @@
 // the last open, the driver handles, and where the drivers and transports are found.
 #pragma once
 
+#include "records/adapter_numbers.h"
 #include "platform/state/global_list.h"
 #include "records/can_api_client.h"
 
@@ -24,11 +25,6 @@ using CanChannelFlags = std::array<int16_t, kCanChannelCount>;
 KIV_DECLARE_GLOBALS(KIV_CAN_GLOBALS)
 
 namespace kiv::can {
-
-// Adapter numbers.
-enum Adapter : int16_t {
-    kPcanUsb = 0, kCanApi2 = 1, kSontheim = 2, kPcanPci = 3, kPcanBasic = 5, kVectorXl = 8,
-};
 
 // The driver library file of an adapter number ("" for a number without a family).
 QString driverLibraryName(int16_t adapter);

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "can/adapters/adapter_operations.h"
+#include "shell/windows/window_registry.h"
 
 #include <QString>
 #include <cstdint>
@@ -21,9 +22,9 @@ struct AdapterFamily {
     // A second library needed to open (the family's transports live in it), "" for none.
     QString wrapperLibrary;
     AdapterOperations operations;
-    // The window that sets the family up (its name, how it is shown and unloaded) and the
-    // menu item that opens it; "" and nullptr for none.
-    QString setupWindow;
+    // The window that sets the family up (how it is shown and unloaded) and the menu item
+    // that opens it; Window::Count, "" and nullptr for none.
+    kiv::windows::Window setupWindow = kiv::windows::Window::Count;
     QString setupMenuItem;
     void (*showSetup)() = nullptr;
     void (*unloadSetup)() = nullptr;

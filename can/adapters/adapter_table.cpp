@@ -18,17 +18,18 @@ namespace kiv::can {
 
 const std::vector<AdapterFamily>& adapterFamilies()
 {
+    using kiv::windows::Window;
     static const std::vector<AdapterFamily> rows = {
-        {kPcanUsb, QStringLiteral("PCAN Light USB "), QStringLiteral("libpcan_usb.so"), {}, pcanlight::operations(), {}, {}},
+        {kPcanUsb, QStringLiteral("PCAN Light USB "), QStringLiteral("libpcan_usb.so"), {}, pcanlight::operations(), Window::Count, {}},
         {kCanApi2, QStringLiteral("CanApi2 "), QStringLiteral("libcanapi2.so"), {}, canapi2::operations(),
-         QStringLiteral("frmCanClientConfig"), QStringLiteral("mCANApiEinstellen"), frmCanClientConfig_Show,
+         Window::frmCanClientConfig, QStringLiteral("mCANApiEinstellen"), frmCanClientConfig_Show,
          frmCanClientConfig_Unload},
-        {kSontheim, QStringLiteral("SIE "), QStringLiteral("libsieca132.so"), {}, sontheim::operations(), {}, {}},
-        {kPcanPci, QStringLiteral("PCAN Light PCI "), QStringLiteral("libpcan_pci.so"), {}, pcanlight::operations(), {}, {}},
+        {kSontheim, QStringLiteral("SIE "), QStringLiteral("libsieca132.so"), {}, sontheim::operations(), Window::Count, {}},
+        {kPcanPci, QStringLiteral("PCAN Light PCI "), QStringLiteral("libpcan_pci.so"), {}, pcanlight::operations(), Window::Count, {}},
         {kPcanBasic, QStringLiteral("PCAN Basic "), QStringLiteral("libpcanbasic.so"), {}, pcanbasic::operations(),
-         QStringLiteral("frmCanBasic"), QStringLiteral("mSetCanBasic"), frmCanBasic_Show, frmCanBasic_Unload},
+         Window::frmCanBasic, QStringLiteral("mSetCanBasic"), frmCanBasic_Show, frmCanBasic_Unload},
         {kVectorXl, QStringLiteral("Vector XL Driver Library"), QStringLiteral("libvxlapi.so"),
-         QStringLiteral("libxl_driver_wrap.so"), vectorxl::operations(), QStringLiteral("frmCanVector"),
+         QStringLiteral("libxl_driver_wrap.so"), vectorxl::operations(), Window::frmCanVector,
          QStringLiteral("mSetVectorXL"), frmCanVector_Show, frmCanVector_Unload},
     };
     return rows;

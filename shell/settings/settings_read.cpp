@@ -1,5 +1,6 @@
 // The start-up read: every key of the settings file into its variable.
 #include "shell/settings/settings_read.h"
+#include "records/adapter_numbers.h"
 
 #include "platform/ini/ini_file.h"
 #include "platform/protect/protect.h"
@@ -191,9 +192,10 @@ void readAll()
     if (Manage_Api_Exe_Read() == 0)
         Manage_Api_Eagle_Write();
 
-    gCanInterface = val16(readValue(F, QStringLiteral("CanInterface"), QStringLiteral("5")), 5);
+    gCanInterface = val16(readValue(F, QStringLiteral("CanInterface"), QString::number(kiv::can::kPcanBasic)),
+                          kiv::can::kPcanBasic);
     if (int16_t family = 0; !settingsPort().adapterNumberAccepted(gCanInterface, family))
-        gCanInterface = 5;
+        gCanInterface = kiv::can::kPcanBasic;
     gFlasherDefault = val16(readValue(F, QStringLiteral("FlasherDefault"), QStringLiteral("0")), 0);
     if (gFlasherDefault == 1) {
         gBootloaderID = kDefaultBlId;
@@ -206,7 +208,7 @@ void readAll()
         const QString text = readValue(F, QStringLiteral("PcanBasicHandle"), QStringLiteral("0"));
         const auto h = valInt(text, INT32_MIN, INT32_MAX);
         const int64_t handle = h.value_or(0);
-        if (gCanInterface == 5) {
+        if (gCanInterface == kiv::can::kPcanBasic) {
             if (!h || handle > 255)
                 throw ReadFailure{QStringLiteral("PcanBasicHandle"), text};
             if (handle >= 1)

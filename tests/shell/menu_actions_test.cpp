@@ -86,10 +86,8 @@ TEST(MenuEntries, NumbersAndRounding)
 
 TEST(MenuEntries, AdapterEntryChecks)
 {
-    MissingLibraries sieMissing = none();
-    sieMissing[2] = true;
-    MissingLibraries wrapMissing = none();
-    wrapMissing[9] = true;
+    const MissingLibraries sieMissing = {"libsieca132.so"};
+    const MissingLibraries wrapMissing = {"libxl_driver_wrap.so"};
     struct Case { QString entry; MissingLibraries missing; QString message; } cases[] = {
         {"4", none(), LNG_Get_Text(2399)},
         {"-1", none(), LNG_Get_Text(2399)},
@@ -311,22 +309,19 @@ TEST(MenuEntries, AdapterChoiceFindsTheDriverLibrariesOfTheProgramFolder)
     toolPort().checkDll = [](const QString& library) { return int(Check_Dll(library)); };
     kiv::can::setDriverFolder(kivtest::binDir());
     MissingLibraries missing = testAdapterLibraries();
-    for (int i : {0, 1, 2, 3, 5, 8}) {
-        EXPECT_FALSE(missing[size_t(i)]) << adapterLibraries()[size_t(i)].toStdString();
+    EXPECT_TRUE(missing.empty()) << missing.begin()->toStdString();
+    for (int i : {0, 1, 2, 3, 5, 8})
         EXPECT_EQ(checkAdapterEntry(QString::number(i), missing), "") << i;
-    }
-    EXPECT_FALSE(missing[9]) << adapterLibraries()[9].toStdString();
     EXPECT_FALSE(adapterPrompt(missing).contains("3 = PCAN Light PCI (libpcan_pci.so - not found)"));
 
     // the same program folder without the Sontheim library
     kivtest::ScratchDir dir;
-    for (int i : {0, 3, 5})
-        ASSERT_TRUE(QFile::copy(kivtest::binDir() + "/" + adapterLibraries()[size_t(i)],
-                                dir.file(adapterLibraries()[size_t(i)])));
+    for (const char* lib : {"libpcan_usb.so", "libpcan_pci.so", "libpcanbasic.so"})
+        ASSERT_TRUE(QFile::copy(kivtest::binDir() + "/" + lib, dir.file(lib)));
     kiv::can::setDriverFolder(dir.path());
     missing = testAdapterLibraries();
-    EXPECT_TRUE(missing[2]);
-    EXPECT_FALSE(missing[0]);
+    EXPECT_TRUE(missing.count("libsieca132.so"));
+    EXPECT_FALSE(missing.count("libpcan_usb.so"));
     EXPECT_TRUE(adapterPrompt(missing).contains("2 = SIE (libsieca132.so - not found)"));
     EXPECT_EQ(checkAdapterEntry("2", missing), LNG_Get_Text(2339) + "libsieca132.so" + LNG_Get_Text(2340));
     kiv::can::setDriverFolder(QString());

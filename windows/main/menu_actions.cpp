@@ -81,42 +81,24 @@ int roundEven(double value)
 
 // --- adapter choice
 
-const std::array<QString, 10>& adapterLibraries()
-{
-    // The driver libraries of the adapter families by number; the last place holds the
-    // library some family needs beside its own (the Vector wrapper).
-    static const std::array<QString, 10> libs = [] {
-        std::array<QString, 10> l;
-        for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies()) {
-            l[size_t(f.number)] = f.library;
-            if (!f.wrapperLibrary.isEmpty())
-                l[9] = f.wrapperLibrary;
-        }
-        return l;
-    }();
-    return libs;
-}
-
 MissingLibraries testAdapterLibraries()
 {
-    MissingLibraries missing{};
+    MissingLibraries missing;
     const ToolPort& h = toolPort();
-    for (size_t i = 0; i < missing.size(); ++i) {
-        const QString& lib = adapterLibraries()[i];
-        missing[i] = !lib.isEmpty() && (!h.checkDll || h.checkDll(kiv::can::DriverLibrary::pathOf(lib)) == 0);
-    }
+    for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
+        for (const QString& lib : {f.library, f.wrapperLibrary})
+            if (!lib.isEmpty() && (!h.checkDll || h.checkDll(kiv::can::DriverLibrary::pathOf(lib)) == 0))
+                missing.insert(lib);
     return missing;
 }
 
 QString adapterPrompt(const MissingLibraries& missing)
 {
-    auto lib = [&](int i) {
-        return adapterLibraries()[size_t(i)] + (missing[size_t(i)] ? " - not found" : "");
-    };
+    auto lib = [&](const QString& name) { return name + (missing.count(name) ? " - not found" : ""); };
     QStringList lines;
     for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
-        lines << QString::number(f.number) + " = " + f.label + "(" + lib(f.number)
-                     + (f.wrapperLibrary.isEmpty() ? QString() : ", " + lib(9)) + ")";
+        lines << QString::number(f.number) + " = " + f.label + "(" + lib(f.library)
+                     + (f.wrapperLibrary.isEmpty() ? QString() : ", " + lib(f.wrapperLibrary)) + ")";
     return LNG_Get_Text(2335) + "\n\n" + lines.join("\n");
 }
 
@@ -130,10 +112,11 @@ QString checkAdapterEntry(const QString& entry, const MissingLibraries& missing)
     int16_t index = 0;
     if (!kiv::can::adapterNumberAccepted(*v, index))
         return LNG_Get_Text(2399);
-    if (missing[size_t(index)])
-        return LNG_Get_Text(2339) + adapterLibraries()[size_t(index)] + LNG_Get_Text(2340);
-    if (!kiv::can::adapterFamily(index)->wrapperLibrary.isEmpty() && missing[9])
-        return LNG_Get_Text(2400) + adapterLibraries()[9] + LNG_Get_Text(2401);
+    const kiv::can::AdapterFamily* f = kiv::can::adapterFamily(index);
+    if (missing.count(f->library))
+        return LNG_Get_Text(2339) + f->library + LNG_Get_Text(2340);
+    if (!f->wrapperLibrary.isEmpty() && missing.count(f->wrapperLibrary))
+        return LNG_Get_Text(2400) + f->wrapperLibrary + LNG_Get_Text(2401);
     return {};
 }
 

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <set>
 
 namespace kiv::menu {
 
@@ -58,10 +59,8 @@ std::optional<double> numericEntry(const QString& text);
 // Rounded to an integer, halves to the even neighbour.
 int roundEven(double value);
 
-// Adapter libraries by adapter number 0..9 ("" for 4, 6, 7).
-const std::array<QString, 10>& adapterLibraries();
-// Which libraries are missing, by adapter number.
-using MissingLibraries = std::array<bool, 10>;
+// The driver libraries (file names) of the adapter families that are missing.
+using MissingLibraries = std::set<QString>;
 MissingLibraries testAdapterLibraries();
 QString adapterPrompt(const MissingLibraries& missing);
 QString checkAdapterEntry(const QString& entry, const MissingLibraries& missing);

@@ -137,7 +137,7 @@ const std::map<QString, Handler>& handlers()
         // The adapter families' settings windows.
         for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
             if (!f.setupMenuItem.isEmpty()) {
-                const Window w = kiv::windows::windowNamed(f.setupWindow.toLatin1().constData());
+                const Window w = f.setupWindow;
                 t[f.setupMenuItem] = [w] { show(w); };
             }
         t["mFlasher"] = mFlasher_Click;

@@ -1,4 +1,5 @@
 #include "windows/main/startup.h"
+#include "records/adapter_numbers.h"
 
 #include "shell/helpers/batch_exit.h"
 #include "shell/settings/instance_slots.h"
@@ -128,8 +129,8 @@ void MDIForm_Load()
         st.timers.tiProductionUpdaterInterval = 10;
         st.timers.tiProductionUpdater = true;
         gInitialStart = 0;
-        if (gProductionProgBoxActive == 1 && gCanInterface != 5) {
-            gCanInterface = 5;
+        if (gProductionProgBoxActive == 1 && gCanInterface != kiv::can::kPcanBasic) {
+            gCanInterface = kiv::can::kPcanBasic;
             Save_Config_INI(QStringLiteral("CanInterface"), 0);
         }
         st.timers.tiLogProductionStat = true;

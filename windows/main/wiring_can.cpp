@@ -64,8 +64,7 @@ void wireCanWindows()
     kiv::can::setCanWindowsPort(std::move(p));
     for (const kiv::can::AdapterFamily& f : kiv::can::adapterFamilies())
         if (f.showSetup)
-            kiv::windows::setWindowOpener(kiv::windows::windowNamed(f.setupWindow.toLatin1().constData()),
-                                          {f.showSetup, f.unloadSetup});
+            kiv::windows::setWindowOpener(f.setupWindow, {f.showSetup, f.unloadSetup});
 }
 
 } // namespace kiv::wiring
