@@ -121,9 +121,9 @@ void frmModuldaten::setCaptions()
 {
     setWindowTitle(tx(1392));
     Frame4->setTitle(tx(1389));
-    findChild<QLabel*>(QStringLiteral("Label9_10"))->setText(tx(1391));
+    Label9_10->setText(tx(1391));
     cdModulname->setText(tx(1419));
-    findChild<QLabel*>(QStringLiteral("Label11"))->setText(tx(1422));
+    Label11->setText(tx(1422));
     cdBaudrate->setText(tx(1420));
     Frame8->setTitle(tx(1390));
     cdCANID->setText(tx(1421));
@@ -135,7 +135,7 @@ void frmModuldaten::setCaptions()
         const int v = id.toInt();
         l->setText(v > 0 ? tx(int16_t(v)) : v == 0 ? QStringLiteral("BL-Version:") : QStringLiteral("CAN verfügbar:"));
     }
-    findChild<QLabel*>(QStringLiteral("lbInfoExtended"))->setText(tx(1424));
+    lbInfoExtended->setText(tx(1424));
     Frame1->setTitle(tx(1411));
     cdReadData->setText(tx(1416));
     cdStartUserProgramm->setText(tx(1413));
@@ -146,18 +146,18 @@ void frmModuldaten::setCaptions()
     cdProgSperre->setToolTip(tx(1414));
     lbStat->setText(tx(1423));
     Frame2->setTitle(tx(1394));
-    findChild<QLabel*>(QStringLiteral("Label13"))->setText(tx(1397));
-    findChild<QLabel*>(QStringLiteral("Label19"))->setText(tx(1398));
+    Label13->setText(tx(1397));
+    Label19->setText(tx(1398));
     cdResets->setText(tx(1395));
     cdResetCounters->setText(tx(1396));
-    findChild<QGroupBox*>(QStringLiteral("Frame3"))->setTitle(tx(1399));
-    findChild<QLabel*>(QStringLiteral("Label10"))->setText(tx(1403));
+    Frame3->setTitle(tx(1399));
+    Label10->setText(tx(1403));
     tbPort_Nr->setToolTip(tx(1402));
     tbBit_Nr->setToolTip(tx(1401));
     cdHWBLWrite->setText(tx(1400));
-    findChild<QLabel*>(QStringLiteral("Label12"))->setText(tx(1409));
+    Label12->setText(tx(1409));
     cdCOP_Timeout->setText(tx(1406));
-    findChild<QLabel*>(QStringLiteral("Label4"))->setText(tx(1410));
+    Label4->setText(tx(1410));
     cdBL_CAN_Bus->setText(tx(1408));
     cdBL_CAN_Bus->setToolTip(tx(1407));
     cdEEPROMData->setText(tx(1393));
@@ -311,8 +311,7 @@ void frmModuldaten::Moduldaten_Set_Expert_Mode()
     const bool expert = moduleDataService().expert == 1;
     m_widthTwips = expert ? kExpertWidthTwips : kNormalWidthTwips;
     // the expert part is hidden outside expert mode, not cut off or drawn over
-    if (QWidget* part = findChild<QWidget*>(QStringLiteral("expertPart")))
-        part->setVisible(expert);
+    expertPart->setVisible(expert);
     setFixedWidth(frmSystemTwips(m_widthTwips));
     if (isVisible())
         kiv::windows::fitToContents(this);
