@@ -19,8 +19,10 @@ import sys
 import tempfile
 import time
 import unittest
+import warnings
 
-import pyatspi
+warnings.filterwarnings("ignore", category=DeprecationWarning)
+import pyatspi  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", "..", ".."))
 BIN = os.environ.get("KIV_BIN_DIR", os.path.join(TOP, "build", "bin"))
@@ -241,7 +243,8 @@ class Program:
         return self.proc.returncode
 
     def output(self):
-        self.stderr.flush()
+        if not self.stderr.closed:
+            self.stderr.flush()
         with open(self.stderr_path, encoding="utf-8", errors="replace") as f:
             return f.read()
 
@@ -277,21 +280,45 @@ class Program:
         """The program's top-level windows that show."""
         a = self.app()
         out = []
-        for i in range(a.childCount):
-            w = a.getChildAtIndex(i)
-            if w is not None and showing(w):
-                out.append(w)
+        try:
+            for i in range(a.childCount):
+                w = a.getChildAtIndex(i)
+                if w is not None and showing(w):
+                    out.append(w)
+        except Exception:  # the program has ended
+            return []
         return out
 
     def window(self, title_part, timeout=LONG):
         """A showing top-level window whose title holds title_part, waited for."""
         def found():
-            for w in self.windows():
+            wins = self.windows()
+            for w in wins:
                 if title_part in (w.name or ""):
                     return w
+            # a window inside the main window's client area
+            for w in wins:
+                for o in walk(w):
+                    try:
+                        if o.getRole() in WINDOW_ROLES and title_part in (o.name or ""):
+                            return o
+                    except Exception:
+                        pass
             return None
         return wait_for(found, timeout, lambda: "a window titled ...%s...; windows: %s; modal: %s"
                         % (title_part, [w.name for w in self.windows()], self.modals_seen), poll=self.handle_modals)
+
+    def window_titles(self):
+        """The titles of every window that shows, those inside the main window's area too."""
+        out = []
+        for w in self.windows():
+            for o in walk(w):
+                try:
+                    if o.getRole() in WINDOW_ROLES:
+                        out.append(o.name)
+                except Exception:
+                    pass
+        return out
 
     def wait(self, condition, timeout, what):
         return wait_for(condition, timeout, what, poll=self.handle_modals)
@@ -336,11 +363,31 @@ class Program:
     def raise_window(self, title_part):
         """Makes the program's window with that title the active one (as a click on it would)."""
         self.window(title_part)
+
+        def x_windows():
+            return subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", title_part],
+                                  stdout=subprocess.PIPE, text=True, timeout=30).stdout.split()
+        try:
+            ids = self.wait(x_windows, SHORT, "the X window")
+        except Timeout:
+            ids = []
+        if not ids:
+            every = subprocess.run(["xdotool", "search", "--pid", str(self.pid), "--name", "."], stdout=subprocess.PIPE,
+                                   text=True, timeout=30).stdout.split()
+            names = [subprocess.run(["xdotool", "getwindowname", i], stdout=subprocess.PIPE, text=True,
+                                    timeout=30).stdout.strip() for i in every]
+            raise AssertionError("no X window titled ...%s... of the program; its windows: %s" % (title_part, names))
+        xdotool("windowactivate", "--sync", ids[0])
+
+    def maximise(self, title_part):
+        """The window over the whole screen through the window manager, as a user enlarges it."""
+        self.raise_window(title_part)
         ids = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.pid), "--name", title_part],
                              stdout=subprocess.PIPE, text=True, timeout=30).stdout.split()
-        if not ids:
-            raise AssertionError("no X window titled ...%s... of the program" % title_part)
-        xdotool("windowactivate", "--sync", ids[0])
+        xdotool("windowmove", "--sync", ids[0], 0, 0)
+        xdotool("windowsize", "--sync", ids[0], "100%", "100%")
+        w = self.window(title_part)
+        self.wait(lambda: extents(w).width >= 1500, SHORT, "the window over the screen")
 
     def close_main_window(self, title_part):
         """Closes a top-level window as a user does, by the window manager (alt+F4)."""
@@ -417,6 +464,8 @@ def texts_of(acc):
             out.append(t)
     return out
 
+
+WINDOW_ROLES = (pyatspi.ROLE_INTERNAL_FRAME, pyatspi.ROLE_FRAME, pyatspi.ROLE_DIALOG, pyatspi.ROLE_WINDOW)
 
 ROLE_NAMES = {
     "button": pyatspi.ROLE_PUSH_BUTTON,
@@ -557,11 +606,13 @@ class RoadCase(unittest.TestCase):
         self.station.remove()
 
     def modals(self, p):
-        return "\nmodal windows: %s\nprogram output: %s" % (p.modals_seen, p.output()[-3000:])
+        return "\nwindows: %s\nmodal windows: %s\nprogram output: %s" % (p.window_titles(), p.modals_seen,
+                                                                        p.output()[-3000:])
 
 
 def main():
-    unittest.main(verbosity=2)
+    # pyatspi's own calls of deprecated libatspi functions are not the roads' concern
+    unittest.main(verbosity=2, warnings="ignore")
 
 
 # ---------------------------------------------------------------------------------------------

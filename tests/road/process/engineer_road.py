@@ -46,6 +46,8 @@ class EngineerRoadAsAProcess(desk.RoadCase):
     def test_a_new_project_from_the_template_its_databases_edited_and_its_c_tables_written(self):
         p = self.start()
         main = p.window(MAIN)
+        # the engineer gives the program the screen
+        p.maximise(MAIN)
         self.menu(p, main, "Grafische Programmierung", "Neues Projekt anlegen")
 
         # the product by its drawing number 1.123.456.01, and the project's name
@@ -76,17 +78,17 @@ class EngineerRoadAsAProcess(desk.RoadCase):
 
         # the I/O definition: the product's pins, the pull-up of DI_1 set
         desk.click(desk.find(graph, "button", "Weitere DBs bearbeiten"))
-        io = p.wait(lambda: [w for w in p.windows() if desk.find(w, "cell", "DI_1")], LONG,
-                    lambda: "the I/O definition with DI_1%s" % self.modals(p))[0]
+        io = p.window("Weitere DBs")
+        p.wait(lambda: desk.find(io, "cell", "DI_1"), LONG, lambda: "the pins in the I/O definition: %s" % desk.texts_of(io))
         table = desk.find(io, "table")
         rows = desk.table_cells(table)
         names = [r for r in rows if "DI_1" in r or "DO_1" in r]
         self.assertEqual(len(names), 2, rows)
         di = next(i for i, r in enumerate(rows) if "DI_1" in r)
         self.type_into(table, di, "Pullup", "PU_UP")
-        desk.click(desk.find(io, "button", "Überprüfen und Schließen") or desk.find(io, "button", "Schließen"))
-        p.wait(lambda: not [w for w in p.windows() if desk.find(w, "cell", "DI_1")], LONG,
-               lambda: "the I/O definition closed%s" % self.modals(p))
+        desk.click(desk.find(io, "button", "Prüfen und schließen"))
+        p.wait(lambda: "Weitere DBs" not in p.window_titles(), LONG,
+               lambda: "the I/O definition closed%s%s" % (self.modals(p), desk.texts_of(io)))
         self.assertEqual(self.rows_of(os.path.join(project, "IO_DEF_DEMO.MDB"),
                                       "SELECT Bezeichnung, pullup FROM PORT_PIN_DEF ORDER BY Bezeichnung"),
                          [("DI_1", "PU_UP"), ("DO_1", "DONT_CARE")])

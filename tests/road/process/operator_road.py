@@ -15,6 +15,7 @@ from desk import ITEM, LONG, SHORT
 LOGIN = "Login KIV Produktionsfenster"
 PRODUCTION = "Programmier-Automat CAN Produkte"
 START = "Programmierung starten"
+START_FA = "Werksdaten schreiben"
 COUNT = re.compile(r"^\d+ / \d+$")
 
 
@@ -77,15 +78,15 @@ class OperatorRoadAsAProcess(desk.RoadCase):
             pass
         p.wait(lambda: desk.enabled(box), LONG, lambda: "the load's end: " + self.pane(w))
 
-    def run_item(self, p, w):
-        start = p.wait(lambda: desk.find(w, "button", START), SHORT, "the start button")
+    def run_item(self, p, w, caption=START):
+        start = p.wait(lambda: desk.find(w, "button", caption), SHORT, "the start button " + caption)
         p.wait(lambda: desk.enabled(start), LONG, lambda: "the start button enabled: " + self.pane(w))
         desk.click(start)
         try:
-            p.wait(lambda: not desk.enabled(start) or desk.caption(start.name) != START, 5, "the item under way")
+            p.wait(lambda: not desk.enabled(start) or desk.caption(start.name) != caption, 5, "the item under way")
         except desk.Timeout:
             pass
-        p.wait(lambda: desk.enabled(start) and desk.caption(start.name) == START, ITEM,
+        p.wait(lambda: desk.enabled(start) and desk.caption(start.name) == caption, ITEM,
                lambda: "the item's end: " + self.pane(w) + self.modals(p))
 
     def end_program(self, p):
@@ -96,7 +97,7 @@ class OperatorRoadAsAProcess(desk.RoadCase):
 
     def shutdown_rows(self):
         return self.station.rows(self.station.event_store,
-                                 'SELECT "log_title", "log_text" FROM "pc_logs" WHERE "log_title" LIKE \'Programm%\' '
+                                 'SELECT "log_title", "log_text" FROM "pc_logs" WHERE "log_title" LIKE \'Programm%geschlossen%\' '
                                  'ORDER BY "id"')
 
     # -- the cases
@@ -144,7 +145,7 @@ class OperatorRoadAsAProcess(desk.RoadCase):
         self.assertIsNotNone(printer)
         p.wait(lambda: desk.checked(printer), SHORT, lambda: "the printer switched on: " + self.pane(w))
 
-        self.run_item(p, w)
+        self.run_item(p, w, START_FA)
         text = self.pane(w)
         self.assertIn("Schreiben der Werksdaten erfolgreich beendet!", text)
         rows = self.station.rows(self.station.log_store,

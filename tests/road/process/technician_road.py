@@ -37,8 +37,10 @@ class TechnicianRoadAsAProcess(desk.RoadCase):
     def scan(self, p, w):
         button = desk.find(w, "button", "Scan")
         desk.click(button)
-        return p.wait(lambda: [t for t in self.participants(w) if t.startswith("1001 ")] and desk.enabled(button),
-                      LONG, lambda: "the scan's list: %s %s" % (self.participants(w), self.modals(p)))
+        def found():
+            rows = [t for t in self.participants(w) if t.startswith("1001 ")]
+            return rows if rows and desk.enabled(button) else None
+        return p.wait(found, LONG, lambda: "the scan's list: %s %s" % (self.participants(w), self.modals(p)))
 
     def expect_flash_is_the_s19(self):
         self.station.stop()
@@ -48,10 +50,13 @@ class TechnicianRoadAsAProcess(desk.RoadCase):
         missing = [a for a, b in expected.items() if flash.get(a) != b]
         self.assertFalse(missing, "the flash differs from the S19 file at %d addresses" % len(missing))
 
-    def shutdown_titles(self):
+    def program_titles(self, like):
         return [r[0] for r in self.station.rows(self.station.event_store,
                                                 'SELECT "log_title" FROM "pc_logs" WHERE "log_title" LIKE '
-                                                '\'Programm%\' ORDER BY "id"')]
+                                                '\'%s\' ORDER BY "id"' % like)]
+
+    def shutdown_titles(self):
+        return self.program_titles("Programm%geschlossen%")
 
     def slots(self):
         return desk.read_ini(self.station.ini).get("Flasher", {}).get("ApiExeActive")
@@ -122,7 +127,9 @@ class TechnicianRoadAsAProcess(desk.RoadCase):
         first.close_main_window("KIV Tevarin")
         self.assertEqual(first.wait_exit(), 0, self.modals(first))
         self.assertEqual(self.slots(), "")
-        self.assertEqual(len(self.shutdown_titles()), 2, self.shutdown_titles())
+        # each start and each end in the event store
+        self.assertEqual(self.program_titles("Programm geöffnet%"), ["Programm geöffnet (kein Produktionsfenster)..."] * 2)
+        self.assertEqual(self.shutdown_titles(), ["Programm geschlossen, Produktionsfenster nicht aktiv"] * 2)
 
     def test_the_command_line_flash_of_the_demo_program(self):
         env = dict(os.environ, XDG_CONFIG_HOME=self.station.config, KIV_CANHUB=self.station.hub,
