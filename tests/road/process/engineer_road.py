@@ -76,6 +76,35 @@ class EngineerRoadAsAProcess(desk.RoadCase):
         project = os.path.join(self.station.dir, "projects", opened)
         self.assertTrue(os.path.isfile(os.path.join(project, opened + ".sch")), os.listdir(project))
 
+        # the CAN database: one block and one data point typed in, checked and closed
+        desk.click(desk.find(graph, "button", "CAN_DB BEARBEITEN"))
+        editor = p.wait(lambda: [o for w in p.windows() for o in desk.walk(w)
+                                 if o.getRole() in desk.WINDOW_ROLES and len(desk.find_all(o, "table")) == 2
+                                 and desk.find(o, "button", "Überprüfen und Schließen")], LONG,
+                        lambda: "the CAN database editor%s" % self.modals(p))[0]
+        blocks, points = sorted(desk.find_all(editor, "table"), key=lambda t: desk.extents(t).y)
+        headers = desk.column_headers(blocks)
+        self.type_into(blocks, 0, "Name", "STATUS")
+        p.wait(lambda: blocks.queryTable().nRows >= 2, SHORT, "a new row under the typed block")
+        id_column = headers[headers.index("Name") + 1]  # the identifier follows the name
+        for header, text in ((id_column, "0x180"), ("Extended", "0"), ("Send period max [ms]", "100"),
+                             ("Send period min [ms]", "0"), ("DLC", "8"), ("Send", "1")):
+            self.type_into(blocks, 0, header, text)
+        point_headers = desk.column_headers(points)
+        for column, text in zip(point_headers[:4], ("Speed", "STATUS", "0", "16")):
+            self.type_into(points, 0, column, text)
+        desk.click(desk.find(editor, "button", "Überprüfen und Schließen"))
+        p.wait(lambda: not desk.showing(editor) or not desk.find(editor, "button", "Überprüfen und Schließen"), LONG,
+               lambda: "the CAN database editor closed%s%s" % (self.modals(p), desk.texts_of(editor)))
+        can_db = os.path.join(project, "CAN_DP.MDB")
+        self.assertEqual(self.rows_of(can_db, "SELECT name, can_id FROM CAN_BLOCK"), [("STATUS", "0x180")])
+        self.assertEqual(self.rows_of(can_db, "SELECT variable_Name, CAN_Block_Name, bit_start, bit_length FROM CAN_DP"),
+                         [("Speed", "STATUS", "0", "16")])
+        header_file = open(os.path.join(project, "src", "can_db_tables.h"), encoding="latin-1").read()
+        self.assertIn("STATUS", header_file)
+        self.assertIn("Speed", header_file)
+        self.assertIn("0x180", open(os.path.join(project, "src", "can_db_tables.c"), encoding="latin-1").read())
+
         # the I/O definition: the product's pins, the pull-up of DI_1 set
         desk.click(desk.find(graph, "button", "Weitere DBs bearbeiten"))
         io = p.window("Weitere DBs")
