@@ -30,9 +30,15 @@ class EngineerRoadAsAProcess(desk.RoadCase):
         desk.click(p.wait(item, SHORT, "the menu item " + item_name))
 
     def cell(self, table, row, header):
-        headers = desk.column_headers(table)
-        self.assertIn(header, headers)
-        return table.queryTable().getAccessibleAt(row, headers.index(header))
+        # a table that takes a typed value reloads its rows: its cells are asked for again
+        def found():
+            headers = desk.column_headers(table)
+            if header not in headers:
+                return None
+            c = table.queryTable().getAccessibleAt(row, headers.index(header))
+            return c if c is not None and desk.extents(c).width > 0 else None
+        return desk.wait_for(found, desk.SHORT, lambda: "the cell %d of %r among %s" % (row, header,
+                                                                                       desk.column_headers(table)))
 
     def type_into(self, table, row, header, text):
         cell = self.cell(table, row, header)
@@ -78,10 +84,8 @@ class EngineerRoadAsAProcess(desk.RoadCase):
 
         # the CAN database: one block and one data point typed in, checked and closed
         desk.click(desk.find(graph, "button", "CAN_DB BEARBEITEN"))
-        editor = p.wait(lambda: [o for w in p.windows() for o in desk.walk(w)
-                                 if o.getRole() in desk.WINDOW_ROLES and len(desk.find_all(o, "table")) == 2
-                                 and desk.find(o, "button", "Überprüfen und Schließen")], LONG,
-                        lambda: "the CAN database editor%s" % self.modals(p))[0]
+        editor = p.window("CAN_DB-Edit")
+        p.wait(lambda: len(desk.find_all(editor, "table")) == 2, LONG, lambda: "the editor's tables%s" % self.modals(p))
         blocks, points = sorted(desk.find_all(editor, "table"), key=lambda t: desk.extents(t).y)
         headers = desk.column_headers(blocks)
         self.type_into(blocks, 0, "Name", "STATUS")
@@ -94,14 +98,18 @@ class EngineerRoadAsAProcess(desk.RoadCase):
         for column, text in zip(point_headers[:4], ("Speed", "STATUS", "0", "16")):
             self.type_into(points, 0, column, text)
         desk.click(desk.find(editor, "button", "Überprüfen und Schließen"))
-        p.wait(lambda: not desk.showing(editor) or not desk.find(editor, "button", "Überprüfen und Schließen"), LONG,
+        p.wait(lambda: "CAN_DB-Edit" not in p.window_titles(), LONG,
                lambda: "the CAN database editor closed%s%s" % (self.modals(p), desk.texts_of(editor)))
         can_db = os.path.join(project, "CAN_DP.MDB")
         self.assertEqual(self.rows_of(can_db, "SELECT name, can_id FROM CAN_BLOCK"), [("STATUS", "0x180")])
         self.assertEqual(self.rows_of(can_db, "SELECT variable_Name, CAN_Block_Name, bit_start, bit_length FROM CAN_DP"),
                          [("Speed", "STATUS", "0", "16")])
-        header_file = open(os.path.join(project, "src", "can_db_tables.h"), encoding="latin-1").read()
-        self.assertIn("STATUS", header_file)
+        def header_text():
+            with open(os.path.join(project, "src", "can_db_tables.h"), encoding="latin-1") as f:
+                return f.read()
+        # the tables are written as the editor closes
+        p.wait(lambda: "STATUS" in header_text(), SHORT, lambda: "the block in can_db_tables.h: " + header_text())
+        header_file = header_text()
         self.assertIn("Speed", header_file)
         self.assertIn("0x180", open(os.path.join(project, "src", "can_db_tables.c"), encoding="latin-1").read())
 
