@@ -12,4 +12,5 @@ command -v dbus-run-session >/dev/null 2>&1 || { echo "run_road: dbus-run-sessio
 script="$1"
 shift
 case "$script" in /*) ;; *) script="$here/$script" ;; esac
+export PYTHONDONTWRITEBYTECODE=1
 exec dbus-run-session -- "$here/../../../tools/with_xvfb_wm.sh" "$py" "$script" "$@"
