@@ -21,4 +21,5 @@ inner='
   [ -n "$wm" ] && kill "$wm" 2>/dev/null
   exit $rc
 '
-exec xvfb-run -a -s "-screen 0 1600x1200x24" bash -c "$inner" with_xvfb_wm "$@"
+# No key repeats: on a busy machine a typed key can stay down past the repeat delay.
+exec xvfb-run -a -s "-screen 0 1600x1200x24 -ardelay 60000 -arinterval 60000" bash -c "$inner" with_xvfb_wm "$@"

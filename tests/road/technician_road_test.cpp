@@ -18,6 +18,7 @@
 #include "tests/common/flash_cmd_rig.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemModel>
 #include <QLabel>
 #include <QDir>
 #include <QDirIterator>
@@ -28,6 +29,7 @@
 #include <QProcess>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QTimer>
@@ -329,11 +331,27 @@ TEST_F(TechnicianRoad, CanMonitorDecodesTheModuleWithTheStationsSymbolFile)
     ASSERT_NE(import, nullptr) << Desk::textsOf(monitor).toStdString();
     chooseInTheFileDialog(desk, QStringLiteral("sym"), sym);
     desk.click(import);
-    desk.waitFor([&] { return Desk::textsOf(monitor).contains(QStringLiteral("Keine Datenpunkte vorhanden")) == false
-                              && !Desk::textsOf(monitor).isEmpty(); },
-                 kLong);
-    const QString texts = Desk::textsOf(monitor);
-    EXPECT_FALSE(texts.contains(QStringLiteral("Keine Datenpunkte vorhanden"))) << texts.toStdString();
+    // the grid's rows as shown: data point, value, unit
+    auto* grid = Desk::find<QTableView>(monitor, QStringLiteral("MSFlexGrid1"));
+    ASSERT_NE(grid, nullptr);
+    const auto shown = [grid] {
+        std::map<QString, std::pair<QString, QString>> rows;
+        const QAbstractItemModel* m = grid->model();
+        for (int r = 0; m && r < m->rowCount(); ++r)
+            rows[m->index(r, 0).data().toString()] = {m->index(r, 1).data().toString(), m->index(r, 2).data().toString()};
+        return rows;
+    };
+    desk.waitFor([&] { return shown()[QStringLiteral("Temperatur")].first == QLatin1String("50"); }, kLong);
+    auto rows = shown();
+    // temperature byte 90 with offset -40, voltage 2710h at 0.01 V, as the module sends them
+    EXPECT_EQ(rows[QStringLiteral("Temperatur")], std::make_pair(QStringLiteral("50"), QStringLiteral("C")));
+    EXPECT_EQ(rows[QStringLiteral("Spannung")], std::make_pair(QStringLiteral("100.00"), QStringLiteral("V")));
+    const QString counter = rows[QStringLiteral("Zaehler")].first;
+    bool number = false;
+    counter.toInt(&number);
+    EXPECT_TRUE(number) << counter.toStdString();
+    EXPECT_TRUE(desk.waitFor([&] { return shown()[QStringLiteral("Zaehler")].first != counter; }, 5000))
+        << "the counter stays at " << counter.toStdString();
 }
 
 // A script written here: LF line ends, a comment first.
