@@ -198,8 +198,11 @@ OrderLookupStatus readErpDirectly(AUFTRAG_STR& a, const OrderLookupEnv& env, con
                        maskSecrets(cache.shown) + QStringLiteral("\r\nVersuche direkte Infor-Verbindung...\r\n"),
                    kRed);
     const OpenedStore erp = env.openErp();
-    if (!erp.isOpen())
-        return erpOpenFailed(erp, errText);
+    if (!erp.isOpen()) {
+        const OrderLookupStatus s = erpOpenFailed(erp, errText);
+        // no ERP behind an unreachable cache: no store answered, the look-up failed
+        return s == OrderLookupStatus::ErpNotSet ? OrderLookupStatus::NotDone : s;
+    }
     if (const auto o = readErpOrder(*erp.connection, a.ANR, "MENG_3", true)) {
         a.KOMM = o->komm;
         a.MENG = recordQuantity(o->meng);

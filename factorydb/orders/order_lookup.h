@@ -44,7 +44,7 @@ enum class OrderLookupStatus : int16_t {
     CacheReached = 0,    // the cache answered; Auftrag_OK tells whether the order was found
     NotDone = 3,         // a store failed or a value was wrong
     ErpOracleError = 7,  // the ERP did not open with an "ORA-" error
-    ErpNotSet = 8,       // the ERP was needed but its setting is empty
+    ErpNotSet = 8,       // the cache answered, the ERP was needed but its setting is empty
     ErpDirect = 20,      // the cache was not reachable, the ERP was read directly
 };
 

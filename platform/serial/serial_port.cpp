@@ -4,6 +4,7 @@
 
 #include <QFileInfo>
 #include <QSerialPort>
+#include <QTimer>
 
 namespace kiv::serial {
 
@@ -114,11 +115,32 @@ struct SerialPort::Impl {
     int number = 1;
     QString path;
     QString error;
+    bool losing = false;   // the close of a lost device is on its way
+    int opened = 0;        // counts the opens: a close on its way is for the open it saw
 };
 
 SerialPort::SerialPort(QObject* parent) : QObject(parent), d(std::make_unique<Impl>())
 {
     connect(&d->port, &QSerialPort::readyRead, this, &SerialPort::readyRead);
+    // a device that is gone keeps failing its reads: the port is closed once, after the
+    // serial port's own handler has returned, instead of being polled on and on
+    connect(&d->port, &QSerialPort::errorOccurred, this, [this](QSerialPort::SerialPortError e) {
+        if (e != QSerialPort::ResourceError && e != QSerialPort::ReadError)
+            return;
+        if (!d->port.isOpen() || d->losing)
+            return;
+        d->losing = true;
+        const QString why = d->port.errorString();
+        const int opened = d->opened;
+        QTimer::singleShot(0, this, [this, why, opened] {
+            d->losing = false;
+            if (!d->port.isOpen() || d->opened != opened)
+                return;
+            d->error = d->path + QStringLiteral(": ") + why;
+            close();
+            emit lost(why);
+        });
+    });
 }
 
 SerialPort::~SerialPort() { close(); }
@@ -163,6 +185,7 @@ int SerialPort::open()
     }
     // a port starts with an empty input, whatever the device sent before
     d->port.clear(QSerialPort::Input);
+    ++d->opened;
     return kOk;
 }
 

@@ -81,6 +81,9 @@ public:
 
 signals:
     void readyRead();
+    // The device went away while open (adapter pulled, the other end of a pseudo-terminal
+    // closed): the port is closed already, why says what the device reported.
+    void lost(const QString& why);
 
 private:
     struct Impl;

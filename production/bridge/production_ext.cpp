@@ -249,7 +249,9 @@ void Production_Ext_Automat_End(int16_t success)
         v->setProgCaption(gFA_Mode == 1 ? QStringLiteral("Werksdaten schreiben") : QStringLiteral("Programmierung starten"));
         v->showResult(success == 1);
         if (success == 1)
-            v->updateProgrammedModules(gFA_Mode == 1 ? gFA.Seriennummer : gVA.Modul_Seriennummer);
+            // the module that was written: after the read-back gFA.Seriennummer is already
+            // the next module's serial number
+            v->updateProgrammedModules(gFA_Mode == 1 ? gFA.Seriennummer_Geschrieben : gVA.Modul_Seriennummer);
         v->stopRunTimers();
     }
     if (gFlasherVisible == 1)

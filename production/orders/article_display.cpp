@@ -227,6 +227,24 @@ std::optional<QString> s0CheckDetails(const QStringList& texts)
     return lib;
 }
 
-ArticleDisplay buildArticleDisplay(bool faMode) { return faMode ? buildFa() : buildVa(); }
+ArticleDisplay buildArticleDisplay(bool faMode)
+{
+    ArticleDisplay d = faMode ? buildFa() : buildVa();
+    if (faMode ? !gFA.Teilenummer.isEmpty() : !gVA.VA_Artikelnummer.isEmpty())
+        return d;
+    // no article chosen: the titles with empty values, none of an article shown before
+    for (GridRow& r : d.rows)
+        r = GridRow{r.title, QString()};
+    for (auto& t : d.texts)
+        t.second.clear();
+    for (auto& c : d.checks)
+        c.second = false;
+    d.libText.clear();
+    d.s19Path.clear();
+    d.warning.clear();
+    d.hwPinsGreen = false;
+    d.labelCount.clear();
+    return d;
+}
 
 } // namespace kiv::production

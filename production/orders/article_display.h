@@ -46,7 +46,8 @@ std::optional<QDateTime> storedFileTime(const QString& text);
 // The check details of the decoded S0 texts (file order): the text after "//" of the first
 // check record holding it, plus the trimmed texts of the check records after it.
 std::optional<QString> s0CheckDetails(const QStringList& texts);
-// The display of the current mode's record.
+// The display of the current mode's record; without a chosen article (no sales article
+// number in VA mode, no part number in FA mode) the rows keep their titles and show nothing.
 ArticleDisplay buildArticleDisplay(bool faMode);
 
 } // namespace kiv::production

@@ -152,6 +152,7 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
     else
         m_view.clearTextAndGraphics();
     log(QStringLiteral("Bitte warten..."));
+    m_view.beginLoadNotes();
     m_view.processEvents();
 
     const QString order = Normalize_Auftragsnummer(orderNumber.trimmed(), gFA_Mode);
@@ -166,6 +167,8 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
             if (keepLog)
                 m_view.restorePane(savedPane);
         }
+        // the printer's state, when the load switched it with the mode, stays readable
+        m_view.showLoadNotes(!keepPane);
         Check_Stueckzahl(m_view);
         m_view.setOrderBackgroundNormal();
         m_view.lockControls(false);
@@ -218,15 +221,18 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
                 QString err;
                 r = orderStore().lookUpOrder(gVA, err);
                 if (r == kErpNotSet) {
-                    Order_Server_Failed = 1;
+                    // the cache answered without the order and there is no ERP to ask: a
+                    // missing order, no failed query, so later loads ask the cache again
                     log(LNG_Get_Text(3851) + kCrLf, kRed, true);
                 } else if (r != 0 && r != 20) {
                     Order_Server_Failed = 1;
                     log(QStringLiteral("Fehler bei der Verbindung zum MSSQL- oder Inforserver") + kCrLf, kRed, true);
+                    log(LNG_Get_Text(4405) + kCrLf, kRed, true);
                 }
             } else {
                 log(kCrLf);
                 log(LNG_Get_Text(3841) + kCrLf);
+                log(LNG_Get_Text(4405) + kCrLf);
             }
             if (r == 20) {
                 keepPane = true;
@@ -244,6 +250,7 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
         gFA.AE_Repair = 1;
     } else if (repairBranch(order)) {
         // the second load did the rest
+        m_view.showLoadNotes(false);
         m_view.lockControls(false);
         return a.Auftrag_OK == 1 ? int16_t(0) : int16_t(3);
     }
@@ -261,11 +268,19 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
             keepPane = true;
             if (gProductionLogOff == 0)
                 eventRow(1, 3, 32, st.gProdErrText, withoutApostrophes(st.gProdLogText));
+        } else {
+            // declined or not entered: the pane says so instead of going blank
+            keepPane = true;
+            log(LNG_Get_Text(4406).arg(order) + kCrLf, kRed, true);
         }
-        if (gFA_Mode == 1)
+        if (gFA_Mode == 1) {
             gFA.Fertigungsauftrag.clear();
-        else
+            // no article of the order is chosen: the table shows none
+            gFA.Teilenummer.clear();
+            gFA.Bezeichnung.clear();
+        } else {
             a.ANR.clear();
+        }
         m_view.setArticleText(QStringLiteral("Bitte wählen..."));
         Reset_Order_Data();
         m_view.displayArticle();
@@ -312,6 +327,10 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
         log(line, kRed, true);
         if (gProductionLogOff == 0)
             eventRow(1, 3, 31, st.gProdErrText, withoutApostrophes(st.gProdLogText));
+        if (fa) {
+            gFA.Teilenummer.clear();
+            gFA.Bezeichnung.clear();
+        }
         m_view.setArticleText(QStringLiteral("Bitte wählen..."));
         Reset_Order_Data();
         m_view.displayArticle();

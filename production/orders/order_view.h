@@ -68,6 +68,11 @@ public:
     virtual void processEvents() = 0;
     // The first scan prompt after a load while the scanner is on (nothing without a scanner).
     virtual void scannerPromptNext() {}
+    // Lines the window logs of its own while a load runs (the printer switched with the mode)
+    // are kept from beginLoadNotes and shown again by showLoadNotes(true) after the load has
+    // cleared the pane; showLoadNotes(false) drops them (the pane kept them).
+    virtual void beginLoadNotes() {}
+    virtual void showLoadNotes(bool again) { (void)again; }
 };
 
 } // namespace kiv::production

@@ -93,6 +93,13 @@ void resetLogoutCounter()
         v->setIdleMinutes(0);
 }
 
+QString labelDateText(const QDate& date)
+{
+    if (gLngId == 0)
+        LNG_Init();
+    return date.toString(gLngId == 2 ? QStringLiteral("dd/MM/yyyy") : QStringLiteral("dd.MM.yyyy"));
+}
+
 int16_t Get_Label_Arr(const QString& textIn, const QString& sep, std::vector<int32_t>& numbers, QString& errText,
                       int16_t& status)
 {
@@ -155,7 +162,7 @@ void Produktion_Label_DB_Drucken(const QString& labelTypes, const QString& partN
         {"KIV_TNR", partNumber},
         {"KIV_LP_IDX", boardIndex},
         {"KIV_IDNrn", QString::number(serialNumber)},
-        {"KIV_DATUM_AKT", kiv::factorydb::operators::labelLocale().toString(QDate::currentDate(), QLocale::ShortFormat)},
+        {"KIV_DATUM_AKT", labelDateText(QDate::currentDate())},
     };
     for (const auto& [name, value] : variables) {
         status = DB_ADO_Probatix_Set_Label_Kenner(QString::fromLatin1(name), value, errText);

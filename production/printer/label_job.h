@@ -3,6 +3,7 @@
 // reprint dialog (the buttons that print through the bridge are label_buttons.h).
 #pragma once
 
+#include <QDate>
 #include <QString>
 #include <cstdint>
 #include <vector>
@@ -13,6 +14,10 @@ namespace kiv::production {
 void paneLine(const QString& text, int32_t colour);
 // The production window's logout counter back to zero.
 void resetLogoutCounter();
+
+// The label's date in the program's language, whatever the machine's locale:
+// "17.12.2026" in German, "17/12/2026" in English.
+QString labelDateText(const QDate& date);
 
 // Splits a number list at sep (one trailing sep dropped): 0, or 3 with errText.
 int16_t Get_Label_Arr(const QString& text, const QString& sep, std::vector<int32_t>& numbers, QString& errText,

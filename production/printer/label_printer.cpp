@@ -365,6 +365,11 @@ void LabelPrinter::Produktion_Printer_TCP_Label_Check(QString& errText, int16_t&
         errText = LNG_Get_Text(3842) + answer;
         return;
     }
+    if (answer.isEmpty()) {
+        // nothing came back: the printer does not answer, it sent no bad string
+        errText = LNG_Get_Text(kPrinterSilentText).arg(kSocketQuietMs);
+        return;
+    }
     if (!answer.endsWith(QLatin1Char('\r')) || !answer.contains(QLatin1Char('N')) || answer.size() < 13) {
         errText = QStringLiteral("[TCP] String vom Drucker ungültig (Länge, N, ...): ") + answer;
         return;

@@ -40,6 +40,9 @@ enum PrinterStatus : int16_t { kPrinterReady = 0, kPrinterNotReady = 6, kPrinter
 
 QByteArray printerStatusQuery();
 
+// "[TCP] The printer does not answer: no reply to the status query within %1 ms."
+constexpr int16_t kPrinterSilentText = 4400;
+
 class LabelPrinter : public QObject {
     Q_OBJECT
 public:

@@ -74,6 +74,17 @@ int ScannerLink::open(int port)
         return r;
     }
     m_device->readyRead = [this] { onComm(); };
+    ScannerDevice* device = m_device.get();
+    m_device->lost = [this, device](const QString& why) {
+        // the device is dropped from the link's own event, not inside its callback
+        QTimer::singleShot(0, this, [this, device, why] {
+            if (!m_device || m_device.get() != device)
+                return;
+            close();
+            if (gone)
+                gone(why);
+        });
+    };
     return 0;
 }
 
@@ -84,6 +95,7 @@ void ScannerLink::close()
     m_trigger->stop();
     if (m_device) {
         m_device->readyRead = nullptr;
+        m_device->lost = nullptr;
         m_device->close();
         m_device.reset();
     }

@@ -47,6 +47,9 @@ public:
     std::function<void(const QString&)> evaluate;
     // The report of an overlong transmission, once, as soon as it passes kMaxScanChars.
     std::function<void(const QString& report)> overlong;
+    // The scanner went away while its port was open: the link has closed the port (no
+    // polling of a dead device); why is the device's report. Open again to use it.
+    std::function<void(const QString& why)> gone;
     // Whether the first activation is done (the receive check after an evaluation).
     std::function<bool()> drainAfterEvaluate = [] { return true; };
 

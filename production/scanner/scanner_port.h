@@ -24,6 +24,8 @@ public:
     virtual qint64 bytesAvailable() const = 0;
     // Called when bytes arrived (on the event loop).
     std::function<void()> readyRead;
+    // Called when the device went away while open (the port is closed then); why tells how.
+    std::function<void(const QString& why)> lost;
 };
 
 struct ScannerPortFactory {

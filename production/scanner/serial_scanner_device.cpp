@@ -13,6 +13,10 @@ public:
             if (readyRead)
                 readyRead();
         });
+        QObject::connect(&m_port, &kiv::serial::SerialPort::lost, [this](const QString& why) {
+            if (lost)
+                lost(why);
+        });
     }
     int open(int port) override { return m_port.open(port); }
     void close() override { m_port.close(); }

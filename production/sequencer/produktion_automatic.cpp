@@ -514,7 +514,7 @@ void ProduktionAutomatic::stateRescanFinish(int16_t state)
                        (m_v.HwBlPinArticle == 1 ? QStringLiteral(" mit gesetztem Bootloader-Pin") : QString()) +
                        QStringLiteral("?"));
         if (!yes)
-            errorLine(QStringLiteral("Benutzer möchte nicht nochmal neu einschalten bei PA_RESCAN_VA_FINISH_VA_DATA"));
+            errorLine(LNG_Get_Text(4401));
     }
     Production_Ext_CanPoll_Enable(0);
     if (yes) {
@@ -586,7 +586,7 @@ void ProduktionAutomatic::stateSearchFa(int16_t state)
             s.gAutomatState = PA_SCAN_FA_START_DEFAULT_DATA;
             return;
         }
-        errorLine(QStringLiteral("Benutzer möchte nicht nochmal neu einschalten bei PA_SCAN_FA_START_VA_DATA"));
+        errorLine(LNG_Get_Text(4402));
         errorLine(QStringLiteral("Scan3 abgeschlossen => Kein Modul gefunden") + kCrLf + LNG_Get_Text(2901));
     } else {
         errorLine(QStringLiteral("Scan3 abgeschlossen => Kein Modul gefunden") + kCrLf + LNG_Get_Text(2902));

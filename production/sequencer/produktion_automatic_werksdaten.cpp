@@ -144,7 +144,7 @@ void stateWerksdatenWrite(ProduktionAutomatic& a)
     ModuleIdentity m;
     QString err;
     if (readIdentity(m, err) != 0) {
-        A::fail(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten bei PA_WERKSDATEN_WRITE:") + kCrLf + err);
+        A::fail(LNG_Get_Text(4403) + kCrLf + err);
         return;
     }
     gFA.BL_Version = m.blVersion;

@@ -2,6 +2,7 @@
 // its sticker; then the article's identity, pin, baud, name, drawing number, bootloader
 // bus and user-EEPROM values into the module.
 #include "production/sequencer/va_states.h"
+#include "shell/texts/lng.h"
 
 #include "factorydb/log_queries.h"
 #include "flasher/protocol/eeprom_access.h"
@@ -277,8 +278,7 @@ void stateModuleChecks(ProduktionAutomatic& a)
         if (status == 0)
             status = read_HCS08_EEPromdaten(52, order, 8, kModuleTries, 1, err);
         if (status != 0) {
-            A::fail(QStringLiteral("Kommunikationsfehler beim Schreiben der Werksdaten bei PA_WERKSDATEN_CHECK:") +
-                    kCrLf + err);
+            A::fail(LNG_Get_Text(4404) + kCrLf + err);
             return;
         }
         m.part = part.trimmed();

@@ -39,13 +39,18 @@ PtyPair::PtyPair(QObject* parent) : QObject(parent)
     connect(notifier_, &QSocketNotifier::activated, this, [this] { onReadable(); });
 }
 
-PtyPair::~PtyPair()
+PtyPair::~PtyPair() { hangUp(); }
+
+void PtyPair::hangUp()
 {
     delete notifier_;
+    notifier_ = nullptr;
     if (slave_ >= 0)
         ::close(slave_);
     if (master_ >= 0)
         ::close(master_);
+    slave_ = -1;
+    master_ = -1;
 }
 
 bool PtyPair::write(const QByteArray& data)

@@ -29,6 +29,9 @@ public:
     bool write(const QByteArray& data);
     // Device side: what the program has sent and nobody read yet (without window events).
     QByteArray readPending();
+    // The device goes away (a USB adapter pulled): both ends the pair holds are closed, so
+    // the program's side of the terminal is hung up.
+    void hangUp();
 
 signals:
     // Device side: bytes the program sent (window events must run).

@@ -37,6 +37,8 @@ public:
 
     // Takes what the program wrote without waiting for the event loop.
     void poll();
+    // The scanner is pulled: the program's end of the pseudo-terminal is hung up.
+    void unplug() { m_pty.hangUp(); }
 
 private:
     void take(const QByteArray& bytes);

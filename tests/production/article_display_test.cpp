@@ -37,6 +37,7 @@ protected:
     {
         IntakeFixture::SetUp();
         ASSERT_TRUE(dir.isValid());
+        gVA.VA_Artikelnummer = QStringLiteral("VA500000");
         gVA.Programmcode_Pfad = dir.path();
         gVA.Programmcode_Name = QStringLiteral("prog.s19");
         gVA.Programmcode_DateTime = kStored.toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
@@ -158,6 +159,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, Clamps, ::testing::ValuesIn(kClamps));
 
 TEST_F(Display, FaRowsShowTheSerialNumberChangeAndTheCounter)
 {
+    gFA.Teilenummer = QStringLiteral("100001");
     gFA.Seriennummer = 4711;
     gFA.Seriennummer_Alt = 4700;
     gFA.HW_Version = QStringLiteral("B");

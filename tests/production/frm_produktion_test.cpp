@@ -28,6 +28,8 @@
 #include <QTextBlock>
 #include <QTextEdit>
 #include <QTimer>
+#include <QTableWidget>
+#include <QFontMetrics>
 
 namespace {
 
@@ -142,6 +144,15 @@ TEST_F(ProductionWindow, FaModeLoadsThePartNumbersAndKeepsItsChoice)
     EXPECT_EQ(child<QLabel>(w, "lbVerkaufsartikel")->text(), "Fertigungsartikel wählen:");
     EXPECT_EQ(child<QPushButton>(w, "cbProg")->text(), "Werksdaten schreiben");
     screenshot(w, "frmProduktion_FA");
+    // every row title is shown whole in the article table, the longest "Nächste Seriennummer" too
+    auto* grid = child<QTableWidget>(w, "FlexGridDaten");
+    ASSERT_TRUE(grid && grid->rowCount() > 0);
+    EXPECT_EQ(grid->item(0, 0)->text(), QStringLiteral("Nächste Seriennummer"));
+    for (int r = 0; r < grid->rowCount(); ++r) {
+        const QString title = grid->item(r, 0)->text();
+        const QRect cell = grid->visualItemRect(grid->item(r, 0));
+        EXPECT_GE(cell.width(), QFontMetrics(grid->item(r, 0)->font()).horizontalAdvance(title) + 4) << title.toStdString();
+    }
     // the "n/a" operator may not change the mode; a MASTER switches back: VA list, the mode saved
     EXPECT_FALSE(child<QRadioButton>(w, "opProgMode_0")->isEnabled());
     gUser.Berechtigung = MASTER;

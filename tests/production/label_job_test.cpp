@@ -23,6 +23,9 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <gtest/gtest.h>
 
 namespace P = kiv::prompt;
@@ -40,7 +43,9 @@ protected:
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         kivtest::clearPromptHistory();
         P::setScriptedHandler([this](const P::Request& r) { return answer(r); });
-        kiv::factorydb::operators::setLabelLocale(QLocale(QLocale::German, QLocale::Germany));
+        // a machine without German locale: the label's date still follows the program's language
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+        kiv::factorydb::operators::setLabelLocale(QLocale(QLocale::English, QLocale::UnitedStates));
         INI_Write_Key("Serial", "COM3", serialSim.slavePath());
         INI_Write_Key("Production", "ProductionTcpDruckerPort", QString::number(tcpSim.port()));
         QString err;
@@ -78,6 +83,7 @@ protected:
     {
         P::clearScriptedHandler();
         kiv::factorydb::operators::setLabelLocale(std::nullopt);
+        QLocale::setDefault(QLocale::system());
         kivtest::resetAllState();
     }
     P::Answer answer(const P::Request& r)
@@ -121,7 +127,7 @@ protected:
     QStringList type2() const
     {
         return {"^XA", "^FDFA:FA123456", "^FDIDX:03",
-                "^FDDAT:" + QLocale(QLocale::German, QLocale::Germany).toString(QDate::currentDate(), QLocale::ShortFormat),
+                "^FDDAT:" + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")),
                 "^XZ"};
     }
     static QString paneText()
@@ -146,6 +152,19 @@ protected:
     std::vector<QString> inputs;
     std::vector<int> buttons;
 };
+
+TEST(LabelDate, FollowsTheProgramsLanguageNotTheMachineLocale)
+{
+    const int16_t before = gLngId;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDate day(2026, 12, 17);
+    gLngId = 1;
+    EXPECT_EQ(kiv::production::labelDateText(day), "17.12.2026");
+    gLngId = 2;
+    EXPECT_EQ(kiv::production::labelDateText(day), "17/12/2026");
+    gLngId = before;
+    QLocale::setDefault(QLocale::system());
+}
 
 TEST_P(LabelJobTest, CountsAndTypesDecideWhatIsSent)
 {
@@ -206,7 +225,8 @@ TEST_P(LabelJobTest, PrinterNotReadyStopsTheJobBeforeAnyLine)
     const Case cases[] = {
         {Reply::Normal, true, 20, "Entfernen Sie das Label vom Drucker! Das Label wurde nicht gedruckt."},
         {Reply::Silent, false, 6,
-         details + (GetParam() == 1 ? "[TCP] String vom Drucker ungültig (Länge, N, ...): "
+         details + (GetParam() == 1 ? "[TCP] Der Drucker antwortet nicht: keine Antwort auf die Statusabfrage "
+                                      "innerhalb von 200 ms."
                                     : "Timeout bei der Kommunikation mit dem Drucker!")},
         {Reply::Long14, false, 6,
          details + (GetParam() == 1 ? "[TCP] " : "") + "String vom Drucker zu lang (muss 13 Zeichen haben): 00N000N000000\r"},
@@ -400,7 +420,9 @@ TEST_P(LabelJobTest, ReprintAndCenteringCross)
     };
     const Case cases[] = {
         {USER, 0, {}, "Es wurden noch keine Werksdaten in das Modul geschrieben!\r\n", {}},
-        {MASTER, 0, {"1,0"}, "Label mit S/N 99 wurde nachgedruckt.\r\n", type1("99")},
+        // nothing written and nothing logged: the next serial number, and the pane says so
+        {MASTER, 0, {"1,0"},
+         LNG_Get_Text(4408).arg(99) + "\r\nLabel mit S/N 99 wurde nachgedruckt.\r\n", type1("99")},
         {USER, 57, {"0,1"}, "Label mit S/N 57 wurde nachgedruckt.\r\n", type2()},
         {MASTER, -5, {"1,0"}, "Label mit S/N -5 wurde nachgedruckt.\r\n", type1("-5")},
         {USER, 57, {}, "", {}},   // dialog cancelled: nothing logged
@@ -415,6 +437,37 @@ TEST_P(LabelJobTest, ReprintAndCenteringCross)
         settle(100);
         EXPECT_EQ(model().jobLines(), c.lines) << c.last;
         EXPECT_EQ(paneText(), c.line) << c.last;
+    }
+    // the order loaded again after modules were logged: the last logged module's label
+    {
+        const QString name = QStringLiteral("reprint-log");
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+            db.setDatabaseName(st.logFile);
+            ASSERT_TRUE(db.open()) << st.logFile.toStdString();
+            QSqlQuery q(db);
+            for (const auto& [serial, day] : {std::pair{41, "2026-12-01 10:00:00"}, std::pair{43, "2026-12-01 11:00:00"},
+                                               std::pair{42, "2026-12-01 10:30:00"}})
+                ASSERT_TRUE(q.exec(QStringLiteral("INSERT INTO \"Baugruppen\" (\"TNR\", \"ANR\", \"TestArt\", \"IDNR\", "
+                                                  "\"TraceID\", \"Retest\", \"Stueck\", \"Pruefdatum\") VALUES "
+                                                  "('4711', 'FA123456', 'Manuell', %1, 0, 0, 10, '%2')")
+                                       .arg(serial)
+                                       .arg(QLatin1String(day))))
+                    << q.lastError().text().toStdString();
+            db.close();
+        }
+        QSqlDatabase::removeDatabase(name);
+        for (const int16_t level : {USER, MASTER}) {
+            resetProductionLog();
+            model().clear();
+            gUser.Berechtigung = level;
+            gFA.Seriennummer_Geschrieben = 0;
+            inputs = {"1,0"};
+            Label_Reprint(memory, edited, "1;1");
+            settle(100);
+            EXPECT_EQ(model().jobLines(), type1("43")) << level;
+            EXPECT_EQ(paneText(), LNG_Get_Text(4407).arg(43) + "\r\nLabel mit S/N 43 wurde nachgedruckt.\r\n") << level;
+        }
     }
     // one type: no dialog, one label
     gFA.Label_Typ = "1";

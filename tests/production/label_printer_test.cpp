@@ -155,7 +155,9 @@ TEST_F(LabelPrinterTest, SocketStatusFromEveryReply)
         {"14 characters", Reply::Long14, false, 6,
          "[TCP] String vom Drucker zu lang (muss 13 Zeichen haben): 00N000N000000\r"},
         {"no N", Reply::NoN, false, 6, "[TCP] String vom Drucker ungültig (Länge, N, ...): 000000000000\r"},
-        {"silent", Reply::Silent, false, 6, "[TCP] String vom Drucker ungültig (Länge, N, ...): "},
+        // nothing back is no bad string: the printer does not answer
+        {"silent", Reply::Silent, false, 6,
+         "[TCP] Der Drucker antwortet nicht: keine Antwort auf die Statusabfrage innerhalb von 200 ms."},
     };
     int16_t status = -1;
     printer.Init_TCP_Interface_Drucker("127.0.0.1", status);

@@ -207,6 +207,27 @@ TEST_F(LoginWindow, ReturnInTheUserBoxSearchesTheNameAndInThePasswordLogsIn)
     EXPECT_EQ(gUser.UserID, "007");
 }
 
+// "Bitte wählen..." is the empty box's placeholder: a click and a typed name are the name alone.
+TEST_F(LoginWindow, TheChooseHintIsAPlaceholderNotTextBeforeTheTypedName)
+{
+    makeOperators(standardOperators());
+    frmLogin* l = openLogin();
+    ASSERT_NE(l, nullptr);
+    auto* manual = child<QCheckBox>(l, "chManuallyLogin");
+    kivtest::clickOnWindowAt(manual);
+    ASSERT_TRUE(manual->isChecked());
+    auto* users = child<QComboBox>(l, "cbUsers");
+    ASSERT_EQ(users->currentIndex(), -1);
+    EXPECT_EQ(users->lineEdit()->placeholderText(), QStringLiteral("Bitte wählen..."));
+    EXPECT_EQ(users->currentText(), QString());
+    kivtest::clickOnWindowAt(users->lineEdit());
+    kivtest::typeOnWindow(users, QStringLiteral("kraf"));
+    EXPECT_EQ(users->currentText(), QStringLiteral("kraf"));
+    kivtest::pressOnWindow(users, Qt::Key_Return);
+    EXPECT_EQ(users->currentIndex() < 0 ? -1 : users->currentData().toInt(), 2) << l->message().toStdString();
+    EXPECT_NE(l->message(), QStringLiteral("Benutzer wurde nicht gefunden"));
+}
+
 TEST_F(LoginWindow, MakerModeRemembersTheLoginProtected)
 {
     makeOperators(standardOperators());
@@ -414,6 +435,55 @@ TEST_F(LoginWindow, ABadgeOnThePseudoTerminalThroughTheSerialLayer)
     QTest::qWait(200);
     EXPECT_EQ(gUser.Name, "Uwe Ulrich");
     EXPECT_TRUE(w->logPane()->toPlainText().contains("Max Meister wurde aus- und Uwe Ulrich eingeloggt."));
+    frmProduktion_Unload();
+    kivtest::production::unbindScannerPty();
+}
+
+// The scanner pulled while the production window has it open: the port is closed, the box
+// unticked and the pane says so; plugged in again, ticking the box opens it again.
+TEST_F(LoginWindow, AScannerPulledInProductionIsClosedSaidAndOpenedAgainByItsBox)
+{
+    makeOperators(standardOperators());
+    auto sim = std::make_unique<kiv::sim::ScannerSim>();
+    ASSERT_TRUE(sim->isOpen());
+    kivtest::production::bindScannerPty(8, sim->slavePath());
+    frmLogin* l = openLogin();
+    ASSERT_NE(l, nullptr);
+    QTest::qWait(30);
+    sim->sendScan("@! 007 !@");
+    frmProduktion* w = nullptr;
+    for (int i = 0; i < 200 && !(w && w->activatedOnce()); ++i) {
+        QTest::qWait(10);
+        w = frmProduktion_Instance();
+    }
+    ASSERT_NE(w, nullptr);
+    auto* box = child<QCheckBox>(w, "chScanner");
+    ASSERT_TRUE(box->isChecked());
+    ASSERT_EQ(productionStation().gScannerActive, 1);
+
+    sim->unplug();
+    for (int i = 0; i < 300 && box->isChecked(); ++i)
+        QTest::qWait(10);
+    EXPECT_FALSE(box->isChecked());
+    EXPECT_EQ(productionStation().gScannerActive, 0);
+    const QString pane = w->logPane()->toPlainText();
+    EXPECT_TRUE(pane.contains("Der Scanner an COM8 ist nicht mehr erreichbar")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("setzen Sie den Haken bei 'Scanner', um ihn wieder zu öffnen")) << pane.toStdString();
+    // said once, not on every poll of the dead port
+    QTest::qWait(300);
+    EXPECT_EQ(w->logPane()->toPlainText().count("nicht mehr erreichbar"), 1);
+
+    // plugged in again on the same port number: the operator ticks the box
+    sim = std::make_unique<kiv::sim::ScannerSim>();
+    ASSERT_TRUE(sim->isOpen());
+    kivtest::production::bindScannerPty(8, sim->slavePath());
+    ASSERT_TRUE(box->isEnabled());
+    kivtest::clickOnWindowAt(box);
+    EXPECT_TRUE(box->isChecked()) << w->logPane()->toPlainText().toStdString();
+    EXPECT_EQ(productionStation().gScannerActive, 1);
+    QTest::qWait(30);
+    sim->poll();
+    EXPECT_EQ(sim->triggers(), QStringList{"T"}) << "the reopened port arms the scanner";
     frmProduktion_Unload();
     kivtest::production::unbindScannerPty();
 }

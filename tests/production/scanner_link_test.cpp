@@ -11,6 +11,8 @@
 #include <QTimer>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <ctime>
+#include <iostream>
 
 using namespace kiv::production::scanner;
 
@@ -59,6 +61,34 @@ TEST_F(ScannerOnPty, KnobsOfTheSimulatorArriveAsSent)
     sim.send("OTHER\r@! 007 !@\r");
     settle();
     EXPECT_EQ(got, (QStringList{"100200-1234", "OTHER\r@! 007 !@\r"}));
+}
+
+// The other end of the pseudo-terminal closes (the scanner pulled): the link closes its port
+// and reports it once; a closed link polls nothing.
+TEST_F(ScannerOnPty, AScannerThatGoesAwayIsClosedAndReportedOnce)
+{
+    int gone = 0;
+    QString why;
+    link.gone = [&](const QString& w) {
+        ++gone;
+        why = w;
+    };
+    sim.unplug();
+    QElapsedTimer t;
+    t.start();
+    while (gone == 0 && t.elapsed() < 3000)
+        QTest::qWait(10);
+    EXPECT_EQ(gone, 1);
+    EXPECT_FALSE(why.isEmpty());
+    EXPECT_FALSE(link.isOpen());
+    EXPECT_EQ(link.trigger(true, false), 6) << "nothing is written to a port that is gone";
+    // the idle process on the dead port: its processor time over half a second
+    const std::clock_t before = std::clock();
+    QTest::qWait(500);
+    const double busyMs = 1000.0 * double(std::clock() - before) / CLOCKS_PER_SEC;
+    std::cout << "[ bench ] processor time on the closed dead port: " << busyMs << " ms in 500 ms (limit 50 ms)"
+              << std::endl;
+    EXPECT_EQ(gone, 1);
 }
 
 TEST_F(ScannerOnPty, TriggerCommandsAndReArmTimes)

@@ -62,7 +62,7 @@ public:
     void redisplayArticle() override { calls << "display"; }
     int16_t checkStueckzahl() override { return 0; }
     int16_t checkLabelCount(QString&) override { return 0; }
-    void updateProgrammedModules(int32_t) override {}
+    void updateProgrammedModules(int32_t serial) override { calls << QString("programmed %1").arg(serial); }
     void scannerTrigger(bool) override {}
     void screenshot() override {}
     void processEvents() override {}

@@ -245,6 +245,11 @@ TEST_P(RescanAfterDownload, RetriesAutomaticallyBeforeTheQuestion)
     EXPECT_EQ(prompts[0], QStringLiteral("Modul nicht gefunden.\r\nMöchten Sie das Modul nochmal neu einschalten") +
                               (c.pin ? QStringLiteral(" mit gesetztem Bootloader-Pin") : QString()) + "?");
     EXPECT_TRUE(view.text().contains("ReScan nach Parametrierung abgeschlossen => Kein Modul gefunden\r\n"));
+    // the refusal in words, not the sequencer's state name
+    EXPECT_TRUE(view.text().contains("Der Benutzer möchte das Modul nicht nochmal neu einschalten: nach dem Download oder "
+                                     "der Parametrierung wurde es nicht wiedergefunden."))
+        << view.text().toStdString();
+    EXPECT_FALSE(view.text().contains("PA_")) << view.text().toStdString();
     EXPECT_EQ(errorRows(), 1);
 }
 INSTANTIATE_TEST_SUITE_P(Pins, RescanAfterDownload,

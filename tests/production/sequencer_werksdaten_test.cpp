@@ -175,6 +175,9 @@ TEST_F(Werksdaten, AModuleOfTheOrderIsWrittenComparedLoggedAndLabelled)
     EXPECT_EQ(printer.model().statusQueries(), 3);
     EXPECT_EQ(printer.model().jobLines(), (QStringList{"^XA", "^FD100000", "^SN1001", "^XZ"}));
     EXPECT_TRUE(view.calls.contains("YES")) << view.calls.join(",").toStdString();
+    // the module written counts as programmed, not the next serial number read back
+    EXPECT_TRUE(view.calls.contains("programmed 1001")) << view.calls.join(",").toStdString();
+    EXPECT_FALSE(view.calls.contains("programmed 1002")) << view.calls.join(",").toStdString();
 
     // the same module again: it keeps its serial number, and the log counts the second time
     view.lines.clear();

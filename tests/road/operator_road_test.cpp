@@ -11,6 +11,7 @@
 #include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -23,6 +24,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <QTableWidget>
 #include <QTextEdit>
 #include <QUuid>
 #include <gtest/gtest.h>
@@ -460,16 +462,35 @@ TEST_F(OperatorRoad, KeypadEnterLoadsTheOrderAndAnUnknownNumberIsReportedNotFoun
 {
     QWidget* w = loginAsDemo();
     ASSERT_TRUE(w);
-    loadOrder(w, QStringLiteral("VA269999"), QStringLiteral("KP_Enter"));
-    const QString text = pane(w);
-    EXPECT_TRUE(text.contains(QStringLiteral("Auftrag VA269999 wurde nicht gefunden")) ||
-                desk.modalsSeen().join("\n").contains(QStringLiteral("Auftrag VA269999 wurde nicht gefunden")))
-        << text.toStdString() << "\n" << desk.modalsSeen().join("\n").toStdString();
-    EXPECT_NE(count(w), "0 / 2");
-    // after a failed look-up the window skips the order cache and the ERP for its later
-    // loads, and its log says so
+    // the offer to type the unknown order's data in is declined
+    always(QStringLiteral("manuell eingeben"), [this](QWidget* d) { clickCaption(d, QStringLiteral("Nein")); });
     loadOrder(w, QStringLiteral("VA260001"), QStringLiteral("KP_Enter"));
-    EXPECT_TRUE(pane(w).contains(QStringLiteral("Auftragsspeicher und ERP werden übersprungen"))) << pane(w).toStdString();
+    ASSERT_EQ(count(w), "0 / 2") << pane(w).toStdString();
+    auto* grid = w->findChild<QTableWidget*>(QStringLiteral("FlexGridDaten"));
+    ASSERT_TRUE(grid);
+    auto gridValues = [grid] {
+        QStringList v;
+        for (int r = 0; r < grid->rowCount(); ++r)
+            if (grid->item(r, 1) && !grid->item(r, 1)->text().isEmpty())
+                v << grid->item(r, 1)->text();
+        return v.join(QLatin1Char('|'));
+    };
+    ASSERT_TRUE(gridValues().contains(QStringLiteral("1.123.456.01"))) << gridValues().toStdString();
+
+    loadOrder(w, QStringLiteral("VA269999"), QStringLiteral("KP_Enter"));
+    EXPECT_TRUE(desk.modalsSeen().join("\n").contains(QStringLiteral("Auftrag VA269999 wurde nicht gefunden")))
+        << desk.modalsSeen().join("\n").toStdString();
+    // declined: the pane says the order was not loaded, no order is counted, no article shown
+    EXPECT_TRUE(pane(w).contains(QStringLiteral("Der Auftrag VA269999 wurde nicht geladen."))) << pane(w).toStdString();
+    EXPECT_EQ(count(w), "0 / 0");
+    EXPECT_EQ(gridValues(), QString()) << gridValues().toStdString();
+
+    // the order store answered "not there": it is asked again, the demo's order loads
+    loadOrder(w, QStringLiteral("VA260001"), QStringLiteral("KP_Enter"));
+    EXPECT_FALSE(pane(w).contains(QStringLiteral("übersprungen"))) << pane(w).toStdString();
+    EXPECT_FALSE(pane(w).contains(QStringLiteral("wurde nicht gefunden"))) << pane(w).toStdString();
+    EXPECT_EQ(count(w), "0 / 2") << pane(w).toStdString();
+    EXPECT_TRUE(gridValues().contains(QStringLiteral("1.123.456.01"))) << gridValues().toStdString();
 }
 
 TEST_F(OperatorRoad, AnOrderLoadedAfterAnotherLogsOnlyItsOwnLines)
@@ -525,7 +546,8 @@ TEST_F(OperatorRoad, FactoryDataAreWrittenCountedFromTheLogAndTheLabelReachesThe
     ASSERT_EQ(count(w), "0 / 2") << pane(w).toStdString();
     // the printer of the station is switched on with the mode
     ASSERT_TRUE(printerBox(w) && desk.waitFor([&] { return printerBox(w)->isChecked(); }, 5000)) << pane(w).toStdString();
-    EXPECT_TRUE(pane(w).contains(QStringLiteral("OK, Drucker gefunden")) || true);
+    // the printer's state stays readable after the load that switched it on
+    EXPECT_TRUE(pane(w).contains(QStringLiteral("OK, Drucker gefunden"))) << pane(w).toStdString();
 
     runItem(w);
     QString text = pane(w);
@@ -543,10 +565,27 @@ TEST_F(OperatorRoad, FactoryDataAreWrittenCountedFromTheLogAndTheLabelReachesThe
     EXPECT_TRUE(job.contains(QStringLiteral("^FDFA:FA2600001\r\n"))) << job.toStdString();
     EXPECT_TRUE(job.contains(QStringLiteral("TNR:100100\r\n"))) << job.toStdString();
     EXPECT_TRUE(job.startsWith(QStringLiteral("^XA\r\n")) && job.endsWith(QStringLiteral("^XZ\r\n"))) << job.toStdString();
+    // the date in the station's language, whatever the machine's locale
+    EXPECT_TRUE(job.contains(QStringLiteral("^FDDAT:") + QDate::currentDate().toString(QStringLiteral("dd.MM.yyyy")) +
+                             QStringLiteral("\r\n")))
+        << job.toStdString();
+    // the modules programmed: the one written
+    auto* programmed = w->findChild<QLabel*>(QStringLiteral("lbModulesProgrammed"));
+    ASSERT_TRUE(programmed);
+    EXPECT_EQ(programmed->text(), "1");
 
     // loaded again, the order counts the module from the log
     loadOrder(w, QStringLiteral("FA2600001"), QStringLiteral("OK"));
     EXPECT_EQ(count(w), "1 / 2") << pane(w).toStdString();
+    // the reprint after the reload prints the label of the module the order logged last
+    auto* reprint = w->findChild<QPushButton*>(QStringLiteral("cdPrintRepeat"));
+    ASSERT_TRUE(reprint && reprint->isEnabled());
+    desk.click(reprint);
+    ASSERT_TRUE(desk.waitFor([&] { return printerJobs().size() == 2; }, 5000)) << pane(w).toStdString();
+    EXPECT_TRUE(printerJobs().constLast().contains(QStringLiteral("^FDSN:") + serial + QStringLiteral("\r\n")))
+        << printerJobs().constLast().toStdString();
+    EXPECT_TRUE(pane(w).contains(QStringLiteral("Label mit S/N ") + serial + QStringLiteral(" wurde nachgedruckt.")))
+        << pane(w).toStdString();
 
     // the next module gets the next serial number
     swapModules(1, 3);
@@ -556,7 +595,8 @@ TEST_F(OperatorRoad, FactoryDataAreWrittenCountedFromTheLogAndTheLabelReachesThe
     ASSERT_EQ(rows.size(), 2u) << text.toStdString();
     EXPECT_EQ(rows[1][3].toLongLong(), serial.toLongLong() + 1) << text.toStdString();
     EXPECT_EQ(count(w), "2 / 2");
-    ASSERT_TRUE(desk.waitFor([&] { return printerJobs().size() == 2; }, 3000));
+    ASSERT_TRUE(desk.waitFor([&] { return printerJobs().size() == 3; }, 3000));
+    EXPECT_TRUE(printerJobs().constLast().contains(QStringLiteral("^FDSN:") + rows[1][3] + QStringLiteral("\r\n")));
 
     // complete after a reload, the order refuses a module it has not written
     loadOrder(w, QStringLiteral("FA2600001"), QStringLiteral("OK"));
@@ -570,7 +610,7 @@ TEST_F(OperatorRoad, FactoryDataAreWrittenCountedFromTheLogAndTheLabelReachesThe
     EXPECT_TRUE(text.contains(QStringLiteral("Es können nur bereits programmierte Module nochmals programmiert werden!")))
         << text.toStdString();
     EXPECT_EQ(logRows(QStringLiteral("\"ANR\" = 'FA2600001'")).size(), 2u);
-    EXPECT_EQ(printerJobs().size(), 2);
+    EXPECT_EQ(printerJobs().size(), 3);
 }
 
 TEST_F(OperatorRoad, AFactoryDataItemThatFlashesTheSalesArticleEndsWithTheProgramInTheModule)
@@ -664,9 +704,33 @@ TEST_P(OperatorRoadPrinter, TheItemIsNotReportedDoneWhenTheLabelDidNotReachThePr
     EXPECT_EQ(logRows(QStringLiteral("\"ANR\" = 'FA2600001'")).size(), 1u);
     EXPECT_EQ(count(w), "1 / 2");
     auto* reprint = w->findChild<QPushButton*>(QStringLiteral("cdPrintRepeat"));
-    EXPECT_TRUE(reprint && reprint->isEnabled());
+    ASSERT_TRUE(reprint && reprint->isEnabled());
     EXPECT_LT(t.elapsed(), 60000);
-    EXPECT_TRUE(QDir(stationFile(QStringLiteral("other-printer"))).entryList({QStringLiteral("label-*.txt")}).isEmpty());
+    const QString jobFolder = stationFile(QStringLiteral("other-printer"));
+    auto jobFiles = [&] { return QDir(jobFolder).entryList({QStringLiteral("label-*.txt")}, QDir::Files, QDir::Name); };
+    EXPECT_TRUE(jobFiles().isEmpty());
+
+    // the printer back on the same port, switched off and on by the operator: the reprint
+    // gives this module's label
+    const QString serial = logRows(QStringLiteral("\"ANR\" = 'FA2600001'"))[0][3];
+    const QString port = at.section(QLatin1Char(':'), 1);
+    printer.p.terminate();
+    ASSERT_TRUE(printer.p.waitForFinished(5000));
+    Helper back;
+    ASSERT_TRUE(back.start(QStringLiteral("kiv-printersim"),
+                           {"--port", port, "--jobs", stationFile(QStringLiteral("other-printer"))}));
+    QCheckBox* box = printerBox(w);
+    const QPoint tick(box->height() / 2, box->height() / 2);
+    desk.click(box, tick);
+    ASSERT_TRUE(desk.waitFor([&] { return !box->isChecked(); }, 5000));
+    desk.click(box, tick);
+    ASSERT_TRUE(desk.waitFor([&] { return box->isChecked() && reprint->isEnabled(); }, 10000)) << pane(w).toStdString();
+    desk.click(reprint);
+    ASSERT_TRUE(desk.waitFor([&] { return jobFiles().size() == 1; }, 10000)) << pane(w).toStdString();
+    const QString job = readText(jobFolder + QStringLiteral("/") + jobFiles().constFirst());
+    EXPECT_TRUE(job.contains(QStringLiteral("^FDSN:") + serial + QStringLiteral("\r\n"))) << job.toStdString();
+    EXPECT_TRUE(pane(w).contains(QStringLiteral("Label mit S/N ") + serial + QStringLiteral(" wurde nachgedruckt.")))
+        << pane(w).toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(

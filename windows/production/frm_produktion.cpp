@@ -54,8 +54,11 @@
 #include <QTableWidget>
 #include <QTextEdit>
 #include <QElapsedTimer>
+#include <QFontMetrics>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 using namespace kiv::production;
 
@@ -793,7 +796,13 @@ void frmProduktion::Init_Grid_Titles()
     FlexGridDaten->clear();
     FlexGridDaten->setColumnCount(2);
     FlexGridDaten->setRowCount(int(titles.size()));
-    FlexGridDaten->setColumnWidth(0, twipsToPixels(2200));
+    // the title column fits its longest title ("Nächste Seriennummer")
+    const QFontMetrics fm(FlexGridDaten->font());
+    const int margin = 2 * (FlexGridDaten->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, FlexGridDaten) + 1);
+    int titleWidth = twipsToPixels(2200);
+    for (const QString& t : titles)
+        titleWidth = std::max(titleWidth, fm.horizontalAdvance(t) + margin + 6);
+    FlexGridDaten->setColumnWidth(0, titleWidth);
     FlexGridDaten->setColumnWidth(1, twipsToPixels(5600));
     for (int r = 0; r < titles.size(); ++r) {
         FlexGridDaten->setItem(r, 0, new QTableWidgetItem(titles[r]));

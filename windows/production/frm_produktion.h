@@ -17,6 +17,7 @@
 #include <QWidget>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 class QFrame;
 class QTimer;
@@ -151,6 +152,8 @@ public:
     void resetIdle() override;
     void factoryWindowSelect(int index) override;
     void vaArticleLoaded() override;
+    void beginLoadNotes() override;
+    void showLoadNotes(bool again) override;
 
     // The grid layout and titles of the mode; the display of gVA or gFA.
     void Init_Grid_Titles();
@@ -194,6 +197,14 @@ private:
     int16_t printerCheckLabelCount(QString& errText);
     kiv::production::ReprintMemory m_reprint;
     bool m_firstActivation = false;   // inside the first activation
+    // A printer line in the pane, kept while an order load runs.
+    void printerLine(const QString& text, int32_t colour);
+    struct LoadNote {
+        QString text;
+        int32_t colour = 0;
+    };
+    std::vector<LoadNote> m_loadNotes;
+    bool m_keepLoadNotes = false;
 
     // Controls of the form (frm_produktion.ui); the option pairs also as arrays.
     QRadioButton* opProgMode[2] = {nullptr, nullptr};

@@ -71,6 +71,13 @@ void frmProduktion::connectOperatorRoad()
     };
     m_scanner->drainAfterEvaluate = [] { return true; };
     m_scanner->overlong = [this](const QString& report) { m_scan->Scanner_Overlong(report); };
+    // a scanner that went away: its port is closed, the box unticked, the pane says so
+    m_scanner->gone = [this](const QString& why) {
+        const int port = m_scanner->port();
+        if (chScanner->isChecked())
+            chScanner->setChecked(false);   // runs the switching off
+        extLog(LNG_Get_Text(4409).arg(port).arg(why) + kCrLf + kCrLf, 255, true);
+    };
     connect(tiLogout, &QTimer::timeout, this, [this] { tiLogout_Timer(); });
     connect(chLogOFF, &QCheckBox::toggled, this, [this](bool) { chLogOFF_Click(); });
     connect(chLogoutLong, &QCheckBox::toggled, this, [this](bool) { chLogoutLong_Click(); });

@@ -96,7 +96,7 @@ void frmProduktion::chDrucker_Click()
             gProductionDruckerActive = 1;
             Save_Config_INI(QStringLiteral("ProductionDruckerActive"), 1);
             setAuthorityMode(false, false);
-            produktion_richtext(QStringLiteral("OK, Drucker gefunden") + kCrLf, 49152, false, 9, false);
+            printerLine(QStringLiteral("OK, Drucker gefunden") + kCrLf, 49152);
         } else {
             QString hint, suffix;
             if (network) {
@@ -112,8 +112,7 @@ void frmProduktion::chDrucker_Click()
                     suffix = QStringLiteral(" (0x") + QString::number(uint16_t(status), 16).toUpper() + QStringLiteral(")");
             }
             if (!(gUser.Berechtigung == MASTER && (ActivatedOnce == 0 || m_firstActivation)))
-                produktion_richtext(QStringLiteral("Drucker nicht gefunden") + suffix + QStringLiteral("!") + hint + kCrLf,
-                                    255, false, 9, false);
+                printerLine(QStringLiteral("Drucker nicht gefunden") + suffix + QStringLiteral("!") + hint + kCrLf, 255);
             chDrucker->setChecked(false);   // runs the printer-off steps
             setAuthorityMode(false, false);
         }
@@ -129,6 +128,29 @@ void frmProduktion::chDrucker_Click()
         setAuthorityMode(false, false);
     }
     st.gPrinterActive = chDrucker->isChecked() ? 1 : 0;
+}
+
+void frmProduktion::printerLine(const QString& text, int32_t colour)
+{
+    produktion_richtext(text, colour, false, 9, false);
+    if (m_keepLoadNotes)
+        m_loadNotes.push_back({text, colour});
+}
+
+void frmProduktion::beginLoadNotes()
+{
+    m_loadNotes.clear();
+    m_keepLoadNotes = true;
+}
+
+void frmProduktion::showLoadNotes(bool again)
+{
+    m_keepLoadNotes = false;
+    const std::vector<LoadNote> notes = std::move(m_loadNotes);
+    m_loadNotes.clear();
+    if (again)
+        for (const LoadNote& n : notes)
+            produktion_richtext(n.text, n.colour, false, 9, false);
 }
 
 void frmProduktion::printerAuthority(bool lockAll)

@@ -1,4 +1,5 @@
 #include "windows/production/login/frm_login.h"
+#include "shell/texts/lng.h"
 
 #include "factorydb/operators/operators.h"
 #include "windows/factorydb/frm_moduldaten_db.h"
@@ -74,6 +75,8 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
     setupUi(this);
     // the key handlers search what was typed: no completion puts other text in the box
     cbUsers->setCompleter(nullptr);
+    // "Bitte wählen..." stands in the empty box; it is no text the operator types after
+    cbUsers->lineEdit()->setPlaceholderText(kChoose);
     frLogin->hide();
 
     tiLogStatus = new QTimer(this);
@@ -82,6 +85,12 @@ frmLogin::frmLogin(QWidget* parent) : QWidget(parent)
     m_scanner = std::make_unique<scanner::ScannerLink>(this);
     m_scanner->evaluate = [this](const QString& t) { Login_Scanner_Evaluate(t); };
     m_scanner->drainAfterEvaluate = [this] { return Login_Activated == 1; };
+    m_scanner->gone = [this](const QString& why) {
+        const int port = m_scanner->port();
+        if (chScanner->isChecked())
+            chScanner->setChecked(false);   // runs the switching off
+        setMessage(LNG_Get_Text(4409).arg(port).arg(why));
+    };
     m_scanner->overlong = [this](const QString& report) {
         setMessage(report);
         eventRow(1, 20, report + kCrLf, true);
@@ -186,7 +195,7 @@ void frmLogin::Form_Activate()
     }
     const int windowsUser = login::windowsUserIndex(gUserList, Get_Windows_User());
     cbUsers->setCurrentIndex(-1);
-    cbUsers->setEditText(kChoose);
+    cbUsers->setEditText(QString());
     if (!gProductionLoginUserName.isEmpty()) {
         const int wanted = gProductionLoginUserName.toInt();
         const int i = cbUsers->findData(wanted);
