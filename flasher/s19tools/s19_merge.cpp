@@ -45,7 +45,11 @@ uint32_t hexAt(const QString& line, int pos, int digits)
     return ok ? v : 0;
 }
 
-bool isType(const QString& line, const char* type) { return line.startsWith(QLatin1String(type)); }
+// Whether the line starts with the two characters of type.
+bool isType(QStringView line, const char* type)
+{
+    return line.size() >= 2 && line[0] == QLatin1Char(type[0]) && line[1] == QLatin1Char(type[1]);
+}
 
 // One data record of the merge: where it came from and what it gives.
 struct DataRecord {
@@ -115,7 +119,7 @@ bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLine
                  QString& errText)
 {
     auto isTermination = [](QStringView l) {
-        return l.startsWith(u"S7") || l.startsWith(u"S8") || l.startsWith(u"S9");
+        return isType(l, "S7") || isType(l, "S8") || isType(l, "S9");
     };
 
     QStringList headers, blHeaders, terminations, blTerminations;
@@ -133,7 +137,7 @@ bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLine
     for (const Picked& p : selected) {
         const QString& raw = p.line;
         const QStringView l = QStringView(raw).trimmed();
-        if (l.startsWith(u"S0")) {
+        if (isType(l, "S0")) {
             QStringList& own = p.origin.bootloader ? blHeaders : headers;
             if (!own.contains(raw))
                 own << raw;
@@ -143,7 +147,7 @@ bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLine
             (p.origin.bootloader ? blTerminations : terminations) << raw;
             continue;
         }
-        const bool isData = l.startsWith(u"S1") || l.startsWith(u"S2") || l.startsWith(u"S3");
+        const bool isData = isType(l, "S1") || isType(l, "S2") || isType(l, "S3");
         if (!isData)
             continue;   // count records, empty and foreign lines
         if (raw == filler) {
@@ -240,6 +244,7 @@ uint32_t mergeBootloaderAddress(const QString& line) { return hexAt(line, 4, 4);
 
 } // namespace kiv::s19tools
 
+using kiv::s19tools::isType;
 using kiv::s19tools::mergeBootloaderAddress;
 using kiv::s19tools::mergeLineAddress;
 using kiv::s19tools::orderedFile;
@@ -249,7 +254,7 @@ using kiv::s19tools::Picked;
 int16_t Merge_S19_Guess_Type(const QStringList& appLines)
 {
     for (const QString& l : appLines)
-        if (l.startsWith(QLatin1String("S2")) || l.startsWith(QLatin1String("S3")))
+        if (isType(l, "S2") || isType(l, "S3"))
             return MERGE_HCS12X;
     return appLines.size() <= 200 ? MERGE_AW8A : MERGE_HCS08;
 }
@@ -263,8 +268,8 @@ std::vector<int> bootloaderTaken(int16_t mergeType, const QStringList& blLines)
     bool from = false;
     for (int i = 0; i < int(blLines.size()); ++i) {
         const QString& l = blLines[i];
-        const bool s0 = l.startsWith(QLatin1String("S0"));
-        const bool s9 = l.startsWith(QLatin1String("S9"));
+        const bool s0 = isType(l, "S0");
+        const bool s9 = isType(l, "S9");
         const uint32_t a = mergeBootloaderAddress(l);
         bool take = false;
         switch (mergeType) {
@@ -300,9 +305,9 @@ void selectLines(int16_t mergeType, const QStringList& blLines, const QStringLis
         const uint32_t limit = mergeType == MERGE_HCS08 ? 0xBE00 : 0xFA00;
         for (int i = 0; i < int(appLines.size()); ++i) {
             const QString& l = appLines[i];
-            if (l.startsWith(QLatin1String("S9")))
+            if (isType(l, "S9"))
                 continue;
-            if (!l.startsWith(QLatin1String("S0")) && mergeLineAddress(l) >= limit)
+            if (!isType(l, "S0") && mergeLineAddress(l) >= limit)
                 continue;
             app(i);
         }
@@ -313,7 +318,7 @@ void selectLines(int16_t mergeType, const QStringList& blLines, const QStringLis
     bool fillerIn = false;
     for (int i = 0; i < int(appLines.size()); ++i) {
         const QString& l = appLines[i];
-        if (l.startsWith(QLatin1String("S0"))) {
+        if (isType(l, "S0")) {
             app(i);
             continue;
         }
@@ -325,7 +330,7 @@ void selectLines(int16_t mergeType, const QStringList& blLines, const QStringLis
             merged.push_back({QString::fromLatin1(kMergeFillerRecord), Origin{true, 0}});
             fillerIn = true;
         }
-        if (l.startsWith(QLatin1String("S9")) || (a >= 0x4000 && a <= 0x7FFF) || a >= 0xE08000)
+        if (isType(l, "S9") || (a >= 0x4000 && a <= 0x7FFF) || a >= 0xE08000)
             app(i);
     }
     if (!bootloaderIn) {

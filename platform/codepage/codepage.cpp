@@ -66,8 +66,18 @@ const Reverse& rev850()
     return r;
 }
 
+bool ascii(const char* bytes, qsizetype n)
+{
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= static_cast<unsigned char>(bytes[i]);
+    return any < 0x80;
+}
+
 QString decode(const char* bytes, qsizetype n, char16_t (*forward)(unsigned char))
 {
+    if (ascii(bytes, n))
+        return QString::fromLatin1(bytes, n);   // the same characters in both code pages
     QString out(n, Qt::Uninitialized);
     char16_t* d = reinterpret_cast<char16_t*>(out.data());
     for (qsizetype i = 0; i < n; ++i) {
@@ -87,6 +97,14 @@ void encodeInto(QByteArray& out, QStringView text, const Reverse& r)
     const qsizetype at = out.size();
     out.resize(at + text.size());
     char* d = out.data() + at;
+    char16_t any = 0;
+    for (const QChar c : text)
+        any |= c.unicode();
+    if (any < 0x80) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            d[i] = char(text[i].unicode());
+        return;
+    }
     qsizetype k = 0;
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
