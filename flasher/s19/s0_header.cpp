@@ -1,9 +1,12 @@
 // The S0 information records of S19 files.
 #include "flasher/s19/s0_header.h"
+#include "flasher/s19/s0_bytes.h"
 
 #include "flasher/s19/s19_line.h"
 #include "shell/helpers/textfile.h"
+#include "shell/helpers/line_split.h"
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/codepage_bytes.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
 
@@ -63,6 +66,70 @@ static int decodeS0Records(const QStringList& records, QStringList& texts, QStri
     return 0;
 }
 
+void s0LinesOf(const QByteArray& bytes, QStringList& s0Lines)
+{
+    // only the S0 lines are decoded; the data lines of a large file are just passed over
+    kiv::textfile::forEachLine(bytes.constData(), bytes.size(), [&](const char* d, qsizetype n) {
+        if (n >= 2 && d[0] == 'S' && d[1] == '0')
+            s0Lines.append(kiv::codepage::fromCp1252(d, n));
+    });
+}
+
+// The parse results from the file's S0 records: 0, or 6 with errText.
+static int parseS0Records(const QString& path, const QStringList& records, QString& errText, QString& baudErrText)
+{
+    // the records before a faulty one still count
+    QStringList texts;
+    const int result = decodeS0Records(records, texts, errText);
+    QString check, progData;
+    const QString markCheck = QString::fromLatin1(kS0MarkerCheck);
+    const QString markProg = QString::fromLatin1(kS0MarkerProgData);
+    for (const QString& text : texts) {
+        if (text.startsWith(markCheck))
+            check += text.mid(markCheck.size());
+        else if (text.startsWith(markProg))
+            progData += text.mid(markProg.size());
+    }
+    if (!check.isEmpty()) {
+        QString body = check;
+        const int comment = int(body.indexOf(QStringLiteral("//")));
+        if (comment >= 0)
+            body = body.left(comment);
+        body = body.trimmed();
+        const int rev = int(body.indexOf(QStringLiteral("<<<")));
+        if (rev >= 0) {
+            gS0HwRev = splitList(body.mid(rev + 3), u',');
+            body = body.left(rev).trimmed();
+        }
+        const int semi = int(body.indexOf(u';'));
+        if (semi >= 0)
+            gS0Znr = splitList(body.left(semi), u',');
+        else
+            gS0Tnr = splitList(body, u',');
+        gS0TnrCount = int(gS0Tnr.size());
+        gS0ZnrCount = int(gS0Znr.size());
+        gS0HwRevCount = int(gS0HwRev.size());
+    }
+    if (!progData.isEmpty()) {
+        const QString item = progData.section(u';', 0, 0);
+        gS0ProgBaud = progBaudFromItem(item, fileNameOf(path), baudErrText);
+    }
+    return result;
+}
+
+int parseS0Info(const QString& path, const QByteArray& bytes, QString& errText, QString& baudErrText)
+{
+    resetS0Results();
+    baudErrText.clear();
+    QStringList records;
+    s0LinesOf(bytes, records);
+    if (records.isEmpty()) {
+        errText = LNG_Get_Text(2579) + LNG_Get_Text(2582) + path;
+        return 6;
+    }
+    return parseS0Records(path, records, errText, baudErrText);
+}
+
 } // namespace kiv::s19
 
 using namespace kiv::s19;
@@ -97,23 +164,9 @@ int s19_Read_S0(const QString& path, QStringList& s0Lines)
         s0Lines.append(LNG_Get_Text(2537) + path);
         return 4;
     }
-    // Only the S0 lines are decoded; the data lines of a large file are just scanned.
     QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        const QByteArray all = file.readAll();
-        const char* d = all.constData();
-        const qsizetype n = all.size();
-        qsizetype start = 0;
-        for (qsizetype i = 0; i <= n; ++i) {
-            if (i < n && d[i] != '\r' && d[i] != '\n')
-                continue;
-            if (i - start >= 2 && d[start] == 'S' && d[start + 1] == '0')
-                s0Lines.append(kiv::codepage::fromCp1252(QByteArray(d + start, i - start)));
-            if (i < n && d[i] == '\r' && i + 1 < n && d[i + 1] == '\n')
-                ++i;
-            start = i + 1;
-        }
-    }
+    if (file.open(QIODevice::ReadOnly))
+        kiv::s19::s0LinesOf(file.readAll(), s0Lines);
     if (s0Lines.isEmpty()) {
         s0Lines.append(LNG_Get_Text(2582) + path);
         return 4;
@@ -169,43 +222,7 @@ int s19_Parse_S0_Info(const QString& path, QString& errText, QString& baudErrTex
     QStringList records;
     if (readS0Records(path, records, errText) != 0)
         return 6;
-    // the records before a faulty one still count
-    QStringList texts;
-    const int result = decodeS0Records(records, texts, errText);
-    QString check, progData;
-    const QString markCheck = QString::fromLatin1(kS0MarkerCheck);
-    const QString markProg = QString::fromLatin1(kS0MarkerProgData);
-    for (const QString& text : texts) {
-        if (text.startsWith(markCheck))
-            check += text.mid(markCheck.size());
-        else if (text.startsWith(markProg))
-            progData += text.mid(markProg.size());
-    }
-    if (!check.isEmpty()) {
-        QString body = check;
-        const int comment = int(body.indexOf(QStringLiteral("//")));
-        if (comment >= 0)
-            body = body.left(comment);
-        body = body.trimmed();
-        const int rev = int(body.indexOf(QStringLiteral("<<<")));
-        if (rev >= 0) {
-            gS0HwRev = splitList(body.mid(rev + 3), u',');
-            body = body.left(rev).trimmed();
-        }
-        const int semi = int(body.indexOf(u';'));
-        if (semi >= 0)
-            gS0Znr = splitList(body.left(semi), u',');
-        else
-            gS0Tnr = splitList(body, u',');
-        gS0TnrCount = int(gS0Tnr.size());
-        gS0ZnrCount = int(gS0Znr.size());
-        gS0HwRevCount = int(gS0HwRev.size());
-    }
-    if (!progData.isEmpty()) {
-        const QString item = progData.section(u';', 0, 0);
-        gS0ProgBaud = progBaudFromItem(item, fileNameOf(path), baudErrText);
-    }
-    return result;
+    return parseS0Records(path, records, errText, baudErrText);
 }
 
 int s19_Add_S0_Check(const QString& path, const QString& revision, const QString& partNumber,

@@ -26,6 +26,46 @@ int hexByteAt(const QString& text, int pos)
     return hi * 16 + lo;
 }
 
+namespace {
+
+int nibble(unsigned c)
+{
+    if (c >= '0' && c <= '9') return int(c - '0');
+    if (c >= 'A' && c <= 'F') return int(c - 'A' + 10);
+    if (c >= 'a' && c <= 'f') return int(c - 'a' + 10);
+    return -1;
+}
+
+template <class Ch>
+int pairAt(const Ch* d, qsizetype pos)
+{
+    const int hi = nibble(unsigned(d[pos])), lo = nibble(unsigned(d[pos + 1]));
+    return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
+}
+
+template <class Ch>
+bool lineValid(const Ch* d, qsizetype n)
+{
+    if (n < 6 || n % 2 != 0 || unsigned(d[1]) < '0' || unsigned(d[1]) > '9' || unsigned(d[0]) >= 0x80)
+        return false;
+    const int count = pairAt(d, 2);
+    if (count < 0 || count != n / 2 - 2)
+        return false;
+    unsigned sum = unsigned(count);
+    for (qsizetype pos = 4; pos < n - 2; pos += 2) {
+        const int b = pairAt(d, pos);
+        if (b < 0)
+            return false;
+        sum += unsigned(b);
+    }
+    return pairAt(d, n - 2) == int(~sum & 0xFF);
+}
+
+} // namespace
+
+bool recordLineValid(const char* line, qsizetype n) { return lineValid(reinterpret_cast<const unsigned char*>(line), n); }
+bool recordLineValid(QStringView line) { return lineValid(line.utf16(), line.size()); }
+
 static QString hex2(int value)
 {
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();

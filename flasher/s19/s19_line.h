@@ -17,4 +17,10 @@ int s19_Check_Line(QString& line, QString& outText, const QString& recordType, i
 namespace kiv::s19 {
 // Value of two hex digits (either case) at pos, or -1.
 int hexByteAt(const QString& text, int pos);
+// Whether a record line of ASCII characters passes the line check of any record type
+// without repair, hex digits of either case counted by value (as the check of the line in
+// upper case): the common valid line costs no text. false for any other line, which the
+// line check itself then judges.
+bool recordLineValid(const char* line, qsizetype n);
+bool recordLineValid(QStringView line);
 }

@@ -2,9 +2,11 @@
 #include "flasher/s19/s19_readers.h"
 
 #include "flasher/s19/s0_header.h"
+#include "flasher/s19/s0_bytes.h"
 #include "flasher/s19/s19_given_bytes.h"
 #include "flasher/s19/s19_line.h"
 #include "shell/helpers/textfile.h"
+#include "shell/helpers/line_split.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
@@ -35,25 +37,53 @@ QString hexText(uint32_t value)
     return QString::number(value, 16).toUpper();
 }
 
-// One record line: type, address and data length, and its bytes from the count on.
-struct Record {
-    QString type;
-    uint32_t address = 0;
-    int dataLength = 0;
-    QByteArray bytes; // count, address, data, checksum
-
-    uint32_t last() const { return address + uint32_t(dataLength) - 1; }
+// A line of the file without its line end, as it stands in the file's bytes.
+struct Line {
+    const char* d = nullptr;
+    qsizetype n = 0;
 };
 
-int addressDigits(const QString& type)
+// The file's bytes and its lines (line ends CR LF, LF or a lone CR).
+struct FileLines {
+    QByteArray all;
+    std::vector<Line> lines;
+};
+
+bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+
+Line trimmed(Line l)
 {
-    if (type == QLatin1String("S1") || type == QLatin1String("S9") || type == QLatin1String("S5"))
-        return 4;
-    if (type == QLatin1String("S2") || type == QLatin1String("S8") || type == QLatin1String("S6"))
-        return 6;
-    if (type == QLatin1String("S3") || type == QLatin1String("S7"))
-        return 8;
-    return 4;
+    while (l.n > 0 && isSpace(l.d[0])) {
+        ++l.d;
+        --l.n;
+    }
+    while (l.n > 0 && isSpace(l.d[l.n - 1]))
+        --l.n;
+    return l;
+}
+
+// The record type of a line (first two characters, upper case) as two letters in one
+// number; 0 for a shorter line or one that starts with other than ASCII.
+constexpr unsigned kindOf(char a, char b) { return (unsigned(uchar(a)) << 8) | uchar(b); }
+constexpr unsigned kS0 = kindOf('S', '0'), kS1 = kindOf('S', '1'), kS2 = kindOf('S', '2'), kS3 = kindOf('S', '3'),
+                   kS8 = kindOf('S', '8'), kS9 = kindOf('S', '9');
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? char(c - 32) : c; }
+
+unsigned typeOf(Line l)
+{
+    if (l.n < 2 || uchar(l.d[0]) >= 0x80 || uchar(l.d[1]) >= 0x80)
+        return 0;
+    return kindOf(upper(l.d[0]), upper(l.d[1]));
+}
+
+int addressDigits(unsigned kind)
+{
+    switch (kind & 0xFF) {
+    case '2': case '8': case '6': return 6;
+    case '3': case '7': return 8;
+    default: return 4;
+    }
 }
 
 int hexNibble(char c)
@@ -64,48 +94,67 @@ int hexNibble(char c)
     return -1;
 }
 
-int hexByte(const QByteArray& line, int pos)
+int hexByte(Line l, qsizetype pos)
 {
-    if (pos < 0 || pos + 1 >= line.size())
+    if (pos < 0 || pos + 1 >= l.n)
         return -1;
-    const int hi = hexNibble(line[pos]), lo = hexNibble(line[pos + 1]);
+    const int hi = hexNibble(l.d[pos]), lo = hexNibble(l.d[pos + 1]);
     return hi < 0 || lo < 0 ? -1 : hi * 16 + lo;
 }
 
-// The record type of a line (first two characters, upper case).
-QString typeOf(const QByteArray& line)
-{
-    return QString::fromLatin1(line.left(2)).toUpper();
-}
+// One record line: type, address and data length; its bytes are decoded only for a block.
+struct Record {
+    unsigned kind = 0;
+    Line line;   // trimmed
+    uint32_t address = 0;
+    int dataLength = 0;
 
-Record parseRecord(const QByteArray& rawLine)
+    uint32_t last() const { return address + uint32_t(dataLength) - 1; }
+    // count, address, data, checksum
+    qsizetype byteCount() const { return std::max<qsizetype>(0, (line.n - 2) / 2); }
+};
+
+Record parseRecord(Line raw, unsigned kind)
 {
-    const QByteArray line = rawLine.trimmed();
     Record r;
-    r.type = typeOf(line);
-    r.bytes.resize((line.size() - 2) / 2);
-    char* out = r.bytes.data();
-    for (int i = 2, k = 0; i + 1 < line.size(); i += 2, ++k) {
-        const int b = hexByte(line, i);
-        out[k] = char(b < 0 ? 0 : b);
-    }
-    const int digits = addressDigits(r.type);
-    bool ok = digits / 2 + 1 <= r.bytes.size();
+    r.kind = kind;
+    r.line = trimmed(raw);
+    const int digits = addressDigits(kind);
+    bool ok = digits / 2 + 1 <= r.byteCount();
     uint32_t address = 0;
     for (int i = 0; ok && i < digits / 2; ++i) {
-        const int b = hexByte(line, 4 + 2 * i);
+        const int b = hexByte(r.line, 4 + 2 * i);
         ok = b >= 0;
         address = (address << 8) | uint32_t(b);
     }
     r.address = ok ? address : 0;
-    const int count = hexByte(line, 2);
+    const int count = hexByte(r.line, 2);
     r.dataLength = (count < 0 ? 0 : count) - digits / 2 - 1;
     return r;
 }
 
-QByteArray block(const QString& type, const QByteArray& bytes)
+// The block of a record: the type letters and each pair from the count on as one byte
+// (a pair that is not hex as 0).
+QByteArray block(const Record& r)
 {
-    return type.toLatin1() + bytes;
+    const qsizetype n = r.byteCount();
+    QByteArray b(2 + n, Qt::Uninitialized);
+    char* out = b.data();
+    out[0] = char(r.kind >> 8);
+    out[1] = char(r.kind);
+    for (qsizetype k = 0; k < n; ++k) {
+        const int v = hexByte(r.line, 2 + 2 * k);
+        out[2 + k] = char(v < 0 ? 0 : v);
+    }
+    return b;
+}
+
+QByteArray block(unsigned kind, const QByteArray& bytes)
+{
+    QByteArray b;
+    b.reserve(2 + bytes.size());
+    b.append(char(kind >> 8)).append(char(kind)).append(bytes);
+    return b;
 }
 
 // The ignored range of one reader run: consecutive ignored records are merged, a range
@@ -146,9 +195,9 @@ QString conflictText(const QString& path, const GivenBytes::Conflict& c)
 }
 
 // The record's bytes (count, address, data, checksum) for a run of its data.
-QByteArray recordBytes(const QString& type, uint32_t address, const QByteArray& data)
+QByteArray recordBytes(unsigned kind, uint32_t address, const QByteArray& data)
 {
-    const int addressBytes = addressDigits(type) / 2;
+    const int addressBytes = addressDigits(kind) / 2;
     QByteArray b;
     b.append(char(addressBytes + data.size() + 1));
     for (int i = addressBytes - 1; i >= 0; --i)
@@ -163,23 +212,27 @@ QByteArray recordBytes(const QString& type, uint32_t address, const QByteArray& 
 
 // Appends the blocks of a kept record: the record as it is, or only the runs of its data
 // that no earlier record gave. False with errText when it contradicts an earlier record.
-bool appendKept(GivenBytes& given, const QString& type, const Record& r, int line, const QString& path,
-                QString& errText)
+bool appendKept(GivenBytes& given, const Record& r, int line, const QString& path, QString& errText)
 {
-    const int addressBytes = addressDigits(type) / 2;
-    const QByteArray data = r.bytes.mid(1 + addressBytes, std::max(0, r.dataLength));
+    const int addressBytes = addressDigits(r.kind) / 2;
+    QByteArray b = block(r);
+    // the data as the record's bytes hold them (count, address, data, checksum)
+    const qsizetype from = std::min<qsizetype>(1 + addressBytes, b.size() - 2);
+    const qsizetype n = std::min<qsizetype>(std::max(0, r.dataLength), b.size() - 2 - from);
     QList<std::pair<uint32_t, QByteArray>> fresh;
     GivenBytes::Conflict c;
-    if (!given.add(r.address, data, line, fresh, c)) {
+    switch (given.add(r.address, b.constData() + 2 + from, n, line, fresh, c)) {
+    case GivenBytes::Added::Conflict:
         errText = conflictText(path, c);
         return false;
-    }
-    if (fresh.size() == 1 && fresh[0].second.size() == data.size()) {
-        gS19Blocks.append(block(type, r.bytes));
+    case GivenBytes::Added::Whole:
+        gS19Blocks.append(std::move(b));
         return true;
+    case GivenBytes::Added::Parts:
+        break;
     }
     for (const auto& [at, bytes] : fresh)
-        gS19Blocks.append(block(type, recordBytes(type, at, bytes)));
+        gS19Blocks.append(block(r.kind, recordBytes(r.kind, at, bytes)));
     return true;
 }
 
@@ -191,28 +244,17 @@ void startReader()
     status(QString());
 }
 
-// The file's lines as bytes (line ends CR LF, LF or a lone CR); false when it is missing.
-bool readLines(const QString& path, QList<QByteArray>& lines)
+// The file's lines; false when it is missing.
+bool readLines(const QString& path, FileLines& f)
 {
     QFile file(path);
     if (!QFileInfo(path).isFile() || !file.open(QIODevice::ReadOnly))
         return false;
-    const QByteArray all = file.readAll();
-    lines.clear();
-    lines.reserve(all.size() / 40 + 1);
-    const char* d = all.constData();
-    const qsizetype n = all.size();
-    qsizetype start = 0;
-    for (qsizetype i = 0; i < n; ++i) {
-        if (d[i] != '\r' && d[i] != '\n')
-            continue;
-        lines.append(QByteArray(d + start, i - start));
-        if (d[i] == '\r' && i + 1 < n && d[i + 1] == '\n')
-            ++i;
-        start = i + 1;
-    }
-    if (start < n)
-        lines.append(QByteArray(d + start, n - start));
+    f.all = file.readAll();
+    f.lines.clear();
+    f.lines.reserve(size_t(f.all.size() / 40 + 1));
+    kiv::textfile::forEachLine(f.all.constData(), f.all.size(),
+                               [&](const char* d, qsizetype n) { f.lines.push_back({d, n}); });
     return true;
 }
 
@@ -224,46 +266,23 @@ bool inWindow(uint32_t first, uint32_t last, uint32_t lo, uint32_t hi)
     return first >= lo && first <= hi && last >= lo && last <= hi;
 }
 
-// The line check's rules on bytes, without its message (either case of hex digits): the
-// common valid line costs no text conversion.
-bool recordLooksValid(const QByteArray& line)
-{
-    const int n = int(line.size());
-    if (n < 6 || n % 2 != 0 || line[1] < '0' || line[1] > '9')
-        return false;
-    const int count = hexByte(line, 2);
-    if (count < 0 || count != n / 2 - 2)
-        return false;
-    unsigned sum = unsigned(count);
-    for (int i = 0; i < count - 1; ++i) {
-        const int b = hexByte(line, 4 + 2 * i);
-        if (b < 0)
-            return false;
-        sum += unsigned(b);
-    }
-    return hexByte(line, n - 2) == int(~sum & 0xFF);
-}
-
 // Checks every record line up to the end record before anything is sent: a bad record
 // gives its line number and the check's message. Lower-case hex digits are accepted.
-bool recordsValid(const QString& path, QString& errText)
+bool recordsValid(const FileLines& f, const QString& path, QString& errText)
 {
-    QList<QByteArray> lines;
-    if (!readLines(path, lines))
-        return true; // the reader reports a missing file
-    for (int i = 0; i < lines.size(); ++i) {
-        const QByteArray line = lines[i].trimmed();
-        if (line.size() < 2 || (line[0] != 'S' && line[0] != 's'))
+    for (size_t i = 0; i < f.lines.size(); ++i) {
+        const Line line = trimmed(f.lines[i]);
+        if (line.n < 2 || (line.d[0] != 'S' && line.d[0] != 's'))
             continue;
-        const char kind = line[1];
+        const char kind = line.d[1];
         if (!((kind >= '1' && kind <= '3') || (kind >= '7' && kind <= '9')))
             continue;
-        if (recordLooksValid(line)) {
+        if (recordLineValid(line.d, line.n)) {
             if (kind >= '7' && kind <= '9')
                 break;
             continue;
         }
-        QString text = QString::fromLatin1(line).toUpper();
+        QString text = QString::fromLatin1(line.d, line.n).toUpper();
         QString message;
         if (s19_Check_Line(text, message, QString(), 0) != 0) {
             errText = LNG_Get_Text(2601) + path + QLatin1Char(':') + QString::number(i + 1)
@@ -300,6 +319,255 @@ bool dataBlocksFound(int family, const QString& path, QString& errText)
         return true;
     }
 }
+
+
+int readHcs08(const FileLines* f, const QString& path, QString& errText)
+{
+    startReader();
+    if (!f) {
+        errText = LNG_Get_Text(2465) + path + LNG_Get_Text(2466);
+        return 4;
+    }
+    IgnoredRange range(LNG_Get_Text(2621));
+    GivenBytes given;
+    bool incompatible = false, ended = false;
+    for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
+        const Line line = f->lines[size_t(lineNo - 1)];
+        const unsigned type = typeOf(line);
+        if (type == kS2 || type == kS3) {
+            incompatible = true;
+            break;
+        }
+        if (type == kS8 || type == kS9) {
+            gS19Blocks.append(QByteArrayLiteral("S900"));
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            ended = true;
+            break;
+        }
+        if (type != kS1)
+            continue;
+        const Record r = parseRecord(line, type);
+        const uint32_t last = r.last();
+        if (inWindow(r.address, last, 0x1080, 0x13FF) || inWindow(r.address, last, 0x1900, 0xBDFF)) {
+            range.kept();
+            if (!appendKept(given, r, lineNo, path, errText))
+                return 4;
+            if (last <= 0x13FF && r.address >= 0x1080)
+                gS19LowFlash = 1;
+        } else {
+            range.ignored(r);
+        }
+    }
+    range.flush();
+    if (incompatible) {
+        errText = LNG_Get_Text(2552) + path + LNG_Get_Text(2553);
+        return 4;
+    }
+    if (!ended) {
+        errText = LNG_Get_Text(2554) + path + LNG_Get_Text(2555);
+        return 4;
+    }
+    return 0;
+}
+
+int readHcs08Dz128(const FileLines* f, const QString& path, QString& errText)
+{
+    startReader();
+    if (!f) {
+        errText = LNG_Get_Text(2703) + path + LNG_Get_Text(2675);
+        return 4;
+    }
+    IgnoredRange range(LNG_Get_Text(2676));
+    GivenBytes given;
+    bool incompatible = false, ended = false, anyS2 = false;
+    for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
+        const Line line = f->lines[size_t(lineNo - 1)];
+        const unsigned type = typeOf(line);
+        if (type == kS0)
+            continue;
+        if (type == kS8 || type == kS9) {
+            gS19Blocks.append(QByteArrayLiteral("S900"));
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            ended = true;
+            break;
+        }
+        bool keep = false;
+        if (type == kS1) {
+            const Record r = parseRecord(line, type);
+            const uint32_t last = r.last();
+            keep = inWindow(r.address, last, 0x2180, 0x3BFF) || inWindow(r.address, last, 0x4000, 0xA17F)
+                || inWindow(r.address, last, 0xBC00, 0xBFFF);
+            if (keep) {
+                range.kept();
+                if (!appendKept(given, r, lineNo, path, errText))
+                    return 4;
+            } else {
+                range.ignored(r);
+            }
+        } else if (type == kS2) {
+            anyS2 = true;
+            const Record r = parseRecord(line, type);
+            // both ends in the paged window of one allowed page
+            const auto paged = [](uint32_t a) {
+                const uint32_t page = a / 0x10000, offset = a % 0x10000;
+                return (page == 0 || (page >= 4 && page <= 7)) && offset >= 0x8000 && offset <= 0xBFFF;
+            };
+            const uint32_t last = r.last();
+            keep = paged(r.address) && paged(last) && r.address / 0x10000 == last / 0x10000;
+            if (keep) {
+                range.kept();
+                if (!appendKept(given, r, lineNo, path, errText))
+                    return 4;
+            } else {
+                range.ignored(r);
+            }
+        } else {
+            incompatible = true;
+            break;
+        }
+    }
+    range.flush();
+    if (incompatible) {
+        errText = LNG_Get_Text(2679) + path + LNG_Get_Text(2680);
+        return 4;
+    }
+    if (!ended) {
+        errText = LNG_Get_Text(2681) + path + LNG_Get_Text(2682);
+        return 4;
+    }
+    if (!anyS2) {
+        errText = LNG_Get_Text(2683);
+        return 4;
+    }
+    return 0;
+}
+
+int readHcs12x(const FileLines* f, const QString& path, QString& errText)
+{
+    startReader();
+    if (!f) {
+        errText = LNG_Get_Text(2465) + path + LNG_Get_Text(2466);
+        return 4;
+    }
+    // about one block a line
+    gS19Blocks.reserve(qsizetype(f->lines.size()) + 2);
+    IgnoredRange range(LNG_Get_Text(2624));
+    GivenBytes given;
+    bool ended = false, anyS2 = false;
+    for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
+        const Line line = f->lines[size_t(lineNo - 1)];
+        const unsigned type = typeOf(line);
+        if (type == kS8 || type == kS9) {
+            const Record r = parseRecord(line, type);
+            const int total = int(gS19Blocks.size()) + 2;
+            QByteArray count;
+            count.append(char(0x09)).append(char(0x40)).append(char(0x00));
+            count.append(char((total >> 8) & 0xFF)).append(char(total & 0xFF));
+            count.append(4, char(0));
+            unsigned sum = 0;
+            for (char c : count)
+                sum += uchar(c);
+            count.append(char(~sum & 0xFF));
+            gS19Blocks.append(block(kS1, count));
+            gS19Blocks.append(block(r));
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            ended = true;
+            break;
+        }
+        if (type != kS1 && type != kS2 && type != kS3)
+            continue;
+        if (type == kS2)
+            anyS2 = true;
+        const Record r = parseRecord(line, type);
+        if (inWindow(r.address, r.last(), 0x4020, 0x7FFF) || inWindow(r.address, r.last(), 0xC08000, 0xFCBFFF)) {
+            range.kept();
+            if (!appendKept(given, r, lineNo, path, errText))
+                return 4;
+        } else {
+            range.ignored(r);
+        }
+    }
+    range.flush();
+    if (!anyS2) {
+        errText = LNG_Get_Text(2575) + path + LNG_Get_Text(2586);
+        return 4;
+    }
+    if (!ended) {
+        errText = LNG_Get_Text(2576) + path + LNG_Get_Text(2577);
+        return 4;
+    }
+    return 0;
+}
+
+int readVanto(const FileLines* f, int downloadKind, const QString& path, QString* errText)
+{
+    startReader();
+    if (!f)
+        return 0;
+    const uint32_t lo = downloadKind == 2 ? 0x1000 : 0xE000;
+    const uint32_t hi = downloadKind == 2 ? 0xDFFF : 0xEFFF;
+    GivenBytes given;
+    for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
+        const Line line = f->lines[size_t(lineNo - 1)];
+        const unsigned type = typeOf(line);
+        if (type == kS8 || type == kS9) {
+            gS19Blocks.append(QByteArrayLiteral("0326"));
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            break;
+        }
+        if (type != kS1)
+            continue;
+        const Record r = parseRecord(line, type);
+        if (r.address < lo || r.address > hi) {
+            status(LNG_Get_Text(2467) + hexText(r.address) + LNG_Get_Text(2468) + hexText(lo)
+                   + QStringLiteral("....") + hexText(hi) + QStringLiteral(") "));
+            continue;
+        }
+        const QByteArray bytes = block(r).mid(2);
+        const QByteArray data = bytes.mid(3, std::max(0, r.dataLength));
+        QList<std::pair<uint32_t, QByteArray>> fresh;
+        GivenBytes::Conflict c;
+        if (!given.add(r.address, data, lineNo, fresh, c)) {
+            if (errText)
+                *errText = conflictText(path, c);
+            return 4;
+        }
+        for (const auto& [start, run] : fresh) {
+            for (int off = 0; off < run.size(); off += 5) {
+                const QByteArray piece = run.mid(off, 5);
+                const QString address = QStringLiteral("%1").arg(start + uint32_t(off), 4, 16, QLatin1Char('0')).toUpper();
+                gS19Blocks.append(QByteArrayLiteral("03") + address.toLatin1() + piece.toHex().toUpper());
+            }
+        }
+    }
+    return 0;
+}
+
+int readArm(const FileLines* f)
+{
+    startReader();
+    if (!f)
+        return 0;
+    for (const Line& raw : f->lines) {
+        const Line line = trimmed(raw);
+        if (line.n < 1 || line.d[0] != ':')
+            continue;
+        QByteArray b(":");
+        b.reserve(1 + line.n / 2);
+        for (qsizetype i = 1; i + 1 < line.n; i += 2) {
+            const int v = hexByte(line, i);
+            b.append(char(v < 0 ? 0 : v));
+        }
+        gS19Blocks.append(b);
+        if (line.n >= 9 && line.d[7] == '0' && line.d[8] == '1') {
+            gS19BlockCount = int(gS19Blocks.size()) - 1;
+            break;
+        }
+    }
+    return 0;
+}
+
+const FileLines* linesOf(const QString& path, FileLines& f) { return readLines(path, f) ? &f : nullptr; }
 
 } // namespace
 
@@ -343,9 +611,13 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
     if (path.isEmpty())
         return 4;
     path = resolveStoredPath(path);
+    // one read of the file serves the header, the check and the reader
+    FileLines f;
+    const FileLines* lines = nullptr;
     if (!QFileInfo(path).isFile()) {
         errText = LNG_Get_Text(2572) + path;
-    } else if (s19_Parse_S0_Info(path, errText, baudErrText) != 0) {
+    } else if ((lines = linesOf(path, f)) ? parseS0Info(path, f.all, errText, baudErrText) != 0
+                                          : s19_Parse_S0_Info(path, errText, baudErrText) != 0) {
         result = 6;
     } else {
         result = 0;
@@ -370,16 +642,16 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
                 result = scriptResult;
             }
         }
-        if (result == 0 && family != S19_FAMILY_ARM && !recordsValid(path, errText))
+        if (result == 0 && lines && family != S19_FAMILY_ARM && !recordsValid(*lines, path, errText))
             result = 4;
         if (result == 0) {
             gS19LowFlash = 0;
             switch (family) {
-            case S19_FAMILY_HCS08: result = Read_S19_File_HCS08(path, flashSector, errText); break;
-            case S19_FAMILY_HCS08DZ128: result = Read_S19_File_HCS08DZ128(path, flashSector, errText); break;
-            case S19_FAMILY_HCS12: result = Read_S19_File_HCS12x(path, flashSector, errText); break;
-            case S19_FAMILY_ARM: result = Read_Hex_File_ARM(path, flashSector); break;
-            default: result = Read_S19_File_VANTO(path, flashSector, &errText); break;
+            case S19_FAMILY_HCS08: result = readHcs08(lines, path, errText); break;
+            case S19_FAMILY_HCS08DZ128: result = readHcs08Dz128(lines, path, errText); break;
+            case S19_FAMILY_HCS12: result = readHcs12x(lines, path, errText); break;
+            case S19_FAMILY_ARM: result = readArm(lines); break;
+            default: result = readVanto(lines, flashSector, path, &errText); break;
             }
             if (result == 0 && !dataBlocksFound(family, path, errText))
                 result = 4;
@@ -402,246 +674,33 @@ QString S19_Ignored_Range_Text(uint32_t start, uint32_t length, const QString& a
         + QStringLiteral(" ") + allowedText;
 }
 
+
 int Read_S19_File_HCS08(const QString& path, int /*downloadKind*/, QString& errText)
 {
-    startReader();
-    QList<QByteArray> lines;
-    if (!readLines(path, lines)) {
-        errText = LNG_Get_Text(2465) + path + LNG_Get_Text(2466);
-        return 4;
-    }
-    IgnoredRange range(LNG_Get_Text(2621));
-    GivenBytes given;
-    bool incompatible = false, ended = false;
-    for (int lineNo = 1; lineNo <= int(lines.size()); ++lineNo) {
-        const QByteArray& line = lines[lineNo - 1];
-        const QString type = typeOf(line);
-        if (type == QLatin1String("S2") || type == QLatin1String("S3")) {
-            incompatible = true;
-            break;
-        }
-        if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
-            gS19Blocks.append(QByteArrayLiteral("S900"));
-            gS19BlockCount = int(gS19Blocks.size()) - 1;
-            ended = true;
-            break;
-        }
-        if (type != QLatin1String("S1"))
-            continue;
-        const Record r = parseRecord(line);
-        const uint32_t last = r.last();
-        if (inWindow(r.address, last, 0x1080, 0x13FF) || inWindow(r.address, last, 0x1900, 0xBDFF)) {
-            range.kept();
-            if (!appendKept(given, type, r, lineNo, path, errText))
-                return 4;
-            if (last <= 0x13FF && r.address >= 0x1080)
-                gS19LowFlash = 1;
-        } else {
-            range.ignored(r);
-        }
-    }
-    range.flush();
-    if (incompatible) {
-        errText = LNG_Get_Text(2552) + path + LNG_Get_Text(2553);
-        return 4;
-    }
-    if (!ended) {
-        errText = LNG_Get_Text(2554) + path + LNG_Get_Text(2555);
-        return 4;
-    }
-    return 0;
+    FileLines f;
+    return readHcs08(linesOf(path, f), path, errText);
 }
 
 int Read_S19_File_HCS08DZ128(const QString& path, int /*downloadKind*/, QString& errText)
 {
-    startReader();
-    QList<QByteArray> lines;
-    if (!readLines(path, lines)) {
-        errText = LNG_Get_Text(2703) + path + LNG_Get_Text(2675);
-        return 4;
-    }
-    IgnoredRange range(LNG_Get_Text(2676));
-    GivenBytes given;
-    bool incompatible = false, ended = false, anyS2 = false;
-    for (int lineNo = 1; lineNo <= int(lines.size()); ++lineNo) {
-        const QByteArray& line = lines[lineNo - 1];
-        const QString type = typeOf(line);
-        if (type == QLatin1String("S0"))
-            continue;
-        if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
-            gS19Blocks.append(QByteArrayLiteral("S900"));
-            gS19BlockCount = int(gS19Blocks.size()) - 1;
-            ended = true;
-            break;
-        }
-        bool keep = false;
-        if (type == QLatin1String("S1")) {
-            const Record r = parseRecord(line);
-            const uint32_t last = r.last();
-            keep = inWindow(r.address, last, 0x2180, 0x3BFF) || inWindow(r.address, last, 0x4000, 0xA17F)
-                || inWindow(r.address, last, 0xBC00, 0xBFFF);
-            if (keep) {
-                range.kept();
-                if (!appendKept(given, type, r, lineNo, path, errText))
-                    return 4;
-            } else {
-                range.ignored(r);
-            }
-        } else if (type == QLatin1String("S2")) {
-            anyS2 = true;
-            const Record r = parseRecord(line);
-            // both ends in the paged window of one allowed page
-            const auto paged = [](uint32_t a) {
-                const uint32_t page = a / 0x10000, offset = a % 0x10000;
-                return (page == 0 || (page >= 4 && page <= 7)) && offset >= 0x8000 && offset <= 0xBFFF;
-            };
-            const uint32_t last = r.last();
-            keep = paged(r.address) && paged(last) && r.address / 0x10000 == last / 0x10000;
-            if (keep) {
-                range.kept();
-                if (!appendKept(given, type, r, lineNo, path, errText))
-                    return 4;
-            } else {
-                range.ignored(r);
-            }
-        } else {
-            incompatible = true;
-            break;
-        }
-    }
-    range.flush();
-    if (incompatible) {
-        errText = LNG_Get_Text(2679) + path + LNG_Get_Text(2680);
-        return 4;
-    }
-    if (!ended) {
-        errText = LNG_Get_Text(2681) + path + LNG_Get_Text(2682);
-        return 4;
-    }
-    if (!anyS2) {
-        errText = LNG_Get_Text(2683);
-        return 4;
-    }
-    return 0;
+    FileLines f;
+    return readHcs08Dz128(linesOf(path, f), path, errText);
 }
 
 int Read_S19_File_HCS12x(const QString& path, int /*downloadKind*/, QString& errText)
 {
-    startReader();
-    QList<QByteArray> lines;
-    if (!readLines(path, lines)) {
-        errText = LNG_Get_Text(2465) + path + LNG_Get_Text(2466);
-        return 4;
-    }
-    IgnoredRange range(LNG_Get_Text(2624));
-    GivenBytes given;
-    bool ended = false, anyS2 = false;
-    for (int lineNo = 1; lineNo <= int(lines.size()); ++lineNo) {
-        const QByteArray& line = lines[lineNo - 1];
-        const QString type = typeOf(line);
-        if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
-            const Record r = parseRecord(line);
-            const int total = int(gS19Blocks.size()) + 2;
-            QByteArray count;
-            count.append(char(0x09)).append(char(0x40)).append(char(0x00));
-            count.append(char((total >> 8) & 0xFF)).append(char(total & 0xFF));
-            count.append(4, char(0));
-            unsigned sum = 0;
-            for (char c : count)
-                sum += uchar(c);
-            count.append(char(~sum & 0xFF));
-            gS19Blocks.append(block(QStringLiteral("S1"), count));
-            gS19Blocks.append(block(type, r.bytes));
-            gS19BlockCount = int(gS19Blocks.size()) - 1;
-            ended = true;
-            break;
-        }
-        if (type != QLatin1String("S1") && type != QLatin1String("S2") && type != QLatin1String("S3"))
-            continue;
-        if (type == QLatin1String("S2"))
-            anyS2 = true;
-        const Record r = parseRecord(line);
-        if (inWindow(r.address, r.last(), 0x4020, 0x7FFF) || inWindow(r.address, r.last(), 0xC08000, 0xFCBFFF)) {
-            range.kept();
-            if (!appendKept(given, type, r, lineNo, path, errText))
-                return 4;
-        } else {
-            range.ignored(r);
-        }
-    }
-    range.flush();
-    if (!anyS2) {
-        errText = LNG_Get_Text(2575) + path + LNG_Get_Text(2586);
-        return 4;
-    }
-    if (!ended) {
-        errText = LNG_Get_Text(2576) + path + LNG_Get_Text(2577);
-        return 4;
-    }
-    return 0;
+    FileLines f;
+    return readHcs12x(linesOf(path, f), path, errText);
 }
 
 int Read_S19_File_VANTO(const QString& path, int downloadKind, QString* errText)
 {
-    startReader();
-    QList<QByteArray> lines;
-    readLines(path, lines);
-    const uint32_t lo = downloadKind == 2 ? 0x1000 : 0xE000;
-    const uint32_t hi = downloadKind == 2 ? 0xDFFF : 0xEFFF;
-    GivenBytes given;
-    for (int lineNo = 1; lineNo <= int(lines.size()); ++lineNo) {
-        const QByteArray& line = lines[lineNo - 1];
-        const QString type = typeOf(line);
-        if (type == QLatin1String("S8") || type == QLatin1String("S9")) {
-            gS19Blocks.append(QByteArrayLiteral("0326"));
-            gS19BlockCount = int(gS19Blocks.size()) - 1;
-            break;
-        }
-        if (type != QLatin1String("S1"))
-            continue;
-        const Record r = parseRecord(line);
-        if (r.address < lo || r.address > hi) {
-            status(LNG_Get_Text(2467) + hexText(r.address) + LNG_Get_Text(2468) + hexText(lo)
-                   + QStringLiteral("....") + hexText(hi) + QStringLiteral(") "));
-            continue;
-        }
-        QList<std::pair<uint32_t, QByteArray>> fresh;
-        GivenBytes::Conflict c;
-        if (!given.add(r.address, r.bytes.mid(3, std::max(0, r.dataLength)), lineNo, fresh, c)) {
-            if (errText)
-                *errText = conflictText(path, c);
-            return 4;
-        }
-        for (const auto& [start, data] : fresh) {
-            for (int off = 0; off < data.size(); off += 5) {
-                const QByteArray piece = data.mid(off, 5);
-                const QString address = QStringLiteral("%1").arg(start + uint32_t(off), 4, 16, QLatin1Char('0')).toUpper();
-                gS19Blocks.append(QByteArrayLiteral("03") + address.toLatin1() + piece.toHex().toUpper());
-            }
-        }
-    }
-    return 0;
+    FileLines f;
+    return readVanto(linesOf(path, f), downloadKind, path, errText);
 }
 
 int Read_Hex_File_ARM(const QString& path, int /*downloadKind*/)
 {
-    startReader();
-    QList<QByteArray> lines;
-    readLines(path, lines);
-    for (const QByteArray& raw : lines) {
-        const QByteArray line = raw.trimmed();
-        if (!line.startsWith(':'))
-            continue;
-        QByteArray b(":");
-        for (int i = 1; i + 1 < line.size(); i += 2) {
-            const int v = hexByte(line, i);
-            b.append(char(v < 0 ? 0 : v));
-        }
-        gS19Blocks.append(b);
-        if (line.mid(7, 2) == "01") {
-            gS19BlockCount = int(gS19Blocks.size()) - 1;
-            break;
-        }
-    }
-    return 0;
+    FileLines f;
+    return readArm(linesOf(path, f));
 }

@@ -10,22 +10,55 @@
 namespace kiv::s19tools {
 namespace {
 
+int nibble(char16_t c)
+{
+    if (c >= u'0' && c <= u'9') return c - u'0';
+    if (c >= u'A' && c <= u'F') return c - u'A' + 10;
+    if (c >= u'a' && c <= u'f') return c - u'a' + 10;
+    return -1;
+}
+
+// The hex number of the characters [pos, pos + digits) that the text has; -1 when one of
+// them is no hex digit or there are none.
+int64_t plainHex(QStringView text, qsizetype pos, int digits)
+{
+    if (pos >= text.size())
+        return -1;
+    const qsizetype end = std::min(text.size(), pos + digits);
+    uint32_t v = 0;
+    for (qsizetype i = pos; i < end; ++i) {
+        const int d = nibble(text[i].unicode());
+        if (d < 0)
+            return -1;
+        v = v << 4 | uint32_t(d);
+    }
+    return v;
+}
+
 uint32_t hexAt(const QString& line, int pos, int digits)
 {
+    const int64_t plain = plainHex(line, pos, digits);
+    if (plain >= 0)
+        return uint32_t(plain);
     bool ok = false;
     const uint32_t v = line.mid(pos, digits).toUInt(&ok, 16);
     return ok ? v : 0;
 }
 
-bool isType(const QString& line, const char* type) { return line.startsWith(QLatin1String(type)); }
+// Whether the line starts with the two characters of type.
+bool isType(QStringView line, const char* type)
+{
+    return line.size() >= 2 && line[0] == QLatin1Char(type[0]) && line[1] == QLatin1Char(type[1]);
+}
 
 // One data record of the merge: where it came from and what it gives.
 struct DataRecord {
-    QString type;
+    char type = '1';          // the digit of S1, S2 or S3
     uint32_t address = 0;
-    QByteArray data;
+    qsizetype data = 0;       // into the merge's data bytes
+    qsizetype size = 0;
     QString line;
-    int origin = 0;   // index into the origins of the merge
+    int origin = 0;           // index into the origins of the merge
 };
 
 struct Origin {
@@ -39,7 +72,7 @@ struct Picked {
     Origin origin;
 };
 
-int addressBytesOf(const QString& type) { return type == QLatin1String("S1") ? 2 : type == QLatin1String("S2") ? 3 : 4; }
+int addressBytesOf(char type) { return type == '1' ? 2 : type == '2' ? 3 : 4; }
 
 QString hexOf(uint32_t value, int digits)
 {
@@ -47,12 +80,29 @@ QString hexOf(uint32_t value, int digits)
 }
 
 // The record line of a run of data (count, address, data and checksum upper-case).
-QString recordLine(const QString& type, uint32_t address, const QByteArray& data)
+QString recordLine(char type, uint32_t address, const QByteArray& data)
 {
     const int addressBytes = addressBytesOf(type);
     QString body = hexOf(uint32_t(addressBytes + data.size() + 1), 2) + hexOf(address, addressBytes * 2)
                    + QString::fromLatin1(data.toHex().toUpper());
-    return type + body + s19_Checksum(body);
+    QString line = QStringLiteral("S");
+    line += QLatin1Char(type);
+    line += body;
+    line += s19_Checksum(body);
+    return line;
+}
+
+// Address and data of a record line that passed the line check (hex digits of either case):
+// the address from the fifth character on, the data pairs up to the checksum.
+void decodeRecord(QStringView line, char type, DataRecord& r, std::vector<char>& bytes)
+{
+    const int ab = addressBytesOf(type);
+    r.type = type;
+    r.address = uint32_t(std::max<int64_t>(0, plainHex(line, 4, ab * 2)));
+    r.data = qsizetype(bytes.size());
+    for (qsizetype pos = 4 + 2 * ab; pos + 2 < line.size(); pos += 2)
+        bytes.push_back(char(nibble(line[pos].unicode()) << 4 | nibble(line[pos + 1].unicode())));
+    r.size = qsizetype(bytes.size()) - r.data;
 }
 
 QString originText(const Origin& o)
@@ -68,19 +118,26 @@ QString originText(const Origin& o)
 bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLines, QStringList& merged,
                  QString& errText)
 {
-    auto isTermination = [](const QString& l) {
-        return l.startsWith(QLatin1String("S7")) || l.startsWith(QLatin1String("S8")) || l.startsWith(QLatin1String("S9"));
+    auto isTermination = [](QStringView l) {
+        return isType(l, "S7") || isType(l, "S8") || isType(l, "S9");
     };
 
     QStringList headers, blHeaders, terminations, blTerminations;
     std::vector<Origin> origins;
     std::vector<DataRecord> data;
+    std::vector<char> bytes;   // the data of every record
+    data.reserve(selected.size());
+    origins.reserve(selected.size());
+    qsizetype chars = 0;
+    for (const Picked& p : selected)
+        chars += p.line.size();
+    bytes.reserve(size_t(chars / 2));
     const QString filler = QString::fromLatin1(kMergeFillerRecord);
     bool fillerSelected = false;
     for (const Picked& p : selected) {
         const QString& raw = p.line;
-        const QString l = raw.trimmed();
-        if (l.startsWith(QLatin1String("S0"))) {
+        const QStringView l = QStringView(raw).trimmed();
+        if (isType(l, "S0")) {
             QStringList& own = p.origin.bootloader ? blHeaders : headers;
             if (!own.contains(raw))
                 own << raw;
@@ -90,25 +147,26 @@ bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLine
             (p.origin.bootloader ? blTerminations : terminations) << raw;
             continue;
         }
-        const bool isData = l.startsWith(QLatin1String("S1")) || l.startsWith(QLatin1String("S2"))
-                            || l.startsWith(QLatin1String("S3"));
+        const bool isData = isType(l, "S1") || isType(l, "S2") || isType(l, "S3");
         if (!isData)
             continue;   // count records, empty and foreign lines
         if (raw == filler) {
             fillerSelected = true;
             continue;
         }
-        QString check = l.toUpper(), message;
         const Origin o = p.origin;
-        if (s19_Check_Line(check, message, QString(), 0) != 0) {
-            errText = LNG_Get_Text(3677).arg(originText(o), message);
-            return false;
-        }
         DataRecord r;
-        r.type = check.left(2);
-        const int ab = addressBytesOf(r.type);
-        r.address = check.mid(4, ab * 2).toUInt(nullptr, 16);
-        r.data = QByteArray::fromHex(check.mid(4 + ab * 2, check.size() - 6 - ab * 2).toLatin1());
+        if (kiv::s19::recordLineValid(l)) {
+            decodeRecord(l, char(l[1].unicode()), r, bytes);
+        } else {
+            // the line check in upper case judges the rest and gives the message
+            QString check = l.toString().toUpper(), message;
+            if (s19_Check_Line(check, message, QString(), 0) != 0) {
+                errText = LNG_Get_Text(3677).arg(originText(o), message);
+                return false;
+            }
+            decodeRecord(check, char(check[1].unicode()), r, bytes);
+        }
         r.line = raw;
         r.origin = int(origins.size());
         origins.push_back(o);
@@ -117,43 +175,45 @@ bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLine
     // The filler only fills 4000h-401Fh where the application gives nothing.
     if (fillerSelected) {
         const bool covered = std::any_of(data.begin(), data.end(), [](const DataRecord& r) {
-            return r.address <= 0x401F && r.address + uint32_t(r.data.size()) > 0x4000;
+            return r.address <= 0x401F && r.address + uint32_t(r.size) > 0x4000;
         });
         if (!covered) {
             DataRecord r;
-            r.type = QStringLiteral("S1");
-            r.address = 0x4000;
-            r.data = QByteArray::fromHex(filler.mid(8, filler.size() - 10).toLatin1());
+            decodeRecord(filler, '1', r, bytes);
             r.line = filler;
             r.origin = int(origins.size());
             origins.push_back(Origin{true, 0});
             data.push_back(std::move(r));
         }
     }
-    std::stable_sort(data.begin(), data.end(),
-                     [](const DataRecord& a, const DataRecord& b) { return a.address < b.address; });
+    const auto byAddress = [](const DataRecord& a, const DataRecord& b) { return a.address < b.address; };
+    if (!std::is_sorted(data.begin(), data.end(), byAddress))
+        std::stable_sort(data.begin(), data.end(), byAddress);
 
     merged.clear();
     for (const QString& h : blHeaders)
         if (!headers.contains(h)) // a header said twice is a redundant record
             headers << h;
+    merged.reserve(qsizetype(data.size()) + headers.size() + 2);
     merged << (!headers.isEmpty() ? headers : QStringList{QStringLiteral("S0030000FC")});
     kiv::s19::GivenBytes given;
+    QList<std::pair<uint32_t, QByteArray>> fresh;
     for (const DataRecord& r : data) {
-        QList<std::pair<uint32_t, QByteArray>> fresh;
         kiv::s19::GivenBytes::Conflict c;
-        if (!given.add(r.address, r.data, r.origin, fresh, c)) {
+        switch (given.add(r.address, bytes.data() + r.data, r.size, r.origin, fresh, c)) {
+        case kiv::s19::GivenBytes::Added::Conflict:
             errText = LNG_Get_Text(3674).arg(QString::number(c.address, 16).toUpper(),
                                              originText(origins[size_t(c.firstLine)]),
                                              originText(origins[size_t(c.line)]));
             return false;
-        }
-        if (fresh.size() == 1 && fresh[0].second.size() == r.data.size()) {
+        case kiv::s19::GivenBytes::Added::Whole:
             merged << r.line;
-            continue;
+            break;
+        case kiv::s19::GivenBytes::Added::Parts:
+            for (const auto& [at, run] : fresh)
+                merged << recordLine(r.type, at, run);
+            break;
         }
-        for (const auto& [at, bytes] : fresh)
-            merged << recordLine(r.type, at, bytes);
     }
     // the bootloader's termination record (its start address), else the application's
     QString end = !blTerminations.isEmpty() ? blTerminations.last()
@@ -161,7 +221,7 @@ bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLine
                                              : QString();
     if (end.isEmpty())
         for (const QString& l : appLines)
-            if (isTermination(l.trimmed()))
+            if (isTermination(QStringView(l).trimmed()))
                 end = l;
     merged << (end.isEmpty() ? QStringLiteral("S9030000FC") : end);
     return true;
@@ -184,6 +244,7 @@ uint32_t mergeBootloaderAddress(const QString& line) { return hexAt(line, 4, 4);
 
 } // namespace kiv::s19tools
 
+using kiv::s19tools::isType;
 using kiv::s19tools::mergeBootloaderAddress;
 using kiv::s19tools::mergeLineAddress;
 using kiv::s19tools::orderedFile;
@@ -193,7 +254,7 @@ using kiv::s19tools::Picked;
 int16_t Merge_S19_Guess_Type(const QStringList& appLines)
 {
     for (const QString& l : appLines)
-        if (l.startsWith(QLatin1String("S2")) || l.startsWith(QLatin1String("S3")))
+        if (isType(l, "S2") || isType(l, "S3"))
             return MERGE_HCS12X;
     return appLines.size() <= 200 ? MERGE_AW8A : MERGE_HCS08;
 }
@@ -207,8 +268,8 @@ std::vector<int> bootloaderTaken(int16_t mergeType, const QStringList& blLines)
     bool from = false;
     for (int i = 0; i < int(blLines.size()); ++i) {
         const QString& l = blLines[i];
-        const bool s0 = l.startsWith(QLatin1String("S0"));
-        const bool s9 = l.startsWith(QLatin1String("S9"));
+        const bool s0 = isType(l, "S0");
+        const bool s9 = isType(l, "S9");
         const uint32_t a = mergeBootloaderAddress(l);
         bool take = false;
         switch (mergeType) {
@@ -244,9 +305,9 @@ void selectLines(int16_t mergeType, const QStringList& blLines, const QStringLis
         const uint32_t limit = mergeType == MERGE_HCS08 ? 0xBE00 : 0xFA00;
         for (int i = 0; i < int(appLines.size()); ++i) {
             const QString& l = appLines[i];
-            if (l.startsWith(QLatin1String("S9")))
+            if (isType(l, "S9"))
                 continue;
-            if (!l.startsWith(QLatin1String("S0")) && mergeLineAddress(l) >= limit)
+            if (!isType(l, "S0") && mergeLineAddress(l) >= limit)
                 continue;
             app(i);
         }
@@ -257,7 +318,7 @@ void selectLines(int16_t mergeType, const QStringList& blLines, const QStringLis
     bool fillerIn = false;
     for (int i = 0; i < int(appLines.size()); ++i) {
         const QString& l = appLines[i];
-        if (l.startsWith(QLatin1String("S0"))) {
+        if (isType(l, "S0")) {
             app(i);
             continue;
         }
@@ -269,7 +330,7 @@ void selectLines(int16_t mergeType, const QStringList& blLines, const QStringLis
             merged.push_back({QString::fromLatin1(kMergeFillerRecord), Origin{true, 0}});
             fillerIn = true;
         }
-        if (l.startsWith(QLatin1String("S9")) || (a >= 0x4000 && a <= 0x7FFF) || a >= 0xE08000)
+        if (isType(l, "S9") || (a >= 0x4000 && a <= 0x7FFF) || a >= 0xE08000)
             app(i);
     }
     if (!bootloaderIn) {

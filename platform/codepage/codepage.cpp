@@ -1,5 +1,6 @@
 // Own tables for the upper halves of Windows-1252 and CP850.
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/codepage_bytes.h"
 
 #include <array>
 
@@ -65,32 +66,67 @@ const Reverse& rev850()
     return r;
 }
 
+bool ascii(const char* bytes, qsizetype n)
+{
+    unsigned char any = 0;
+    for (qsizetype i = 0; i < n; ++i)
+        any |= static_cast<unsigned char>(bytes[i]);
+    return any < 0x80;
+}
+
+QString decode(const char* bytes, qsizetype n, char16_t (*forward)(unsigned char))
+{
+    if (ascii(bytes, n))
+        return QString::fromLatin1(bytes, n);   // the same characters in both code pages
+    QString out(n, Qt::Uninitialized);
+    char16_t* d = reinterpret_cast<char16_t*>(out.data());
+    for (qsizetype i = 0; i < n; ++i) {
+        const auto b = static_cast<unsigned char>(bytes[i]);
+        d[i] = b < 0x80 ? char16_t(b) : forward(b);
+    }
+    return out;
+}
+
 QString decode(const QByteArray& bytes, char16_t (*forward)(unsigned char))
 {
-    QString out;
-    out.resize(bytes.size());
-    for (qsizetype i = 0; i < bytes.size(); ++i)
-        out[i] = QChar(forward(static_cast<unsigned char>(bytes[i])));
-    return out;
+    return decode(bytes.constData(), bytes.size(), forward);
+}
+
+void encodeInto(QByteArray& out, QStringView text, const Reverse& r)
+{
+    const qsizetype at = out.size();
+    out.resize(at + text.size());
+    char* d = out.data() + at;
+    char16_t any = 0;
+    for (const QChar c : text)
+        any |= c.unicode();
+    if (any < 0x80) {
+        for (qsizetype i = 0; i < text.size(); ++i)
+            d[i] = char(text[i].unicode());
+        return;
+    }
+    qsizetype k = 0;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.unicode() < 0x80) {
+            d[k++] = char(c.unicode());
+            continue;
+        }
+        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            ++i; // one character outside the code page
+            d[k++] = '?';
+            continue;
+        }
+        const int16_t b = r.map[c.unicode()];
+        d[k++] = b >= 0 ? char(b) : '?';
+    }
+    out.resize(at + k);
 }
 
 QByteArray encode(const QString& text, const Reverse& r)
 {
     QByteArray out;
-    out.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar c = text[i];
-        if (c.isHighSurrogate() && i + 1 < text.size() && text[i + 1].isLowSurrogate())
-            ++i; // one character outside the code page
-        else {
-            const int16_t b = r.map[c.unicode()];
-            if (b >= 0) {
-                out.append(char(b));
-                continue;
-            }
-        }
-        out.append('?');
-    }
+    encodeInto(out, text, r);
     return out;
 }
 
@@ -106,6 +142,8 @@ bool fits(const QString& text, const Reverse& r)
 
 QString fromCp1252(const QByteArray& bytes) { return decode(bytes, cp1252Char); }
 QByteArray toCp1252(const QString& text) { return encode(text, rev1252()); }
+QString fromCp1252(const char* bytes, qsizetype n) { return decode(bytes, n, cp1252Char); }
+void appendCp1252(QByteArray& out, QStringView text) { encodeInto(out, text, rev1252()); }
 QString fromCp850(const QByteArray& bytes) { return decode(bytes, cp850Char); }
 QByteArray toCp850(const QString& text) { return encode(text, rev850()); }
 bool fitsCp1252(const QString& text) { return fits(text, rev1252()); }

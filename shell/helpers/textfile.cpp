@@ -1,7 +1,9 @@
 // Whole text files as line lists.
 #include "shell/helpers/textfile.h"
+#include "shell/helpers/line_split.h"
 
 #include "platform/codepage/codepage.h"
+#include "platform/codepage/codepage_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -63,7 +65,10 @@ int Read_Textfile(const QString& path, QStringList& lines)
         lines.append(QString());
         return 4;
     }
-    lines = kiv::textfile::splitLines(kiv::codepage::fromCp1252(file.readAll()));
+    // CR and LF are the same bytes in the code page: each line is decoded on its own
+    const QByteArray all = file.readAll();
+    kiv::textfile::forEachLine(all.constData(), all.size(),
+                               [&](const char* d, qsizetype n) { lines.append(kiv::codepage::fromCp1252(d, n)); });
     if (lines.isEmpty()) {
         lines.append(QString());
         return 4;
@@ -75,9 +80,13 @@ int Save_Textfile(const QString& path, const QStringList* lines, int textFileFla
 {
     if (!lines || !kiv::textfile::pathAccepted(path, textFileFlag))
         return 4;
+    qsizetype size = 0;
+    for (const QString& line : *lines)
+        size += line.size() + 2;
     QByteArray bytes;
+    bytes.reserve(size);
     for (const QString& line : *lines) {
-        bytes += kiv::codepage::toCp1252(line);
+        kiv::codepage::appendCp1252(bytes, line);
         bytes += "\r\n";
     }
     QSaveFile file(path);

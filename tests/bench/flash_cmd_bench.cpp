@@ -62,8 +62,11 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
             return 1;
         }
-        std::printf("unpaced 125k round %d: /FLASH_CMD %d B  exit code %d  wall %.3f s  %.0f B/s  cpu %.3f s  image %s\n",
-                    round, size, r.exitCode, r.wallS, size / r.wallS, r.cpuS, r.same ? "equal" : "DIFFERENT");
+        std::printf("unpaced 125k round %d: /FLASH_CMD %d B  exit code %d  wall %.3f s  %.0f B/s  cpu %.3f s  image %s"
+                    "  load %s\n",
+                    round, size, r.exitCode, r.wallS, size / r.wallS, r.cpuS, r.same ? "equal" : "DIFFERENT",
+                    qPrintable(kivtest::loadAverage()));
+        std::fflush(stdout);
         if (r.exitCode != 0 || !r.same) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
             ++failures;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace s19test;
 
 TEST(S19Checksum, KnownGoodRecords)
@@ -75,4 +77,28 @@ TEST(S19CheckLineText, Windows1252CharactersDecode)
     QString out;
     EXPECT_EQ(s19_Check_Line(line, out, "S0", 0), 0);
     EXPECT_EQ(out, QStringLiteral("Größe €"));
+}
+
+// The quick check of the readers and the merge says valid exactly where the line check of
+// the line in upper case does (either case of hex digits counts by value); any other
+// line is left to the line check.
+TEST(S19QuickLineCheck, AgreesWithTheLineCheckInUpperCase)
+{
+    useGerman();
+    const char* lines[] = {
+        "S00600004844521B", "S00600004844521b", "s00600004844521B", "S1131900000102030405060708090A0B0C0D0E0F5B",
+        "s1131900000102030405060708090a0b0c0d0e0f5b", "S1131900000102030405060708090A0B0C0D0E0F5C",
+        "S5030003F9", "S9030000FC", "S9030000FD", "S0030", "S003000", "SX030000FC", "S0G30000FC", "S00700004844521B",
+        "S006000048Z4521B", "S0060000484452XY", "S0060000484452", "S2080000000102030405", "S2080000000102030405FFFF",
+        "X1030000FC", "S1030000fc", "S1 30000FC", "S103 000FC", "S10300G0FC", "S1030000F", "S103000 FC", "S1040000001B"};
+    for (const char* raw : lines) {
+        QString upper = QString::fromLatin1(raw).toUpper(), text;
+        const bool valid = s19_Check_Line(upper, text, QString(), 0) == 0;
+        EXPECT_EQ(kiv::s19::recordLineValid(QString::fromLatin1(raw)), valid) << raw;
+        EXPECT_EQ(kiv::s19::recordLineValid(raw, qsizetype(std::strlen(raw))), valid) << raw;
+    }
+    // other than ASCII: never valid for the quick check, whatever the line check says
+    const QString sharpS = QStringLiteral("\u00DF1030000FC");
+    EXPECT_FALSE(kiv::s19::recordLineValid(sharpS));
+    EXPECT_FALSE(kiv::s19::recordLineValid("\xDF" "1030000FC", 10));
 }

@@ -75,6 +75,11 @@ const RefusalCase kCases[] = {
     {"Hcs12OneAddressTwiceWithOtherData", S19_FAMILY_HCS12,
      {s0Record("HDR"), record("S2", 0xC08010, QByteArray(8, 'y')), record("S2", 0xC08000, data(32)), "S804000000FB"},
      "Die s19-Datei @ gibt der Adresse C08010 in Zeile 2 und in Zeile 3 verschiedene Daten"},
+    // a record below the ones before it does not hide the highest address given so far
+    {"Hcs08RecordBelowThenOtherDataAtTheTop", S19_FAMILY_HCS08,
+     {s0Record("HDR"), record("S1", 0x1A00, data(4)), record("S1", 0x1900, data(16)), record("S1", 0x1950, data(4)),
+      record("S1", 0x1A02, QByteArray(2, 'x')), "S9030000FC"},
+     "Die s19-Datei @ gibt der Adresse 1A02 in Zeile 2 und in Zeile 5 verschiedene Daten"},
     {"VantoOneAddressTwiceWithOtherData", S19_FAMILY_ST7521,
      {s0Record("HDR"), record("S1", 0x1000, data(16)), "", record("S1", 0x100F, QByteArray(2, 'x')), "S9030000FC"},
      "Die s19-Datei @ gibt der Adresse 100F in Zeile 2 und in Zeile 4 verschiedene Daten"},

@@ -18,6 +18,27 @@ TEST(Textfile, ReadsEveryLineEndStyle)
     EXPECT_EQ(lines, (QStringList{"a", "b", "c", "d", "", "e"}));
 }
 
+// Each line end ends one line, in any order; a last line end adds no line.
+TEST(Textfile, LineEndsInAnyOrder)
+{
+    kivtest::ScratchDir dir;
+    const struct {
+        QByteArray bytes;
+        QStringList lines;
+    } cases[] = {
+        {"a\n\rb", {"a", "", "b"}},      {"a\r", {"a"}},           {"\r\n", {""}},
+        {"a\n\n", {"a", ""}},            {"\ra", {"", "a"}},       {"a\r\r\nb", {"a", "", "b"}},
+        {"ab", {"ab"}},                  {"a\r\n\r", {"a", ""}},  {"\n", {""}},
+    };
+    for (const auto& c : cases) {
+        const QString path = dir.file("ends.txt");
+        writeBytes(path, c.bytes);
+        QStringList lines;
+        EXPECT_EQ(Read_Textfile(path, lines), 0) << c.bytes.toHex().constData();
+        EXPECT_EQ(lines, c.lines) << c.bytes.toHex().constData();
+    }
+}
+
 TEST(Textfile, MissingOrEmptyFileGivesOneEmptyLine)
 {
     kivtest::ScratchDir dir;
