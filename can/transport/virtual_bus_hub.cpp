@@ -58,8 +58,6 @@ constexpr int64_t kSpinNs = 100000;
 // than its lead goes at once).
 constexpr int64_t kLongestAheadNs = 1000000;
 constexpr int64_t kMaxStampAgeNs = 2000000;
-// The longest a sender's confirmation waits for a frame going to it anyway.
-constexpr int64_t kHoldDoneNs = 2000000;
 constexpr size_t kMaxQueuedOut = 8u * 1024u * 1024u;   // a participant that reads nothing loses frames
 
 int64_t nowNs()
@@ -87,10 +85,6 @@ struct Conn {
     std::shared_ptr<LocalLink> local;   // a participant of this process, no socket
     bool takesAhead = false;            // holds a frame sent ahead until its end on the bus
     int64_t aheadNs = wire::kDefaultAheadNs;
-    // Its confirmations while a frame it hears is about to be sent to it: they go with that
-    // frame, one wake-up of the participant for both.
-    std::string heldDone;
-    int64_t heldSinceNs = 0;
 };
 
 struct Pending {
@@ -270,28 +264,8 @@ struct VirtualBusHub::Impl {
             std::string done;
             done.push_back(char(wire::TxDone));
             done.push_back(char(receivers > 0 ? 1 : 0));
-            if (s->takesAhead && !s->local) {
-                if (s->heldDone.empty())
-                    s->heldSinceNs = nowNs();
-                wire::appendMessage(s->heldDone, done);
-            } else
-                queue(*s, done);
+            queue(*s, done);
         }
-    }
-
-    // Whether a frame the participant hears goes to it within kHoldDoneNs.
-    bool frameForSoon(const Conn& c, int64_t now) const
-    {
-        const auto bus = buses.find(c.bus);
-        if (bus == buses.end())
-            return false;
-        for (const Pending& p : bus->second.pending) {
-            if (p.deliverAt - c.aheadNs > now + kHoldDoneNs)
-                return false;   // the frames are in the order of their ends
-            if (hears(c, p, c.bus) && std::find(p.aheadTo.begin(), p.aheadTo.end(), c.serial) == p.aheadTo.end())
-                return true;
-        }
-        return false;
     }
 
     void onFrame(Conn& c, const CanFrame& f, int64_t sentNs = -1)
@@ -440,12 +414,6 @@ struct VirtualBusHub::Impl {
 
     void flush(Conn& c)
     {
-        // held until the next message to it, at most kHoldDoneNs
-        if (!c.heldDone.empty()
-            && (!c.out.empty() || nowNs() - c.heldSinceNs > kHoldDoneNs || !frameForSoon(c, nowNs()))) {
-            c.out += c.heldDone;
-            c.heldDone.clear();
-        }
         while (!c.out.empty() && !c.dead) {
             const ssize_t w = ::send(c.fd, c.out.data(), c.out.size(), MSG_NOSIGNAL);
             if (w > 0) {
