@@ -230,8 +230,11 @@ void frmProduktion::buildControls()
             opProgMode_Click(1);
     });
     // The CAN and programming-box switches, the relay buttons and the program baud.
-    new frmProduktionProgBox(this, {[this] { setAuthorityMode(false, false); }, [this] { resetIdle(); },
-                                    [this]() -> int32_t& { return userBaudRegister(); }});
+    new frmProduktionProgBox(this,
+                             {chCANAktiv, chProgBox, cdRelaisMatrixON, cdRelaisMatrixOFF, chRelaisMatrixHWBL,
+                              cbBaudrate, frEdit},
+                             {[this] { setAuthorityMode(false, false); }, [this] { resetIdle(); },
+                              [this]() -> int32_t& { return userBaudRegister(); }});
 }
 
 void frmProduktion::Form_Load()

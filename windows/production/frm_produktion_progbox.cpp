@@ -40,19 +40,13 @@ T* childOrNew(QWidget* parent, const char* name, const QString& text = {})
 
 } // namespace
 
-frmProduktionProgBox::frmProduktionProgBox(QWidget* window, ProgBoxWindowPort port)
-    : QObject(window), m_port(std::move(port))
+frmProduktionProgBox::frmProduktionProgBox(QWidget* window, const ProgBoxControls& c, ProgBoxWindowPort port)
+    : QObject(window), m_port(std::move(port)), chCANAktiv(c.chCANAktiv), chProgBox(c.chProgBox),
+      cdRelaisMatrixON(c.cdRelaisMatrixON), cdRelaisMatrixOFF(c.cdRelaisMatrixOFF),
+      chRelaisMatrixHWBL(c.chRelaisMatrixHWBL), cbBaudrate(c.cbBaudrate)
 {
     setObjectName(QStringLiteral("frmProduktionProgBox"));
-    chCANAktiv = window->findChild<QCheckBox*>(QStringLiteral("chCANAktiv"));
-    chProgBox = window->findChild<QCheckBox*>(QStringLiteral("chProgBox"));
-    cdRelaisMatrixON = window->findChild<QPushButton*>(QStringLiteral("cdRelaisMatrixON"));
-    cdRelaisMatrixOFF = window->findChild<QPushButton*>(QStringLiteral("cdRelaisMatrixOFF"));
-    chRelaisMatrixHWBL = window->findChild<QCheckBox*>(QStringLiteral("chRelaisMatrixHWBL"));
-    cbBaudrate = window->findChild<QComboBox*>(QStringLiteral("cbBaudrate"));
-    QWidget* edit = window->findChild<QGroupBox*>(QStringLiteral("frEdit"));
-    if (!edit)
-        edit = window;
+    QWidget* edit = c.edit ? c.edit : window;
     chRM_HWBLChange = childOrNew<QCheckBox>(edit, "chRM_HWBLChange", QStringLiteral("HW-BL Pin ändern"));
     tbRM_HWBLPin = childOrNew<QLineEdit>(edit, "tbRM_HWBLPin");
     chRM_HWBLGND = childOrNew<QCheckBox>(edit, "chRM_HWBLGND", QStringLiteral("HW-BL GND"));

@@ -22,11 +22,22 @@ struct ProgBoxWindowPort {
     std::function<int32_t&()> userBaudRegister;   // the user-defined program baud
 };
 
+// The production window's controls the panel drives.
+struct ProgBoxControls {
+    QCheckBox* chCANAktiv;
+    QCheckBox* chProgBox;
+    QPushButton* cdRelaisMatrixON;
+    QPushButton* cdRelaisMatrixOFF;
+    QCheckBox* chRelaisMatrixHWBL;
+    QComboBox* cbBaudrate;
+    QWidget* edit;   // the article's edit frame
+};
+
 class frmProduktionProgBox : public QObject, public kiv::production::ProgBoxView {
 public:
     // Takes the window's controls (the article's bootloader-pin boxes are added to its
     // edit frame when it has none) and replaces any earlier handlers of the two switches.
-    frmProduktionProgBox(QWidget* window, ProgBoxWindowPort port);
+    frmProduktionProgBox(QWidget* window, const ProgBoxControls& controls, ProgBoxWindowPort port);
 
     bool canChecked() const override;
     void setCanChecked(bool on) override;
