@@ -5,7 +5,6 @@
 #include "can/transport/socketcan_link.h"
 
 #include <linux/can.h>
-#include <linux/sock_diag.h>
 #include <linux/can/error.h>
 #include <linux/can/raw.h>
 #include <net/if.h>
@@ -57,7 +56,7 @@ bool SocketCanTransport::open(uint16_t code, const std::string&)
     m_busError = false;
     m_dropped = 0;
     m_overruns = 0;
-    m_queued = 0;
+    m_written = m_confirmed = 0;
     m_error.clear();
     m_failure = SocketCanFailure{};
     m_failure.iface = m_if;
@@ -102,6 +101,8 @@ bool SocketCanTransport::open(uint16_t code, const std::string&)
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
     const int one = 1;
     ::setsockopt(m_fd, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof one);
+    // our own frames back once sent: a transmit queue that does not drain shows
+    ::setsockopt(m_fd, SOL_CAN_RAW, CAN_RAW_RECV_OWN_MSGS, &one, sizeof one);
     // The smallest send buffer: the frames a controller has not sent yet stay charged to
     // the socket, so a full transmit queue shows as a socket without room that poll waits
     // on, before the interface's own queue overflows.
@@ -132,18 +133,11 @@ void SocketCanTransport::fail(SocketCanFault kind, int err)
 
 bool SocketCanTransport::transmitStalled()
 {
-    // the memory of the frames charged to the socket until the controller has sent them
-    uint32_t info[SK_MEMINFO_VARS] = {};
-    socklen_t len = sizeof info;
-    if (m_fd < 0 || ::getsockopt(m_fd, SOL_SOCKET, SO_MEMINFO, info, &len) != 0)
+    // Frames of ours written and not yet seen on the bus (the kernel hands each one back once
+    // the controller has sent it); the queue moves while they come back.
+    if (m_fd < 0 || m_written == m_confirmed)
         return false;
-    const int queued = int(info[SK_MEMINFO_WMEM_ALLOC]);
     const auto now = std::chrono::steady_clock::now();
-    if (queued <= 0 || m_queued <= 0 || queued < m_queued)
-        m_queuedSince = now;
-    m_queued = queued;
-    if (queued <= 0)
-        return false;
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_queuedSince).count();
     if (waited < kStallMs)
         return false;
@@ -210,6 +204,9 @@ CanTransport::SendResult SocketCanTransport::send(const CanFrame& f)
         if (::write(m_fd, &cf, sizeof cf) == ssize_t(sizeof cf)) {
             if (m_failure.kind == SocketCanFault::QueueFull)
                 m_failure.kind = SocketCanFault::None;
+            if (m_written == m_confirmed)
+                m_queuedSince = std::chrono::steady_clock::now();
+            ++m_written;
             return SendResult::Sent;
         }
         const int err = errno;
@@ -292,9 +289,20 @@ bool SocketCanTransport::fill()
         }
         for (int i = 0; i < n; ++i) {
             msghdr& h = msgs[i].msg_hdr;
+            const uint32_t droppedBefore = m_dropped;
             for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c))
                 if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
                     std::memcpy(&m_dropped, CMSG_DATA(c), sizeof m_dropped);
+            // an own frame dropped on the way back cannot be counted: start counting anew
+            if (m_dropped != droppedBefore)
+                m_confirmed = m_written;
+            if (h.msg_flags & MSG_CONFIRM) {
+                // one of ours went out
+                if (m_confirmed != m_written)
+                    ++m_confirmed;
+                m_queuedSince = std::chrono::steady_clock::now();
+                continue;
+            }
             if (msgs[i].msg_len != sizeof(can_frame))
                 continue;
             Raw& r = m_batch[m_batchCount++];

@@ -40,9 +40,9 @@ public:
     uint32_t framesLost() const override { return m_overruns + m_dropped; }
     // Why the last open, send or read failed (kind None when nothing failed since the open).
     const SocketCanFailure& failure() const { return m_failure; }
-    // Frames of ours the interface has not sent for this long count as a transmit queue
-    // that does not drain.
-    static constexpr int kStallMs = 400;
+    // Frames of ours waiting this long while the queue neither shrank nor took a frame count
+    // as a transmit queue that does not drain.
+    static constexpr int kStallMs = 150;
 
 private:
     bool linkHealthy() const;
@@ -73,7 +73,8 @@ private:
     uint32_t m_dropped = 0;
     uint32_t m_overruns = 0;
     SocketCanFailure m_failure;
-    int m_queued = 0;   // bytes of ours in the transmit queue at the last look
+    // frames of ours written, and seen back from the bus
+    uint64_t m_written = 0, m_confirmed = 0;
     std::chrono::steady_clock::time_point m_queuedSince{};
 };
 

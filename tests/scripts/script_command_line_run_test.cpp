@@ -84,7 +84,7 @@ class ScriptCommandLineInterface : public ScriptCommandLineEnd {};
 TEST_F(ScriptCommandLineInterface, ARefusedBaudStepIsLoggedAndEndsWithTheInterfaceFault)
 {
     baudRefusal = QStringLiteral("CAN interface can0 runs at 500000 bit/s and cannot be set to the 250000 bit/s needed.");
-    start(QStringLiteral("BAUD 4\r\nWAIT 0\r\nCAN_WRITE 100H,0,1,1"));
+    start(QStringLiteral("BAUD 250k\r\nWAIT 0\r\nCAN_WRITE 100H,0,1,1"));
     EXPECT_TRUE(runToEnd());
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0], 21);
@@ -99,7 +99,7 @@ TEST_F(ScriptCommandLineInterface, ARefusedBaudStepIsLoggedAndEndsWithTheInterfa
 
 TEST_F(ScriptCommandLineInterface, ATakenBaudStepGoesOn)
 {
-    start(QStringLiteral("BAUD 4\r\nWAIT 0"));
+    start(QStringLiteral("BAUD 250k\r\nWAIT 0"));
     EXPECT_TRUE(runToEnd());
     ASSERT_EQ(exits.size(), 1u);
     EXPECT_EQ(exits[0], 0);
