@@ -121,6 +121,8 @@ TEST_P(SocketCanFrames, TravelBothWaysBetweenTheTransportAndCanUtils)
     sctest::Candump dump(c.there);
     QString err;
     ASSERT_TRUE(dump.start(&err)) << err.toStdString();
+    // candump's marker frames still on their way over the joined controllers
+    QThread::msleep(400);
     t->clearReceived();
 
     // out: the transport sends, candump on the other controller logs it
