@@ -7,6 +7,7 @@
 #include "can/can_error_text.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
+#include "can/can_socketcan_words.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/helpers/text_trim.h"
 #include "shell/prompt/prompt.h"
@@ -23,6 +24,10 @@ using namespace kiv::can;
 namespace {
 
 bool validChannel(int16_t channel) { return channel >= 0 && channel < kCanChannelCount; }
+
+// The families whose drivers take the word as the controller's bit timing; the Vector and
+// Sontheim back-ends refuse the marker themselves.
+bool userMarkerResolved(int16_t adapter) { return adapter != kVectorXl && adapter != kSontheim; }
 
 void processEvents()
 {
@@ -57,12 +62,40 @@ void forgetTransportError(int16_t adapter)
         driverControl(lib, QStringLiteral("error-clear"));
 }
 
-// The reason of the family's last transport failure joined to the text, unless it says it already.
+// The reason of the family's last transport failure joined to the text, unless it says it
+// already. A SocketCAN interface's failure is the text: the interface, the rate, the kernel's
+// answer, what puts it right and the way back to the virtual bus, in the program's words (the
+// driver's own code text would speak of its resources).
 void addTransportError(int16_t adapter, QString& errText)
 {
+    const SocketCanFailure f = lastSocketCanFailure(adapter);
+    if (f.kind != SocketCanFault::None) {
+        errText = socketCanFailureWords(f) + QStringLiteral("\r\n") + virtualBusHint();
+        return;
+    }
     const QString why = transportErrorText(adapter);
     if (!why.isEmpty() && !errText.contains(why))
         errText += errText.isEmpty() ? why : QStringLiteral("\r\n") + why;
+}
+
+// A channel whose interface went down, was removed or whose transmit queue does not drain:
+// its words, "" for none.
+QString busFailureWords(int16_t adapter)
+{
+    const SocketCanFailure f = lastSocketCanFailure(adapter);
+    if (f.kind == SocketCanFault::WentDown || f.kind == SocketCanFault::Removed || f.kind == SocketCanFault::QueueFull)
+        return socketCanFailureWords(f);
+    return {};
+}
+
+// In command-line runs a bus that failed ends the run at once as a send failure, with the
+// reason.
+void endOnBusFailure(const QString& reason)
+{
+    CanAccessPort& s = canAccessPort();
+    if (s.busFailure)
+        s.busFailure(reason);
+    s.preExitProcess(22);
 }
 
 } // namespace
@@ -96,8 +129,12 @@ int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText
     QString chosen;
     if (!channelTransportSetting(channel, chosen, errText))
         return 2;
+    // the user-defined row's marker is no bit timing
+    int32_t code = baudCode;
+    if (userMarkerResolved(gCanInterface) && !resolveUserBaudCode(baudCode, code, errText))
+        return 2;
     forgetTransportError(gCanInterface);
-    const int16_t r = ops.start(gCanInterface, baudCode, channel, errText);
+    const int16_t r = ops.start(gCanInterface, code, channel, errText);
     if (r == 0)
         actualCode = ops.actualCode(baudCode);
     else
@@ -112,6 +149,16 @@ int32_t CAN_Interface_Read(CAN_Message& msg, int16_t& channel)
     const int32_t r = activeAdapterOperations().read(gCanInterface, channel, msg);
     if (r == 32 && msg.ID != 0)
         msg.ID = 0;
+    // an empty read is where a lost link or a queue that does not drain shows; looked at
+    // every few milliseconds, not at every poll
+    static QElapsedTimer sinceLook;
+    if (r != 0 && canAccessPort().flashCmdMode() && gCanChannelOpen[size_t(channel)] &&
+        (r != 32 || !sinceLook.isValid() || sinceLook.elapsed() >= 20)) {
+        sinceLook.start();
+        const QString reason = busFailureWords(gCanInterface);
+        if (!reason.isEmpty())
+            endOnBusFailure(reason);
+    }
     return r;
 }
 
@@ -168,8 +215,11 @@ int16_t CAN_Interface_Baudrate_Change(int32_t newCode, int16_t& onlyIfDifferent,
 {
     if (!validChannel(channel))
         return 6;
+    int32_t code = newCode;
+    if (userMarkerResolved(gCanInterface) && !resolveUserBaudCode(newCode, code, errText))
+        return 2;
     forgetTransportError(gCanInterface);
-    const int16_t r = activeAdapterOperations().baudChange(gCanInterface, newCode, onlyIfDifferent, channel, errText);
+    const int16_t r = activeAdapterOperations().baudChange(gCanInterface, code, onlyIfDifferent, channel, errText);
     if (r != 0)
         addTransportError(gCanInterface, errText);
     return r;
@@ -225,16 +275,26 @@ int32_t CAN_Send_Error(CAN_Message& msg, int32_t& code)
     }
     CanAccessPort& s = canAccessPort();
     if (s.flashCmdMode()) {
-        s.preExitProcess(22);
+        // the interface's reason when it has one, else the code's text
+        QString reason = busFailureWords(gCanInterface);
+        if (reason.isEmpty())
+            reason = transportErrorText(gCanInterface);
+        if (reason.isEmpty())
+            reason = CAN_Error_Text(code, 0);
+        endOnBusFailure(reason);
         return 0;
     }
+    // a SocketCAN interface that failed says which and why, and the way back
+    const QString why = busFailureWords(gCanInterface);
+    const QString more = why.isEmpty() ? QString() : QStringLiteral("\r\n") + why;
     if (s.silentMode()) {
         s.productionRichText(LNG_Get_Text(109) + Hex8(QString::number(uint32_t(code), 16).toUpper(), 4) +
-                             QLatin1Char(' ') + CAN_Msg_To_Text(msg) + QStringLiteral("\r\n"));
+                             QLatin1Char(' ') + CAN_Msg_To_Text(msg) + more + QStringLiteral("\r\n"));
     } else if (s.moduleSearchActive() && s.flasherVisible()) {
-        s.systemLog(LNG_Get_Text(133) + QStringLiteral("\r\n") + CAN_Error_Text(code, 0) + QStringLiteral("\r\n"));
+        s.systemLog(LNG_Get_Text(133) + QStringLiteral("\r\n") + CAN_Error_Text(code, 0) + more + QStringLiteral("\r\n"));
     } else {
-        kiv::prompt::msgBox(LNG_Get_Text(132) + QStringLiteral("\r\n") + CAN_Error_Text(code, 0));
+        kiv::prompt::msgBox(LNG_Get_Text(132) + QStringLiteral("\r\n") + CAN_Error_Text(code, 0) + more +
+                            (why.isEmpty() ? QString() : QStringLiteral("\r\n") + virtualBusHint()));
     }
     int16_t channel = 0;
     QString ignored;

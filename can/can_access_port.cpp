@@ -17,6 +17,7 @@ CanAccessPort defaults()
     p.productionExtLog = [](const QString&) {};
     p.productionRichText = [](const QString&) {};
     p.systemLog = [](const QString&) {};
+    p.busFailure = [](const QString&) {};
     return p;
 }
 using Slot = kiv::state::PortSlot<CanAccessPort, defaults>;

@@ -21,6 +21,9 @@ struct CanAccessPort {
     std::function<void(const QString&)> productionExtLog;   // production log line
     std::function<void(const QString&)> productionRichText; // production window's log pane
     std::function<void(const QString&)> systemLog;          // system window's log box
+    // a command-line run whose bus failed: the reason said and logged, the run ended as a
+    // send failure (does not return when bound)
+    std::function<void(const QString& reason)> busFailure;
 };
 
 // The port in use; tests may replace members.

@@ -3,19 +3,38 @@
 #include "can/adapters/adapter_operations.h"
 #include "can/can_access.h"
 #include "can/can_error_text.h"
+#include "can/adapters/adapter_families.h"
+#include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
+namespace {
+// The frames the slot's channel lost since its open, as its driver library counts them.
+uint32_t lostFrames(int16_t slot)
+{
+    const kiv::can::AdapterFamily* f = kiv::can::adapterFamily(gCanInterface);
+    if (!f)
+        return 0;
+    const QString lib = f->wrapperLibrary.isEmpty() ? f->library : f->wrapperLibrary;
+    kiv::can::DriverLibrary* l = kiv::can::DriverLibrary::get(lib);
+    const int32_t device = gCanInterface == kiv::can::kPcanBasic ? gCanApiClients[size_t(slot)].BasicChannel : 0;
+    return l ? l->lost(device) : 0;
+}
+} // namespace
+
 int32_t CAN_Interface_Status(QString& text, int16_t slot)
 {
     if (slot < 0 || slot >= kCanChannelCount || !gCanChannelOpen[size_t(slot)]) {
-        text = LNG_Get_Text(85);
+        text = LNG_Get_Text(4015);
         return 0;
     }
     // Sontheim, Vector XL and the CAN-API 2 of this build make no call (0).
     const int32_t status = kiv::can::activeAdapterOperations().status(gCanInterface, slot);
     text = CAN_Error_Text(status, slot);
+    // frames lost to overruns are told apart: the bus is not faulty for them
+    if (const uint32_t lost = lostFrames(slot); lost > 0)
+        text += QStringLiteral("; ") + LNG_Get_Text(4016).arg(lost);
     return status;
 }
 

@@ -147,11 +147,17 @@ int16_t ScriptAutomaton::runStep()
         gScript_BL_ID_Set = -1;
         Script_Next_Step();
         break;
-    case SC_BAUD:
-        port.selectBaudNr(int16_t(numberOf(cmd.Param1)));
+    case SC_BAUD: {
+        // a rate the adapter refused leaves the bus at the old one: the run cannot go on
+        const QString refused = port.selectBaudNr(int16_t(numberOf(cmd.Param1)));
         gScript_Baud_Set = -1;
+        if (!refused.isEmpty()) {
+            Script_Automat_Interface_Failed(21, T(4017) + refused);
+            return 0;
+        }
         Script_Next_Step();
         break;
+    }
     case SC_SCAN_ALL:
         port.scanClick();
         gScript_State = 2;

@@ -13,8 +13,12 @@ int16_t Script_Automat();
 void Script_Next_Step();
 // Prepares and starts a run of the command table.
 void Script_Automat_Start();
-// Ends the run; in a command-line run the process ends here.
-void Script_Automat_Finished(bool success);
+// Ends the run; in a command-line run the process ends here, after a failure with
+// failureCode (71 a step failed, 21 the CAN interface refused a rate, 22 the bus failed).
+void Script_Automat_Finished(bool success, int16_t failureCode = 71);
+// A running script run that cannot go on because of its CAN interface: the reason into the
+// run log, then the end with failureCode. false when no run is going.
+bool Script_Automat_Interface_Failed(int16_t failureCode, const QString& reason);
 // Asks for a number: 0 with value set, 5 when the user gives up.
 int16_t Script_User_Input(const QString& prompt, double& value);
 // The CAN automaton's end of a download: 1 ok, anything else failed.

@@ -28,6 +28,9 @@ int32_t codeOf125k()
     return Combobox_CAN_Get(CAN_BAUD_TXT_TO_REG, name, err, user).toInt();
 }
 
+// The reason of a run that ended because of its CAN interface (Script_Automat_Interface_Failed).
+QString interfaceReason;
+
 bool commandLineRun() { return !gCmdScriptFile.isEmpty() && gFlashCmdMode == 1; }
 
 void toStandardError(const QString& text)
@@ -85,7 +88,7 @@ void Script_Automat_Start()
     gScript_Log_Text.clear();
 }
 
-void Script_Automat_Finished(bool success)
+void Script_Automat_Finished(bool success, int16_t failureCode)
 {
     ScriptRunPort& port = scriptRunPort();
     gScript_State = 0;
@@ -134,10 +137,24 @@ void Script_Automat_Finished(bool success)
         return;
     }
     // Said once, with the failing step's line; it names only a log file that was written.
-    const QString report = failureReport();
+    QString report = failureReport();
+    if (failureCode != 71)
+        report = Cmd_Exit_Report(failureCode, QString(), QString()).trimmed() + kCrLf + interfaceReason.trimmed() +
+                 kCrLf + report;
     toStandardError(report);
     kiv::batch::noteRunReport(report, true);
-    port.exitProcess(71, report);
+    port.exitProcess(failureCode, report);
+}
+
+bool Script_Automat_Interface_Failed(int16_t failureCode, const QString& reason)
+{
+    if (gScript_State == 0)
+        return false;
+    interfaceReason = reason;
+    QString scratch;
+    Script_Write_Log(reason + kCrLf, kScriptRed, true, scratch);
+    Script_Automat_Finished(false, failureCode);
+    return true;
 }
 
 int16_t Script_User_Input(const QString& prompt, double& value)

@@ -62,7 +62,7 @@ ScriptRunPort defaults()
         nibble = gBootloaderNibble;
         return true;
     };
-    p.selectBaudNr = [](int16_t) {};
+    p.selectBaudNr = [](int16_t) { return QString(); };
     p.selectBaudCode = [](int32_t) {};
     p.scanClick = [] {};
     p.selectModuleRow = [](int) {};

@@ -17,7 +17,8 @@ struct ScriptRunPort {
     std::function<void(const QString& hexId, int16_t extended, int16_t nibble)> blIdToControls;
     // The identifier shown: message type (2 extended, 0 standard), hex text, counting digit.
     std::function<bool(int16_t& msgType, QString& hexId, int16_t& nibble)> blIdFromControls;
-    std::function<void(int16_t baudNr)> selectBaudNr;              // cbBaudrate by module baud number
+    // cbBaudrate by module baud number; the adapter's refusal of the rate, "" when taken
+    std::function<QString(int16_t baudNr)> selectBaudNr;
     std::function<void(int32_t baudCode)> selectBaudCode;          // cbBaudrate by bit-timing code
     std::function<void()> scanClick;                               // cbScan_Click
     std::function<void(int row)> selectModuleRow;                  // lbTeilnehmer + Teilnehmer_Select_Module

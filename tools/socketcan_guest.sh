@@ -3,7 +3,8 @@
 # output and exit code:
 #   tools/socketcan_guest.sh [--timeout SECONDS] [--cache DIR] COMMAND [ARG...]
 # The guest is Debian's kernel (linux-image-amd64) under qemu's software emulation. A small
-# initramfs of our own (busybox-static and the virtio, 9p and CAN modules) mounts this
+# initramfs of our own (busybox-static and the virtio, 9p and CAN modules, and the plug
+# queueing discipline that holds a transmit queue) mounts this
 # machine's root read-only over 9p and switches into it, with tmpfs on /tmp, /run and the
 # home folder. Two emulated SJA1000 controllers (kvaser_pci) on one qemu can-bus appear as
 # can0 and can1, joined to each other; vcan and can-utils are there too. The command runs
@@ -54,7 +55,7 @@ for tool in candump cansend; do
 done
 
 mods="/lib/modules/$kver"
-wanted=(virtio_pci 9pnet_virtio 9p can can-raw can-dev vcan sja1000 kvaser_pci)
+wanted=(virtio_pci 9pnet_virtio 9p can can-raw can-dev vcan sja1000 kvaser_pci sch_plug)
 
 # The modules in load order: each one's dependencies (modules.dep) before it.
 declare -A seen=()

@@ -45,6 +45,23 @@ QString DriverLibrary::lastError() const
     return QString::fromUtf8(buffer);
 }
 
+QString DriverLibrary::lastFailure() const
+{
+    auto f = fn<int32_t (*)(char*, int32_t)>("KIV_Driver_Failure");
+    if (!f)
+        return {};
+    char buffer[512];
+    f(buffer, int32_t(sizeof buffer));
+    return QString::fromUtf8(buffer);
+}
+
+uint32_t DriverLibrary::lost(int32_t device) const
+{
+    auto f = fn<int32_t (*)(int32_t)>("KIV_Driver_Lost");
+    const int32_t n = f ? f(device) : 0;
+    return n > 0 ? uint32_t(n) : 0;
+}
+
 bool DriverLibrary::wait(int32_t device, int timeoutMs) const
 {
     auto f = fn<int32_t (*)(int32_t, int32_t)>("KIV_Driver_Wait");

@@ -23,6 +23,10 @@ public:
     int32_t control(const QString& command) const;
     // The text of the library's last transport failure ("" when none or not offered).
     QString lastError() const;
+    // The parts of the library's last SocketCAN failure as one line ("" when none).
+    QString lastFailure() const;
+    // Frames the device lost since its open (overruns), 0 when not offered.
+    uint32_t lost(int32_t device) const;
     // Waits up to timeoutMs for a received frame on the device; true when one is there.
     bool wait(int32_t device, int timeoutMs) const;
 

@@ -80,7 +80,7 @@ std::string DriverControl::hardware()
 
 namespace {
 std::mutex gErrorMutex;
-std::string gLastError;
+std::string gLastError, gLastFailure;
 } // namespace
 
 void reportTransportError(const char* driver, const std::string& text)
@@ -90,17 +90,27 @@ void reportTransportError(const char* driver, const std::string& text)
 
 void reportTransportError(const char* driver, const kiv::can::CanTransport& t)
 {
-    reportTransportError(driver, t.errorText());
-    if (dynamic_cast<const kiv::can::SocketCanTransport*>(&t)) {
-        std::lock_guard lock(gErrorMutex);
-        gLastError = t.errorText();
+    const auto* socketCan = dynamic_cast<const kiv::can::SocketCanTransport*>(&t);
+    if (!socketCan) {
+        reportTransportError(driver, t.errorText());
+        return;
     }
+    std::lock_guard lock(gErrorMutex);
+    gLastError = t.errorText();
+    gLastFailure = kiv::can::encodeSocketCanFailure(socketCan->failure());
 }
 
 void forgetTransportError()
 {
     std::lock_guard lock(gErrorMutex);
     gLastError.clear();
+    gLastFailure.clear();
+}
+
+std::string lastTransportFailure()
+{
+    std::lock_guard lock(gErrorMutex);
+    return gLastFailure;
 }
 
 std::string lastTransportError()
@@ -111,10 +121,15 @@ std::string lastTransportError()
 
 bool reportIfLost(const kiv::can::CanTransport& t, const char* driver)
 {
+    const auto* socketCan = dynamic_cast<const kiv::can::SocketCanTransport*>(&t);
+    // A transmit queue that has not moved is kept as the reason, the channel stays open.
+    if (socketCan && socketCan->failure().kind == kiv::can::SocketCanFault::QueueFull &&
+        kiv::can::encodeSocketCanFailure(socketCan->failure()) != lastTransportFailure())
+        reportTransportError(driver, t);
     if (!t.lost())
         return false;
     // Said once: the readers poll.
-    if (dynamic_cast<const kiv::can::SocketCanTransport*>(&t) && t.errorText() != lastTransportError())
+    if (socketCan && t.errorText() != lastTransportError())
         reportTransportError(driver, t);
     return true;
 }
@@ -167,6 +182,19 @@ void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m)
 KIV_DRIVER_EXPORT int32_t KIV_Driver_Error(char* buffer, int32_t size)
 {
     const std::string t = kiv::drv::lastTransportError();
+    if (buffer && size > 0) {
+        const size_t n = std::min(t.size(), size_t(size - 1));
+        std::memcpy(buffer, t.data(), n);
+        buffer[n] = '\0';
+    }
+    return int32_t(t.size());
+}
+
+// The parts of the driver's last SocketCAN failure (kind, rates, word, the kernel's error
+// number, interface) as one line into buffer; its full length, 0 when none.
+KIV_DRIVER_EXPORT int32_t KIV_Driver_Failure(char* buffer, int32_t size)
+{
+    const std::string t = kiv::drv::lastTransportFailure();
     if (buffer && size > 0) {
         const size_t n = std::min(t.size(), size_t(size - 1));
         std::memcpy(buffer, t.data(), n);

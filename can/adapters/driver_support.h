@@ -50,10 +50,12 @@ void peakFrameToMessage(const kiv::can::CanFrame& f, CAN_Message& m);
 // Reports a transport failure on standard error (the driver's codes carry no text).
 void reportTransportError(const char* driver, const std::string& text);
 // The same for a transport's own failure; the reason of a SocketCAN interface (the kernel's,
-// or the rate to set) is kept as the library's last error (KIV_Driver_Error) for the opener's
-// text. The virtual bus's failures stay those of an unplugged adapter.
+// or the rate to set) is kept as the library's last error (KIV_Driver_Error, and its parts
+// for the program's own words, KIV_Driver_Failure) instead: the program says it once, in its
+// language. The virtual bus's failures stay those of an unplugged adapter.
 void reportTransportError(const char* driver, const kiv::can::CanTransport& t);
 std::string lastTransportError();
+std::string lastTransportFailure();
 void forgetTransportError();
 // A transport whose link was lost: reported once (its text) and true.
 bool reportIfLost(const kiv::can::CanTransport& t, const char* driver);

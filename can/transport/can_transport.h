@@ -25,6 +25,9 @@ public:
     // The last frame sent was not acknowledged (no receiver at the bit rate), or frames at
     // another bit rate went over the bus since the open or the last clearReceived.
     virtual bool busError() = 0;
+    // Frames lost since the open (receive overruns of the controller or the host); the bus
+    // is not faulty for that.
+    virtual uint32_t framesLost() const { return 0; }
     // Whether a device is held by another user: 1 held, 0 free, -1 unknown.
     virtual int deviceHeld(const std::string& device) = 0;
     virtual const std::string& errorText() const = 0;

@@ -2,8 +2,15 @@
 #include "can/transport/socketcan_bittiming.h"
 #include "can/transport/can_frame.h"
 
+#include <linux/can.h>
+#include <linux/can/error.h>
+
 #include <cerrno>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <sstream>
 
 namespace kiv::can {
 
@@ -48,6 +55,7 @@ std::string bitRateMismatchText(const std::string& name, uint32_t have, uint32_t
                     name + " down; ip link set " + name + " up type can bitrate " + rate;
     if (!reason.empty())
         t += " (setting the rate: " + reason + ")";
+    t += "; or run the program with the right to configure the network (CAP_NET_ADMIN)";
     return t;
 }
 
@@ -67,6 +75,90 @@ SendFailure classifySendError(int err, bool linkUpNow)
     if ((err == ENETDOWN || err == ENXIO || err == ENODEV) && linkUpNow)
         return SendFailure::RetryOnce;
     return SendFailure::Lost;
+}
+
+std::string socketCanFailureText(const SocketCanFailure& f)
+{
+    const std::string reason = f.err ? std::strerror(f.err) : std::string();
+    const std::string prefix = "SocketCAN interface " + f.iface;
+    switch (f.kind) {
+    case SocketCanFault::None: return {};
+    case SocketCanFault::NameInvalid:
+        return "\"" + f.iface + "\" is not a SocketCAN interface name the kernel takes "
+               "(1 to 15 characters, no '/', ':' or blanks)";
+    case SocketCanFault::NoSockets:
+        return "SocketCAN is not available on this machine: the kernel offers no CAN sockets (" + reason + ")";
+    case SocketCanFault::NotFound: return prefix + " not found" + (reason.empty() ? "" : " (" + reason + ")");
+    case SocketCanFault::Down:
+        if (f.need == 0)
+            return prefix + " is down: ip link set " + f.iface + " up" + (reason.empty() ? "" : " (" + reason + ")");
+        return interfaceDownText(f.iface, f.need, reason);
+    case SocketCanFault::RateMismatch: return bitRateMismatchText(f.iface, f.have, f.need, reason);
+    case SocketCanFault::RateTooHigh: {
+        char word[8];
+        std::snprintf(word, sizeof word, "%04X", unsigned(f.word));
+        return prefix + ": the bit-timing word " + word + "h gives " + std::to_string(f.need) + " bit/s, more than CAN's " +
+               std::to_string(kMaxCanBitRate) + " bit/s; the interface keeps its rate";
+    }
+    case SocketCanFault::SocketFailed: return prefix + ": " + reason;
+    case SocketCanFault::WentDown: return prefix + " went down (" + (reason.empty() ? "down" : reason) + ")";
+    case SocketCanFault::Removed: return prefix + " was removed (" + (reason.empty() ? "removed" : reason) + ")";
+    case SocketCanFault::QueueFull:
+        return prefix + ": the transmit queue is full and has not moved for " + std::to_string(f.waitedMs) +
+               " ms; no frame leaves the interface";
+    }
+    return {};
+}
+
+std::string encodeSocketCanFailure(const SocketCanFailure& f)
+{
+    if (f.kind == SocketCanFault::None)
+        return {};
+    // the name holds no blanks (the kernel takes none); an invalid one is cut at the first
+    std::string name = f.iface.empty() ? "-" : f.iface;
+    for (char& c : name)
+        if (std::isspace(static_cast<unsigned char>(c)))
+            c = '_';
+    std::ostringstream o;
+    o << "socketcan " << int(f.kind) << ' ' << f.have << ' ' << f.need << ' ' << f.word << ' ' << f.err << ' '
+      << f.waitedMs << ' ' << name;
+    return o.str();
+}
+
+bool decodeSocketCanFailure(const std::string& line, SocketCanFailure& f)
+{
+    std::istringstream in(line);
+    std::string tag;
+    int kind = 0;
+    unsigned word = 0;
+    f = SocketCanFailure{};
+    if (!(in >> tag >> kind >> f.have >> f.need >> word >> f.err >> f.waitedMs >> f.iface) || tag != "socketcan" ||
+        kind <= int(SocketCanFault::None) || kind > int(SocketCanFault::QueueFull)) {
+        f = SocketCanFailure{};
+        return false;
+    }
+    f.kind = SocketCanFault(kind);
+    f.word = uint16_t(word);
+    if (f.iface == "-")
+        f.iface.clear();
+    return true;
+}
+
+ErrorFrameMeaning classifyErrorFrame(uint32_t canId, const uint8_t data[8])
+{
+    ErrorFrameMeaning m;
+    if (!(canId & CAN_ERR_FLAG))
+        return m;
+    if (canId & (CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_PROT))
+        m.busError = true;
+    if (canId & CAN_ERR_CRTL) {
+        const uint8_t crtl = data[1];
+        if (crtl & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE))
+            m.busError = true;
+        if (crtl & (CAN_ERR_CRTL_RX_OVERFLOW | CAN_ERR_CRTL_TX_OVERFLOW))
+            m.overrun = true;
+    }
+    return m;
 }
 
 } // namespace kiv::can

@@ -49,4 +49,42 @@ std::string interfaceDownText(const std::string& name, uint32_t need, const std:
 enum class SendFailure { QueueFull, RetryOnce, Lost };
 SendFailure classifySendError(int err, bool linkUpNow);
 
+// Why a SocketCAN channel failed, as the layers above put it in their own words: the kind,
+// the interface, the rates (bit/s), the bit-timing word and the kernel's error number.
+enum class SocketCanFault {
+    None,
+    NameInvalid,   // the kernel takes no such name
+    NoSockets,     // the kernel offers no CAN sockets
+    NotFound,      // no interface of that name
+    Down,          // down, and it could not be brought up
+    RateMismatch,  // at another rate, which could not be changed
+    RateTooHigh,   // the word gives more than CAN's fastest rate
+    SocketFailed,  // the CAN socket could not be made or bound
+    WentDown,      // set down while open
+    Removed,       // removed while open
+    QueueFull,     // the transmit queue does not drain
+};
+struct SocketCanFailure {
+    SocketCanFault kind = SocketCanFault::None;
+    std::string iface;
+    uint32_t have = 0, need = 0;
+    uint16_t word = 0;
+    int err = 0;
+    uint32_t waitedMs = 0;   // QueueFull: how long the queue did not move
+};
+// The transport's own (English) text of a failure.
+std::string socketCanFailureText(const SocketCanFailure& f);
+// One line that carries a failure across a driver library's boundary, and back.
+std::string encodeSocketCanFailure(const SocketCanFailure& f);
+bool decodeSocketCanFailure(const std::string& line, SocketCanFailure& f);
+
+// What an error frame of the kernel means: a bus error (no acknowledgement, error passive,
+// bus-off, a protocol error), or frames lost to an overrun; warnings and the return to
+// error-active are neither.
+struct ErrorFrameMeaning {
+    bool busError = false;
+    bool overrun = false;
+};
+ErrorFrameMeaning classifyErrorFrame(uint32_t canId, const uint8_t data[8]);
+
 } // namespace kiv::can

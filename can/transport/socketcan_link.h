@@ -2,6 +2,8 @@
 // bit-rate setting through the kernel's CAN netlink interface.
 #pragma once
 
+#include "can/transport/socketcan_bittiming.h"
+
 #include <cstdint>
 #include <string>
 
@@ -20,6 +22,9 @@ SocketCanLink socketCanLink(const std::string& name);
 // Brings the interface to the bit timing of the word and up: down, timing set, up, when
 // it runs at another rate or is down. false with the text saying what is wrong and the
 // command that puts it right, when the program may not (no right to configure the network).
+// failure holds the kind, the rates and the kernel's own error number of the first call
+// that failed.
+bool prepareSocketCanLink(const std::string& name, uint16_t code, SocketCanFailure& failure);
 bool prepareSocketCanLink(const std::string& name, uint16_t code, std::string& error);
 
 } // namespace kiv::can

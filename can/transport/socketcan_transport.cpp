@@ -38,9 +38,11 @@ bool SocketCanTransport::available(std::string* why)
 {
     const int fd = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
     if (fd < 0) {
+        SocketCanFailure f;
+        f.kind = SocketCanFault::NoSockets;
+        f.err = errno;
         if (why)
-            *why = std::string("SocketCAN is not available on this machine: the kernel offers no CAN sockets (") +
-                   std::strerror(errno) + ")";
+            *why = socketCanFailureText(f);
         return false;
     }
     ::close(fd);
@@ -53,26 +55,43 @@ bool SocketCanTransport::open(uint16_t code, const std::string&)
     m_lost = false;
     m_busError = false;
     m_dropped = 0;
+    m_overruns = 0;
+    m_written = m_confirmed = 0;
     m_error.clear();
-    if (!socketCanNameValid(m_if, &m_error) || !available(&m_error))
+    m_failure = SocketCanFailure{};
+    m_failure.iface = m_if;
+    if (!socketCanNameValid(m_if, nullptr)) {
+        fail(SocketCanFault::NameInvalid, 0);
         return false;
+    }
+    {
+        const int probe = ::socket(PF_CAN, SOCK_RAW | SOCK_CLOEXEC, CAN_RAW);
+        if (probe < 0) {
+            fail(SocketCanFault::NoSockets, errno);
+            return false;
+        }
+        ::close(probe);
+    }
     m_index = ::if_nametoindex(m_if.c_str());
     if (m_index == 0) {
-        m_error = "SocketCAN interface " + m_if + " not found (" + std::strerror(errno) + ")";
+        fail(SocketCanFault::NotFound, errno);
         return false;
     }
     if (m_keepBitRate) {
         if (!socketCanLink(m_if).up) {
-            m_error = "SocketCAN interface " + m_if + " is down: ip link set " + m_if + " up";
+            fail(SocketCanFault::Down, 0);
             return false;
         }
-    } else if (!prepareSocketCanLink(m_if, code, m_error)) {
+    } else if (!prepareSocketCanLink(m_if, code, m_failure)) {
+        m_error = socketCanFailureText(m_failure);
         return false;
     }
+    m_failure = SocketCanFailure{};
+    m_failure.iface = m_if;
     m_index = ::if_nametoindex(m_if.c_str());
     m_fd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
     if (m_fd < 0) {
-        m_error = "SocketCAN interface " + m_if + ": " + std::strerror(errno);
+        fail(SocketCanFault::SocketFailed, errno);
         return false;
     }
     // A larger receive buffer where the kernel allows it (beyond its limit only with the
@@ -82,23 +101,48 @@ bool SocketCanTransport::open(uint16_t code, const std::string&)
         ::setsockopt(m_fd, SOL_SOCKET, SO_RCVBUF, &rcv, sizeof rcv);
     const int one = 1;
     ::setsockopt(m_fd, SOL_SOCKET, SO_RXQ_OVFL, &one, sizeof one);
+    // our own frames back once sent: a transmit queue that does not drain shows
+    ::setsockopt(m_fd, SOL_CAN_RAW, CAN_RAW_RECV_OWN_MSGS, &one, sizeof one);
     // The smallest send buffer: the frames a controller has not sent yet stay charged to
     // the socket, so a full transmit queue shows as a socket without room that poll waits
     // on, before the interface's own queue overflows.
     const int snd = 0;
     ::setsockopt(m_fd, SOL_SOCKET, SO_SNDBUF, &snd, sizeof snd);
-    can_err_mask_t mask = CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_CRTL;
+    can_err_mask_t mask = CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_CRTL | CAN_ERR_PROT;
     ::setsockopt(m_fd, SOL_CAN_RAW, CAN_RAW_ERR_FILTER, &mask, sizeof mask);
     sockaddr_can addr{};
     addr.can_family = AF_CAN;
     addr.can_ifindex = int(m_index);
     if (m_index == 0 || ::bind(m_fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) < 0) {
-        m_error = "SocketCAN interface " + m_if + ": " + std::strerror(m_index ? errno : ENODEV);
+        fail(SocketCanFault::SocketFailed, m_index ? errno : ENODEV);
         close();
         return false;
     }
     pendingError();
     m_nextLinkCheck = std::chrono::steady_clock::now() + kLinkCheckEvery;
+    return true;
+}
+
+void SocketCanTransport::fail(SocketCanFault kind, int err)
+{
+    m_failure.kind = kind;
+    m_failure.iface = m_if;
+    m_failure.err = err;
+    m_error = socketCanFailureText(m_failure);
+}
+
+bool SocketCanTransport::transmitStalled()
+{
+    // Frames of ours written and not yet seen on the bus (the kernel hands each one back once
+    // the controller has sent it); the queue moves while they come back.
+    if (m_fd < 0 || m_written == m_confirmed)
+        return false;
+    const auto now = std::chrono::steady_clock::now();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(now - m_queuedSince).count();
+    if (waited < kStallMs)
+        return false;
+    m_failure.waitedMs = uint32_t(waited);
+    fail(SocketCanFault::QueueFull, ENOBUFS);
     return true;
 }
 
@@ -134,7 +178,7 @@ void SocketCanTransport::loseLink(int err)
     if (err == 0)
         err = present ? ENETDOWN : ENODEV;
     m_lost = true;
-    m_error = "SocketCAN interface " + m_if + (present ? " went down (" : " was removed (") + std::strerror(err) + ")";
+    fail(present ? SocketCanFault::WentDown : SocketCanFault::Removed, err);
     close();
 }
 
@@ -147,6 +191,9 @@ CanTransport::SendResult SocketCanTransport::send(const CanFrame& f)
     }
     if (m_fd < 0)
         return m_lost ? SendResult::Lost : SendResult::NotOpen;
+    // a queue that has not moved takes no more: the caller learns at once
+    if (transmitStalled())
+        return SendResult::QueueFull;
     can_frame cf{};
     cf.can_id = f.id | (f.extended ? CAN_EFF_FLAG : 0) | (f.remote ? CAN_RTR_FLAG : 0);
     cf.can_dlc = f.dlc;
@@ -154,13 +201,23 @@ CanTransport::SendResult SocketCanTransport::send(const CanFrame& f)
     const auto until = std::chrono::steady_clock::now() + kRoomWait;
     bool retried = false;
     for (;;) {
-        if (::write(m_fd, &cf, sizeof cf) == ssize_t(sizeof cf))
+        if (::write(m_fd, &cf, sizeof cf) == ssize_t(sizeof cf)) {
+            if (m_failure.kind == SocketCanFault::QueueFull)
+                m_failure.kind = SocketCanFault::None;
+            if (m_written == m_confirmed)
+                m_queuedSince = std::chrono::steady_clock::now();
+            ++m_written;
             return SendResult::Sent;
+        }
         const int err = errno;
         const SendFailure how = classifySendError(err, !retried && linkHealthy());
         if (how == SendFailure::QueueFull) {
-            if (!waitForRoom(err, until))
+            if (!waitForRoom(err, until)) {
+                // full for now; a queue that does not move at all is a failure of its own
+                if (!transmitStalled())
+                    m_error = "SocketCAN interface " + m_if + ": the transmit queue is full";
                 return SendResult::QueueFull;
+            }
         } else if (how == SendFailure::RetryOnce && !retried) {
             retried = true;
         } else {
@@ -215,11 +272,13 @@ bool SocketCanTransport::fill()
                 if (now >= m_nextLinkCheck) {
                     m_nextLinkCheck = now + kLinkCheckEvery;
                     // A link that went down and up since leaves its error pending: it is past.
-                    if (!linkHealthy())
+                    if (!linkHealthy()) {
                         loseLink(pendingError());
-                    else
-                        pendingError();
+                        return false;
+                    }
+                    pendingError();
                 }
+                transmitStalled();
                 return false;
             }
             // The kernel's report of a link event; a link that is up again reads on.
@@ -230,9 +289,20 @@ bool SocketCanTransport::fill()
         }
         for (int i = 0; i < n; ++i) {
             msghdr& h = msgs[i].msg_hdr;
+            const uint32_t droppedBefore = m_dropped;
             for (cmsghdr* c = CMSG_FIRSTHDR(&h); c; c = CMSG_NXTHDR(&h, c))
                 if (c->cmsg_level == SOL_SOCKET && c->cmsg_type == SO_RXQ_OVFL)
                     std::memcpy(&m_dropped, CMSG_DATA(c), sizeof m_dropped);
+            // an own frame dropped on the way back cannot be counted: start counting anew
+            if (m_dropped != droppedBefore)
+                m_confirmed = m_written;
+            if (h.msg_flags & MSG_CONFIRM) {
+                // one of ours went out
+                if (m_confirmed != m_written)
+                    ++m_confirmed;
+                m_queuedSince = std::chrono::steady_clock::now();
+                continue;
+            }
             if (msgs[i].msg_len != sizeof(can_frame))
                 continue;
             Raw& r = m_batch[m_batchCount++];
@@ -253,8 +323,9 @@ bool SocketCanTransport::receive(CanFrame& f)
             return false;
         const Raw& cf = m_batch[m_batchAt++];
         if (cf.canId & CAN_ERR_FLAG) {
-            if (cf.canId & (CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_CRTL))
-                m_busError = true;
+            const ErrorFrameMeaning m = classifyErrorFrame(cf.canId, cf.data);
+            m_busError = m_busError || m.busError;
+            m_overruns += m.overrun ? 1 : 0;
             continue;
         }
         f.extended = (cf.canId & CAN_EFF_FLAG) != 0;

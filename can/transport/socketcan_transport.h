@@ -2,6 +2,7 @@
 #pragma once
 
 #include "can/transport/can_transport.h"
+#include "can/transport/socketcan_bittiming.h"
 
 #include <chrono>
 #include <cstdint>
@@ -34,6 +35,14 @@ public:
     // Frames the kernel dropped for want of room in this socket's receive buffer since
     // the open (the controller's own overruns are not among them).
     uint32_t receiveDropped() const { return m_dropped; }
+    // The controller's overruns since the open (each one frame or more lost) and the
+    // socket's drops.
+    uint32_t framesLost() const override { return m_overruns + m_dropped; }
+    // Why the last open, send or read failed (kind None when nothing failed since the open).
+    const SocketCanFailure& failure() const { return m_failure; }
+    // Frames of ours waiting this long while the queue neither shrank nor took a frame count
+    // as a transmit queue that does not drain.
+    static constexpr int kStallMs = 150;
 
 private:
     bool linkHealthy() const;
@@ -41,6 +50,9 @@ private:
     int pendingError();
     bool fill();
     bool waitForRoom(int err, std::chrono::steady_clock::time_point until);
+    void fail(SocketCanFault kind, int err);
+    // Whether frames of ours have waited in the transmit queue without moving since kStallMs.
+    bool transmitStalled();
 
     std::string m_if, m_error;
     int m_fd = -1;
@@ -59,6 +71,11 @@ private:
     Raw m_batch[kBatch];
     int m_batchAt = 0, m_batchCount = 0;
     uint32_t m_dropped = 0;
+    uint32_t m_overruns = 0;
+    SocketCanFailure m_failure;
+    // frames of ours written, and seen back from the bus
+    uint64_t m_written = 0, m_confirmed = 0;
+    std::chrono::steady_clock::time_point m_queuedSince{};
 };
 
 } // namespace kiv::can

@@ -412,6 +412,11 @@ void Read_Config()
 {
     if (gFlashCmdMode == 1) {
         gPeakBaudRate = gCmdBaudCode;
+        // the own word of the user-defined rate (/BAUDRATE user-def, a module at user-def)
+        if (QFileInfo(INI_File_Path()).isFile())
+            gPeakBaudRateUser = int32_t(
+                valInt(INI_Read_Key(kFlasher, QStringLiteral("PeakBaudRateUser"), QStringLiteral("0")), INT32_MIN, INT32_MAX)
+                    .value_or(0));
         gBootloaderID = gCmdBlId;
         gBlMsgType = gCmdBlIdExt < 1 ? 0 : 2;
         gBootloaderNibble = int16_t(gCmdBlIdNibble);

@@ -118,11 +118,13 @@ TEST_F(AccessLayerTest, ErrorTextsPerFamily)
 
 TEST_F(AccessLayerTest, StatusOfAClosedChannelAsksNoDriver)
 {
+    // said in the program's language
+    kivtest::profiles::language(1);
     for (int16_t a : {0, 1, 2, 3, 5, 8}) {
         gCanInterface = a;
         QString text;
         EXPECT_EQ(CAN_Interface_Status(text, 0), 0);
-        EXPECT_EQ(text, QStringLiteral("CAN not initialized"));
+        EXPECT_EQ(text, QStringLiteral("CAN-Schnittstelle ist nicht geöffnet"));
         EXPECT_EQ(CAN_Interface_Status_Reset(0, text), 0);
     }
 }
@@ -298,9 +300,12 @@ TEST_F(AccessLayerTest, SocketCanTransportOnThisMachineFailsTheOpenWithItsText)
         GTEST_SKIP() << "this kernel has SocketCAN";
     kiv::can::setTransportName(0, 0, QStringLiteral("socketcan:can0"));
     EXPECT_EQ(start(), 2);
-    // The adapter's text, then the transport's reason.
-    EXPECT_EQ(err, LNG_Get_Text(61) + QStringLiteral("\r\nSocketCAN is not available on this machine: the kernel "
-                                                     "offers no CAN sockets (Address family not supported by protocol)"));
+    // The interface and the reason in the program's words with the kernel's answer, then the
+    // way back; not the adapter's text of a device that is not connected.
+    EXPECT_EQ(err, LNG_Get_Text(4006).arg(QStringLiteral("can0")) + QStringLiteral("\r\n") +
+                       LNG_Get_Text(4001).arg(QStringLiteral("Address family not supported by protocol")) +
+                       QStringLiteral("\r\n") + LNG_Get_Text(4013).arg(LNG_Get_Text(2446)));
+    EXPECT_FALSE(err.contains(LNG_Get_Text(61)));
 }
 
 TEST_F(AccessLayerTest, EveryFamilyRefusesLongAndOutOfRangeMessages)

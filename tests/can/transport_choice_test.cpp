@@ -226,7 +226,7 @@ TEST_F(CanTransportSetting, TheTransportsReasonReachesTheOpenersText)
     // Every family: the driver library opens the interface the settings name and fails; its
     // reason is in the text the access layer gives back.
     writeIni("[CanTransport]\r\nChannel0=socketcan:kivnosuch0\r\n");
-    const std::string why = SocketCanTransport::available(nullptr) ? "kivnosuch0 not found" : "no CAN sockets";
+    const std::string why = SocketCanTransport::available(nullptr) ? "no CAN interface kivnosuch0" : "no CAN sockets";
     for (const int16_t adapter : {kPcanUsb, kPcanPci, kPcanBasic, kSontheim, kVectorXl}) {
         gCanInterface = adapter;
         err.clear();

@@ -146,7 +146,7 @@ TEST_F(SystemWindowControls, ServiceButtonsOpenTheirWindowsUnlessTheOtherOneIsOp
     gModuldatenDBLoaded = 1;
     QTest::mouseClick(w->cdModuldaten, Qt::LeftButton);
     EXPECT_EQ(kivtest::notBuiltShowCount(kiv::windows::Window::frmModuldaten), 1);
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << w->StatusBar1->currentMessage().toStdString() << " | " << gCanInterface;
     EXPECT_EQ(boxes[0].text, QStringLiteral("Schließen Sie zuerst das Fenster Werksdaten"));
     gModuldatenDBLoaded = 0;
     gModuldatenOpen = 1;
@@ -234,7 +234,7 @@ TEST_F(SystemWindowControls, StatusButtonShowsTheAdapterStatusAndDebugReportsThe
     EXPECT_TRUE(w->lbStatustext->text().startsWith(QStringLiteral("0x"))) << w->lbStatustext->text().toStdString();
     EXPECT_TRUE(w->lbStatustext->text().contains(QStringLiteral(": ")));
     QTest::mouseClick(w->Command3, Qt::LeftButton);
-    ASSERT_EQ(boxes.size(), 1u);
+    ASSERT_EQ(boxes.size(), 1u) << w->StatusBar1->currentMessage().toStdString() << " | " << gCanInterface;
     EXPECT_EQ(boxes[0].style & kiv::prompt::Critical, int(kiv::prompt::Critical));
     EXPECT_EQ(gCanChannelOpen[0], -1) << "the main channel stays open";
 }
@@ -368,6 +368,50 @@ TEST(SystemWindowModes, CanApi2OpensNothingAtLoadAndCommandLineFlashingTakesItsA
     gCmdSontheimNet = 21;
     gCanInterface = 0;
     kiv::prompt::clearScriptedHandler();
+}
+
+} // namespace
+
+namespace {
+
+// An interface the settings name that cannot be opened here (this machine's kernel offers no
+// CAN sockets, or there is no such interface): the window says so in its own words.
+TEST_F(SystemWindowControls, AFailedOpenIsSaidInTheStatusLineTheScanAndTheCanStatus)
+{
+    kivtest::profiles::language(1);
+    ASSERT_TRUE(scan());
+    frmSystem_Unload();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kiv::flasher::systemWindow(), nullptr);
+    int16_t channel = 0;
+    CAN_Interface_Close(channel);
+    ASSERT_EQ(INI_Write_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel0"), QStringLiteral("socketcan:kivnone0")), 0);
+    boxes.clear();
+    frmSystem_Show();
+    w = kiv::flasher::systemWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(gCanChannelOpen[0], 0);
+    // the box names the interface and the way back, in German, without the driver's resource text
+    ASSERT_EQ(boxes.size(), 1u) << w->StatusBar1->currentMessage().toStdString() << " | " << gCanInterface;
+    const QString box = boxes[0].text;
+    EXPECT_TRUE(box.startsWith(QStringLiteral("CAN-Schnittstelle kivnone0"))) << box.toStdString();
+    EXPECT_TRUE(box.contains(QStringLiteral("„CAN-Schnittstelle wählen“"))) << box.toStdString();
+    EXPECT_FALSE(box.contains(QStringLiteral("Ressource"))) << box.toStdString();
+    // the status line no longer says what an earlier scan found
+    const QString status = w->StatusBar1->currentMessage();
+    EXPECT_TRUE(status.startsWith(QStringLiteral("CAN-Schnittstelle ist nicht geöffnet: CAN-Schnittstelle kivnone0")))
+        << status.toStdString();
+    // a scan says why it does not run instead of showing its bar
+    QTest::mouseClick(w->cbScan, Qt::LeftButton);
+    EXPECT_FALSE(w->lbBlink->isVisible());
+    EXPECT_EQ(gCanState, 0);
+    EXPECT_TRUE(w->StatusBar1->currentMessage().startsWith(QStringLiteral("CAN-Schnittstelle ist nicht geöffnet")));
+    EXPECT_TRUE(w->tbLog->toPlainText().contains(QStringLiteral("CAN-Schnittstelle ist nicht geöffnet")));
+    // the adapter status: no "0x0", which reads as no error
+    QTest::mouseClick(w->cbCAN_Status, Qt::LeftButton);
+    EXPECT_TRUE(w->lbStatustext->text().startsWith(QStringLiteral("CAN-Schnittstelle ist nicht geöffnet")))
+        << w->lbStatustext->text().toStdString();
+    EXPECT_FALSE(w->lbStatustext->text().contains(QStringLiteral("not initialized")));
 }
 
 } // namespace

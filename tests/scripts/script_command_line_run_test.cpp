@@ -1,6 +1,7 @@
 // The end of a command-line script run: its log file and its exit codes.
 #include "tests/common/test_paths.h"
 #include "tests/scripts/script_run_test_support.h"
+#include "shell/texts/lng.h"
 
 #include <QDir>
 
@@ -75,6 +76,52 @@ const EndCase kEnds[] = {
 
 INSTANTIATE_TEST_SUITE_P(Table, ScriptCommandLineEnd, ::testing::ValuesIn(kEnds),
                          [](const ::testing::TestParamInfo<EndCase>& i) { return std::string(i.param.name); });
+
+// A run that cannot use the rate or the bus it was told: the reason in the log file, the end
+// with the CAN interface's code, never success.
+class ScriptCommandLineInterface : public ScriptCommandLineEnd {};
+
+TEST_F(ScriptCommandLineInterface, ARefusedBaudStepIsLoggedAndEndsWithTheInterfaceFault)
+{
+    baudRefusal = QStringLiteral("CAN interface can0 runs at 500000 bit/s and cannot be set to the 250000 bit/s needed.");
+    start(QStringLiteral("BAUD 250k\r\nWAIT 0\r\nCAN_WRITE 100H,0,1,1"));
+    EXPECT_TRUE(runToEnd());
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0], 21);
+    EXPECT_EQ(baudNrs, std::vector<int16_t>{4});
+    EXPECT_TRUE(sent.empty()) << "a frame went out at the old rate";
+    QFile f(dir.file("log.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no log file";
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(LNG_Get_Text(4017) + baudRefusal)) << text.toStdString();
+    EXPECT_FALSE(text.contains(LNG_Get_Text(2961))) << "success was logged: " << text.toStdString();
+}
+
+TEST_F(ScriptCommandLineInterface, ATakenBaudStepGoesOn)
+{
+    start(QStringLiteral("BAUD 250k\r\nWAIT 0"));
+    EXPECT_TRUE(runToEnd());
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0], 0);
+}
+
+TEST_F(ScriptCommandLineInterface, ABusFailureDuringTheRunWritesTheLogAndEndsAsASendFailure)
+{
+    gCmdLogFile = dir.file("run.txt");
+    start(QStringLiteral("WAIT 0\r\nWAIT 100"));
+    // the run is on its way when the bus fails
+    Script_Automat();
+    ASSERT_NE(gScript_State, 0);
+    const QString reason = QStringLiteral("CAN interface can0 was removed (bus failure).");
+    EXPECT_TRUE(Script_Automat_Interface_Failed(22, reason));
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0], 22);
+    QFile f(gCmdLogFile);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no log file";
+    EXPECT_TRUE(QString::fromUtf8(f.readAll()).contains(reason));
+    // no run, nothing to end
+    EXPECT_FALSE(Script_Automat_Interface_Failed(22, reason));
+}
 
 TEST_F(ScriptRunFixture, CommandLineScriptInErrorEndsWithSixtyFive)
 {

@@ -53,7 +53,10 @@ protected:
             nibble = 0;
             return true;
         };
-        p.selectBaudNr = [this](int16_t nr) { baudNrs.push_back(nr); };
+        p.selectBaudNr = [this](int16_t nr) {
+            baudNrs.push_back(nr);
+            return baudRefusal;
+        };
         p.selectBaudCode = [this](int32_t code) { baudCodes.push_back(code); };
         p.scanClick = [this] {
             ++scans;
@@ -162,6 +165,7 @@ protected:
     std::vector<LogEntry> log;
     QStringList shownIds;
     std::vector<int16_t> baudNrs;
+    QString baudRefusal;   // what the baud list's adapter answers to a BAUD step
     std::vector<int32_t> baudCodes;
     int scans = 0;
     std::vector<int> rows;

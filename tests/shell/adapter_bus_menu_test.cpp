@@ -115,9 +115,9 @@ TEST_F(AdapterBusMenu, TheBusOfTheMainCanIsAskedAfterTheFamilyAndSaved)
                                         "name of a CAN interface (e.g. can0).\n\n0 = Virtual bus\n"
                                         "1 = can0 (up, 500000 bit/s)\n2 = can1 (down)"));
     EXPECT_EQ(busDefault, QStringLiteral("0")) << "the saved choice is offered";
-    EXPECT_EQ(refusal, QStringLiteral("Invalid CAN interface in the setting [CanTransport] "
-                                      "Channel0=socketcan:can0_but_longer_x (allowed: vbus or socketcan:<name>; "
-                                      "the name has 1 to 15 characters, no /, : or blanks)"));
+    // the typed name, not a setting read from the file
+    EXPECT_EQ(refusal, QStringLiteral("\"can0_but_longer_x\" is not the name of a CAN interface "
+                                      "(1 to 15 characters, no /, : or blanks)."));
     EXPECT_EQ(saved("CanTransport", "Channel0"), QStringLiteral("socketcan:can0"));
     EXPECT_EQ(kiv::can::transportName(5, 0), QStringLiteral("socketcan:can0"));
 }
@@ -170,8 +170,10 @@ TEST_F(AdapterBusMenu, EntriesOfTheBusPrompt)
         {QStringLiteral("VBUS"), {}, QString()},
         {QStringLiteral("socketcan:vcan0"), {}, QStringLiteral("socketcan:vcan0")},
         {QStringLiteral("can7"), {}, QStringLiteral("socketcan:can7")},
-        {QStringLiteral("can 0"), LNG_Get_Text(3880) + QStringLiteral("Channel0=socketcan:can 0") + LNG_Get_Text(3881), {}},
-        {QStringLiteral("a/b"), LNG_Get_Text(3880) + QStringLiteral("Channel0=socketcan:a/b") + LNG_Get_Text(3881), {}},
+        // a typed name is spoken of as typed
+        {QStringLiteral("can 0"), LNG_Get_Text(4007).arg(QStringLiteral("can 0")), {}},
+        {QStringLiteral("a/b"), LNG_Get_Text(4007).arg(QStringLiteral("a/b")), {}},
+        {QStringLiteral("socketcan:can0_but_longer_x"), LNG_Get_Text(4007).arg(QStringLiteral("can0_but_longer_x")), {}},
     };
     for (const Case& c : cases) {
         QString value = QStringLiteral("<untouched>");

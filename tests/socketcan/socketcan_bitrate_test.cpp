@@ -117,6 +117,35 @@ protected:
     sctest::Candump dump{"can1"};
 };
 
+TEST_F(SocketCanNoRight, MismatchIsRefusedWithTheKernelsOwnAnswerEveryTime)
+{
+    for (int round = 0; round < 3; ++round) {
+        const ChildRun r = openWithoutTheRight("can0", 0x011C, 0x126);
+        EXPECT_FALSE(r.opened) << r.output.toStdString();
+        // the answer of the call that was refused, not what an earlier call left behind
+        EXPECT_TRUE(r.text.contains("Operation not permitted")) << r.output.toStdString();
+        EXPECT_FALSE(r.text.contains("Invalid argument")) << r.output.toStdString();
+        EXPECT_TRUE(r.text.contains("CAP_NET_ADMIN")) << r.output.toStdString();
+        // nothing of a library's own on the program's output
+        EXPECT_FALSE(r.output.contains("RTNETLINK")) << r.output.toStdString();
+        EXPECT_FALSE(r.output.contains("no link data found")) << r.output.toStdString();
+    }
+    EXPECT_EQ(framesAt(0x126, 1000), 0);
+    EXPECT_EQ(sctest::timingOf("can0").bitrate, 500000);
+}
+
+TEST_F(SocketCanNoRight, AVirtualInterfaceIsTakenAsItIsWithoutAWordOnTheOutput)
+{
+    QString why;
+    ASSERT_TRUE(sctest::makeVcan("vcan1", &why)) << why.toStdString();
+    const ChildRun r = openWithoutTheRight("vcan1", 0x011C, 0x127);
+    sctest::removeLink("vcan1");
+    EXPECT_TRUE(r.opened) << r.output.toStdString();
+    EXPECT_TRUE(r.output.contains("send 0")) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains("no link data found")) << r.output.toStdString();
+    EXPECT_FALSE(r.output.contains("RTNETLINK")) << r.output.toStdString();
+}
+
 TEST_F(SocketCanNoRight, MismatchIsRefusedWithTheCommandAndNothingIsSent)
 {
     const ChildRun r = openWithoutTheRight("can0", 0x011C, 0x123);

@@ -6,8 +6,10 @@
 
 #include <QDeadlineTimer>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QThread>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 namespace {
@@ -39,6 +41,61 @@ protected:
         ASSERT_TRUE(sctest::bringUp("can0", 500000, &why)) << why.toStdString();
         ASSERT_TRUE(sctest::writeChannelSettings(rig.file("config"), "socketcan:can0"));
     }
+    void TearDown() override
+    {
+        if (m_run && m_run->state() != QProcess::NotRunning) {
+            m_run->kill();
+            m_run->waitForFinished(3000);
+        }
+    }
+    // The program of the rig's folder with CAP_NET_ADMIN dropped.
+    QProcess* startWithoutTheRight(const QStringList& args)
+    {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert("QT_QPA_PLATFORM", "offscreen");
+        env.insert("XDG_RUNTIME_DIR", rig.file("runtime"));
+        env.insert("HOME", rig.programFolder());
+        env.insert("XDG_CONFIG_HOME", rig.file("config"));
+        env.remove("KIV_CANHUB");
+        QStringList list{"--bounding-set=-net_admin", "--inh-caps=-all", "--", rig.file("KIV_Tevarin")};
+        for (QString a : args)
+            list << a.replace("@", rig.programFolder());
+        m_run = std::make_unique<QProcess>();
+        m_run->setProcessEnvironment(env);
+        m_run->setWorkingDirectory(rig.programFolder());
+        m_run->start("setpriv", list);
+        m_run->waitForStarted(5000);
+        return m_run.get();
+    }
+    // A run without the right, to its end.
+    RunResult runWithoutTheRight(const QStringList& args, int limitMs)
+    {
+        QProcess* p = startWithoutTheRight(args);
+        RunResult r;
+        r.finished = p->waitForFinished(limitMs);
+        if (!r.finished) {
+            p->kill();
+            p->waitForFinished(3000);
+        }
+        r.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
+        r.standardError = QString::fromLocal8Bit(p->readAllStandardOutput() + p->readAllStandardError());
+        return r;
+    }
+    // Waits until the download sent this many block frames (as candump saw them).
+    bool blocksSent(sctest::Candump& dump, QProcess* p, int count, int ms)
+    {
+        QDeadlineTimer d(ms);
+        while (!d.hasExpired() && p->state() == QProcess::Running) {
+            int blocks = 0;
+            for (const sctest::Logged& f : dump.frames())
+                blocks += f.id == kFlashData ? 1 : 0;
+            if (blocks >= count)
+                return true;
+            QThread::msleep(20);
+        }
+        return false;
+    }
+    std::unique_ptr<QProcess> m_run;
     std::map<uint32_t, uint8_t> simFlash()
     {
         std::map<uint32_t, uint8_t> flash;
@@ -175,31 +232,9 @@ class SocketCanLinkGone : public SocketCanCommandLine, public ::testing::WithPar
 protected:
     void TearDown() override
     {
-        if (m_run && m_run->state() != QProcess::NotRunning) {
-            m_run->kill();
-            m_run->waitForFinished(3000);
-        }
+        SocketCanCommandLine::TearDown();
         sctest::removeLink("vcan0");
     }
-    // The program of the rig's folder with CAP_NET_ADMIN dropped.
-    QProcess* startWithoutTheRight(const QStringList& args)
-    {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert("QT_QPA_PLATFORM", "offscreen");
-        env.insert("XDG_RUNTIME_DIR", rig.file("runtime"));
-        env.insert("HOME", rig.programFolder());
-        env.insert("XDG_CONFIG_HOME", rig.file("config"));
-        env.remove("KIV_CANHUB");
-        QStringList list{"--bounding-set=-net_admin", "--inh-caps=-all", "--", rig.file("KIV_Tevarin")};
-        for (QString a : args)
-            list << a.replace("@", rig.programFolder());
-        m_run = std::make_unique<QProcess>();
-        m_run->setProcessEnvironment(env);
-        m_run->start("setpriv", list);
-        m_run->waitForStarted(5000);
-        return m_run.get();
-    }
-    std::unique_ptr<QProcess> m_run;
 };
 
 TEST_P(SocketCanLinkGone, DuringTheDownloadEndsTheRunWithAReason)
@@ -239,8 +274,13 @@ TEST_P(SocketCanLinkGone, DuringTheDownloadEndsTheRunWithAReason)
     p->waitForFinished(3000);
     const QString err = QString::fromLocal8Bit(p->readAllStandardError());
     EXPECT_EQ(p->exitStatus(), QProcess::NormalExit);
-    EXPECT_NE(p->exitCode(), 0) << err.toStdString();
+    // a bus failure, not a module that did not answer
+    EXPECT_EQ(p->exitCode(), 22) << err.toStdString();
     EXPECT_TRUE(err.contains(c.programIf)) << "no word of the interface: " << err.toStdString();
+    EXPECT_EQ(sctest::occurrences(err, c.programIf + (c.action.contains("del") ? " wurde entfernt" : " wurde deaktiviert")), 1)
+        << err.toStdString();
+    // the link checks of a virtual interface say nothing of their own
+    EXPECT_FALSE(err.contains("no link data found")) << err.toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -250,3 +290,214 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<GoneCase>& i) { return std::string(i.param.name); });
 
 } // namespace
+
+// ---- the rate of the user-defined row, refusals, a full queue, a removed interface ------
+
+namespace {
+
+// What a failed run's output must never hold: libsocketcan's or the kernel tool's own lines,
+// the driver's resource text.
+void expectNoForeignLines(const QString& out)
+{
+    for (const char* foreign : {"no link data found", "RTNETLINK", "Ressource", "Resource", "pcanbasic:"})
+        EXPECT_FALSE(out.contains(QLatin1String(foreign))) << foreign << " in: " << out.toStdString();
+}
+
+// can0's transmit queue as one frame behind a plug queueing discipline, which holds it.
+void plugTheQueue()
+{
+    QString out;
+    ASSERT_TRUE(sctest::ip({"link", "set", "can0", "txqueuelen", "1"}, &out)) << out.toStdString();
+    const sctest::Cmd plug = sctest::runCmd("tc", {"qdisc", "add", "dev", "can0", "root", "plug"});
+    ASSERT_EQ(plug.exitCode, 0) << plug.output.toStdString();
+}
+void unplugTheQueue()
+{
+    sctest::runCmd("tc", {"qdisc", "del", "dev", "can0", "root"});
+    sctest::ip({"link", "set", "can0", "txqueuelen", "10"});
+}
+
+} // namespace
+
+TEST_F(SocketCanCommandLine, UserDefinedRowOpensAtTheUsersOwnWordBeforeAnythingIsSent)
+{
+    ASSERT_TRUE(sctest::writeChannelSettings(rig.file("config"), "socketcan:can0", {"PeakBaudRateUser=&H011C"}));
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 512));
+    QString why;
+    // can0 at 500k; the module and the user's word at 250k
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {"--app-baud", "4", "--bl-baud", "4"}, &why)) << why.toStdString();
+    sctest::RateMonitor rates("can0");
+    ASSERT_TRUE(rates.start(&why)) << why.toStdString();
+    const RunResult r = rig.run(flashArgs() + QStringList{"/BAUDRATE", "user-def"}, 120000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 0) << report(r);
+    QThread::msleep(300);
+    // the kernel's record: never the marker's 80808 bit/s, the user's word exactly
+    const std::vector<int> seen = rates.rates();
+    for (int rate : seen)
+        EXPECT_TRUE(rate == 250000 || rate == 500000) << "can0 was set to " << rate << " during the run";
+    const sctest::Timing k = sctest::timingOf("can0");
+    EXPECT_EQ(k.bitrate, 250000);
+    EXPECT_EQ(k.tq, 250);
+    EXPECT_EQ(k.tseg1, 13);
+    EXPECT_EQ(k.tseg2, 2);
+    EXPECT_EQ(k.sjw, 1);
+    ASSERT_TRUE(sim.quit());
+    EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, 512));
+}
+
+TEST_F(SocketCanCommandLine, UserDefinedRowWithoutAValidWordIsRefusedNamingTheSettingAndNothingIsSent)
+{
+    ASSERT_TRUE(sctest::writeChannelSettings(rig.file("config"), "socketcan:can0", {"PeakBaudRateUser=&H0"}));
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 256));
+    sctest::Candump dump("can1");
+    QString why;
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    sctest::RateMonitor rates("can0");
+    ASSERT_TRUE(rates.start(&why)) << why.toStdString();
+    const RunResult r = rig.run(flashArgs() + QStringList{"/BAUDRATE", "user-def"}, 60000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 21) << report(r);
+    EXPECT_TRUE(r.standardError.contains("PeakBaudRateUser")) << report(r);
+    QThread::msleep(300);
+    EXPECT_TRUE(dump.frames().empty()) << "frames went onto the bus";
+    for (int rate : rates.rates())
+        EXPECT_EQ(rate, 500000) << "can0 was set to another rate";
+    EXPECT_EQ(sctest::timingOf("can0").bitrate, 500000);
+}
+
+TEST_F(SocketCanCommandLine, WithoutTheRightTheKernelsAnswerIsSaidOnceInTheProgramsWords)
+{
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 256));
+    sctest::Candump dump("can1");
+    QString why;
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    for (int round = 0; round < 3; ++round) {
+        const RunResult r = runWithoutTheRight(flashArgs() + QStringList{"/BAUDRATE", "250k"}, 60000);
+        EXPECT_TRUE(r.finished) << report(r);
+        EXPECT_EQ(r.exitCode, 21) << report(r);
+        const QString& out = r.standardError;
+        EXPECT_TRUE(out.contains("CAN-Schnittstelle can0 läuft mit 500000 bit/s")) << report(r);
+        // the kernel's own answer, once; the command and the right; the way back
+        EXPECT_EQ(sctest::occurrences(out, "Operation not permitted"), 1) << report(r);
+        EXPECT_TRUE(out.contains("ip link set can0 down; ip link set can0 up type can bitrate 250000")) << report(r);
+        EXPECT_TRUE(out.contains("CAP_NET_ADMIN")) << report(r);
+        EXPECT_TRUE(out.contains("CAN-Schnittstelle wählen")) << report(r);
+        expectNoForeignLines(out);
+    }
+    QThread::msleep(300);
+    EXPECT_TRUE(dump.frames().empty()) << "frames went onto the bus";
+    EXPECT_EQ(sctest::timingOf("can0").bitrate, 500000);
+}
+
+TEST_F(SocketCanCommandLine, ARefusedBaudStepOfAScriptIsLoggedAndTheRunFails)
+{
+    // the run's own rate (125k) is set; the script's 250k may not be
+    QString why;
+    ASSERT_TRUE(sctest::bringUp("can0", 125000, &why)) << why.toStdString();
+    ASSERT_TRUE(sctest::bringUp("can1", 125000, &why)) << why.toStdString();
+    sctest::Candump dump("can1");
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    rig.writeFile("s.txt", "BAUD 250k\r\nCAN_WRITE 123H,0,1,1\r\n");
+    const RunResult r = runWithoutTheRight({"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/LOG", "@/run.txt"}, 60000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 21) << report(r);
+    EXPECT_FALSE(r.standardError.contains("erfolgreich")) << report(r);
+    QFile log(rig.file("run.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "no log file: " << report(r);
+    const QString text = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(text.contains("Baudrate nicht umgestellt")) << text.toStdString();
+    EXPECT_TRUE(text.contains("can0")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Operation not permitted")) << text.toStdString();
+    QThread::msleep(300);
+    for (const sctest::Logged& f : dump.frames())
+        EXPECT_NE(f.id, 0x123u) << "the frame after the refused step went out at the old rate";
+    EXPECT_EQ(sctest::timingOf("can0").bitrate, 125000);
+}
+
+TEST_F(SocketCanCommandLine, ATransmitQueueThatDoesNotDrainEndsTheFlashAsABusFailure)
+{
+    QString why;
+    ASSERT_TRUE(sctest::bringUp("can0", 125000, &why)) << why.toStdString();
+    ASSERT_TRUE(sctest::bringUp("can1", 125000, &why)) << why.toStdString();
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 16 * 1024));
+    sctest::Candump dump("can1");
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {}, &why)) << why.toStdString();
+    QProcess* p = rig.startRun(flashArgs());
+    ASSERT_TRUE(blocksSent(dump, p, 100, 90000)) << "the download did not start: " << p->readAllStandardError().toStdString();
+    // the queue holds one frame and lets nothing out
+    plugTheQueue();
+    const bool ended = p->waitForFinished(30000);
+    unplugTheQueue();
+    ASSERT_TRUE(ended) << "the run hangs on the full queue";
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    EXPECT_EQ(p->exitCode(), 22) << err.toStdString();
+    EXPECT_TRUE(err.contains("CAN-Schnittstelle can0: die Sendewarteschlange ist voll")) << err.toStdString();
+}
+
+TEST_F(SocketCanCommandLine, AScriptRunOnAFullQueueWritesItsLogAndEndsAsABusFailure)
+{
+    QString why;
+    ASSERT_TRUE(sctest::bringUp("can0", 125000, &why)) << why.toStdString();
+    ASSERT_TRUE(sctest::bringUp("can1", 125000, &why)) << why.toStdString();
+    plugTheQueue();
+    rig.writeFile("s.txt", "SCAN_ALL\r\nCAN_WRITE 123H,0,1,1\r\nCAN_WRITE 124H,0,1,1\r\nCAN_WRITE 125H,0,1,1\r\n");
+    const RunResult r = rig.run({"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/LOG", "@/run.txt"}, 60000);
+    unplugTheQueue();
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 22) << report(r);
+    EXPECT_TRUE(r.standardError.contains("can0")) << report(r);
+    QFile log(rig.file("run.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "no log file: " << report(r);
+    const QString text = QString::fromUtf8(log.readAll());
+    EXPECT_TRUE(text.contains("can0")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Sendewarteschlange")) << text.toStdString();
+}
+
+TEST_F(SocketCanCommandLine, ABusWithAFloodingNodeKeepsTheFlashSound)
+{
+    QString why;
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 4096));
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {}, &why)) << why.toStdString();
+    // a third node on the bus, a frame every millisecond
+    QProcess flood;
+    flood.start("cangen", {"can1", "-g", "1", "-I", "100", "-L", "8", "-D", "i"});
+    ASSERT_TRUE(flood.waitForStarted(5000));
+    const RunResult r = rig.run(flashArgs(), 180000);
+    flood.kill();
+    flood.waitForFinished(3000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 0) << report(r);
+    ASSERT_TRUE(sim.quit());
+    EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, 4096));
+}
+
+// Last of the command-line cases: the controllers' module goes and comes back.
+TEST_F(SocketCanCommandLine, AnInterfaceRemovedDuringTheFlashEndsItAtOnceAsABusFailure)
+{
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 16 * 1024));
+    sctest::Candump dump("can1");
+    QString why;
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {}, &why)) << why.toStdString();
+    QProcess* p = rig.startRun(flashArgs());
+    ASSERT_TRUE(blocksSent(dump, p, 100, 90000)) << "the download did not start: " << p->readAllStandardError().toStdString();
+    const sctest::Cmd rm = sctest::runCmd("rmmod", {"kvaser_pci"});
+    ASSERT_EQ(rm.exitCode, 0) << rm.output.toStdString();
+    QElapsedTimer since;
+    since.start();
+    const bool ended = p->waitForFinished(30000);
+    const qint64 ms = since.elapsed();
+    const sctest::Cmd back = sctest::runCmd("modprobe", {"kvaser_pci"});
+    EXPECT_EQ(back.exitCode, 0) << back.output.toStdString();
+    QDeadlineTimer d(20000);
+    while (!d.hasExpired() && !(sctest::timingOf("can0").present && sctest::timingOf("can1").present))
+        QThread::msleep(100);
+    ASSERT_TRUE(ended) << "the run hangs after the interface was removed";
+    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    EXPECT_EQ(p->exitCode(), 22) << err.toStdString();
+    EXPECT_TRUE(err.contains("CAN-Schnittstelle can0 wurde entfernt")) << err.toStdString();
+    // a bus failure at once (22), not the module time-out after the block's answer time (1)
+    std::printf("the run ended %lld ms after the interface was removed\n", static_cast<long long>(ms));
+}

@@ -384,12 +384,21 @@ bool Modsim::quit()
 
 bool writeChannelSettings(const QString& configHome, const QString& channel0)
 {
+    return writeChannelSettings(configHome, channel0, {});
+}
+
+bool writeChannelSettings(const QString& configHome, const QString& channel0, const QStringList& flasherLines)
+{
     QDir().mkpath(configHome + QStringLiteral("/kiv-tevarin"));
     QFile f(configHome + QStringLiteral("/kiv-tevarin/KIV_Tevarin.ini"));
     if (!f.open(QIODevice::WriteOnly))
         return false;
     f.write("[CanTransport]\r\nChannel0=" + channel0.toLatin1() + "\r\n");
+    if (!flasherLines.isEmpty())
+        f.write("[Flasher]\r\n" + flasherLines.join(QStringLiteral("\r\n")).toLatin1() + "\r\n");
     return true;
 }
+
+int occurrences(const QString& output, const QString& text) { return int(output.count(text)); }
 
 } // namespace sctest

@@ -128,5 +128,9 @@ private:
 // The settings file of a program run whose XDG_CONFIG_HOME is configHome: channel 0 on
 // that transport ("socketcan:can0").
 bool writeChannelSettings(const QString& configHome, const QString& channel0);
+// The same with the lines of the [Flasher] section ("PeakBaudRateUser=&H011C").
+bool writeChannelSettings(const QString& configHome, const QString& channel0, const QStringList& flasherLines);
+// How often text occurs in output.
+int occurrences(const QString& output, const QString& text);
 
 } // namespace sctest

@@ -2,7 +2,13 @@
 // the transport on can0 and can-utils on can1 (joined controllers; a remote frame with a
 // length on vcan), error frames, and a link that is missing, down, taken down, removed or
 // comes back, on vcan.
+#include "can/can_access.h"
+#include "can/can_globals.h"
+#include "can/can_status.h"
+#include "records/can_api_client.h"
+#include "shell/settings/settings.h"
 #include "can/transport/make_transport.h"
+#include "shell/texts/lng.h"
 #include "tests/socketcan/socketcan_support.h"
 
 #include <QDeadlineTimer>
@@ -115,6 +121,8 @@ TEST_P(SocketCanFrames, TravelBothWaysBetweenTheTransportAndCanUtils)
     sctest::Candump dump(c.there);
     QString err;
     ASSERT_TRUE(dump.start(&err)) << err.toStdString();
+    // candump's marker frames still on their way over the joined controllers
+    QThread::msleep(400);
     t->clearReceived();
 
     // out: the transport sends, candump on the other controller logs it
@@ -214,6 +222,86 @@ TEST_F(SocketCanVcan, ErrorFramesSetTheBusErrorUntilClearReceivedOrTheNextOpen)
     ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
     EXPECT_FALSE(t->busError());
     EXPECT_FALSE(t->lost());
+}
+
+TEST_F(SocketCanVcan, OverrunsAreLostFramesAndOnlyRealBusErrorsMarkTheBus)
+{
+    std::string why;
+    auto t = transportOn("vcan0", &why);
+    ASSERT_TRUE(t) << why;
+    ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    sctest::RawPeer peer("vcan0");
+    ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    auto controller = [](uint8_t state) {
+        QByteArray d(8, '\0');
+        d[1] = char(state);
+        return d;
+    };
+    // what a healthy busy bus gives: overruns, warnings, the return to error-active
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_CRTL, controller(CAN_ERR_CRTL_RX_OVERFLOW)));
+    ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_CRTL, controller(CAN_ERR_CRTL_TX_WARNING)));
+    ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_CRTL, controller(CAN_ERR_CRTL_ACTIVE)));
+    // a data frame behind them shows that they were all read
+    ASSERT_TRUE(peer.send(0x301, QByteArray::fromHex("01")));
+    CanFrame f;
+    ASSERT_TRUE(receiveWithin(*t, f, 3000));
+    EXPECT_EQ(f.id, 0x301u);
+    EXPECT_FALSE(t->busError()) << "an overrun, a warning or error-active called the bus faulty";
+    EXPECT_EQ(t->framesLost(), 3u);
+    EXPECT_FALSE(t->lost());
+
+    // error passive is a bus error
+    std::vector<CanFrame> read;
+    ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_CRTL, controller(CAN_ERR_CRTL_TX_PASSIVE)));
+    EXPECT_TRUE(busErrorWithin(*t, 3000, &read));
+    t->clearReceived();
+    // and so is a protocol error
+    ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_PROT | CAN_ERR_BUSERROR, QByteArray(8, '\0')));
+    EXPECT_TRUE(busErrorWithin(*t, 3000, &read));
+    EXPECT_TRUE(read.empty());
+    // a new open counts anew
+    t->close();
+    ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    EXPECT_EQ(t->framesLost(), 0u);
+}
+
+// The adapter status through the access layer and the PCAN-Basic driver library: frames lost
+// to overruns are counted there, and the status stays sound.
+TEST_F(SocketCanVcan, TheAdapterStatusCountsLostFramesAndStaysSound)
+{
+    kiv::can::setDriverFolder(sctest::binDir());
+    kiv::can::setTransportName(kiv::can::kPcanBasic, 0, "socketcan:vcan0");
+    gCanInterface = kiv::can::kPcanBasic;
+    gCanApiClients[0].BasicChannel = 0x51;
+    int16_t channel = 0;
+    QString err;
+    int32_t actual = 0;
+    ASSERT_EQ(CAN_Interface_Start(0x001C, channel, err, actual), 0) << err.toStdString();
+    sctest::RawPeer peer("vcan0");
+    ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    QByteArray overrun(8, '\0');
+    overrun[1] = char(CAN_ERR_CRTL_RX_OVERFLOW);
+    for (int i = 0; i < 3; ++i)
+        ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_CRTL, overrun));
+    ASSERT_TRUE(peer.send(0x302, QByteArray::fromHex("02")));
+    QDeadlineTimer d(3000);
+    bool seen = false;
+    while (!seen && !d.hasExpired()) {
+        CAN_Message m;
+        if (CAN_Interface_Read(m, channel) == 0)
+            seen = m.ID == 0x302;
+        else
+            QThread::msleep(5);
+    }
+    ASSERT_TRUE(seen);
+    QString text;
+    EXPECT_EQ(CAN_Interface_Status(text, 0), 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(LNG_Get_Text(4016).arg(3))) << text.toStdString();
+    // no reset for a sound bus
+    EXPECT_EQ(CAN_Interface_Status_Reset(0, text), 0);
+    CAN_Interface_Close(channel);
+    kiv::can::resetCanGlobals();
 }
 
 // ---- the link ---------------------------------------------------------------------------

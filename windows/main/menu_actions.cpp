@@ -159,8 +159,12 @@ QString checkBusEntry(int16_t channel, const QString& entry, const QVector<kiv::
         wanted = "socketcan:" + e;
     }
     QString error;
-    if (!kiv::can::checkChannelTransport(channel, wanted, value, error))
+    if (!kiv::can::checkChannelTransport(channel, wanted, value, error)) {
+        // a name typed here is spoken of as typed, not as a setting read from the file
+        if (!number && wanted.startsWith("socketcan:", Qt::CaseInsensitive))
+            return LNG_Get_Text(4007).arg(wanted.mid(10));
         return error;
+    }
     return {};
 }
 

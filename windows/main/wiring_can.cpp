@@ -12,6 +12,8 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "windows/system/frm_system_show.h"
 #include "production/production_log.h"
+#include "scripts/script_automaton.h"
+#include "shell/command_line/command_line.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/shell_globals.h"
 
@@ -40,6 +42,11 @@ void wireCanAccess()
         produktion_richtext_extern(text.endsWith(QLatin1Char('\n')) ? text : text + QStringLiteral("\r\n"), 255);
     };
     p.systemLog = [](const QString& text) { frmSystem_tbLog_Append(text); };
+    p.busFailure = [](const QString& reason) {
+        // a script run writes it into its log and log file first
+        if (!Script_Automat_Interface_Failed(22, reason))
+            PreExitProcess(22, Cmd_Exit_Report(22, QString(), QString()) + QStringLiteral("\r\n") + reason);
+    };
     kiv::can::setCanAccessPort(std::move(p));
 }
 

@@ -103,7 +103,13 @@ void wireScripts()
         return ok;
     };
     port.selectBaudNr = [](int16_t nr) {
-        withWindow([&](frmSystem& w) { w.selectBaudRow(kiv::can::baudRowOfNr(nr)); });
+        QString refused;
+        withWindow([&](frmSystem& w) {
+            w.takeBaudRefusal();
+            w.selectBaudRow(kiv::can::baudRowOfNr(nr));
+            refused = w.takeBaudRefusal();
+        });
+        return refused;
     };
     port.selectBaudCode = [](int32_t code) {
         withWindow([&](frmSystem& w) {

@@ -479,6 +479,7 @@ void frmSystem::Form_Load()
             int32_t actual = 0;
             result = CAN_Interface_Start(gPeakBaudRate, channel, errText, actual);
             if (result == 0) {
+                m_openFailure.clear();
                 // a free PCAN-Basic channel was chosen: kept for the next start (a flashing
                 // run leaves the settings file alone)
                 if (gCanApiClients[0].BasicChannelChosen == -1) {
@@ -499,6 +500,7 @@ void frmSystem::Form_Load()
             else
                 Disable_All_Elements(false);
         } else if (result != 0) {
+            m_openFailure = errText.section(QStringLiteral("\r\n"), 0, 0).trimmed();
             kiv::prompt::msgBox(errText, kiv::prompt::Critical, QStringLiteral("CAN_Interface_Start"));
         }
 
@@ -507,7 +509,7 @@ void frmSystem::Form_Load()
 
         // the CAN automaton runs from now on
         tiCanPoll->start();
-        StatusBar1->showMessage(Scan_Status_Text());
+        StatusBar1->showMessage(result != 0 ? notOpenText() : Scan_Status_Text());
         Flasher_Enable_Buttons(1);
         // the button enabling must not unlock a command-line run's controls again
         if (gFlashCmdMode == 1 && result == 0)
@@ -786,6 +788,13 @@ void frmSystem::cbScan_Click()
     BlIdControls ids = idControlsOf(*this);
     if (kiv::selection::takeBootloaderId(ids) != 0)
         return;
+    // no scan on a channel that is not open: the status line and the log say why
+    if (!adapterOpen()) {
+        lbBlink->hide();
+        StatusBar1->showMessage(notOpenText());
+        Write_Log_Local(notOpenText() + QStringLiteral("\r\n"));
+        return;
+    }
     lbBlink->show();
     labTeilnehmer->clear();
     lbTeilnehmer->clear();
@@ -942,7 +951,10 @@ void frmSystem::cbBaudrate_Click()
         int16_t onlyIfDifferent = 0;
         return CAN_Interface_Baudrate_Change(code, onlyIfDifferent, int16_t(channelInUse()), errText);
     };
-    p.showError = [](const QString& t) { kiv::prompt::msgBox(t, kiv::prompt::Critical, QStringLiteral("cbBaudrate_Click")); };
+    p.showError = [this](const QString& t) {
+        m_baudRefusal = t;
+        kiv::prompt::msgBox(t, kiv::prompt::Critical, QStringLiteral("cbBaudrate_Click"));
+    };
     p.save = [](const QString& key) { Save_Config_INI(key); };
     kiv::flasher::baudListClick(p);
 }
@@ -958,11 +970,20 @@ void frmSystem::cdCanReset_Click()
     CAN_Interface_Reset_Complete(channel, errText);
 }
 
+QString frmSystem::notOpenText() const
+{
+    return tx(4015) + (m_openFailure.isEmpty() ? QString() : QStringLiteral(": ") + m_openFailure);
+}
+
 void frmSystem::cbCAN_Status_Click()
 {
     QString text;
     const int32_t status = CAN_Interface_Status(text, int16_t(channelInUse()));
-    lbStatustext->setText(QStringLiteral("0x") + QString::number(uint32_t(status), 16).toUpper() + QStringLiteral(": ") + text);
+    // a closed channel has no status number: "0x0" would read as "no error"
+    if (!adapterOpen())
+        lbStatustext->setText(notOpenText());
+    else
+        lbStatustext->setText(QStringLiteral("0x") + QString::number(uint32_t(status), 16).toUpper() + QStringLiteral(": ") + text);
 }
 
 void frmSystem::Command3_Click()

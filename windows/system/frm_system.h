@@ -11,6 +11,7 @@
 #include <QString>
 #include <QWidget>
 #include <array>
+#include <utility>
 #include <cstdint>
 
 class QTimer;
@@ -83,6 +84,9 @@ public:
     void selectBaudRow(int row);
     // Selects a baud row by program with the tag "X": no adapter change, nothing saved.
     void selectBaudRowQuietly(int row);
+    // The adapter's refusal of the last rate chosen in the baud list ("" when it took it),
+    // forgotten once taken.
+    QString takeBaudRefusal() { return std::exchange(m_baudRefusal, QString()); }
     // Shows the lines the trace writer collected (at most every 100 ms, and on the timer).
     void refreshTrace();
     bool traceOpen() const { return m_traceOpen; }
@@ -121,6 +125,9 @@ private:
     int m_traceShown = 0;
     bool m_logScrollPending = false;
     bool m_baudIndexChanged = false;   // cbBaudrate's row changed in this event round
+    QString m_baudRefusal;
+    QString m_openFailure;   // the lead line of the last failed open of the adapter
+    QString notOpenText() const;
     int m_rowBeforeKey = -2;   // lbTeilnehmer's row when a key went down, -2 none
     QString m_hintCorrupt;
     QString m_hintCanOpen;

@@ -413,7 +413,9 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(uint8_t client, uint8_t net, CAN_Message* ms
         return ERR_ILLNET;
     switch (c->transport->send(f)) {
     case kiv::can::CanTransport::SendResult::Sent: return ERR_OK;
-    case kiv::can::CanTransport::SendResult::QueueFull: return ERR_QXMTFULL;
+    case kiv::can::CanTransport::SendResult::QueueFull:
+        kiv::drv::reportIfLost(*c->transport, "canapi2");
+        return ERR_QXMTFULL;
     default:
         kiv::drv::reportTransportError("canapi2", *c->transport);
         return ERR_BUSOFF;

@@ -230,7 +230,9 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(uint16_t channel, CAN_Message* msg)
         return ERR_INITIALIZE;
     switch (c->transport->send(f)) {
     case kiv::can::CanTransport::SendResult::Sent: return ERR_OK;
-    case kiv::can::CanTransport::SendResult::QueueFull: return ERR_QXMTFULL;
+    case kiv::can::CanTransport::SendResult::QueueFull:
+        kiv::drv::reportIfLost(*c->transport, "pcanbasic");
+        return ERR_QXMTFULL;
     default:
         kiv::drv::reportTransportError("pcanbasic", *c->transport);
         return ERR_BUSOFF;
@@ -282,4 +284,13 @@ KIV_DRIVER_EXPORT int32_t KIV_Driver_Wait(int32_t channel, int32_t timeoutMs)
     std::lock_guard lock(d.mutex);
     Channel* c = initialized(uint16_t(channel));
     return c && c->transport->wait(timeoutMs) ? 1 : 0;
+}
+
+// Frames the channel lost since its open (overruns); the bus is not faulty for them.
+KIV_DRIVER_EXPORT int32_t KIV_Driver_Lost(int32_t channel)
+{
+    Driver& d = driver();
+    std::lock_guard lock(d.mutex);
+    Channel* c = initialized(uint16_t(channel));
+    return c ? int32_t(c->transport->framesLost()) : 0;
 }

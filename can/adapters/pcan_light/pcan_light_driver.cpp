@@ -91,7 +91,9 @@ KIV_DRIVER_EXPORT int32_t CAN_Write(CAN_Message* msg)
         return ERR_UNKNOWN;
     switch (d.transport->send(f)) {
     case kiv::can::CanTransport::SendResult::Sent: return ERR_OK;
-    case kiv::can::CanTransport::SendResult::QueueFull: return ERR_QXMTFULL;
+    case kiv::can::CanTransport::SendResult::QueueFull:
+        kiv::drv::reportIfLost(*d.transport, KIV_PCAN_LIGHT_DEVICE);
+        return ERR_QXMTFULL;
     default:
         kiv::drv::reportTransportError(KIV_PCAN_LIGHT_DEVICE, *d.transport);
         return ERR_UNKNOWN;
@@ -137,4 +139,12 @@ KIV_DRIVER_EXPORT int32_t KIV_Driver_Wait(int32_t device0, int32_t timeoutMs)
     Device& d = device();
     std::lock_guard lock(d.mutex);
     return d.transport && d.transport->wait(timeoutMs) ? 1 : 0;
+}
+
+// Frames the device lost since its open (overruns); the bus is not faulty for them.
+KIV_DRIVER_EXPORT int32_t KIV_Driver_Lost(int32_t)
+{
+    Device& d = device();
+    std::lock_guard lock(d.mutex);
+    return d.transport ? int32_t(d.transport->framesLost()) : 0;
 }

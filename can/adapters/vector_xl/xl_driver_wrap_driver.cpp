@@ -216,8 +216,11 @@ KIV_DRIVER_EXPORT int16_t CAN_Send(int32_t port, uint32_t, CAN_Message* msg, cha
         return XL_ERR_INVALID_PORT;
     switch (it->second.transport->send(f)) {
     case kiv::can::CanTransport::SendResult::Sent: return XL_SUCCESS;
-    case kiv::can::CanTransport::SendResult::QueueFull: return XL_ERR_QUEUE_IS_FULL;
+    case kiv::can::CanTransport::SendResult::QueueFull:
+        kiv::drv::reportIfLost(*it->second.transport, "xl_driver_wrap");
+        return XL_ERR_QUEUE_IS_FULL;
     default:
+        kiv::drv::reportTransportError("xl_driver_wrap", *it->second.transport);
         setText(text, it->second.transport->errorText());
         return XL_ERROR;
     }

@@ -1,0 +1,229 @@
+// The SocketCAN road's rules that need no CAN kernel: what an error frame of the kernel means,
+// a failure carried across a driver library and put in the program's words, and the own word
+// of the user-defined rate.
+#include "can/can_access.h"
+#include "can/can_baud_table.h"
+#include "can/can_globals.h"
+#include "can/can_socketcan_words.h"
+#include "can/transport/socketcan_bittiming.h"
+#include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
+#include "tests/common/canbus_fixture.h"
+#include "tests/common/station_profiles.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+#include <cerrno>
+#include <gtest/gtest.h>
+#include <linux/can.h>
+#include <linux/can/error.h>
+
+using namespace kiv::can;
+
+TEST(ErrorFrameMeaning, OnlyRealBusErrorsCountAndOverrunsAreLostFrames)
+{
+    const struct {
+        const char* name;
+        uint32_t classes;
+        uint8_t controller;   // data[1]
+        bool busError, overrun;
+    } cases[] = {
+        {"no acknowledgement", CAN_ERR_ACK, 0, true, false},
+        {"bus-off", CAN_ERR_BUSOFF, 0, true, false},
+        {"protocol error", CAN_ERR_PROT | CAN_ERR_BUSERROR, 0, true, false},
+        {"receive error passive", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_PASSIVE, true, false},
+        {"transmit error passive", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_PASSIVE, true, false},
+        {"receive overrun", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_OVERFLOW, false, true},
+        {"transmit overrun", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_OVERFLOW, false, true},
+        {"receive warning", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_WARNING, false, false},
+        {"transmit warning", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_WARNING, false, false},
+        {"back to error-active", CAN_ERR_CRTL, CAN_ERR_CRTL_ACTIVE, false, false},
+        {"restarted", CAN_ERR_RESTARTED, 0, false, false},
+        {"overrun while passive", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_OVERFLOW | CAN_ERR_CRTL_RX_PASSIVE, true, true},
+    };
+    for (const auto& c : cases) {
+        uint8_t data[8] = {};
+        data[1] = c.controller;
+        const ErrorFrameMeaning m = classifyErrorFrame(CAN_ERR_FLAG | c.classes, data);
+        EXPECT_EQ(m.busError, c.busError) << c.name;
+        EXPECT_EQ(m.overrun, c.overrun) << c.name;
+    }
+    // a data frame is no error frame, whatever its bytes
+    uint8_t data[8] = {0, CAN_ERR_CRTL_RX_PASSIVE};
+    const ErrorFrameMeaning m = classifyErrorFrame(CAN_ERR_CRTL, data);
+    EXPECT_FALSE(m.busError);
+    EXPECT_FALSE(m.overrun);
+}
+
+TEST(SocketCanFailureLine, CarriesEveryPartAcrossAndRefusesOtherLines)
+{
+    SocketCanFailure f;
+    f.kind = SocketCanFault::RateMismatch;
+    f.iface = "can0";
+    f.have = 500000;
+    f.need = 250000;
+    f.word = 0x011C;
+    f.err = EPERM;
+    SocketCanFailure back;
+    ASSERT_TRUE(decodeSocketCanFailure(encodeSocketCanFailure(f), back));
+    EXPECT_EQ(back.kind, f.kind);
+    EXPECT_EQ(back.iface, "can0");
+    EXPECT_EQ(back.have, 500000u);
+    EXPECT_EQ(back.need, 250000u);
+    EXPECT_EQ(back.word, 0x011C);
+    EXPECT_EQ(back.err, EPERM);
+    f = SocketCanFailure{};
+    f.kind = SocketCanFault::QueueFull;
+    f.iface = "can1";
+    f.waitedMs = 412;
+    ASSERT_TRUE(decodeSocketCanFailure(encodeSocketCanFailure(f), back));
+    EXPECT_EQ(back.kind, SocketCanFault::QueueFull);
+    EXPECT_EQ(back.waitedMs, 412u);
+    EXPECT_EQ(encodeSocketCanFailure(SocketCanFailure{}), "");
+    for (const char* other : {"", "socketcan", "socketcan 99 0 0 0 0 0 can0", "vbus 3 0 0 0 0 0 can0", "socketcan 0 0 0 0 0 0 x"})
+        EXPECT_FALSE(decodeSocketCanFailure(other, back)) << other;
+}
+
+namespace {
+
+class SocketCanWords : public ::testing::Test {
+protected:
+    void TearDown() override { kivtest::profiles::language(1); }
+};
+
+SocketCanFailure refusedRate()
+{
+    SocketCanFailure f;
+    f.kind = SocketCanFault::RateMismatch;
+    f.iface = "can0";
+    f.have = 500000;
+    f.need = 250000;
+    f.err = EPERM;
+    return f;
+}
+
+} // namespace
+
+TEST_F(SocketCanWords, ARefusedRateSpeaksOfTheInterfaceAndTheRatesInGerman)
+{
+    kivtest::profiles::language(1);
+    const QString t = socketCanFailureWords(refusedRate());
+    const QStringList lines = t.split(QStringLiteral("\r\n"));
+    ASSERT_GE(lines.size(), 3) << t.toStdString();
+    EXPECT_EQ(lines[0], QStringLiteral("CAN-Schnittstelle can0 läuft mit 500000 bit/s und lässt sich nicht auf die "
+                                       "benötigten 250000 bit/s umstellen."));
+    // the kernel's own answer, then the command and the right that put it right
+    EXPECT_EQ(lines[1], QStringLiteral("Antwort des Kernels: Operation not permitted."));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("„ip link set can0 down; ip link set can0 up type can bitrate 250000“")))
+        << lines[2].toStdString();
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("CAP_NET_ADMIN")));
+    EXPECT_FALSE(t.contains(QStringLiteral("Ressource")));
+    EXPECT_EQ(virtualBusHint(), QStringLiteral("Zurück zum virtuellen Bus: Menü „CAN-Schnittstelle wählen“, beim Bus "
+                                               "0 = virtueller Bus wählen."));
+}
+
+TEST_F(SocketCanWords, EveryKindNamesTheInterfaceInEnglish)
+{
+    kivtest::profiles::language(2);
+    EXPECT_TRUE(socketCanFailureWords(refusedRate())
+                    .startsWith(QStringLiteral("CAN interface can0 runs at 500000 bit/s and cannot be set to the 250000 bit/s needed.")));
+    const struct {
+        SocketCanFault kind;
+        const char* lead;
+    } cases[] = {
+        {SocketCanFault::NotFound, "There is no CAN interface can7 on this computer."},
+        {SocketCanFault::Down, "CAN interface can7 is down and cannot be brought up."},
+        {SocketCanFault::WentDown, "CAN interface can7 went down (bus failure)."},
+        {SocketCanFault::Removed, "CAN interface can7 was removed (bus failure)."},
+        {SocketCanFault::QueueFull, "CAN interface can7: the transmit queue is full and has not drained for 450 ms; "
+                                    "no frame leaves the interface (bus failure)."},
+        {SocketCanFault::SocketFailed, "CAN interface can7 cannot be opened."},
+    };
+    for (const auto& c : cases) {
+        SocketCanFailure f;
+        f.kind = c.kind;
+        f.iface = "can7";
+        f.need = 125000;
+        f.waitedMs = 450;
+        EXPECT_EQ(socketCanFailureWords(f).section(QStringLiteral("\r\n"), 0, 0), QString::fromUtf8(c.lead));
+    }
+    SocketCanFailure down;
+    down.kind = SocketCanFault::Down;
+    down.iface = "can7";
+    down.need = 125000;
+    EXPECT_TRUE(socketCanFailureWords(down).contains(QStringLiteral("\"ip link set can7 up type can bitrate 125000\"")));
+    EXPECT_EQ(virtualBusHint(), QStringLiteral("Back to the virtual bus: menu \"Choose CAN interface\", then choose "
+                                               "0 = virtual bus for the bus."));
+}
+
+namespace {
+
+class UserDefinedRate : public kivtest::CanBusFixture {
+protected:
+    void SetUp() override
+    {
+        CanBusFixture::SetUp();
+        kivtest::profiles::language(1);
+        saved = gPeakBaudRateUser;
+    }
+    void TearDown() override
+    {
+        gPeakBaudRateUser = saved;
+        CanBusFixture::TearDown();
+    }
+    int32_t saved = 0;
+};
+
+} // namespace
+
+TEST_F(UserDefinedRate, TheMarkerOpensWithTheUsersOwnWordOrIsRefusedNamingTheSetting)
+{
+    const struct {
+        int32_t user;
+        bool taken;
+    } cases[] = {
+        {0x011C, true},  {0x432F, true},   {0x0014, true},   // 250k, 100k, 1000k
+        {0, false},      {0x8888, false},  {kCanBaudUserMarker, false},
+        {0x0000 + 0x10000, false},          // not a 16-bit word
+        {0x0000, false},                    // prescaler 1, three quanta: 2.67 Mbit/s
+    };
+    for (const int32_t marker : {kCanBaudUserMarker, int32_t(0x8888)}) {
+        for (const auto& c : cases) {
+            gPeakBaudRateUser = c.user;
+            int32_t resolved = -1;
+            QString err;
+            EXPECT_EQ(resolveUserBaudCode(marker, resolved, err), c.taken) << std::hex << c.user;
+            if (c.taken) {
+                EXPECT_EQ(resolved, c.user);
+                EXPECT_TRUE(err.isEmpty());
+            } else {
+                EXPECT_TRUE(err.contains(QStringLiteral("[Flasher] PeakBaudRateUser="))) << err.toStdString();
+                EXPECT_TRUE(err.contains(QStringLiteral("Es wurde nichts gesendet"))) << err.toStdString();
+            }
+        }
+    }
+    // a table code is taken as it is, whatever the user's word
+    gPeakBaudRateUser = 0;
+    int32_t resolved = 0;
+    QString err;
+    EXPECT_TRUE(resolveUserBaudCode(0x031C, resolved, err));
+    EXPECT_EQ(resolved, 0x031C);
+}
+
+TEST_F(UserDefinedRate, AnOpenOnTheMarkerWithoutAValidWordOpensNothing)
+{
+    for (const int16_t adapter : {kPcanUsb, kPcanPci, kPcanBasic}) {
+        gCanInterface = adapter;
+        gPeakBaudRateUser = 0;
+        EXPECT_EQ(start(kCanBaudUserMarker, 0), 2) << adapter;
+        EXPECT_TRUE(err.contains(QStringLiteral("PeakBaudRateUser"))) << err.toStdString();
+        EXPECT_EQ(gCanChannelOpen[0], 0) << adapter;
+        // with the user's word the channel opens
+        gPeakBaudRateUser = 0x011C;
+        err.clear();
+        EXPECT_EQ(start(kCanBaudUserMarker, 0), 0) << adapter << ": " << err.toStdString();
+        EXPECT_EQ(gCanChannelOpen[0], -1) << adapter;
+        int16_t channel = 0;
+        CAN_Interface_Close(channel);
+    }
+}
