@@ -102,7 +102,13 @@ if [ ! -e "$dir/.laid-out" ]; then
   run_sql "$cache" "$schema/order_cache_sqlite.sql" \
     "INSERT INTO \"tb_TEVARIN\" (\"MNR\", \"ANR\", \"MENG_1\", \"KOMM\", \"Datum\", \"KTXT\", \"AP\", \"Klischee\", \"Version\", \"Info\") VALUES ('VA500100', 'VA260001', 2, 'Demo', '$(date '+%Y-%m-%dT%H:%M:%S')', 'Demo-Auftrag', '', '', 'V0', '');"
 
-  # A product of the data folder: the module type DEMO (HCS08) with its drawing numbers.
+  # A product of the data folder: the module type DEMO (HCS08) with its drawing numbers. Its
+  # pins as a real product has them: the inputs, the row that ends them, the outputs, the
+  # row that ends all pins (both hidden, every setting 0).
+  separator_row() {
+    echo "INSERT INTO PORT_PIN_DEF (Bezeichnung, port, bit, direction, pullup, pull_enable, int_edge, int_enable, value, hi_entprell_cnt, lo_entprell_cnt, visible) VALUES ('$1', '0', '0', '0', '0', '0', '0', '0', '0', '0', '0', 0);"
+  }
+
   product="$program/DATA/IO_DEF_DEMO.MDB"
   cp -f "$bin/DATA/IO_DEF_MUSTER.MDB" "$product"
   run_sql "$product" - \
@@ -112,7 +118,9 @@ if [ ! -e "$dir/.laid-out" ]; then
     "INSERT INTO CAN_BAUDRATEN_DEF (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, Clock_Source, Osc_Clk) VALUES ('250kBit', 1, 1, 2, 5, 2, '', 0, 0);" \
     "INSERT INTO CAN_BAUDRATEN_DEF (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, Clock_Source, Osc_Clk) VALUES ('125kBit', 1, 1, 4, 5, 2, '', 0, 0);" \
     "INSERT INTO PORT_PIN_DEF (Bezeichnung, port, bit, direction, visible) VALUES ('DI_1', 'PORT_A', '0', 'PD_IN', 1);" \
-    "INSERT INTO PORT_PIN_DEF (Bezeichnung, port, bit, direction, visible) VALUES ('DO_1', 'PORT_A', '1', 'PD_OUT', 1);"
+    "$(separator_row OS_PORT_INPUT_PIN_MAX)" \
+    "INSERT INTO PORT_PIN_DEF (Bezeichnung, port, bit, direction, visible) VALUES ('DO_1', 'PORT_A', '1', 'PD_OUT', 1);" \
+    "$(separator_row OS_PORT_PIN_MAX)"
   # The CAN database a new project starts from: one bus at 125 kbit/s.
   run_sql "$program/DATA/CAN_DP.MDB" - \
     "INSERT INTO CAN_BAUDRATE (Baudrate, activ, Jump_Width, Prescaler, Time_Segment1, Time_Segment2, Comment, can_bus_id, gw_input, Clock_Source) VALUES ('125kBit', 1, 1, 4, 5, 2, '', 'CAN_BUS_0', 0, 0);"

@@ -136,7 +136,9 @@ int s19_Check_Line(QString& line, QString& outText, const QString& recordType, i
         if (marked)
             line += computed;
     }
-    if (line.right(2) != computed) {
+    // A checking read takes the checksum's digits in either case, as the data digits; the
+    // repair above compares the text, so that it writes the upper-case digits.
+    if (hexByteAt(line, int(line.size()) - 2) != hexByteAt(computed, 0)) {
         outText = LNG_Get_Text(2535) + computed + QStringLiteral(", Ist=") + line.right(2);
         return 6;
     }

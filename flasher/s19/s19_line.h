@@ -10,7 +10,8 @@ QString s19_Checksum(const QString& hex);
 
 // Checks a record line against the record type ("S0", "S1", ... or "" for any).
 // Not repairing (repair 0): 0 with outText = the characters of the non-zero address and data
-// bytes, or 6 with outText = the message. Repairing (repair 1): a missing or wrong checksum
+// bytes, or 6 with outText = the message; the checksum digits count by their value, in either
+// case. Repairing (repair 1): a missing or wrong checksum
 // is put right in line; outText = the line; 7 when repaired, 0 when already valid, 6 invalid.
 int s19_Check_Line(QString& line, QString& outText, const QString& recordType, int repair);
 

@@ -115,7 +115,10 @@ void writeConverterSettings(const QString& merged, const QString& physical, cons
             return;
         }
     }
-    s19ToolsPort().runAndWait(program);
+    // the converter's own exit code is not looked at; one that never ran is said
+    if (s19ToolsPort().runAndWait(program) == kConverterNotStarted)
+        P::msgBox(LNG_Get_Text(kConverterNotStartedText).arg(program, physical), P::OkOnly | P::Critical,
+                  QStringLiteral("mMergeS19_Click"));
     const QString extra = merged + QStringLiteral(".extra");
     if (QFileInfo::exists(extra))
         QFile::remove(extra);

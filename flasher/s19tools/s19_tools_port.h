@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <cstdint>
 #include <functional>
 #include <optional>
 
@@ -17,6 +18,9 @@ struct FileQuestion {
     QString fileName;     // preset name
 };
 
+constexpr int kConverterNotStarted = -1;
+constexpr int16_t kConverterNotStartedText = 4241; // "%1 could not be started: the file %2 was not made."
+
 struct S19ToolsPort {
     std::function<std::optional<QString>(const FileQuestion&)> openFile;   // nullopt: cancelled
     std::function<std::optional<QString>(const FileQuestion&)> saveFile;   // nullopt: cancelled
@@ -24,7 +28,7 @@ struct S19ToolsPort {
     std::function<QString()> projectsRoot;                                 // gProjectPath
     // Starts the program without arguments in its folder and waits for its end while
     // window events run: its exit code, or -1 when it could not be started.
-    std::function<int(const QString& program)> runAndWait;
+    std::function<int(const QString& program)> runAndWait;   // kConverterNotStarted
     std::function<void(const QString& path)> openInEditor;
 };
 

@@ -15,7 +15,7 @@ int32_t notStarted(const QString& program, const QString& why)
     if (gErrorHandlersOn)
         kiv::prompt::msgBox(QStringLiteral("ERROR: \"") + why + QStringLiteral(": ") + program + QStringLiteral("\""),
                             kiv::prompt::Critical, QStringLiteral("ShellAndWait"));
-    return 0;
+    return kShellNotStarted;
 }
 
 } // namespace

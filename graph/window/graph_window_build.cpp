@@ -125,6 +125,15 @@ void GraphWindowController::cdCompile_Click()
             return;
         mManualCompileConfirmed = true;
     }
+    // tables that a failed check kept from being written are not compiled without a word
+    const QString open = checkOpenFiles();
+    if (!open.isEmpty()
+        && P::msgBox(LNG_Get_Text(kCompileCheckOpenText).arg(open), P::YesNo | P::Exclamation | P::DefaultButton2,
+                     QStringLiteral("cdCompile"))
+               != P::Yes) {
+        appendStatus(LNG_Get_Text(kNotCompiledCheckOpenText).arg(open));
+        return;
+    }
     for (const char* name : {"finished_manuell.txt", "finished.txt"}) {
         const QString path = gProjectFolder + u'/' + QLatin1String(name);
         if (!QFileInfo::exists(projectFile(QLatin1String(name)))) {

@@ -21,6 +21,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QEventLoop>
 #include <QThread>
 #include <QTimer>
@@ -81,6 +82,18 @@ void GraphWindowController::appendStatus(const QString& line)
 {
     m_s.status += line + QStringLiteral("\r\n");
     refresh();
+}
+
+void GraphWindowController::setCheckOpen(ProjectDb db, bool open) { m_checkOpen[db == ProjectDb::Can ? 0 : 1] = open; }
+
+QString GraphWindowController::checkOpenFiles() const
+{
+    QStringList files;
+    if (checkOpen(ProjectDb::Can))
+        files << QStringLiteral("CAN_DP.MDB");
+    if (checkOpen(ProjectDb::Io))
+        files << QFileInfo(ioDefPath()).fileName();
+    return files.join(QStringLiteral(", "));
 }
 
 void GraphWindowController::resetStatusColours()
@@ -206,6 +219,7 @@ void GraphWindowController::Set_Buttons_State(bool open)
     if (graphWindowPort().unloadEditors)
         graphWindowPort().unloadEditors();
     // A closed project leaves nothing behind for the next one to inherit.
+    m_checkOpen = {false, false};
     Clear_Project_Tables();
     if (graphWindowPort().refreshMainCaption)
         graphWindowPort().refreshMainCaption();

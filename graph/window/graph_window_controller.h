@@ -22,6 +22,12 @@ struct Rgb {
 // Background and text of a colour; Normal gives no colours (system button face and text).
 bool statusColours(StatusColour c, Rgb& background, Rgb& text);
 
+// The project databases the C tables are written from.
+enum class ProjectDb { Can, Io };
+// The compile's question and its status line when a database's check is open (%1 the files).
+constexpr int16_t kCompileCheckOpenText = 4220;
+constexpr int16_t kNotCompiledCheckOpenText = 4221;
+
 // Window widths in twips with the info panel open and closed.
 constexpr int kWidthPanelOpen = 8580;
 constexpr int kWidthPanelClosed = 6765;
@@ -154,6 +160,14 @@ public:
     // The status display.
     void appendStatus(const QString& line);
 
+    // The database's last check did not pass, or it was changed and not checked since: a
+    // compile asks first. Cleared by a passing check, set again by the next failing one; a
+    // closed project keeps none.
+    void setCheckOpen(ProjectDb db, bool open);
+    bool checkOpen(ProjectDb db) const { return m_checkOpen[db == ProjectDb::Can ? 0 : 1]; }
+    // The database files whose check is open, as the compile names them ("" none).
+    QString checkOpenFiles() const;
+
     // Form variables.
     bool mManualCompileConfirmed = false;
     bool mWarningShown = false;
@@ -184,6 +198,7 @@ private:
     bool m_eagleListHandled = false;
     bool m_dialogShowing = false;
     int16_t mInfoPanelOpen = 0;
+    std::array<bool, 2> m_checkOpen{false, false};
 };
 
 // The program's one controller.

@@ -276,9 +276,14 @@ int16_t GraphWindowController::OpenProject(const QString& projectName)
     };
     QString findings;
     int16_t firstFailed = 0;
+    setCheckOpen(ProjectDb::Can, false);
+    setCheckOpen(ProjectDb::Io, false);
     for (const Check& c : checks)
-        if (c.run(findings) != 0 && firstFailed == 0)
-            firstFailed = c.text;
+        if (c.run(findings) != 0) {
+            if (firstFailed == 0)
+                firstFailed = c.text;
+            setCheckOpen(c.text == 1081 ? ProjectDb::Can : ProjectDb::Io, true);
+        }
     if (firstFailed != 0)
         appendStatus(LNG_Get_Text(firstFailed));
 

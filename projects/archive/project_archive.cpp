@@ -245,8 +245,13 @@ void mProjektexportieren()
         error(T(2267) + "\n" + progress.lastMessage, kExportTitle);
     } else {
         const QString remark = Copy_To_Clipboard({archive}) ? T(2407) : T(2406);
+        // what the archive does not carry is named, so that nobody takes it for the whole project
+        QString leftOut;
+        if (!z.SkippedEntries().isEmpty())
+            leftOut = "\n\n" + T(kExportLeftOutText) + "\n" + z.SkippedEntries().join('\n');
         int32_t defaultButton = 2;
-        frmMsgBox::MsgCstm(T(2341) + archive + T(2342) + remark + "\n\n" + T(2408), kExportTitle, 2, defaultButton,
+        frmMsgBox::MsgCstm(T(2341) + archive + T(2342) + remark + leftOut + "\n\n" + T(2408), kExportTitle,
+                           leftOut.isEmpty() ? 2 : 1, defaultButton,
                            false, false, {}, false, {T(2409), T(2410)});
         if (frmMsgBox::MsgResult == 1 && archivePort().showInFileManager)
             archivePort().showInFileManager(archive);

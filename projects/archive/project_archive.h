@@ -63,6 +63,8 @@ int64_t importLimitBytes();
 // space in %1: ...%2 MB needed, %3 MB free".
 constexpr int16_t kImportTooLargeText = 3860;
 constexpr int16_t kImportNoSpaceText = 3861;
+// "Not in the archive (symbolic links and special files are not packed):", then one per line.
+constexpr int16_t kExportLeftOutText = 4230;
 
 // The menu commands.
 void mProjektexportieren();

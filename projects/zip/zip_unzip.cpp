@@ -229,6 +229,7 @@ std::vector<PackItem> collectItems(cZip& z, const ZipOptions& o, const QStringLi
             continue;
         if (fi.isSymLink()) {
             zipProgress(z, "  skipped link: " + rel);
+            z.skippedEntries() << rel;
             continue;
         }
         if (fi.isDir()) {
@@ -237,6 +238,7 @@ std::vector<PackItem> collectItems(cZip& z, const ZipOptions& o, const QStringLi
         }
         if (!fi.isFile()) {
             zipProgress(z, "  skipped special file: " + rel);
+            z.skippedEntries() << rel;
             continue;
         }
         PackItem item;
@@ -360,6 +362,7 @@ int32_t Run_Zip(cZip& z, ZipOptions& o, const QStringList& specs, int32_t count)
     run().passwordConfirmed = false;
     run().zip = &z;
     z.setLastError({});
+    z.skippedEntries().clear();
     const QStringList used = specs.mid(0, count);
     if (count > kMaxNames || count < 0) {
         z.setLastError("more than 1023 file specifications");
@@ -458,6 +461,10 @@ int32_t Run_Zip(cZip& z, ZipOptions& o, const QStringList& specs, int32_t count)
             return ZIP_RESULT_WRITE;
         }
         zip_file_set_mtime(za, zip_uint64_t(idx), time_t(item.mtime.toSecsSinceEpoch()), 0);
+        // ordinary modes, whatever the files have on disk: rw-r--r-- files, rwxr-xr-x folders
+        const zip_uint32_t mode = item.dir ? (S_IFDIR | 0755) : (S_IFREG | 0644);
+        zip_file_set_external_attributes(za, zip_uint64_t(idx), 0, ZIP_OPSYS_UNIX,
+                                         (mode << 16) | (item.dir ? 0x10u : 0u));
         if (!password.isEmpty() && !item.dir)
             zip_file_set_encryption(za, zip_uint64_t(idx), ZIP_EM_AES_256, password.toUtf8().constData());
         ++added;

@@ -114,6 +114,10 @@ public:
     // Why the last run failed ("" after success).
     QString lastError() const { return m_lastError; }
     void setLastError(const QString& e) { m_lastError = e; }
+    // What the last run's specifications matched but it did not pack (symbolic links,
+    // devices, pipes, sockets), relative to the base folder.
+    const QStringList& SkippedEntries() const { return m_skipped; }
+    QStringList& skippedEntries() { return m_skipped; }
 
     ZipEvents events;
 
@@ -123,6 +127,7 @@ private:
     QStringList m_specs;
     int32_t m_result = 0;
     QString m_lastError;
+    QStringList m_skipped;
 };
 
 // The option record of an unzip run (flags 0/1).

@@ -14,6 +14,7 @@
 #include "windows/production/frm_produktion.h"
 #include "windows/projects/newproject/frm_project_name.h"
 #include "windows/main/mdiform1.h"
+#include "windows/editors/iolist/liste_io_texts.h"
 #include "windows/main/wiring.h"
 #include "shell/command_line/command_line.h"
 #include "shell/command_line/command_line_parse.h"
@@ -270,6 +271,16 @@ TEST_F(DemoProgram, ANewProjectFromTheTemplateOpensAndWritesItsCTables)
     for (const char* f : {"can_db_tables.c", "can_db_tables.h", "os_io_tables.c", "os_io_tables.h", "modulhardwarecode.c"})
         EXPECT_TRUE(QFileInfo(p + "/src/" + f).size() > 0) << f << ": " << QDir(p + "/src").entryList().join(" ").toStdString();
     EXPECT_TRUE(readAll(p + "/src/can_db_tables.h").contains("CAN_BAUDRATE_def_BEZEICHNUNG  125kBit"));
+    // the demo product's pins as a real product has them: the pin enumeration carries both
+    // end markers, and the names list shows the output under the outputs
+    QString pinEnum = readAll(p + "/src/os_io_tables.h");
+    pinEnum = pinEnum.mid(pinEnum.indexOf("DI_1"));
+    pinEnum = pinEnum.left(pinEnum.indexOf("}")).simplified();
+    EXPECT_EQ(pinEnum, "DI_1 =0, OS_PORT_INPUT_PIN_MAX , DO_1 , OS_PORT_PIN_MAX") << pinEnum.toStdString();
+    const kiv::iolist::TwoFormList names = kiv::iolist::detailTextDigIO([](const QString& t) { return int(t.size()) * 100; });
+    const QString dashes(30, u'-');
+    EXPECT_EQ(names.entry[0].text, LNG_Get_Text(1299) + "\r\n" + dashes + "\r\nDI_1\r\n\r\n" + LNG_Get_Text(1300) + "\r\n"
+                                       + dashes + "\r\nDO_1\r\n");
     for (const QString& b : boxes())
         EXPECT_FALSE(b.contains("ERROR")) << b.toStdString();
     main.close();

@@ -9,6 +9,7 @@
 #include "windows/system/frm_system_show.h"
 #include "graph/editors/sym/sym_globals.h"
 #include "graph/graph_globals.h"
+#include "graph/window/graph_window_controller.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "windows/main/wiring.h"
 #include "shell/shell_globals.h"
@@ -403,6 +404,72 @@ TEST_F(DbEditWindow, CheckAndCloseWidensWritesTheSourcesAndCloses)
     ASSERT_GE(gCAN_Block_Count, 1);
     EXPECT_EQ(gCAN_Block[0].can_id_extended, "1");
 }
+
+// The editor does not end without a word: the graph window's status line says what the close did.
+TEST_F(DbEditWindow, APassingCheckSaysSoAndWhatItWroteInTheStatusLine)
+{
+    makeProject({11, 4});
+    addBlock("Msg1", "0x100", "0");
+    ASSERT_TRUE(gProjectOpen);
+    kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();
+    g.setCheckOpen(kiv::graphwin::ProjectDb::Can, true); // an earlier failed check
+    frmDB_Edit* w = open();
+    ASSERT_NE(w, nullptr);
+    w->cbClose->click();
+    QApplication::processEvents();
+    ASSERT_EQ(kiv::candb::dbEditWindow(), nullptr);
+    EXPECT_TRUE(g.state().status.endsWith(LNG_Get_Text(4210).arg("can_db_tables.c, can_db_tables.h") + "\r\n"))
+        << g.state().status.toStdString();
+    EXPECT_FALSE(g.checkOpen(kiv::graphwin::ProjectDb::Can));
+}
+
+struct CloseCase {
+    const char* name;
+    bool findings;   // a check that reports errors before the close
+    bool typed;      // a cell typed before the close
+    int line;        // the status line's text, 0 none
+};
+void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
+
+class DbEditClose : public DbEditWindow, public ::testing::WithParamInterface<CloseCase> {};
+
+TEST_P(DbEditClose, TheWindowButtonSaysTheTablesWereNotWritten)
+{
+    const CloseCase& c = GetParam();
+    makeProject({11, 4});
+    addBlock(c.findings ? "TooBig" : "Msg1", c.findings ? "0x20000000" : "0x100", "0");
+    ASSERT_TRUE(gProjectOpen);
+    kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();
+    frmDB_Edit* w = open();
+    ASSERT_NE(w, nullptr);
+    const QString opened = tables("c");
+    if (c.findings) {
+        w->cbClose->click();
+        QApplication::processEvents();
+        ASSERT_EQ(kiv::candb::dbEditWindow(), w);
+    }
+    if (c.typed)
+        ASSERT_TRUE(w->Adodc1->setData(w->Adodc1->index(0, 2), "0x101"));
+    const QString before = g.state().status;
+    w->close();
+    QApplication::processEvents();
+    ASSERT_EQ(kiv::candb::dbEditWindow(), nullptr);
+    EXPECT_EQ(tables("c"), opened);
+    if (c.line) {
+        EXPECT_EQ(g.state().status, before + LNG_Get_Text(int16_t(c.line)) + "\r\n");
+        EXPECT_TRUE(g.checkOpen(kiv::graphwin::ProjectDb::Can));
+    } else {
+        EXPECT_EQ(g.state().status, before);
+        EXPECT_FALSE(g.checkOpen(kiv::graphwin::ProjectDb::Can));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, DbEditClose,
+                         ::testing::Values(CloseCase{"findings_open", true, false, 4212},
+                                           CloseCase{"findings_then_typed", true, true, 4212},
+                                           CloseCase{"typed_unchecked", false, true, 4213},
+                                           CloseCase{"nothing_changed", false, false, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(DbEditWindow, CloseDelayLeavesHiddenBlocksAndIdentifiersAlone)
 {

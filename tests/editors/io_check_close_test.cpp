@@ -69,6 +69,7 @@ protected:
         };
         h.setButton = [this](bool enabled, const QString& caption) { button << QString::number(enabled) + u' ' + caption; };
         h.unloadEditor = [this] { ++unloads; };
+        h.report = [this](bool checkOpen, const QString& line) { reports << QString::number(checkOpen) + u' ' + line; };
         IoCheckClose c(h);
         if (c.start()) {
             int ticks = 0;
@@ -93,6 +94,8 @@ protected:
     QString io;
     QStringList button;
     int stores = 0, unloads = 0;
+    QStringList reports; // "checkOpen statusLine"
+    const QString kWrittenAll = QStringLiteral("os_io_tables.c, os_io_tables.h, modulhardwarecode.c");
     const QStringList kAll{QStringLiteral("modulhardwarecode.c"), QStringLiteral("os_io_tables.c"), QStringLiteral("os_io_tables.h")};
 };
 
@@ -104,6 +107,7 @@ TEST_F(IoCheckCloseRun, WithoutFindingsTheSourcesAreWrittenAndTheEditorUnloadsWi
     EXPECT_TRUE(boxes().isEmpty()) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(unloads, 1);
     EXPECT_EQ(stores, 1);
+    EXPECT_EQ(reports, QStringList{"0 " + LNG_Get_Text(4214).arg(kWrittenAll)});
     ASSERT_EQ(button.size(), 9);
     EXPECT_EQ(button.first(), QStringLiteral("0 Checking..."));
     EXPECT_EQ(button.last(), QStringLiteral("0 Checking...") + QString(8, u'.'));
@@ -156,6 +160,12 @@ TEST_P(IoCheckCloseFindings, AskAndGenerateOrStayOpen)
     EXPECT_EQ(unloads, c.generated ? 1 : 0);
     if (!c.generated)
         EXPECT_EQ(button.last(), QStringLiteral("1 ") + LNG_Get_Text(1254));
+    // what the graph window is told: the check open while findings remain, and what was written
+    const bool findings = !QString::fromLatin1(c.parts).isEmpty();
+    const QString expected = !c.generated ? QStringLiteral("1 ")
+                             : findings   ? "1 " + LNG_Get_Text(4215).arg(kWrittenAll)
+                                          : "0 " + LNG_Get_Text(4214).arg(kWrittenAll);
+    EXPECT_EQ(reports, QStringList{expected});
 }
 
 INSTANTIATE_TEST_SUITE_P(

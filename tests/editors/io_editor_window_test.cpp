@@ -10,12 +10,14 @@
 #include "windows/editors/iodef/frm_io_edit.h"
 #include "graph/editors/iodef/iodef_globals.h"
 #include "graph/graph_globals.h"
+#include "graph/window/graph_window_controller.h"
 #include "shell/dialogs/cls_tooltip.h"
 #include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"
 
 #include <QApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
@@ -378,6 +380,54 @@ TEST_F(IoEditor, CheckAndCloseStoresTheOpenEditCountsEightDotsAndWritesTheSource
     EXPECT_TRUE(alive.isNull()) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(gIOEditOpen, 0);
     EXPECT_EQ(written(), kSources);
+    // the graph window's status line says the check passed and what was written
+    ASSERT_TRUE(gProjectOpen);
+    const kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();
+    EXPECT_TRUE(g.state().status.endsWith(
+        LNG_Get_Text(4214).arg(QStringLiteral("os_io_tables.c, os_io_tables.h, modulhardwarecode.c")) + QStringLiteral("\r\n")))
+        << g.state().status.toStdString();
+    EXPECT_FALSE(g.checkOpen(kiv::graphwin::ProjectDb::Io));
+}
+
+TEST_F(IoEditor, ClosedWithFindingsOpenTheStatusLineSaysTheTablesWereNotWritten)
+{
+    project(33);
+    ASSERT_TRUE(gProjectOpen);
+    insert(io, QStringLiteral("USERVAR_INDEX_DEF"), {{QStringLiteral("name"), QStringLiteral("bad name")}});
+    frmIO_Edit* w = frmIO_Edit_Show();
+    answer(kiv::prompt::Yes);
+    w->cbClose_Click();
+    while (w->checkRunning())
+        w->checkCloseTick();
+    const kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();
+    EXPECT_TRUE(g.checkOpen(kiv::graphwin::ProjectDb::Io));
+    const QString before = g.state().status;
+    w->close();
+    EXPECT_EQ(g.state().status, before + LNG_Get_Text(4216) + QStringLiteral("\r\n"));
+    EXPECT_TRUE(written().isEmpty()) << written().join(u' ').toStdString();
+}
+
+TEST_F(IoEditor, ClosedAfterAnEditWithoutACheckTheStatusLineNamesTheDatabase)
+{
+    project(33);
+    ASSERT_TRUE(gProjectOpen);
+    frmIO_Edit* w = frmIO_Edit_Show();
+    const kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();
+    const QString before = g.state().status;
+    kiv::grid::GridModel* m = w->gridModel(0);
+    ASSERT_TRUE(m->setData(m->index(0, m->fieldColumn(QStringLiteral("pullup"))), QStringLiteral("PU_DOWN")));
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(g.state().status, before + LNG_Get_Text(4217).arg(QFileInfo(io).fileName()) + QStringLiteral("\r\n"));
+    EXPECT_TRUE(g.checkOpen(kiv::graphwin::ProjectDb::Io));
+
+    // opened and closed without a change: nothing to say
+    w = frmIO_Edit_Show();
+    ASSERT_NE(w, nullptr);
+    const QString after = g.state().status;
+    w->close();
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(g.state().status, after);
 }
 
 TEST_F(IoEditor, CheckAndCloseWithARefusedOpenEditShowsTheMessageAndGeneratesNothing)

@@ -49,7 +49,10 @@ TEST_P(S19CheckLine, Table)
 INSTANTIATE_TEST_SUITE_P(Cases, S19CheckLine, ::testing::Values(
     LineCase{"S00600004844521B", "S0", 0, 0, "HDR", "S00600004844521B"},
     LineCase{"S00600004844521B", "", 0, 0, "HDR", "S00600004844521B"},
-    LineCase{"S00600004844521b", "S0", 0, 6, "Checksumme stimmt nicht. Soll=1B, Ist=1b", "S00600004844521b"},
+    // lower-case checksum digits are the same value: read as valid, repaired to upper case
+    LineCase{"S00600004844521b", "S0", 0, 0, "HDR", "S00600004844521b"},
+    LineCase{"s00600004844521b", "", 0, 0, "HDR", "s00600004844521b"},
+    LineCase{"S00600004844521c", "S0", 0, 6, "Checksumme stimmt nicht. Soll=1B, Ist=1c", "S00600004844521c"},
     LineCase{"S00600004844521b", "S0", 1, 7, "S00600004844521B", "S00600004844521B"},
     LineCase{"S00600004844521C", "S0", 1, 7, "S00600004844521B", "S00600004844521B"},
     LineCase{"S00600004844521B", "S0", 1, 0, "S00600004844521B", "S00600004844521B"},

@@ -487,6 +487,21 @@ TEST_F(MenuTools, Hcs12xMergeWithAndWithoutTheConverter)
     EXPECT_FALSE(QFileInfo::exists(saveTo + ".extra"));
     EXPECT_TRUE(texts(P::Request::Kind::MessageBox)
                     .contains(LNG_Get_Text(2351) + dir.file("hcs12x.phy.s19") + LNG_Get_Text(2352)));
+    EXPECT_FALSE(texts(P::Request::Kind::MessageBox)
+                     .contains(LNG_Get_Text(4241).arg(dir.file("conv/Log2Phy_12_Console.exe"), dir.file("hcs12x.phy.s19"))));
+
+    // a converter that could not be started: said, with the file it did not make
+    s19ToolsPort().runAndWait = [this](const QString& program) {
+        ran << program;
+        return kConverterNotStarted;
+    };
+    requests.clear();
+    opens = {bl, app};
+    inputs = {QString("1")};
+    MDIForm1::mMergeS19_Click();
+    EXPECT_TRUE(texts(P::Request::Kind::MessageBox)
+                    .contains(LNG_Get_Text(4241).arg(dir.file("conv/Log2Phy_12_Console.exe"), dir.file("hcs12x.phy.s19"))))
+        << texts(P::Request::Kind::MessageBox).join('|').toStdString();
 }
 
 TEST_F(MenuTools, S0ViewerShowsTheFirstRecordsText)

@@ -175,10 +175,24 @@ TEST_F(S0Header, ParseRefusals)
 
     // A bad record stops the reading; what came before is still parsed.
     const QString path = dir.file("bad.s19");
-    writeBytes(path, crlf({s0Record("KIV-Check>>>T1"), "S00600004844521b", s0Record("KIV-Check>>>,T2"), "S9030000FC"}));
+    writeBytes(path, crlf({s0Record("KIV-Check>>>T1"), "S00600004844521c", s0Record("KIV-Check>>>,T2"), "S9030000FC"}));
     EXPECT_EQ(s19_Parse_S0_Info(path, err, baudErr), 6);
-    EXPECT_EQ(err, "Fehler: Checksumme stimmt nicht. Soll=1B, Ist=1b");
+    EXPECT_EQ(err, "Fehler: Checksumme stimmt nicht. Soll=1B, Ist=1c");
     EXPECT_EQ(gS0Tnr, QStringList{"T1"});
+}
+
+TEST_F(S0Header, LowerCaseHexRecordsAreReadAsTheirValues)
+{
+    // as other S-record tools write them: every hex digit after "S0" in lower case
+    const QString check = s0Record("KIV-Check>>>T7,T2");
+    const QString lower = check.left(2) + check.mid(2).toLower();
+    ASSERT_NE(lower, check);
+    ASSERT_NE(lower.right(2), check.right(2)); // the checksum's own digits differ in case
+    const QString path = dir.file("lower.s19");
+    writeBytes(path, crlf({lower, "S9030000FC"}));
+    QString err, baudErr;
+    EXPECT_EQ(s19_Parse_S0_Info(path, err, baudErr), 0) << err.toStdString();
+    EXPECT_EQ(gS0Tnr, (QStringList{"T7", "T2"}));
 }
 
 TEST_F(S0Header, AddCheckAppendsPartNumberAndRevision)

@@ -670,6 +670,46 @@ TEST_F(GraphWindow, CompileWithoutTheToolChainSaysItOnceAndStatesThatReason)
     EXPECT_EQ(boxes().size(), 1) << boxes().join('\n').toStdString();
 }
 
+// A database whose check fails is named before a compile builds from the tables written last.
+TEST_F(GraphWindow, CompileWithADatabaseThatFailsItsCheckSaysSoFirst)
+{
+    sql(ioDef(), "UPDATE PORT_PIN_DEF SET pullup = 'PULL_SIDEWAYS' WHERE Bezeichnung = 'DI_1'");
+    frmGrafikprogrammierung* w = show();
+    ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+    ASSERT_TRUE(graphWindow().checkOpen(kiv::graphwin::ProjectDb::Io));
+    EXPECT_FALSE(graphWindow().checkOpen(kiv::graphwin::ProjectDb::Can));
+    rig->writeSource("graph_code.c", kGraphCode);
+    QFile::remove(project() + "/finished.txt");
+    QFile::remove(project() + "/finished_manuell.txt");
+    const QString question = LNG_Get_Text(kiv::graphwin::kCompileCheckOpenText).arg("IO_DEF_Pump.MDB");
+
+    kivtest::clearPromptHistory();
+    answer(P::No);
+    clickInWindow(w->cdCompile);
+    EXPECT_EQ(boxes(), QStringList{"cdCompile: " + question});
+    EXPECT_FALSE(QFileInfo::exists(project() + "/finished.txt"));
+    EXPECT_EQ(gManualCompile, 0);
+    EXPECT_TRUE(w->lStatusDisplay->text().endsWith(
+        LNG_Get_Text(kiv::graphwin::kNotCompiledCheckOpenText).arg("IO_DEF_Pump.MDB") + "\r\n"))
+        << w->lStatusDisplay->text().toStdString();
+
+    // the engineer's choice: the build goes on with the tables there are
+    kivtest::clearPromptHistory();
+    answer(P::Yes);
+    clickInWindow(w->cdCompile);
+    EXPECT_EQ(boxes(), QStringList{"cdCompile: " + question});
+    EXPECT_TRUE(QFileInfo::exists(project() + "/finished.txt"));
+    EXPECT_NE(gManualCompile, 0);
+    gManualCompile = 0;
+
+    // a check that passes closes the question
+    graphWindow().setCheckOpen(kiv::graphwin::ProjectDb::Io, false);
+    kivtest::clearPromptHistory();
+    clickInWindow(w->cdCompile);
+    EXPECT_TRUE(boxes().isEmpty()) << boxes().join('\n').toStdString();
+    gManualCompile = 0;
+}
+
 TEST_F(GraphWindow, ASecondProjectWithAnEmptyPinTableGetsNoneOfTheFirstsPins)
 {
     frmGrafikprogrammierung* w = show();

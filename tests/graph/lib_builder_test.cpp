@@ -380,6 +380,36 @@ INSTANTIATE_TEST_SUITE_P(Cases, LibBuilderRemoverFails,
                                            RemoverFailure{"drops_a_file", "FAKE_REMOVER_DROP", "io.h", 0}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A tool that is there but cannot be started is named as such, never taken for a success.
+TEST_F(LibBuilderTest, ARemoverThatCannotStartIsNamedAndTheRunFails)
+{
+    rig->makeStandardProject();
+    const QString remover = rig->path("app/Quadrel/_code/bin/CommentRemover.exe");
+    ASSERT_TRUE(QFile(remover).setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    LibBuilder b;
+    b.Form_Load();
+    b.Manage_MCP_Select(rig->path("proj/Lib.mcp"));
+    b.cdDoIt_Click();
+    EXPECT_TRUE(rig->boxed("cdDoIt", LNG_Get_Text(4240).arg("CommentRemover.exe"))) << rig->boxes().join("|").toStdString();
+    EXPECT_FALSE(rig->boxed("cdDoIt", "Fehler beim Entfernen der Kommentare mit dem "));
+    EXPECT_TRUE(b.lastRunFailed);
+}
+
+TEST_F(LibBuilderTest, ALibrarianThatCannotStartIsNamedAndTheOldLibraryStays)
+{
+    rig->makeStandardProject();
+    rig->write("app/Quadrel/_code/obj/project.lib", "old");
+    ASSERT_TRUE(QFile(rig->path("tools/libmaker.exe")).setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    LibBuilder b;
+    b.Form_Load();
+    b.Manage_MCP_Select(rig->path("proj/Lib.mcp"));
+    kivtest::clearPromptHistory();
+    b.cdDoIt_Click();
+    EXPECT_TRUE(rig->boxed("cdDoIt", LNG_Get_Text(4240).arg("libmaker.exe"))) << rig->boxes().join("|").toStdString();
+    EXPECT_EQ(rig->read("app/Quadrel/_code/obj/project.lib"), "old");
+    EXPECT_FALSE(rig->boxed("cdDoIt", LNG_Get_Text(1029)));
+}
+
 TEST_F(LibBuilderTest, TenRunsLeaveNineBackups)
 {
     rig->makeStandardProject();

@@ -60,13 +60,25 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, ShellAndWaitExit,
     ::testing::Values(ExitCase{"zero", "sh -c \"exit 0\"", 0, false}, ExitCase{"one", "sh -c \"exit 1\"", 1, false},
                       ExitCase{"highest", "sh -c \"exit 255\"", 255, false},
-                      // a program that cannot start gives 0, as one that ended well
-                      ExitCase{"quoted_program_with_blanks", "\"/no such/program\" -x", 0, true},
-                      ExitCase{"missing", "kiv-no-such-program-here", 0, true},
-                      ExitCase{"missing_handlers_off", "kiv-no-such-program-here", 0, false, false},
-                      ExitCase{"empty", "", 0, true},
+                      // a program that cannot start gives its own failure value, never a success
+                      ExitCase{"quoted_program_with_blanks", "\"/no such/program\" -x", kShellNotStarted, true},
+                      ExitCase{"missing", "kiv-no-such-program-here", kShellNotStarted, true},
+                      ExitCase{"missing_handlers_off", "kiv-no-such-program-here", kShellNotStarted, false, false},
+                      ExitCase{"empty", "", kShellNotStarted, true},
                       ExitCase{"crash", "sh -c \"kill -9 $$\"", kShellCrashed, false}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ShellAndWaitTest, AFileThatIsNoProgramIsNotStarted)
+{
+    const kivtest::ScratchDir dir;
+    const QString plain = dir.file("plain_tool");
+    QFile f(plain);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("exit 0\n");
+    f.close();
+    ASSERT_TRUE(f.setPermissions(QFile::ReadOwner | QFile::WriteOwner));
+    EXPECT_EQ(ShellAndWait(plain, {}), kShellNotStarted);
+}
 
 TEST_F(ShellAndWaitTest, ProgramAndArgumentsAreNotSplitAgain)
 {

@@ -129,6 +129,51 @@ TEST_F(ArchiveTest, ExportOfTheOpenProjectPacksEveryFileUnderItsName)
     EXPECT_EQ(ztest::treeOf(tmp.path() + "/empty"), ztest::treeOf(projects));
 }
 
+TEST_F(ArchiveTest, ExportNamesTheLinksItLeavesOutAndStoresOrdinaryModes)
+{
+    makePumpe();
+    const QString p = projects + "/Pumpe";
+    ASSERT_TRUE(QFile::link(p + "/src/data/a.c", p + "/src/b.c"));
+    ASSERT_TRUE(QFile::link(tmp.path(), p + "/outside"));
+    // modes on disk that an archive should not hand on
+    QFile(p + "/Pumpe.sch").setPermissions(QFileDevice::Permissions(0x7777));
+    QFile(p + "/prm/x/y/z.prm").setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    gProjectOpen = true;
+    gProjectName = "Pumpe";
+    answerFile = tmp.path() + "/out.zip";
+    mProjektexportieren();
+
+    const QString archive = tmp.path() + "/out.zip";
+    const QStringList names = ztest::entryNames(archive);
+    EXPECT_FALSE(names.contains("Pumpe/src/b.c"));
+    EXPECT_FALSE(names.contains("Pumpe/outside/") || names.contains("Pumpe/outside"));
+    EXPECT_TRUE(names.contains("Pumpe/src/data/a.c"));
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    const QString done = kivtest::promptHistory().back().text;
+    EXPECT_TRUE(done.startsWith(LNG_Get_Text(2341) + archive)) << done.toStdString();
+    EXPECT_TRUE(done.contains(LNG_Get_Text(4230) + "\nPumpe/outside\nPumpe/src/b.c\n")) << done.toStdString();
+
+    auto [code, out] = ztest::unzipTest(archive);
+    if (code != -1)
+        EXPECT_EQ(code, 0) << out.toStdString();
+    ASSERT_FALSE(QStandardPaths::findExecutable("zipinfo").isEmpty()) << "zipinfo (package unzip) is missing";
+    const QMap<QString, QString> modes = ztest::zipinfoModes(archive);
+    ASSERT_EQ(modes.size(), names.size()) << QStringList(modes.keys()).join(' ').toStdString();
+    for (auto it = modes.begin(); it != modes.end(); ++it)
+        EXPECT_EQ(it.value(), it.key().endsWith('/') ? "drwxr-xr-x" : "-rw-r--r--") << it.key().toStdString();
+}
+
+TEST_F(ArchiveTest, AProjectWithoutLinksIsExportedWithoutANote)
+{
+    makePumpe();
+    gProjectOpen = true;
+    gProjectName = "Pumpe";
+    answerFile = tmp.path() + "/out.zip";
+    mProjektexportieren();
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_FALSE(kivtest::promptHistory().back().text.contains(LNG_Get_Text(4230)));
+}
+
 TEST_F(ArchiveTest, ExportWithoutProjectAndCancelledFolderDoesNothing)
 {
     makePumpe();

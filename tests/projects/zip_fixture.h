@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMap>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QString>
@@ -125,6 +126,26 @@ inline QStringList zipinfoNames(const QString& archive)
     p.start(prog, {"-1", archive});
     p.waitForFinished(60000);
     return QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts);
+}
+
+// Entry name -> mode text ("-rw-r--r--") as Debian's "zipinfo" lists them; empty when it is
+// not installed.
+inline QMap<QString, QString> zipinfoModes(const QString& archive)
+{
+    QMap<QString, QString> modes;
+    const QString prog = QStandardPaths::findExecutable("zipinfo");
+    if (prog.isEmpty())
+        return modes;
+    QProcess p;
+    p.start(prog, {"-s", archive});
+    p.waitForFinished(60000);
+    for (const QString& line : QString::fromUtf8(p.readAllStandardOutput()).split('\n', Qt::SkipEmptyParts)) {
+        const QStringList f = line.split(' ', Qt::SkipEmptyParts);
+        // mode, version, system, size, type, method, date, time, name
+        if (f.size() >= 9 && f[0].size() == 10 && (f[0][0] == '-' || f[0][0] == 'd' || f[0][0] == 'l'))
+            modes[f.mid(8).join(' ')] = f[0];
+    }
+    return modes;
 }
 
 // Rewrites the uncompressed size that the local header and the central record of each entry

@@ -21,10 +21,12 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMenuBar>
+#include <QPlainTextEdit>
 #include <QProcess>
 #include <QPushButton>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <atomic>
@@ -234,6 +236,12 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
         << check->mapToGlobal(check->rect().center()).y() << " window " << editor->window()->objectName().toStdString()
         << " saved " << editor->window()->grab().save(QStringLiteral("/tmp/eng_dbedit.png"));
     EXPECT_EQ(int(desk.modalsSeen().size()), seenBefore) << modals().toStdString();
+    // the window did not just vanish: the status line says the check passed and what it wrote
+    auto* status = Desk::find<QLabel>(graph, QStringLiteral("lStatusDisplay"));
+    ASSERT_TRUE(status);
+    EXPECT_TRUE(status->text().contains(
+        QStringLiteral("CAN-Datenbank geprüft: keine Fehler. Geschrieben: can_db_tables.c, can_db_tables.h.")))
+        << status->text().toStdString();
 
     const QString src = project + QStringLiteral("/src/");
     const QString c = fileText(src + QStringLiteral("can_db_tables.c")), h = fileText(src + QStringLiteral("can_db_tables.h"));
@@ -258,11 +266,34 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
     press(Desk::find<QPushButton>(io, QStringLiteral("cbClose")));
     ASSERT_TRUE(desk.waitFor([&] { return !Desk::visibleWidget<QWidget>(QStringLiteral("frmIO_Edit")); }, 15000))
         << Desk::textsOf(io).toStdString() << "\n" << modals().toStdString();
+    // the product's pins as a real product has them: the inputs' end and the pins' end rows
     EXPECT_EQ(column(project + QStringLiteral("/IO_DEF_DEMO.MDB"),
-                     QStringLiteral("SELECT Bezeichnung || '|' || pullup FROM PORT_PIN_DEF ORDER BY Bezeichnung")),
-              (QStringList{QStringLiteral("DI_1|PU_UP"), QStringLiteral("DO_1|DONT_CARE")}));
+                     QStringLiteral("SELECT Bezeichnung || '|' || pullup FROM PORT_PIN_DEF ORDER BY rowid")),
+              (QStringList{QStringLiteral("DI_1|PU_UP"), QStringLiteral("OS_PORT_INPUT_PIN_MAX|0"),
+                           QStringLiteral("DO_1|DONT_CARE"), QStringLiteral("OS_PORT_PIN_MAX|0")}));
     const QString ioTables = fileText(src + QStringLiteral("os_io_tables.c"));
     EXPECT_TRUE(ioTables.contains(QStringLiteral("PU_UP"))) << ioTables.toStdString();
+    EXPECT_TRUE(status->text().contains(QStringLiteral(
+        "E/A-Definition geprüft: keine Fehler. Geschrieben: os_io_tables.c, os_io_tables.h, modulhardwarecode.c.")))
+        << status->text().toStdString();
+
+    // the names list: the output under the outputs, as the function plan may use it
+    press(Desk::find<QPushButton>(graph, QStringLiteral("cbListeIO")));
+    auto* names = desk.waitForWindow<QWidget>(QStringLiteral("frmListeIO"));
+    ASSERT_TRUE(names) << modals().toStdString();
+    auto* pages = Desk::find<QTabWidget>(names, QStringLiteral("SSTab1"));
+    auto* digital = Desk::find<QPlainTextEdit>(names, QStringLiteral("tbDigIO"));
+    ASSERT_TRUE(pages && digital);
+    const int page = pages->indexOf(digital->parentWidget());
+    ASSERT_GE(page, 0);
+    desk.click(pages->tabBar(), pages->tabBar()->tabRect(page).center());
+    ASSERT_TRUE(desk.waitFor([&] { return digital->isVisible(); }, 5000)) << Desk::textsOf(names).toStdString();
+    const QString dashes(30, u'-');
+    const QString listed = digital->toPlainText().remove(u'\r').trimmed();
+    EXPECT_EQ(listed, QStringLiteral("Digitale Eingänge:\n") + dashes + QStringLiteral("\nDI_1\n\nDigitale Ausgänge:\n")
+                          + dashes + QStringLiteral("\nDO_1"))
+        << listed.toStdString();
+    names->close();
 
     // the C tables compile beside the library's CAN headers (their stand-ins)
     QProcess gcc;
@@ -284,8 +315,6 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
             desk.key(QStringLiteral("Return"));
         });
         press(compile);
-        auto* status = Desk::find<QLabel>(graph, QStringLiteral("lStatusDisplay"));
-        ASSERT_TRUE(status);
         EXPECT_TRUE(desk.waitFor([&] { return status->text().contains(QStringLiteral("Die Compiler-Werkzeuge fehlen")); },
                                  15000))
             << status->text().toStdString() << "\n" << modals().toStdString();

@@ -179,7 +179,10 @@ TEST_F(MenuActions, UserlibExportIntoAFolderWithOneExistingFile)
     touch("os_io_tables.h");
     std::vector<QString> written;
     toolPort().browseForFolder = [&](const QString&, const QString&) { return dir.path(); };
-    toolPort().saveTableFile = [&](const QString& f, const QString&) { written.push_back(f); };
+    toolPort().saveTableFile = [&](const QString& f, const QString&, QString&) {
+        written.push_back(f);
+        return true;
+    };
     int16_t lib = 4, last = 0;
     QString folder;
     script.inputs = {"9", "3"};
@@ -199,10 +202,11 @@ TEST_F(MenuActions, UserlibExportIntoAFolderWithOneExistingFile)
 
     // Next export offers the last choice; Yes writes all five in order with the chosen version.
     int16_t versionWhileWriting = -1;
-    toolPort().saveTableFile = [&](const QString& f, const QString& path) {
+    toolPort().saveTableFile = [&](const QString& f, const QString& path, QString&) {
         written.push_back(f);
         versionWhileWriting = lib;
         EXPECT_EQ(path, dir.file(f));
+        return true;
     };
     script = {};
     script.inputs = {"2"};
@@ -213,6 +217,50 @@ TEST_F(MenuActions, UserlibExportIntoAFolderWithOneExistingFile)
     EXPECT_EQ(versionWhileWriting, 2);
     EXPECT_EQ(lib, 4);
     EXPECT_EQ(last, 2);
+}
+
+// "Saved" only for what was saved: a table its writer refused is named with the writer's
+// reason, and with the note that the file that was there is gone.
+TEST_F(MenuActions, UserlibExportNamesWhatWasNotSaved)
+{
+    touch("can_db_tables.c");
+    touch("os_io_tables.h");
+    toolPort().browseForFolder = [&](const QString&, const QString&) { return dir.path(); };
+    toolPort().saveTableFile = [&](const QString& f, const QString& path, QString& why) {
+        if (f == "can_db_tables.c") { // refused: the writer takes the old file away
+            QFile::remove(path);
+            why = "CAN-Block X: Name doppelt";
+            return false;
+        }
+        if (f == "os_io_tables.h") { // could not be written: the old file stays
+            why = "Zugriff verweigert";
+            return false;
+        }
+        return true;
+    };
+    int16_t lib = 4, last = 0;
+    QString folder;
+    script.inputs = {"4"};
+    script.buttons = {P::Yes, P::Ok};
+    exportUserlib(lib, last, 0, folder, "/projekt");
+    const QString report = boxTexts().back();
+    EXPECT_FALSE(report.contains(LNG_Get_Text(2411))) << report.toStdString();
+    EXPECT_EQ(report, LNG_Get_Text(4200).arg(dir.path(), "can_db_tables.h, os_io_tables.c, modulhardwarecode.c") + "\n\n"
+                          + LNG_Get_Text(4202) + "\n" + LNG_Get_Text(4203).arg("can_db_tables.c")
+                          + ": CAN-Block X: Name doppelt\nos_io_tables.h: Zugriff verweigert\n\n" + LNG_Get_Text(4204));
+    EXPECT_EQ(script.asked.back().style & 0x70, int(P::Exclamation));
+
+    // nothing saved at all
+    toolPort().saveTableFile = [&](const QString&, const QString&, QString& why) {
+        why = "x";
+        return false;
+    };
+    script = {};
+    script.inputs = {"4"};
+    script.buttons = {P::Yes, P::Ok};
+    exportUserlib(lib, last, 0, folder, "/projekt");
+    EXPECT_TRUE(boxTexts().back().startsWith(LNG_Get_Text(4201).arg(dir.path()) + "\n\n" + LNG_Get_Text(4202)))
+        << boxTexts().back().toStdString();
 }
 
 TEST_F(MenuActions, UserlibExportWithoutFolderStillRestoresTheVersion)

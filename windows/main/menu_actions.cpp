@@ -351,6 +351,14 @@ const QStringList& userlibFiles()
     return files;
 }
 
+QString userlibPartialText(const QString& folder, const QStringList& saved, const QStringList& notSaved)
+{
+    QString text = saved.isEmpty() ? LNG_Get_Text(kUserlibNoneSavedText).arg(folder)
+                                   : LNG_Get_Text(kUserlibSavedText).arg(folder, saved.join(QStringLiteral(", ")));
+    text += QStringLiteral("\n\n") + LNG_Get_Text(kUserlibNotSavedText) + QStringLiteral("\n") + notSaved.join(u'\n');
+    return text + QStringLiteral("\n\n") + LNG_Get_Text(kUserlibAgainText);
+}
+
 void exportUserlib(int16_t& libVersion, int16_t& lastChoice, int mcuFamilyIndex,
                    QString& exportFolder, const QString& projectFolder)
 {
@@ -388,10 +396,27 @@ void exportUserlib(int16_t& libVersion, int16_t& lastChoice, int mcuFamilyIndex,
             answer = msgBox(LNG_Get_Text(2396) + "\n" + folder + "\n" + LNG_Get_Text(2397) + "\n" + existing,
                             P::YesNoCancel, "mExportUserlib");
         if (answer == P::Yes) {
-            for (const QString& file : userlibFiles())
-                if (h.saveTableFile)
-                    h.saveTableFile(file, QDir(folder).filePath(file));
-            msgBox(LNG_Get_Text(2376) + folder + LNG_Get_Text(2411), P::OkOnly | P::Information);
+            QStringList saved, notSaved;
+            for (const QString& file : userlibFiles()) {
+                const QString path = QDir(folder).filePath(file);
+                const bool was = QFileInfo(path).isFile();
+                QString why;
+                if (h.saveTableFile && h.saveTableFile(file, path, why)) {
+                    saved << file;
+                    continue;
+                }
+                QString line = file;
+                // a writer that refuses its table removes the old one, so no build takes it
+                if (was && !QFileInfo(path).exists())
+                    line = LNG_Get_Text(kUserlibRemovedText).arg(file);
+                if (!why.isEmpty())
+                    line += QStringLiteral(": ") + why;
+                notSaved << line;
+            }
+            if (notSaved.isEmpty())
+                msgBox(LNG_Get_Text(2376) + folder + LNG_Get_Text(2411), P::OkOnly | P::Information);
+            else
+                msgBox(userlibPartialText(folder, saved, notSaved), P::OkOnly | P::Exclamation);
         }
         exportFolder = folder;
         if (h.saveConfig)

@@ -34,8 +34,9 @@ struct ToolPort {
     std::function<int(const QString& path)> checkIdnrVerwaltung;                // 0 valid
     std::function<QString(QString& entry)> kwCodeConvert;
     std::function<void(const QString& graphCodePath)> generateSpecificDevice;
-    // Writes one of the five C table files to path for the current library version.
-    std::function<void(const QString& file, const QString& path)> saveTableFile;
+    // Writes one of the five C table files to path for the current library version: true
+    // when it was written, else false with why (the writer's error text).
+    std::function<bool(const QString& file, const QString& path, QString& why)> saveTableFile;
     std::function<int(const QString& path, QString& script)> eepromDbString;    // 0 built
     std::function<int(const QString& key)> saveConfig;                          // Save_Config_INI
     std::function<void()> refreshCaption;                                       // Refresh_Main_Caption
@@ -97,6 +98,14 @@ void exportUserlib(int16_t& libVersion, int16_t& lastChoice, int mcuFamilyIndex,
                    QString& exportFolder, const QString& projectFolder);
 // The five files of the export, in writing order.
 const QStringList& userlibFiles();
+// The export's report when not every file was saved: what was saved in the folder, each file
+// not saved with its reason, and what to do.
+QString userlibPartialText(const QString& folder, const QStringList& saved, const QStringList& notSaved);
+constexpr int16_t kUserlibSavedText = 4200;     // "Saved in %1: %2."
+constexpr int16_t kUserlibNoneSavedText = 4201; // "None of the files was saved in %1."
+constexpr int16_t kUserlibNotSavedText = 4202;  // "Not saved:"
+constexpr int16_t kUserlibRemovedText = 4203;   // "%1 (the file there before was removed)"
+constexpr int16_t kUserlibAgainText = 4204;     // correct and export again
 
 // EEPROM database to script line.
 void eepromDbToScript(const QString& startFolder);

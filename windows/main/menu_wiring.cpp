@@ -158,15 +158,21 @@ void installProgramPorts()
     t.kwCodeConvert = [](QString& entry) { return KW_Code_Convert(entry); };
     t.generateSpecificDevice = [](const QString& graphCode) { generate_code_specific_device(graphCode); };
     t.eepromDbString = [](const QString& path, QString& script) { return int(DB_ADO_Get_EEPROM_DB_String(path, script)); };
-    t.saveTableFile = [](const QString& file, const QString& path) {
+    t.saveTableFile = [](const QString& file, const QString& path, QString& why) {
         static const std::map<QString, int16_t (*)(const QString&)> writers = {
             {"can_db_tables.c", save_CAN_DB_TABLES_C_File}, {"can_db_tables.h", save_CAN_DB_TABLES_H_File},
             {"os_io_tables.c", save_OS_IO_TABLES_C_File}, {"os_io_tables.h", save_OS_IO_TABLES_H_File},
             {"modulhardwarecode.c", save_modulhardwarecode_C_File},
         };
         auto it = writers.find(file);
-        if (it != writers.end())
-            it->second(path);
+        if (it == writers.end()) {
+            why = file;
+            return false;
+        }
+        if (it->second(path) == 0)
+            return true;
+        why = kiv::codegen::lastWriterReport().error;
+        return false;
     };
 }
 

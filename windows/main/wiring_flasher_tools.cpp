@@ -53,12 +53,12 @@ void wireFlasherTools()
         proc.setWorkingDirectory(QFileInfo(program).absolutePath());
         proc.start(program, {});
         if (!proc.waitForStarted(5000))
-            return -1;
+            return kiv::s19tools::kConverterNotStarted;
         while (proc.state() != QProcess::NotRunning) {
             proc.waitForFinished(50);
             QCoreApplication::processEvents();
         }
-        return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -1;
+        return proc.exitStatus() == QProcess::NormalExit ? proc.exitCode() : -2;
     };
     p.openInEditor = [](const QString& path) {
         const QString npp = QProcessEnvironment::systemEnvironment().value("ProgramFiles") + "/Notepad++/Notepad++.exe";

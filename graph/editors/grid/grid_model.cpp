@@ -341,6 +341,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
         else
             m_rows[size_t(row)][col] = stored;
         emit dataChanged(this->index(row, 0), this->index(row, columnCount() - 1));
+        emit tableWritten();
         return true;
     }
     // A new row: the typed value, the grid's own new-row values, the column defaults.
@@ -383,6 +384,7 @@ bool GridModel::setData(const QModelIndex& index, const QVariant& value, int rol
     beginInsertRows({}, row + 1, row + 1);
     endInsertRows();
     emit rowAdded(row);
+    emit tableWritten();
     return true;
 }
 
@@ -416,6 +418,7 @@ bool GridModel::deleteRows(QList<int> rows)
         m_rowids.erase(m_rowids.begin() + *it);
         endRemoveRows();
     }
+    emit tableWritten();
     return true;
 }
 

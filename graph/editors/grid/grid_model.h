@@ -86,6 +86,8 @@ signals:
     void writeRefused(const QString& message);
     // A cell typed into the empty last row stored a new row (its row number).
     void rowAdded(int row);
+    // The table was changed: a cell, a new row or deleted rows were stored.
+    void tableWritten();
 
 private:
     struct Field {

@@ -40,8 +40,20 @@ bool widenBlockIdentifiers(kiv::grid::GridModel& blocks, const std::function<voi
     return ok;
 }
 
-CheckResult reloadCheckAndWrite(const QString& projectFolder)
+QString checkPassedLine(const WriteOutcome& outcome, int16_t passedText)
 {
+    QString line = LNG_Get_Text(passedText).arg(outcome.written.isEmpty() ? QStringLiteral("-")
+                                                                           : outcome.written.join(QStringLiteral(", ")));
+    if (!outcome.notWritten.isEmpty())
+        line += u' ' + LNG_Get_Text(4211).arg(outcome.notWritten.join(QStringLiteral("; ")));
+    return line;
+}
+
+CheckResult reloadCheckAndWrite(const QString& projectFolder, WriteOutcome* outcome)
+{
+    WriteOutcome none;
+    WriteOutcome& out = outcome ? *outcome : none;
+    out = {};
     gCANDP_Reload_Lenient = 1;
     const int16_t loaded = DB_ADO_Load_Project_DB(projectFolder);
     gCANDP_Reload_Lenient = 0;
@@ -55,11 +67,21 @@ CheckResult reloadCheckAndWrite(const QString& projectFolder)
         return CheckResult::Findings;
     }
     const QString src = projectFolder + QStringLiteral("/src/");
-    const int16_t c = save_CAN_DB_TABLES_C_File(src + QStringLiteral("can_db_tables.c"));
+    const QString cName = QStringLiteral("can_db_tables.c"), hName = QStringLiteral("can_db_tables.h");
+    const int16_t c = save_CAN_DB_TABLES_C_File(src + cName);
     QString error = c != 0 ? kiv::codegen::lastWriterReport().error : QString();
-    const int16_t h = c == 0 ? save_CAN_DB_TABLES_H_File(src + QStringLiteral("can_db_tables.h")) : int16_t(0);
+    const int16_t h = c == 0 ? save_CAN_DB_TABLES_H_File(src + hName) : int16_t(0);
     if (h != 0)
         error = kiv::codegen::lastWriterReport().error;
+    if (c != 0) {
+        out.notWritten << cName + QStringLiteral(": ") + error << hName;
+    } else {
+        out.written << cName;
+        if (h == 0)
+            out.written << hName;
+        else
+            out.notWritten << hName + QStringLiteral(": ") + error;
+    }
     if (c != 0 || h != 0) {
         // With the error handlers on the writer has shown its failure already.
         if (!gErrorHandlersOn)

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QString>
+#include <QStringList>
+#include <cstdint>
 #include <functional>
 
 namespace kiv::grid {
@@ -24,8 +26,21 @@ enum class CheckResult {
     WriteFailed,  // a writer failed (it reported why): the editor closes all the same
 };
 
+// The sources a check and close wrote, and those it did not ("file: why").
+struct WriteOutcome {
+    QStringList written;
+    QStringList notWritten;
+};
+
 // Reloads the project's tables (the data point reader lenient only meanwhile), checks the
-// CAN database and writes <folder>/src/can_db_tables.c and .h.
-CheckResult reloadCheckAndWrite(const QString& projectFolder);
+// CAN database and writes <folder>/src/can_db_tables.c and .h; outcome (when given) names
+// the sources written and not written.
+CheckResult reloadCheckAndWrite(const QString& projectFolder, WriteOutcome* outcome = nullptr);
+
+// The graph window's status line after a check that passed: what was written, and what not.
+QString checkPassedLine(const WriteOutcome& outcome, int16_t passedText = 4210);
+// The status lines of an editor closed without a check that passed.
+constexpr int16_t kClosedWithFindingsText = 4212;
+constexpr int16_t kClosedUncheckedText = 4213;
 
 } // namespace kiv::candb

@@ -15,6 +15,7 @@
 #include "flasher/selection/selection_globals.h"
 #include "windows/system/frm_system_show.h"
 #include "graph/graph_globals.h"
+#include "graph/window/graph_window_controller.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"
@@ -132,6 +133,7 @@ frmDB_Edit::frmDB_Edit(QWidget* parent) : QWidget(parent)
     for (int i = 0; i < 3; ++i) {
         views[i]->setModel(models[i]);
         connect(models[i], &GridModel::writeRefused, this, [this](const QString& m) { showRefusal(m); });
+        connect(models[i], &GridModel::tableWritten, this, [this] { m_changedUnchecked = true; });
         new kiv::grid::GridRowDelete(views[i], models[i]);
         m_hints[i] = new kiv::grid::GridHints(views[i], nullptr, hints[i], ranges[i]);
     }
@@ -309,9 +311,22 @@ void frmDB_Edit::Form_Unload()
 
 void frmDB_Edit::closeEvent(QCloseEvent* event)
 {
-    if (m_loaded)
+    if (m_loaded) {
+        reportClose();
         Form_Unload();
+    }
     QWidget::closeEvent(event);
+}
+
+// A close without a check that passed leaves the database ahead of its C tables: the status
+// line says so and the compile will ask. A closed project is told nothing.
+void frmDB_Edit::reportClose()
+{
+    if (m_closingChecked || !gProjectOpen || (!m_findingsOpen && !m_changedUnchecked))
+        return;
+    kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();
+    g.setCheckOpen(kiv::graphwin::ProjectDb::Can, true);
+    g.appendStatus(LNG_Get_Text(m_findingsOpen ? kiv::candb::kClosedWithFindingsText : kiv::candb::kClosedUncheckedText));
 }
 
 void frmDB_Edit::opVisual_Click()
@@ -366,13 +381,24 @@ void frmDB_Edit::cbClose_Click()
         cbClose->setText(LNG_Get_Text(853));
         return;
     }
-    const kiv::candb::CheckResult r = kiv::candb::reloadCheckAndWrite(gProjectFolder);
+    kiv::candb::WriteOutcome written;
+    const kiv::candb::CheckResult r = kiv::candb::reloadCheckAndWrite(gProjectFolder, &written);
     // A writer that failed has reported it; the editor closes as after a good write.
     if (r != kiv::candb::CheckResult::Written && r != kiv::candb::CheckResult::WriteFailed) {
+        // a reload that failed checked nothing
+        (r == kiv::candb::CheckResult::Findings ? m_findingsOpen : m_changedUnchecked) = true;
+        if (gProjectOpen)
+            kiv::graphwin::graphWindow().setCheckOpen(kiv::graphwin::ProjectDb::Can, true);
         cbClose->setEnabled(true);
         cbClose->setText(LNG_Get_Text(853));
         return;
     }
+    if (gProjectOpen) {
+        kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();
+        g.setCheckOpen(kiv::graphwin::ProjectDb::Can, false);
+        g.appendStatus(kiv::candb::checkPassedLine(written));
+    }
+    m_closingChecked = true;
     close();
 }
 

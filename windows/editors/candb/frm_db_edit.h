@@ -73,6 +73,11 @@ private:
     bool m_dpStandard = true;
     bool m_loaded = false;
     int m_refusals = 0;
+    // What the graph window's status line is told when the window closes.
+    bool m_changedUnchecked = false; // the database was changed since the last check
+    bool m_findingsOpen = false;     // the last check reported errors
+    bool m_closingChecked = false;   // closing after a check that passed
+    void reportClose();
 };
 
 namespace kiv::candb {

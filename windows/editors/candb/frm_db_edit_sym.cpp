@@ -111,6 +111,7 @@ void frmDB_Edit::cdSymImport_Click()
         cbClose->setText(LNG_Get_Text(853));
         return;
     }
-    // 10. loading anew binds the grids to the new tables
+    // 10. loading anew binds the grids to the new tables; they are not checked yet
+    m_changedUnchecked = true;
     reload();
 }

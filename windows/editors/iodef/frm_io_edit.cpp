@@ -5,6 +5,7 @@
 #include "graph/editors/grid/grid_tab_wrap.h"
 #include "graph/editors/iodef/iodef_globals.h"
 #include "graph/graph_globals.h"
+#include "graph/window/graph_window_controller.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/project_db.h"
 #include "shell/dialogs/cls_tooltip.h"
@@ -14,6 +15,7 @@
 #include "shell/windows/single_window.h"
 
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontMetrics>
 #include <cstdlib>
 #include <QHeaderView>
@@ -244,6 +246,7 @@ void frmIO_Edit::setUpGrid(int g, IoGrid which, const char* procedure)
         new kiv::grid::GridRowDelete(view, model);
         connect(model, &kiv::grid::GridModel::rowAdded, this, [this, g] { m_requery[size_t(g - 3)] = 1; });
     }
+    connect(model, &kiv::grid::GridModel::tableWritten, this, [this] { m_changedUnchecked = true; });
     connect(model, &kiv::grid::GridModel::writeRefused, this, [this, g, view, model](const QString& message) {
         if (!m_capturing && m_layouts[size_t(g)].indexGrid) {
             // a refused name: the change is cancelled and the cursor goes to the last record
@@ -418,7 +421,18 @@ void frmIO_Edit::cbClose_Click()
         cbClose->setEnabled(enabled);
         cbClose->setText(caption);
     };
-    h.unloadEditor = [this] { close(); };
+    h.unloadEditor = [this] {
+        m_closingChecked = true;
+        close();
+    };
+    h.report = [](bool checkOpen, const QString& line) {
+        if (!gProjectOpen)
+            return;
+        kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();
+        g.setCheckOpen(kiv::graphwin::ProjectDb::Io, checkOpen);
+        if (!line.isEmpty())
+            g.appendStatus(line);
+    };
     m_check = std::make_unique<kiv::iodef::IoCheckClose>(h);
     if (m_check->start())
         m_dotsTimer->start();
@@ -432,8 +446,23 @@ void frmIO_Edit::checkCloseTick()
 
 void frmIO_Edit::closeEvent(QCloseEvent* e)
 {
+    if (!m_unloaded)
+        reportClose();
     Form_Unload();
     e->accept();
+}
+
+// A close without a check that ran to its end leaves the database ahead of its C tables:
+// the status line says so and the compile will ask. A closed project is told nothing.
+void frmIO_Edit::reportClose()
+{
+    const bool findings = m_check && m_check->findingsOpen();
+    if (m_closingChecked || !gProjectOpen || (!findings && !m_changedUnchecked))
+        return;
+    kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();
+    g.setCheckOpen(kiv::graphwin::ProjectDb::Io, true);
+    g.appendStatus(findings ? LNG_Get_Text(kiv::iodef::kIoClosedWithFindingsText)
+                            : LNG_Get_Text(kiv::iodef::kIoClosedUncheckedText).arg(QFileInfo(ioDefPath()).fileName()));
 }
 
 void frmIO_Edit::showEvent(QShowEvent* e)

@@ -88,6 +88,10 @@ private:
     bool m_openReported = false;
     int m_version = 0;
     bool m_capturing = false; // an open edit is being stored: a refusal is kept, not shown
+    // What the graph window's status line is told when the window closes.
+    bool m_changedUnchecked = false; // the database was changed since the editor opened
+    bool m_closingChecked = false;   // closing after the check wrote the sources
+    void reportClose();
     QString m_refused;
 };
 

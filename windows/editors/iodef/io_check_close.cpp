@@ -11,6 +11,7 @@
 #include "shell/texts/lng.h"
 
 #include <QRegularExpression>
+#include <QStringList>
 
 namespace kiv::iodef {
 
@@ -107,9 +108,12 @@ void IoCheckClose::finish()
     bool any = false;
     for (int16_t r : results)
         any = any || r != 0;
+    m_findingsOpen = any;
     if (any) {
         const int answer = msgBox(checkCloseSummary(findings) + LNG_Get_Text(1253), YesNoCancel, kTitle);
         if (answer == Yes) {
+            if (m_hooks.report)
+                m_hooks.report(true, QString());
             stayOpen();
             return;
         }
@@ -120,13 +124,25 @@ void IoCheckClose::finish()
     const std::pair<Writer, const char*> writers[] = {{save_OS_IO_TABLES_C_File, "os_io_tables.c"},
                                                       {save_OS_IO_TABLES_H_File, "os_io_tables.h"},
                                                       {save_modulhardwarecode_C_File, "modulhardwarecode.c"}};
+    QStringList written, notWritten;
     for (const auto& [write, name] : writers) {
-        if (write(srcFile(name)) != 0 && !gErrorHandlersOn) {
-            QString why = kiv::codegen::lastWriterReport().error;
-            if (why.isEmpty())
-                why = srcFile(name);
-            msgBox(QStringLiteral("ERROR: \"%1\"").arg(why), OkOnly | Critical, kTitle);
+        if (write(srcFile(name)) == 0) {
+            written << QLatin1String(name);
+            continue;
         }
+        QString why = kiv::codegen::lastWriterReport().error;
+        if (why.isEmpty())
+            why = srcFile(name);
+        notWritten << QLatin1String(name) + QStringLiteral(": ") + why;
+        if (!gErrorHandlersOn)
+            msgBox(QStringLiteral("ERROR: \"%1\"").arg(why), OkOnly | Critical, kTitle);
+    }
+    if (m_hooks.report) {
+        QString line = LNG_Get_Text(any ? kIoWrittenWithFindingsText : kIoCheckPassedText)
+                           .arg(written.isEmpty() ? QStringLiteral("-") : written.join(QStringLiteral(", ")));
+        if (!notWritten.isEmpty())
+            line += u' ' + LNG_Get_Text(4211).arg(notWritten.join(QStringLiteral("; ")));
+        m_hooks.report(any, line);
     }
     m_end = CheckCloseEnd::Generated;
     if (m_hooks.unloadEditor)

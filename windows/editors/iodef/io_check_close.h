@@ -16,7 +16,17 @@ struct IoCheckClosePort {
     std::function<void(bool enabled, const QString& caption)> setButton;
     // Unloads the editor after the sources were written.
     std::function<void()> unloadEditor;
+    // Tells the graph window how the check ended: whether the database's check stays open
+    // (findings), and the status line ("" for none).
+    std::function<void(bool checkOpen, const QString& statusLine)> report;
 };
+
+// Status lines of the run and of an editor closed without a check that passed (%1: the
+// files written, or the I/O definition's file).
+constexpr int16_t kIoCheckPassedText = 4214;
+constexpr int16_t kIoWrittenWithFindingsText = 4215;
+constexpr int16_t kIoClosedWithFindingsText = 4216;
+constexpr int16_t kIoClosedUncheckedText = 4217;
 
 // How a run ended.
 enum class CheckCloseEnd { Running, Generated, StayedOpen };
@@ -35,6 +45,9 @@ public:
     bool tick();
     bool running() const { return m_dots >= 0; }
     CheckCloseEnd end() const { return m_end; }
+    // The last run's check reported errors (the editor stayed open to correct them, or the
+    // sources were written all the same).
+    bool findingsOpen() const { return m_findingsOpen; }
 
 private:
     void finish();
@@ -44,6 +57,7 @@ private:
     QString m_caption;
     int m_dots = -1;
     CheckCloseEnd m_end = CheckCloseEnd::Running;
+    bool m_findingsOpen = false;
 };
 
 } // namespace kiv::iodef

@@ -26,6 +26,8 @@ namespace P = kiv::prompt;
 
 const QString kLibmaker = QStringLiteral("libmaker.exe");
 const QString kRemover = QStringLiteral("CommentRemover.exe");
+constexpr int16_t kToolNotStartedText = 4240; // "%1 could not be started."
+
 
 QString T(int16_t id) { return LNG_Get_Text(id); }
 
@@ -574,6 +576,10 @@ bool LibBuilder::runSteps()
     const int32_t rc = ShellAndWait(lm, {QStringLiteral("-EnvOBJPATH=") + toolPath(objPath, wrapper),
                                          QStringLiteral("-cmd") + used.join(QStringLiteral(" + ")) + QStringLiteral(" = ") + L});
     // Its exit code is not looked at: the library file it leaves decides.
+    if (rc == kShellNotStarted) {
+        stop(T(kToolNotStartedText).arg(kLibmaker));
+        return false;
+    }
     if (!QFileInfo(built).isFile()) {
         stop(kLibmaker + T(1023) + QString::number(rc) + QStringLiteral("\n") + built);
         return false;
@@ -670,7 +676,10 @@ bool LibBuilder::runSteps()
                                               {QStringLiteral("-env"), toolPath(zw, wrapper), QStringLiteral("-dest"),
                                                toolPath(target, wrapper), QStringLiteral("-ext"), QStringLiteral("c,h"),
                                                QStringLiteral("-force")});
-            if (code != 0) {
+            if (code == kShellNotStarted) {
+                stop(T(kToolNotStartedText).arg(kRemover));
+                errors = true;
+            } else if (code != 0) {
                 stop(T(1026) + kRemover + T(1027) + QString::number(code));
                 errors = true;
             } else {
