@@ -14,5 +14,8 @@ QMdiSubWindow* childFrame(QWidget* w);
 QSize frameExtra(QMdiSubWindow* frame, QWidget* w);
 // Gives w's contents the size; its frame follows.
 void resizeChildWindow(QWidget* w, QSize size);
+// A frame that passes the client area's right or bottom edge moves left or up, as far as its
+// left and top edge stay in the area; one larger than the area keeps its top-left corner in view.
+void keepFrameInView(QMdiSubWindow* frame);
 
 } // namespace kiv::windows

@@ -9,7 +9,9 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QScrollArea>
 #include <QTimer>
+#include <algorithm>
 
 namespace kiv::windows {
 namespace {
@@ -61,26 +63,31 @@ QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
     return frame;
 }
 
-// A window that opens is seen whole when the client area has room for it: a frame that
-// passes the area's right or bottom edge moves left or up, as far as its left and top edge
-// stay in the area; one larger than the area keeps its top-left corner in view.
-void keepWholeInView(QMdiSubWindow* frame)
+// A window whose scroll area hides part of its page opens larger by that part, as far as the
+// client area has room: it opens as large as its contents where it can.
+void growToShowScrolledPages(QMdiSubWindow* frame, QWidget* w)
 {
     QMdiArea* owner = frame->mdiArea();
     if (!owner)
         return;
-    const QRect view = owner->viewport()->rect();
-    QRect g = frame->geometry();
-    if (g.right() > view.right())
-        g.moveRight(view.right());
-    if (g.bottom() > view.bottom())
-        g.moveBottom(view.bottom());
-    if (g.left() < view.left())
-        g.moveLeft(view.left());
-    if (g.top() < view.top())
-        g.moveTop(view.top());
-    if (g.topLeft() != frame->pos())
-        frame->move(g.topLeft());
+    QSize hidden(0, 0);
+    for (QScrollArea* sa : w->findChildren<QScrollArea*>()) {
+        if (!sa->isVisible() || !sa->widget())
+            continue;
+        const QSize page = sa->widget()->size();
+        const QSize seen = sa->viewport()->size();
+        hidden = hidden.expandedTo(page - seen);
+    }
+    if (hidden.width() <= 0 && hidden.height() <= 0)
+        return;
+    const QSize room = owner->viewport()->size() - (frame->size() - w->size());
+    QSize want = w->size();
+    if (hidden.width() > 0)
+        want.setWidth(std::min(want.width() + hidden.width(), std::max(want.width(), room.width())));
+    if (hidden.height() > 0)
+        want.setHeight(std::min(want.height() + hidden.height(), std::max(want.height(), room.height())));
+    if (want != w->size())
+        resizeChildWindow(w, want.boundedTo(w->maximumSize()));
 }
 
 } // namespace
@@ -134,8 +141,10 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
     w->show();
     frame->show();
     fitToContents(w);   // once more inside its frame, in its final fonts and style
-    if (opening)
-        keepWholeInView(frame);
+    if (opening) {
+        growToShowScrolledPages(frame, w);
+        keepFrameInView(frame);
+    }
     frame->raise();
     if (QMdiArea* owner = frame->mdiArea())
         owner->setActiveSubWindow(frame);

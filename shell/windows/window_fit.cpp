@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVariant>
 #include <QToolBar>
 #include <algorithm>
 #include <vector>
@@ -158,6 +159,31 @@ void pushAlong(std::vector<Placed>& placed, bool horizontal)
 
 QSize fit(QWidget* w, bool top = false);
 
+// Where the window placed a control and where the last fit left it: a fit starts again from
+// the window's place, so that fitting twice moves nothing twice. A control the window has
+// placed anew since keeps its new place.
+const char* const kPlacedAt = "kivFitPlacedAt";
+const char* const kFittedTo = "kivFitFittedTo";
+
+void backToWindowsPlace(QWidget* c)
+{
+    const QVariant placedAt = c->property(kPlacedAt);
+    if (!placedAt.isValid())
+        return;
+    if (c->geometry() == c->property(kFittedTo).toRect())
+        c->setGeometry(placedAt.toRect());
+    c->setProperty(kPlacedAt, QVariant());
+    c->setProperty(kFittedTo, QVariant());
+}
+
+void noteFitted(const Placed& p)
+{
+    if (p.w->geometry() == p.old)
+        return;
+    p.w->setProperty(kPlacedAt, p.old);
+    p.w->setProperty(kFittedTo, p.w->geometry());
+}
+
 // Fits the hand-placed children of w and returns the size they need of it.
 QSize fitPlacedChildren(QWidget* w, const QList<QWidget*>& children)
 {
@@ -165,6 +191,7 @@ QSize fitPlacedChildren(QWidget* w, const QList<QWidget*>& children)
     QRect oldBound;
     for (QWidget* c : children)
         if (!c->isHidden()) {
+            backToWindowsPlace(c);
             placed.push_back({c, c->geometry()});
             oldBound |= c->geometry();
         }
@@ -174,6 +201,8 @@ QSize fitPlacedChildren(QWidget* w, const QList<QWidget*>& children)
         return {};
     pushAlong(placed, true);
     pushAlong(placed, false);
+    for (const Placed& p : placed)
+        noteFitted(p);
     QRect bound;
     for (const Placed& p : placed)
         bound |= p.w->geometry();
@@ -266,8 +295,13 @@ void fitToContents(QWidget* window)
     if (QMdiSubWindow* frame = childFrame(window)) {
         const QSize want =
             window->size().expandedTo(window->minimumSize()).expandedTo(need).boundedTo(window->maximumSize());
-        if (want != frame->contentsRect().size())
+        if (want != frame->contentsRect().size()) {
+            const bool grows = want.width() > frame->contentsRect().width() || want.height() > frame->contentsRect().height();
             resizeChildWindow(window, want);
+            // a shown window that grows stays whole in view where the client area has room
+            if (grows && frame->isVisible())
+                keepFrameInView(frame);
+        }
     }
     again->fitted();
 }

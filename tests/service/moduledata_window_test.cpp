@@ -385,9 +385,12 @@ TEST(ModuleDataWindow, F6WidensWithTheAccessCodeOnly)
     QTest::keyClick(&w, Qt::Key_F6);
     EXPECT_EQ(answers.inputs, 1);
     EXPECT_EQ(w.widthTwips(), 6480);
+    EXPECT_EQ(answers.boxes, QStringList{LNG_Get_Text(4570)}) << "a wrong code is said to be wrong";
+    answers.boxes.clear();
     answers.cancelInput = true;
     QTest::keyClick(&w, Qt::Key_F6);
     EXPECT_EQ(w.widthTwips(), 6480);
+    EXPECT_TRUE(answers.boxes.isEmpty()) << "a cancelled input is no wrong code";
     answers.cancelInput = false;
     answers.code = "testcode";
     QTest::keyClick(&w, Qt::Key_F6);
