@@ -9,6 +9,7 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
@@ -29,6 +30,16 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // a frame that grows while shown (a mode shows more) stays whole in view where the
+        // client area has room
+        if (watched == m_frame && e->type() == QEvent::Resize && m_frame->isVisible()) {
+            const auto* r = static_cast<QResizeEvent*>(e);
+            if (r->size().width() > r->oldSize().width() || r->size().height() > r->oldSize().height())
+                QTimer::singleShot(0, this, [this] {
+                    if (m_frame && m_frame->isVisible())
+                        keepFrameInView(m_frame);
+                });
+        }
         if (watched == m_widget && e->type() == QEvent::Close) {
             QTimer::singleShot(0, this, [this] {
                 if (m_widget && m_frame && m_widget->isHidden() && m_frame->isVisible())
@@ -55,39 +66,14 @@ QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
     // A window that is kept while closed keeps its frame; one deleted on close takes it along.
     frame->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     QObject::connect(w, &QObject::destroyed, frame, &QObject::deleteLater);
-    w->installEventFilter(new FrameFollower(w, frame));
+    auto* follower = new FrameFollower(w, frame);
+    w->installEventFilter(follower);
+    frame->installEventFilter(follower);
     frame->resize(200, 150);
     const QSize extra = frameExtra(frame, w);
     if (contents.isValid() && !contents.isEmpty())
         frame->resize(contents + extra);
     return frame;
-}
-
-// A window whose scroll area hides part of its page opens larger by that part, as far as the
-// client area has room: it opens as large as its contents where it can.
-void growToShowScrolledPages(QMdiSubWindow* frame, QWidget* w)
-{
-    QMdiArea* owner = frame->mdiArea();
-    if (!owner)
-        return;
-    QSize hidden(0, 0);
-    for (QScrollArea* sa : w->findChildren<QScrollArea*>()) {
-        if (!sa->isVisible() || !sa->widget())
-            continue;
-        const QSize page = sa->widget()->size();
-        const QSize seen = sa->viewport()->size();
-        hidden = hidden.expandedTo(page - seen);
-    }
-    if (hidden.width() <= 0 && hidden.height() <= 0)
-        return;
-    const QSize room = owner->viewport()->size() - (frame->size() - w->size());
-    QSize want = w->size();
-    if (hidden.width() > 0)
-        want.setWidth(std::min(want.width() + hidden.width(), std::max(want.width(), room.width())));
-    if (hidden.height() > 0)
-        want.setHeight(std::min(want.height() + hidden.height(), std::max(want.height(), room.height())));
-    if (want != w->size())
-        resizeChildWindow(w, want.boundedTo(w->maximumSize()));
 }
 
 } // namespace
@@ -142,6 +128,8 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
     frame->show();
     fitToContents(w);   // once more inside its frame, in its final fonts and style
     if (opening) {
+        // until its first fit after the show, the window is still opening (window_fit.cpp)
+        w->setProperty("kivOpening", true);
         growToShowScrolledPages(frame, w);
         keepFrameInView(frame);
     }

@@ -74,6 +74,9 @@ QSize ownNeed(QWidget* w)
     // a wrapped text placed by hand keeps its width and grows down (a layout does that itself)
     if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap() && !l->text().isEmpty() && placedByHand(l))
         need.setHeight(std::max(need.height(), l->heightForWidth(std::max(w->width(), need.width()))));
+    // a combo box shows its longest entry whole (its minimum hint holds only a few letters)
+    if (auto* box = qobject_cast<QComboBox*>(w); box && box->count() > 0)
+        need.setWidth(std::max(need.width(), box->sizeHint().width()));
     const QSizePolicy sp = w->sizePolicy();
     if (sp.horizontalPolicy() == QSizePolicy::Ignored)
         need.setWidth(0);
@@ -269,8 +272,17 @@ public:
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
                 m_pending = false;
-                if (m_window && m_window->isVisible())
+                if (m_window && m_window->isVisible()) {
                     fitToContents(m_window);
+                    // the first fit after the show, in the final fonts: the window still opens
+                    if (m_window->property("kivOpening").toBool()) {
+                        m_window->setProperty("kivOpening", QVariant());
+                        if (QMdiSubWindow* frame = childFrame(m_window)) {
+                            growToShowScrolledPages(frame, m_window);
+                            keepFrameInView(frame);
+                        }
+                    }
+                }
             });
         }
         return false;
