@@ -412,7 +412,7 @@ TEST_F(DbEditWindow, CloseDelayLeavesHiddenBlocksAndIdentifiersAlone)
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Close_Delay());
-    EXPECT_EQ(w->cbClose->text(), "Checking...........");
+    EXPECT_EQ(w->cbClose->text(), LNG_Get_Text(4524) + QString(8, u'.'));
     const QStringList b = boxes();
     ASSERT_EQ(b.size(), 1);
     EXPECT_TRUE(b[0].contains("Both the CAN mask 0x7FF0 is too big")) << b[0].toStdString();
