@@ -603,10 +603,10 @@ TEST_F(DbEditWindow, ColumnCaptionsAreInTheLanguageOfTheRun)
                             {3, 4502, "Erweitert", "Extended"},
                             {4, 4503, "Sendeperiode max [ms]", "Send period max [ms]"}};
     const Shown points[] = {{0, 4515, "Variablenname", "Variable name"}, {5, 4516, "Datenformat", "Data format"}};
+    makeProject({9, 4});
     for (int lng : {1, 2}) {
         SCOPED_TRACE(lng);
         kivtest::profiles::language(int16_t(lng));
-        makeProject({9, 4});
         frmDB_Edit* w = open();
         ASSERT_NE(w, nullptr);
         for (const Shown& c : blocks) {
