@@ -7,6 +7,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
 
 #include <QDir>
@@ -232,8 +233,7 @@ QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow,
         if (s.failureWarned)
             return;
         s.failureWarned = true;
-        qWarning().noquote() << "Production events are not recorded: the event store" << path
-                             << "cannot be written:" << kiv::factorydb::store::maskSecrets(why);
+        qWarning().noquote() << LNG_Get_Text(4560).arg(path, kiv::factorydb::store::maskSecrets(why));
     };
     if (path.isEmpty() || !place.exists()) {
         status = 0;
@@ -242,16 +242,14 @@ QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow,
             // a station without any production setting is no production station: the
             // program's log notes it, standard error stays for a store that should be there
             if (path.isEmpty() && gProductionActive == 0 && gStartMode != 2)
-                qCInfo(lcProductionEvents).noquote()
-                    << "Production events are not recorded: no event store (ProductionSharePath not set)";
+                qCInfo(lcProductionEvents).noquote() << LNG_Get_Text(4561);
             else
-                qWarning().noquote() << "Production events are not recorded: no event store at"
-                                     << (path.isEmpty() ? QStringLiteral("(ProductionSharePath not set)") : path);
+                qWarning().noquote() << (path.isEmpty() ? LNG_Get_Text(4561) : LNG_Get_Text(4562).arg(path));
         }
     } else if (!place.isFile()) {
         // not opened at all; counts as a missing store
         status = 0;
-        warnFailure(QStringLiteral("it is not a file"));
+        warnFailure(LNG_Get_Text(4563));
     } else {
         const QString error = kiv::production::writeRows(rec, writeLogRow != 0);
         if (!error.isEmpty())

@@ -4,7 +4,8 @@
 # demo operator, order and article, an S19 file with its symbol file beside it (.sym, the
 # frames the first module sends) and a settings file), starts a bus hub and two simulated
 # modules, prints
-#   hub ADDR / config DIR / s19 PATH / operator NAME PASSWORD / ready
+#   hub ADDR / config DIR / s19 PATH / operator NAME PASSWORD expert CODE / ready
+# (CODE: the access code of the module data window's expert view, F6)
 # and keeps hub and modules running until SIGTERM (or SIGINT), when it stops them and ends.
 #   tools/demo-station.sh DIR
 # KIV_BIN_DIR names the built programs (default: build/bin of this checkout).
@@ -46,6 +47,7 @@ software="$share/Software"
 s19="$software/DEMO_VA500100.s19"
 projects="$dir/projects"
 operator_file="$dir/operator.txt"
+expert_file="$dir/expert.txt"
 
 # The program folder: the built program and its driver libraries (hard links where the
 # file system allows), its data folder and the project template. Refreshed on every start
@@ -194,6 +196,19 @@ EOF
 fi
 password="$(<"$operator_file")"
 
+# The expert view's access code, made for this station and kept beside it (also for a
+# station laid out before there was one); the settings hold its SHA-256 value only.
+if [ ! -s "$expert_file" ]; then
+  expert="$(od -An -N4 -tx1 /dev/urandom)"
+  expert="x${expert// /}"
+  (umask 077; printf '%s\n' "$expert" >"$expert_file")
+fi
+expert="$(<"$expert_file")"
+expert_hash="$(printf '%s' "$expert" | sha256sum)"
+expert_hash="${expert_hash%% *}"
+sed -i '/^ModuldatenExpertCode=/d' "$ini"
+sed -i "/^\[Flasher\]\$/a ModuldatenExpertCode=$expert_hash" "$ini"
+
 # Hub and modules; each one ends with this script.
 pids=()
 stop() {
@@ -271,7 +286,7 @@ rm -rf "$fifo_dir"
 echo "hub $hub"
 echo "config $config"
 echo "s19 $s19"
-echo "operator Demo $password"
+echo "operator Demo $password expert $expert"
 echo "ready"
 
 # Waits for the signal; a module or the hub that ends on its own ends the station too.

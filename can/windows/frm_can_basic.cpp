@@ -30,6 +30,8 @@ frmCanBasic::frmCanBasic(QWidget* parent) : QWidget(parent)
     setObjectName(QStringLiteral("frmCanBasic"));
     setupUi(this);
     cbbChannel->lineEdit()->setReadOnly(true);   // the list shows a message in place of a channel
+    // as wide as its longest entry ("USB1 (51h) [belegt]") or message
+    cbbChannel->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     transportChooser = new CanTransportChooser(0, this);
     layMain->addWidget(transportChooser, 2, 0, 1, 3);
     progBoxChooser = new CanTransportChooser(1, this, 3900);
@@ -46,7 +48,9 @@ void frmCanBasic::Form_Load()
     setWindowTitle(LNG_Get_Text(755));
     Label1->setText(LNG_Get_Text(758));
     tbBaud->setToolTip(LNG_Get_Text(757));
-    cdRefresh->setText(LNG_Get_Text(756));
+    cdInitialize->setText(LNG_Get_Text(4526));
+    cdRelease->setText(LNG_Get_Text(4527));
+    cdRefresh->setText(LNG_Get_Text(4528));
     kiv::can::CanWindowsPort& port = kiv::can::canWindowsPort();
     if (port.flasherVisible()) {
         const QRect f = port.flasherGeometry();

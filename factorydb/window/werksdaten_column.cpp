@@ -409,7 +409,8 @@ void Load_Struct_To_Data(WERKSDATEN_STR& rec, int16_t side, WerksdatenColumn& co
         col.tbProg_State = Stop_Status_Text(uint8_t(rec.Prog_State & 0xFF));
         col.tbSW_Version = rec.SW_Version;
         col.tbBL_Version = QString::number(rec.BL_Version);
-        col.tbLibrary_Version = QString::number(rec.Library_Version);
+        // an erased word is no version
+        col.tbLibrary_Version = rec.Library_Version == 0xFFFF ? LNG_Get_Text(4572) : QString::number(rec.Library_Version);
         col.tbuC_Type = ucTypeText(rec.uC_Type);
         col.tbHW_CAN_Active = canActiveText(rec.uC_Type, rec.HW_CAN_Active);
         return;

@@ -20,11 +20,16 @@ DownloadPort defaults()
 {
     DownloadPort p;
     p.openS19File = [](QString& path, int16_t& scriptFlag, QString& errText, int16_t silent, QString& baudErr) {
-        if (path.isEmpty())
+        const bool chosen = path.isEmpty();
+        if (chosen)
             path = S19_File_Choose();
         int flag = scriptFlag;
         const int r = kiv::s19::openS19File(gModController, gFlashSector, path, flag, errText, silent, baudErr);
         scriptFlag = int16_t(flag);
+        // only a file the reader took is offered again as the last one (not one refused
+        // as being for another family)
+        if (chosen && r == 0 && !path.isEmpty())
+            flasherWindowPort().setReFlashText(path);
         return int16_t(r);
     };
     p.scriptStart = [] {};

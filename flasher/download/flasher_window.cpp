@@ -171,6 +171,5 @@ QString S19_File_Choose()
         return {};
     gS19Path = kiv::download::folderOf(path);
     Save_Config_INI(QStringLiteral("S19Path"));
-    p.setReFlashText(path);
     return path;
 }

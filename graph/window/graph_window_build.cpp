@@ -92,7 +92,7 @@ void GraphWindowController::cbEagle_Start_Click()
     if (!gProjectOpen || Check_Timing_Parameters() != 0)
         return;
     if (Check_Eagle_Path() != 0) {
-        P::msgBox(LNG_Get_Text(1110), P::Information, QStringLiteral("cbEagle_Start_Click"));
+        P::msgBox(LNG_Get_Text(4575), P::Information, QStringLiteral("cbEagle_Start_Click"));
         if (!graphWindowPort().selectEagleExe || graphWindowPort().selectEagleExe() != 0)
             return;
     }

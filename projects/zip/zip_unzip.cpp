@@ -1,5 +1,7 @@
 #include "projects/zip/zip_unzip.h"
 
+#include "shell/texts/lng.h"
+
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -719,7 +721,7 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
     for (zip_int64_t i = 0; i < n; ++i) {
         zip_stat_t st;
         if (zip_stat_index(za, zip_uint64_t(i), 0, &st) != 0)
-            return fail(u, UNZIP_RESULT_DAMAGED, "entry " + QString::number(i) + " cannot be read");
+            return fail(u, UNZIP_RESULT_DAMAGED, LNG_Get_Text(4532).arg(i));
         const QString raw = rawName(za, zip_uint64_t(i));
         QString name = raw;
         name.replace('\\', '/');
@@ -730,7 +732,7 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
             continue;
         const QString why = kiv::zip::unsafeEntryName(raw);
         if (!why.isEmpty())
-            return fail(u, UNZIP_RESULT_REFUSED, "refused entry \"" + raw + "\": " + why + "; nothing was extracted");
+            return fail(u, UNZIP_RESULT_REFUSED, LNG_Get_Text(4533).arg(raw, why));
         if (isSpecialEntry(za, zip_uint64_t(i)))
             return fail(u, UNZIP_RESULT_REFUSED,
                         "refused entry \"" + raw + "\": a link or device; nothing was extracted");
@@ -751,12 +753,12 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
                           st.encryption_method != ZIP_EM_NONE});
     }
     if (chosen.empty() && includeCount > 0)
-        return fail(u, UNZIP_RESULT_FIND, "no entry matched");
+        return fail(u, UNZIP_RESULT_FIND, LNG_Get_Text(4534));
 
     const bool test = o.fTest != 0;
     const QString root = o.unzipFolder;
     if (!test && !QFileInfo(root).isDir())
-        return fail(u, UNZIP_RESULT_DISK, root + ": no such folder");
+        return fail(u, UNZIP_RESULT_DISK, LNG_Get_Text(4535).arg(root));
     bool replaceAll = o.fOverwrite != 0;
     bool replaceNone = false;
     QString password;
@@ -765,13 +767,13 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
 
     for (const Selected& e : chosen) {
         if (run().stop)
-            return fail(u, UNZIP_RESULT_ABORT, "cancelled");
+            return fail(u, UNZIP_RESULT_ABORT, LNG_Get_Text(4536));
         if (u.events.Cancel) {
             bool cancel = false;
             u.events.Cancel(e.name, cancel);
             if (cancel) {
                 run().stop = true;
-                return fail(u, UNZIP_RESULT_ABORT, "cancelled at " + e.name);
+                return fail(u, UNZIP_RESULT_ABORT, LNG_Get_Text(4537).arg(e.name));
             }
         }
         const QStringList& parts = e.parts;
@@ -791,7 +793,7 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
             target = root + "/" + parts.join('/');
             const QFileInfo fi(target);
             if (fi.isSymLink() || (fi.exists() && !fi.isFile()))
-                return fail(u, UNZIP_RESULT_DISK, target + ": exists and is no plain file");
+                return fail(u, UNZIP_RESULT_DISK, LNG_Get_Text(4538).arg(target));
             if (fi.exists()) {
                 if (o.fExtractOnlyNewer && fi.lastModified().toSecsSinceEpoch() >= qint64(e.mtime))
                     continue;
@@ -818,7 +820,7 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
                 password = password.trimmed().left(254);
                 if (password.isEmpty() || cancel) {
                     run().stop = true;
-                    return fail(u, UNZIP_RESULT_ABORT, e.name + ": no password given");
+                    return fail(u, UNZIP_RESULT_ABORT, LNG_Get_Text(4539).arg(e.name));
                 }
             }
             zf = e.encrypted ? zip_fopen_index_encrypted(za, e.index, 0, password.toUtf8().constData())
@@ -851,7 +853,7 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
             total += got;
             if (total > e.size) {
                 out.cancelWriting();
-                return fail(u, UNZIP_RESULT_DAMAGED, e.name + ": data longer than its declared size");
+                return fail(u, UNZIP_RESULT_DAMAGED, LNG_Get_Text(4530).arg(e.name));
             }
             written += got;
             if (o.maxTotalBytes > 0 && written > o.maxTotalBytes) {
@@ -866,7 +868,7 @@ int32_t Run_Unzip(cUnzip& u, UnzipOptions& o, int32_t includeCount, const QStrin
         }
         if (total != e.size) {
             out.cancelWriting();
-            return fail(u, UNZIP_RESULT_DAMAGED, e.name + ": data shorter than its declared size");
+            return fail(u, UNZIP_RESULT_DAMAGED, LNG_Get_Text(4531).arg(e.name));
         }
         if (!test) {
             if (!out.commit())

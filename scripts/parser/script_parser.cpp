@@ -243,7 +243,8 @@ int16_t Read_Script_File(QString& fileName, int16_t& silent, QString& scriptText
     gScript_Commands.clear();
 
     if (!File_Exists(fileName) && scriptText.isEmpty()) {
-        ctx.fail(LNG_Get_Text(2956) + fileName + kCrLf);
+        // an empty path names nothing that could be missing: say what to give
+        ctx.fail((fileName.trimmed().isEmpty() ? LNG_Get_Text(4571) : LNG_Get_Text(2956) + fileName) + kCrLf);
         return 6;
     }
     if (silent == 0) {

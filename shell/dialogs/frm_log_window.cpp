@@ -4,6 +4,7 @@
 #include "platform/codepage/codepage.h"
 #include "shell/prompt/prompt.h"
 #include "shell/dialogs/fixed_font.h"
+#include "shell/texts/lng.h"
 #include "shell/windows/single_window.h"
 
 #include <QFile>
@@ -22,6 +23,7 @@ frmLogWindow::frmLogWindow() : QWidget(nullptr, Qt::Window)
     setObjectName("frmLogWindow");
     setAttribute(Qt::WA_DeleteOnClose);
     setupUi(this);
+    setWindowTitle(LNG_Get_Text(4525));
     tbLog->setFont(kiv::dialogs::fixedPitchFont(QStringLiteral("Courier New"), 8.25));
     gLogWindowOpen = 1;
 }

@@ -1,4 +1,6 @@
-// Twips (1/1440 inch) to pixels and back, at the widget's logical resolution.
+// Twips (1/1440 inch) to pixels and back, at the one scale of every window: the 15 twips a
+// pixel its Designer form is drawn in, whatever the screen's resolution (a larger font at a
+// higher resolution makes the controls grow to their contents, window_fit.h).
 #pragma once
 
 #include <QFontMetrics>
@@ -8,9 +10,9 @@
 
 namespace kiv::dialogs {
 
-inline double pixelsPerTwip(const QWidget* w)
+inline double pixelsPerTwip(const QWidget*)
 {
-    return (w ? w->logicalDpiX() : 96) / 1440.0;
+    return 1.0 / 15.0;
 }
 inline int twipsToPx(int twips, const QWidget* w)
 {

@@ -14,5 +14,11 @@ QMdiSubWindow* childFrame(QWidget* w);
 QSize frameExtra(QMdiSubWindow* frame, QWidget* w);
 // Gives w's contents the size; its frame follows.
 void resizeChildWindow(QWidget* w, QSize size);
+// A frame that passes the client area's right or bottom edge moves left or up, as far as its
+// left and top edge stay in the area; one larger than the area keeps its top-left corner in view.
+void keepFrameInView(QMdiSubWindow* frame);
+// A window whose scroll area hides part of its page grows by that part, as far as the client
+// area has room: it opens as large as its contents where it can.
+void growToShowScrolledPages(QMdiSubWindow* frame, QWidget* w);
 
 } // namespace kiv::windows

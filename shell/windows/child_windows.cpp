@@ -9,7 +9,10 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QTimer>
+#include <algorithm>
 
 namespace kiv::windows {
 namespace {
@@ -27,6 +30,16 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
+        // a frame that grows while shown (a mode shows more) stays whole in view where the
+        // client area has room
+        if (watched == m_frame && e->type() == QEvent::Resize && m_frame->isVisible()) {
+            const auto* r = static_cast<QResizeEvent*>(e);
+            if (r->size().width() > r->oldSize().width() || r->size().height() > r->oldSize().height())
+                QTimer::singleShot(0, this, [this] {
+                    if (m_frame && m_frame->isVisible())
+                        keepFrameInView(m_frame);
+                });
+        }
         if (watched == m_widget && e->type() == QEvent::Close) {
             QTimer::singleShot(0, this, [this] {
                 if (m_widget && m_frame && m_widget->isHidden() && m_frame->isVisible())
@@ -53,34 +66,14 @@ QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
     // A window that is kept while closed keeps its frame; one deleted on close takes it along.
     frame->setAttribute(Qt::WA_DeleteOnClose, deleteOnClose);
     QObject::connect(w, &QObject::destroyed, frame, &QObject::deleteLater);
-    w->installEventFilter(new FrameFollower(w, frame));
+    auto* follower = new FrameFollower(w, frame);
+    w->installEventFilter(follower);
+    frame->installEventFilter(follower);
     frame->resize(200, 150);
     const QSize extra = frameExtra(frame, w);
     if (contents.isValid() && !contents.isEmpty())
         frame->resize(contents + extra);
     return frame;
-}
-
-// A window that opens is seen whole when the client area has room for it: a frame that
-// passes the area's right or bottom edge moves left or up, as far as its left and top edge
-// stay in the area; one larger than the area keeps its top-left corner in view.
-void keepWholeInView(QMdiSubWindow* frame)
-{
-    QMdiArea* owner = frame->mdiArea();
-    if (!owner)
-        return;
-    const QRect view = owner->viewport()->rect();
-    QRect g = frame->geometry();
-    if (g.right() > view.right())
-        g.moveRight(view.right());
-    if (g.bottom() > view.bottom())
-        g.moveBottom(view.bottom());
-    if (g.left() < view.left())
-        g.moveLeft(view.left());
-    if (g.top() < view.top())
-        g.moveTop(view.top());
-    if (g.topLeft() != frame->pos())
-        frame->move(g.topLeft());
 }
 
 } // namespace
@@ -134,8 +127,12 @@ void showChildWindow(QWidget* w, std::optional<QPoint> topLeft)
     w->show();
     frame->show();
     fitToContents(w);   // once more inside its frame, in its final fonts and style
-    if (opening)
-        keepWholeInView(frame);
+    if (opening) {
+        // until its first fit after the show, the window is still opening (window_fit.cpp)
+        w->setProperty("kivOpening", true);
+        growToShowScrolledPages(frame, w);
+        keepFrameInView(frame);
+    }
     frame->raise();
     if (QMdiArea* owner = frame->mdiArea())
         owner->setActiveSubWindow(frame);

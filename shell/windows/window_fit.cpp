@@ -24,6 +24,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
+#include <QVariant>
 #include <QToolBar>
 #include <algorithm>
 #include <vector>
@@ -73,6 +74,9 @@ QSize ownNeed(QWidget* w)
     // a wrapped text placed by hand keeps its width and grows down (a layout does that itself)
     if (auto* l = qobject_cast<QLabel*>(w); l && l->wordWrap() && !l->text().isEmpty() && placedByHand(l))
         need.setHeight(std::max(need.height(), l->heightForWidth(std::max(w->width(), need.width()))));
+    // a combo box shows its longest entry whole (its minimum hint holds only a few letters)
+    if (auto* box = qobject_cast<QComboBox*>(w); box && box->count() > 0)
+        need.setWidth(std::max(need.width(), box->sizeHint().width()));
     const QSizePolicy sp = w->sizePolicy();
     if (sp.horizontalPolicy() == QSizePolicy::Ignored)
         need.setWidth(0);
@@ -158,6 +162,31 @@ void pushAlong(std::vector<Placed>& placed, bool horizontal)
 
 QSize fit(QWidget* w, bool top = false);
 
+// Where the window placed a control and where the last fit left it: a fit starts again from
+// the window's place, so that fitting twice moves nothing twice. A control the window has
+// placed anew since keeps its new place.
+const char* const kPlacedAt = "kivFitPlacedAt";
+const char* const kFittedTo = "kivFitFittedTo";
+
+void backToWindowsPlace(QWidget* c)
+{
+    const QVariant placedAt = c->property(kPlacedAt);
+    if (!placedAt.isValid())
+        return;
+    if (c->geometry() == c->property(kFittedTo).toRect())
+        c->setGeometry(placedAt.toRect());
+    c->setProperty(kPlacedAt, QVariant());
+    c->setProperty(kFittedTo, QVariant());
+}
+
+void noteFitted(const Placed& p)
+{
+    if (p.w->geometry() == p.old)
+        return;
+    p.w->setProperty(kPlacedAt, p.old);
+    p.w->setProperty(kFittedTo, p.w->geometry());
+}
+
 // Fits the hand-placed children of w and returns the size they need of it.
 QSize fitPlacedChildren(QWidget* w, const QList<QWidget*>& children)
 {
@@ -165,6 +194,7 @@ QSize fitPlacedChildren(QWidget* w, const QList<QWidget*>& children)
     QRect oldBound;
     for (QWidget* c : children)
         if (!c->isHidden()) {
+            backToWindowsPlace(c);
             placed.push_back({c, c->geometry()});
             oldBound |= c->geometry();
         }
@@ -174,6 +204,8 @@ QSize fitPlacedChildren(QWidget* w, const QList<QWidget*>& children)
         return {};
     pushAlong(placed, true);
     pushAlong(placed, false);
+    for (const Placed& p : placed)
+        noteFitted(p);
     QRect bound;
     for (const Placed& p : placed)
         bound |= p.w->geometry();
@@ -240,8 +272,17 @@ public:
             m_pending = true;
             QTimer::singleShot(0, this, [this] {
                 m_pending = false;
-                if (m_window && m_window->isVisible())
+                if (m_window && m_window->isVisible()) {
                     fitToContents(m_window);
+                    // the first fit after the show, in the final fonts: the window still opens
+                    if (m_window->property("kivOpening").toBool()) {
+                        m_window->setProperty("kivOpening", QVariant());
+                        if (QMdiSubWindow* frame = childFrame(m_window)) {
+                            growToShowScrolledPages(frame, m_window);
+                            keepFrameInView(frame);
+                        }
+                    }
+                }
             });
         }
         return false;
@@ -266,8 +307,13 @@ void fitToContents(QWidget* window)
     if (QMdiSubWindow* frame = childFrame(window)) {
         const QSize want =
             window->size().expandedTo(window->minimumSize()).expandedTo(need).boundedTo(window->maximumSize());
-        if (want != frame->contentsRect().size())
+        if (want != frame->contentsRect().size()) {
+            const bool grows = want.width() > frame->contentsRect().width() || want.height() > frame->contentsRect().height();
             resizeChildWindow(window, want);
+            // a shown window that grows stays whole in view where the client area has room
+            if (grows && frame->isVisible())
+                keepFrameInView(frame);
+        }
     }
     again->fitted();
 }

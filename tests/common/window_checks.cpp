@@ -22,6 +22,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScreen>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QStatusBar>
@@ -145,6 +146,25 @@ QString captionFault(QWidget* c)
                 + 2 * st->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, b);
         if (need > b->width())
             return QStringLiteral("caption needs %1 px, has %2").arg(need).arg(b->width());
+        return {};
+    }
+    if (auto* box = qobject_cast<QComboBox*>(c)) {
+        // the entry shown (a chosen item or a message in its place)
+        const QString text = box->currentText();
+        if (text.isEmpty())
+            return {};
+        QStyleOptionComboBox opt;
+        opt.initFrom(box);
+        opt.editable = box->isEditable();
+        opt.currentText = text;
+        const QRect field = st->subControlRect(QStyle::CC_ComboBox, &opt, QStyle::SC_ComboBoxEditField, box);
+        int need = fm.horizontalAdvance(text);
+        if (!box->itemIcon(box->currentIndex()).isNull())
+            need += box->iconSize().width() + 4;
+        if (box->isEditable())
+            need += 4;   // the editor's own margins
+        if (need > field.width())
+            return QStringLiteral("entry \"%1\" needs %2 px, has %3").arg(text).arg(need).arg(field.width());
         return {};
     }
     if (auto* g = qobject_cast<QGroupBox*>(c)) {
@@ -347,6 +367,20 @@ void bringIntoView(QWidget* w)
         }
     }
     QApplication::processEvents();
+}
+
+QRect visiblePart(QWidget* w)
+{
+    if (!w || !w->isVisible())
+        return {};
+    QRect seen(w->mapToGlobal(QPoint(0, 0)), w->size());
+    for (QWidget* p = w->parentWidget(); p; p = p->parentWidget())
+        seen &= QRect(p->mapToGlobal(QPoint(0, 0)), p->size());
+    if (QScreen* s = w->screen())
+        seen &= s->geometry();
+    if (seen.isEmpty())
+        return {};
+    return seen.translated(-w->mapToGlobal(QPoint(0, 0)));
 }
 
 PressReach clickAtCentre(QAbstractButton* b)

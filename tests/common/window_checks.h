@@ -2,6 +2,7 @@
 // fit, and whether a mouse click at a control's centre reaches that control's handler.
 #pragma once
 
+#include <QRect>
 #include <QString>
 #include <QStringList>
 #include <functional>
@@ -41,6 +42,10 @@ int clickHandlers(QAbstractButton* b);
 // Scrolls the client area and any scroll area the control is on until it shows, as a user
 // does before clicking it.
 void bringIntoView(QWidget* w);
+
+// The part of w a user sees, in w's own coordinates: w cut by every widget it lies in (a
+// scroll area's viewport, the client area, the window) and by the screen.
+QRect visiblePart(QWidget* w);
 
 // A left click at the button's centre (brought into view first), sent to the top-level window's native window at the
 // point mapped from the button, so that the window routes it as the window system would.

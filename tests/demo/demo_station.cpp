@@ -36,8 +36,11 @@ Station::Station(int limitMs)
             else if (line.startsWith(QLatin1String("s19 ")))
                 m_s19 = value;
             else if (line.startsWith(QLatin1String("operator "))) {
+                // operator NAME PASSWORD expert CODE
                 m_operator = line.section(QLatin1Char(' '), 1, 1);
-                m_password = line.section(QLatin1Char(' '), 2);
+                m_password = line.section(QLatin1Char(' '), 2, 2);
+                if (line.section(QLatin1Char(' '), 3, 3) == QLatin1String("expert"))
+                    m_expertCode = line.section(QLatin1Char(' '), 4, 4);
             } else if (line == QLatin1String("ready")) {
                 ready = true;
                 m_readyMs = clock.elapsed();

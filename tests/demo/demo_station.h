@@ -26,6 +26,8 @@ public:
     QString s19() const { return m_s19; }
     QString operatorName() const { return m_operator; }
     QString password() const { return m_password; }
+    // The expert view's access code printed with the operator's login.
+    QString expertCode() const { return m_expertCode; }
     // The program of the station (its own program folder).
     QString program() const { return m_dir.file(QStringLiteral("station/program/KIV_Tevarin")); }
     QString stationFolder() const { return m_dir.file(QStringLiteral("station")); }
@@ -42,7 +44,7 @@ public:
 private:
     ScratchDir m_dir;
     std::unique_ptr<QProcess> m_script;
-    QString m_error, m_hub, m_config, m_s19, m_operator, m_password;
+    QString m_error, m_hub, m_config, m_s19, m_operator, m_password, m_expertCode;
     QStringList m_lines;
     qint64 m_readyMs = -1;
 };

@@ -4,6 +4,7 @@
 // the production window, and a new project made from the station's template opens and
 // writes its C tables.
 #include "tests/demo/demo_station.h"
+#include "windows/service/moduledata/moduledata_rules.h"
 
 #include "graph/graph_globals.h"
 #include "platform/instance_lock/instance_lock.h"
@@ -38,6 +39,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSettings>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
@@ -79,6 +81,7 @@ TEST_F(DemoStation, PrintsItsLinesInOrderAndItsTimeOnAFreshFolder)
     EXPECT_EQ(station.lines()[1], "config " + station.stationFolder() + "/config");
     EXPECT_TRUE(station.lines()[2].startsWith("s19 "));
     EXPECT_TRUE(station.lines()[3].startsWith("operator Demo "));
+    EXPECT_EQ(station.lines()[3], "operator Demo " + station.password() + " expert " + station.expertCode());
     EXPECT_EQ(station.lines()[4], "ready");
     EXPECT_TRUE(QFileInfo(station.config() + "/kiv-tevarin/KIV_Tevarin.ini").isFile());
     EXPECT_TRUE(QFileInfo(station.s19()).isFile());
@@ -86,6 +89,22 @@ TEST_F(DemoStation, PrintsItsLinesInOrderAndItsTimeOnAFreshFolder)
                 double(station.readyMs()) / 1000.0);
     // the station ends with the signal
     EXPECT_TRUE(station.stop());
+}
+
+// The station makes an access code for the module data window's expert view and prints it
+// with the operator's login; its settings hold the code's SHA-256 value, which the program
+// takes, and the same code at the next start.
+TEST_F(DemoStation, MakesAnExpertCodeAndPrintsItWithTheLogin)
+{
+    const QString code = station.expertCode();
+    ASSERT_FALSE(code.isEmpty()) << station.lines().join("\n").toStdString();
+    EXPECT_FALSE(code.contains(' '));
+    const QSettings ini(station.config() + "/kiv-tevarin/KIV_Tevarin.ini", QSettings::IniFormat);
+    const QString stored = ini.value("Flasher/ModuldatenExpertCode").toString();
+    EXPECT_FALSE(stored.contains(code)) << "the settings hold the code's hash only";
+    EXPECT_TRUE(kiv::moduledata::expertCodeMatches(code, stored)) << stored.toStdString();
+    EXPECT_FALSE(kiv::moduledata::expertCodeMatches(code + "x", stored));
+    EXPECT_EQ(ini.value("Flasher/S19Path").toString(), QFileInfo(station.s19()).path()) << "the other keys stay";
 }
 
 TEST_F(DemoStation, TheFirstModuleSendsTheBlockOfTheSymbolFileBesideTheDemoProgram)

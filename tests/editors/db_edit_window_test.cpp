@@ -479,7 +479,7 @@ TEST_F(DbEditWindow, CloseDelayLeavesHiddenBlocksAndIdentifiersAlone)
     frmDB_Edit* w = open();
     ASSERT_NE(w, nullptr);
     EXPECT_TRUE(w->Close_Delay());
-    EXPECT_EQ(w->cbClose->text(), "Checking...........");
+    EXPECT_EQ(w->cbClose->text(), LNG_Get_Text(4524) + QString(8, u'.'));
     const QStringList b = boxes();
     ASSERT_EQ(b.size(), 1);
     EXPECT_TRUE(b[0].contains("Both the CAN mask 0x7FF0 is too big")) << b[0].toStdString();
@@ -659,6 +659,36 @@ TEST_F(DbEditWindow, ADatabaseThatCannotBeOpenedIsNamedAndTheGridsStayEmpty)
     EXPECT_EQ(w->Adodc1->rowCount(), 0);
     EXPECT_EQ(w->Adodc2->rowCount(), 0);
     EXPECT_EQ(gDBEditOpen, 1);
+}
+
+// The column captions, the check-and-close note and the window's texts come from the text
+// table in the language of the run: no English captions in a German window.
+TEST_F(DbEditWindow, ColumnCaptionsAreInTheLanguageOfTheRun)
+{
+    struct Shown { int column; int16_t id; const char* de; const char* en; };
+    const Shown blocks[] = {{1, 4501, "Name", "Name"},
+                            {3, 4502, "Erweitert", "Extended"},
+                            {4, 4503, "Sendeperiode max [ms]", "Send period max [ms]"}};
+    const Shown points[] = {{0, 4515, "Variablenname", "Variable name"}, {5, 4516, "Datenformat", "Data format"}};
+    makeProject({9, 4});
+    for (int lng : {1, 2}) {
+        SCOPED_TRACE(lng);
+        kivtest::profiles::language(int16_t(lng));
+        frmDB_Edit* w = open();
+        ASSERT_NE(w, nullptr);
+        for (const Shown& c : blocks) {
+            EXPECT_FALSE(w->DataGrid1->isColumnHidden(c.column)) << c.id;
+            EXPECT_EQ(w->Adodc1->headerData(c.column, Qt::Horizontal).toString(), QString::fromUtf8(lng == 1 ? c.de : c.en));
+            EXPECT_EQ(w->Adodc1->headerData(c.column, Qt::Horizontal).toString(), kiv::texts::textFor(c.id, lng));
+        }
+        for (const Shown& c : points)
+            EXPECT_EQ(w->Adodc2->headerData(c.column, Qt::Horizontal).toString(), QString::fromUtf8(lng == 1 ? c.de : c.en));
+        kiv::candb::setCheckingPauseMs(0);
+        EXPECT_TRUE(w->Close_Delay());
+        EXPECT_EQ(w->cbClose->text(), kiv::texts::textFor(4524, lng) + QString(8, u'.'));
+        kiv::candb::unloadDbEditWindow();
+        QApplication::processEvents();
+    }
 }
 
 TEST_F(DbEditWindow, ScrollBarsStepByTheVisibleExtentAndAFifth)

@@ -109,8 +109,8 @@ TEST_F(IoCheckCloseRun, WithoutFindingsTheSourcesAreWrittenAndTheEditorUnloadsWi
     EXPECT_EQ(stores, 1);
     EXPECT_EQ(reports, QStringList{"0 " + LNG_Get_Text(4214).arg(kWrittenAll)});
     ASSERT_EQ(button.size(), 9);
-    EXPECT_EQ(button.first(), QStringLiteral("0 Checking..."));
-    EXPECT_EQ(button.last(), QStringLiteral("0 Checking...") + QString(8, u'.'));
+    EXPECT_EQ(button.first(), (QStringLiteral("0 ") + LNG_Get_Text(4524)));
+    EXPECT_EQ(button.last(), (QStringLiteral("0 ") + LNG_Get_Text(4524)) + QString(8, u'.'));
 }
 
 struct FindingCase {
@@ -210,7 +210,7 @@ TEST_F(IoCheckCloseRun, ARefusedEditEndsTheRunWithTheDatabasesMessage)
     EXPECT_EQ(run(true), CheckCloseEnd::StayedOpen);
     EXPECT_EQ(boxes(), QStringList{QStringLiteral("cbClose: the database refused the value")});
     EXPECT_TRUE(written().isEmpty());
-    EXPECT_EQ(button, (QStringList{QStringLiteral("0 Checking..."), QStringLiteral("1 ") + LNG_Get_Text(1254)}));
+    EXPECT_EQ(button, (QStringList{(QStringLiteral("0 ") + LNG_Get_Text(4524)), QStringLiteral("1 ") + LNG_Get_Text(1254)}));
 }
 
 // Each writer reports its own failure once; all three run and the editor is unloaded.

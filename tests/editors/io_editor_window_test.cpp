@@ -368,13 +368,13 @@ TEST_F(IoEditor, CheckAndCloseStoresTheOpenEditCountsEightDotsAndWritesTheSource
     qobject_cast<QLineEdit*>(v->indexWidget(idx))->setText(QStringLiteral("PU_DOWN"));
     w->closeButton()->click();
     EXPECT_FALSE(w->closeButton()->isEnabled());
-    EXPECT_EQ(w->closeButton()->text(), QStringLiteral("Checking..."));
+    EXPECT_EQ(w->closeButton()->text(), LNG_Get_Text(4524));
     EXPECT_TRUE(w->checkTimer()->isActive());
     EXPECT_EQ(w->checkTimer()->interval(), 100);
     EXPECT_EQ(column(io, QStringLiteral("PORT_PIN_DEF"), QStringLiteral("pullup")).first(), QStringLiteral("PU_DOWN"));
     for (int i = 0; i < 7; ++i)
         w->checkCloseTick();
-    EXPECT_EQ(w->closeButton()->text(), QStringLiteral("Checking...") + QString(7, u'.'));
+    EXPECT_EQ(w->closeButton()->text(), LNG_Get_Text(4524) + QString(7, u'.'));
     w->checkCloseTick();
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << boxes().join(u'\n').toStdString();

@@ -15,6 +15,7 @@
 #include "shell/settings/settings.h"
 #include "shell/settings/settings_links.h"
 #include "shell/texts/lng.h"
+#include "tests/common/flash_cmd_rig.h"
 #include "tests/common/flasher_state.h"
 #include "tests/common/station_profiles.h"
 
@@ -234,10 +235,44 @@ TEST_F(DownloadRoutines, FileChoice)
     cancel = false;
     EXPECT_EQ(S19_File_Choose(), QStringLiteral("/data/s19/prog.s19"));
     EXPECT_EQ(gS19Path, QStringLiteral("/data/s19"));
-    EXPECT_EQ(reflash, QStringLiteral("/data/s19/prog.s19"));
+    EXPECT_TRUE(reflash.isEmpty()) << "a chosen file is offered again only once the reader took it";
     gModController = 1;
     S19_File_Choose();
     EXPECT_TRUE(filter.contains(QStringLiteral("*.hex")));
+}
+
+// A file the dialog gave is offered again (the flasher's reflash box) only when the reader
+// took it: one refused as being for another family is not the last S19 file.
+TEST_F(DownloadRoutines, OnlyATakenFileIsOfferedAgain)
+{
+    kiv::download::resetDownloadPort();
+    auto& p = kiv::download::flasherWindowPort();
+    QString offered = QStringLiteral("/earlier/good.s19");
+    QString answer;
+    p.openFileDialog = [&](const QString&, const QString&, const QString&, QString& path) {
+        path = answer;
+        return true;
+    };
+    p.setReFlashText = [&](const QString& t) { offered = t; };
+    gFlasherVisible = 1;
+    gModController = 2;   // HCS08
+    const QString other = dir.filePath("hcs12.s19"), fitting = dir.filePath("hcs08.s19");
+    for (auto [file, start] : {std::pair{other, 0xC000u}, {fitting, 0x2000u}}) {
+        QFile f(file);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(flashcmd::s1File(start, 256));
+    }
+    QString path, err, baud;
+    int16_t flag = 0;
+    answer = other;
+    EXPECT_NE(kiv::download::downloadPort().openS19File(path, flag, err, 1, baud), 0);
+    EXPECT_TRUE(err.contains(LNG_Get_Text(2553))) << err.toStdString();
+    EXPECT_EQ(offered, QStringLiteral("/earlier/good.s19"));
+    path.clear();
+    err.clear();
+    answer = fitting;
+    EXPECT_EQ(kiv::download::downloadPort().openS19File(path, flag, err, 1, baud), 0) << err.toStdString();
+    EXPECT_EQ(offered, fitting);
 }
 
 TEST_F(DownloadRoutines, FlashPasswordSetting)

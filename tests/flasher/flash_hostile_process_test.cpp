@@ -625,7 +625,7 @@ INSTANTIATE_TEST_SUITE_P(
                         "Fehler beim Einlesen der Scriptdatei", {}},
         CommandLineCase{"HeadlessRunPrintsOnlyItsOwnLines", {"/FLASH_CMD", "/S19_FILE", "@/app.s19"}, Bus::Rig, true,
                         {}, {}, {}, Stop::Never, 0, 0, {},
-                        {"propagateSizeHints", "Production events are not recorded", "This plugin does not support"},
+                        {"propagateSizeHints", "Ereignisse der Produktion werden nicht aufgezeichnet", "This plugin does not support"},
                         nullptr, {}}),
     [](const ::testing::TestParamInfo<CommandLineCase>& i) { return std::string(i.param.name); });
 

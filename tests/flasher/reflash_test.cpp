@@ -323,6 +323,32 @@ TEST_F(ReflashTest, MachineEndsByModulesSelectionAndFileStart)
     }
 }
 
+// Unattended, two modules after the scan end the run with 18 and the code's own advice, in
+// the language of the run, not with the window's words before it.
+TEST_F(ReflashTest, TwoModulesUnattendedSayOnlyTheAdvice)
+{
+    for (int lng : {1, 2}) {
+        SCOPED_TRACE(lng);
+        kivtest::profiles::language(lng);
+        r.reset();
+        exits.clear();
+        log.clear();
+        gCanState = 0;
+        cmd = true;
+        scanFirst = true;
+        path = s19;
+        onScan = [&] { scanLeaves(2, true); };
+        r.cbReFlash_Click();
+        r.reflash_automatic_machine();
+        r.reflash_automatic_machine();
+        EXPECT_EQ(exits, std::vector<int>{18});
+        EXPECT_TRUE(log.contains(kiv::texts::textFor(3962, lng))) << log.toStdString();
+        EXPECT_FALSE(log.contains(LNG_Get_Text(1801))) << log.toStdString();
+        EXPECT_FALSE(log.contains("reflash_automatic_machine")) << log.toStdString();
+    }
+    kivtest::profiles::language(1);
+}
+
 TEST_F(ReflashTest, MachineWaitsWhileTheAutomatonIsBusy)
 {
     onScan = [&] {

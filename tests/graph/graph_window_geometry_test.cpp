@@ -68,6 +68,28 @@ TEST_P(WindowGeometry, TheGraphWindowWithAProjectOpenAnswersRealClicksAtItsButto
     EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
+// Opening a project again and again leaves the window's buttons where they are and the
+// window as wide as it was.
+TEST_P(WindowGeometry, TheCloseButtonStaysAtEachProjectOpen)
+{
+    gLngId = int16_t(GetParam());
+    frmGrafikprogrammierung* w = show();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+    w->show();
+    QApplication::processEvents();
+    const QRect first = w->cbClose->geometry();
+    const int width = w->width();
+    for (int round = 0; round < 3; ++round) {
+        ASSERT_TRUE(kiv::graphwin::cbClose_Click()) << boxes().join('\n').toStdString();
+        QApplication::processEvents();
+        ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+        QApplication::processEvents();
+        EXPECT_EQ(w->cbClose->geometry(), first) << "after opening " << round + 2 << " times";
+        EXPECT_EQ(w->width(), width) << "after opening " << round + 2 << " times";
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(GraphWindow, WindowGeometry, ::testing::Values(1, 2),
                          [](const ::testing::TestParamInfo<int>& i) { return std::string(i.param == 1 ? "de" : "en"); });
 

@@ -2,6 +2,7 @@
 // unusable shape, through the program as a process: the flash goes on, and standard error
 // names the store and the reason once. A sound store gets the flash's event row instead.
 #include "tests/common/flash_cmd_rig.h"
+#include "shell/texts/lng.h"
 #include "tests/common/sql_script.h"
 
 #include <QDir>
@@ -81,9 +82,10 @@ TEST_P(EventStoreProcess, FlashSaysOnceWhyItsEventsAreNotRecorded)
     const RunResult r = rig.run({"/FLASH_CMD", "/S19_FILE", "@/app.s19"});
     EXPECT_TRUE(r.finished) << report(r);
     EXPECT_EQ(r.exitCode, 0) << "events that cannot be recorded do not stop a flash\n" << report(r);
-    const QString warning = "Production events are not recorded: the event store " + store + " cannot be written: ";
+    // the warning in the language of the run (German here), from the text table
+    const QString warning = kiv::texts::textFor(4560, 1).arg(store, QString());
     if (!c.reason) {
-        EXPECT_FALSE(r.standardError.contains("Production events are not recorded")) << report(r);
+        EXPECT_FALSE(r.standardError.contains(kiv::texts::textFor(4561, 1).section(':', 0, 0))) << report(r);
         EXPECT_EQ(kivtest::scalarOnSqlite(store, "SELECT COUNT(*) FROM pc_states"), "1") << report(r);
     } else {
         EXPECT_EQ(r.standardError.count(warning), 1) << report(r);
@@ -97,7 +99,7 @@ TEST_P(EventStoreProcess, FlashSaysOnceWhyItsEventsAreNotRecorded)
 INSTANTIATE_TEST_SUITE_P(
     Cases, EventStoreProcess,
     ::testing::Values(StoreCase{"SoundStore", Shape::Sound, nullptr},
-                      StoreCase{"NotAFile", Shape::Folder, "not a file"},
+                      StoreCase{"NotAFile", Shape::Folder, "keine Datei"},
                       StoreCase{"ATableMissing", Shape::TableMissing, "no such table: pc_logs"},
                       StoreCase{"OtherColumns", Shape::OtherColumns, "column"},
                       StoreCase{"NotADatabase", Shape::NotADatabase, "not a database"}),

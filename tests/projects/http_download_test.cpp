@@ -91,6 +91,18 @@ TEST_P(HeaderTest, AcceptsOnlyPlainSuccess)
     }
 }
 
+// A refused answer is told in the language of the run, from the text table.
+TEST(HeaderText, TheServersRefusalInBothLanguages)
+{
+    const int16_t was = gLngId;
+    for (auto [lng, said] : {std::pair{1, "Der Server antwortete 404 Not Found"},
+                             {2, "the server answered 404 Not Found"}}) {
+        gLngId = int16_t(lng);
+        EXPECT_EQ(parseHeader("HTTP/1.1 404 Not Found\r\nContent-Length: 0\r\n").error, QString::fromUtf8(said));
+    }
+    gLngId = was;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Cases, HeaderTest,
     ::testing::Values(HeaderCase{"ok", "HTTP/1.1 200 OK\r\nContent-Length: 12\r\n\r\n", true, 12},

@@ -10,6 +10,8 @@
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "tests/common/station_profiles.h"
 #include "tests/common/test_paths.h"
 #include "tests/scripts/script_test_support.h"
 
@@ -167,6 +169,30 @@ TEST_F(ScriptWindow, TheAccessWordShowsTheMaintenanceButtons)
     EXPECT_TRUE(w->cdScriptTextEditor->isVisible());
     EXPECT_EQ(w->tbPath->text(), script);
     EXPECT_EQ(gScriptPath, script);
+}
+
+// Return on an empty path says what is missing, in the language of the run, instead of a
+// "not found" with nothing after it.
+TEST_F(ScriptWindow, AnEmptyPathSaysWhatIsMissing)
+{
+    for (int lng : {1, 2}) {
+        SCOPED_TRACE(lng);
+        kivtest::profiles::language(lng);
+        gScriptPath = script;
+        frmScripts* w = open();
+        kivtest::clearPromptHistory();
+        w->tbPath->clear();
+        QTest::keyClick(w->tbPath, Qt::Key_Return);
+        QString shown = w->RichTextBox1->toPlainText();
+        for (const auto& q : kivtest::promptHistory())
+            shown += q.text;
+        EXPECT_TRUE(shown.contains(kiv::texts::textFor(4571, lng))) << shown.toStdString();
+        EXPECT_FALSE(shown.contains(kiv::texts::textFor(2956, lng).trimmed())) << shown.toStdString();
+        EXPECT_FALSE(w->cdScriptStart->isEnabled());
+        w->close();
+        QApplication::processEvents();
+    }
+    kivtest::profiles::language(1);
 }
 
 TEST_F(ScriptWindow, SavingAnEditRewritesTheTextScriptWithTrimmedLines)

@@ -49,7 +49,7 @@ kiv::sim::ModuleConfig fixtureModule(kiv::sim::Family family)
 QByteArray text(const char* t, int width) { return QByteArray(t).leftJustified(width, ' '); }
 
 // Identity fields the simulator leaves blank, and settings with values of their own.
-void writeFixtureFields(servicetest::SystemRig& rig)
+void writeFixtureFields(servicetest::SystemRig& rig, int libraryVersion = 0x0105)
 {
     kiv::sim::IdentityFields f;
     f.drawingNumber = "1.2.3.4";
@@ -57,7 +57,7 @@ void writeFixtureFields(servicetest::SystemRig& rig)
     f.testDate = "01.02.26";
     f.hwVersion = "B1";
     f.resetCounter = 3;
-    f.libraryVersion = 0x0105;
+    f.libraryVersion = uint16_t(libraryVersion);
     f.resetReasons = {1, 2, 3, 4, 5};
     f.canMask = 5;
     f.programState = 3;
@@ -359,6 +359,25 @@ TEST(ModuleDataWindow, RefusedAndCutOffWritesShowWhatTheModuleHolds)
     QTest::qWaitFor([] { return kiv::moduledata::moduleDataWindow() == nullptr; }, 1000);
 }
 
+// An erased library version word (0xFFFF) is no version: the box says it is not set, in the
+// language of the run.
+TEST(ModuleDataWindow, AnErasedLibraryVersionIsShownAsNotSet)
+{
+    servicetest::SystemRig rig({fixtureModule(kiv::sim::Family::HCS12)}, false);
+    ASSERT_TRUE(rig.ok()) << rig.error().toStdString();
+    writeFixtureFields(rig, 0xFFFF);
+    ASSERT_TRUE(rig.scan());
+    Answers answers;
+    QTest::mouseClick(rig.system()->cdModuldaten, Qt::LeftButton);
+    frmModuldaten* w = kiv::moduledata::moduleDataWindow();
+    ASSERT_NE(w, nullptr);
+    auto& svc = kiv::moduledata::moduleDataService();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return svc.dataRead == 1; }, 5000)) << answers.boxes.join("|").toStdString();
+    EXPECT_EQ(w->tbLibrary_Version->text(), LNG_Get_Text(4572));
+    EXPECT_NE(w->tbLibrary_Version->text(), QStringLiteral("65535"));
+    EXPECT_EQ(w->tbBL_Version->text(), QStringLiteral("70")) << "the other values as read";
+}
+
 TEST(ModuleDataWindow, F6WidensWithTheAccessCodeOnly)
 {
     servicetest::resetServiceState();
@@ -385,9 +404,12 @@ TEST(ModuleDataWindow, F6WidensWithTheAccessCodeOnly)
     QTest::keyClick(&w, Qt::Key_F6);
     EXPECT_EQ(answers.inputs, 1);
     EXPECT_EQ(w.widthTwips(), 6480);
+    EXPECT_EQ(answers.boxes, QStringList{LNG_Get_Text(4570)}) << "a wrong code is said to be wrong";
+    answers.boxes.clear();
     answers.cancelInput = true;
     QTest::keyClick(&w, Qt::Key_F6);
     EXPECT_EQ(w.widthTwips(), 6480);
+    EXPECT_TRUE(answers.boxes.isEmpty()) << "a cancelled input is no wrong code";
     answers.cancelInput = false;
     answers.code = "testcode";
     QTest::keyClick(&w, Qt::Key_F6);

@@ -10,6 +10,7 @@
 #include "windows/service/monitor/monitor_state.h"
 #include "windows/service/monitor/monitor_tables.h"
 #include "windows/service/monitor/monitor_tra.h"
+#include "flasher/s19/s19_readers.h"
 #include "records/service_window_flags.h"
 #include "service/service_windows.h"
 #include "windows/main/wiring.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHeaderView>
@@ -94,9 +96,10 @@ protected:
         c.tick = [this] { return tick; };
         c.now = [this] { return now; };
         kiv::moduletest::setModuleTestClock(c);
-        monitorFilePort().openFile = [this](const QString& title, const QString&, const QString&, const QString&,
+        monitorFilePort().openFile = [this](const QString& title, const QString&, const QString&, const QString& start,
                                             const QString&) -> std::optional<QString> {
             asked << title;
+            startFolders << start;
             if (files.isEmpty())
                 return std::nullopt;
             return files.takeFirst();
@@ -165,7 +168,7 @@ protected:
     kivtest::ScratchDir dir;
     int32_t tick = 100000;
     QDateTime now{QDate(2027, 2, 3), QTime(9, 5, 7)};
-    QStringList files, asked;
+    QStringList files, asked, startFolders;
     QString inputAnswer;
     QList<QStringList> rows;
 };
@@ -432,6 +435,22 @@ TEST_F(MonitorWindow, ASymbolFileIsImportedWithAndWithoutTheSwap)
     EXPECT_EQ(w->model()->value(1), "0") << "a block the module now receives is not shown";
     frame(0x200, {9, 0});
     EXPECT_EQ(w->model()->value(1), "9");
+}
+
+// The symbol file dialog opens beside the S19 file last opened, where a module's .sym lies,
+// then where the last symbol file came from.
+TEST_F(MonitorWindow, TheSymbolFileDialogOpensBesideTheS19File)
+{
+    const QString software = dir.file("Software");
+    ASSERT_TRUE(QDir().mkpath(software));
+    const QString savedS19 = gS19FileName;
+    gS19FileName = software + "/DEMO.s19";
+    gProjectOpen = false;
+    frmModultestEdit* w = open();
+    w->cbSymImport_Click();
+    ASSERT_FALSE(startFolders.isEmpty());
+    EXPECT_EQ(startFolders.last(), software);
+    gS19FileName = savedS19;
 }
 
 TEST_F(MonitorWindow, TheUnloaderClosesTheMonitorOnlyWhileActive)

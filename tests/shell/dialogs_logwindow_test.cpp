@@ -2,6 +2,7 @@
 #include "shell/dialogs/frm_log_window.h"
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/prompt.h"
+#include "shell/texts/lng.h"
 
 #include "tests/common/test_paths.h"
 
@@ -28,6 +29,20 @@ struct LogWindow : ::testing::Test {
 
 } // namespace
 
+// The title in the language of the run, from the text table.
+TEST_F(LogWindow, TitleInTheLanguageOfTheRun)
+{
+    const int16_t was = gLngId;
+    for (auto [lng, title] : {std::pair{1, "Protokollfenster"}, {2, "Log Window"}}) {
+        gLngId = int16_t(lng);
+        frmLogWindow::showLog(dir.file("fehlt.txt"));
+        ASSERT_NE(frmLogWindow::existing(), nullptr);
+        EXPECT_EQ(frmLogWindow::existing()->windowTitle(), QString::fromUtf8(title));
+        frmLogWindow::unload();
+    }
+    gLngId = was;
+}
+
 TEST_F(LogWindow, MissingFileLeavesAHiddenEmptyViewer)
 {
     EXPECT_EQ(gLogWindowOpen, 0);
@@ -37,7 +52,7 @@ TEST_F(LogWindow, MissingFileLeavesAHiddenEmptyViewer)
     EXPECT_EQ(gLogWindowOpen, 1);
     EXPECT_FALSE(w->isVisible());
     EXPECT_TRUE(w->tbLog->toPlainText().isEmpty());
-    EXPECT_EQ(w->windowTitle(), "Log Window");
+    EXPECT_EQ(w->windowTitle(), LNG_Get_Text(4525));
     frmLogWindow::unload();
     EXPECT_EQ(gLogWindowOpen, 0);
     EXPECT_EQ(frmLogWindow::existing(), nullptr);

@@ -275,6 +275,9 @@ TEST_F(MenuHandlers, EagleProgramChoiceListsTheLinuxProgramAndStartsInTheFirstIn
     texts["gEaglePath"] = "";
     EXPECT_EQ(Select_Eagle_Exe(), 4);
     EXPECT_EQ(seen.startFolder, roots.file("opt"));
+    // the dialog asks for the schematic editor's program, in the language of the run
+    EXPECT_EQ(seen.title, LNG_Get_Text(4573));
+    EXPECT_FALSE(seen.title.contains("eagle.exe", Qt::CaseInsensitive));
     const QString filter = kiv::dialogs::qtNameFilter(seen.filter);
     const QStringList patterns = filter.section('(', 1).section(')', 0, 0).split(' ', Qt::SkipEmptyParts);
     EXPECT_TRUE(patterns.contains("eagle")) << filter.toStdString();
@@ -361,11 +364,33 @@ TEST_F(MenuHandlers, OtherSubsystemsItemsAndTheLogDatabaseSwitch)
     EXPECT_EQ(vars["gLogDbMssql"], 0);
 }
 
+TEST_F(MenuHandlers, AdapterChoiceSaysFirstThatItClosesTheFlasherWindow)
+{
+    vars["gFlasherVisible"] = 1;
+    buttons = {P::No};
+    runMenuItem("mCanSchnitstelleSelect");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].text, LNG_Get_Text(4574));
+    EXPECT_TRUE(unloaded.isEmpty()) << "answered No, the windows stay open";
+    EXPECT_TRUE(saved.empty());
+    for (int lng : {1, 2})
+        EXPECT_TRUE(kiv::texts::textFor(4574, lng).contains(lng == 1 ? "Flasher" : "flasher")) << lng;
+    // without a flasher window nothing is asked first
+    vars["gFlasherVisible"] = 0;
+    asked.clear();
+    inputs = {std::nullopt};
+    runMenuItem("mCanSchnitstelleSelect");
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked[0].kind, P::Request::Kind::Input);
+}
+
 TEST_F(MenuHandlers, AdapterChoiceClosesTheSystemWindowEvenWhenCancelled)
 {
     vars["gFlasherVisible"] = 1;
     inputs = {std::nullopt};
+    buttons = {P::Yes};
     runMenuItem("mCanSchnitstelleSelect");
+    EXPECT_EQ(asked[0].text, LNG_Get_Text(4574));
     EXPECT_EQ(unloaded, QStringList{"frmSystem"});
     EXPECT_TRUE(saved.empty());
     EXPECT_EQ(refreshed, 0);
@@ -373,12 +398,12 @@ TEST_F(MenuHandlers, AdapterChoiceClosesTheSystemWindowEvenWhenCancelled)
     toolPort().checkDll = [](const QString& lib) { return lib.endsWith("/libsieca132.so") ? 0 : 2; };
     gCanInterface = 0;
     inputs = {"2", "5"};
-    buttons = {P::Retry};
+    buttons = {P::Yes, P::Retry};
     runMenuItem("mCanSchnitstelleSelect");
     EXPECT_EQ(gCanInterface, 5);
     EXPECT_EQ(saved, (std::vector<QString>{"CanInterface"}));
     EXPECT_EQ(refreshed, 1);
-    EXPECT_TRUE(asked[0].text.contains("2 = SIE (libsieca132.so - not found)"));
+    EXPECT_TRUE(asked[1].text.contains("2 = SIE (libsieca132.so - not found)"));
 }
 
 TEST_F(MenuHandlers, TimerSteps)

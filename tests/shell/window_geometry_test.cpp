@@ -9,12 +9,14 @@
 #include "shell/windows/child_frame.h"
 #include "tests/common/window_checks.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QScreen>
+#include <QScrollArea>
 #include <QTest>
 #include <QScrollBar>
 
@@ -101,8 +103,49 @@ TEST_P(WindowGeometry, EveryControlFitsItsWindowAndShowsItsWholeCaption)
         expectWholeTraceLine(w);
 }
 
+// Every button of the window, scrolled to as a user scrolls to it, lies wholly in sight:
+// inside its window, the scroll area and the client area it is on, and the screen.
+QStringList buttonsOutOfSight(QWidget* w)
+{
+    QStringList faults;
+    for (QWidget* c : kivtest::visibleControls(w)) {
+        auto* b = qobject_cast<QAbstractButton*>(c);
+        if (!b)
+            continue;
+        kivtest::bringIntoView(b);
+        const QRect seen = kivtest::visiblePart(b);
+        if (seen != b->rect())
+            faults << QStringLiteral("%1: %2x%3, of which %4x%5 in sight")
+                          .arg(kivtest::controlPath(b, w))
+                          .arg(b->width()).arg(b->height()).arg(seen.width()).arg(seen.height());
+    }
+    return faults;
+}
+
+// A scroll area of the window scrolls only where the client area has no room for the window
+// to show its page whole.
+QStringList scrolledWithRoom(QWidget* w, QMdiSubWindow* frame)
+{
+    QStringList faults;
+    const QRect view = frame->mdiArea()->viewport()->rect();
+    for (QScrollArea* sa : w->findChildren<QScrollArea*>()) {
+        if (!sa->isVisible() || !sa->widget())
+            continue;
+        const QSize hidden = sa->widget()->size() - sa->viewport()->size();
+        if (hidden.width() > 0 && frame->width() + hidden.width() + sa->verticalScrollBar()->width() <= view.width())
+            faults << QStringLiteral("%1 hides %2 px of its page's width; the client area has room for them")
+                          .arg(kivtest::controlPath(sa, w)).arg(hidden.width());
+        if (hidden.height() > 0 && frame->height() + hidden.height() + sa->horizontalScrollBar()->height() <= view.height())
+            faults << QStringLiteral("%1 hides %2 px of its page's height; the client area has room for them")
+                          .arg(kivtest::controlPath(sa, w)).arg(hidden.height());
+    }
+    return faults;
+}
+
 // A window opens where it is seen whole when the maximised main window's client area has
-// room for it: not past the area's right or bottom edge, not cut off at its left or top.
+// room for it: not past the area's right or bottom edge, not cut off at its left or top, as
+// large as its contents. A window larger than the area opens at the area's top left (along
+// the side it is larger), and every button of it can be scrolled to.
 TEST_P(WindowGeometry, OpensWholeInTheClientAreaWhenItHasRoom)
 {
     if (std::string(GetParam().variant) == "manual")
@@ -116,12 +159,36 @@ TEST_P(WindowGeometry, OpensWholeInTheClientAreaWhenItHasRoom)
     settle();
     const QRect view = frame->mdiArea()->viewport()->rect();
     const QRect g = frame->geometry();
-    if (g.width() > view.width() || g.height() > view.height())
-        GTEST_SKIP() << "the window is larger than the client area";
-    EXPECT_TRUE(view.contains(g)) << "window at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height()
-                                  << ", client area " << view.width() << "x" << view.height();
+    const bool wide = g.width() > view.width(), high = g.height() > view.height();
+    if (wide || high) {
+        if (wide)
+            EXPECT_EQ(g.x(), view.x()) << "a window wider than the client area opens at its left edge";
+        else
+            EXPECT_TRUE(g.x() >= view.x() && g.right() <= view.right()) << "window at " << g.x() << ", " << g.width() << " px wide";
+        if (high)
+            EXPECT_EQ(g.y(), view.y()) << "a window higher than the client area opens at its top edge";
+        else
+            EXPECT_TRUE(g.y() >= view.y() && g.bottom() <= view.bottom()) << "window at " << g.y() << ", " << g.height() << " px high";
+    } else {
+        EXPECT_TRUE(view.contains(g)) << "window at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height()
+                                      << ", client area " << view.width() << "x" << view.height();
+    }
     EXPECT_GE(w->width(), w->minimumSizeHint().width()) << "the window is narrower than its contents";
     EXPECT_GE(w->height(), w->minimumSizeHint().height()) << "the window is lower than its contents";
+    const QStringList scrolled = scrolledWithRoom(w, frame);
+    EXPECT_TRUE(scrolled.isEmpty()) << scrolled.join("\n").toStdString();
+}
+
+// Every button of every window lies wholly in sight, not only its centre, once scrolled to.
+TEST_P(WindowGeometry, EveryButtonLiesWhollyInSight)
+{
+    QStringList faults;
+    QWidget* w = open([&faults](QWidget* modal) { faults = buttonsOutOfSight(modal); });
+    if (!w && !modalSeen)
+        GTEST_SKIP() << "the window does not open in this start mode";
+    if (w)
+        faults = buttonsOutOfSight(w);
+    EXPECT_TRUE(faults.isEmpty()) << faults.join("\n").toStdString();
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, WindowGeometry, ::testing::ValuesIn(kivtest::windowCases()), kivtest::windowCaseName);

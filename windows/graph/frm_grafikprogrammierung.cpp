@@ -64,9 +64,6 @@ frmGrafikprogrammierung::frmGrafikprogrammierung(QWidget* parent) : QWidget(pare
     tbBaudrate = {tbBaudrate_0, tbBaudrate_1, tbBaudrate_2, tbBaudrate_3, tbBaudrate_4, tbBaudrate_5};
     lb_Baudrate = {lb_Baudrate_0, lb_Baudrate_1, lb_Baudrate_2, lb_Baudrate_3, lb_Baudrate_4, lb_Baudrate_5};
     opTextChoice = {opTextChoice_0, opTextChoice_1};
-    // The form is drawn at 96 dpi (15 twips a pixel); the run-time moves are in twips at the
-    // screen's resolution, so the form's controls follow it there.
-    scaleFormToScreen();
     tWatchStates_500ms = new QTimer(this);
     tWatchStates_500ms->setObjectName(QStringLiteral("tWatchStates_500ms"));
     tWatchStates_500ms->setInterval(500);
@@ -112,19 +109,6 @@ frmGrafikprogrammierung::~frmGrafikprogrammierung()
 {
     if (!m_unloaded && ctl().loaded())
         ctl().Form_Unload();
-}
-
-void frmGrafikprogrammierung::scaleFormToScreen()
-{
-    const double f = logicalDpiX() / 96.0;
-    if (f == 1.0)
-        return;
-    auto scaled = [f](int v) { return int(std::lround(v * f)); };
-    for (QWidget* w : findChildren<QWidget*>()) {
-        const QRect g = w->geometry();
-        w->setGeometry(scaled(g.x()), scaled(g.y()), scaled(g.width()), scaled(g.height()));
-    }
-    resize(scaled(width()), scaled(height()));
 }
 
 void frmGrafikprogrammierung::place(QWidget* w, int left, int top, int width, int height)

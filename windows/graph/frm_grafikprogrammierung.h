@@ -30,7 +30,6 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
-    void scaleFormToScreen();
     void place(QWidget* w, int left, int top, int width, int height);
     void layoutFrames();
     bool m_refreshing = false;

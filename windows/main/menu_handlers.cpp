@@ -102,6 +102,10 @@ void chooseLanguage(int16_t id)
 
 void chooseAdapterItem()
 {
+    // the choice closes the flasher window (and the script window with it): said first
+    if (var(MenuVar::gFlasherVisible) == 1
+        && P::msgBox(LNG_Get_Text(4574), P::YesNo | P::Question, "mCanSchnitstelleSelect") != P::Yes)
+        return;
     if (var(MenuVar::gFlasherVisible) == 1)
         call(menuPort().unload, Window::frmSystem);
     if (var(MenuVar::gCanClientConfigOpen) == 1)
@@ -395,7 +399,7 @@ int16_t Select_Eagle_Exe()
     MenuPort& h = menuPort();
     QString eaglePath = text(MenuText::gEaglePath);
     FileChoice c;
-    c.title = LNG_Get_Text(2361);
+    c.title = LNG_Get_Text(4573);   // the schematic editor's program, not only a Windows eagle.exe
     // the Linux program and the Windows one
     c.filter = "Eagle (eagle eagle.exe) | eagle eagle.exe";
     const QStringList roots = kiv::graph::eagleInstallRoots();

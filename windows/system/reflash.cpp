@@ -85,7 +85,11 @@ void Reflash::endCommandLineRun(int16_t code, const QString& line, bool alreadyS
 
 void Reflash::refuse(const QString& text, const QString& title, int16_t code)
 {
-    if (cmdMode())
+    // unattended, a code with advice of its own says only that (the box's words are for a
+    // user at the window)
+    if (cmdMode() && code == CMD_EXIT_SCAN_MORE_MODULES)
+        endCommandLineRun(code, Cmd_Exit_Report(code, QString(), QString()));
+    else if (cmdMode())
         endCommandLineRun(code, title + QStringLiteral(": ") + text);
     else
         kiv::prompt::msgBox(text, kiv::prompt::Critical, title);

@@ -46,20 +46,20 @@ int dataPointGridHeight(int version) { return version >= 2 ? 3900 : 4530; }
 GridRules blockGridRules(int version, int family)
 {
     GridRules g;
-    g.columns = {{"CAN bus Nr"},
-                 {"Name"},
+    g.columns = {{LNG_Get_Text(4500)},
+                 {LNG_Get_Text(4501)},
                  {LNG_Get_Text(818)},
-                 {"Extended"},
-                 {"Send period max [ms]"},
-                 {"Send period min [ms]"},
-                 {"DLC"},
-                 {"Send"},
-                 {"CAN bus GW"},
+                 {LNG_Get_Text(4502)},
+                 {LNG_Get_Text(4503)},
+                 {LNG_Get_Text(4504)},
+                 {LNG_Get_Text(4505)},
+                 {LNG_Get_Text(4506)},
+                 {LNG_Get_Text(4507)},
                  {LNG_Get_Text(819)},
                  {"hide", 0, true},
-                 {"Mux start"},
-                 {"Mux length"},
-                 {"Mux val"},
+                 {LNG_Get_Text(4508)},
+                 {LNG_Get_Text(4509)},
+                 {LNG_Get_Text(4510)},
                  {"Key_Index", 0, true}};
     g.wrapColumn = 8;
     auto width = [&g](int c, int w) { g.columns[size_t(c)].width = w; };
@@ -74,10 +74,10 @@ GridRules blockGridRules(int version, int family)
             for (auto [c, w] : {std::pair{0, 1000}, {2, 1000}, {4, 1600}, {5, 1550}, {6, 1450}, {7, 500}, {8, 1100}})
                 width(c, w);
             if (version >= 11) {
-                g.columns[3].caption = QStringLiteral("Ext");
+                g.columns[3].caption = LNG_Get_Text(4511);
                 width(3, 400);
                 width(6, 400);
-                g.columns[9].caption = QStringLiteral("CAN ID mask");
+                g.columns[9].caption = LNG_Get_Text(4512);
                 width(9, 1050);
                 width(11, 800);
                 width(12, 900);
@@ -102,7 +102,7 @@ GridRules blockGridRules(int version, int family)
 GridRules gatewayGridRules()
 {
     GridRules g;
-    g.columns = {{"Input bus id", 1760, false}, {"Output bus id", 1760, false}, {"Key_Index", 0, true}};
+    g.columns = {{LNG_Get_Text(4513), 1760, false}, {LNG_Get_Text(4514), 1760, false}, {"Key_Index", 0, true}};
     g.wrapColumn = 1;
     return g;
 }
@@ -117,7 +117,7 @@ DataPointView dataPointView(bool standardView, int version, int featureLevel)
             v.columns[size_t(c)].hidden = true;
     };
     if (standardView) {
-        set(0, QStringLiteral("Variable name"), 2500);
+        set(0, LNG_Get_Text(4515), 2500);
         set(1, LNG_Get_Text(820), 1800);
         set(2, LNG_Get_Text(821), 1800);
         set(3, LNG_Get_Text(822), 1800);
@@ -125,7 +125,7 @@ DataPointView dataPointView(bool standardView, int version, int featureLevel)
         if (featureLevel >= 5 && version >= 8) {
             v.columns[2].width = 1300;
             v.columns[3].width = 1300;
-            set(5, QStringLiteral("Data format"), 1000);
+            set(5, LNG_Get_Text(4516), 1000);
             v.wrapColumn = 4;
         } else {
             hide(5, 5);
@@ -135,18 +135,18 @@ DataPointView dataPointView(bool standardView, int version, int featureLevel)
         return v;
     }
     const int w = version >= 6 ? 650 : 1115;
-    set(0, QStringLiteral("Variable name"), 2500);
+    set(0, LNG_Get_Text(4515), 2500);
     hide(1, 3);
-    set(4, QStringLiteral("Data type"), 950);
+    set(4, LNG_Get_Text(4517), 950);
     hide(5, 6);
-    set(7, QStringLiteral("Unit"), w);
-    set(8, QStringLiteral("Factor"), w);
-    set(9, QStringLiteral("Offset"), w);
-    set(10, QStringLiteral("Format"), w);
+    set(7, LNG_Get_Text(4518), w);
+    set(8, LNG_Get_Text(4519), w);
+    set(9, LNG_Get_Text(4520), w);
+    set(10, LNG_Get_Text(4521), w);
     hide(11, 11);
     if (version >= 6) {
-        set(12, QStringLiteral("Dec_Points"), 950);
-        set(13, QStringLiteral("Default_Val"), 950);
+        set(12, LNG_Get_Text(4522), 950);
+        set(13, LNG_Get_Text(4523), 950);
     } else {
         hide(12, 13);
     }

@@ -362,7 +362,7 @@ void frmDB_Edit::commitEditors()
 
 bool frmDB_Edit::Close_Delay()
 {
-    cbClose->setText(QStringLiteral("Checking..."));
+    cbClose->setText(LNG_Get_Text(4524));
     const int before = m_refusals;
     commitEditors();
     // Pending window events run after each note.

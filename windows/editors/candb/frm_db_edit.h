@@ -30,7 +30,7 @@ public:
     void Form_Load();
     void Form_Unload();
     void cbClose_Click();
-    // Commits the grids, widens too-big standard identifiers, shows "Checking..." with its
+    // Commits the grids, widens too-big standard identifiers, shows "Checking..." (text 4524) with its
     // dots; false when the grids refused a write.
     bool Close_Delay();
     void cdSymExport_Click();
@@ -96,7 +96,7 @@ struct DbEditDialogs {
 };
 DbEditDialogs& dbEditDialogs();
 void resetDbEditDialogs();
-// The pause between the dots of "Checking..." in milliseconds (100; tests make it 0).
+// The pause between the dots of "Checking..." (text 4524) in milliseconds (100; tests make it 0).
 void setCheckingPauseMs(int ms);
 
 // Shows the editor modeless, creating and loading it on first use.

@@ -49,7 +49,7 @@ QString checkCloseSummary(const QString findings[5])
 bool IoCheckClose::start()
 {
     m_end = CheckCloseEnd::Running;
-    m_caption = QStringLiteral("Checking...");
+    m_caption = LNG_Get_Text(4524);
     if (m_hooks.setButton)
         m_hooks.setButton(false, m_caption);
     QString error;

@@ -1,4 +1,5 @@
 #include "windows/projects/update/http_download.h"
+#include "shell/texts/lng.h"
 
 #include <QList>
 
@@ -11,13 +12,13 @@ Address splitAddress(const QString& url)
     Address a;
     QString rest = url.trimmed();
     if (rest.startsWith("https://", Qt::CaseInsensitive)) {
-        a.error = QStringLiteral("https is not supported");
+        a.error = LNG_Get_Text(4552);
         return a;
     }
     if (rest.startsWith("http://", Qt::CaseInsensitive))
         rest = rest.mid(7);
     else if (rest.contains("://")) {
-        a.error = QStringLiteral("only http addresses are supported");
+        a.error = LNG_Get_Text(4553);
         return a;
     }
     while (rest.contains("//"))
@@ -30,19 +31,19 @@ Address splitAddress(const QString& url)
         bool ok = false;
         const uint port = hostPort.mid(colon + 1).toUInt(&ok);
         if (!ok || port == 0 || port > 65535) {
-            a.error = "invalid port in " + hostPort;
+            a.error = LNG_Get_Text(4554).arg(hostPort);
             return a;
         }
         a.port = uint16_t(port);
         hostPort = hostPort.left(colon);
     }
     if (hostPort.isEmpty()) {
-        a.error = QStringLiteral("no host in the address");
+        a.error = LNG_Get_Text(4555);
         return a;
     }
     for (QChar c : a.path)
         if (c.unicode() <= ' ' || c.unicode() == 127) {
-            a.error = QStringLiteral("blank or control character in the path");
+            a.error = LNG_Get_Text(4556);
             return a;
         }
     a.host = hostPort;
@@ -70,7 +71,7 @@ ResponseHeader parseHeader(const QByteArray& header)
     ResponseHeader h;
     const QList<QByteArray> lines = header.split('\n');
     if (lines.isEmpty()) {
-        h.error = QStringLiteral("no status line");
+        h.error = LNG_Get_Text(4546);
         return h;
     }
     const QList<QByteArray> status = lines[0].trimmed().split(' ');
@@ -78,11 +79,11 @@ ResponseHeader parseHeader(const QByteArray& header)
     if (status.size() >= 2 && status[0].startsWith("HTTP/1."))
         h.status = status[1].toInt(&ok);
     if (!ok) {
-        h.error = "no HTTP status line: " + QString::fromLatin1(lines[0].trimmed().left(80));
+        h.error = LNG_Get_Text(4547).arg(QString::fromLatin1(lines[0].trimmed().left(80)));
         return h;
     }
     if (h.status < 200 || h.status > 299) {
-        h.error = "the server answered " + QString::fromLatin1(lines[0].trimmed().mid(9).left(80));
+        h.error = LNG_Get_Text(4545).arg(QString::fromLatin1(lines[0].trimmed().mid(9).left(80)));
         return h;
     }
     for (int i = 1; i < lines.size(); ++i) {
@@ -91,17 +92,17 @@ ResponseHeader parseHeader(const QByteArray& header)
             continue;
         const int colon = line.indexOf(':');
         if (colon <= 0) {
-            h.error = "bad header line: " + QString::fromLatin1(line.left(80));
+            h.error = LNG_Get_Text(4548).arg(QString::fromLatin1(line.left(80)));
             return h;
         }
         const QByteArray name = line.left(colon).trimmed().toLower();
         const QByteArray value = line.mid(colon + 1).trimmed();
         if (name == "transfer-encoding" && value.toLower() != "identity") {
-            h.error = "transfer coding " + QString::fromLatin1(value.left(40)) + " is not supported";
+            h.error = LNG_Get_Text(4549).arg(QString::fromLatin1(value.left(40)));
             return h;
         }
         if (name == "content-encoding" && value.toLower() != "identity") {
-            h.error = "content coding " + QString::fromLatin1(value.left(40)) + " is not supported";
+            h.error = LNG_Get_Text(4550).arg(QString::fromLatin1(value.left(40)));
             return h;
         }
         if (name == "content-length") {
@@ -110,7 +111,7 @@ ResponseHeader parseHeader(const QByteArray& header)
                 digits = digits && c >= '0' && c <= '9';
             const int64_t length = digits ? value.toLongLong() : -1;
             if (!digits || (h.hasLength && length != h.contentLength)) {
-                h.error = "invalid Content-Length " + QString::fromLatin1(value.left(40));
+                h.error = LNG_Get_Text(4551).arg(QString::fromLatin1(value.left(40)));
                 return h;
             }
             h.hasLength = true;

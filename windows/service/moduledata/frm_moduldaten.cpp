@@ -245,7 +245,8 @@ void frmModuldaten::Moduldaten_Show_Data()
     tbProg_State->setText(Stop_Status_Text(uint8_t(r.Prog_State & 0xFF)));
     tbSW_Version->setText(r.SW_Version);
     tbBL_Version->setText(QString::number(r.BL_Version));
-    tbLibrary_Version->setText(QString::number(r.Library_Version));
+    // an erased word is no version
+    tbLibrary_Version->setText(r.Library_Version == 0xFFFF ? tx(4572) : QString::number(r.Library_Version));
     tbuC_Type->setText(ucTypeText(r.uC_Type));
     tbHW_CAN_Active->setText(canActiveText(r.uC_Type, r.HW_CAN_Active));
     tbPort_Nr->setText(QString::number(r.Port_nr));
@@ -333,6 +334,8 @@ void frmModuldaten::Form_KeyDown_F6()
         } else if (auto typed = kiv::service::messageSink().secret(tx(1381), tx(1382))) {
             if (expertCodeMatches(*typed, stored))
                 svc.expert = 1;
+            else
+                kiv::service::sinkBox(tx(4570), kiv::prompt::Exclamation, tx(1392));
         }
     }
     Moduldaten_Set_Expert_Mode();

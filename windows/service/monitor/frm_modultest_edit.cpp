@@ -16,6 +16,7 @@
 #include "windows/service/monitor/monitor_state.h"
 #include "windows/service/monitor/monitor_tables.h"
 #include "windows/service/monitor/monitor_tra.h"
+#include "flasher/s19/s19_readers.h"
 #include "records/service_window_flags.h"
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/helpers/path_helpers.h"
@@ -375,15 +376,26 @@ std::optional<QString> frmModultestEdit::chooseFile(const QString& title, const 
 
 // ---- imports ------------------------------------------------------------------
 
+QString frmModultestEdit::symStartFolder() const
+{
+    if (!m_symFolder.isEmpty())
+        return m_symFolder;
+    // a module's symbol file lies beside its S19 file: the last one opened, else the S19 folder
+    if (!gS19FileName.isEmpty() && QFileInfo(Get_Path_Folder(gS19FileName)).isDir())
+        return Get_Path_Folder(gS19FileName);
+    if (!gS19Path.isEmpty() && QFileInfo(gS19Path).isDir())
+        return gS19Path;
+    return gProjectFolder;
+}
+
 void frmModultestEdit::cbSymImport_Click()
 {
     if (gProjectOpen) {
         P::msgBox(T(1535), P::OkOnly | P::Critical, QStringLiteral("cbSymImport"));
         return;
     }
-    const QString start = m_symFolder.isEmpty() ? gProjectFolder : m_symFolder;
     const std::optional<QString> file =
-        chooseFile(T(1534), QStringLiteral("sym-Datei (*.sym) | *.sym"), QStringLiteral("sym"), start);
+        chooseFile(T(1534), QStringLiteral("sym-Datei (*.sym) | *.sym"), QStringLiteral("sym"), symStartFolder());
     if (!file)
         return;
     m_symFolder = Get_Path_Folder(*file);

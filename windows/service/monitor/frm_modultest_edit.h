@@ -83,6 +83,8 @@ private:
     int captionWidth(int column) const;
     std::optional<QString> chooseFile(const QString& title, const QString& filter, const QString& ext,
                                       const QString& start, const QString& name = {});
+    // Where the symbol file dialog opens: the last symbol folder, else beside the S19 file.
+    QString symStartFolder() const;
 
     kiv::monitor::MonitorModel* m_model = nullptr;
     int m_rowCount = 1;         // grid rows with the header
