@@ -83,11 +83,11 @@ TEST_F(PeerSymTables, APageSharedSignalBecomesOneDataPointPerPageAndTheTablesCom
         EXPECT_EQ(dpNames(), (QStringList{"Shared_Sel1@Msg_Sel1", "A@Msg_Sel1", "Shared_Sel2@Msg_Sel2", "B@Msg_Sel2",
                                           "Shared_Sel3@Msg_Sel3", "C@Msg_Sel3"}));
         for (const CAN_DP_STR& d : gCAN_DP) {
-            EXPECT_EQ(d.bit_start, d.variable_Name.startsWith("Shared") ? "8" : "16") << d.variable_Name;
+            EXPECT_EQ(d.bit_start, d.variable_Name.startsWith("Shared") ? "8" : "16") << d.variable_Name.toStdString();
             EXPECT_EQ(gCAN_Block[size_t(d.block_index)].name, d.CAN_Block_Name);
         }
         for (const CAN_BLOCK_STR& b : gCAN_Block)
-            EXPECT_EQ(b.can_id, "0x123") << b.name;
+            EXPECT_EQ(b.can_id, "0x123") << b.name.toStdString();
         QString findings = "none";
         EXPECT_EQ(Validate_CAN_DP(findings), 0) << findings.toStdString();
 

@@ -64,7 +64,7 @@ protected:
 
 TEST_F(SymMux, AMotorolaMultiplexerInOneByteIsReadSentAndExportedByItsOwnBits)
 {
-    ASSERT_EQ(loadSymFile(writeFile("m.sym", kMotorolaPages)), 0) << boxes().join('\n');
+    ASSERT_EQ(loadSymFile(writeFile("m.sym", kMotorolaPages)), 0) << boxes().join('\n').toStdString();
     ASSERT_EQ(gCAN_Block_Count, 2);
     EXPECT_EQ(gCAN_Block[0].mux_start, "4");
     EXPECT_EQ(gCAN_Block[0].mux_length, "4");
@@ -85,7 +85,7 @@ TEST_F(SymMux, AMotorolaMultiplexerInOneByteIsReadSentAndExportedByItsOwnBits)
     // exported, the page value stands at the same bits; read again it decodes alike
     const QString out = dir.file("out.sym");
     ASSERT_EQ(ExportSymFile(out, 1), 0);
-    EXPECT_TRUE(readLines(out).contains("Mux=Sel 4,4 3")) << readLines(out).join('\n');
+    EXPECT_TRUE(readLines(out).contains("Mux=Sel 4,4 3")) << readLines(out).join('\n').toStdString();
     ASSERT_EQ(loadSymFile(out), 0);
     EXPECT_EQ(gCAN_Block[0].mux_start, "4");
     EXPECT_EQ(decode({0x30, 0xAA}).count("Three"), 1u);
