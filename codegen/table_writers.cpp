@@ -52,7 +52,7 @@ int16_t finish(const GeneratedText& text, const QString& path, const QString& ti
         kiv::prompt::msgBox(QStringLiteral("ERROR: \"") + r.error + QStringLiteral("\""),
                             kiv::prompt::OkOnly | kiv::prompt::Critical, title);
     // Tables whose generation failed must not be compiled from an older run's file.
-    if (onFailure == OnFailure::RemoveOld && QFileInfo(path).isFile())
+    if ((onFailure == OnFailure::RemoveOld || text.removeOld) && QFileInfo(path).isFile())
         QFile::remove(path);
     return r.status = 4;
 }

@@ -1,7 +1,8 @@
 // The writers of the generated C sources from the open project's in-memory tables.
 // Each takes the full output path and returns 0 when the file was written, else 4. A failed
 // write of can_db_tables.c or os_io_tables.c removes the old file (after the error box), so
-// no build compiles stale tables; the other writers leave the old file as it was.
+// no build compiles stale tables; the other writers leave the old file as it was. Tables whose
+// enumerations would declare one name twice are not written, and their old file is removed.
 #pragma once
 
 #include <QString>

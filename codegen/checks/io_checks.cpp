@@ -46,13 +46,67 @@ void addRangeFinding(Findings& f, const QString& value, double max, const QStrin
 
 } // namespace
 
-int16_t validatePortPins(const PortPinList& rows, QString& text)
+namespace {
+
+bool isPortSeparator(const QString& name)
+{
+    return name == QStringLiteral("OS_PORT_INPUT_PIN_MAX") || name == QStringLiteral("OS_PORT_PIN_MAX");
+}
+
+// A row that becomes an enumerator of the pin list (a hidden twin of a pin does not).
+bool namesAPin(const PORT_PIN_DEF_STR& r) { return r.duplicate == 0 && !isPortSeparator(r.name); }
+
+template <typename Rows, typename Names>
+bool anyNamed(const Rows& rows, const QString& name, Names names)
+{
+    for (const auto& r : rows)
+        if (names(r, name))
+            return true;
+    return false;
+}
+
+// The names of the pin row at index i that the generated C would declare twice: another
+// pin of the same name (reported once, at its first row), and the same name among the
+// other pins, the CAN blocks and data points and the index names.
+void addClashFindings(Findings& f, const PortPinList& rows, size_t i, const PinNameContext& o, QStringList& reported)
+{
+    const QString& name = rows[i].name;
+    if (!reported.contains(name))
+        for (size_t j = 0; j < rows.size(); ++j)
+            if (j != i && namesAPin(rows[j]) && rows[j].name == name) {
+                f.add(T(2122) + name + T(4100));
+                reported << name;
+                break;
+            }
+    // An analog pin's hidden twin declares nothing.
+    if (anyNamed(o.analogs, name, [](const ANALOG_PIN_DEF_STR& a, const QString& n) { return a.duplicate == 0 && a.name == n; }))
+        f.add(T(2122) + name + T(4101));
+    if (anyNamed(o.pwms, name, [](const PWM_PIN_DEF_STR& p, const QString& n) { return p.name == n; }))
+        f.add(T(2122) + name + T(4102));
+    if (anyNamed(o.blocks, name, [](const CAN_BLOCK_STR& b, const QString& n) { return b.name == n; }))
+        f.add(T(2122) + name + T(4103));
+    if (anyNamed(o.dataPoints, name, [](const CAN_DP_STR& d, const QString& n) { return d.variable_Name == n; }))
+        f.add(T(2122) + name + T(4104));
+    const auto same = [](const QString& s, const QString& n) { return s == n; };
+    if (anyNamed(o.eepromNames, name, same))
+        f.add(T(2122) + name + T(4105));
+    if (anyNamed(o.uservarNames, name, same))
+        f.add(T(2122) + name + T(4106));
+}
+
+} // namespace
+
+int16_t validatePortPins(const PortPinList& rows, QString& text) { return validatePortPins(rows, PinNameContext{}, text); }
+
+int16_t validatePortPins(const PortPinList& rows, const PinNameContext& others, QString& text)
 {
     Findings f(2120);
     const NameTexts nt{2122, 2123, 2124, 2125, 2126, 2127, 2128, 2129, 2130, 2131, 2132, 2160};
-    for (const PORT_PIN_DEF_STR& r : rows) {
+    QStringList reported;
+    for (size_t i = 0; i < rows.size(); ++i) {
+        const PORT_PIN_DEF_STR& r = rows[i];
         const QString& name = r.name;
-        if (name == QStringLiteral("OS_PORT_INPUT_PIN_MAX") || name == QStringLiteral("OS_PORT_PIN_MAX")) {
+        if (isPortSeparator(name)) {
             const QString zero = QStringLiteral("0");
             if (r.pullup != zero || r.pull_enable != zero || r.hi_entprell_cnt != zero || r.lo_entprell_cnt != zero)
                 f.add(T(2145) + name + T(2146));
@@ -65,6 +119,8 @@ int16_t validatePortPins(const PortPinList& rows, QString& text)
             f.add(T(2135) + name + T(2121) + r.pull_enable + T(2136));
         addRangeFinding(f, r.hi_entprell_cnt, 255, name + T(2121) + r.hi_entprell_cnt, 2139, 2140, 2137, 2138, true);
         addRangeFinding(f, r.lo_entprell_cnt, 255, name + T(2121) + r.lo_entprell_cnt, 2143, 2144, 2141, 2142, true);
+        if (r.duplicate == 0)
+            addClashFindings(f, rows, i, others, reported);
     }
     return f.finish(text);
 }
@@ -121,7 +177,22 @@ List firstRows(const List& list, int16_t count)
 }
 } // namespace
 
-int16_t Validate_PORT_PIN_DEF(QString& text) { return validatePortPins(firstRows(gPORT_PIN_DEF, gPORT_PIN_DEF_Count), text); }
+PinNameContext kiv::codegen::pinNameContextFromGlobals()
+{
+    PinNameContext o;
+    o.analogs = firstRows(gANALOG_PIN_DEF, gANALOG_PIN_DEF_Count);
+    o.pwms = firstRows(gPWM_PIN_DEF, gPWM_PIN_DEF_Count);
+    o.blocks = firstRows(gCAN_Block, gCAN_Block_Count);
+    o.dataPoints = firstRows(gCAN_DP, gCAN_DP_Count);
+    o.eepromNames = firstRows(gEEPROM_INDEX_Names, gEEPROM_INDEX_Count);
+    o.uservarNames = firstRows(gUSERVAR_INDEX_Names, gUSERVAR_INDEX_Count);
+    return o;
+}
+
+int16_t Validate_PORT_PIN_DEF(QString& text)
+{
+    return validatePortPins(firstRows(gPORT_PIN_DEF, gPORT_PIN_DEF_Count), pinNameContextFromGlobals(), text);
+}
 
 int16_t Validate_ANALOG_PIN_DEF(QString& text)
 {

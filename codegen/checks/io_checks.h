@@ -2,6 +2,7 @@
 // 5 with the numbered findings in text, or 0 and leaves text unchanged.
 #pragma once
 
+#include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/io_def_records.h"
 
 #include <QString>
@@ -13,7 +14,20 @@ int16_t Validate_PWM_PIN_DEF(QString& text);
 int16_t Validate_Name_List(const NameList& names, int16_t count, QString& text);
 
 namespace kiv::codegen {
+
+// The other names a port pin's name must not repeat: they share a C scope with the pins.
+struct PinNameContext {
+    AnalogPinList analogs;
+    PwmPinList pwms;
+    CanBlockList blocks;
+    CanDpList dataPoints;
+    NameList eepromNames;
+    NameList uservarNames;
+};
+PinNameContext pinNameContextFromGlobals();
+
 int16_t validatePortPins(const PortPinList& rows, QString& text);
+int16_t validatePortPins(const PortPinList& rows, const PinNameContext& others, QString& text);
 int16_t validateAnalogPins(const AnalogPinList& rows, QString& text);
 int16_t validatePwmPins(const PwmPinList& rows, QString& text);
 } // namespace kiv::codegen

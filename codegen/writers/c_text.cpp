@@ -1,6 +1,9 @@
 #include "codegen/writers/c_text.h"
 
 #include "projectdb/left_align_text.h"
+#include "shell/texts/lng.h"
+
+#include <QSet>
 
 namespace kiv::codegen {
 
@@ -13,6 +16,20 @@ QString cell(const QString& x)
 QString ccell(const QString& x) { return cell(QStringLiteral(",") + x); }
 
 QString repeated(QChar c, int n) { return QString(std::max(n, 0), c); }
+
+bool refuseRepeatedName(const QStringList& names, GeneratedText& t)
+{
+    QSet<QString> seen;
+    for (const QString& n : names) {
+        if (seen.contains(n)) {
+            t.error = LNG_Get_Text(4110) + n + LNG_Get_Text(4111);
+            t.removeOld = true;
+            return true;
+        }
+        seen.insert(n);
+    }
+    return false;
+}
 
 namespace {
 QString dateLine(const QString& date)

@@ -25,7 +25,12 @@ struct GeneratedText {
     QString error;              // non-empty: the file is not written
     std::vector<Notice> boxes;  // critical boxes to show after writing
     QStringList statusLines;    // maker-mode texts for the status display
+    bool removeOld = false;     // the error is about the tables themselves: no older file stays either
 };
+
+// A refusal when names, the enumerators of one C scope, hold a name twice: the error text
+// naming it and removeOld set. False when every name is unique.
+bool refuseRepeatedName(const QStringList& names, GeneratedText& t);
 
 // Head block of a source file: the file name and its brief lines.
 void appendSourceHead(QStringList& out, const QString& fileName, const QStringList& brief, const QString& date);

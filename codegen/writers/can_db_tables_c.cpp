@@ -171,6 +171,9 @@ GeneratedText canDbTablesCText(const CodegenInput& in)
         t.error = QStringLiteral("Type mismatch: CAN database version \"") + in.canDbVersion + QStringLiteral("\"");
         return t;
     }
+    // The rows are indexed by the header's enumerations, which cannot hold a name twice.
+    if (refuseRepeatedName(canEnumerators(in), t))
+        return t;
     int64_t hwMask = 0;
     if (in.multiBus()) {
         const auto mask = kiv::db::strictNumber(in.hw.HW_CAN_Mask);

@@ -106,6 +106,28 @@ void appendEnum(QStringList& out, const QStringList& names, const QString& maxNa
 
 } // namespace
 
+QStringList canEnumerators(const CodegenInput& in)
+{
+    QStringList names;
+    if (in.multiBus()) {
+        const auto v = kiv::db::strictNumber(in.canDbVersion);
+        if (v && *v >= 2)
+            for (size_t i = 0; i < in.routes.size(); ++i)
+                names << QStringLiteral("CAN_GW_") + QString::number(i);
+        names << QStringLiteral("CAN_GATEWAY_DB_MAX");
+        for (int b = 0; b <= 4; ++b)
+            names << QStringLiteral("CAN_BUS_") + QString::number(b);
+    } else {
+        names << QStringLiteral("CAN_BUS_1");
+    }
+    names << QStringLiteral("CAN_BUS_MAX") << QStringLiteral("CAN_DP_MAX") << QStringLiteral("CAN_BLOCK_MAX");
+    for (const CAN_DP_STR& dp : in.dataPoints)
+        names << dp.variable_Name;
+    for (const CAN_BLOCK_STR& b : in.blocks)
+        names << b.name;
+    return names;
+}
+
 GeneratedText canDbTablesHText(const CodegenInput& in)
 {
     GeneratedText t;
@@ -115,6 +137,8 @@ GeneratedText canDbTablesHText(const CodegenInput& in)
         t.error = QStringLiteral("Type mismatch: CAN database version \"") + in.canDbVersion + QStringLiteral("\"");
         return t;
     }
+    if (refuseRepeatedName(canEnumerators(in), t))
+        return t;
     appendHeaderHead(out, QStringLiteral("_CAN_DB_TABLES_H_"), QStringLiteral("can_db_tables.h"),
                      QStringLiteral("*   \\brief    CAN bus database"), QStringLiteral("*   \\defgroup Name      can_tables"),
                      in.date);

@@ -7,5 +7,7 @@ namespace kiv::codegen {
 
 GeneratedText canDbTablesCText(const CodegenInput& in);
 GeneratedText canDbTablesHText(const CodegenInput& in);
+// The enumerators can_db_tables.h declares in one scope (buses, gateways, data points, blocks).
+QStringList canEnumerators(const CodegenInput& in);
 
 } // namespace kiv::codegen

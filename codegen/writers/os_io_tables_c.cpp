@@ -213,6 +213,9 @@ void appendPwms(GeneratedText& t, const CodegenInput& in)
 GeneratedText osIoTablesCText(const CodegenInput& in)
 {
     GeneratedText t;
+    // The rows name their pins by the header's enumerators, which cannot hold a name twice.
+    if (refuseRepeatedName(ioEnumerators(in), t))
+        return t;
     appendSourceHead(t.lines, QStringLiteral("os_io_tables.c"),
                      {QStringLiteral("*   \\brief    Functions of operating system for initialization"),
                       QStringLiteral("*             and access to ports and pins of processor")},

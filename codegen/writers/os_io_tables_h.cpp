@@ -63,12 +63,37 @@ void appendIndexList(QStringList& out, const QString& kind, const NameList& name
     appendEmpty(out, 2);
 }
 
+std::vector<EnumEntry> pwmEntries(const CodegenInput& in)
+{
+    std::vector<EnumEntry> pwm;
+    for (size_t i = 0; i < in.pwms.size(); ++i)
+        pwm.push_back({in.pwms[i].name, i + 1 == in.pwms.size()});
+    if (pwm.empty())
+        pwm.push_back({QStringLiteral("OS_PWM_PIN_MAX"), false});
+    return pwm;
+}
+
 } // namespace
+
+QStringList ioEnumerators(const CodegenInput& in)
+{
+    QStringList names;
+    for (const auto& list : {pinEntries(in.ports, QStringLiteral("OS_PORT_PIN_MAX")),
+                             pinEntries(in.analogs, QStringLiteral("OS_ANALOG_PIN_MAX")), pwmEntries(in)})
+        for (const EnumEntry& e : list)
+            names << e.name;
+    for (const NameList* list : {&in.eepromNames, &in.uservarNames})
+        for (const QString& n : *list)
+            names << n;
+    return names;
+}
 
 GeneratedText osIoTablesHText(const CodegenInput& in)
 {
     GeneratedText t;
     QStringList& out = t.lines;
+    if (refuseRepeatedName(ioEnumerators(in), t))
+        return t;
 
     double m = 0;
     for (const PORT_PIN_DEF_STR& p : in.ports) {
@@ -122,12 +147,7 @@ GeneratedText osIoTablesHText(const CodegenInput& in)
 
     appendNamesDoc(out, QStringLiteral("List of PWM pins"), QStringLiteral("All the used PWM pins are inserted in this table."),
                    QStringLiteral("os_pwm_pin"));
-    std::vector<EnumEntry> pwm;
-    for (size_t i = 0; i < in.pwms.size(); ++i)
-        pwm.push_back({in.pwms[i].name, i + 1 == in.pwms.size()});
-    if (pwm.empty())
-        pwm.push_back({QStringLiteral("OS_PWM_PIN_MAX"), false});
-    appendEnum(out, pwm);
+    appendEnum(out, pwmEntries(in));
     appendEmpty(out, 3);
     out << QStringLiteral("typedef struct {") << QStringLiteral("  uint8  name;") << QStringLiteral("  uint8  timer_channel;")
         << QStringLiteral("  uint8  pulse_type;") << QStringLiteral("  uint8  init_type;") << QStringLiteral("  uint8  adc_active;")

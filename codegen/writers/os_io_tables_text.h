@@ -8,6 +8,8 @@ namespace kiv::codegen {
 
 GeneratedText osIoTablesCText(const CodegenInput& in);
 GeneratedText osIoTablesHText(const CodegenInput& in);
+// The enumerators os_io_tables.h declares in one scope (pins, analog and PWM pins, index names).
+QStringList ioEnumerators(const CodegenInput& in);
 // The five hardware code texts with every renamed port pin's base name replaced by its
 // customer name.
 GeneratedText modulhardwarecodeText(const CodegenInput& in);

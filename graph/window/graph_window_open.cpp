@@ -1,5 +1,6 @@
 // Opening a project: the schematic's name, the EAGLE installation, the databases (Access files
-// offered for conversion), the library update, the symbol-file import, the checks, the five sources, the recent list.
+// offered for conversion), the library update, the symbol-file import, the checks, the five
+// sources (only when every check passed), the recent list.
 #include "graph/window/graph_window_controller.h"
 
 #include "codegen/checks/can_db_check.h"
@@ -289,7 +290,11 @@ int16_t GraphWindowController::OpenProject(const QString& projectName)
 
     resetStatusColours();
     refresh();
-    writeFiveSources(kOpenTitle);
+    // As the editors' check and close: tables that failed their check are not written.
+    if (firstFailed == 0)
+        writeFiveSources(kOpenTitle);
+    else
+        appendStatus(LNG_Get_Text(4107));
 
     const QString updateNotes = projectFile(QStringLiteral("Update_Changes.txt"));
     if (gProjectUpdated == 0 && QFileInfo(updateNotes).isFile()) {

@@ -188,6 +188,34 @@ TEST_F(CanDbCheck, DataPointsAndRoutes)
                   "The gateway CAN bus CAN_BUS_x' is invalid because this CAN bus doesn't exist in module!"}));
 }
 
+// A data point name used twice: one finding at its first data point, naming its block and the
+// block of its second; names differing in case are two names.
+TEST_F(CanDbCheck, ADataPointNameUsedTwiceIsReportedOnceAtItsFirst)
+{
+    struct Case {
+        const char* what;
+        std::vector<CAN_DP_STR> points;
+        QStringList expected;
+    };
+    const QString twice = "At CAN datapoint 'Speed' of CAN block '%1' the datapoint name is declared several times. "
+                          "It's also in block '%2'. Use this name only for one datapoint!";
+    const std::vector<Case> cases{
+        {"once each", {goodDp("Speed", "A", "0", "8"), goodDp("Level", "B", "0", "8")}, {}},
+        {"two blocks", {goodDp("Speed", "A", "0", "8"), goodDp("Speed", "B", "0", "8")}, {twice.arg("A", "B")}},
+        {"three blocks", {goodDp("Speed", "B", "0", "8"), goodDp("Speed", "C", "0", "8"), goodDp("Speed", "A", "8", "8")},
+         {twice.arg("B", "C")}},
+        {"one block", {goodDp("Speed", "A", "0", "8"), goodDp("Speed", "A", "8", "8")}, {twice.arg("A", "A")}},
+        {"letter case", {goodDp("Speed", "A", "0", "8"), goodDp("speed", "B", "0", "8")}, {}},
+    };
+    for (const Case& c : cases) {
+        CanCheckInput in = oneBlock(goodBlock("A", "0x100"));
+        in.blocks.push_back(goodBlock("B", "0x101"));
+        in.blocks.push_back(goodBlock("C", "0x102"));
+        in.dataPoints = c.points;
+        EXPECT_MSGS(check(in), c.expected) << c.what;
+    }
+}
+
 TEST_F(CanDbCheck, SharedTablesAndTheGermanTexts)
 {
     kivtest::profiles::language(1);

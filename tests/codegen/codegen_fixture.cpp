@@ -323,4 +323,25 @@ bool compileAndRun(const QString& folder, const QString& mainSource, const QStri
     return true;
 }
 
+bool syntaxCheck(const QString& folder, const QStringList& defines, QString& error)
+{
+    const QString stubs = QStringLiteral(KIV_SOURCE_DIR "/tests/codegen/c_stubs");
+    const QStringList sources = QDir(folder).entryList({QStringLiteral("*.c")}, QDir::Files);
+    if (sources.isEmpty())
+        return error = QStringLiteral("no C source in ") + folder, false;
+    QStringList args{QStringLiteral("-std=c99"), QStringLiteral("-Wall"), QStringLiteral("-Wextra"), QStringLiteral("-pedantic"),
+                     QStringLiteral("-fsyntax-only"), QStringLiteral("-I") + folder, QStringLiteral("-I") + stubs};
+    for (const QString& d : defines)
+        args << QStringLiteral("-D") + d;
+    for (const QString& f : sources)
+        args << QDir(folder).filePath(f);
+    QProcess gcc;
+    gcc.start(QStringLiteral("gcc"), args);
+    if (!gcc.waitForFinished(120000) || gcc.exitStatus() != QProcess::NormalExit || gcc.exitCode() != 0) {
+        error = QString::fromLocal8Bit(gcc.readAllStandardError());
+        return false;
+    }
+    return true;
+}
+
 } // namespace kivtest

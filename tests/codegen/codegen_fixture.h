@@ -34,5 +34,8 @@ QStringList readLines(const QString& path);
 bool gccAvailable();
 bool compileAndRun(const QString& folder, const QString& mainSource, const QStringList& defines, QString& output,
                    QString& error);
+// gcc -std=c99 -Wall -Wextra -pedantic -fsyntax-only on every .c of the folder (with the stubs
+// and the defines); false with the compiler's messages in error.
+bool syntaxCheck(const QString& folder, const QStringList& defines, QString& error);
 
 } // namespace kivtest

@@ -158,6 +158,70 @@ TEST_F(IoChecks, PortRows)
     }
 }
 
+// A pin name the generated C would declare twice: another pin of the name (one finding, at its
+// first row; a hidden twin declares nothing), or an analog or PWM pin, a CAN block or data
+// point, an EEPROM or user variable index of the name.
+TEST_F(IoChecks, PortPinNamesThatTheTablesWouldDeclareTwice)
+{
+    const QString open = "In column 'Bezeichnung Kunde' of IO pin 'Taster'";
+    struct Case {
+        const char* what;
+        std::function<void(PortPinList&, PinNameContext&)> setUp;
+        QStringList expected;
+    };
+    const std::vector<Case> cases{
+        {"unique", [](PortPinList&, PinNameContext&) {}, {}},
+        {"two pins", [](PortPinList& r, PinNameContext&) { r[1].name = "Taster"; },
+         {open + " the name is declared several times. Use it for one pin only!"}},
+        {"three pins", [](PortPinList& r, PinNameContext&) { r[1].name = r[2].name = "Taster"; },
+         {open + " the name is declared several times. Use it for one pin only!"}},
+        {"hidden twin", [](PortPinList& r, PinNameContext&) { r[1].name = "Taster"; r[1].duplicate = -1; }, {}},
+        {"separator rows", [](PortPinList& r, PinNameContext&) { r[1] = r[2] = goodPort("OS_PORT_PIN_MAX");
+             r[1].pullup = r[1].pull_enable = r[1].hi_entprell_cnt = r[1].lo_entprell_cnt = "0"; r[2] = r[1]; }, {}},
+        {"analog", [](PortPinList&, PinNameContext& o) { o.analogs = {goodAnalog("Taster")}; },
+         {open + " the name is already used at analog inputs. Use another name!"}},
+        {"hidden analog twin", [](PortPinList&, PinNameContext& o) { o.analogs = {goodAnalog("Taster")}; o.analogs[0].duplicate = -1; }, {}},
+        {"pwm", [](PortPinList&, PinNameContext& o) { o.pwms = {goodPwm("Taster")}; },
+         {open + " the name is already used at PWM outputs. Use another name!"}},
+        {"can block", [](PortPinList&, PinNameContext& o) { o.blocks.resize(1); o.blocks[0].name = "Taster"; },
+         {open + " the name is already used at CAN blocks. Use another name!"}},
+        {"can data point", [](PortPinList&, PinNameContext& o) { o.dataPoints.resize(2); o.dataPoints[1].variable_Name = "Taster"; },
+         {open + " the name is already used at CAN datapoints. Use another name!"}},
+        {"eeprom and uservar", [](PortPinList&, PinNameContext& o) { o.eepromNames = {"E", "Taster"}; o.uservarNames = {"Taster"}; },
+         {open + " the name is already used in the EEPROM index. Use another name!",
+          open + " the name is already used in the user variable index. Use another name!"}},
+        {"case differs", [](PortPinList& r, PinNameContext& o) { r[1].name = "taster"; o.eepromNames = {"TASTER"}; }, {}},
+    };
+    for (const Case& c : cases) {
+        PortPinList rows{goodPort("Taster"), goodPort("Lampe"), goodPort("Hupe")};
+        PinNameContext others;
+        c.setUp(rows, others);
+        QString text = "unchanged";
+        const int16_t s = validatePortPins(rows, others, text);
+        EXPECT_EQ(s, c.expected.isEmpty() ? 0 : 5) << c.what;
+        EXPECT_EQ(s == 0 ? QStringList{} : messages(text), c.expected) << c.what;
+    }
+
+    // From the shared tables, after the row's own findings, numbered on; in German too.
+    gPORT_PIN_DEF = {goodPort("Taster"), goodPort("Taster")};
+    gPORT_PIN_DEF[0].pullup = "UP";
+    gPORT_PIN_DEF_Count = 2;
+    gCAN_DP.resize(1);
+    gCAN_DP[0].variable_Name = "Taster";
+    gCAN_DP_Count = 1;
+    QString text;
+    ASSERT_EQ(Validate_PORT_PIN_DEF(text), 5);
+    EXPECT_EQ(messages(text), (QStringList{"In column 'Pullup' of IO pin 'Taster' contains 'UP'. Only 'DONT_CARE', 'PU_UP' or 'PU_DOWN' are allowed.",
+                                           open + " the name is declared several times. Use it for one pin only!",
+                                           open + " the name is already used at CAN datapoints. Use another name!",
+                                           open + " the name is already used at CAN datapoints. Use another name!"}));
+    kivtest::profiles::language(1);
+    ASSERT_EQ(Validate_PORT_PIN_DEF(text), 5);
+    EXPECT_TRUE(text.contains(QString::fromUtf8("Fehler 2:\tIn der Spalte 'Bezeichnung Kunde' des IO-Pin 'Taster' ist der Name "
+                                                "mehrfach deklariert. Benutzen Sie den Namen nur für einen Pin!\r\n\r\n")))
+        << text.toStdString();
+}
+
 TEST_F(IoChecks, AnalogRows)
 {
     AnalogPinList rows{goodAnalog("AIN 1"), goodAnalog("A2"), goodAnalog("A3"), goodAnalog("OS_ANALOG_PIN_MAX"), goodAnalog("A5")};

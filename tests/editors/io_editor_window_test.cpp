@@ -89,7 +89,9 @@ protected:
                 insert(io, QStringLiteral("PWM_PIN_DEF"), row);
             };
             pwm(QStringLiteral("PWM_1"), -1);
-            pwm(QStringLiteral("OS_PWM_PIN_MAX"), -1);
+            // one end marker: a second would be declared twice in the generated header
+            if (!column(io, QStringLiteral("PWM_PIN_DEF"), QStringLiteral("name")).contains(QStringLiteral("OS_PWM_PIN_MAX")))
+                pwm(QStringLiteral("OS_PWM_PIN_MAX"), -1);
             pwm(QStringLiteral("PWM_HIDDEN"), 0);
         }
         if (v >= 9) {
@@ -379,7 +381,7 @@ TEST_F(IoEditor, CheckAndCloseStoresTheOpenEditCountsEightDotsAndWritesTheSource
     QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     EXPECT_TRUE(alive.isNull()) << boxes().join(u'\n').toStdString();
     EXPECT_EQ(gIOEditOpen, 0);
-    EXPECT_EQ(written(), kSources);
+    EXPECT_EQ(written(), kSources) << boxes().join(u'\n').toStdString();
     // the graph window's status line says the check passed and what was written
     ASSERT_TRUE(gProjectOpen);
     const kiv::graphwin::GraphWindowController& g = kiv::graphwin::graphWindow();

@@ -37,6 +37,7 @@
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QTest>
+#include <map>
 
 namespace P = kiv::prompt;
 using kiv::graphwin::graphWindow;
@@ -422,6 +423,41 @@ TEST_F(GraphWindow, SymbolFileIsImportedWhenChanged)
     EXPECT_EQ(gCAN_Block_Count, 2);
     EXPECT_TRUE(gProjectOpen);
     EXPECT_TRUE(w->lStatusDisplay->text().contains(LNG_Get_Text(1107)));
+}
+
+// Opening stops where the editors' check and close stop: a check that fails writes none of
+// the five sources and says so. A symbol file whose multiplexed pages all carry one signal
+// (as other tools write it) passes and is written.
+TEST_F(GraphWindow, AFailingCheckWritesNoSourcesAndAPageSharedSignalPasses)
+{
+    frmGrafikprogrammierung* w = show();
+    const QString sym = project() + "/Pump.sym";
+    const QStringList files{"can_db_tables.c", "can_db_tables.h", "os_io_tables.c", "os_io_tables.h", "modulhardwarecode.c"};
+    writeLines(sym, {"FormatVersion=5.0 // Do not edit!", "", "{SEND}", "", "[Status]", "ID=123h", "DLC=8",
+                     "Var=Speed unsigned 0,16", "", "[Level]", "ID=124h", "DLC=8", "Var=Speed unsigned 0,8"});
+    std::map<QString, QByteArray> before;
+    for (const QString& f : files)
+        before[f] = readAll(project() + "/src/" + f);
+    answer(1, false);
+    ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+    ASSERT_EQ(gCAN_DP_Count, 2);
+    const QString status = w->lStatusDisplay->text();
+    EXPECT_GE(status.indexOf(LNG_Get_Text(1081)), 0) << status.toStdString();
+    EXPECT_GT(status.indexOf(LNG_Get_Text(4107)), status.indexOf(LNG_Get_Text(1081))) << status.toStdString();
+    for (const QString& f : files)
+        EXPECT_EQ(readAll(project() + "/src/" + f), before[f]) << f.toStdString();
+
+    writeLines(sym, {"FormatVersion=5.0 // Do not edit!", "", "{SEND}", "", "[Msg]", "ID=123h", "DLC=8",
+                     "Mux=\"Sel\" 0,4 1h", "Var=Shared unsigned 8,8", "", "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 2h",
+                     "Var=Shared unsigned 8,8", "", "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 3h", "Var=Shared unsigned 8,8"});
+    sql(canDp(), "UPDATE DB_DATA SET Sym_ChangeDate = ''");
+    answer(1, false);
+    ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+    EXPECT_FALSE(w->lStatusDisplay->text().contains(LNG_Get_Text(4107))) << w->lStatusDisplay->text().toStdString();
+    const QByteArray header = readAll(project() + "/src/can_db_tables.h");
+    for (const char* name : {"Shared_Sel1", "Shared_Sel2", "Shared_Sel3", "Msg_Sel1", "Msg_Sel2", "Msg_Sel3"})
+        EXPECT_EQ(header.count(QByteArray(name) + " "), 1) << name << header.toStdString();
+    EXPECT_NE(readAll(project() + "/src/os_io_tables.c"), before["os_io_tables.c"]);
 }
 
 TEST_F(GraphWindow, EagleF12BuildIsGreenWithMemoryLineAndStampedS19)

@@ -15,8 +15,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
+#include <QRegularExpression>
 
 #include <limits>
+#include <map>
+#include <optional>
+#include <set>
 
 namespace P = kiv::prompt;
 using kiv::sym::trimBlanks;
@@ -40,6 +44,31 @@ uint32_t rangeMask(uint32_t lo, uint32_t hi)
 // The identifier digits of an identifier text (the last character is the suffix).
 QString idDigits(const QString& text) { return text.left(std::max<qsizetype>(0, text.size() - 1)); }
 
+// A "Mux" value with the Motorola flag "-m" after the multiplexer's name.
+bool motorolaMux(const QString& value)
+{
+    QString v = value.section(QStringLiteral("//"), 0, 0);
+    if (v.startsWith(u'"'))
+        v = v.mid(std::max<qsizetype>(1, v.indexOf(u'"', 1) + 1));
+    else
+        v = v.section(u' ', 1);
+    return v.split(QRegularExpression(QStringLiteral("[ \t]+")), Qt::SkipEmptyParts).contains(QStringLiteral("-m"));
+}
+
+// The Intel start of a Motorola multiplexer field (its start names the most significant bit,
+// counted from the top of byte 0 downward). Within one byte both orders read the same bits;
+// a field across a byte boundary has no Intel form: nullopt.
+std::optional<QString> intelStartOfMotorola(const QString& start, const QString& length)
+{
+    const int n = kiv::sym::roundToInt32(kiv::sym::symVal(length));
+    if (n <= 0)
+        return start; // no multiplexer field
+    const int p = kiv::sym::roundToInt32(kiv::sym::symVal(start));
+    if (p < 0 || p % 8 + n > 8)
+        return std::nullopt;
+    return QString::number(8 * (p / 8) + 8 - p % 8 - n);
+}
+
 class SymReader {
 public:
     explicit SymReader(bool noFilter) : noFilter_(noFilter) {}
@@ -58,6 +87,8 @@ private:
     void fillDataPoint(CAN_DP_STR& d, const QString& line) const;
     void flushPending();
     void dropBlockData();
+    void refuseMotorolaMux(const QString& line);
+    void tellPagesApart();
     bool formatRefused(const QString& line);
     bool fitsTheTables() const;
     CAN_BLOCK_STR& block() { return blocks_[size_t(cur_)]; }
@@ -67,6 +98,14 @@ private:
     int cur_ = -1;
     CanBlockList blocks_;
     CanDpList dps_;
+    std::vector<int> dpRow_; // per data point the block row it was read in
+    // Per block row: whether it is a page of a multiplexed message, its header and multiplexer name.
+    struct RowInfo {
+        bool page = false;
+        QString header;
+        QString mux;
+    };
+    std::vector<RowInfo> rows_;
     EnumList enums_;
     std::vector<CAN_DP_STR> pending_; // the runs of the last picture; variable_Name = present name
     QString pictureBits_;
@@ -105,6 +144,7 @@ int16_t SymReader::run(const QString& path, int32_t& skipped, kiv::sym::SymTable
     blocks_.resize(size_t(std::max(0, count)));
     if (!fitsTheTables())
         return 4;
+    tellPagesApart();
     QHash<QString, int16_t> firstRow;
     for (size_t j = blocks_.size(); j-- > 0;)
         firstRow.insert(blocks_[j].name, int16_t(j));
@@ -206,8 +246,16 @@ void SymReader::readLine(const QString& line, const QStringList& lines, int& ind
             expectFirstMux_ = false;
             return;
         }
-        multiplexer(getSymMuxToken(value, 1), getSymMuxToken(value, 2), getSymMuxToken(value, 3),
-                    getSymMuxToken(value, 4));
+        QString start = getSymMuxToken(value, 2);
+        if (motorolaMux(value)) {
+            const std::optional<QString> intel = intelStartOfMotorola(start, getSymMuxToken(value, 3));
+            if (!intel) {
+                refuseMotorolaMux(line);
+                return;
+            }
+            start = *intel;
+        }
+        multiplexer(getSymMuxToken(value, 1), start, getSymMuxToken(value, 3), getSymMuxToken(value, 4));
     } else if (key == QLatin1String("Picture")) {
         if (blockSkipped_) {
             if (value.contains(u'*')) // the skipped block is its message's first multiplexed one
@@ -232,6 +280,7 @@ void SymReader::readLine(const QString& line, const QStringList& lines, int& ind
         d.is_signed = isSigned ? 1 : 0;
         fillDataPoint(d, line);
         dps_.push_back(d);
+        dpRow_.push_back(cur_);
     } else if (pictureActive_) {
         letterLine(key, line, value);
     }
@@ -253,6 +302,9 @@ void SymReader::blockHeader(const QString& line)
     b.send_Period_ms_min = QStringLiteral("0");
     b.can_bus_gw = QStringLiteral("NONE");
     block() = b;
+    if (rows_.size() <= size_t(cur_))
+        rows_.resize(size_t(cur_) + 1);
+    rows_[size_t(cur_)] = RowInfo{false, b.name, QString()};
     blockSkipped_ = false;
     dpAtBlockStart_ = dps_.size();
 }
@@ -260,6 +312,7 @@ void SymReader::blockHeader(const QString& line)
 void SymReader::dropBlockData()
 {
     dps_.resize(dpAtBlockStart_);
+    dpRow_.resize(dpAtBlockStart_);
     pending_.clear();
     pictureActive_ = false;
 }
@@ -338,6 +391,8 @@ void SymReader::multiplexer(const QString& muxName, const QString& start, const 
 {
     CAN_BLOCK_STR& b = block();
     b.name += u'_' + muxName;
+    rows_[size_t(cur_)].mux = muxName;
+    rows_[size_t(cur_)].page = true;
     b.mux_start = start;
     b.mux_length = length;
     if (valueText.endsWith(u'h')) {
@@ -398,6 +453,12 @@ void SymReader::letterLine(const QString& key, const QString& line, const QStrin
         return;
     if (key == QLatin1String("*")) {
         const CAN_DP_STR& run = pending_[matched.front()];
+        // A Motorola multiplexer within one byte reads the bits of its run; across bytes it has no run of its own.
+        if (getSymFlag(line, u'm') == 1
+            && (matched.size() > 1 || run.bit_start.toInt() % 8 + run.bit_length.toInt() > 8)) {
+            refuseMotorolaMux(line);
+            return;
+        }
         multiplexer(getSymMuxToken(value, 1), run.bit_start, run.bit_length, getSymMuxToken(value, 2));
         return;
     }
@@ -468,9 +529,64 @@ void SymReader::enumLine(const QString& line, const QStringList& lines, int& ind
 void SymReader::flushPending()
 {
     for (const CAN_DP_STR& f : pending_)
-        if (f.variable_Name != QLatin1String("*") || !f.datatype.isEmpty()) // the multiplexer run stays out
+        if (f.variable_Name != QLatin1String("*") || !f.datatype.isEmpty()) { // the multiplexer run stays out
             dps_.push_back(f);
+            dpRow_.push_back(cur_);
+        }
     pending_.clear();
+}
+
+void SymReader::refuseMotorolaMux(const QString& line)
+{
+    P::msgBox(LNG_Get_Text(4112) + line + LNG_Get_Text(4113), P::OkOnly | P::Critical, kProc);
+    stop_ = true;
+}
+
+// The pages of a multiplexed message get block and data point names of their own: a
+// page whose name (header and multiplexer) another page of the message has gets its
+// multiplexer value appended, and a signal that several pages carry under one name becomes
+// one data point per page, its name followed by "_" and the page's multiplexer name.
+void SymReader::tellPagesApart()
+{
+    rows_.resize(blocks_.size());
+    // A message's pages: one header and identifier, whether each page repeats the identifier
+    // line or takes it from the first.
+    std::map<std::vector<QString>, std::vector<size_t>> messages;
+    for (size_t r = 0; r < blocks_.size(); ++r) {
+        const CAN_BLOCK_STR& b = blocks_[r];
+        if (rows_[r].page)
+            messages[{rows_[r].header, b.can_id, b.can_id_extended, b.can_bus, b.send}].push_back(r);
+    }
+    for (const auto& [key, pages] : messages) {
+        if (pages.size() < 2)
+            continue;
+        QHash<QString, int> blockNames;
+        for (size_t r : pages)
+            ++blockNames[blocks_[r].name];
+        for (size_t r : pages) {
+            CAN_BLOCK_STR& b = blocks_[r];
+            if (blockNames.value(b.name) < 2)
+                continue;
+            rows_[r].mux += QString::number(b.mux_val_num);
+            const QString renamed = rows_[r].header + u'_' + rows_[r].mux;
+            for (size_t k = 0; k < dps_.size(); ++k)
+                if (dpRow_[k] == int(r) && dps_[k].CAN_Block_Name == b.name)
+                    dps_[k].CAN_Block_Name = renamed;
+            b.name = renamed;
+        }
+        const std::set<size_t> inMessage(pages.begin(), pages.end());
+        QHash<QString, std::set<int>> pagesOf;
+        for (size_t k = 0; k < dps_.size(); ++k)
+            if (dpRow_[k] >= 0 && inMessage.count(size_t(dpRow_[k])))
+                pagesOf[dps_[k].variable_Name].insert(dpRow_[k]);
+        for (size_t k = 0; k < dps_.size(); ++k) {
+            if (dpRow_[k] < 0 || !inMessage.count(size_t(dpRow_[k])))
+                continue;
+            CAN_DP_STR& d = dps_[k];
+            if (pagesOf.value(d.variable_Name).size() > 1)
+                d.variable_Name += u'_' + rows_[size_t(dpRow_[k])].mux;
+        }
+    }
 }
 
 } // namespace

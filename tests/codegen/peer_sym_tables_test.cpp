@@ -1,0 +1,172 @@
+// Symbol files as other tools write them, read, checked and turned into C tables that a C99
+// compiler takes: a multiplexed message whose pages all carry one signal, and names that the
+// tables would declare twice.
+#include "codegen/checks/can_db_check.h"
+#include "codegen/checks/io_checks.h"
+#include "codegen/table_writers.h"
+#include "graph/editors/sym/sym_import.h"
+#include "platform/codepage/codepage.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "shell/texts/lng.h"
+#include "tests/codegen/codegen_fixture.h"
+#include "tests/common/recorders.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+using namespace kivtest;
+
+namespace {
+
+class PeerSymTables : public CodegenTest {
+protected:
+    QString writeSym(const QStringList& lines)
+    {
+        const QString path = dir.file("peer.sym");
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        for (const QString& l : lines)
+            f.write(kiv::codepage::toCp1252(l + "\r\n"));
+        return path;
+    }
+    static QStringList blockNames()
+    {
+        QStringList n;
+        for (const CAN_BLOCK_STR& b : gCAN_Block)
+            n << b.name;
+        return n;
+    }
+    static QStringList dpNames()
+    {
+        QStringList n;
+        for (const CAN_DP_STR& d : gCAN_DP)
+            n << d.variable_Name + "@" + d.CAN_Block_Name;
+        return n;
+    }
+};
+
+const QStringList kHead = {"FormatVersion=5.0 // Do not edit this line!", "Title=\"peer\"", "", "{SEND}", ""};
+
+// A page-telling check of the enumerations: each must have its place, or the compile fails.
+const char* kPagesMain = R"(#include "can_db_tables.h"
+typedef char page_1[(Msg_Sel1 == 0) ? 1 : -1];
+typedef char page_3[(Msg_Sel3 == 2) ? 1 : -1];
+typedef char shared_2[(Shared_Sel2 == 2 && C == 5) ? 1 : -1];
+typedef char blocks[(CAN_BLOCK_MAX == 3) ? 1 : -1];
+typedef char points[(CAN_DP_MAX == 6) ? 1 : -1];
+int check_pages(void) { return (int)sizeof(page_1) + (int)sizeof(page_3) + (int)sizeof(shared_2) + (int)sizeof(blocks) + (int)sizeof(points); }
+)";
+
+} // namespace
+
+// One multiplexed message of three pages, each listing the signal Shared that does not depend
+// on the page: written with one multiplexer name on every page and the identifier once, and
+// with a multiplexer name per page and the identifier on every page. Either way every page
+// gets a block and a Shared of its own, named after the page, the check finds nothing and
+// the CAN tables compile.
+TEST_F(PeerSymTables, APageSharedSignalBecomesOneDataPointPerPageAndTheTablesCompile)
+{
+    const QStringList oneMuxName = kHead + QStringList{
+        "[Msg]", "ID=123h", "DLC=8", "Mux=\"Sel\" 0,4 1h", "Var=Shared unsigned 8,8", "Var=A unsigned 16,8", "",
+        "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 2h", "Var=Shared unsigned 8,8", "Var=B unsigned 16,8", "",
+        "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 3h", "Var=Shared unsigned 8,8", "Var=C unsigned 16,8", ""};
+    const QStringList namePerPage = kHead + QStringList{
+        "[Msg]", "ID=123h", "DLC=8", "Mux=Sel1 0,4 1", "Var=Shared unsigned 8,8", "Var=A unsigned 16,8", "",
+        "[Msg]", "ID=123h", "DLC=8", "Mux=Sel2 0,4 2", "Var=Shared unsigned 8,8", "Var=B unsigned 16,8", "",
+        "[Msg]", "ID=123h", "DLC=8", "Mux=Sel3 0,4 3", "Var=Shared unsigned 8,8", "Var=C unsigned 16,8", ""};
+    for (const QStringList* file : {&oneMuxName, &namePerPage}) {
+        SCOPED_TRACE(file == &oneMuxName ? "one multiplexer name" : "a name per page");
+        fillEmptyProject(4, 32);
+        ASSERT_EQ(loadSymFile(writeSym(*file)), 0);
+        EXPECT_EQ(blockNames(), (QStringList{"Msg_Sel1", "Msg_Sel2", "Msg_Sel3"}));
+        EXPECT_EQ(dpNames(), (QStringList{"Shared_Sel1@Msg_Sel1", "A@Msg_Sel1", "Shared_Sel2@Msg_Sel2", "B@Msg_Sel2",
+                                          "Shared_Sel3@Msg_Sel3", "C@Msg_Sel3"}));
+        for (const CAN_DP_STR& d : gCAN_DP) {
+            EXPECT_EQ(d.bit_start, d.variable_Name.startsWith("Shared") ? "8" : "16") << d.variable_Name.toStdString();
+            EXPECT_EQ(gCAN_Block[size_t(d.block_index)].name, d.CAN_Block_Name);
+        }
+        for (const CAN_BLOCK_STR& b : gCAN_Block)
+            EXPECT_EQ(b.can_id, "0x123") << b.name.toStdString();
+        QString findings = "none";
+        EXPECT_EQ(Validate_CAN_DP(findings), 0) << findings.toStdString();
+
+        ScratchDir out;
+        ASSERT_EQ(save_CAN_DB_TABLES_C_File(QDir(out.path()).filePath("can_db_tables.c")), 0);
+        ASSERT_EQ(save_CAN_DB_TABLES_H_File(QDir(out.path()).filePath("can_db_tables.h")), 0);
+        QFile main(QDir(out.path()).filePath("check_pages.c"));
+        ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+        main.write(kPagesMain);
+        main.close();
+        if (!gccAvailable())
+            GTEST_SKIP() << "no C compiler";
+        QString error;
+        EXPECT_TRUE(syntaxCheck(out.path(), {"KIV_BLOCK_COLS=12"}, error)) << error.toStdString();
+    }
+}
+
+// A signal name that two messages use is no page of one message: the import keeps it, the
+// check names both blocks, and the writers refuse the tables (removing older ones) instead of
+// answering success for a header no compiler takes.
+TEST_F(PeerSymTables, ANameOfTwoMessagesIsFoundByTheCheckAndRefusedByTheWriters)
+{
+    fillEmptyProject(2, 37);
+    ASSERT_EQ(loadSymFile(writeSym(kHead + QStringList{"[Status]", "ID=123h", "DLC=8", "Var=Speed unsigned 0,16", "",
+                                                      "[Level]", "ID=124h", "DLC=8", "Var=Speed unsigned 0,8", ""})),
+              0);
+    EXPECT_EQ(dpNames(), (QStringList{"Speed@Status", "Speed@Level"}));
+    QString findings;
+    ASSERT_EQ(Validate_CAN_DP(findings), 5);
+    EXPECT_TRUE(findings.contains("At CAN datapoint 'Speed' of CAN block 'Status' the datapoint name is declared several "
+                                  "times. It's also in block 'Level'. Use this name only for one datapoint!"))
+        << findings.toStdString();
+
+    for (const char* file : {"can_db_tables.c", "can_db_tables.h"}) {
+        const QString path = dir.file(file);
+        QFile old(path);
+        ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+        old.write("old tables\r\n");
+        old.close();
+        kivtest::clearPromptHistory();
+        const int16_t status = QString(file).endsWith(".c") ? save_CAN_DB_TABLES_C_File(path) : save_CAN_DB_TABLES_H_File(path);
+        EXPECT_EQ(status, 4) << file;
+        EXPECT_FALSE(QFileInfo::exists(path)) << file;
+        EXPECT_EQ(kiv::codegen::lastWriterReport().error,
+                  "The table was not written: the name 'Speed' is declared several times, which gives no valid C enumeration.");
+        ASSERT_FALSE(kivtest::promptHistory().empty());
+        EXPECT_TRUE(kivtest::promptHistory().back().text.contains("'Speed'"));
+    }
+}
+
+// Two port pins named Taster: the port pin check finds it before anything is written, the
+// I/O writers refuse it; with the second pin renamed the I/O tables compile.
+TEST_F(PeerSymTables, TwoPinsOfOneNameAreAFindingAndRefusedUntilRenamed)
+{
+    fillSingleBusProject(37);
+    gPORT_PIN_DEF[0].name = gPORT_PIN_DEF[0].Bezeichnung_Kunde = "Taster";
+    gPORT_PIN_DEF[1].name = gPORT_PIN_DEF[1].Bezeichnung_Kunde = "Taster";
+    gPORT_PIN_DEF[1].base_name = "DIN_2";
+    QString findings;
+    ASSERT_EQ(Validate_PORT_PIN_DEF(findings), 5);
+    EXPECT_EQ(findings, "Error 1:\tIn column 'Bezeichnung Kunde' of IO pin 'Taster' the name is declared several times. "
+                        "Use it for one pin only!\r\n\r\n");
+
+    ScratchDir out;
+    const QString h = QDir(out.path()).filePath("os_io_tables.h"), c = QDir(out.path()).filePath("os_io_tables.c");
+    EXPECT_EQ(save_OS_IO_TABLES_H_File(h), 4);
+    EXPECT_EQ(kiv::codegen::lastWriterReport().error,
+              "The table was not written: the name 'Taster' is declared several times, which gives no valid C enumeration.");
+    EXPECT_EQ(save_OS_IO_TABLES_C_File(c), 4);
+    EXPECT_FALSE(QFileInfo::exists(h));
+    EXPECT_FALSE(QFileInfo::exists(c));
+
+    gPORT_PIN_DEF[1].name = gPORT_PIN_DEF[1].Bezeichnung_Kunde = "Taster_2";
+    findings.clear();
+    EXPECT_EQ(Validate_PORT_PIN_DEF(findings), 0) << findings.toStdString();
+    ASSERT_EQ(save_OS_IO_TABLES_H_File(h), 0);
+    ASSERT_EQ(save_OS_IO_TABLES_C_File(c), 0);
+    if (!gccAvailable())
+        GTEST_SKIP() << "no C compiler";
+    QString error;
+    EXPECT_TRUE(syntaxCheck(out.path(), {}, error)) << error.toStdString();
+}
