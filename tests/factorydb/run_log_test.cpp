@@ -14,7 +14,10 @@
 #include "tests/common/tcp_proxy.h"
 #include "shell/texts/lng.h"
 
+#include "platform/state/reset_registry.h"
+
 #include <QDir>
+#include <string_view>
 #include <QFile>
 #include <QElapsedTimer>
 #include <QProcess>
@@ -97,6 +100,11 @@ protected:
     {
         kiv::settings::resetSettings();
         kiv::factorydb::resetFactorydbGlobals();
+        // no mirror rows kept from another case
+        for (const auto& r : kiv::state::registeredResets())
+            if (std::string_view(r.name) == "resetMirrorBacklog")
+                r.reset();
+        ASSERT_EQ(lg::pendingMirrorRuns(), 0);
         setFactoryEventPort({});
         gErrorHandlersOn = true;
         gStartupDone = true;
@@ -424,25 +432,26 @@ TEST_P(RunLog, TwoStationsOnOrdersOfOneModuleProgramOneModuleEach)
 // The central store gone: nothing written, no box, and the caller learns which store.
 TEST_P(RunLog, AMissingCentralStoreIsNamedToTheCaller)
 {
-    if (GetParam() == Backend::OdbcPostgres)
-        GTEST_SKIP() << "a server store has no file to lose";
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "a store reached through ODBC has no file to look for";
     const QString file = st::StoreSpec::fromSetting(central.setting()).target;
+    const QString shown = central.setting();
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
     VERKAUFSARTIKEL_STR p = progRecord();
     QString err;
     EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 3);
-    EXPECT_TRUE(err.startsWith("Logdatenbank nicht gefunden: '" + file + "'")) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("Logdatenbank nicht gefunden: '" + shown + "'")) << err.toStdString();
     for (int16_t mode : {0, 13}) {
         err.clear();
         EXPECT_EQ(DB_ADO_Read_Logdaten_Produktion(mode, p, "VA-77", err).toInt(), 3);
-        EXPECT_TRUE(err.startsWith("Logdatenbank nicht gefunden: '" + file + "'")) << err.toStdString();
+        EXPECT_TRUE(err.startsWith("Logdatenbank nicht gefunden: '" + shown + "'")) << err.toStdString();
         EXPECT_TRUE(err.contains("nicht gelesen werden")) << err.toStdString();
     }
     WERKSDATEN_STR w = testRecord();
     int32_t value = 0;
     err.clear();
     EXPECT_EQ(DB_ADO_Read_Logdaten(1, w, "4711", value, err).toInt(), 3);
-    EXPECT_TRUE(err.startsWith("Logdatenbank nicht gefunden: '" + file + "'")) << err.toStdString();
+    EXPECT_TRUE(err.startsWith("Logdatenbank nicht gefunden: '" + shown + "'")) << err.toStdString();
     EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 

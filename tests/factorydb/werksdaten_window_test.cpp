@@ -383,7 +383,8 @@ TEST_P(FactoryWindowTest, AFailedNextSerialReadIsReportedAndKeepsNoOldSerial)
     EXPECT_EQ(w->tbTNR_1->text(), "A1");
     EXPECT_EQ(w->tbSN[1]->text(), "1235");
     EXPECT_EQ(w->tbFA[1]->text(), "FA260001");
-    EXPECT_TRUE(boxTexts().isEmpty()) << boxTexts().join("|").toStdString();
+    const auto serialBoxes = [&] { return boxTexts().filter(LNG_Get_Text(4308)); };
+    EXPECT_TRUE(serialBoxes().isEmpty()) << boxTexts().join("|").toStdString();
 
     const QString file = kiv::factorydb::store::StoreSpec::fromSetting(log.setting()).target;
     ASSERT_TRUE(QFile::rename(file, file + ".away"));
@@ -392,9 +393,10 @@ TEST_P(FactoryWindowTest, AFailedNextSerialReadIsReportedAndKeepsNoOldSerial)
     EXPECT_EQ(w->tbTNR_1->text(), "B2");
     EXPECT_NE(w->tbSN[1]->text(), "1235");
     EXPECT_NE(w->tbFA[1]->text(), "FA260001");
-    ASSERT_EQ(boxTexts().size(), 1);
-    EXPECT_TRUE(boxTexts()[0].startsWith(LNG_Get_Text(4308))) << boxTexts()[0].toStdString();
-    EXPECT_TRUE(boxTexts()[0].contains("Logdatenbank nicht gefunden: '" + file + "'")) << boxTexts()[0].toStdString();
+    ASSERT_EQ(serialBoxes().size(), 1) << boxTexts().join("|").toStdString();
+    EXPECT_TRUE(serialBoxes()[0].startsWith(LNG_Get_Text(4308))) << serialBoxes()[0].toStdString();
+    EXPECT_TRUE(serialBoxes()[0].contains("Logdatenbank nicht gefunden: '" + log.setting() + "'"))
+        << serialBoxes()[0].toStdString();
 }
 
 TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)

@@ -169,7 +169,7 @@ TEST_F(LocateTest, TheProductionBoxShowsNoPassword)
         }
         gLogdatenbank_Path = QString::fromLatin1(c.log);
         kivtest::clearPromptHistory();
-        mProduktion_Click();
+        kiv::menu::mProduktion_Click();
         ASSERT_EQ(kivtest::promptHistory().size(), 1u);
         const QString box = kivtest::promptHistory()[0].text;
         EXPECT_EQ(kivtest::promptHistory()[0].title, "mProduktion");
