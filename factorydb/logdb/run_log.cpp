@@ -248,7 +248,6 @@ int16_t RunLogWrite::writeOldFile(const std::function<void(ScopedConnection&)>& 
 namespace {
 
 struct PendingMirror {
-    StoreSpec spec;
     MirrorRows rows;
     QString what;
 };
@@ -305,9 +304,9 @@ int16_t RunLogWrite::finish(const MirrorRows& rows)
     QString e;
     while (!b.pending.empty() && e.isEmpty()) {
         PendingMirror& p = b.pending.front();
-        e = writeMirror(p.spec, p.rows);
+        e = writeMirror(*m_stores.mirror, p.rows);
         if (e.isEmpty()) {
-            recordMirrorEvent(LNG_Get_Text(4302).arg(p.what, p.spec.displayText()));
+            recordMirrorEvent(LNG_Get_Text(4302).arg(p.what, m_stores.mirror->displayText()));
             b.pending.erase(b.pending.begin());
         }
     }
@@ -317,7 +316,7 @@ int16_t RunLogWrite::finish(const MirrorRows& rows)
         return 0;
     // the run is in the log store: only its mirror copy waits for the server
     const QString what = mirrorWhat(rows);
-    b.pending.push_back({*m_stores.mirror, rows, what});
+    b.pending.push_back({rows, what});
     b.lastError = maskSecrets(e);
     recordMirrorEvent(LNG_Get_Text(4301).arg(what, m_stores.mirror->displayText(), b.lastError));
     return 0;

@@ -8,6 +8,7 @@
 #include "shell/command_line/command_line_parse.h"
 #include "windows/main/main_menu.h"
 #include "windows/main/menu_handlers.h"
+#include "windows/main/menu_wiring.h"
 #include "windows/main/mdiform1.h"
 #include "tests/common/recorders.h"
 
@@ -169,6 +170,7 @@ TEST_F(LocateTest, TheProductionBoxShowsNoPassword)
         }
         gLogdatenbank_Path = QString::fromLatin1(c.log);
         kivtest::clearPromptHistory();
+        kiv::menu::installProgramPorts();   // what the main window's load binds
         kiv::menu::mProduktion_Click();
         ASSERT_EQ(kivtest::promptHistory().size(), 1u);
         const QString box = kivtest::promptHistory()[0].text;
