@@ -181,11 +181,11 @@ TEST_F(Station, ALogFileThatHasGoneIsNamedAndItsCountIsNotShownAsZero)
     EXPECT_EQ(Load_Article_Data("VA500001", 0, err), 3);
     EXPECT_TRUE(err.contains("Logdatenbank nicht gefunden: '" + file + "'")) << err.toStdString();
     EXPECT_TRUE(err.contains("nicht gelesen werden")) << err.toStdString();
-    EXPECT_EQ(stueckzahlText(), "? / 2");
+    EXPECT_EQ(kiv::production::stueckzahlText(), "? / 2");
 
     ASSERT_TRUE(QFile::rename(away, file));
     ASSERT_EQ(Load_Article_Data("VA500001", 0, err), 0) << err.toStdString();
-    EXPECT_EQ(stueckzahlText(), "1 / 2");
+    EXPECT_EQ(kiv::production::stueckzahlText(), "1 / 2");
 }
 
 TEST_F(Station, VaArticleWhosePartNumberIsMissingMustBeUpdatedFirst)
