@@ -279,8 +279,10 @@ template <class Work>
 int16_t runQuery(const QString& title, QString& errText, const QString& oldPath, bool oldExists, Work work)
 {
     const LogStores stores = chooseLogStores();
-    if (!stores.centralExists)
+    if (!stores.centralExists) {
+        errText = centralMissingText();
         return 3;
+    }
     try {
         bool fallBack = false;
         {
@@ -341,8 +343,10 @@ QVariant DB_ADO_Read_Logdaten(int16_t mode, WERKSDATEN_STR& rec, const QString& 
             return 3;
         }
     }
-    if (!chooseLogStores().centralExists)
+    if (!chooseLogStores().centralExists) {
+        errText = centralMissingText();
         return 3;
+    }
     const bool oldExists = rec.Logdaten_Alt_Existiert == 1;
     const QString p = text;
     const QString a = rec.Fertigungsauftrag;
@@ -443,8 +447,10 @@ QVariant DB_ADO_Read_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec,
     static const std::set<int16_t> modes = {0, 3, 4, 5, 10, 11, 12, 13, 14};
     if (!modes.count(mode))
         return 3;
-    if (!chooseLogStores().centralExists)
+    if (!chooseLogStores().centralExists) {
+        errText = centralMissingText();
         return 3;
+    }
     const bool oldExists = rec.Old_Log_Exists == 1;
     const QString v = text;
     const QString o = rec.Auftrag.ANR;

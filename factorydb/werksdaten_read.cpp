@@ -9,6 +9,7 @@
 #include "factorydb/store/store_reports.h"
 #include "factorydb/werksdaten_fields.h"
 #include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
 
 #include <type_traits>
 #include <variant>
@@ -20,7 +21,8 @@ namespace {
 const QString kReadTitle = QStringLiteral("DB_ADO_Read_Werksdaten");
 const QString kCheckTitle = QStringLiteral("DB_ADO_Check_Werksdatenbank");
 
-void readRow(const RowReader& f, WERKSDATEN_STR& rec, const QString& partNumber, int16_t skipLogCounts)
+void readRow(const RowReader& f, WERKSDATEN_STR& rec, const QString& partNumber, int16_t skipLogCounts,
+             QString& errText)
 {
     for (const kiv::factorydb::WerksdatenField& field : kiv::factorydb::werksdatenFields()) {
         const QString column = QString::fromLatin1(field.column);
@@ -42,7 +44,16 @@ void readRow(const RowReader& f, WERKSDATEN_STR& rec, const QString& partNumber,
     if (skipLogCounts == 0) {
         int32_t value = 0;
         QString logErr;
-        DB_ADO_Read_Logdaten(1, rec, partNumber, value, logErr);
+        if (DB_ADO_Read_Logdaten(1, rec, partNumber, value, logErr).toInt() != 0) {
+            // not the serial and counts of the record read before
+            rec.Fertigungsauftrag.clear();
+            rec.Seriennummer = 0;
+            rec.Stueck = 0;
+            rec.Stueck_Geloggt = 0;
+            // a station without a log store has nothing to read
+            if (!gLogdatenbank_Path.trimmed().isEmpty())
+                errText = LNG_Get_Text(4308) + QStringLiteral("\r\n") + logErr;
+        }
     }
     if (rec.CAN_HW_Type < 0 || rec.CAN_HW_Type > 2)
         rec.CAN_HW_Type = 0;
@@ -76,7 +87,7 @@ int16_t DB_ADO_Read_Werksdaten(int16_t mode, WERKSDATEN_STR& rec, const QString&
                 throw FieldError{q.error};
             if (q.rows.empty())
                 return 7;
-            readRow(RowReader(q.rows, 0), rec, partNumber, skipLogCounts);
+            readRow(RowReader(q.rows, 0), rec, partNumber, skipLogCounts, errText);
             result = 0;
         } else if (mode == 0) {
             const QueryResult q = c.query(QStringLiteral("SELECT %1, %2, %3 FROM %4")

@@ -5,6 +5,9 @@
 #include "factorydb/store/station_info.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+
+#include <cstdint>
 
 using namespace kiv::factorydb::store;
 using namespace kiv::factorydb::logdb;
@@ -13,6 +16,12 @@ namespace {
 const QString kTitle = QStringLiteral("DB_ADO_Save_Logdaten_Produktion");
 
 QString num(qint64 v) { return QString::number(v); }
+
+// "Order <anr> is complete (<n> / <m>): another station programmed its last module. ..."
+QString orderCompleteText(const QString& anr, int64_t done, int32_t ordered)
+{
+    return LNG_Get_Text(4300).arg(anr).arg(done).arg(ordered);
+}
 
 // The module's WerksdatenLog row(s) in the old per-part file keep its last programming.
 void writeOldFile(ScopedConnection& c, VERKAUFSARTIKEL_STR& rec, int32_t bootloaderId)
@@ -109,11 +118,13 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
     const AUFTRAG_STR& order = rec.Auftrag;
     MirrorRows mirror;
     bool toOldFile = false;
+    int64_t orderDone = -1;
     VERKAUFSARTIKEL_STR work = rec;
     const int16_t ran = log.run([&] {
         mirror = MirrorRows{};
         work = rec;
         toOldFile = false;
+        orderDone = -1;
         Fill_SWDaten_Verkaufsartikel(work);
         const Rows tested = mustQuery(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ?").arg(anr, bg, tnr, idnr),
                                       {work.Teilenummer, work.Modul_Seriennummer});
@@ -134,6 +145,19 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
                                            .arg(c.ident(QStringLiteral("Retest")), bg, tnr, anr, idnr, c.ident(QStringLiteral("TestArt"))),
                                     {key, order.ANR, work.Modul_Seriennummer, art});
         work.Prog_Count_Before = runs.empty() ? 0 : fieldInt32(runs.values.back()[0], QStringLiteral("Retest")) + 1;
+        // a new module of the order: counted again in this transaction, since another
+        // station may have completed the order since this one checked it
+        if (order.MENG > 0 && work.Prog_Count_Before == 0) {
+            const Rows done = mustQuery(
+                c, QStringLiteral("SELECT COUNT(*) FROM (SELECT DISTINCT %1 FROM %2 WHERE %3 = ? AND %4 = ? AND %5 = ?) d")
+                       .arg(idnr, bg, tnr, anr, c.ident(QStringLiteral("TestArt"))),
+                {key, order.ANR, art});
+            const int64_t n = done.empty() ? 0 : fieldInteger(done.values[0][0], 0, INT32_MAX, QStringLiteral("COUNT"));
+            if (n >= order.MENG) {
+                orderDone = n;
+                return;
+            }
+        }
         const RunRow run{key, order.ANR, art, work.Modul_Seriennummer, -98, work.Prog_Count_Before,
                          order.MENG, t, work.Modul_HW_Version, work.Run_Seconds, work.Editor};
         insertRun(c, run, mirror);
@@ -143,6 +167,11 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
     });
     if (ran != 0)
         return 3;
+    if (orderDone >= 0) {
+        rec.Programmed_Count = int32_t(orderDone);
+        errText = orderCompleteText(order.ANR, orderDone, order.MENG);
+        return kLogOrderComplete;
+    }
     if (toOldFile) {
         bool ok = false;
         const int32_t id = int32_t(work.Bootloader_ID.trimmed().toUInt(&ok, 16));

@@ -1,13 +1,17 @@
 #include "factorydb/logdb/run_log.h"
 
 #include "can/can_baud_table.h"
+#include "factorydb/factory_event_port.h"
 #include "factorydb/factorydb_globals.h"
 #include "factorydb/logdb/week_code.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/store_reports.h"
+#include "shell/helpers/db_locations.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/texts/lng.h"
+#include "platform/state/reset_registry.h"
 
 #include <QUuid>
 
@@ -29,6 +33,11 @@ LogStores chooseLogStores()
             s.mirror = StoreSpec::fromSetting(gSqlServerKiv);
     }
     return s;
+}
+
+QString centralMissingText()
+{
+    return LNG_Get_Text(4303).arg(kiv::helpers::shownPath(gLogdatenbank_Path));
 }
 
 QString oldLogFilePath(const QString& key)
@@ -186,16 +195,23 @@ void insertMeasurement(ScopedConnection& c, const RunRow& run, const QString& na
     mirror.measurements.push_back({name, value, unit});
 }
 
+namespace {
+void clearLastMirrorError();
+}
+
 RunLogWrite::RunLogWrite(const QString& title, const QString& key, QString& errText)
     : m_title(title), m_errText(&errText), m_oldPath(oldLogFilePath(key)), m_oldFileExists(File_Exists(m_oldPath))
 {
+    clearLastMirrorError();
 }
 
 bool RunLogWrite::open()
 {
     m_stores = chooseLogStores();
-    if (!m_stores.centralExists)
+    if (!m_stores.centralExists) {
+        *m_errText = centralMissingText();
         return false;
+    }
     if (!m_stores.error.isEmpty()) {
         fail(m_stores.error);
         return false;
@@ -229,12 +245,81 @@ int16_t RunLogWrite::writeOldFile(const std::function<void(ScopedConnection&)>& 
     return failed ? fail(failed->description) : 0;
 }
 
+namespace {
+
+struct PendingMirror {
+    MirrorRows rows;
+    QString what;
+};
+
+struct MirrorBacklog {
+    std::vector<PendingMirror> pending;
+    QString lastError;  // the last run's mirror copy; empty when written
+};
+
+MirrorBacklog& backlog()
+{
+    static MirrorBacklog b;
+    return b;
+}
+
+void resetMirrorBacklog() { backlog() = MirrorBacklog{}; }
+void clearLastMirrorError() { backlog().lastError.clear(); }
+bool mirrorBacklogEmpty() { return backlog().pending.empty() && backlog().lastError.isEmpty(); }
+
+// "MNR <key> ANR <order> IDNR <serial> (<test kind>)", or the renumbering.
+QString mirrorWhat(const MirrorRows& r)
+{
+    if (r.run.size() > 3)
+        return QStringLiteral("MNR %1 ANR %2 IDNR %3 (%4)")
+            .arg(r.run[0].toString(), r.run[1].toString(), r.run[3].toString(), r.run[2].toString());
+    if (r.renumber)
+        return QStringLiteral("MNR %1 IDNR %2 -> %3").arg(r.renumber->key).arg(r.renumber->from).arg(r.renumber->to);
+    if (!r.software.empty() && r.software.front().size() > 1)
+        return QStringLiteral("MNR %1 ANR %2").arg(r.software.front()[0].toString(), r.software.front()[1].toString());
+    return QStringLiteral("?");
+}
+
+void recordMirrorEvent(const QString& text)
+{
+    FactoryEventPort& port = factoryEventPort();
+    if (port.recordEvent)
+        port.recordEvent(50, text);
+}
+
+} // namespace
+
+KIV_REGISTER_RESET(Stores, resetMirrorBacklog, &mirrorBacklogEmpty)
+
+QString lastMirrorFailure() { return backlog().lastError; }
+int pendingMirrorRuns() { return int(backlog().pending.size()); }
+
 int16_t RunLogWrite::finish(const MirrorRows& rows)
 {
+    MirrorBacklog& b = backlog();
+    b.lastError.clear();
     if (!m_stores.mirror)
         return 0;
-    const QString e = writeMirror(*m_stores.mirror, rows);
-    return e.isEmpty() ? 0 : fail(QStringLiteral("Spiegel-Datenbank nicht geschrieben: ") + e);
+    // rows kept from earlier runs go first, in their order, while the server answers
+    QString e;
+    while (!b.pending.empty() && e.isEmpty()) {
+        PendingMirror& p = b.pending.front();
+        e = writeMirror(*m_stores.mirror, p.rows);
+        if (e.isEmpty()) {
+            recordMirrorEvent(LNG_Get_Text(4302).arg(p.what, m_stores.mirror->displayText()));
+            b.pending.erase(b.pending.begin());
+        }
+    }
+    if (e.isEmpty())
+        e = writeMirror(*m_stores.mirror, rows);
+    if (e.isEmpty() || rows.empty())
+        return 0;
+    // the run is in the log store: only its mirror copy waits for the server
+    const QString what = mirrorWhat(rows);
+    b.pending.push_back({rows, what});
+    b.lastError = maskSecrets(e);
+    recordMirrorEvent(LNG_Get_Text(4301).arg(what, m_stores.mirror->displayText(), b.lastError));
+    return 0;
 }
 
 QString baudName(int16_t baud)

@@ -27,6 +27,10 @@ struct LogStores {
 // the start-up is done and a mirror is set. The central store must exist in either case.
 LogStores chooseLogStores();
 
+// The central store is not there: "Logdatenbank nicht gefunden: '<store>' ..." naming the
+// setting and that counts and histories cannot be read (secrets masked).
+QString centralMissingText();
+
 // The old per-part file of a key: <LogdatenbankOldPath>/<trimmed key>_Logdaten.mdb.
 QString oldLogFilePath(const QString& key);
 
@@ -101,8 +105,9 @@ public:
     int16_t run(const std::function<void()>& work);
     // The work in one transaction on the old per-part file; 0, else 3 after the report.
     int16_t writeOldFile(const std::function<void(store::ScopedConnection&)>& work);
-    // The mirror rows, when a mirror is written; 0, else 3 after the report. The mirror copy
-    // belongs to the run: without it the run is not logged (its store rows stay).
+    // The mirror rows, when a mirror is written, after the rows kept from earlier runs; 0.
+    // The run is logged once its log store rows are in: rows the mirror does not take are
+    // kept (and named in the event log) and written at the next run the server answers.
     int16_t finish(const MirrorRows& rows);
 
 private:
@@ -113,6 +118,12 @@ private:
     LogStores m_stores;
     std::unique_ptr<store::ScopedConnection> m_connection;
 };
+
+// Why the mirror copy of the last logged run was not written (masked); empty when it was
+// written or no mirror is kept.
+QString lastMirrorFailure();
+// Runs whose mirror rows wait for the mirror server.
+int pendingMirrorRuns();
 
 // The display name of a module baud number ("125k" when not in the table).
 QString baudName(int16_t baud);

@@ -1,6 +1,7 @@
 #include "factorydb/store/scoped_connection.h"
 
 #include "projectdb/dbaccess/db_connection.h"
+#include "shell/texts/lng.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -35,6 +36,14 @@ bool isJetFile(const QString& path)
         return false;
     const QByteArray head = f.read(20);
     return head.size() >= 19 && (head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB");
+}
+
+// The error of a statement whose answer did not come in time names the bound.
+QString unanswered(const AnswerWatch& watch, const QString& error)
+{
+    if (!watch.fired())
+        return error;
+    return LNG_Get_Text(4309).arg(kServerAnswerSeconds) + QStringLiteral(" ") + error;
 }
 
 } // namespace
@@ -95,10 +104,22 @@ ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name
         m_error = QStringLiteral("database driver not available: ") + m_db.driverName();
         return;
     }
-    if (!m_db.open()) {
-        m_error = errorText(m_db.lastError());
-        return;
+    const SocketList before = spec.kind == StoreKind::Odbc ? processSockets() : SocketList{};
+    bool opened = false;
+    if (spec.kind == StoreKind::Odbc) {
+        const AnswerWatch watch = AnswerWatch::opening(before, kServerAnswerSeconds);
+        opened = m_db.open();
+        if (!opened)
+            m_error = unanswered(watch, errorText(m_db.lastError()));
+    } else {
+        opened = m_db.open();
+        if (!opened)
+            m_error = errorText(m_db.lastError());
     }
+    if (!opened)
+        return;
+    if (spec.kind == StoreKind::Odbc)
+        m_sockets = newSockets(before, processSockets());
     m_open = true;
     m_sqlite = dialect() == QSqlDriver::SQLite;
     if (!m_sqlite && dialect() == QSqlDriver::UnknownDbms)
@@ -146,10 +167,11 @@ QueryResult ScopedConnection::query(const QString& sql, const QVariantList& bind
         r.error = m_error.isEmpty() ? QStringLiteral("store not open") : m_error;
         return r;
     }
+    const AnswerWatch watch(m_sockets, kServerAnswerSeconds);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     if (!q.prepare(sql) || (std::for_each(binds.begin(), binds.end(), [&](const QVariant& v) { q.addBindValue(v); }), !q.exec())) {
-        r.error = errorText(q.lastError());
+        r.error = unanswered(watch, errorText(q.lastError()));
         r.code = q.lastError().nativeErrorCode();
         return r;
     }
@@ -164,7 +186,7 @@ QueryResult ScopedConnection::query(const QString& sql, const QVariantList& bind
         r.rows.values.push_back(std::move(row));
     }
     if (q.lastError().isValid()) {
-        r.error = errorText(q.lastError());
+        r.error = unanswered(watch, errorText(q.lastError()));
         return r;
     }
     r.ok = true;
@@ -184,6 +206,7 @@ ExecResult ScopedConnection::exec(const QString& sql, const QVariantList& binds)
         r.locked = true;
         return r;
     }
+    const AnswerWatch watch(m_sockets, kServerAnswerSeconds);
     QSqlQuery q(m_db);
     q.setForwardOnly(true);
     bool ok = q.prepare(sql);
@@ -194,7 +217,7 @@ ExecResult ScopedConnection::exec(const QString& sql, const QVariantList& binds)
     }
     if (!ok) {
         const QSqlError e = q.lastError();
-        r.error = errorText(e);
+        r.error = unanswered(watch, errorText(e));
         r.code = e.nativeErrorCode();
         r.locked = isLockError(e.nativeErrorCode(), e.text());
         return r;
@@ -241,10 +264,11 @@ Transaction::Transaction(ScopedConnection& c) : m_c(c)
         m_locked = r.locked;
         return;
     }
+    const AnswerWatch watch(c.serverSockets(), kServerAnswerSeconds);
     m_active = c.database().transaction();
     if (!m_active) {
         const QSqlError e = c.database().lastError();
-        m_error = errorText(e);
+        m_error = unanswered(watch, errorText(e));
         m_locked = isLockError(e.nativeErrorCode(), e.text());
     }
 }
@@ -253,10 +277,12 @@ Transaction::~Transaction()
 {
     if (!m_active)
         return;
-    if (m_c.isSqlite())
+    if (m_c.isSqlite()) {
         m_c.exec(QStringLiteral("ROLLBACK"));
-    else
+    } else {
+        const AnswerWatch watch(m_c.serverSockets(), kServerAnswerSeconds);
         m_c.database().rollback();
+    }
 }
 
 bool Transaction::commit()
@@ -270,9 +296,9 @@ bool Transaction::commit()
             m_locked = r.locked;
             return false;
         }
-    } else if (!m_c.database().commit()) {
+    } else if (const AnswerWatch watch(m_c.serverSockets(), kServerAnswerSeconds); !m_c.database().commit()) {
         const QSqlError e = m_c.database().lastError();
-        m_error = errorText(e);
+        m_error = unanswered(watch, errorText(e));
         m_locked = isLockError(e.nativeErrorCode(), e.text());
         return false;
     }

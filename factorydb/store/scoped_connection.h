@@ -3,6 +3,7 @@
 // as bound parameters only; rows come back in memory.
 #pragma once
 
+#include "factorydb/store/answer_watch.h"
 #include "factorydb/store/store_spec.h"
 
 #include <QDateTime>
@@ -71,6 +72,10 @@ public:
     // Names of the base tables of the store (of the current schema on servers), exact case.
     QueryResult tableNames();
 
+    // The sockets of a server connection, which a statement that gets no answer within
+    // kServerAnswerSeconds shuts down (empty for a file store).
+    const SocketList& serverSockets() const { return m_sockets; }
+
 private:
     StoreSpec m_spec;
     QString m_name;
@@ -79,6 +84,7 @@ private:
     bool m_sqlite = false;
     bool m_readOnly = false;
     QString m_error;
+    SocketList m_sockets;
 };
 
 // A transaction over one connection, rolled back unless committed. On SQLite it takes the

@@ -1,8 +1,7 @@
 #include "factorydb/store/store_spec.h"
 
 #include "shell/helpers/file_helpers.h"
-
-#include <QRegularExpression>
+#include "shell/helpers/secret_mask.h"
 
 namespace kiv::factorydb::store {
 
@@ -26,24 +25,7 @@ QString StoreSpec::displayText() const
     return kind == StoreKind::Odbc ? QStringLiteral("odbc:") + maskSecrets(target) : target;
 }
 
-QString maskSecrets(const QString& text)
-{
-    // key = value up to the next ";", or a braced value that may hold ";".
-    static const QRegularExpression rx(
-        QStringLiteral(R"(((?:\bPWD|PASSWORD)\s*=\s*)(\{[^}]*\}?|[^;"'\r\n]*))"),
-        QRegularExpression::CaseInsensitiveOption);
-    QString out = text;
-    QRegularExpressionMatchIterator it = rx.globalMatch(text);
-    qsizetype shift = 0;
-    while (it.hasNext()) {
-        const QRegularExpressionMatch m = it.next();
-        if (m.capturedLength(2) == 0)
-            continue;
-        out.replace(m.capturedStart(2) + shift, m.capturedLength(2), QStringLiteral("***"));
-        shift += 3 - m.capturedLength(2);
-    }
-    return out;
-}
+QString maskSecrets(const QString& text) { return kiv::helpers::maskSecrets(text); }
 
 bool storeExists(const StoreSpec& spec)
 {

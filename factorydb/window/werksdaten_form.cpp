@@ -61,6 +61,9 @@ void WerksdatenForm::chooseEntry(int listIndex)
             m_view.showColumn(1, col);
             gWerksdatenTNR = dbRecord.Teilenummer;
             Save_Config_INI(QStringLiteral("WerksdatenTNR"));
+            // the record without its serial and counts: the log read failed
+            if (!err.isEmpty())
+                msgBox(err, Exclamation | OkOnly);
         }
     }
     m_view.setDbLoadVisible(false);

@@ -201,6 +201,7 @@ int16_t OrderIntake::Load_Auftrag(QString orderNumber, bool keepLog)
     a.ANR = order;
     a.Auftrag_OK = 0;
     gVA.Programmed_Count = 0;
+    st.gCountUnread = false;
     if (st.gWerksdatenOnly != 1) {
         QString& recent = gFA_Mode == 1 ? gProductionFA : gProductionVA;
         m_view.setOrderEntries(Update_Recent_Orders(recent, order, 10));
@@ -442,6 +443,7 @@ void OrderIntake::cbAuftragNr_KeyUp()
 {
     if (!m_view.orderText().isEmpty())
         return;
+    productionStation().gCountUnread = false;
     if (gFA_Mode == 1) {
         gFA.Stueck = 0;
         gFA.Stueck_Geloggt = 0;

@@ -88,6 +88,9 @@ int addProgrammedModule(int32_t serial)
 
 QString stueckzahlText()
 {
+    // a count the log store did not give is not shown as 0
+    if (productionStation().gCountUnread)
+        return QStringLiteral("? / ") + QString::number(gFA_Mode == 1 ? gFA.Stueck : gVA.Auftrag.MENG);
     if (gFA_Mode == 1)
         return QString::number(gFA.Stueck_Geloggt) + QStringLiteral(" / ") + QString::number(gFA.Stueck);
     return QString::number(gVA.Programmed_Count) + QStringLiteral(" / ") + QString::number(gVA.Auftrag.MENG);

@@ -5,6 +5,7 @@
 
 #include "factorydb/factorydb_services.h"
 #include "factorydb/log_queries.h"
+#include "factorydb/logdb/run_log.h"
 #include "factorydb/logdb/run_log_writers.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/protocol/eeprom_access.h"
@@ -18,6 +19,7 @@
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/msg_box.h"
 #include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
 
 #include <QElapsedTimer>
 
@@ -159,14 +161,26 @@ void stateLog(ProduktionAutomatic& a)
         QElapsedTimer t;
         t.start();
         QString err;
-        if (DB_ADO_Save_Logdaten_Produktion(0, gVA, gVA.VA_Artikelnummer, err) != 0) {
+        const int16_t logged = DB_ADO_Save_Logdaten_Produktion(0, gVA, gVA.VA_Artikelnummer, err);
+        if (logged == kLogOrderComplete) {
+            // the store's count, as another station left it
+            st.gCountUnread = false;
+            A::fail(err + kCrLf + LNG_Get_Text(4305).arg(serial));
+            return;
+        }
+        if (logged != 0) {
             A::fail(QStringLiteral("Loggen der Daten in die Datenbank fehlgeschlagen!") + kCrLf +
                     QStringLiteral("Dauer SQL-Speichervorgang: ") + QString::number(t.elapsed() / 1000) +
                     QStringLiteral("s") + QStringLiteral(" nicht erfolgreich:") + kCrLf + err);
             return;
         }
+        const QString mirrorFailed = kiv::factorydb::logdb::lastMirrorFailure();
+        if (!mirrorFailed.isEmpty())
+            A::noteLine(LNG_Get_Text(4306).arg(serial, mirrorFailed).arg(kiv::factorydb::logdb::pendingMirrorRuns()));
         QString e;
-        DB_ADO_Read_Logdaten_Produktion(0, gVA, gVA.VA_Artikelnummer, e);
+        st.gCountUnread = DB_ADO_Read_Logdaten_Produktion(0, gVA, gVA.VA_Artikelnummer, e).toInt() != 0;
+        if (st.gCountUnread)
+            A::errorLine(LNG_Get_Text(4307) + kCrLf + e);
         if (gVA.Tester_Logged == 0)
             A::errorLine(QStringLiteral("S/N ") + serial + QStringLiteral(" wurde nicht vom Tester geloggt!"));
         if (gVA.Prog_Count_Before > 0)

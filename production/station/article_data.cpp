@@ -63,13 +63,15 @@ int16_t loadFa(const QString& number, QString& errText)
         int32_t unused = 0;
         QString logErr;
         const int16_t r = int16_t(DB_ADO_Read_Logdaten(0, gFA, gFA.Teilenummer, unused, logErr).toInt());
+        productionStation().gCountUnread = r != 0;
         if (r != 0) {
             errText = QStringLiteral("Fehler beim Laden der Anzahl bereits mit Werksdaten programmierter Module der "
                                      "Teilenummer ") +
-                      gFA.Teilenummer;
+                      gFA.Teilenummer + (logErr.isEmpty() ? QString() : QStringLiteral(":\r\n") + logErr);
             return r;
         }
     } else {
+        productionStation().gCountUnread = false;
         gFA.Stueck_Geloggt = 0;
     }
     return relayMatrixStep(errText);
@@ -105,12 +107,14 @@ int16_t loadVa(const QString& number, QString& errText)
     if (!gVA.Auftrag.ANR.isEmpty()) {
         QString e;
         const int16_t r = port.readProductionLog(0, gVA, gVA.VA_Artikelnummer, e);
+        st.gCountUnread = r != 0;
         if (r != 0) {
             errText = QStringLiteral("Fehler beim Laden der Anzahl bereits programmierter Module der Teilenummer ") +
-                      gVA.Teilenummer;
+                      gVA.Teilenummer + (e.isEmpty() ? QString() : QStringLiteral(":\r\n") + e);
             return r;
         }
     } else {
+        st.gCountUnread = false;
         gVA.Programmed_Count = 0;
     }
     QString msg;

@@ -40,6 +40,7 @@ struct ProductionStation {
     int16_t gAutomatFoundState = 0;
     int16_t gAutomatTick = 100;
     std::vector<SCAN_LIST_STR> gScanList;
+    bool gCountUnread = false;       // the log store's count of the order could not be read
 };
 
 ProductionStation& productionStation();

@@ -1,6 +1,7 @@
 #include "shell/helpers/db_locations.h"
 
 #include "shell/helpers/file_helpers.h"
+#include "shell/helpers/secret_mask.h"
 #include "shell/shell_globals.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -23,8 +24,15 @@ bool holdsOldLogFiles(const QString& folder)
            !QDir(folder).entryList({QStringLiteral("*_Logdaten.mdb")}, QDir::Files).isEmpty();
 }
 
-// A factory store on a server has no file to look for: a set connection counts as found.
-bool factoryStoreExists(const QString& setting)
+} // namespace
+
+bool isServerStore(const QString& setting)
+{
+    return setting.trimmed().startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive);
+}
+
+// A store on a server has no file to look for: a set connection counts as found.
+bool storeSettingExists(const QString& setting)
 {
     const QString s = setting.trimmed();
     if (s.startsWith(QLatin1String("odbc:"), Qt::CaseInsensitive))
@@ -33,7 +41,6 @@ bool factoryStoreExists(const QString& setting)
         return File_Exists(s.mid(7).trimmed());
     return File_Exists(s);
 }
-} // namespace
 
 QString productionBaseFolder()
 {
@@ -54,7 +61,7 @@ QString shownPath(const QString& path)
 {
     if (path.trimmed().isEmpty())
         return LNG_Get_Text(3772);
-    return QLatin1Char('\'') + path + QLatin1Char('\'');
+    return QLatin1Char('\'') + maskSecrets(path) + QLatin1Char('\'');
 }
 
 QString settingHint(const QString& section, const QString& key, const QString& searched)
@@ -105,7 +112,7 @@ int16_t Locate_Databases(QString& report)
     const QString base = kiv::helpers::productionBaseFolder();
 
     const QString factory = base + QStringLiteral("/Werksdaten/Werksdaten_CAN_Baugruppen/KIV_Moduldaten.mdb");
-    if (kiv::helpers::factoryStoreExists(gWerksdatenbank_Path)) {
+    if (kiv::helpers::storeSettingExists(gWerksdatenbank_Path)) {
         gWerksdatenbank_OK = true;
     } else if (File_Exists(factory)) {
         gWerksdatenbank_Path = factory;
@@ -118,18 +125,22 @@ int16_t Locate_Databases(QString& report)
     }
 
     const QString logDb = base + QStringLiteral("/IDNr_TraceVerwaltung.mdb");
-    if (File_Exists(logDb)) {
+    gLogdatenbank_OK = false;
+    // a station set to a server keeps it: a file below the share does not replace it
+    if (kiv::helpers::isServerStore(gLogdatenbank_Path)) {
+        gLogdatenbank_OK = kiv::helpers::storeSettingExists(gLogdatenbank_Path);
+    } else if (File_Exists(logDb)) {
         if (logDb != gLogdatenbank_Path) {
             gLogdatenbank_Path = logDb;
             Save_Config_INI(QStringLiteral("Logdatenbank"), 0);
         }
         gLogdatenbank_OK = true;
-    } else if (File_Exists(gLogdatenbank_Path)) {
+    } else if (kiv::helpers::storeSettingExists(gLogdatenbank_Path)) {
         gLogdatenbank_OK = true;
-    } else {
+    }
+    if (!gLogdatenbank_OK) {
         report = missingReport(QStringLiteral("Logdatenbank IDNr nicht gefunden: "), gLogdatenbank_Path, 2531,
                                QStringLiteral("Logdatenbank"), logDb);
-        gLogdatenbank_OK = false;
     }
 
     const QString oldLogs = base + QStringLiteral("/Werksdaten/LogDaten");

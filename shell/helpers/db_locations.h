@@ -28,8 +28,14 @@ QString productionBaseFolder();
 void setProductionShareFolder(const QString& folder);
 void resetDbLocations();
 
+// A setting of the form "odbc:<connection string>".
+bool isServerStore(const QString& setting);
+// The store a setting names is there: a file (bare path or "sqlite:<path>") that exists, or a
+// server connection ("odbc:...") that is set.
+bool storeSettingExists(const QString& setting);
+
 // The parts of a message about a missing store, folder or file.
-// The path in quotes, or text 3772 ("(not set)") when the setting is empty.
+// The path in quotes, secrets masked, or text 3772 ("(not set)") when the setting is empty.
 QString shownPath(const QString& path);
 // ". Setting [section] key in the file <settings file>; looked for at '<searched>'." (the
 // searched part only when searched is not empty).

@@ -2,6 +2,7 @@
 // per-part files, on every back-end a store allows.
 #include "factorydb/factory_event_port.h"
 #include "factorydb/factorydb_globals.h"
+#include "factorydb/log_queries.h"
 #include "factorydb/logdb/run_log.h"
 #include "factorydb/logdb/run_log_writers.h"
 #include "factorydb/logdb/week_code.h"
@@ -10,10 +11,17 @@
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/factory_fixture.h"
+#include "tests/common/tcp_proxy.h"
+#include "shell/texts/lng.h"
+
+#include "platform/state/reset_registry.h"
 
 #include <QDir>
+#include <string_view>
 #include <QFile>
+#include <QElapsedTimer>
 #include <QProcess>
+#include <QThread>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -92,6 +100,11 @@ protected:
     {
         kiv::settings::resetSettings();
         kiv::factorydb::resetFactorydbGlobals();
+        // no mirror rows kept from another case
+        for (const auto& r : kiv::state::registeredResets())
+            if (std::string_view(r.name) == "resetMirrorBacklog")
+                r.reset();
+        ASSERT_EQ(lg::pendingMirrorRuns(), 0);
         setFactoryEventPort({});
         gErrorHandlersOn = true;
         gStartupDone = true;
@@ -284,26 +297,162 @@ TEST_P(RunLog, NoCentralStoreNoRunAndNoMirrorDuringStartUp)
     EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
-TEST_P(RunLog, AMirrorFailureFailsTheRunAndKeepsItsStoreRows)
+// A mirror that does not take the rows (a table gone: the whole mirror transaction rolls
+// back) leaves the run logged: no box, the reason for the caller, the rows kept.
+TEST_P(RunLog, AMirrorFailureLeavesTheRunLoggedAndKeepsItsRows)
 {
+    QStringList events;
+    setFactoryEventPort({[] { return true; }, [&](int16_t, const QString& title) {
+                             events << title;
+                             return int16_t(0);
+                         }});
     QString err;
     ASSERT_TRUE(mirror.run("DROP TABLE \"tb_TQ_SWDATA\"", err)) << err.toStdString();
     WERKSDATEN_STR r = testRecord();
     err.clear();
-    EXPECT_EQ(DB_ADO_Save_Logdaten(0, r, "4711", err), 3);
-    EXPECT_TRUE(err.startsWith("Spiegel-Datenbank nicht geschrieben: ")) << err.toStdString();
+    EXPECT_EQ(DB_ADO_Save_Logdaten(0, r, "4711", err), 0) << err.toStdString();
     EXPECT_EQ(count(central, kBg), 1);
     EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 0);
-    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
-    EXPECT_EQ(kivtest::promptHistory()[0].title, "DB_ADO_Save_Logdaten");
-    EXPECT_EQ(kivtest::promptHistory()[0].text, "ERROR: \"" + err + "\"");
-    // a programming run likewise
+    EXPECT_FALSE(lg::lastMirrorFailure().isEmpty());
+    EXPECT_EQ(lg::pendingMirrorRuns(), 1);
     VERKAUFSARTIKEL_STR p = progRecord();
+    EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 0) << err.toStdString();
+    EXPECT_EQ(lg::pendingMirrorRuns(), 2);
+    EXPECT_TRUE(kivtest::promptHistory().empty());
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_TRUE(events[0].startsWith("Spiegel-Datenbank nicht geschrieben: MNR 4711 ANR FA100200 IDNR 1234 (Manuell)"))
+        << events[0].toStdString();
+    EXPECT_TRUE(events[1].contains("MNR VA-77 ANR VA900100 IDNR 555 (Programmieren)")) << events[1].toStdString();
+    // the log holds the run: the order's count is 1
+    VERKAUFSARTIKEL_STR q = progRecord();
+    ASSERT_EQ(DB_ADO_Read_Logdaten_Produktion(0, q, "VA-77", err).toInt(), 0) << err.toStdString();
+    EXPECT_EQ(q.Programmed_Count, 1);
+}
+
+// A mirror server that does not answer: the runs are logged; once it answers again, the
+// next run writes the kept rows first, in their order, and names them in the event log.
+TEST_P(RunLog, RowsKeptForAMirrorThatWasDownAreWrittenWhenItAnswers)
+{
+    QStringList events;
+    setFactoryEventPort({[] { return true; }, [&](int16_t, const QString& title) {
+                             events << title;
+                             return int16_t(0);
+                         }});
+    const QString up = gSqlServerKiv;
+    gSqlServerKiv = "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=kiv;Uid=kiv;Pwd=geheim;";
+    VERKAUFSARTIKEL_STR p = progRecord();
+    QString err;
+    ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 0) << err.toStdString();
+    WERKSDATEN_STR t = testRecord();
+    ASSERT_EQ(DB_ADO_Save_Logdaten(0, t, "4711", err), 0) << err.toStdString();
+    EXPECT_EQ(lg::pendingMirrorRuns(), 2);
+    EXPECT_FALSE(lg::lastMirrorFailure().isEmpty());
+    EXPECT_FALSE(lg::lastMirrorFailure().contains("geheim"));
+    for (const QString& e : events)
+        EXPECT_FALSE(e.contains("geheim")) << e.toStdString();
+    EXPECT_EQ(count(central, kBg), 2);
+
+    gSqlServerKiv = up;
+    events.clear();
+    p.Modul_Seriennummer = 556;
+    ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 0) << err.toStdString();
+    EXPECT_EQ(lg::pendingMirrorRuns(), 0);
+    EXPECT_TRUE(lg::lastMirrorFailure().isEmpty());
+    const st::Rows m = rows(mirror.setting(), "SELECT \"MNR\", \"IDNR\" FROM \"tb_TQ_BGDATA\" ORDER BY \"PRUEFDATUM\", \"IDNR\"");
+    ASSERT_EQ(m.size(), 3u);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"MNR\" = 'VA-77' AND \"IDNR\" = 555"), 1);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"MNR\" = '4711' AND \"IDNR\" = 1234"), 1);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"MNR\" = 'VA-77' AND \"IDNR\" = 556"), 1);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_HWDATA\""), 2 + 2 + 2);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_TRUE(events[0].startsWith("Spiegel-Datenbank nachgetragen: MNR VA-77 ANR VA900100 IDNR 555")) << events[0].toStdString();
+    EXPECT_TRUE(events[1].startsWith("Spiegel-Datenbank nachgetragen: MNR 4711")) << events[1].toStdString();
+}
+
+// Two stations on one order of 1 module: the second station's run is refused in the
+// transaction that would write it, with the store's count, and nothing is written.
+TEST_P(RunLog, TheRunOfAnOrderAnotherStationCompletedIsRefused)
+{
+    VERKAUFSARTIKEL_STR a = progRecord();
+    a.Auftrag.MENG = 1;
+    VERKAUFSARTIKEL_STR b = a;   // the other station loaded the order when it was empty
+    b.Modul_Seriennummer = 556;
+    QString err;
+    ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, a, "VA-77", err), 0) << err.toStdString();
     err.clear();
+    EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, b, "VA-77", err), kLogOrderComplete);
+    EXPECT_EQ(err, "Auftrag VA900100 ist bereits vollständig (1 / 1): eine andere Station hat sein letztes Modul "
+                   "programmiert.");
+    EXPECT_EQ(b.Programmed_Count, 1);
+    EXPECT_EQ(count(central, kBg), 1);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"IDNR\" = 556"), 0);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 1);
+    EXPECT_TRUE(kivtest::promptHistory().empty());
+    // a module of the order programmed again is logged, and so is a module of another order
+    ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, a, "VA-77", err), 0) << err.toStdString();
+    EXPECT_EQ(a.Prog_Count_Before, 1);
+    b.Auftrag.ANR = "VA900101";
+    ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, b, "VA-77", err), 0) << err.toStdString();
+    EXPECT_EQ(count(central, kBg), 3);
+}
+
+// Two program instances press start together on orders of 1 module each: every order gets
+// exactly one module, and for each the other station is told that the order is complete.
+TEST_P(RunLog, TwoStationsOnOrdersOfOneModuleProgramOneModuleEach)
+{
+    const int orders = 15;
+    std::vector<std::unique_ptr<QProcess>> stations;
+    for (int i = 0; i < 2; ++i) {
+        auto p = std::make_unique<QProcess>();
+        p->setProgram(kivtest::binDir() + "/kiv-logrun-standin");
+        p->setArguments({"prog", central.setting(), "VA77", QString::number(orders), QString::number(1000 * (i + 1))});
+        stations.push_back(std::move(p));
+    }
+    for (auto& p : stations)
+        p->start();
+    std::vector<QStringList> said;
+    for (auto& p : stations) {
+        ASSERT_TRUE(p->waitForFinished(300000));
+        EXPECT_EQ(p->exitCode(), 0) << p->readAllStandardError().toStdString();
+        said.push_back(QString::fromUtf8(p->readAllStandardOutput()).split('\n', Qt::SkipEmptyParts));
+    }
+    ASSERT_EQ(said[0].size(), orders);
+    ASSERT_EQ(said[1].size(), orders);
+    for (int k = 0; k < orders; ++k) {
+        SCOPED_TRACE(k);
+        const QString anr = QStringLiteral("VA77%1").arg(k);
+        EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"ANR\" = '" + anr + "'"), 1);
+        const bool first = said[0][k] == "0", second = said[1][k] == "0";
+        EXPECT_NE(first, second) << said[0][k].toStdString() << " " << said[1][k].toStdString();
+        EXPECT_TRUE(said[first ? 1 : 0][k].startsWith("4 Auftrag " + anr + " ist bereits vollständig (1 / 1)"))
+            << said[first ? 1 : 0][k].toStdString();
+    }
+}
+
+// The central store gone: nothing written, no box, and the caller learns which store.
+TEST_P(RunLog, AMissingCentralStoreIsNamedToTheCaller)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "a store reached through ODBC has no file to look for";
+    const QString file = st::StoreSpec::fromSetting(central.setting()).target;
+    const QString shown = central.setting();
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    VERKAUFSARTIKEL_STR p = progRecord();
+    QString err;
     EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 3);
-    EXPECT_TRUE(err.startsWith("Spiegel-Datenbank nicht geschrieben: ")) << err.toStdString();
-    ASSERT_EQ(kivtest::promptHistory().size(), 2u);
-    EXPECT_EQ(kivtest::promptHistory()[1].title, "DB_ADO_Save_Logdaten_Produktion");
+    EXPECT_TRUE(err.startsWith("Logdatenbank nicht gefunden: '" + shown + "'")) << err.toStdString();
+    for (int16_t mode : {0, 13}) {
+        err.clear();
+        EXPECT_EQ(DB_ADO_Read_Logdaten_Produktion(mode, p, "VA-77", err).toInt(), 3);
+        EXPECT_TRUE(err.startsWith("Logdatenbank nicht gefunden: '" + shown + "'")) << err.toStdString();
+        EXPECT_TRUE(err.contains("nicht gelesen werden")) << err.toStdString();
+    }
+    WERKSDATEN_STR w = testRecord();
+    int32_t value = 0;
+    err.clear();
+    EXPECT_EQ(DB_ADO_Read_Logdaten(1, w, "4711", value, err).toInt(), 3);
+    EXPECT_TRUE(err.startsWith("Logdatenbank nicht gefunden: '" + shown + "'")) << err.toStdString();
+    EXPECT_TRUE(kivtest::promptHistory().empty());
 }
 
 TEST_P(RunLog, APartKeptInItsOldFileIsLoggedThere)
@@ -448,6 +597,67 @@ TEST_P(RunLog, AHeldCentralStoreRefusesTheRun)
     EXPECT_EQ(kivtest::promptHistory()[0].title, "DB_ADO_Save_Logdaten");
     EXPECT_EQ(count(central, kBg), 0);
     EXPECT_EQ(count(central, kSw), 0);
+}
+
+// A log server that stops or freezes during an item: the store's calls end with an error
+// that says so within their bounds (5 s to connect, kServerAnswerSeconds for an answer),
+// nothing is half written, and once it answers again the next run is logged.
+TEST_P(RunLog, ALogServerThatStopsOrFreezesEndsTheCallWithAnError)
+{
+    if (GetParam() != Backend::OdbcPostgres)
+        GTEST_SKIP() << "a file store has no server";
+    const auto pg = pgServer();
+    ASSERT_TRUE(pg);
+    kivtest::TcpProxy relay(uint16_t(pg->port.toUInt()));
+    ASSERT_NE(relay.port(), 0);
+    QString setting = central.setting();
+    setting.replace("Port=" + pg->port + ";", "Port=" + QString::number(relay.port()) + ";");
+    ASSERT_NE(setting, central.setting());
+    gLogdatenbank_Path = setting;
+    gStartupDone = false;
+    VERKAUFSARTIKEL_STR p = progRecord();
+    QString err;
+    ASSERT_EQ(DB_ADO_Read_Logdaten_Produktion(0, p, "VA-77", err).toInt(), 0) << err.toStdString();
+
+    // frozen in the middle of a statement: the answer bound cuts the connection
+    {
+        st::ScopedConnection c(st::StoreSpec::fromSetting(setting));
+        ASSERT_TRUE(c.isOpen()) << c.error().toStdString();
+        EXPECT_FALSE(c.serverSockets().empty());
+        relay.setMode(kivtest::TcpProxy::Mode::Freeze);
+        QElapsedTimer t;
+        t.start();
+        const st::QueryResult q = c.query("SELECT COUNT(*) FROM \"Baugruppen\"");
+        const qint64 took = t.elapsed();
+        EXPECT_FALSE(q.ok);
+        EXPECT_TRUE(q.error.startsWith(LNG_Get_Text(4309).arg(st::kServerAnswerSeconds))) << q.error.toStdString();
+        EXPECT_GE(took, st::kServerAnswerSeconds * 1000 - 500);
+        EXPECT_LT(took, st::kServerAnswerSeconds * 1000 + 10000);
+    }
+    // frozen before the write: the connection is refused after the login bound, with a box
+    kivtest::clearPromptHistory();
+    QElapsedTimer t;
+    t.start();
+    err.clear();
+    EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 3);
+    EXPECT_LT(t.elapsed(), 20000);
+    EXPECT_FALSE(err.isEmpty());
+    ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+    EXPECT_EQ(kivtest::promptHistory()[0].title, "DB_ADO_Save_Logdaten_Produktion");
+    // stopped: refused at once
+    relay.setMode(kivtest::TcpProxy::Mode::Stop);
+    QThread::msleep(200);
+    t.restart();
+    err.clear();
+    EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 3);
+    EXPECT_LT(t.elapsed(), 10000);
+    EXPECT_FALSE(err.isEmpty());
+    EXPECT_FALSE(err.contains(pg->password));
+    EXPECT_EQ(count(central, kBg), 0) << "nothing half written";
+    // the server answers again
+    gLogdatenbank_Path = central.setting();
+    ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 0) << err.toStdString();
+    EXPECT_EQ(count(central, kBg), 1);
 }
 
 INSTANTIATE_TEST_SUITE_P(Backends, RunLog,

@@ -363,6 +363,42 @@ TEST_P(FactoryWindowTest, OpensWithTheListAndTheLastPartNumber)
     EXPECT_EQ(w->tbTNR_1->text(), "A1");
 }
 
+// The next serial number comes from the log store; a log file that has gone is named in a
+// box, and the window shows no serial or order of the part number shown before.
+TEST_P(FactoryWindowTest, AFailedNextSerialReadIsReportedAndKeepsNoOldSerial)
+{
+    save(row("A1", "Alpha"));
+    save(row("B2", "Beta"));
+    TestStore log;
+    QString err;
+    ASSERT_TRUE(log.create(Backend::Sqlite, dir, QStringLiteral("log"), err)) << err.toStdString();
+    ASSERT_TRUE(log.insert("Baugruppen", {{"TNR", "A1"}, {"ANR", "FA260001"}, {"IDNR", 1234}, {"Retest", 0}, {"Stueck", 20},
+                                          {"TestArt", "Manuell"}, {"Pruefdatum", "2026-12-01 10:00:00"}, {"TraceID", 0}},
+                           err))
+        << err.toStdString();
+    gLogdatenbank_Path = log.setting();
+    gWerksdatenTNR = "A1";
+    frmModuldatenDB* w = open();
+    ASSERT_TRUE(w);
+    EXPECT_EQ(w->tbTNR_1->text(), "A1");
+    EXPECT_EQ(w->tbSN[1]->text(), "1235");
+    EXPECT_EQ(w->tbFA[1]->text(), "FA260001");
+    const auto serialBoxes = [&] { return boxTexts().filter(LNG_Get_Text(4308)); };
+    EXPECT_TRUE(serialBoxes().isEmpty()) << boxTexts().join("|").toStdString();
+
+    const QString file = kiv::factorydb::store::StoreSpec::fromSetting(log.setting()).target;
+    ASSERT_TRUE(QFile::rename(file, file + ".away"));
+    kivtest::typeIntoCombo(w->cbProducts, "bet");
+    kivtest::pressOnWindow(w->cbProducts, Qt::Key_Return);
+    EXPECT_EQ(w->tbTNR_1->text(), "B2");
+    EXPECT_NE(w->tbSN[1]->text(), "1235");
+    EXPECT_NE(w->tbFA[1]->text(), "FA260001");
+    ASSERT_EQ(serialBoxes().size(), 1) << boxTexts().join("|").toStdString();
+    EXPECT_TRUE(serialBoxes()[0].startsWith(LNG_Get_Text(4308))) << serialBoxes()[0].toStdString();
+    EXPECT_TRUE(serialBoxes()[0].contains("Logdatenbank nicht gefunden: '" + log.setting() + "'"))
+        << serialBoxes()[0].toStdString();
+}
+
 TEST_P(FactoryWindowTest, UpdateInsertRefuseAndDelete)
 {
     save(row("A1", "Alpha"));

@@ -7,6 +7,10 @@
 #include "windows/main/wiring.h"
 #include "shell/settings/settings.h"
 #include "tests/factorydb/store_kit.h"
+#include "production/orders/status_display.h"
+#include "factorydb/store/store_spec.h"
+
+#include <QFile>
 
 namespace {
 
@@ -147,6 +151,41 @@ TEST_F(Station, VaLoadReadsTheLogOfTheArticle)
         EXPECT_EQ(gVA.Prog_History.startsWith("VA260001\t"), c.history) << gVA.Prog_History.toStdString();
         EXPECT_EQ(gVA.Program_Used_Before, c.usedBefore);
     }
+}
+
+// A log file that has gone (share unmounted): the load names the file, says that the count
+// cannot be read, and the count shows no 0; with the file back the count is the log's.
+TEST_F(Station, ALogFileThatHasGoneIsNamedAndItsCountIsNotShownAsZero)
+{
+    makeFactoryStore(3);
+    ASSERT_TRUE(kivtest::production::runScript(factoryFile, kivtest::production::sourcePath("tests/production/empty.sql"),
+                                               {"UPDATE \"Verkaufsartikel\" SET \"HW_Version\" = 'A'"}));
+    kivtest::ScratchDir where;
+    kivtest::factory::TestStore log;
+    QString err;
+    ASSERT_TRUE(log.create(kivtest::factory::Backend::Sqlite, where, QStringLiteral("log"), err)) << err.toStdString();
+    ASSERT_TRUE(log.insert("Baugruppen", {{"TNR", "VA500001"}, {"ANR", "VA260001"}, {"IDNR", 1001}, {"Retest", 0},
+                                          {"Stueck", 2}, {"TestArt", "Programmieren"},
+                                          {"Pruefdatum", "2026-12-01 10:00:00"}, {"TraceID", 0}},
+                           err))
+        << err.toStdString();
+    const QString file = kiv::factorydb::store::StoreSpec::fromSetting(log.setting()).target;
+    const QString away = file + ".away";
+    ASSERT_TRUE(QFile::rename(file, away));
+    gLogdatenbank_Path = file;
+    kiv::wiring::wireProduction();
+    kiv::wiring::wireSequencer();
+    gVA = VERKAUFSARTIKEL_STR{};
+    gVA.Auftrag.ANR = QStringLiteral("VA260001");
+    gVA.Auftrag.MENG = 2;
+    EXPECT_EQ(Load_Article_Data("VA500001", 0, err), 3);
+    EXPECT_TRUE(err.contains("Logdatenbank nicht gefunden: '" + file + "'")) << err.toStdString();
+    EXPECT_TRUE(err.contains("nicht gelesen werden")) << err.toStdString();
+    EXPECT_EQ(kiv::production::stueckzahlText(), "? / 2");
+
+    ASSERT_TRUE(QFile::rename(away, file));
+    ASSERT_EQ(Load_Article_Data("VA500001", 0, err), 0) << err.toStdString();
+    EXPECT_EQ(kiv::production::stueckzahlText(), "1 / 2");
 }
 
 TEST_F(Station, VaArticleWhosePartNumberIsMissingMustBeUpdatedFirst)

@@ -5,6 +5,9 @@
 #include "production/canopen_heartbeat.h"
 #include "tests/production/va_run_fixture.h"
 #include "tests/common/recorders.h"
+#include "factorydb/logdb/run_log.h"
+#include "shell/settings/settings.h"
+#include "shell/shell_globals.h"
 
 #include <QRegularExpression>
 
@@ -190,6 +193,55 @@ TEST_F(VaRunTest, LoggingOffEndsWithTheSuccessLineAndNoQuestion)
     for (const auto& r : kivtest::promptHistory())
         EXPECT_NE(r.title, "Duzozeza-Rechner");
     EXPECT_TRUE(logRows("SELECT * FROM \"Baugruppen\" WHERE \"TestArt\" = 'Programmieren'").empty());
+}
+
+// Another station logged the last module of the order while this one programmed: the run
+// is refused where it would be logged, and the pane says so and what became of the module.
+TEST_F(VaRunTest, AnOrderAnotherStationCompletedMeanwhileIsNotOverProduced)
+{
+    writeS19();
+    testerRecord();
+    gVA.Auftrag.MENG = 1;
+    gVA.Programmed_Count = 0;
+    logRow(QStringLiteral("VA500000"), QStringLiteral("VA261234"), QStringLiteral("Programmieren"), 4712);
+    startBus({module()});
+    start();
+    runItem();
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(seq().values().ItemDone, 0);
+    EXPECT_FALSE(hasLine("Downloadvorgang erfolgreich beendet!")) << view.text().toStdString();
+    EXPECT_TRUE(view.redLines().join("").contains(
+        "Auftrag VA261234 ist bereits vollständig (1 / 1): eine andere Station hat sein letztes Modul programmiert."))
+        << view.text().toStdString();
+    EXPECT_TRUE(view.redLines().join("").contains("Das Modul S/N 4711 ist programmiert, wurde aber nicht geloggt und "
+                                                  "nicht gezählt."))
+        << view.text().toStdString();
+    EXPECT_EQ(logRows("SELECT * FROM \"Baugruppen\" WHERE \"TestArt\" = 'Programmieren'").size(), 1u);
+    EXPECT_EQ(gVA.Programmed_Count, 1);
+}
+
+// The mirror server down at the end of the item: the module is programmed and logged, the
+// pane says that only the mirror copy failed, and the count is the log's.
+TEST_F(VaRunTest, AMirrorServerThatIsDownLeavesTheItemProgrammedAndLogged)
+{
+    writeS19();
+    testerRecord();
+    gStartupDone = true;
+    gSqlServerKiv = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=kiv;Uid=kiv;Pwd=geheim;");
+    startBus({module()});
+    start();
+    runItem();
+    gStartupDone = false;
+    EXPECT_EQ(seq().values().ItemDone, 1) << view.text().toStdString();
+    EXPECT_TRUE(hasLine("Downloadvorgang erfolgreich beendet!")) << view.text().toStdString();
+    EXPECT_TRUE(view.text().contains("S/N 4711 ist programmiert und in der Logdatenbank geloggt; nur die Kopie in die "
+                                     "Spiegel-Datenbank (SqlServerKiv) ist fehlgeschlagen: "))
+        << view.text().toStdString();
+    EXPECT_TRUE(view.text().contains("Wartende Läufe: 1;")) << view.text().toStdString();
+    EXPECT_FALSE(view.text().contains("geheim"));
+    EXPECT_EQ(logRows("SELECT * FROM \"Baugruppen\" WHERE \"TestArt\" = 'Programmieren'").size(), 1u);
+    EXPECT_EQ(gVA.Programmed_Count, 1);
+    EXPECT_EQ(kiv::factorydb::logdb::pendingMirrorRuns(), 1);
 }
 
 TEST_F(VaRunTest, Hcs12WithTheBootloaderPin)

@@ -2,6 +2,7 @@
 // up in the order cache, its article read from the factory store; the start button runs
 // the window's own timers against a simulated HCS08 or HCS12 module; the restart prompts
 // are answered by restarting the module; the run log gets its row and the counter advances.
+#include "factorydb/logdb/run_log.h"
 #include "windows/system/frm_system.h"
 #include "windows/system/frm_system_show.h"
 #include "production/bridge/production_ext.h"
@@ -186,7 +187,10 @@ TEST_F(VaWindow, FailedItemShowsItsReason)
     picture(w, QStringLiteral("frmProduktion_va_item_failed"));
 }
 
-TEST_F(VaWindow, AMirrorThatCannotBeWrittenFailsTheItemAndItIsNotCounted)
+// The mirror failing at the end of an item: the module is programmed and in the log, so the
+// item ends well and is counted as the log holds it; the pane says that only the mirror copy
+// failed and its rows wait for the server; the event log names the run.
+TEST_F(VaWindow, AMirrorThatCannotBeWrittenLeavesTheItemProgrammedLoggedAndCounted)
 {
     // the mirror is the order cache's store, here without its copy tables
     gStartupDone = true;
@@ -201,15 +205,16 @@ TEST_F(VaWindow, AMirrorThatCannotBeWrittenFailsTheItemAndItIsNotCounted)
     kivtest::clearPromptHistory();
     runThroughTheWindow(w);
     const QString pane = w->logPane()->toPlainText();
-    EXPECT_TRUE(pane.contains("Loggen der Daten in die Datenbank fehlgeschlagen!")) << pane.toStdString();
-    EXPECT_TRUE(pane.contains("Spiegel-Datenbank nicht geschrieben: ")) << pane.toStdString();
-    EXPECT_FALSE(pane.contains("Downloadvorgang erfolgreich beendet!")) << pane.toStdString();
-    EXPECT_EQ(label(w, "lbStueckzahl"), "0 / 5");
-    EXPECT_FALSE(yesShown(w));
-    int mirrorBoxes = 0;
+    EXPECT_TRUE(pane.contains("Downloadvorgang erfolgreich beendet!")) << pane.toStdString();
+    EXPECT_FALSE(pane.contains("Loggen der Daten in die Datenbank fehlgeschlagen!")) << pane.toStdString();
+    EXPECT_TRUE(pane.contains("ist programmiert und in der Logdatenbank geloggt; nur die Kopie in die "
+                              "Spiegel-Datenbank (SqlServerKiv) ist fehlgeschlagen: "))
+        << pane.toStdString();
+    EXPECT_EQ(label(w, "lbStueckzahl"), "1 / 5");
+    EXPECT_TRUE(yesShown(w));
     for (const auto& r : kivtest::promptHistory())
-        mirrorBoxes += r.text.contains("Spiegel-Datenbank") ? 1 : 0;
-    EXPECT_EQ(mirrorBoxes, 1);  // the log writer's one error report of this item
+        EXPECT_FALSE(r.text.contains("Spiegel-Datenbank")) << r.text.toStdString();
+    EXPECT_EQ(kiv::factorydb::logdb::pendingMirrorRuns(), 1);
     gErrorHandlersOn = false;
 }
 

@@ -7,6 +7,8 @@
 #include "shell/command_line/command_line.h"
 #include "shell/command_line/command_line_parse.h"
 #include "windows/main/main_menu.h"
+#include "windows/main/menu_handlers.h"
+#include "windows/main/menu_wiring.h"
 #include "windows/main/mdiform1.h"
 #include "tests/common/recorders.h"
 
@@ -100,6 +102,83 @@ TEST_F(LocateTest, TheLastMissingLocationNamesTheReport)
     EXPECT_EQ(Locate_Databases(report), 3);
     EXPECT_TRUE(report.startsWith("Werksdatenbank nicht gefunden: '" + dir.file("missing.mdb") + LNG_Get_Text(2530)))
         << report.toStdString();
+}
+
+// A log store on a server is found like a factory store on one: its connection string is set.
+// A station set to a server keeps it even when a file lies below the share.
+TEST_F(LocateTest, AServerLogStoreIsFoundAndKept)
+{
+    touch(factory());
+    touch(logDb());
+    touch(oldLogs() + "/4711_Logdaten.mdb");
+    struct Case {
+        const char* setting;
+        bool found;
+        const char* kept;   // the setting afterwards
+    };
+    const Case cases[] = {
+        {"odbc:Driver={PostgreSQL Unicode};Server=db1;Database=idnr;Uid=kiv;Pwd=geheim;", true,
+         "odbc:Driver={PostgreSQL Unicode};Server=db1;Database=idnr;Uid=kiv;Pwd=geheim;"},
+        {"ODBC:DSN=idnr", true, "ODBC:DSN=idnr"},
+        {"odbc:", false, "odbc:"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.setting);
+        gLogdatenbank_Path = QString::fromLatin1(c.setting);
+        QString report;
+        Locate_Databases(report);
+        EXPECT_EQ(gLogdatenbank_OK, c.found);
+        EXPECT_EQ(gLogdatenbank_Path, QString::fromLatin1(c.kept));
+        EXPECT_EQ(key("Production", "Logdatenbank"), "<absent>");
+        EXPECT_EQ(report.contains("Logdatenbank IDNr nicht gefunden"), !c.found) << report.toStdString();
+    }
+    // a file store named as sqlite: is looked for as its file
+    const QString file = dir.file("mine/idnr.db");
+    touch(file);
+    QFile::remove(logDb());
+    gLogdatenbank_Path = "sqlite:" + file;
+    QString report;
+    EXPECT_EQ(Locate_Databases(report), 0) << report.toStdString();
+    EXPECT_TRUE(gLogdatenbank_OK);
+}
+
+// The production start's box names the settings it could not use, passwords as ***.
+TEST_F(LocateTest, TheProductionBoxShowsNoPassword)
+{
+    touch(oldLogs() + "/4711_Logdaten.mdb");
+    struct Case {
+        const char* factory;
+        const char* log;
+        const char* shown;
+    };
+    const Case cases[] = {
+        // "odbc" without its colon: no server store, a file that is not there
+        {"odbc;Driver={PostgreSQL Unicode};Server=db1;Uid=kiv;Pwd=geheim;", "",
+         "odbc;Driver={PostgreSQL Unicode};Server=db1;Uid=kiv;Pwd=***;"},
+        {"", "Driver={PostgreSQL Unicode};Server=db1;Uid=kiv;PASSWORD={ge;heim};", "PASSWORD=***;"},
+        {"", "odbc Driver=x;pwd = geheim", "pwd = ***"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.shown);
+        if (*c.factory) {
+            gWerksdatenbank_Path = QString::fromLatin1(c.factory);
+            touch(logDb());
+        } else {
+            touch(factory());
+            QFile::remove(logDb());
+            gWerksdatenbank_Path = factory();
+        }
+        gLogdatenbank_Path = QString::fromLatin1(c.log);
+        kivtest::clearPromptHistory();
+        kiv::menu::installProgramPorts();   // what the main window's load binds
+        kiv::menu::mProduktion_Click();
+        ASSERT_EQ(kivtest::promptHistory().size(), 1u);
+        const QString box = kivtest::promptHistory()[0].text;
+        EXPECT_EQ(kivtest::promptHistory()[0].title, "mProduktion");
+        EXPECT_TRUE(box.contains(QString::fromLatin1(c.shown))) << box.toStdString();
+        EXPECT_FALSE(box.contains("geheim")) << box.toStdString();
+        EXPECT_FALSE(box.contains("heim}")) << box.toStdString();
+    }
 }
 
 TEST_F(LocateTest, FolderWithoutOldLogFilesDoesNotCount)
