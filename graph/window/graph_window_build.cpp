@@ -243,6 +243,12 @@ void GraphWindowController::tWatchStates_500ms_Timer()
     default:
         break;
     }
+    // a build that EAGLE started is not asked first: its result says which tables it took
+    if (r == 3 || r == 4) {
+        const QString open = checkOpenFiles();
+        if (!open.isEmpty())
+            m_s.status += LNG_Get_Text(kBuiltWithCheckOpenText).arg(open) + kCrLf;
+    }
     refresh();
 }
 

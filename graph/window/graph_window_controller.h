@@ -27,6 +27,7 @@ enum class ProjectDb { Can, Io };
 // The compile's question and its status line when a database's check is open (%1 the files).
 constexpr int16_t kCompileCheckOpenText = 4220;
 constexpr int16_t kNotCompiledCheckOpenText = 4221;
+constexpr int16_t kBuiltWithCheckOpenText = 4222;
 
 // Window widths in twips with the info panel open and closed.
 constexpr int kWidthPanelOpen = 8580;

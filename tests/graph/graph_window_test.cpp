@@ -746,6 +746,27 @@ TEST_F(GraphWindow, CompileWithADatabaseThatFailsItsCheckSaysSoFirst)
     gManualCompile = 0;
 }
 
+// A build that EAGLE starts asks nothing: its result names the tables whose check failed.
+TEST_F(GraphWindow, AnEagleBuildWithADatabaseThatFailsItsCheckNamesTheTablesItTook)
+{
+    sql(ioDef(), "UPDATE PORT_PIN_DEF SET pullup = 'PULL_SIDEWAYS' WHERE Bezeichnung = 'DI_1'");
+    frmGrafikprogrammierung* w = show();
+    ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
+    ASSERT_TRUE(graphWindow().checkOpen(kiv::graphwin::ProjectDb::Io));
+    writeAll(eagle->file("graph_code.c"), kGraphCode);
+    writeAll(eagle->file("finished.txt"), "DRAWING=4711-01\r\nSWVERSION=V2.10\r\nMODULENAME=Pump\r\n");
+    eagle->setScenario("copy:src/graph_code.c=" + eagle->file("graph_code.c") + ",copy:finished.txt="
+                       + eagle->file("finished.txt"));
+    w->cbEagle_Start->click();
+    ASSERT_NE(gEagleActive, 0) << boxes().join('\n').toStdString();
+    ASSERT_TRUE(eagle->waitForLog("copied finished.txt"));
+    ASSERT_TRUE(tickUntil([] { return graphWindow().state().statusColour == StatusColour::Built; }))
+        << w->lStatusDisplay->text().toStdString() << boxes().join('\n').toStdString();
+    EXPECT_EQ(w->lStatusDisplay->text(),
+              LNG_Get_Text(1060) + "\r\n"
+                  + LNG_Get_Text(kiv::graphwin::kBuiltWithCheckOpenText).arg("IO_DEF_Pump.MDB") + "\r\n");
+}
+
 TEST_F(GraphWindow, ASecondProjectWithAnEmptyPinTableGetsNoneOfTheFirstsPins)
 {
     frmGrafikprogrammierung* w = show();
