@@ -200,8 +200,9 @@ OrderLookupStatus readErpDirectly(AUFTRAG_STR& a, const OrderLookupEnv& env, con
     const OpenedStore erp = env.openErp();
     if (!erp.isOpen()) {
         const OrderLookupStatus s = erpOpenFailed(erp, errText);
-        // no ERP behind an unreachable cache: no store answered, the look-up failed
-        return s == OrderLookupStatus::ErpNotSet ? OrderLookupStatus::NotDone : s;
+        // no ERP behind an unreachable cache: no store answered, the look-up failed; with
+        // neither store set there is nothing to ask again, only a setting to make
+        return s == OrderLookupStatus::ErpNotSet && !cache.notSet ? OrderLookupStatus::NotDone : s;
     }
     if (const auto o = readErpOrder(*erp.connection, a.ANR, "MENG_3", true)) {
         a.KOMM = o->komm;

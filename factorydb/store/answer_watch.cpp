@@ -91,10 +91,11 @@ private:
             const std::shared_ptr<AnswerWatch::Entry> due = *next;
             m_entries.erase(next);
             const SocketList cut = due->opening ? newSockets(due->sockets, processSockets()) : due->sockets;
+            // marked before the cut: the statement that the cut ends must see why
+            due->fired = true;
             for (const auto& [fd, inode] : cut)
                 if (inode != 0 && socketInode(fd) == inode)
                     ::shutdown(fd, SHUT_RDWR);
-            due->fired = true;
         }
     }
 

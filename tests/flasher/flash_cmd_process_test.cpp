@@ -83,8 +83,9 @@ TEST_P(FlashCmdEnds, RunEndsWithTheCodeOfItsCase)
             EXPECT_FALSE(r.standardError.contains(QLatin1String(end))) << report(r);
     if (c.stderrHas)
         EXPECT_TRUE(r.standardError.contains(QLatin1String(c.stderrHas))) << report(r);
-    // A failed run says why: a report line before the text of its exit code.
-    if (c.exitCode != 0) {
+    // A failed run says why: a report line before the text of its exit code (18's text is
+    // its advice, with nothing before it).
+    if (c.exitCode != 0 && c.exitCode != 18) {
         const QStringList lines = r.standardError.split('\n', Qt::SkipEmptyParts);
         EXPECT_GE(lines.size(), 2) << report(r);
     }
@@ -98,7 +99,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, FlashCmdEnds,
     ::testing::Values(
         EndCase{"NoModule", false, {}, {}, kGood, {}, {}, 16, nullptr},
-        EndCase{"TwoModules", true, {"--count", "2"}, {}, kGood, {}, {}, 18, "reflash_automatic_machine: "},
+        EndCase{"TwoModules", true, {"--count", "2"}, {}, kGood, {}, {}, 18,
+                "Beim SCAN wurde mehr als ein Modul gefunden. Schließen Sie nur das eine Modul an den Bus an"},
         EndCase{"ModuleAtAnotherBaud", true, {"--app-baud", "4", "--bl-baud", "4"}, {}, kGood, {}, {}, 16, nullptr},
         EndCase{"ModuleAtTheBaudOfTheCommandLine", true, {"--app-baud", "4", "--bl-baud", "4"}, {}, kGood,
                 {"/BAUDRATE", "250k"}, {}, 0, nullptr},

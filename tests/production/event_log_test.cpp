@@ -3,6 +3,7 @@
 #include "records/production_globals.h"
 #include "production/production_log.h"
 #include "shell/settings/settings.h"
+#include "shell/texts/lng.h"
 #include "tests/production/production_fixture.h"
 
 #include <QFile>
@@ -107,7 +108,8 @@ int gWarnings = 0;
 int gNotes = 0;
 void countWarnings(QtMsgType type, const QMessageLogContext& context, const QString& msg)
 {
-    if (!msg.contains("not recorded"))
+    // the lead words all three texts share, in the language of the run
+    if (!msg.contains(LNG_Get_Text(4561).section(u':', 0, 0)))
         return;
     if (type == QtWarningMsg)
         ++gWarnings;

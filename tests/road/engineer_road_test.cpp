@@ -3,6 +3,7 @@
 // I/O definition edited, the C tables written and compiled with gcc, and a compile without
 // the tool chain that says so once. Input goes through the X server; results are read from
 // the windows' texts, the project's files and its databases.
+#include "shell/texts/lng.h"
 #include "tests/road/road.h"
 
 #include "kiv_test_paths.h"
@@ -200,14 +201,14 @@ TEST_F(EngineerRoad, NewProjectBlockAndPinTypedInAndTheCTablesCompile)
     ASSERT_GE(nameCol, 0);
     typeIntoCell(blocks, 0, nameCol, QStringLiteral("STATUS"));
     ASSERT_TRUE(desk.waitFor([&] { return blocks->model()->rowCount() == 2; }, 5000)) << modals().toStdString();
-    const std::pair<const char*, const char*> blockCells[] = {{"Extended", "0"},     {"Send period max [ms]", "100"},
-                                                              {"Send period min [ms]", "0"}, {"DLC", "8"},
-                                                              {"Send", "1"}};
+    // the captions in the language of the run
+    const std::pair<int16_t, const char*> blockCells[] = {{4502, "0"}, {4503, "100"}, {4504, "0"}, {4505, "8"},
+                                                          {4506, "1"}};
     const int idCol = nameCol + 1; // the identifier follows the name
     typeIntoCell(blocks, 0, idCol, QStringLiteral("0x180"));
     for (const auto& [caption, text] : blockCells) {
-        const int c = columnCaptioned(blocks, QString::fromLatin1(caption));
-        ASSERT_GE(c, 0) << caption;
+        const int c = columnCaptioned(blocks, LNG_Get_Text(caption));
+        ASSERT_GE(c, 0) << LNG_Get_Text(caption).toStdString();
         typeIntoCell(blocks, 0, c, QString::fromLatin1(text));
     }
     typeIntoCell(points, 0, 0, QStringLiteral("Speed"));

@@ -91,8 +91,8 @@ class EngineerRoadAsAProcess(desk.RoadCase):
         self.type_into(blocks, 0, "Name", "STATUS")
         p.wait(lambda: blocks.queryTable().nRows >= 2, SHORT, "a new row under the typed block")
         id_column = headers[headers.index("Name") + 1]  # the identifier follows the name
-        for header, text in ((id_column, "0x180"), ("Extended", "0"), ("Send period max [ms]", "100"),
-                             ("Send period min [ms]", "0"), ("DLC", "8"), ("Send", "1")):
+        for header, text in ((id_column, "0x180"), ("Erweitert", "0"), ("Sendeperiode max [ms]", "100"),
+                             ("Sendeperiode min [ms]", "0"), ("DLC", "8"), ("Senden", "1")):
             self.type_into(blocks, 0, header, text)
         point_headers = desk.column_headers(points)
         for column, text in zip(point_headers[:4], ("Speed", "STATUS", "0", "16")):
