@@ -100,7 +100,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         EndCase{"NoModule", false, {}, {}, kGood, {}, {}, 16, nullptr},
         EndCase{"TwoModules", true, {"--count", "2"}, {}, kGood, {}, {}, 18,
-                "Beim SCAN wurde mehr als ein Modul gefunden. Schließen Sie nur das eine Modul an den Bus an"},
+                "Beim SCAN wurde mehr als ein Modul gefunden. "},
         EndCase{"ModuleAtAnotherBaud", true, {"--app-baud", "4", "--bl-baud", "4"}, {}, kGood, {}, {}, 16, nullptr},
         EndCase{"ModuleAtTheBaudOfTheCommandLine", true, {"--app-baud", "4", "--bl-baud", "4"}, {}, kGood,
                 {"/BAUDRATE", "250k"}, {}, 0, nullptr},

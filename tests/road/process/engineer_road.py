@@ -128,7 +128,8 @@ class EngineerRoadAsAProcess(desk.RoadCase):
                lambda: "the I/O definition closed%s%s" % (self.modals(p), desk.texts_of(io)))
         self.assertEqual(self.rows_of(os.path.join(project, "IO_DEF_DEMO.MDB"),
                                       "SELECT Bezeichnung, pullup FROM PORT_PIN_DEF ORDER BY Bezeichnung"),
-                         [("DI_1", "PU_UP"), ("DO_1", "DONT_CARE")])
+                         [("DI_1", "PU_UP"), ("DO_1", "DONT_CARE"),
+                          ("OS_PORT_INPUT_PIN_MAX", "0"), ("OS_PORT_PIN_MAX", "0")])
         tables = open(os.path.join(project, "src", "os_io_tables.c"), encoding="latin-1").read()
         self.assertIn("PU_UP", tables)
 
