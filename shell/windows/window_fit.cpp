@@ -149,9 +149,12 @@ void pushAlong(std::vector<Placed>& placed, bool horizontal)
         for (size_t j = i + 1; j < placed.size(); ++j) {
             const QRect other = placed[j].w->geometry();
             const QRect otherWas = placed[j].old;
-            // only what lay beyond the control (a pixel or two of rounding aside), side by side with it
+            // only what lay beyond the control (a pixel or two of rounding aside), side by side with
+            // it where the window placed them or where the fit has put them (a control grown wide
+            // reaches under its neighbour's column)
             if (start(otherWas) < end(was) - kRounding
-                || !overlaps(across0(was), across1(was), across0(otherWas), across1(otherWas)))
+                || (!overlaps(across0(was), across1(was), across0(otherWas), across1(otherWas))
+                    && !overlaps(across0(now), across1(now), across0(other), across1(other))))
                 continue;
             const int wanted = end(now) + std::max(0, start(otherWas) - end(was));
             if (start(other) < wanted)
@@ -164,7 +167,8 @@ QSize fit(QWidget* w, bool top = false);
 
 // Where the window placed a control and where the last fit left it: a fit starts again from
 // the window's place, so that fitting twice moves nothing twice. A control the window has
-// placed anew since keeps its new place.
+// moved since keeps its new place; one the window only resized (stretched to its width, say)
+// goes back to its place and keeps the window's size.
 const char* const kPlacedAt = "kivFitPlacedAt";
 const char* const kFittedTo = "kivFitFittedTo";
 
@@ -173,8 +177,13 @@ void backToWindowsPlace(QWidget* c)
     const QVariant placedAt = c->property(kPlacedAt);
     if (!placedAt.isValid())
         return;
-    if (c->geometry() == c->property(kFittedTo).toRect())
-        c->setGeometry(placedAt.toRect());
+    const QRect fitted = c->property(kFittedTo).toRect();
+    const QRect placed = placedAt.toRect();
+    if (c->pos() == fitted.topLeft()) {
+        const int w = c->width() == fitted.width() ? placed.width() : c->width();
+        const int h = c->height() == fitted.height() ? placed.height() : c->height();
+        c->setGeometry(QRect(placed.topLeft(), QSize(w, h)));
+    }
     c->setProperty(kPlacedAt, QVariant());
     c->setProperty(kFittedTo, QVariant());
 }
@@ -238,6 +247,10 @@ QSize fit(QWidget* w, bool top)
         if (w->layout()) {
             w->layout()->invalidate();
             need = need.expandedTo(ownNeed(w));
+            // a wrapped text in the layout needs more height at the width it gets than the
+            // layout's minimum holds; a parent's layout sees that itself, the window does not
+            if ((top || placedByHand(w)) && w->layout()->hasHeightForWidth())
+                need.setHeight(std::max(need.height(), w->heightForWidth(std::max(w->width(), need.width()))));
         }
     }
     applyNeed(w, need, top);
