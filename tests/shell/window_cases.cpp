@@ -5,6 +5,9 @@
 #include "shell/windows/child_windows.h"
 #include "tests/common/window_checks.h"
 
+#include <QGuiApplication>
+#include <QElapsedTimer>
+#include <QTest>
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
@@ -53,8 +56,23 @@ void WindowCaseTest::SetUp()
     main = std::make_unique<MDIForm1>();
     main->load();
     kiv::can::setDriverFolder(kivtest::binDir());
-    // maximised, as the program starts
+    // maximised, as the program starts; a window manager gives the maximised size later, and a
+    // user's windows open once it has it
     main->showMaximized();
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get(), 5000));
+        QSize last = main->size();
+        QElapsedTimer total, unchanged;
+        total.start();
+        unchanged.start();
+        while (total.elapsed() < 3000 && unchanged.elapsed() < 250) {
+            QTest::qWait(20);
+            if (main->size() != last) {
+                last = main->size();
+                unchanged.restart();
+            }
+        }
+    }
     settle();
 }
 

@@ -84,7 +84,8 @@ class Station:
         self.hub = self.lines["hub"]
         self.config = self.lines["config"]
         self.s19 = self.lines["s19"]
-        self.operator, self.password = self.lines["operator"].split(" ", 1)
+        # "operator NAME PASSWORD expert CODE"
+        self.operator, self.password = self.lines["operator"].split(" ")[:2]
         self.program = os.path.join(self.dir, "program", "KIV_Tevarin")
         self.stopped = False
 
