@@ -158,41 +158,16 @@ TEST_F(ProgramProcessTest, CommandLineRunsEndWithTheirExitCodes)
         {"nothing to flash", {"/FLASH_CMD"}, 48},
         {"adapter 4", {"/FLASH_CMD", "/S19_FILE", "@/app.s19", "/INTERFACE", "4"}, 80},
         {"S0 run without values", {"/GENERATE_S0"}, 118},
-    };
-    for (const ExitCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        QStringList args;
-        for (QString a : c.args)
-            args << a.replace("@", dir.path());
-        QProcess p;
-        p.setProcessEnvironment(env);
-        p.start(program, args);
-        ASSERT_TRUE(p.waitForFinished(10000));
-        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
-        EXPECT_EQ(p.exitCode(), c.code);
-    }
-    // flashing runs do not read or create the settings file
-    EXPECT_FALSE(QFile::exists(dir.file("KIV_Tevarin.ini")));
-    EXPECT_FALSE(QFile::exists(userIni()));
-}
-
-// Words Qt would take as its own options reach the program's parser, also without a display.
-TEST_F(ProgramProcessTest, QtsOwnOptionsAreTheProgramsWords)
-{
-    {
-        QFile f(dir.file("app.s19"));
-        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write("S9030000FC\r\n");
-    }
-    QProcessEnvironment bare = env;
-    bare.remove("DISPLAY");
-    bare.remove("WAYLAND_DISPLAY");
-    bare.remove("QT_QPA_PLATFORM");
-    const ExitCase cases[] = {
+        // words Qt would take as its own options are the program's
         {"reverse after the file", {"/FLASH_CMD", "/S19_FILE", "@/app.s19", "-reverse"}, 52},
         {"platform in a flashing run", {"/FLASH_CMD", "-platform", "xcb"}, 52},
         {"platform in an S0 run", {"/GENERATE_S0", "-platform", "xcb"}, 118},
     };
+    // without a display, as a command-line run on a server
+    QProcessEnvironment bare = env;
+    bare.remove("DISPLAY");
+    bare.remove("WAYLAND_DISPLAY");
+    bare.remove("QT_QPA_PLATFORM");
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.name);
         QStringList args;
@@ -205,6 +180,9 @@ TEST_F(ProgramProcessTest, QtsOwnOptionsAreTheProgramsWords)
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << p.readAllStandardError().constData();
         EXPECT_EQ(p.exitCode(), c.code);
     }
+    // flashing runs do not read or create the settings file
+    EXPECT_FALSE(QFile::exists(dir.file("KIV_Tevarin.ini")));
+    EXPECT_FALSE(QFile::exists(userIni()));
 }
 
 TEST_F(ProgramProcessTest, S0ReportBesideTheS19FileOrOnStandardError)
