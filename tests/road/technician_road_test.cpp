@@ -72,6 +72,23 @@ void addSetting(RoadStation& road, const QByteArray& section, const QByteArray& 
     f.write(text);
 }
 
+// Takes every line of a key out of the station's settings file (the demo station sets an
+// expert code of its own).
+void removeSetting(RoadStation& road, const QByteArray& key)
+{
+    QFile f(settingsFile(road));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QList<QByteArray> lines = f.readAll().split('\n');
+    f.close();
+    QByteArray text;
+    for (const QByteArray& l : lines)
+        if (!l.startsWith(key + "="))
+            text += l + "\n";
+    text.chop(1);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(text);
+}
+
 std::map<uint32_t, uint8_t> imageOfFile(const QString& path)
 {
     QFile f(path);
@@ -219,6 +236,7 @@ TEST_F(TechnicianRoad, F6WithoutAnAccessCodeSaysWhatToSet)
 {
     RoadStation road;
     ASSERT_TRUE(road.ok()) << road.error().toStdString();
+    removeSetting(road, "ModuldatenExpertCode");
     ASSERT_TRUE(road.start({QStringLiteral("FLASHER")}));
     Desk desk;
     frmSystem* flasher = scanned(desk);
@@ -243,6 +261,7 @@ TEST_F(TechnicianRoad, ModuleDataReadAWriteAndTheEepromValuesThroughTheExpertCod
 {
     RoadStation road;
     ASSERT_TRUE(road.ok()) << road.error().toStdString();
+    removeSetting(road, "ModuldatenExpertCode");
     addSetting(road, "Flasher", "ModuldatenExpertCode=" + kiv::moduledata::expertCodeHash(QStringLiteral("roadtest")).toLatin1());
     ASSERT_TRUE(road.start({QStringLiteral("FLASHER")}));
     Desk desk;
