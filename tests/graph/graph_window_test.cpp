@@ -80,7 +80,20 @@ void writeLines(const QString& path, const QStringList& lines)
     writeAll(path, bytes);
 }
 
-class GraphWindow : public kivtest::GraphWindowRig {};
+class GraphWindow : public kivtest::GraphWindowRig {
+protected:
+    // EAGLE started from the window; its code generation (F12) hands the code and finished.txt over.
+    void startEagleF12Build(frmGrafikprogrammierung* w)
+    {
+        writeAll(eagle->file("graph_code.c"), kGraphCode);
+        writeAll(eagle->file("finished.txt"), "DRAWING=4711-01\r\nSWVERSION=V2.10\r\nMODULENAME=Pump\r\n");
+        eagle->setScenario("copy:src/graph_code.c=" + eagle->file("graph_code.c") + ",copy:finished.txt="
+                           + eagle->file("finished.txt"));
+        w->cbEagle_Start->click();
+        ASSERT_NE(gEagleActive, 0) << boxes().join('\n').toStdString();
+        ASSERT_TRUE(eagle->waitForLog("copied finished.txt"));
+    }
+};
 
 } // namespace
 
@@ -466,13 +479,7 @@ TEST_F(GraphWindow, EagleF12BuildIsGreenWithMemoryLineAndStampedS19)
     sql(ioDef(), "UPDATE MCU_HW_DEF SET Project_Script_Text = 'WAIT 100', Project_Script_Text_Active = 1");
     ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
     qputenv("FAKE_CW_MAP", "READ_ONLY (R):   0x1F40 (dec:     8000)|READ_WRITE (R/W): 0x0200 (dec:   512)");
-    writeAll(eagle->file("graph_code.c"), kGraphCode);
-    writeAll(eagle->file("finished.txt"), "DRAWING=4711-01\r\nSWVERSION=V2.10\r\nMODULENAME=Pump\r\n");
-    eagle->setScenario("copy:src/graph_code.c=" + eagle->file("graph_code.c") + ",copy:finished.txt="
-                       + eagle->file("finished.txt"));
-    w->cbEagle_Start->click();
-    ASSERT_NE(gEagleActive, 0) << boxes().join('\n').toStdString();
-    ASSERT_TRUE(eagle->waitForLog("copied finished.txt"));
+    ASSERT_NO_FATAL_FAILURE(startEagleF12Build(w));
     EXPECT_TRUE(QTest::qWaitFor([&] { return w->cb_close_eagle->isEnabled(); }, 10000));
     ASSERT_TRUE(tickUntil([] { return graphWindow().state().statusColour == StatusColour::Built; }))
         << w->lStatusDisplay->text().toStdString() << boxes().join('\n').toStdString();
@@ -753,13 +760,7 @@ TEST_F(GraphWindow, AnEagleBuildWithADatabaseThatFailsItsCheckNamesTheTablesItTo
     frmGrafikprogrammierung* w = show();
     ASSERT_EQ(openByDialog(project() + "/Pump.sch"), kiv::graphwin::kOpened) << boxes().join('\n').toStdString();
     ASSERT_TRUE(graphWindow().checkOpen(kiv::graphwin::ProjectDb::Io));
-    writeAll(eagle->file("graph_code.c"), kGraphCode);
-    writeAll(eagle->file("finished.txt"), "DRAWING=4711-01\r\nSWVERSION=V2.10\r\nMODULENAME=Pump\r\n");
-    eagle->setScenario("copy:src/graph_code.c=" + eagle->file("graph_code.c") + ",copy:finished.txt="
-                       + eagle->file("finished.txt"));
-    w->cbEagle_Start->click();
-    ASSERT_NE(gEagleActive, 0) << boxes().join('\n').toStdString();
-    ASSERT_TRUE(eagle->waitForLog("copied finished.txt"));
+    ASSERT_NO_FATAL_FAILURE(startEagleF12Build(w));
     ASSERT_TRUE(tickUntil([] { return graphWindow().state().statusColour == StatusColour::Built; }))
         << w->lStatusDisplay->text().toStdString() << boxes().join('\n').toStdString();
     EXPECT_EQ(w->lStatusDisplay->text(),
