@@ -149,6 +149,41 @@ TEST_F(CanWindowsTest, BasicWindowListsChoosesOpensAndReleases)
     EXPECT_EQ(INI_Read_Key(QStringLiteral("Flasher"), QStringLiteral("PcanBasicHandle"), {}), QStringLiteral("82"));
 }
 
+// The window's words come from the text table in the program's language, German and English.
+TEST_F(CanWindowsTest, BasicWindowSpeaksTheProgramsLanguage)
+{
+    gCanInterface = 5;
+    ASSERT_EQ(kiv::can::driverControl(QStringLiteral("libpcanbasic.so"), QStringLiteral("hardware 0x51,0x52")), 0);
+    VirtualBusClient other;
+    ASSERT_TRUE(other.open("main", 0x031C, "pcanbasic:0x51"));
+    struct Case {
+        int language;
+        const char *title, *initialize, *release, *refresh, *busyItem;
+    };
+    const Case cases[] = {
+        {1, "CAN Basic einstellen", "Initialisieren", "Freigeben", "Aktualisieren", "USB1 (51h) [belegt]"},
+        {2, "Set CAN Basic", "Initialize", "Release", "Refresh", "USB1 (51h) [busy]"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        kivtest::profiles::language(c.language);
+        gLngIdSetting = int16_t(c.language);
+        Init_Lng_CAN_Interface();
+        frmCanBasic_Show();
+        frmCanBasic* w = canBasicWindow();
+        ASSERT_TRUE(w);
+        EXPECT_EQ(w->windowTitle(), QString::fromUtf8(c.title));
+        EXPECT_EQ(w->cdInitialize->text(), QString::fromUtf8(c.initialize));
+        EXPECT_EQ(w->cdRelease->text(), QString::fromUtf8(c.release));
+        EXPECT_EQ(w->cdRefresh->text(), QString::fromUtf8(c.refresh));
+        ASSERT_GE(w->cbbChannel->count(), 1);
+        EXPECT_EQ(w->cbbChannel->itemText(0), QString::fromUtf8(c.busyItem));
+        frmCanBasic_Unload();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        ASSERT_EQ(canBasicWindow(), nullptr) << "the next language opens a new window";
+    }
+}
+
 TEST_F(CanWindowsTest, BasicWindowWithoutAdapter)
 {
     gCanInterface = 5;

@@ -15,6 +15,7 @@
 #include "production/printer/label_buttons.h"
 #include "production/printer/label_job.h"
 #include "sim/printer/label_printer_sim.h"
+#include "tests/common/tcp_proxy.h"
 #include "tests/factorydb/store_kit.h"
 #include "tests/production/sequencer_fixture.h"
 
@@ -46,7 +47,7 @@ protected:
         gIniFileName = QStringLiteral("KIV_Tevarin.ini");
         INI_Write_Key("Production", "ProductionTcpDruckerPort", QString::number(printer.port()));
         QString err;
-        ASSERT_TRUE(log.create(Backend::Sqlite, scratch, QStringLiteral("log"), err)) << err.toStdString();
+        ASSERT_TRUE(log.create(logBackend(), scratch, QStringLiteral("log"), err)) << err.toStdString();
         ASSERT_TRUE(labels.create(Backend::Sqlite, scratch, QStringLiteral("probatix"), err)) << err.toStdString();
         gLogdatenbank_Path = log.setting();
         gProbatixdatenbank_Path = labels.setting();
@@ -130,11 +131,17 @@ protected:
         while (t.elapsed() < ms)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     }
+    // The back-end of the log store.
+    virtual Backend logBackend() const { return Backend::Sqlite; }
+    // The store's rows of the serial number, read apart from the program's connections.
     int loggedRows(int serial)
     {
-        return int(kivtest::production::rowsOf(log.setting().mid(7),
-                                               QStringLiteral("SELECT * FROM Baugruppen WHERE IDNR = %1").arg(serial))
-                       .size());
+        namespace st = kiv::factorydb::store;
+        st::ScopedConnection c(st::StoreSpec::fromSetting(log.setting()));
+        const st::QueryResult q =
+            c.query(QStringLiteral("SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"IDNR\" = %1").arg(serial));
+        EXPECT_TRUE(q.ok) << q.error.toStdString();
+        return q.ok && !q.rows.empty() ? q.rows.values[0][0].toInt() : -1;
     }
 
     QTemporaryDir dir;
@@ -576,5 +583,105 @@ TEST_F(WerksdatenWindow, ThePaneAfterEachOrder)
         shot(w, QString::fromLatin1(o.shot));
     }
 }
+
+// The log store on each back-end, the test server's PostgreSQL among them, as several
+// stations share it: the modules of an order are logged there and counted from there.
+class WerksdatenOnStore : public Werksdaten, public ::testing::WithParamInterface<Backend> {
+protected:
+    Backend logBackend() const override { return GetParam(); }
+    bool finished() const { return view.text().contains("Schreiben der Werksdaten erfolgreich beendet!"); }
+};
+
+TEST_P(WerksdatenOnStore, TwoModulesOfTheOrderAreLoggedAndCountedInTheStore)
+{
+    startBus({module(77)});
+    start();
+    run();
+    EXPECT_TRUE(finished()) << view.text().toStdString();
+    EXPECT_EQ(loggedRows(1001), 1);
+
+    bus.reset();
+    view.lines.clear();
+    startBus({module(78)});
+    start();
+    run();
+    EXPECT_TRUE(view.redLines().isEmpty()) << view.text().toStdString();
+    EXPECT_TRUE(finished()) << view.text().toStdString();
+    EXPECT_EQ(moduleNow().serial, 1002u);
+    EXPECT_EQ(loggedRows(1002), 1);
+    EXPECT_EQ(gFA.Stueck_Geloggt, 2);
+
+    // the order taken again: its count and next serial number come from the store
+    gFA = WERKSDATEN_STR{};
+    loadFa();
+    EXPECT_EQ(gFA.Stueck_Geloggt, 2);
+    EXPECT_EQ(gFA.Seriennummer, 1003);
+}
+
+// A log server that freezes or stops while the module is written: the item ends within the
+// store's bounds with the log error, the module neither logged nor counted; once the server
+// answers again the same module is logged.
+class WerksdatenOnServer : public Werksdaten {
+protected:
+    Backend logBackend() const override { return Backend::OdbcPostgres; }
+    bool finished() const { return view.text().contains("Schreiben der Werksdaten erfolgreich beendet!"); }
+};
+
+TEST_F(WerksdatenOnServer, ALogServerThatFreezesOrStopsDuringTheItemEndsItUnlogged)
+{
+    const auto pg = kivtest::factory::pgServer();
+    ASSERT_TRUE(pg);
+    for (const auto mode : {kivtest::TcpProxy::Mode::Freeze, kivtest::TcpProxy::Mode::Stop}) {
+        const char* name = mode == kivtest::TcpProxy::Mode::Freeze ? "frozen" : "stopped";
+        kivtest::TcpProxy relay(uint16_t(pg->port.toUInt()));
+        ASSERT_NE(relay.port(), 0);
+        QString setting = log.setting();
+        setting.replace("Port=" + pg->port + ";", "Port=" + QString::number(relay.port()) + ";");
+        ASSERT_NE(setting, log.setting());
+        gLogdatenbank_Path = setting;
+        const int16_t before = gFA.Stueck_Geloggt;
+        const int32_t serial = gFA.Seriennummer;
+
+        bus.reset();
+        view.lines.clear();
+        startBus({module(77)});
+        start();
+        bool cut = false;
+        QElapsedTimer t;
+        // the server goes when the module is written and compared, before its run is logged
+        run(400, [&](int) {
+            if (!cut && state() == PA_WERKSDATEN_FINISH) {
+                relay.setMode(mode);
+                cut = true;
+                t.start();
+            }
+        });
+        ASSERT_TRUE(cut) << name << "\n" << view.text().toStdString();
+        EXPECT_EQ(state(), 0) << name;
+        EXPECT_LT(t.elapsed(), 45000) << name;
+        const QString red = view.redLines().join(QString());
+        EXPECT_TRUE(red.startsWith("Fehler beim Loggen der Werksdaten:\r\n")) << name << "\n" << red.toStdString();
+        EXPECT_GT(red.size(), QString("Fehler beim Loggen der Werksdaten:\r\n").size() + 2) << name << ": the cause is named";
+        EXPECT_FALSE(view.text().contains(pg->password)) << name;
+        EXPECT_FALSE(finished()) << name;
+        EXPECT_EQ(gFA.Stueck_Geloggt, before) << name;
+        EXPECT_EQ(loggedRows(serial), 0) << name << ": nothing half written";
+
+        // the server back: the same module is logged
+        relay.setMode(kivtest::TcpProxy::Mode::Pass);
+        gLogdatenbank_Path = log.setting();
+        bus.reset();
+        view.lines.clear();
+        startBus({module(77)});
+        start();
+        run();
+        EXPECT_TRUE(finished()) << name << "\n" << view.text().toStdString();
+        EXPECT_EQ(loggedRows(int32_t(moduleNow().serial)), 1) << name;
+        EXPECT_EQ(gFA.Stueck_Geloggt, before + 1) << name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Backends, WerksdatenOnStore, ::testing::Values(Backend::Sqlite, Backend::OdbcPostgres),
+                         [](const auto& info) { return kivtest::factory::backendName(info.param); });
 
 } // namespace

@@ -5,10 +5,12 @@
 #include "production/canopen_heartbeat.h"
 #include "tests/production/va_run_fixture.h"
 #include "tests/common/recorders.h"
+#include "tests/factorydb/store_kit.h"
 #include "factorydb/logdb/run_log.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 
+#include <QFileInfo>
 #include <QRegularExpression>
 
 namespace {
@@ -242,6 +244,69 @@ TEST_F(VaRunTest, AMirrorServerThatIsDownLeavesTheItemProgrammedAndLogged)
     EXPECT_EQ(logRows("SELECT * FROM \"Baugruppen\" WHERE \"TestArt\" = 'Programmieren'").size(), 1u);
     EXPECT_EQ(gVA.Programmed_Count, 1);
     EXPECT_EQ(kiv::factorydb::logdb::pendingMirrorRuns(), 1);
+}
+
+// The log store on the test server's PostgreSQL, as several stations share it: the item
+// finds the module's tester row there, logs its run there and counts it from there.
+TEST_F(VaRunTest, AnItemOnALogStoreOnTheServerIsLoggedAndCountedThere)
+{
+    namespace st = kiv::factorydb::store;
+    kivtest::ScratchDir scratch;
+    kivtest::factory::TestStore central;
+    QString err;
+    ASSERT_TRUE(central.create(kivtest::factory::Backend::OdbcPostgres, scratch, QStringLiteral("log"), err))
+        << err.toStdString();
+    ASSERT_TRUE(central.insert(QStringLiteral("Baugruppen"),
+                               {{"TNR", "100000"}, {"ANR", "FA250001"}, {"TestArt", "Manuell"}, {"IDNR", 4711},
+                                {"Retest", 0},
+                                {"Pruefdatum", QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd HH:mm:ss")}},
+                               err))
+        << err.toStdString();
+    kivtest::profiles::Order o = downloadOrder();
+    o.logStore = central.setting();
+    loadOrder(o);
+    operatorAnswers();
+    writeS19();
+    startBus({module()});
+    start();
+    runItem();
+    EXPECT_EQ(state(), 0);
+    EXPECT_TRUE(view.redLines().isEmpty()) << view.text().toStdString();
+    EXPECT_TRUE(hasLine("Downloadvorgang erfolgreich beendet!")) << view.text().toStdString();
+    EXPECT_EQ(seq().values().ItemDone, 1);
+    EXPECT_FALSE(view.text().contains(central.secret()));
+    st::ScopedConnection c(st::StoreSpec::fromSetting(central.setting()));
+    const st::QueryResult q = c.query(QStringLiteral(
+        "SELECT \"TNR\", \"ANR\", \"IDNR\" FROM \"Baugruppen\" WHERE \"TestArt\" = 'Programmieren'"));
+    ASSERT_TRUE(q.ok) << q.error.toStdString();
+    ASSERT_EQ(q.rows.size(), 1u);
+    EXPECT_EQ(q.rows.values[0][0].toString(), "VA500000");
+    EXPECT_EQ(q.rows.values[0][1].toString(), "VA261234");
+    EXPECT_EQ(q.rows.values[0][2].toInt(), 4711);
+    EXPECT_EQ(gVA.Programmed_Count, 1);
+}
+
+// The log file gone (a share unmounted) when the item starts: the item is refused before
+// anything is written to the module, naming the file and that the count cannot be read.
+TEST_F(VaRunTest, ALogFileThatHasGoneRefusesTheItemNamingTheFile)
+{
+    writeS19();
+    testerRecord();
+    ASSERT_TRUE(QFile::remove(logFile));
+    startBus({module()});
+    start();
+    runItem();
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(seq().values().ItemDone, 0);
+    const QString red = view.redLines().join(QString());
+    EXPECT_TRUE(red.startsWith("Fehler beim Prüfen in der Logdatenbank, ob das Modul schon einmal als anderer "
+                               "VA-Artikel programmiert wurde:\r\nLogdatenbank nicht gefunden: "))
+        << view.text().toStdString();
+    EXPECT_TRUE(red.contains(QFileInfo(logFile).fileName())) << red.toStdString();
+    EXPECT_TRUE(red.contains("Die Anzahl und die Vorgeschichte der Module können nicht gelesen werden.")) << red.toStdString();
+    EXPECT_FALSE(hasLine("Werksdaten / Moduldaten geschrieben."));
+    EXPECT_FALSE(view.text().contains("Start download")) << view.text().toStdString();
+    EXPECT_FALSE(QFile::exists(logFile)) << "no empty store is made in its place";
 }
 
 TEST_F(VaRunTest, Hcs12WithTheBootloaderPin)

@@ -12,6 +12,7 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -35,6 +36,10 @@ const std::vector<IntendedOverlap>& intendedOverlaps()
 
 class WindowGeometry : public kivtest::WindowCaseTest {
 protected:
+    // The case's window opens whole in the client area where it has room, else at the area's
+    // top left along the side it is larger, as large as its contents, every button reachable.
+    void expectOpensWholeOrReachable();
+
     // A window larger than the main window's client area can be scrolled to: the client
     // area shows the scroll bar of each side the window passes.
     static void expectReachableInTheClientArea(QWidget* w)
@@ -147,6 +152,31 @@ QStringList scrolledWithRoom(QWidget* w, QMdiSubWindow* frame)
 // large as its contents. A window larger than the area opens at the area's top left (along
 // the side it is larger), and every button of it can be scrolled to.
 TEST_P(WindowGeometry, OpensWholeInTheClientAreaWhenItHasRoom)
+{
+    expectOpensWholeOrReachable();
+}
+
+// The same in a main window that is not maximised and smaller than most windows' contents: a
+// window that has no room opens at the client area's top left and every button of it can be
+// scrolled to.
+TEST_P(WindowGeometry, OpensWholeOrReachableInAnUnmaximisedMainWindow)
+{
+    main->showNormal();
+    main->resize(820, 560);
+    if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+        QElapsedTimer t;
+        t.start();
+        while (t.elapsed() < 3000 && (main->isMaximized() || main->width() > 900))
+            QTest::qWait(20);
+        QTest::qWait(100);
+    }
+    settle();
+    ASSERT_FALSE(main->isMaximized());
+    ASSERT_LE(main->width(), 900);
+    expectOpensWholeOrReachable();
+}
+
+void WindowGeometry::expectOpensWholeOrReachable()
 {
     if (std::string(GetParam().variant) == "manual")
         GTEST_SKIP() << "the manual login part opens later, in a window already open";

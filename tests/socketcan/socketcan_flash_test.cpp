@@ -469,6 +469,9 @@ TEST_F(SocketCanCommandLine, ABusWithAFloodingNodeKeepsTheFlashSound)
     flood.waitForFinished(3000);
     EXPECT_TRUE(r.finished) << report(r);
     EXPECT_EQ(r.exitCode, 0) << report(r);
+    // the scan and the flash beside the flood: the bus is never taken as faulty
+    EXPECT_FALSE(r.standardError.contains("Schnittstellen-Reset")) << report(r);
+    EXPECT_FALSE(r.standardError.contains("Bus-Fehler")) << report(r);
     ASSERT_TRUE(sim.quit());
     EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, 4096));
 }
