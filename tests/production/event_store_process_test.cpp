@@ -105,4 +105,21 @@ INSTANTIATE_TEST_SUITE_P(
                       StoreCase{"NotADatabase", Shape::NotADatabase, "not a database"}),
     [](const ::testing::TestParamInfo<StoreCase>& i) { return std::string(i.param.name); });
 
+// A run in English says the same in English, from the text table, with no German in it.
+class EventStoreProcessInEnglish : public EventStoreProcess {};
+
+TEST_F(EventStoreProcessInEnglish, TheWarningIsInTheLanguageOfTheRun)
+{
+    ASSERT_TRUE(QDir().mkpath(share));
+    makeStore(Shape::Folder);
+    rig.writeFile("KIV_Tevarin.ini", "[LngPtnr]\r\nLngId=2\r\n[Production]\r\nProductionSharePath=" + share.toLocal8Bit() + "\r\n");
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, 256));
+    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+    const RunResult r = rig.run({"/FLASH_CMD", "/S19_FILE", "@/app.s19"});
+    EXPECT_EQ(r.exitCode, 0) << report(r);
+    EXPECT_EQ(r.standardError.count(kiv::texts::textFor(4560, 2).arg(store, QString())), 1) << report(r);
+    EXPECT_FALSE(r.standardError.contains(kiv::texts::textFor(4560, 1).section(':', 0, 0))) << report(r);
+    ASSERT_TRUE(rig.stopSim());
+}
+
 } // namespace
