@@ -2,7 +2,9 @@
 #include "projects/zip/zip_progress.h"
 #include "projects/zip/zip_unzip.h"
 #include "tests/projects/zip_fixture.h"
+#include "tests/common/station_profiles.h"
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -451,5 +453,42 @@ INSTANTIATE_TEST_SUITE_P(
         ProgressCase{"capped", 2, 5, "  adding: x\n", QString("100% - adding: x"), "adding: x"},
         ProgressCase{"no_total", 0, 3, "  adding: x\n", std::nullopt, "adding: x"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The archive's refusals and a cancelled run are said in the language of the run, from the
+// text table.
+TEST(UnzipWords, RefusalAndCancelInTheLanguageOfTheRun)
+{
+    struct Case {
+        int language;
+        const char *refused, *cancelled;
+    };
+    const Case cases[] = {
+        {1, "Eintrag \"../x\" abgelehnt: ", "Abgebrochen bei P/ok.txt"},
+        {2, "refused entry \"../x\": ", "cancelled at P/ok.txt"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.language);
+        kivtest::profiles::language(int16_t(c.language));
+        QTemporaryDir tmp;
+        ASSERT_TRUE(ztest::writeArchive(tmp.path() + "/h.zip", {{"P/ok.txt", "ok"}, {"../x", "x"}}));
+        ASSERT_TRUE(ztest::writeArchive(tmp.path() + "/g.zip", {{"P/ok.txt", "ok"}}));
+        QDir().mkpath(tmp.path() + "/dst");
+        cUnzip refused;
+        refused.setZipFile(tmp.path() + "/h.zip");
+        refused.setUnzipFolder(tmp.path() + "/dst");
+        refused.setUseFolderNames(true);
+        EXPECT_TRUE(refused.Unzip());
+        EXPECT_TRUE(refused.lastError().contains(QString::fromUtf8(c.refused))) << refused.lastError().toStdString();
+        cUnzip cancelled;
+        cancelled.setZipFile(tmp.path() + "/g.zip");
+        cancelled.setUnzipFolder(tmp.path() + "/dst");
+        cancelled.setUseFolderNames(true);
+        cancelled.events.Cancel = [](const QString&, bool& cancel) { cancel = true; };
+        cancelled.Unzip();
+        EXPECT_EQ(cancelled.result(), UNZIP_RESULT_ABORT);
+        EXPECT_TRUE(cancelled.lastError().contains(QString::fromUtf8(c.cancelled))) << cancelled.lastError().toStdString();
+    }
+    kivtest::profiles::language(1);
+}
 
 } // namespace
