@@ -1,7 +1,7 @@
-#include "windows/service/moduledata/moduledata_service.h"
+#include "service/moduledata/moduledata_service.h"
 
 #include "flasher/selection/selection_events.h"
-#include "windows/service/moduledata/moduledata_rules.h"
+#include "service/moduledata/moduledata_rules.h"
 #include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"

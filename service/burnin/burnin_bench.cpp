@@ -1,4 +1,4 @@
-#include "windows/service/burnin/burnin_bench.h"
+#include "service/burnin/burnin_bench.h"
 
 #include "can/can_globals.h"
 #include "flasher/automaton/automaton_globals.h"

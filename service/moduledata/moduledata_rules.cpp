@@ -1,4 +1,4 @@
-#include "windows/service/moduledata/moduledata_rules.h"
+#include "service/moduledata/moduledata_rules.h"
 
 #include "flasher/selection/digit_box.h"
 #include "shell/helpers/general_helpers.h"

@@ -4,7 +4,7 @@
 // coloured records the window shows.
 #pragma once
 
-#include "windows/service/burnin/burnin_bench.h"
+#include "service/burnin/burnin_bench.h"
 
 #include <QString>
 #include <QStringList>

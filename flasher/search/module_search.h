@@ -1,7 +1,7 @@
 // The module search of the system window: finds a module whose baud rate and bootloader
 // identifier are unknown, guiding the user through power cycles where needed. A state
 // machine ticked by the window's tiSearchModule timer; it reaches the window only through
-// its port, so it runs without a window in tests.
+// its port, so it runs without a window.
 #pragma once
 
 #include "can/can_message.h"
@@ -11,6 +11,9 @@
 #include <array>
 #include <cstdint>
 #include <functional>
+
+// 1 while the system window's module search runs.
+extern int16_t gModuleSearchActive;
 
 namespace kiv::flasher {
 
@@ -69,7 +72,24 @@ public:
     void reset();
 
 private:
+    // State 1, STEP1 to STEP2c of the search, each a step of its own.
     void startTick();
+    // Clears the log, keeps the rate and the identifier editor, and shows the common identifier.
+    void beginSearch();
+    // STEP1: true when the tick ends (an answer taken, or stopped).
+    bool sweepCommonIdentifier();
+    enum class Heard { Message, Nothing, TickEnded };
+    // STEP2: a power cycle, then a listen at every rate; activity tells whether the bus
+    // showed errors after it.
+    Heard listenAfterPowerCycle(CAN_Message& msg, bool& activity);
+    // STEP2a: scans with the identifier of the module's own message.
+    void takeStartUpMessage(const CAN_Message& msg);
+    // The question for the extended search on a silent bus; false ends the search.
+    bool extendedSearchWanted();
+    // STEP2b: true when a message arrived in msg.
+    bool provokeAtEveryRate(CAN_Message& msg);
+    // STEP2c: the last power cycle and the scan right after it.
+    void confirmAndScan(const CAN_Message& msg);
     void scanWaitTick();
     void finish();
     void heading(int textId);

@@ -1,4 +1,4 @@
-#include "windows/service/burnin/burnin_machine.h"
+#include "service/burnin/burnin_machine.h"
 
 #include "flasher/automaton/can_automaton.h"
 #include "service/moduledata/module_access.h"

@@ -1,5 +1,5 @@
 // The module search.
-#include "windows/system/module_search.h"
+#include "flasher/search/module_search.h"
 
 #include "can/can_access.h"
 #include "can/can_baud_table.h"
@@ -9,7 +9,6 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "windows/system/frm_system_show.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -21,6 +20,8 @@
 #include <QThread>
 
 #include <algorithm>
+
+int16_t gModuleSearchActive = 0;
 
 namespace kiv::flasher {
 
@@ -259,7 +260,35 @@ int16_t ModuleSearch::Module_Search_Restart(int row, const QString& powerOnPromp
 
 void ModuleSearch::startTick()
 {
-    using namespace kiv::prompt;
+    beginSearch();
+    if (sweepCommonIdentifier() || m_state != 1)
+        return;
+
+    CAN_Message msg{};
+    bool activity = false;
+    const Heard heard = listenAfterPowerCycle(msg, activity);
+    if (heard == Heard::TickEnded)
+        return;
+    if (heard == Heard::Message) {
+        takeStartUpMessage(msg);
+        return;
+    }
+    if (!activity && !extendedSearchWanted())
+        return;
+
+    const bool received = provokeAtEveryRate(msg);
+    if (stopped())
+        return;
+    if (!received) {
+        kiv::prompt::msgBox(LNG_Get_Text(1808), kiv::prompt::Critical, kRoutineTitle);
+        m_state = 0;
+        return;
+    }
+    confirmAndScan(msg);
+}
+
+void ModuleSearch::beginSearch()
+{
     if (m_port.setCanPollEnabled)
         m_port.setCanPollEnabled(false);
     if (m_port.clearLog)
@@ -283,7 +312,10 @@ void ModuleSearch::startTick()
     BL_ID_To_Controls(ids, QStringLiteral("1FFFFFF0"), msgType, nibble);
     if (m_port.setIdEditor)
         m_port.setIdEditor(ids);
+}
 
+bool ModuleSearch::sweepCommonIdentifier()
+{
     // STEP1: the common bootloader identifier at every rate.
     heading(1815);
     CAN_Message scan{};
@@ -295,79 +327,80 @@ void ModuleSearch::startTick()
         int16_t timedOut = 1;
         Search_Probe_Scan(scan, answer, timedOut);
         if (stopped())
-            return;
+            return true;
         if (timedOut == 0) {
             Search_Take_Found_ID(answer);
             heading(1816);
-            return;
+            return true;
         }
     }
-    if (m_state != 1)
-        return;
+    return false;
+}
 
+ModuleSearch::Heard ModuleSearch::listenAfterPowerCycle(CAN_Message& msg, bool& activity)
+{
     // STEP2: one power cycle, then listen at every rate.
     heading(1817);
     if (Module_Search_Restart(kBaudSearchOrder[0], QString()) != 0) {
         m_state = 0;
-        return;
+        return Heard::TickEnded;
     }
     Wait_Events_ms(1200);
     if (stopped())
-        return;
+        return Heard::TickEnded;
     QString statusText;
-    const bool activity = (CAN_Interface_Status(statusText, 0) & 0x1C) != 0;
+    activity = (CAN_Interface_Status(statusText, 0) & 0x1C) != 0;
 
-    CAN_Message msg{};
-    bool received = false;
     for (size_t i = 0;;) {
-        if (readOne(msg) == 0) {
-            received = true;
-            break;
-        }
+        if (readOne(msg) == 0)
+            return Heard::Message;
         if (++i >= kBaudSearchOrder.size())
-            break;
+            return Heard::Nothing;
         selectRow(kBaudSearchOrder[i]);
         log(LNG_Get_Text(1807) + baudName(kBaudSearchOrder[i]) + kCrLf);
         Wait_Events_ms(100);
         events();
         if (stopped())
-            return;
+            return Heard::TickEnded;
     }
+}
 
-    if (received) {
-        // STEP2a: scan with the identifier of what the module sent.
-        QString mark;
-        if (msg.ID >= 0x701 && msg.ID <= 0x77F) {
-            m_canOpen = -1;
-            mark = QStringLiteral(", CANopen?");
-        }
-        log(LNG_Get_Text(1829) + hexOf(msg.ID) + QStringLiteral("h") + mark + QStringLiteral(")") + kCrLf + kRule
-            + kCrLf);
-        Search_Take_Found_ID(msg);
-        return;
+void ModuleSearch::takeStartUpMessage(const CAN_Message& msg)
+{
+    // STEP2a: scan with the identifier of what the module sent.
+    QString mark;
+    if (msg.ID >= 0x701 && msg.ID <= 0x77F) {
+        m_canOpen = -1;
+        mark = QStringLiteral(", CANopen?");
     }
+    log(LNG_Get_Text(1829) + hexOf(msg.ID) + QStringLiteral("h") + mark + QStringLiteral(")") + kCrLf + kRule
+        + kCrLf);
+    Search_Take_Found_ID(msg);
+}
 
-    if (!activity) {
-        if (msgBox(LNG_Get_Text(1828), YesNo | Question, kRoutineTitle) != Yes) {
-            msgBox(LNG_Get_Text(1820), Critical, kRoutineTitle);
-            m_state = 0;
-            return;
-        }
-    }
+bool ModuleSearch::extendedSearchWanted()
+{
+    using namespace kiv::prompt;
+    if (msgBox(LNG_Get_Text(1828), YesNo | Question, kRoutineTitle) == Yes)
+        return true;
+    msgBox(LNG_Get_Text(1820), Critical, kRoutineTitle);
+    m_state = 0;
+    return false;
+}
 
+bool ModuleSearch::provokeAtEveryRate(CAN_Message& msg)
+{
     // STEP2b: a power cycle at every rate, with a frame that provokes an answer.
     heading(1818);
     for (int row : kBaudSearchOrder) {
-        if (received || stopped())
-            break;
+        if (stopped())
+            return false;
         if (Module_Search_Restart(row, QString()) != 0) {
             m_state = 0;
-            break;
+            return false;
         }
-        if (readOne(msg) == 0) {
-            received = true;
-            break;
-        }
+        if (readOne(msg) == 0)
+            return true;
         CAN_Message provoke{};
         CAN_Msg_Build(provoke, 0, 0, 0);
         int16_t channel = 0;
@@ -377,23 +410,19 @@ void ModuleSearch::startTick()
         t.start();
         while (t.elapsed() <= scaled(200) && !stopped()) {
             const int32_t r = readOne(msg);
-            if (r == 0 && msg.LEN > 0) {
-                received = true;
-                break;
-            }
+            if (r == 0 && msg.LEN > 0)
+                return true;
             if (r != 0)
                 CAN_Interface_Wait(0, 1);
             events();
         }
     }
-    if (stopped())
-        return;
-    if (!received) {
-        msgBox(LNG_Get_Text(1808), Critical, kRoutineTitle);
-        m_state = 0;
-        return;
-    }
+    return false;
+}
 
+void ModuleSearch::confirmAndScan(const CAN_Message& msg)
+{
+    using namespace kiv::prompt;
     // STEP2c: one more power cycle, and the scan right after it.
     if (msgBox(LNG_Get_Text(1837) + kCrLf + LNG_Get_Text(1838) + kCrLf + LNG_Get_Text(1839), OkCancel,
                kRoutineTitle)

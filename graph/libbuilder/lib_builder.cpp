@@ -1,4 +1,4 @@
-#include "windows/graph/libbuilder/lib_builder.h"
+#include "graph/libbuilder/lib_builder.h"
 
 #include "graph/toolchain/compile_link.h"
 #include "graph/graph_globals.h"
