@@ -7,7 +7,7 @@
 #include "factorydb/store/open_store.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
-#include "factorydb/werksdaten_fields.h"
+#include "factorydb/factory_data_fields.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 
@@ -24,7 +24,7 @@ const QString kCheckTitle = QStringLiteral("DB_ADO_Check_Werksdatenbank");
 void readRow(const RowReader& f, WERKSDATEN_STR& rec, const QString& partNumber, int16_t skipLogCounts,
              QString& errText)
 {
-    for (const kiv::factorydb::WerksdatenField& field : kiv::factorydb::werksdatenFields()) {
+    for (const kiv::factorydb::FactoryDataField& field : kiv::factorydb::factoryDataFields()) {
         const QString column = QString::fromLatin1(field.column);
         std::visit(
             [&](auto m) {

@@ -3,9 +3,9 @@
 #include "platform/state/port.h"
 
 #include "records/production_globals.h"
-#include "production/relais_matrix_rules.h"
+#include "production/relay_matrix_rules.h"
 #include "production/special_routines.h"
-#include "production/relaymatrix/relais_matrix.h"
+#include "production/relaymatrix/relay_matrix.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 

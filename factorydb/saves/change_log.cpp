@@ -1,7 +1,7 @@
 #include "factorydb/saves/change_log.h"
 
 #include "factorydb/logdb/run_log.h"
-#include "factorydb/werksdaten_fields.h"
+#include "factorydb/factory_data_fields.h"
 #include "platform/codepage/codepage.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
@@ -54,11 +54,11 @@ using WD = WERKSDATEN_STR;
 using VA = VERKAUFSARTIKEL_STR;
 
 // The stored fields of the factory-data record in the order of the table.
-const std::vector<Field<WD>>& werksdatenLogFields()
+const std::vector<Field<WD>>& factoryDataLogFields()
 {
     static const std::vector<Field<WD>> fields = [] {
         std::vector<Field<WD>> out;
-        for (const WerksdatenField& f : werksdatenFields()) {
+        for (const FactoryDataField& f : factoryDataFields()) {
             if (f.kind == FieldKind::HexId) {
                 const auto m = std::get<int32_t WD::*>(f.member);
                 out.push_back({f.column, [m](const WD& r) { return QString::number(r.*m); },
@@ -169,17 +169,17 @@ bool shareMissing(const QString& title)
 
 } // namespace
 
-QString werksdatenChangeHeader(int16_t mode, const WERKSDATEN_STR& rec, const WERKSDATEN_STR& old)
+QString factoryDataChangeHeader(int16_t mode, const WERKSDATEN_STR& rec, const WERKSDATEN_STR& old)
 {
     return headerOf(mode, rec.Teilenummer, rec.Bezeichnung, old.Teilenummer, old.Bezeichnung);
 }
 
-QString werksdatenChangeBody(int16_t mode, const WERKSDATEN_STR& rec, const WERKSDATEN_STR& old)
+QString factoryDataChangeBody(int16_t mode, const WERKSDATEN_STR& rec, const WERKSDATEN_STR& old)
 {
     switch (mode) {
-    case 1: return insertBody(werksdatenLogFields(), rec, "") + kCrLf;
+    case 1: return insertBody(factoryDataLogFields(), rec, "") + kCrLf;
     case 2: return QStringLiteral("OK") + kCrLf;
-    default: return updateBody(werksdatenLogFields(), rec, old, "Teilenummer");
+    default: return updateBody(factoryDataLogFields(), rec, old, "Teilenummer");
     }
 }
 
@@ -245,9 +245,9 @@ int16_t Log_Save_Werksdaten(int16_t mode, const WERKSDATEN_STR& rec, const WERKS
 {
     if (saves::shareMissing(QStringLiteral("Log_Save_Werksdaten")))
         return 4;
-    const QString b = saves::werksdatenChangeBody(mode, rec, old);
+    const QString b = saves::factoryDataChangeBody(mode, rec, old);
     const int16_t r = Log_Werksdatenbank_Change(
-        QStringLiteral("Werksdaten ") + saves::werksdatenChangeHeader(mode, rec, old) + QStringLiteral(": ") + b, appendError);
+        QStringLiteral("Werksdaten ") + saves::factoryDataChangeHeader(mode, rec, old) + QStringLiteral(": ") + b, appendError);
     if (r == 0)
         body = b;
     return r;

@@ -15,8 +15,8 @@
 namespace kiv::factorydb::saves {
 
 // Mode 0 update, 1 insert, 2 delete.
-QString werksdatenChangeHeader(int16_t mode, const WERKSDATEN_STR& rec, const WERKSDATEN_STR& old);
-QString werksdatenChangeBody(int16_t mode, const WERKSDATEN_STR& rec, const WERKSDATEN_STR& old);
+QString factoryDataChangeHeader(int16_t mode, const WERKSDATEN_STR& rec, const WERKSDATEN_STR& old);
+QString factoryDataChangeBody(int16_t mode, const WERKSDATEN_STR& rec, const WERKSDATEN_STR& old);
 // Modes 0 and 5 update, 1 insert, 2 delete.
 QString artikelChangeHeader(int16_t mode, const VERKAUFSARTIKEL_STR& rec, const VERKAUFSARTIKEL_STR& old);
 QString artikelChangeBody(int16_t mode, const VERKAUFSARTIKEL_STR& rec, const VERKAUFSARTIKEL_STR& old);

@@ -4,7 +4,7 @@
 #include "factorydb/saves/save_common.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/store_reports.h"
-#include "factorydb/werksdaten_fields.h"
+#include "factorydb/factory_data_fields.h"
 #include "factorydb/werksdaten_read.h"
 #include "shell/settings/settings.h"
 
@@ -21,20 +21,20 @@ namespace {
 const QString kTitle = QStringLiteral("DB_ADO_Save_Werksdaten");
 
 // The stored fields after Teilenummer, the key.
-std::span<const WerksdatenField> storedFields()
+std::span<const FactoryDataField> storedFields()
 {
-    return std::span(werksdatenFields()).subspan(1);
+    return std::span(factoryDataFields()).subspan(1);
 }
 
 QStringList columns()
 {
     QStringList c;
-    for (const WerksdatenField& f : storedFields())
+    for (const FactoryDataField& f : storedFields())
         c << QString::fromLatin1(f.column);
     return c;
 }
 
-QVariant valueOf(const WerksdatenField& f, const WERKSDATEN_STR& r)
+QVariant valueOf(const FactoryDataField& f, const WERKSDATEN_STR& r)
 {
     return std::visit(
         [&](auto m) -> QVariant {
@@ -52,7 +52,7 @@ QVariant valueOf(const WerksdatenField& f, const WERKSDATEN_STR& r)
 QVariantList values(const WERKSDATEN_STR& r)
 {
     QVariantList v;
-    for (const WerksdatenField& f : storedFields())
+    for (const FactoryDataField& f : storedFields())
         v << valueOf(f, r);
     return v;
 }

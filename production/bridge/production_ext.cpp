@@ -10,7 +10,7 @@
 #include "production/printer/label_job.h"
 #include "production/printer/label_printer.h"
 #include "production/production_log.h"
-#include "production/relaymatrix/relais_matrix_modes.h"
+#include "production/relaymatrix/relay_matrix_modes.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
@@ -21,10 +21,10 @@ const QString kCrLf = QStringLiteral("\r\n");
 ProductionDevicesPort defaults()
 {
     ProductionDevicesPort p;
-    p.relaisMatrixMode = [](int16_t mode, int16_t baudNumber, QString& err) {
+    p.relayMatrixMode = [](int16_t mode, int16_t baudNumber, QString& err) {
         return RelaisMatrix_Mode(mode, baudNumber, err);
     };
-    p.relaisMatrixInit = [](QString& err) { return kiv::relaymatrix::initCurrentProduct(err); };
+    p.relayMatrixInit = [](QString& err) { return kiv::relaymatrix::initCurrentProduct(err); };
     // the station's label printer and the label jobs
     p.printerCheck = [](bool network, QString& err) { return kiv::production::labelPrinter().check(network, err); };
     p.labelPrint = [](const QString& types, const QString& partNumber, const QString& boardIndex, const QString& order,
@@ -146,13 +146,13 @@ int16_t Production_Ext_Power_Action(int16_t mode, int16_t useHwBootloader, const
         }
         return 0;
     }
-    return productionDevicesPort().relaisMatrixMode(kiv::production::powerActionMode(mode, useHwBootloader),
+    return productionDevicesPort().relayMatrixMode(kiv::production::powerActionMode(mode, useHwBootloader),
                                                      baudNumber, errText);
 }
 
 int16_t Production_Ext_RelaisMatrix_Init(QString& errText)
 {
-    return productionDevicesPort().relaisMatrixInit(errText);
+    return productionDevicesPort().relayMatrixInit(errText);
 }
 
 void Production_Ext_Set_Progress(int16_t value)

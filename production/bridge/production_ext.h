@@ -39,8 +39,8 @@ QString articleS19Path(const QString& folder, const QString& name);
 // is production_flasher_window.h).
 #include <functional>
 struct ProductionDevicesPort {
-    std::function<int16_t(int16_t mode, int16_t baudNumber, QString& errText)> relaisMatrixMode;
-    std::function<int16_t(QString& errText)> relaisMatrixInit;
+    std::function<int16_t(int16_t mode, int16_t baudNumber, QString& errText)> relayMatrixMode;
+    std::function<int16_t(QString& errText)> relayMatrixInit;
     std::function<int16_t(bool network, QString& errText)> printerCheck;
     std::function<int16_t(const QString&, const QString&, const QString&, const QString&, int32_t, const QString&,
                           QString&)>

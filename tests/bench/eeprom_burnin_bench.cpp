@@ -12,7 +12,7 @@
 #include "flasher/download/download_port.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "windows/service/burnin/burnin_machine.h"
+#include "service/burnin/burnin_machine.h"
 #include "windows/service/eeprom/eeprom_values.h"
 #include "windows/service/eeprom/frm_eeprom_values.h"
 #include "service/moduledata/module_access.h"

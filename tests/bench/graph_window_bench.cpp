@@ -2,8 +2,8 @@
 // 5,000 data points and 300 pins (SQLite databases, no window), an idle watch tick, and the
 // first error of a 10 MB log.txt.
 #include "graph/graph_globals.h"
-#include "graph/window/build_log_readers.h"
-#include "graph/window/graph_window_controller.h"
+#include "graph/controller/build_log_readers.h"
+#include "graph/controller/graph_window_controller.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/can_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"

@@ -2,7 +2,7 @@
 // with the stand-ins into a destination that holds nine backups, and the overhead of
 // ShellAndWait over 100 runs of a trivial program.
 #include "graph/graph_globals.h"
-#include "windows/graph/libbuilder/lib_builder.h"
+#include "graph/libbuilder/lib_builder.h"
 #include "graph/runner/shell_and_wait.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

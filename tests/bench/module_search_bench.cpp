@@ -11,7 +11,7 @@
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "windows/system/module_search.h"
+#include "flasher/search/module_search.h"
 #include "windows/system/frm_system_show.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"

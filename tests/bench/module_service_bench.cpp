@@ -7,7 +7,7 @@
 #include "flasher/protocol/command_table.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "service/moduledata/module_access.h"
-#include "windows/service/moduledata/moduledata_service.h"
+#include "service/moduledata/moduledata_service.h"
 #include "windows/service/orn/orn_service.h"
 #include "windows/service/velk/velk_service.h"
 #include "shell/prompt/prompt.h"

@@ -3,7 +3,7 @@
 // beside its target.
 #include "can/can_baud_table.h"
 #include "factorydb/store/scoped_connection.h"
-#include "factorydb/window/werksdaten_form.h"
+#include "factorydb/controller/factory_data_form.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "tests/common/sql_script.h"
@@ -20,10 +20,10 @@ using namespace kiv::factorydb::window;
 
 namespace {
 
-class NullView : public WerksdatenView {
+class NullView : public FactoryDataView {
 public:
-    WerksdatenColumn column(int) const override { return {}; }
-    void showColumn(int, const WerksdatenColumn&) override {}
+    FactoryDataColumn column(int) const override { return {}; }
+    void showColumn(int, const FactoryDataColumn&) override {}
     void fillProducts(const std::vector<ListItem>& items, int) override { shown = items.size(); }
     int chosenListIndex() const override { return 0; }
     bool selectListIndex(int) override { return true; }
@@ -87,7 +87,7 @@ int main(int argc, char** argv)
     }
     gWerksdatenbank_Path = setting;
     NullView view;
-    WerksdatenForm form(view);
+    FactoryDataForm form(view);
     const double load = bestMs([&] { form.Load_Werksdaten_List("102500", -1, "Modul*5", 1); });
     std::printf("list load and filter (5000 rows, %zu shown): %8.2f ms   target <= 200 ms\n", view.shown, load);
     const double filterOnly = bestMs([&] { view.shown = filterList(form.dbRecord.Liste, "modul * 9", 0, false).size(); });

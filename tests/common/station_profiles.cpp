@@ -5,7 +5,7 @@
 #include "factorydb/store/station_info.h"
 #include "graph/eagle_module.h"
 #include "graph/graph_globals.h"
-#include "graph/window/graph_window_api.h"
+#include "graph/controller/graph_window_api.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "projects/newproject/project_name_form.h"

@@ -4,7 +4,7 @@
 // the production window, and a new project made from the station's template opens and
 // writes its C tables.
 #include "tests/demo/demo_station.h"
-#include "windows/service/moduledata/moduledata_rules.h"
+#include "service/moduledata/moduledata_rules.h"
 
 #include "graph/graph_globals.h"
 #include "platform/instance_lock/instance_lock.h"

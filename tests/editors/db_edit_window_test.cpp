@@ -9,7 +9,7 @@
 #include "windows/system/frm_system_show.h"
 #include "graph/editors/sym/sym_globals.h"
 #include "graph/graph_globals.h"
-#include "graph/window/graph_window_controller.h"
+#include "graph/controller/graph_window_controller.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "windows/main/wiring.h"
 #include "shell/shell_globals.h"

@@ -10,7 +10,7 @@
 #include "windows/editors/iodef/frm_io_edit.h"
 #include "graph/editors/iodef/iodef_globals.h"
 #include "graph/graph_globals.h"
-#include "graph/window/graph_window_controller.h"
+#include "graph/controller/graph_window_controller.h"
 #include "shell/dialogs/cls_tooltip.h"
 #include "shell/dialogs/twips.h"
 #include "shell/texts/lng.h"

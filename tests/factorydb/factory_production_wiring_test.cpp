@@ -2,7 +2,7 @@
 // port, with what production put in it, not a copy made before.
 #include "factorydb/factory_production_port.h"
 #include "production/production_port.h"
-#include "production/relaymatrix/relais_matrix.h"
+#include "production/relaymatrix/relay_matrix.h"
 #include "windows/main/wiring.h"
 
 #include <gtest/gtest.h>
@@ -34,7 +34,7 @@ TEST_F(FactoryProductionWiring, TheStoreCallsWhatProductionsPortHolds)
     EXPECT_EQ(factoryProductionPort().logDbStatus(rec, true, false), 0);
     EXPECT_EQ(titles, std::vector<QString>{QStringLiteral("Auftrag")});
     // production's own relay matrix behind the members it left as they were
-    kiv::relaymatrix::resetRelaisMatrix();
+    kiv::relaymatrix::resetRelayMatrix();
     ASSERT_EQ(productionPort().initAdapterCfg(), 0);
     int16_t index = 5;
     EXPECT_EQ(factoryProductionPort().adapterIndex(QStringLiteral("TYCO_14"), index), 0);

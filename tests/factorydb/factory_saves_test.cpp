@@ -82,7 +82,7 @@ TEST(ChangeLog, AnUpdateOfTheDescriptionGivesThePartsBytes)
 {
     WERKSDATEN_STR old = moduleA1(), rec = moduleA1();
     rec.Bezeichnung = "Modul B";
-    const QString text = "Werksdaten " + sv::werksdatenChangeHeader(0, rec, old) + ": " + sv::werksdatenChangeBody(0, rec, old);
+    const QString text = "Werksdaten " + sv::factoryDataChangeHeader(0, rec, old) + ": " + sv::factoryDataChangeBody(0, rec, old);
     const QByteArray entry = sv::changeLogEntry(QDateTime(QDate(2026, 3, 9), QTime(14, 5, 6)),
                                                 st::StationInfo{"PC1", "anna", "LAB"}, text);
     EXPECT_EQ(entry, QByteArray("09.03.2026 14:05:06, PC1, anna, LAB Werksdaten A1 Modul A Update: \r\n"
@@ -102,7 +102,7 @@ TEST_P(ModuleBody, OneLinePerChangedField)
 {
     WERKSDATEN_STR old = moduleA1(), rec = moduleA1();
     GetParam().change(rec);
-    EXPECT_EQ(sv::werksdatenChangeBody(0, rec, old), GetParam().body);
+    EXPECT_EQ(sv::factoryDataChangeBody(0, rec, old), GetParam().body);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -131,16 +131,16 @@ TEST(ChangeLog, InsertsListEveryFieldAndDeletesSayOk)
 {
     WERKSDATEN_STR rec = moduleA1();
     rec.RelMatrix_P_HW_BL_GND = 1;
-    const QString ins = sv::werksdatenChangeBody(1, rec, WERKSDATEN_STR{});
+    const QString ins = sv::factoryDataChangeBody(1, rec, WERKSDATEN_STR{});
     EXPECT_EQ(ins.count(CRLF), 41);
     EXPECT_TRUE(ins.startsWith("\r\nTeilenummer = A1\r\nZeichnungsnummer = Z-1\r\n"));
     EXPECT_TRUE(ins.contains("\r\nBaudrate = 250k\r\n"));
     EXPECT_TRUE(ins.contains("\r\nBootloader_ID = 750\r\n"));
     EXPECT_TRUE(ins.contains("\r\nRelMatrix_P_HW_BL_GND = 1\r\n"));
     EXPECT_TRUE(ins.endsWith("\r\nSpecial_Routine_Link = \r\n"));
-    EXPECT_EQ(sv::werksdatenChangeHeader(1, rec, {}), "A1 Modul A Neuer Eintrag");
-    EXPECT_EQ(sv::werksdatenChangeHeader(2, rec, {}), "A1 Modul A Eintrag gelöscht");
-    EXPECT_EQ(sv::werksdatenChangeBody(2, rec, {}), "OK\r\n");
+    EXPECT_EQ(sv::factoryDataChangeHeader(1, rec, {}), "A1 Modul A Neuer Eintrag");
+    EXPECT_EQ(sv::factoryDataChangeHeader(2, rec, {}), "A1 Modul A Eintrag gelöscht");
+    EXPECT_EQ(sv::factoryDataChangeBody(2, rec, {}), "OK\r\n");
 
     const VERKAUFSARTIKEL_STR va = articleV1();
     const QString vins = sv::artikelChangeBody(1, va, {});

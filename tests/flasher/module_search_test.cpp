@@ -1,7 +1,7 @@
 // The module search on a private virtual bus with simulated modules, through a small
 // stand-in for the system window: baud rows switch the adapter, the identifier editor is
 // data, the scan button starts the real scan and the poll timer ticks the automaton.
-#include "windows/system/module_search.h"
+#include "flasher/search/module_search.h"
 
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
@@ -256,6 +256,10 @@ protected:
             return a;
         }
         if (r.text.startsWith(text(1837))) {
+            if (cancelLastPowerCycle) {
+                a.button = kiv::prompt::Cancel;
+                return a;
+            }
             if (hasModule) {
                 power(false);
                 power(true);
@@ -291,6 +295,7 @@ protected:
     bool extendedSearch = true;
     bool powerOnInStep3a = true;
     bool stillSendingOnce = false;      // the first power-off prompt leaves the module running
+    bool cancelLastPowerCycle = false;  // the last power cycle's prompt (STEP2c) is cancelled
     int statusRetries = 0;              // Yes answers to the adapter-status question
     std::function<void(const Request&)> onPrompt;
 };
@@ -500,6 +505,30 @@ TEST_P(ModuleSearchUnknown, ModuleAtAnUnknownRateAndIdentifierIsFoundThroughPowe
 INSTANTIATE_TEST_SUITE_P(Cases, ModuleSearchUnknown,
                          ::testing::Values(UnknownCase{"StartUpMessage", false}, UnknownCase{"AnswersIdZero", true}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// A module heard in the extended search, but the last power cycle is cancelled: nothing is
+// scanned or reported, and the rate and the identifier go back to what they were.
+TEST_F(ModuleSearchTest, CancellingTheLastPowerCycleEndsWithoutAScanAndRestores)
+{
+    start({moduleAt(4, 0x654300, true, 1)});
+    cancelLastPowerCycle = true;
+    ASSERT_TRUE(run(12000));
+
+    const QString& log = window->log;
+    EXPECT_TRUE(log.contains(headingOf(1818)));
+    EXPECT_FALSE(log.contains(headingOf(1819)));
+    EXPECT_TRUE(log.endsWith(text(1814) + "\r\n"));
+    ADD_FAILURE_IF_LOG_WANTED(log);
+    EXPECT_EQ(promptWith(text(1809)), nullptr) << "no module is reported";
+    EXPECT_EQ(moduleSearch().foundFlag(), 0);
+    EXPECT_EQ(moduleSearch().state(), 0);
+    EXPECT_EQ(gModuleSearchActive, 0);
+    EXPECT_FALSE(window->searchTimer.isActive());
+    EXPECT_TRUE(window->poll.isActive());
+    EXPECT_EQ(window->row, kRow125k);
+    EXPECT_EQ(window->idText(), "6X0");
+    EXPECT_EQ(window->buttons.back(), -1);
+}
 
 enum class Stopper { SecondClick, Cancel };
 enum class StopPoint { FirstSweep, WaitAfterPowerOn };

@@ -1,7 +1,7 @@
 // The module search through the real system window offscreen: its button, its baud list
 // and identifier editor, its cancel button and its timers, on a private virtual bus.
 #include "windows/system/frm_system.h"
-#include "windows/system/module_search.h"
+#include "flasher/search/module_search.h"
 #include "windows/system/frm_system_show.h"
 
 #include "can/can_baud_table.h"

@@ -1,5 +1,5 @@
 // The readers of the tool chain's map, parameter file and log on small texts made here.
-#include "graph/window/build_log_readers.h"
+#include "graph/controller/build_log_readers.h"
 
 #include "tests/common/test_paths.h"
 #include "tests/graph/eagle_rig.h"

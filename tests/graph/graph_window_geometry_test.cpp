@@ -3,7 +3,7 @@
 // and every enabled button answering a real click at its centre.
 #include "tests/graph/graph_window_rig.h"
 
-#include "graph/window/graph_window_api.h"
+#include "graph/controller/graph_window_api.h"
 #include "shell/texts/lng.h"
 #include "tests/common/window_checks.h"
 

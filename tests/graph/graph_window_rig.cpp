@@ -2,8 +2,8 @@
 
 #include "graph/eagle_session.h"
 #include "graph/graph_globals.h"
-#include "graph/window/graph_window_api.h"
-#include "graph/window/graph_window_port.h"
+#include "graph/controller/graph_window_api.h"
+#include "graph/controller/graph_window_port.h"
 #include "platform/eagle_host/process_alive.h"
 #include "projectdb/dbaccess/db_catalogue.h"
 #include "windows/main/wiring.h"

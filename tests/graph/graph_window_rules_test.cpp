@@ -1,7 +1,7 @@
 // Rules of the graphical-programming window that need no window: the recent-projects list,
 // the symbol file's change date, the bus rows and lists, the typed timing values.
-#include "graph/window/bus_rules.h"
-#include "graph/window/open_rules.h"
+#include "graph/controller/bus_rules.h"
+#include "graph/controller/open_rules.h"
 
 #include <gtest/gtest.h>
 

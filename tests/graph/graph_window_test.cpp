@@ -7,7 +7,7 @@
 #include "graph/toolchain/watch_eagle.h"
 #include "graph/eagle_session.h"
 #include "graph/graph_globals.h"
-#include "graph/window/graph_window_api.h"
+#include "graph/controller/graph_window_api.h"
 #include "platform/codepage/codepage.h"
 #include "platform/eagle_host/process_alive.h"
 #include "production/production_log.h"

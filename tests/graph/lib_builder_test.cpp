@@ -1,7 +1,7 @@
 // The library builder: the project file reading, the scan and its lists, the moves, the
 // backup rotation and the run with the librarian and comment remover stand-ins.
 #include "graph/graph_globals.h"
-#include "windows/graph/libbuilder/lib_builder.h"
+#include "graph/libbuilder/lib_builder.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
@@ -519,6 +519,32 @@ TEST_F(LibBuilderTest, AMissingDestinationIsChosenAnew)
     EXPECT_EQ(b.destination, rig->path("dest"));
     EXPECT_TRUE(b.shDestinationPath);
     EXPECT_TRUE(QFileInfo(rig->path("dest/obj/project.lib")).isFile());
+}
+
+// The user's moves between the lists decide what the run takes: the objects the librarian
+// gets and the sources copied.
+TEST_F(LibBuilderTest, EntriesMovedByTheUserAreWhatTheRunTakes)
+{
+    rig->makeStandardProject();
+    LibBuilder b;
+    b.Form_Load();
+    b.Manage_MCP_Select(rig->path("proj/Lib.mcp"));
+    b.cdToRight_Click({"a.c.o"});
+    b.cdToLeft_Click({"x.c.o"});
+    b.opChoice_Click(1);
+    b.cdToRight_Click({"io.h"});
+    b.cdToLeft_Click({"util.c"});
+    b.cdDoIt_Click();
+    const QStringList calls = rig->libmakerCalls();
+    ASSERT_EQ(calls.size(), 1);
+    EXPECT_EQ(calls[0], "-EnvOBJPATH=" + rig->path("proj/Lib_data/Lib/ObjectCode") + "\t-cmdB.c.o + x.c.o + x.c.o.lib = project.lib");
+    EXPECT_EQ(rig->read("app/Quadrel/_code/obj/project.lib"), "B.c.o\nx.c.o\nx.c.o.lib\n");
+    const QString src = rig->path("app/Quadrel/_code/src");
+    EXPECT_EQ(rig->read(src + "/util.c"), "int util;\n");
+    EXPECT_FALSE(QFileInfo::exists(src + "/io.h"));
+    EXPECT_TRUE(QFileInfo(src + "/System_Init.c").isFile());
+    EXPECT_FALSE(b.lastRunFailed) << b.lastSummary.toStdString();
+    EXPECT_FALSE(b.running);
 }
 
 } // namespace

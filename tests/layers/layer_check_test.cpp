@@ -263,7 +263,7 @@ TEST(Layers, TableKnowsTheLayersOfTheShape)
     EXPECT_EQ(layerOf(QStringLiteral("flasher/s19/s19_line.cpp")), kFlasher);
     EXPECT_EQ(layerOf(QStringLiteral("moduletest/modtest_receiver.cpp")), kModuleTest);
     EXPECT_EQ(layerOf(QStringLiteral("graph/editors/iodef/io_def_upgrade.cpp")), kGraph);
-    EXPECT_EQ(layerOf(QStringLiteral("factorydb/window/werksdaten_form.cpp")), kFactoryDb);
+    EXPECT_EQ(layerOf(QStringLiteral("factorydb/controller/factory_data_form.cpp")), kFactoryDb);
     EXPECT_EQ(layerOf(QStringLiteral("docs/architecture.md")), -1);
     EXPECT_FALSE(allowed(kCan, kFlasher));
     EXPECT_FALSE(allowed(kRecords, kShell));

@@ -124,7 +124,7 @@ TEST_P(PowerAction, AsksOrSwitchesTheRelayMatrix)
     gProductionProgBoxActive = c.progBox;
     int16_t ran = -1;
     ProductionDevicesPort p;
-    p.relaisMatrixMode = [&](int16_t mode, int16_t, QString&) {
+    p.relayMatrixMode = [&](int16_t mode, int16_t, QString&) {
         ran = mode;
         return int16_t(0);
     };

@@ -2,8 +2,8 @@
 // the adapter table, and the forms that only record their calls until the window exists.
 #include "records/production_globals.h"
 #include "production/production_port.h"
-#include "production/relais_matrix_rules.h"
-#include "production/relaymatrix/relais_matrix.h"
+#include "production/relay_matrix_rules.h"
+#include "production/relaymatrix/relay_matrix.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "shell/settings/settings.h"
@@ -84,7 +84,7 @@ protected:
 
 TEST_F(ProductionSeam, TheAdapterTableIsTheRelayMatrixOwnAndTheWindowFormsRecord)
 {
-    kiv::relaymatrix::resetRelaisMatrix();
+    kiv::relaymatrix::resetRelayMatrix();
     ProductionPort& p = productionPort();
     EXPECT_EQ(p.initAdapterCfg(), 0);
     EXPECT_EQ(p.adapterComboEntries(),

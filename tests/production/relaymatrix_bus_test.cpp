@@ -171,12 +171,12 @@ TEST_F(RelayBus, RestartChangesTheMainBaudWhileTheSupplyIsOff)
     initProduct();
     ASSERT_EQ(start(0x001C, 0), 0) << err.toStdString();   // 500k
     std::vector<int> sleeps;
-    RelaisMatrixClock c;
+    RelayMatrixClock c;
     c.sleep = [&](int ms) {
         sleeps.push_back(ms);
         QThread::msleep(ulong(ms));
     };
-    setRelaisMatrixClock(c);
+    setRelayMatrixClock(c);
     QString e;
     ASSERT_EQ(RelaisMatrix_Mode(RM_RESTART, 5, e), 0) << e.toStdString();   // 125k
     EXPECT_EQ(gCanApiClients[0].BaudCode, 0x031C);
@@ -198,7 +198,7 @@ TEST_F(RelayBus, ASecondModeWhileOneWaitsIsRefused)
     gProductionProgBoxActive = 1;
     kiv::production::resetProductionLog();
     bool pressed = false;
-    RelaisMatrixClock c;
+    RelayMatrixClock c;
     c.idle = [&](int ms) {
         if (!pressed) {
             pressed = true;
@@ -207,7 +207,7 @@ TEST_F(RelayBus, ASecondModeWhileOneWaitsIsRefused)
         }
         CAN_Interface_Wait(1, ms);
     };
-    setRelaisMatrixClock(c);
+    setRelayMatrixClock(c);
     kiv::production::relayButtonClick(RM_CONNECT_ALL, false);
     EXPECT_TRUE(pressed);
     EXPECT_TRUE(outputs().powered) << "the first ON went through";

@@ -1,7 +1,7 @@
 // The relay matrix without a bus: the adapter table and its look-ups, the pin overview,
 // relay numbering, the reply check, a product's wiring and the guarded queue.
-#include "production/relaymatrix/relais_matrix.h"
-#include "production/relaymatrix/relais_matrix_modes.h"
+#include "production/relaymatrix/relay_matrix.h"
+#include "production/relaymatrix/relay_matrix_modes.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "tests/common/all_state.h"
@@ -36,7 +36,7 @@ TEST_F(RelayTable, SixAdaptersInTableOrderAndCombos)
     EXPECT_EQ(a.itemText(6), "TYCO_42");
     EXPECT_EQ(t.count(), 4);
     EXPECT_EQ(t.itemText(3), "CAN_SW");
-    const RelaisMatrixState& s = rmState();
+    const RelayMatrixState& s = rmState();
     const int16_t pins[6] = {9, 22, 22, 14, 24, 42};
     for (int i = 0; i < 6; ++i)
         EXPECT_EQ(s.AdapterCfg[size_t(i)].Pins, pins[i]) << i;
@@ -130,7 +130,7 @@ TEST_F(RelayTable, BrokenRowsStopTheTableWithTheirMessage)
          "Im Pinning-String der Relaismatrix für BAD liegt der Pin in Zeile 9 nicht zwischen 1 - 9!"},
     };
     for (const BrokenCase& c : cases) {
-        kiv::relaymatrix::resetRelaisMatrix();
+        kiv::relaymatrix::resetRelayMatrix();
         kivtest::clearPromptHistory();
         std::vector<RELAISMATRIX_ADAPTER_STR> rows = kiv::relaymatrix::builtInAdapters();
         rows[3] = c.row;
@@ -140,7 +140,7 @@ TEST_F(RelayTable, BrokenRowsStopTheTableWithTheirMessage)
         EXPECT_EQ(kivtest::promptHistory()[0].title, "RelaisMatrix_Init_Adapter_Cfg");
         EXPECT_EQ(rmState().AdapterCfgReady, 0) << c.what;
     }
-    kiv::relaymatrix::resetRelaisMatrix();
+    kiv::relaymatrix::resetRelayMatrix();
     EXPECT_EQ(RelaisMatrix_Init_Adapter_Cfg(), 0) << "a failed build is tried again";
 }
 
@@ -252,7 +252,7 @@ TEST_F(RelayTable, ProductState)
 {
     QString err;
     ASSERT_EQ(RelaisMatrix_Init_Product_Pins("FCI_24", "2", "11", 1, lists("15", "8", "9", "12", "21"), err), 0);
-    const RelaisMatrixState& s = rmState();
+    const RelayMatrixState& s = rmState();
     EXPECT_EQ(s.AdapterIndex, 4);
     EXPECT_EQ(s.CanType, 2);
     EXPECT_EQ(s.HwBlPin, 11);

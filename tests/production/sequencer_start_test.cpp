@@ -45,7 +45,7 @@ TEST_P(StartChecks, RefuseWithTheirLinesAndEndState)
 const auto kBox = [] {
     gProductionProgBoxActive = 1;
     ProductionDevicesPort p;
-    p.relaisMatrixMode = [](int16_t, int16_t, QString&) { return int16_t(0); };
+    p.relayMatrixMode = [](int16_t, int16_t, QString&) { return int16_t(0); };
     setProductionDevicesPort(p);
 };
 
@@ -108,7 +108,7 @@ INSTANTIATE_TEST_SUITE_P(
                       gFA.RelMatrix_Adapter = QStringLiteral("A1");
                       gFA.RelMatrix_CAN_Type = QStringLiteral("HS");
                       ProductionDevicesPort p;
-                      p.relaisMatrixMode = [](int16_t, int16_t, QString& e) {
+                      p.relayMatrixMode = [](int16_t, int16_t, QString& e) {
                           e = QStringLiteral("Relaismatrix antwortet nicht");
                           return int16_t(1);
                       };

@@ -398,7 +398,7 @@ TEST_F(Werksdaten, AMasterTraceCodeIsWrittenFirst)
     EXPECT_EQ(gFA.Trace_Code_List, (std::vector<int32_t>{0, 0, 0, 0}));
 }
 
-TEST(WerksdatenRules, MasterTraceCodesMoveToTheFront)
+TEST(FactoryDataRules, MasterTraceCodesMoveToTheFront)
 {
     struct Case {
         std::vector<int32_t> codes;
@@ -433,7 +433,7 @@ TEST(WerksdatenRules, MasterTraceCodesMoveToTheFront)
     }
 }
 
-TEST(WerksdatenRules, ItemSecondsRoundAHalfToEven)
+TEST(FactoryDataRules, ItemSecondsRoundAHalfToEven)
 {
     const std::pair<uint32_t, int32_t> cases[] = {{0, 0}, {499, 0}, {500, 0}, {1500, 2}, {2500, 2}, {2501, 3}, {61000, 61}};
     for (const auto& [ms, s] : cases)
@@ -531,7 +531,7 @@ TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
 }
 
 // The production window during production orders: its pane after each order, as screenshots.
-class WerksdatenWindow : public Werksdaten {
+class FactoryDataWindow : public Werksdaten {
 protected:
     void TearDown() override
     {
@@ -555,7 +555,7 @@ protected:
     }
 };
 
-TEST_F(WerksdatenWindow, ThePaneAfterEachOrder)
+TEST_F(FactoryDataWindow, ThePaneAfterEachOrder)
 {
     frmProduktion* w = openWindow();
     ASSERT_TRUE(w);

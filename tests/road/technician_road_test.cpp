@@ -11,7 +11,7 @@
 #include "windows/scripts/frm_scripts.h"
 #include "windows/service/eeprom/frm_eeprom_values.h"
 #include "windows/service/moduledata/frm_moduldaten.h"
-#include "windows/service/moduledata/moduledata_rules.h"
+#include "service/moduledata/moduledata_rules.h"
 #include "windows/service/monitor/frm_modultest_edit.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_state.h"

@@ -1,6 +1,6 @@
 // The burn-in machine against a scripted bench and module: the lines and colours of the
 // runs, the questions, the verification scans, cancel, and the error memory report.
-#include "windows/service/burnin/burnin_machine.h"
+#include "service/burnin/burnin_machine.h"
 
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"

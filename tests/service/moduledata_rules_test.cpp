@@ -1,5 +1,5 @@
 // The module data window's pure rules, as tables.
-#include "windows/service/moduledata/moduledata_rules.h"
+#include "service/moduledata/moduledata_rules.h"
 
 #include "shell/texts/lng.h"
 #include "tests/common/station_profiles.h"

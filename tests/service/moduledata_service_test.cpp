@@ -1,6 +1,6 @@
 // The module data service against a scripted module: refusals, call order of the writes
 // and commands, and the data-read flag.
-#include "windows/service/moduledata/moduledata_service.h"
+#include "service/moduledata/moduledata_service.h"
 
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/selection/selection_events.h"

@@ -2,7 +2,7 @@
 
 #include "can/can_baud_combo.h"
 #include "can/can_baud_table.h"
-#include "factorydb/werksdaten_fields.h"
+#include "factorydb/factory_data_fields.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "graph/graph_globals.h"
 #include "records/production_globals.h"
@@ -46,7 +46,7 @@ void setRed(QWidget* w, bool red, const char* style = kRed) { w->setStyleSheet(r
 
 } // namespace
 
-frmModuldatenDB::frmModuldatenDB() : m_form(std::make_unique<WerksdatenForm>(*this))
+frmModuldatenDB::frmModuldatenDB() : m_form(std::make_unique<FactoryDataForm>(*this))
 {
     setObjectName(QStringLiteral("frmModuldatenDB"));
     build();
@@ -74,10 +74,10 @@ void frmModuldatenDB::build()
     opFilterRM = {opFilterRM_0, opFilterRM_1, opFilterRM_2};
     tbSN = {tbSN_0, tbSN_1};
     tbFA = {tbFA_0, tbFA_1};
-    const auto& fields = werksdatenFields();
+    const auto& fields = factoryDataFields();
     for (int s = 0; s < 2; ++s) {
         for (size_t i = 0; i < fields.size(); ++i) {
-            const WerksdatenField& f = fields[i];
+            const FactoryDataField& f = fields[i];
             if (!controlIn(f, s) || !plainlyBound(f))
                 continue;
             if (f.binding == ControlBinding::Check) {
@@ -88,9 +88,9 @@ void frmModuldatenDB::build()
                     tbRM_P.push_back(m_bound[size_t(s)].back().edit);
             }
         }
-        cbBaudrate[size_t(s)] = namedControl<QComboBox>(this, controlIn(fields[werksdatenFieldRow(&WD::Baudrate)], s));
+        cbBaudrate[size_t(s)] = namedControl<QComboBox>(this, controlIn(fields[factoryDataFieldRow(&WD::Baudrate)], s));
         cbBLCANBus[size_t(s)] =
-            namedControl<QComboBox>(this, controlIn(fields[werksdatenFieldRow(&WD::Bootloader_CAN_Bus)], s));
+            namedControl<QComboBox>(this, controlIn(fields[factoryDataFieldRow(&WD::Bootloader_CAN_Bus)], s));
     }
     tbCanID1 = {tbCanID1_0, tbCanID1_1, tbCanID1_2, tbCanID1_3, tbCanID1_4, tbCanID1_5, tbCanID1_6, tbCanID1_7};
     tbCanID2 = {tbCanID2_0, tbCanID2_1, tbCanID2_2, tbCanID2_3, tbCanID2_4, tbCanID2_5, tbCanID2_6, tbCanID2_7};
@@ -170,7 +170,7 @@ void frmModuldatenDB::build()
     connect(cdSave, &QPushButton::clicked, this, [this] { guarded(cdSave, [this] { m_form->cdSave(); }); });
     connect(cdDelete, &QPushButton::clicked, this, [this] { guarded(cdDelete, [this] { m_form->cdDelete(); }); });
     connect(cdCopyRMData, &QPushButton::clicked, this, [this] {
-        WerksdatenColumn col = column(1);
+        FactoryDataColumn col = column(1);
         if (m_form->cdCopyRMData(col))
             showColumn(1, col);
     });
@@ -437,10 +437,10 @@ void frmModuldatenDB::SetPB(int value) { pbProgress->setValue(std::clamp(value, 
 
 // ---- view -------------------------------------------------------------------------------
 
-WerksdatenColumn frmModuldatenDB::column(int side) const
+FactoryDataColumn frmModuldatenDB::column(int side) const
 {
     const size_t s = size_t(side);
-    WerksdatenColumn c;
+    FactoryDataColumn c;
     for (const BoundControl& b : m_bound[s]) {
         if (b.box)
             c.fields[b.row].checked = b.box->isChecked();
@@ -470,7 +470,7 @@ WerksdatenColumn frmModuldatenDB::column(int side) const
     return c;
 }
 
-void frmModuldatenDB::showColumn(int side, const WerksdatenColumn& c)
+void frmModuldatenDB::showColumn(int side, const FactoryDataColumn& c)
 {
     const size_t s = size_t(side);
     for (const BoundControl& b : m_bound[s]) {

@@ -1,9 +1,9 @@
 // The factory data window "Moduldaten DB Expert": two columns of factory data (module and
 // database) with the part-number list, its filters and the module functions. Its controls come
-// from its form (frm_moduldaten_db.ui); it forwards every event to WerksdatenForm.
+// from its form (frm_moduldaten_db.ui); it forwards every event to FactoryDataForm.
 #pragma once
 
-#include "factorydb/window/werksdaten_form.h"
+#include "factorydb/controller/factory_data_form.h"
 #include "ui_frm_moduldaten_db.h"
 
 #include <QWidget>
@@ -11,12 +11,12 @@
 #include <memory>
 #include <vector>
 
-class frmModuldatenDB : public QWidget, public Ui::frmModuldatenDB, public kiv::factorydb::window::WerksdatenView {
+class frmModuldatenDB : public QWidget, public Ui::frmModuldatenDB, public kiv::factorydb::window::FactoryDataView {
 public:
     frmModuldatenDB();
     ~frmModuldatenDB() override;
 
-    kiv::factorydb::window::WerksdatenForm& form() { return *m_form; }
+    kiv::factorydb::window::FactoryDataForm& form() { return *m_form; }
 
     // Public operations of the window.
     int16_t FromProduction() const;
@@ -40,9 +40,9 @@ public:
     std::vector<QLineEdit*> tbRM_P;   // the relay-matrix pins in the field table's order
     QTimer* tiStat = nullptr;
 
-    // WerksdatenView
-    kiv::factorydb::window::WerksdatenColumn column(int side) const override;
-    void showColumn(int side, const kiv::factorydb::window::WerksdatenColumn& col) override;
+    // FactoryDataView
+    kiv::factorydb::window::FactoryDataColumn column(int side) const override;
+    void showColumn(int side, const kiv::factorydb::window::FactoryDataColumn& col) override;
     void fillProducts(const std::vector<kiv::factorydb::window::ListItem>& items, int chosen) override;
     int chosenListIndex() const override;
     bool selectListIndex(int listIndex) override;
@@ -80,7 +80,7 @@ private:
         QCheckBox* box;
     };
     std::array<std::vector<BoundControl>, 2> m_bound;
-    std::unique_ptr<kiv::factorydb::window::WerksdatenForm> m_form;
+    std::unique_ptr<kiv::factorydb::window::FactoryDataForm> m_form;
     bool m_loading = false;
 };
 

@@ -2,7 +2,7 @@
 // procedures are kiv::graphwin::GraphWindowController's.
 #pragma once
 
-#include "graph/window/graph_window_controller.h"
+#include "graph/controller/graph_window_controller.h"
 
 #include "ui_frm_grafikprogrammierung.h"
 

@@ -18,7 +18,7 @@ void wirePorts()
     wireScriptLog();
     wireModuleAccess();
     wireSetupDb();
-    wireWerksdatenSystemWindow();
+    wireFactoryDataSystemWindow();
 }
 
 void wireProgram()

@@ -63,9 +63,9 @@ void wireScriptLog();
 void wireModuleAccess();
 // The setup window's table IO_DEF_Setup in the factory store (SetupServicePort, wiring_projects.cpp).
 void wireSetupDb();
-// The factory data window's module access on the system window (WerksdatenSystemWindowPort,
+// The factory data window's module access on the system window (FactoryDataSystemWindowPort,
 // wiring_factorydb.cpp).
-void wireWerksdatenSystemWindow();
+void wireFactoryDataSystemWindow();
 // The settings file's baud table and product list (SettingsPort, wiring_settings.cpp).
 void wireSettings();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).

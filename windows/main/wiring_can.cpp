@@ -10,6 +10,7 @@
 #include "shell/windows/window_registry.h"
 #include "flasher/can_trace.h"
 #include "flasher/protocol/protocol_globals.h"
+#include "flasher/search/module_search.h"
 #include "windows/system/frm_system_show.h"
 #include "production/production_log.h"
 #include "scripts/script_automaton.h"

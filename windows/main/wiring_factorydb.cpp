@@ -6,7 +6,7 @@
 #include "factorydb/factory_production_port.h"
 #include "factorydb/factorydb_services.h"
 #include "windows/factorydb/frm_moduldaten_db.h"
-#include "factorydb/window/werksdaten_system_window_port.h"
+#include "factorydb/controller/factory_data_system_window_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/module_data/module_data.h"
 #include "flasher/protocol/protocol_globals.h"
@@ -33,9 +33,9 @@ void wireFactoryDataWindow()
     kiv::module_data::progressSink() = [setPB](int16_t v) { setPB(v); };
 }
 
-void wireWerksdatenSystemWindow()
+void wireFactoryDataSystemWindow()
 {
-    kiv::factorydb::window::WerksdatenSystemWindowPort p;
+    kiv::factorydb::window::FactoryDataSystemWindowPort p;
     p.setCanPollEnabled = [](bool on) {
         frmSystem* w = kiv::flasher::systemWindow();
         if (w && w->tiCanPoll) {
@@ -54,7 +54,7 @@ void wireWerksdatenSystemWindow()
         int16_t nr = baud;
         Combobox_CAN_Select(w->cbBaudrate, nr, mode, reg);
     };
-    kiv::factorydb::window::setWerksdatenSystemWindowPort(std::move(p));
+    kiv::factorydb::window::setFactoryDataSystemWindowPort(std::move(p));
 }
 
 void wireFactoryProduction()

@@ -3,8 +3,8 @@
 // graphical-programming window and its progress bar behind the product list.
 #include "windows/main/wiring.h"
 
-#include "graph/window/graph_window_api.h"
-#include "graph/window/graph_window_port.h"
+#include "graph/controller/graph_window_api.h"
+#include "graph/controller/graph_window_port.h"
 #include "projectdb/product_list_port.h"
 #include "windows/projects/folders/frm_netz_form.h"
 #include "windows/projects/folders/frm_setup_db.h"

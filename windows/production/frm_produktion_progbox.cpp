@@ -1,7 +1,7 @@
 #include "windows/production/frm_produktion_progbox.h"
 
 #include "windows/production/manual_baudrate.h"
-#include "production/relaymatrix/relais_matrix_modes.h"
+#include "production/relaymatrix/relay_matrix_modes.h"
 #include "shell/settings/settings.h"
 
 #include <QCheckBox>

@@ -21,7 +21,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
 #include "flasher/selection/selection_globals.h"
-#include "windows/system/module_search.h"
+#include "flasher/search/module_search.h"
 #include "windows/system/reflash.h"
 #include "windows/system/frm_system_rules.h"
 #include "windows/system/frm_system_show.h"

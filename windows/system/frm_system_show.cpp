@@ -1,10 +1,11 @@
 #include "windows/system/frm_system_show.h"
 
+#include "flasher/search/module_search.h"
+
 #include "platform/state/port.h"
 #include "platform/state/reset_registry.h"
 
 int16_t gFlasherOldOption = 0;
-int16_t gModuleSearchActive = 0;
 int16_t gBlIdChanged = 0;
 
 namespace kiv::flasher {

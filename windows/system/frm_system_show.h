@@ -12,8 +12,6 @@
 
 // Value of the system window's check box chFlasherOld (0 or 1).
 extern int16_t gFlasherOldOption;
-// 1 while the system window's module search runs.
-extern int16_t gModuleSearchActive;
 // 1 after an edit of the system window's bootloader id editor (saved at unload).
 extern int16_t gBlIdChanged;
 

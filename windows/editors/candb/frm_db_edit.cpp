@@ -15,7 +15,7 @@
 #include "flasher/selection/selection_globals.h"
 #include "windows/system/frm_system_show.h"
 #include "graph/graph_globals.h"
-#include "graph/window/graph_window_controller.h"
+#include "graph/controller/graph_window_controller.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "projectdb/project_db.h"

@@ -5,7 +5,7 @@
 #include "graph/editors/grid/grid_tab_wrap.h"
 #include "graph/editors/iodef/iodef_globals.h"
 #include "graph/graph_globals.h"
-#include "graph/window/graph_window_controller.h"
+#include "graph/controller/graph_window_controller.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/project_db.h"
 #include "shell/dialogs/cls_tooltip.h"

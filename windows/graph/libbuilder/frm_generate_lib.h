@@ -2,7 +2,7 @@
 // frm_generate_lib.ui); the work is done by kiv::graph::LibBuilder.
 #pragma once
 
-#include "windows/graph/libbuilder/lib_builder.h"
+#include "graph/libbuilder/lib_builder.h"
 #include "ui_frm_generate_lib.h"
 
 #include <QWidget>

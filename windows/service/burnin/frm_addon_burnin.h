@@ -3,7 +3,7 @@
 // The controls come from the form frm_addon_burnin.ui.
 #pragma once
 
-#include "windows/service/burnin/burnin_machine.h"
+#include "service/burnin/burnin_machine.h"
 #include "ui_frm_addon_burnin.h"
 
 #include <QWidget>

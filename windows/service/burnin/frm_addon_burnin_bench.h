@@ -1,7 +1,7 @@
 // The burn-in bench on the loaded system window: its scan button, module list and log.
 #pragma once
 
-#include "windows/service/burnin/burnin_bench.h"
+#include "service/burnin/burnin_bench.h"
 
 namespace kiv::burnin {
 

@@ -4,7 +4,7 @@
 // form, frm_moduldaten.ui).
 #pragma once
 
-#include "windows/service/moduledata/moduledata_service.h"
+#include "service/moduledata/moduledata_service.h"
 #include "ui_frm_moduldaten.h"
 
 #include <QWidget>
