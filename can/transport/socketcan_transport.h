@@ -41,9 +41,8 @@ public:
     // Why the last open, send or read failed (kind None when nothing failed since the open).
     const SocketCanFailure& failure() const { return m_failure; }
     // Frames of ours waiting this long while the queue neither shrank nor took a frame count
-    // as a transmit queue that does not drain: well above what arbitration on a busy bus or a
-    // busy machine holds a frame back, below the modules' one-second answer time.
-    static constexpr int kStallMs = 500;
+    // as a transmit queue that does not drain.
+    static constexpr int kStallMs = 150;
 
 private:
     bool linkHealthy() const;
