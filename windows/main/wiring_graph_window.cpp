@@ -67,7 +67,9 @@ void wireGraphWindow()
     kiv::graph::ProjectUpdatePort update = kiv::graph::projectUpdatePort();
     update.appendStatusLine = [](const QString& line) { graphWindow().appendStatus(line); };
     kiv::graph::setProjectUpdatePort(std::move(update));
-    kiv::codegen::setStatusDisplaySink([](const QString& line) { graphWindow().appendStatus(line); });
+    kiv::codegen::CodegenStatusPort codegen;
+    codegen.statusDisplay = [](const QString& line) { graphWindow().appendStatus(line); };
+    kiv::codegen::setCodegenStatusPort(std::move(codegen));
 
     BaudCalculatorPort calc = baudCalculatorPort();
     calc.selectedBus = [] { return gProjectOpen ? int(graphWindow().Selected_CAN_Bus) : -1; };
