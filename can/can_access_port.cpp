@@ -1,6 +1,9 @@
 #include "can/can_access_port.h"
 
 #include "platform/state/port.h"
+#include "records/production_log_record.h"
+#include "shell/helpers/batch_exit.h"
+#include "shell/shell_globals.h"
 
 namespace kiv::can {
 
@@ -9,11 +12,11 @@ CanAccessPort defaults()
 {
     CanAccessPort p;
     p.traceSent = [](const CAN_Message&) {};
-    p.flashCmdMode = [] { return false; };
-    p.silentMode = [] { return false; };
+    p.flashCmdMode = [] { return gFlashCmdMode == 1; };
+    p.silentMode = [] { return gSilentMode == 1; };
     p.moduleSearchActive = [] { return false; };
     p.flasherVisible = [] { return false; };
-    p.preExitProcess = [](int16_t) {};
+    p.preExitProcess = [](int16_t code) { PreExitProcess(code, QString()); };
     p.productionExtLog = [](const QString&) {};
     p.productionRichText = [](const QString&) {};
     p.systemLog = [](const QString&) {};

@@ -5,7 +5,7 @@
 #include "codegen/writers/os_io_tables_text.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
-#include "platform/state/reset_registry.h"
+#include "platform/state/port.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -18,11 +18,13 @@ WriterReport& report()
     static WriterReport r;
     return r;
 }
-std::function<void(const QString&)>& statusSink()
+CodegenStatusPort statusDefaults()
 {
-    static std::function<void(const QString&)> sink;
-    return sink;
+    CodegenStatusPort p;
+    p.statusDisplay = [](const QString&) {};
+    return p;
 }
+using StatusSlot = kiv::state::PortSlot<CodegenStatusPort, statusDefaults>;
 
 // What happens to the file already at the path when the new one cannot be written.
 enum class OnFailure { KeepOld, RemoveOld };
@@ -43,9 +45,8 @@ int16_t finish(const GeneratedText& text, const QString& path, const QString& ti
     for (const Notice& n : text.boxes)
         kiv::prompt::msgBox(n.text, kiv::prompt::OkOnly | kiv::prompt::Critical, n.title);
     if (r.error.isEmpty()) {
-        if (statusSink())
-            for (const QString& s : text.statusLines)
-                statusSink()(s);
+        for (const QString& s : text.statusLines)
+            codegenStatusPort().statusDisplay(s);
         return r.status = 0;
     }
     if (gErrorHandlersOn)
@@ -60,12 +61,9 @@ int16_t finish(const GeneratedText& text, const QString& path, const QString& ti
 
 const WriterReport& lastWriterReport() { return report(); }
 
-void setStatusDisplaySink(std::function<void(const QString&)> sink) { statusSink() = std::move(sink); }
-
-namespace {
-void resetStatusDisplaySink() { setStatusDisplaySink({}); }
-} // namespace
-KIV_REGISTER_RESET(Stores, resetStatusDisplaySink)
+CodegenStatusPort& codegenStatusPort() { return StatusSlot::get(); }
+void setCodegenStatusPort(CodegenStatusPort port) { StatusSlot::set(std::move(port)); }
+void resetCodegenStatusPort() { StatusSlot::reset(); }
 
 } // namespace kiv::codegen
 

@@ -28,6 +28,11 @@ struct WriterReport {
 const WriterReport& lastWriterReport();
 
 // Where maker-mode texts for the graph window's status display go (default: nowhere).
-void setStatusDisplaySink(std::function<void(const QString&)> sink);
+struct CodegenStatusPort {
+    std::function<void(const QString& line)> statusDisplay;
+};
+CodegenStatusPort& codegenStatusPort();
+void setCodegenStatusPort(CodegenStatusPort port);
+void resetCodegenStatusPort();
 
 } // namespace kiv::codegen

@@ -13,6 +13,6 @@ struct FactoryEventPort {
     std::function<int16_t(int16_t logType, const QString& title)> recordEvent;
 };
 
-// Defaults: no event store, events not written (3).
+// Defaults: the event store below the production share, the rows through the program's event log.
 void setFactoryEventPort(FactoryEventPort port);
 FactoryEventPort& factoryEventPort();

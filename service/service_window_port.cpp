@@ -1,11 +1,34 @@
 #include "service/service_window_port.h"
 
 #include "platform/state/port.h"
+#include "shell/helpers/main_services.h"
+
+#include <QWidget>
 
 namespace kiv::service {
 
 namespace {
-using Slot = kiv::state::PortSlot<ServiceWindowPort, kiv::state::emptyPort<ServiceWindowPort>>;
+// the main window's state and width
+ServiceWindowPort defaults()
+{
+    ServiceWindowPort p;
+    p.mainWindowState = [] {
+        QWidget* w = kiv::shell::mainWindow();
+        if (!w)
+            return -1;
+        return w->isMaximized() ? 2 : w->isMinimized() ? 1 : 0;
+    };
+    p.mainWindowWidth = [] {
+        QWidget* w = kiv::shell::mainWindow();
+        return w ? w->width() : 0;
+    };
+    p.setMainWindowWidth = [](int width) {
+        if (QWidget* w = kiv::shell::mainWindow())
+            w->resize(width, w->height());
+    };
+    return p;
+}
+using Slot = kiv::state::PortSlot<ServiceWindowPort, defaults>;
 ServiceWindowPort& store() { return Slot::get(); }
 int state()
 {

@@ -1,7 +1,11 @@
-// The calculator window's port and its "nothing open" defaults.
+// The calculator window's port: "nothing open" and the main window's size are its defaults.
 #include "can/calculator/baud_calculator_port.h"
 
 #include "platform/state/port.h"
+#include "shell/dialogs/twips.h"
+#include "shell/helpers/main_services.h"
+
+#include <QWidget>
 
 namespace {
 BaudCalculatorPort defaults()
@@ -16,8 +20,14 @@ BaudCalculatorPort defaults()
     p.saveBaudTable = [] {};
     p.refreshBus = [](int) {};
     p.graphWindowTwips = [] { return std::optional<std::array<int, 3>>(); };
-    p.mainMaximized = [] { return false; };
-    p.mainWidthTwips = [] { return 0; };
+    p.mainMaximized = [] {
+        QWidget* w = kiv::shell::mainWindow();
+        return w && w->isMaximized();
+    };
+    p.mainWidthTwips = [] {
+        QWidget* w = kiv::shell::mainWindow();
+        return w ? kiv::dialogs::pxToTwips(w->width(), w) : 0;
+    };
     return p;
 }
 using Slot = kiv::state::PortSlot<BaudCalculatorPort, defaults>;

@@ -1,6 +1,9 @@
 #include "can/windows/can_windows_port.h"
 
 #include "platform/state/port.h"
+#include "shell/helpers/main_services.h"
+
+#include <QWidget>
 
 namespace kiv::can {
 
@@ -11,7 +14,10 @@ CanWindowsPort defaults()
     CanWindowsPort p;
     p.flasherVisible = [] { return false; };
     p.flasherGeometry = [] { return QRect(); };
-    p.mainWindowWidth = [] { return 0; };
+    p.mainWindowWidth = [] {
+        QWidget* w = kiv::shell::mainWindow();
+        return w ? w->width() : 0;
+    };
     p.selectSystemBaudRow = [](int, bool) {};
     p.setClientConfigOpen = [](int16_t) {};
     return p;

@@ -9,6 +9,7 @@
 #include "flasher/selection/selection_globals.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/general_helpers.h"
+#include "shell/helpers/main_services.h"
 #include "shell/prompt/msg_box.h"
 #include "shell/settings/settings.h"
 
@@ -45,7 +46,15 @@ DownloadPort defaults()
         int32_t index = sound;
         Play_System_Sound(index);
     };
-    p.productionLog = [](const QString&, const QString&) {};
+    // "s19-Datei geflasht": state 1, a notice of type 90, with its row, failures not shown
+    p.productionLog = [](const QString& title, const QString& text) {
+        kiv::shell::EventRow row;
+        row.type = 90;
+        row.title = title;
+        row.text = text;
+        row.silent = true;
+        kiv::shell::mainServices().logEvent(row);
+    };
     p.screenshot = [] {};
     p.ignoreModuleCheck = [] { return gIgnoreModuleCheck; };
     p.messageBoxBusy = [] { return frmMsgBox::Visible(); };

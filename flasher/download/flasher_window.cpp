@@ -56,15 +56,22 @@ FlasherWindowPort& flasherWindowPort() { return Slot::get(); }
 void resetFlasherWindowPort()
 {
     Slot::reset();
-    werksdatenSetPB() = [](int) {};
 }
 KIV_REGISTER_RESET(Stores, resetFlasherWindowPort)
 
-std::function<void(int)>& werksdatenSetPB()
+namespace {
+FactoryDataProgressPort progressDefaults()
 {
-    static std::function<void(int)> fn = [](int) {};
-    return fn;
+    FactoryDataProgressPort p;
+    p.setProgress = [](int) {};
+    return p;
 }
+using ProgressSlot = kiv::state::PortSlot<FactoryDataProgressPort, progressDefaults>;
+} // namespace
+
+FactoryDataProgressPort& factoryDataProgressPort() { return ProgressSlot::get(); }
+void setFactoryDataProgressPort(FactoryDataProgressPort port) { ProgressSlot::set(std::move(port)); }
+void resetFactoryDataProgressPort() { ProgressSlot::reset(); }
 
 } // namespace kiv::download
 
@@ -88,7 +95,7 @@ void Flasher_Set_Progress(int16_t percent)
 void Werksdaten_Set_Progress(int16_t value)
 {
     if (gModuldatenDBLoaded == 1)
-        kiv::download::werksdatenSetPB()(value);
+        kiv::download::factoryDataProgressPort().setProgress(value);
 }
 
 void Flasher_Enable_Buttons(int16_t mode)

@@ -36,8 +36,14 @@ struct FlasherWindowPort {
 FlasherWindowPort& flasherWindowPort();
 void resetFlasherWindowPort();
 
-// Factory data window (frmModuldatenDB): its SetPB while gModuldatenDBLoaded is 1.
-std::function<void(int)>& werksdatenSetPB();
+// The factory data window's (frmModuldatenDB) progress bar, SetPB, which the download and the
+// module transfers move while gModuldatenDBLoaded is 1; the default moves nothing.
+struct FactoryDataProgressPort {
+    std::function<void(int value)> setProgress;
+};
+FactoryDataProgressPort& factoryDataProgressPort();
+void setFactoryDataProgressPort(FactoryDataProgressPort port);
+void resetFactoryDataProgressPort();
 
 // Folder part of a path written with "/" or "\\".
 QString folderOf(const QString& path);

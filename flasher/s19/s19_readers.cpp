@@ -1,6 +1,7 @@
 // S19 readers of the controller families and the opening of a file for a download.
 #include "flasher/s19/s19_readers.h"
 
+#include "flasher/download/flasher_window.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s0_bytes.h"
 #include "flasher/s19/s19_given_bytes.h"
@@ -9,11 +10,13 @@
 #include "shell/helpers/line_split.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
+#include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <cstdio>
 
 
 KIV_DEFINE_GLOBALS(KIV_S19_GLOBALS)
@@ -26,10 +29,18 @@ std::function<void(const QString&)> gStatusSink;
 std::function<int(const QString&, QString&)> gScriptReader;
 std::function<void(const QString&)> gScriptLog;
 
+// The flasher's status line, and in command-line flashing, which has none, standard error.
 void status(const QString& text)
 {
-    if (gStatusSink)
+    if (gStatusSink) {
         gStatusSink(text);
+        return;
+    }
+    Flasher_Status_Text(text);
+    if (gFlashCmdMode == 1 && !text.isEmpty()) {
+        std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+    }
 }
 
 QString hexText(uint32_t value)

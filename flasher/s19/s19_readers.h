@@ -56,7 +56,7 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
                 int silent, QString& baudErrText);
 
 // Where the readers put their status line (ignored ranges); "" clears it. Without a sink
-// the texts go nowhere.
+// the texts go to the flasher's status line, and in command-line flashing to standard error.
 void setStatusSink(std::function<void(const QString&)> sink);
 
 // The script reader of a file: 0 the file carries a script, 7 no script lines, other values

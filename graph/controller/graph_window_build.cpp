@@ -15,6 +15,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "scripts/script_append_s19.h"
 #include "scripts/script_parser.h"
+#include "shell/dialogs/frm_log_window.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
@@ -182,7 +183,7 @@ void GraphWindowController::tWatchStates_500ms_Timer()
     const int16_t r = WatchEagle();
     Refresh_Compile_Button();
     gManualCompile = 0;
-    const bool logShown = graphWindowPort().logWindowOpen && graphWindowPort().logWindowOpen();
+    const bool logShown = gLogWindowOpen == 1;
     const QString log = projectFile(QStringLiteral("log.txt"));
     switch (r) {
     case 0:

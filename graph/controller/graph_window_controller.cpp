@@ -2,6 +2,7 @@
 // list and the project commands.
 #include "graph/controller/graph_window_controller.h"
 
+#include "can/calculator/frm_baud_calculator.h"
 #include "codegen/table_writers.h"
 #include "graph/editors/candb/candb_globals.h"
 #include "graph/editors/iodef/iodef_globals.h"
@@ -412,8 +413,7 @@ void GraphWindowController::cbListeIO_Click()
 
 void GraphWindowController::cdCalcBaudrate_Click()
 {
-    if (graphWindowPort().showCalculator)
-        graphWindowPort().showCalculator();
+    frmBaudCalculator_Show();
 }
 
 } // namespace kiv::graphwin

@@ -28,7 +28,9 @@
 #include "projectdb/project_load.h"
 #include "projectdb/project_recordsets.h"
 #include "records/service_window_flags.h"
+#include "shell/dialogs/frm_log_window.h"
 #include "shell/helpers/file_helpers.h"
+#include "shell/helpers/main_services.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/msg_box.h"
 #include "shell/prompt/prompt.h"
@@ -302,8 +304,8 @@ int16_t GraphWindowController::OpenProject(const QString& projectName)
         const int32_t b = frmMsgBox::MsgCstm(LNG_Get_Text(1091), kOpenTitle, 4, def, false, false, QString(), false,
                                              {LNG_Get_Text(1112), LNG_Get_Text(1113), LNG_Get_Text(1114)});
         if (b == 1) {
-            if (graphWindowPort().logWindowOpen && graphWindowPort().logWindowOpen() && graphWindowPort().unloadLogWindow)
-                graphWindowPort().unloadLogWindow();
+            if (gLogWindowOpen == 1)
+                frmLogWindow::unload();
             if (graphWindowPort().showLog)
                 graphWindowPort().showLog(updateNotes);
         } else if (b == 3) {
@@ -349,9 +351,15 @@ int16_t GraphWindowController::OpenProject(const QString& projectName)
 
 void GraphWindowController::logProjectOpened()
 {
-    if (graphWindowPort().logEvent)
-        graphWindowPort().logEvent(QStringLiteral("Projekt geladen: ") + gProjectName,
-                                   QStringLiteral("Pfad: ") + gProjectFolder, m_view.widget ? m_view.widget() : nullptr);
+    // state 1, type 80, failures not shown
+    kiv::shell::EventRow row;
+    row.type = 80;
+    row.title = QStringLiteral("Projekt geladen: ") + gProjectName;
+    row.text = QStringLiteral("Pfad: ") + gProjectFolder;
+    row.silent = true;
+    kiv::shell::mainServices().logEvent(row);
+    if (QWidget* w = m_view.widget ? m_view.widget() : nullptr)
+        kiv::shell::mainServices().logScreenshot(w);
 }
 
 void GraphWindowController::Read_Sym_File(const QString& symPath)

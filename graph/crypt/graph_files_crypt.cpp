@@ -3,6 +3,8 @@
 #include "platform/state/port.h"
 
 #include "graph/graph_globals.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/helpers/main_services.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
@@ -35,7 +37,16 @@ uint32_t xorSeed()
 }
 
 namespace {
-using CryptSlot = kiv::state::PortSlot<CryptPort, kiv::state::emptyPort<CryptPort>>;
+// the main window's open dialog
+CryptPort cryptDefaults()
+{
+    CryptPort p;
+    p.chooseOpenFile = [](const QString& title, const QString& filter, const QString& ext, const QString& folder) {
+        return kiv::dialogs::chooseOpenFile(kiv::shell::mainWindow(), title, filter, ext, folder, QString());
+    };
+    return p;
+}
+using CryptSlot = kiv::state::PortSlot<CryptPort, cryptDefaults>;
 } // namespace
 
 void setCryptPort(CryptPort port) { CryptSlot::set(std::move(port)); }

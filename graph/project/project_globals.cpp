@@ -4,6 +4,13 @@
 
 #include "graph/project/project_file_ops.h"
 #include "graph/project/project_update_port.h"
+#include "graph/graph_globals.h"
+#include "shell/dialogs/frm_log_window.h"
+#include "shell/helpers/file_helpers.h"
+#include "shell/windows/child_windows.h"
+
+#include <QApplication>
+#include <QWidget>
 
 KIV_DEFINE_GLOBALS(KIV_GRAPH_PROJECT_GLOBALS)
 
@@ -14,10 +21,22 @@ ProjectUpdatePort defaultPort()
 {
     ProjectUpdatePort p;
     p.appendStatusLine = [](const QString&) {};
-    p.graphWindowOpen = [] { return false; };
-    p.showLogFile = [](const QString&) {};
-    p.openFileWithProgram = [](const QString&) {};
-    p.systemBoxOnScreen = [] { return false; };
+    p.graphWindowOpen = [] { return gGraphWindowOpen == 1; };
+    // the log viewer opened again on the file
+    p.showLogFile = [](const QString& path) {
+        if (gLogWindowOpen)
+            frmLogWindow::unload();
+        frmLogWindow::showLog(path);
+        if (frmLogWindow* w = frmLogWindow::existing())
+            kiv::windows::showChildWindow(w);
+    };
+    p.openFileWithProgram = [](const QString& path) { open_file_with_program(path); };
+    p.systemBoxOnScreen = [] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (w->objectName() == QLatin1String("frmMsgBox") && w->isVisible())
+                return true;
+        return false;
+    };
     return p;
 }
 using Slot = kiv::state::PortSlot<ProjectUpdatePort, defaultPort>;

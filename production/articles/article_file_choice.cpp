@@ -5,8 +5,10 @@
 #include "can/can_baud_table.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
+#include "shell/dialogs/file_dialogs.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
+#include "shell/windows/child_windows.h"
 
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -17,8 +19,17 @@ namespace {
 const QString kTitle = QStringLiteral("cdSearchFile");
 const QString kCrLf = QStringLiteral("\r\n");
 
-ArticleFilePort noFilePort() { return {}; }
-using Slot = kiv::state::PortSlot<ArticleFilePort, noFilePort>;
+// the open-file dialog over the window that owns dialogs
+ArticleFilePort defaults()
+{
+    ArticleFilePort p;
+    p.chooseFile = [](const S19FileChoice& c) {
+        return kiv::dialogs::chooseOpenFile(kiv::windows::ownerWindow(), c.title, c.filter, c.defaultExt,
+                                            c.startFolder, c.fileName);
+    };
+    return p;
+}
+using Slot = kiv::state::PortSlot<ArticleFilePort, defaults>;
 ArticleFilePort& portStore() { return Slot::get(); }
 
 bool isSeparator(QChar c) { return c == u'\\' || c == u'/'; }

@@ -10,6 +10,7 @@ ProductionFlasherWindowPort defaults()
     ProductionFlasherWindowPort p;
     p.flasherCanPoll = [](bool) {};
     p.flasherBaud = [](int16_t) {};
+    p.systemWindowLines = [] { return QStringList(); };
     return p;
 }
 using Slot = kiv::state::PortSlot<ProductionFlasherWindowPort, defaults>;

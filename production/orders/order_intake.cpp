@@ -17,6 +17,7 @@
 #include "shell/settings/program_name.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
+#include "shell/update/update_port.h"
 #include "shell/texts/lng.h"
 
 #include <QDir>
@@ -27,7 +28,10 @@ OrderIntakePort intakeDefaults()
 {
     OrderIntakePort p;
     p.startProductionUpdater = [](int) {};
-    p.softwareFolder = [] { return QString(); };
+    p.softwareFolder = [] {
+        auto& u = kiv::update::updatePort();
+        return u.shareFolder ? u.shareFolder() : QString();
+    };
     p.programFile = [] { return kiv::shell::programFilePath(); };
     return p;
 }

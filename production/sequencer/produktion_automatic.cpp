@@ -9,6 +9,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s0_header.h"
 #include "production/bridge/production_ext.h"
+#include "production/bridge/production_flasher_window.h"
 #include "production/orders/article_display.h"
 #include "records/production_globals.h"
 #include "production/production_log.h"
@@ -71,7 +72,6 @@ ProduktionAutomatic::ProduktionAutomatic()
     clock = steadyMs;
     now = [] { return QDateTime::currentDateTime(); };
     wait = waitWithEvents;
-    systemWindowLines = [] { return QStringList(); };
 }
 
 void ProduktionAutomatic::reset()
@@ -652,7 +652,7 @@ void ProduktionAutomatic::writeTraceFile()
     if (gFlasherVisible != 1 || gCanTraceActive != 1)
         return;
     QString text;
-    for (const QString& l : systemWindowLines())
+    for (const QString& l : productionFlasherWindowPort().systemWindowLines())
         text += l + kCrLf;
     QSaveFile f(gAppPath + QStringLiteral("/can_log_production.txt"));
     if (!f.open(QIODevice::WriteOnly) || f.write(text.toUtf8()) < 0 || !f.commit())

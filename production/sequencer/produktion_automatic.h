@@ -92,8 +92,6 @@ public:
     std::function<uint32_t()> clock;
     std::function<QDateTime()> now;
     std::function<void(int ms)> wait;
-    // The system window's message lines (for the run log file).
-    std::function<QStringList()> systemWindowLines;
 
     // Item values and everything else back to the program start.
     void reset();

@@ -3,6 +3,8 @@
 #include "platform/state/port.h"
 
 #include "graph/graph_globals.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/helpers/main_services.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/msg_box.h"
@@ -13,6 +15,7 @@
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QStorageInfo>
@@ -124,7 +127,29 @@ bool putInPlace(const QString& fresh, const QString& target, QString& why)
 } // namespace
 
 namespace {
-using ArchiveSlot = kiv::state::PortSlot<ArchivePort, kiv::state::emptyPort<ArchivePort>>;
+// The main window's file dialogs and status bar and the desktop; the project and the file
+// manager are the wiring's.
+ArchivePort archiveDefaults()
+{
+    ArchivePort p;
+    p.chooseSaveFile = [](const FileChoice& c) -> std::optional<QString> {
+        QString file = QFileDialog::getSaveFileName(kiv::shell::mainWindow(), c.title, c.startFolder + "/" + c.fileName,
+                                                    kiv::dialogs::qtNameFilter(c.filter));
+        if (file.isEmpty())
+            return std::nullopt;
+        if (QFileInfo(file).suffix().isEmpty())
+            file += "." + c.defaultExt;
+        return file;
+    };
+    p.chooseOpenFile = [](const FileChoice& c) {
+        return kiv::dialogs::chooseOpenFile(kiv::shell::mainWindow(), c.title, c.filter, c.defaultExt, c.startFolder,
+                                            c.fileName);
+    };
+    p.setStatusText = [](const QString& text) { kiv::shell::mainServices().setStatusText(text); };
+    p.desktopFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); };
+    return p;
+}
+using ArchiveSlot = kiv::state::PortSlot<ArchivePort, archiveDefaults>;
 } // namespace
 
 void setArchivePort(ArchivePort port) { ArchiveSlot::set(std::move(port)); }

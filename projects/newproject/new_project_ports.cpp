@@ -10,6 +10,7 @@
 #include "graph/project/copy_project_files.h"
 #include "graph/project/project_file_ops.h"
 #include "graph/project/project_update_port.h"
+#include "graph/controller/graph_window_api.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/io_def_variant.h"
 #include "projectdb/module_types.h"
@@ -69,7 +70,9 @@ NewProjectServicePort programProjectServices()
         if (auto& f = kiv::graph::eaglePort().setCloseEagleEnabled)
             f(enabled);
     };
-    // closeProject and openProject come with the graphical-programming window (wiring).
+    // through the graphical-programming window
+    s.closeProject = [] { kiv::graphwin::cbClose_Click(); };
+    s.openProject = [](const QString& name) { kiv::graphwin::OpenProject(name); };
     return s;
 }
 

@@ -4,10 +4,12 @@
 
 #include "platform/state/port.h"
 
+#include "shell/helpers/main_services.h"
 #include "shell/settings/settings.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProcess>
 #include <QThread>
 #include <algorithm>
@@ -22,8 +24,14 @@ UpdatePort defaults()
     p.showProgress = [](const QString&, const QString&) {};
     p.progressCounter = [] { return 100; };
     p.saveUpdaterEntry = [](const QString&, const QString&) { return 1; };
-    p.productionEvent = [](int16_t, int16_t, int16_t, const QString&, const QString&, const QString&) {};
-    p.startProgram = [](const QString&, const QStringList&) { return false; };
+    // failures not shown
+    p.productionEvent = [](int16_t category, int16_t state, int16_t type, const QString& userText,
+                           const QString& title, const QString& text) {
+        kiv::shell::mainServices().logEvent({category, state, type, userText, title, text, true});
+    };
+    p.startProgram = [](const QString& program, const QStringList& arguments) {
+        return QProcess::startDetached(program, arguments, QFileInfo(program).absolutePath());
+    };
     p.arguments = [] { return kiv::cmdline::processArguments(); };
     p.unloadMain = [] {};
     p.openProductionLogin = [] {};

@@ -1,7 +1,8 @@
 // What the version check and the production self-update need above the shell: the update
 // dialog and progress window of the projects subsystem, the production event database,
-// program starts, the main window and the production login. The defaults do nothing
-// ("not connected"), answer "no progress window" and start no program.
+// program starts, the main window and the production login. The event rows go to the
+// program's event log and programs start detached in their folder; the other defaults do
+// nothing ("not connected") and answer "no progress window".
 #pragma once
 
 #include <QString>

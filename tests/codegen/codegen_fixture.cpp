@@ -33,7 +33,7 @@ void CodegenTest::TearDown()
 {
     kiv::prompt::clearScriptedHandler();
     kiv::codegen::resetCodegenDateSource();
-    kiv::codegen::setStatusDisplaySink(nullptr);
+    kiv::codegen::resetCodegenStatusPort();
     kiv::projectdb::resetProjectDbGlobals();
     kiv::shell::resetShellGlobals();
     gLngId = 0;

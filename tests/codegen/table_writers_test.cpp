@@ -511,7 +511,7 @@ TEST_F(TableWriters, MakerModeSendsDuplicateLinesToTheStatusDisplay)
 {
     fillSingleBusProject(37);
     QStringList shown;
-    kiv::codegen::setStatusDisplaySink([&](const QString& s) { shown << s; });
+    kiv::codegen::setCodegenStatusPort({[&](const QString& s) { shown << s; }});
     ASSERT_EQ(save_OS_IO_TABLES_C_File(dir.file("os_io_tables.c")), 0);
     EXPECT_TRUE(shown.isEmpty());
     gKivMode = 1;

@@ -180,7 +180,7 @@ TEST_F(DownloadRoutines, WindowRoutinesOnlyWithTheWindow)
     EXPECT_EQ(selected, 10);
 
     int pb = -1;
-    kiv::download::werksdatenSetPB() = [&](int v) { pb = v; };
+    kiv::download::setFactoryDataProgressPort({[&](int v) { pb = v; }});
     Werksdaten_Set_Progress(30);
     EXPECT_EQ(pb, -1);
     gModuldatenDBLoaded = 1;

@@ -269,9 +269,8 @@ TEST_F(LibraryCheck, TheHintNamesTheMigratedFiles)
               "\r\n\r\n" + LNG_Get_Text(458) + "user_code.c, user_code.h" + LNG_Get_Text(459) + "\r\n" + LNG_Get_Text(460));
 }
 
-TEST_F(LibraryCheck, TheS19ManagerReadsTheLibraryVersionThroughTheWiring)
+TEST_F(LibraryCheck, TheS19ManagerReadsTheLibraryVersionOfTheSources)
 {
-    kiv::wiring::wireGraphProject();
     QString err;
     EXPECT_EQ(kiv::s19manage::libraryVersionFolder(code, 1, err), 60);
     kiv::s19manage::setLibraryVersionReader({});

@@ -1,6 +1,7 @@
 // The port table of docs/architecture.md against the code: every port of the program's
 // headers is in the table with its header, every port of the table is in the header it
-// names, and every file named as binding a port exists and names it.
+// names, and every file named as binding a port exists and names it. And each binding of
+// the wiring place reaches a layer above the port's owner.
 #include <QDir>
 #include <QDirIterator>
 #include <QFile>
@@ -9,9 +10,11 @@
 #include <QRegularExpression>
 #include <QSet>
 #include <QString>
+#include <algorithm>
 #include <QStringList>
 #include <gtest/gtest.h>
 #include "kiv_test_paths.h"
+#include "layer_table.h"
 
 namespace {
 
@@ -249,6 +252,332 @@ TEST(PortTable, EveryBindingFileExistsAndBindsItsPort)
                 faults << row + QStringLiteral(": ") + f + QStringLiteral(" names none of them");
         }
     }
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
+// The bindings of the wiring place (windows/main/wiring*.cpp): each lambda handed to a
+// port of a lower layer must reach a layer above the port's owner, or it is that layer's
+// own code and belongs in the port's defaults.
+//
+// How it is read, and its limits: the test compares names, not types. A name of the body
+// reaches above when the lowest layer whose headers declare it (a type, a function, a
+// member, a variable, a global of an X list) lies above the port's owner, or is the owner's
+// layer but none of those headers lies in the owner's folder (a port between two parts of
+// one layer keeps an include circle out, graph/controller/ and graph/toolchain/); names the
+// program does not declare (Qt's, the standard library's, the body's own parameters and
+// locals) reach nothing. A name that a lower header declares too counts as lower, so a
+// body that reaches up only through such a name fails and must say what it uses more
+// plainly. Helper functions and local lambdas of the wiring file count with their bodies.
+// The port's owner is found from the statement: `var.member = [...]` with var declared in
+// the file as the port (or from its accessor), `accessor().member = [...]`,
+// `accessor() = [...]` or `setter(..., [...])`; a lambda that is returned or kept in a
+// local is a helper. Ports of windows/ itself have no higher layer and are not checked.
+
+int layerOf(const QString& path)
+{
+    for (const kivlayers::FolderLayer& f : kivlayers::kFolders)
+        if (path.startsWith(QLatin1String(f.prefix)))
+            return f.layer;
+    return -1;
+}
+
+// The part of a layer a file lies in: its first two folders ("graph/window"), or its top
+// folder for a file directly in it.
+QString partOf(const QString& path)
+{
+    const QStringList parts = path.split(QLatin1Char('/'));
+    return parts.size() > 2 ? parts[0] + QLatin1Char('/') + parts[1] : parts[0];
+}
+
+// Where a name is declared: the lowest layer, and the parts of that layer.
+struct Where {
+    int layer = -1;
+    QSet<QString> parts;
+};
+
+// Comments become a space, strings and characters "".
+QString withoutCommentsAndStrings(const QString& text)
+{
+    static const QRegularExpression rx(QStringLiteral(R"(//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"|'(?:\\.|[^'\\\n])')"),
+                                       QRegularExpression::DotMatchesEverythingOption);
+    QString out;
+    qsizetype at = 0;
+    for (auto m = rx.globalMatch(text); m.hasNext();) {
+        const auto hit = m.next();
+        out += text.mid(at, hit.capturedStart() - at);
+        out += hit.captured(0).startsWith(QLatin1Char('/')) ? QStringLiteral(" ") : QStringLiteral("\"\"");
+        at = hit.capturedEnd();
+    }
+    return out + text.mid(at);
+}
+
+bool isKeyword(const QString& w)
+{
+    static const QSet<QString> words = {
+        "alignas", "auto", "bool", "break", "case", "catch", "char", "class", "const", "constexpr", "continue",
+        "decltype", "default", "delete", "do", "double", "else", "enum", "explicit", "false", "float", "for",
+        "if", "inline", "int", "long", "mutable", "namespace", "new", "noexcept", "nullptr", "operator",
+        "private", "protected", "public", "return", "short", "signed", "sizeof", "static", "static_assert",
+        "static_cast", "dynamic_cast", "reinterpret_cast", "const_cast", "struct", "switch", "template", "this",
+        "throw", "true", "try", "typedef", "typename", "union", "unsigned", "using", "virtual", "void",
+        "volatile", "while", "override", "final", "size_t", "int8_t", "int16_t", "int32_t", "int64_t",
+        "uint8_t", "uint16_t", "uint32_t", "uint64_t", "std", "kiv", "X", "emit", "signals", "slots"};
+    return words.contains(w) || QRegularExpression(QStringLiteral("^[Qq][A-Z_]")).match(w).hasMatch();
+}
+
+// Name → the lowest layer whose headers declare it.
+const QMap<QString, Where>& declaringLayers()
+{
+    static const QMap<QString, Where> index = [] {
+        static const QRegularExpression typeRx(
+            QStringLiteral(R"(\b(?:(?:struct|class|enum(?:\s+class)?)\s+(\w+)(?!\s*;)|using\s+(\w+)\s*=))"));
+        static const QRegularExpression callRx(QStringLiteral(R"((?<![.>:\w])(\w+)\s*\()"));
+        static const QRegularExpression memberRx(QStringLiteral(R"([\w>&*]\s+[&*]?(\w+)\s*(?:;|=|\{|\[))"));
+        static const QRegularExpression listRx(QStringLiteral(R"(\bX\(([^()]*)\))"));
+        QMap<QString, Where> out;
+        QString part;
+        auto note = [&out, &part](const QString& name, int layer) {
+            if (name.isEmpty() || isKeyword(name))
+                return;
+            auto it = out.find(name);
+            if (it == out.end() || layer < it->layer)
+                out.insert(name, Where{layer, {part}});
+            else if (layer == it->layer)
+                it->parts.insert(part);
+        };
+        const QString top = sourceDir() + QLatin1Char('/');
+        for (const QString& f : programFiles()) {
+            const int layer = layerOf(f);
+            if (!f.endsWith(QLatin1String(".h")) || layer < 0 || layer > kivlayers::kWindows)
+                continue;
+            // a namespace declares no name of its own here
+            static const QRegularExpression namespaceRx(QStringLiteral(R"(\bnamespace\s+[\w:]+)"));
+            const QString text = withoutCommentsAndStrings(readText(top + f)).remove(namespaceRx);
+            part = partOf(f);
+            for (auto m = typeRx.globalMatch(text); m.hasNext();) {
+                const auto hit = m.next();
+                note(hit.captured(1).isEmpty() ? hit.captured(2) : hit.captured(1), layer);
+            }
+            for (const QRegularExpression* rx : {&callRx, &memberRx})
+                for (auto m = rx->globalMatch(text); m.hasNext();)
+                    note(m.next().captured(1), layer);
+            for (auto m = listRx.globalMatch(text); m.hasNext();) {
+                const QStringList args = m.next().captured(1).split(QLatin1Char(','));
+                note(args.value(args.size() == 1 ? 0 : 1).trimmed(), layer);
+            }
+        }
+        return out;
+    }();
+    return index;
+}
+
+qsizetype closing(const QString& t, qsizetype open)
+{
+    const QChar o = t[open], c = o == QLatin1Char('{') ? QLatin1Char('}') : o == QLatin1Char('(') ? QLatin1Char(')') : QLatin1Char(']');
+    int depth = 0;
+    for (qsizetype i = open; i < t.size(); ++i) {
+        if (t[i] == o)
+            ++depth;
+        else if (t[i] == c && --depth == 0)
+            return i;
+    }
+    return -1;
+}
+
+// The names a body uses: not its parameters, its locals or namespace qualifiers.
+QSet<QString> namesUsed(const QString& body, const QString& params)
+{
+    static const QRegularExpression wordRx(QStringLiteral(R"(\b[A-Za-z_]\w*\b)"));
+    static const QRegularExpression qualifierRx(QStringLiteral(R"(\b(\w+)\s*::)"));
+    static const QRegularExpression localRx(QStringLiteral(R"((\w[\w:<>]*)\s*[&*]?\s+[&*]?(\w+)\s*(?:=|;|\{|:(?!:)|\())"));
+    static const QRegularExpression paramRx(QStringLiteral(R"((\w+)\s*(?:,|$|=))"));
+    QSet<QString> out;
+    for (auto m = wordRx.globalMatch(body); m.hasNext();)
+        out.insert(m.next().captured(0));
+    for (auto m = qualifierRx.globalMatch(body); m.hasNext();)
+        out.remove(m.next().captured(1));
+    static const QSet<QString> notTypes = {"return", "else", "new", "delete", "case", "throw", "co_return"};
+    for (auto m = localRx.globalMatch(body); m.hasNext();) {
+        const auto hit = m.next();
+        if (!notTypes.contains(hit.captured(1)))
+            out.remove(hit.captured(2));
+    }
+    for (const QString& p : params.split(QLatin1Char(','))) {
+        auto m = paramRx.match(p.trimmed());
+        if (m.hasMatch())
+            out.remove(m.captured(1));
+    }
+    return out;
+}
+
+struct Binding {
+    QString owner;     // the port (or setter) as the statement names it
+    int ownerLayer = -1;
+    QString ownerPart;
+    QString target;    // the statement before the lambda
+    QSet<QString> names;
+};
+
+// Where a port named by its type, accessor or setter lives; layer -1 unknown.
+Where portWhere(const QString& name)
+{
+    static const QMap<QString, QString> ports = codePorts();
+    for (auto it = ports.begin(); it != ports.end(); ++it)
+        for (const QString& n : namesOf(it.key()))
+            if (n == name)
+                return Where{layerOf(it.value()), {partOf(it.value())}};
+    return declaringLayers().value(name);
+}
+
+std::vector<Binding> bindingsOf(const QString& source, QStringList& unread)
+{
+    const QString t = withoutCommentsAndStrings(source);
+    // helpers of the file: functions and local lambdas, with their bodies
+    QMap<QString, QString> helpers;
+    static const QRegularExpression helperRx(
+        QStringLiteral(R"((?:^[\w:<>*&][\w:<>*& ]*?\b(\w+)\s*\([^;{}]*\)\s*(?:const\s*)?|\bauto\s+(\w+)\s*=\s*\[[^\]]*\]\s*(?:\([^)]*\))?\s*(?:->[^{]+)?)\{)"),
+        QRegularExpression::MultilineOption);
+    for (auto m = helperRx.globalMatch(t); m.hasNext();) {
+        const auto hit = m.next();
+        const QString name = hit.captured(1).isEmpty() ? hit.captured(2) : hit.captured(1);
+        const qsizetype open = hit.capturedEnd() - 1;
+        const qsizetype close = closing(t, open);
+        if (close > open && !name.startsWith(QLatin1String("wire")))
+            helpers.insert(name, t.mid(open, close - open));
+    }
+    static const QRegularExpression lambdaRx(QStringLiteral(R"(\[[^\[\];]*\]\s*(\([^()]*(?:\([^()]*\)[^()]*)*\))?\s*(?:mutable\s*)?(?:->\s*[^{;]+)?\{)"));
+    static const QRegularExpression memberRx(QStringLiteral(R"(^([\w:]+)(\(\))?\.[\w.]+\s*=$)"));
+    static const QRegularExpression accessorRx(QStringLiteral(R"(^([\w:]+)\(\)\s*=$)"));
+    static const QRegularExpression callRx(QStringLiteral(R"(^([\w:]+)\s*\()"));
+    static const QRegularExpression helperStmtRx(QStringLiteral(R"(^(?:return\b|(?:const\s+)?auto\s*&?\s*\w+\s*=$))"));
+    std::vector<Binding> out;
+    qsizetype from = 0;
+    for (auto m = lambdaRx.globalMatch(t); m.hasNext();) {
+        const auto hit = m.next();
+        if (hit.capturedStart() < from)
+            continue;   // inside a lambda already read
+        const QString before = t.left(hit.capturedStart()).trimmed();
+        if (before.isEmpty() || !QStringLiteral("=(,{").contains(before.back()))
+            continue;   // an array index, not a lambda
+        const qsizetype open = hit.capturedEnd() - 1;
+        const qsizetype close = closing(t, open);
+        if (close < 0)
+            break;
+        from = close;
+        // the statement starts after the last ; or } or a { that opens a block (not an initialiser)
+        qsizetype start = hit.capturedStart() - 1;
+        for (; start >= 0; --start) {
+            const QChar c = t[start];
+            if (c == QLatin1Char(';') || c == QLatin1Char('}'))
+                break;
+            if (c == QLatin1Char('{')) {
+                const QString lead = t.left(start).trimmed();
+                if (lead.isEmpty() || !QStringLiteral("(,=").contains(lead.back()))
+                    break;
+            }
+        }
+        const QString stmt = t.mid(start + 1, hit.capturedStart() - start - 1).simplified();
+        if (helperStmtRx.match(stmt).hasMatch())
+            continue;   // a helper, counted where it is used
+        Binding b;
+        b.target = stmt;
+        if (auto mm = memberRx.match(stmt); mm.hasMatch()) {
+            QString var = mm.captured(1).section(QStringLiteral("::"), -1);
+            if (mm.captured(2).isEmpty()) {
+                // the variable's last declaration before the lambda: its type, or its accessor
+                const QRegularExpression declRx(QStringLiteral(R"(([\w:]+)\s*&?\s+%1\s*(?:;|=\s*([\w:]+)\s*\(|=))")
+                                                    .arg(QRegularExpression::escape(var)));
+                QString type;
+                for (auto d = declRx.globalMatch(t.left(hit.capturedStart())); d.hasNext();) {
+                    const auto decl = d.next();
+                    type = decl.captured(1) == QLatin1String("auto") ? decl.captured(2) : decl.captured(1);
+                }
+                var = type.section(QStringLiteral("::"), -1);
+            }
+            b.owner = var;
+        } else if (auto am = accessorRx.match(stmt); am.hasMatch()) {
+            b.owner = am.captured(1).section(QStringLiteral("::"), -1);
+        } else if (auto cm = callRx.match(stmt); cm.hasMatch()) {
+            b.owner = cm.captured(1).section(QStringLiteral("::"), -1);
+        }
+        const Where owner = b.owner.isEmpty() ? Where{} : portWhere(b.owner);
+        b.ownerLayer = owner.layer;
+        b.ownerPart = owner.parts.isEmpty() ? QString() : *owner.parts.begin();
+        if (b.ownerLayer < 0) {
+            unread << stmt;
+            continue;
+        }
+        const QString params = hit.captured(1);
+        b.names = namesUsed(t.mid(open, close - open), params.size() >= 2 ? params.mid(1, params.size() - 2) : QString());
+        // helpers count with their bodies, one level deep
+        const QSet<QString> direct = b.names;
+        for (const QString& n : direct)
+            if (helpers.contains(n))
+                b.names.unite(namesUsed(helpers.value(n), QString()));
+        out.push_back(b);
+    }
+    return out;
+}
+
+// The names of the body declared only above the owner's layer, or only in other parts of it.
+QStringList reachedAbove(const Binding& b)
+{
+    QStringList out;
+    for (const QString& n : b.names) {
+        const Where w = declaringLayers().value(n);
+        if (w.layer > b.ownerLayer || (w.layer == b.ownerLayer && !w.parts.contains(b.ownerPart)))
+            out << n;
+    }
+    out.sort();
+    return out;
+}
+
+TEST(PortTable, ABindingThatReachesNoHigherLayerIsFound)
+{
+    // a port of the CAN layer bound to the shell's file helper, and one bound to a window
+    const QString lower = QStringLiteral(
+        "void wireX()\n{\n    kiv::can::CanAccessPort p;\n"
+        "    p.flashCmdMode = [] { return File_Exists(QStringLiteral(\"x\")); };\n"
+        "    p.systemLog = [](const QString& text) { frmSystem_tbLog_Append(text); };\n"
+        "    kiv::can::setCanAccessPort(std::move(p));\n}\n");
+    QStringList unread;
+    const std::vector<Binding> bindings = bindingsOf(lower, unread);
+    ASSERT_EQ(bindings.size(), 2u);
+    EXPECT_TRUE(unread.isEmpty()) << unread.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(bindings[0].owner, QStringLiteral("CanAccessPort"));
+    EXPECT_EQ(bindings[0].ownerLayer, kivlayers::kCan);
+    EXPECT_TRUE(reachedAbove(bindings[0]).isEmpty()) << reachedAbove(bindings[0]).join(' ').toStdString();
+    EXPECT_EQ(reachedAbove(bindings[1]), QStringList{QStringLiteral("frmSystem_tbLog_Append")});
+}
+
+TEST(PortTable, EveryBindingOfTheWiringPlaceReachesAHigherLayer)
+{
+    QStringList faults;
+    int checked = 0;
+    const QString top = sourceDir() + QLatin1Char('/');
+    const QStringList files = QDir(top + QStringLiteral("windows/main")).entryList({QStringLiteral("wiring*.cpp")});
+    ASSERT_FALSE(files.isEmpty());
+    for (const QString& f : files) {
+        QStringList unread;
+        for (const Binding& b : bindingsOf(readText(top + QStringLiteral("windows/main/") + f), unread)) {
+            if (b.ownerLayer >= kivlayers::kWindows)
+                continue;
+            ++checked;
+            if (reachedAbove(b).isEmpty()) {
+                QStringList names;
+                for (const QString& n : b.names)
+                    if (declaringLayers().contains(n))
+                        names << n + QLatin1Char('@') + QString::number(declaringLayers().value(n).layer);
+                names.sort();
+                faults << f + QStringLiteral(": ") + b.target + QStringLiteral(" (") + b.owner + QStringLiteral(", layer ")
+                              + QString::number(b.ownerLayer) + QStringLiteral(") reaches no higher layer: ")
+                              + names.join(QLatin1Char(' '));
+            }
+        }
+        for (const QString& u : unread)
+            faults << f + QStringLiteral(": no port found for \"") + u + QLatin1Char('"');
+    }
+    EXPECT_GT(checked, 50);
     EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "tests/production/sequencer_fixture.h"
 
 #include "flasher/s19/s0_header.h"
+#include "production/bridge/production_flasher_window.h"
 #include "tests/common/station_profiles.h"
 
 #include <QFile>
@@ -298,14 +299,17 @@ TEST_F(SequencerTest, TheTraceFileIsWrittenWhileTheSystemWindowTraces)
     gAppPath = dir.path();
     gFlasherVisible = 1;
     gCanTraceActive = 1;
-    seq().systemWindowLines = [] { return QStringList{"a", "b"}; };
+    const ProductionFlasherWindowPort bound = productionFlasherWindowPort();
+    ProductionFlasherWindowPort lines = bound;
+    lines.systemWindowLines = [] { return QStringList{"a", "b"}; };
+    setProductionFlasherWindowPort(lines);
     gCanChannelOpen[0] = 0;
     start();
     run();
     QFile f(dir.filePath(QStringLiteral("can_log_production.txt")));
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), QByteArray("a\r\nb\r\n"));
-    seq().systemWindowLines = [] { return QStringList(); };
+    setProductionFlasherWindowPort(bound);
 }
 
 struct BlCase {

@@ -7,6 +7,7 @@ namespace kiv::wiring {
 
 void wirePorts()
 {
+    installProgramServices();
     wireShell();
     wireCanAccess();
     wireDownload();
@@ -39,13 +40,10 @@ void wireProgram()
     wireFactoryDataWindow();
     wireCanWindows();
     wireGraph();
-    wireGraphProject();
     wireUpdateZnrWindow();
     wireMonitorWindow();
     wireCanDbEditor();
     wireGenerateLibWindow();
-    wireEditors();
-    wireIoDefEditors();
     wireGraphWindow();
     wireNewProjectWindows();
     wireOperatorRoad();

@@ -10,6 +10,9 @@ void wireProgram();
 // The ports alone, without the real windows (what the tests start from).
 void wirePorts();
 
+// The production event log and the main window for the lower layers, installed once
+// (wiring_main_services.cpp).
+void installProgramServices();
 // The shell services' ports: the batch exit's cleanup (wiring_shell.cpp).
 void wireShell();
 // The CAN layer's access port: trace and send-failure reports (wiring_can.cpp).
@@ -17,11 +20,10 @@ void wireCanAccess();
 // The adapter settings windows behind their openers, and what they use of the system
 // window and the main menu (wiring_can.cpp).
 void wireCanWindows();
-// What the download reaches above the flasher: the event row, the screenshot and the S0
+// What the download reaches above the flasher: the system window's screenshot and the S0
 // check update (wiring_flasher.cpp).
 void wireDownload();
-// The module-test receiver, the S19 tools of the main menu, the S19 manager window and the
-// EEPROM database to script lines (wiring_flasher_tools.cpp).
+// The module-test receiver and the S19 manager window (wiring_flasher_tools.cpp).
 void wireFlasherTools();
 // The window registry's openers of every window that exists (wiring_windows.cpp).
 void wireWindows();
@@ -33,14 +35,13 @@ void wireShellWindows();
 void wireScripts();
 // The project archive commands (export, import).
 void wireProjects();
-// The module data, Velk and parameter-mask windows behind their show functions, and what
-// they use of the main window.
+// The module data, Velk and parameter-mask windows behind their show functions.
 void wireServiceWindows();
 // The EEPROM values window and the burn-in station behind their show functions.
 void wireEepromAndBurnIn();
 // The product list's caption refresh (wiring_stores.cpp).
 void wireProjectDb();
-// The factory store writers' production event log (wiring_stores.cpp).
+// FACTORYDATA_WRITE's reads and writes in the factory store (wiring_stores.cpp).
 void wireFactoryStores();
 // The production window and the production bridge's seams (wiring_production.cpp).
 void wireProduction();
@@ -48,10 +49,11 @@ void wireSequencer();
 // The production window's order intake: self-update offer and the production-updater timer
 // (wiring_orders.cpp).
 void wireOrders();
-// The article editor: the picture viewer behind its opener, the S19 file dialog, the edit
-// button for the factory data window (wiring_articles.cpp).
+// The article editor: the picture viewer behind its opener, the edit button for the factory
+// data window (wiring_articles.cpp).
 void wireArticles();
-// The factory data window behind its openers, and its progress bar behind the module transfers.
+// The factory data window behind its openers, and its progress bar behind the download and
+// the module transfers.
 void wireFactoryDataWindow();
 // The production window's article-list refresh and authority mode in production's port, and
 // that port's shared part handed to the factory store (FactoryProductionPort,
@@ -70,9 +72,6 @@ void wireFactoryDataSystemWindow();
 void wireSettings();
 // The main window's z-order moves around EAGLE's close (wiring_graph.cpp).
 void wireGraph();
-// The S19 manager's library version reader and the project update's window services
-// (wiring_graph_project.cpp).
-void wireGraphProject();
 // The graphical-programming window behind its opener and its hands on the EAGLE run, the
 // watch, the project update, the writers, the calculator and the menu (wiring_graph_window.cpp).
 void wireGraphWindow();
@@ -84,10 +83,6 @@ void wireMonitorWindow();
 void wireCanDbEditor();
 // The library builder window.
 void wireGenerateLibWindow();
-// The symbol-file menu tools' open dialog (wiring_editors.cpp).
-void wireEditors();
-// The I/O definition upgrade's dialogs, the I/O definition editor and the names list.
-void wireIoDefEditors();
 // The serial port layer's port map and line settings (wiring_serial.cpp).
 void wireSerial();
 // The new-project dialog, the project update window and the two database-folder windows

@@ -1,15 +1,13 @@
 // The production window's article editor: the picture viewer in the client area right of
-// the production window, the S19 file dialog, the edit button that the factory data
-// window presses when it closes, and the re-scan count a save resets.
+// the production window, the edit button that the factory data window presses when it
+// closes, and the re-scan count a save resets.
 #include "windows/main/wiring.h"
 
-#include "production/articles/article_file_choice.h"
 #include "production/articles/article_save.h"
 #include "windows/production/articles/frm_picture.h"
 #include "production/production_port.h"
 #include "production/scanner/scan_evaluation.h"
 #include "windows/production/frm_produktion.h"
-#include "shell/dialogs/file_dialogs.h"
 #include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_fit.h"
@@ -40,12 +38,6 @@ void wireArticles()
         return a ? a->viewport()->size() : QSize();
     };
     kiv::production::setPictureViewerSource(source);
-    kiv::production::ArticleFilePort files;
-    files.chooseFile = [](const kiv::production::S19FileChoice& c) {
-        return kiv::dialogs::chooseOpenFile(kiv::windows::ownerWindow(), c.title, c.filter, c.defaultExt,
-                                            c.startFolder, c.fileName);
-    };
-    kiv::production::setArticleFilePort(files);
     kiv::production::ArticleSavePort save = kiv::production::articleSavePort();
     save.setSameOrderScans = [](int16_t value) {
         if (frmProduktion* w = frmProduktion_Instance())

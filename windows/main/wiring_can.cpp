@@ -27,11 +27,8 @@ void wireCanAccess()
 {
     kiv::can::CanAccessPort p;
     p.traceSent = [](const CAN_Message& msg) { CAN_Trace_Msg(msg, 0); };
-    p.flashCmdMode = [] { return gFlashCmdMode == 1; };
-    p.silentMode = [] { return gSilentMode == 1; };
     p.moduleSearchActive = [] { return gModuleSearchActive == 1; };
     p.flasherVisible = [] { return gFlasherVisible == 1; };
-    p.preExitProcess = [](int16_t code) { PreExitProcess(code, QString()); };
     p.productionExtLog = [](const QString& text) {
         int16_t flag = -1;
         QVariant colour = 9, further = 0;
@@ -56,10 +53,6 @@ void wireCanWindows()
     kiv::can::CanWindowsPort p;
     p.flasherVisible = [] { return gFlasherVisible == 1 && kiv::flasher::systemWindow() != nullptr; };
     p.flasherGeometry = [] { return kiv::flasher::systemWindow() ? kiv::flasher::systemWindow()->frameGeometry() : QRect(); };
-    p.mainWindowWidth = [] {
-        QWidget* w = kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr;
-        return w ? w->width() : 0;
-    };
     p.selectSystemBaudRow = [](int row, bool quietly) {
         if (auto* s = kiv::flasher::systemWindow()) {
             if (quietly)

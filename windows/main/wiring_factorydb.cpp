@@ -8,7 +8,6 @@
 #include "windows/factorydb/frm_moduldaten_db.h"
 #include "factorydb/controller/factory_data_system_window_port.h"
 #include "flasher/download/flasher_window.h"
-#include "flasher/module_data/module_data.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "windows/system/frm_system.h"
 #include "windows/system/frm_system_show.h"
@@ -25,12 +24,13 @@ void wireFactoryDataWindow()
 {
     using kiv::windows::Window;
     kiv::windows::setWindowOpener(Window::frmModuldatenDB, {frmModuldatenDB_Show, frmModuldatenDB_Unload});
-    auto setPB = [](int value) {
+    // the module transfers move it through the download's Werksdaten_Set_Progress
+    kiv::download::FactoryDataProgressPort progress;
+    progress.setProgress = [](int value) {
         if (frmModuldatenDB* w = kiv::factorydb::window::factoryDataWindow(); w && gModuldatenDBLoaded == 1)
             w->SetPB(value);
     };
-    kiv::download::werksdatenSetPB() = setPB;
-    kiv::module_data::progressSink() = [setPB](int16_t v) { setPB(v); };
+    kiv::download::setFactoryDataProgressPort(std::move(progress));
 }
 
 void wireFactoryDataSystemWindow()

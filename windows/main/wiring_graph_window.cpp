@@ -4,7 +4,6 @@
 #include "windows/main/wiring.h"
 
 #include "can/calculator/baud_calculator_port.h"
-#include "can/calculator/frm_baud_calculator.h"
 #include "codegen/table_writers.h"
 #include "windows/editors/iodef/frm_io_edit.h"
 #include "windows/editors/iolist/frm_liste_io.h"
@@ -18,15 +17,10 @@
 #include "windows/graph/frm_grafikprogrammierung.h"
 #include "graph/controller/graph_window_api.h"
 #include "graph/controller/graph_window_port.h"
-#include "production/production_log.h"
-#include "production/screenshot/production_screenshot.h"
-#include "shell/dialogs/file_dialogs.h"
-#include "shell/dialogs/frm_log_window.h"
 #include "shell/dialogs/twips.h"
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_handlers.h"
 #include "shell/windows/child_frame.h"
-#include "shell/windows/child_windows.h"
 #include "shell/windows/window_registry.h"
 
 #include <QLineEdit>
@@ -38,15 +32,6 @@ namespace {
 
 using kiv::graphwin::graphWindow;
 
-QWidget* mainWindow() { return kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr; }
-
-void showLogFile(const QString& path)
-{
-    frmLogWindow::showLog(path);
-    if (frmLogWindow* w = frmLogWindow::existing())
-        kiv::windows::showChildWindow(w);
-}
-
 } // namespace
 
 void wireGraphWindow()
@@ -55,20 +40,12 @@ void wireGraphWindow()
                                   {kiv::graphwin::showGraphWindow, kiv::graphwin::unloadGraphWindow});
 
     kiv::graphwin::GraphWindowPort p;
-    p.chooseSchematic = [](const kiv::graphwin::SchematicChoice& c) {
-        return kiv::dialogs::chooseOpenFile(mainWindow(), c.title, c.filter, c.defaultExt, c.startFolder, c.fileName);
-    };
-    p.showDbEdit = [] { kiv::windows::showWindow(kiv::windows::Window::frmDB_Edit); };
     p.showIoEdit = [] { frmIO_Edit_Show(); };
     p.showListeIO = [] { frmListeIO_Show(); };
-    p.showCalculator = [] { frmBaudCalculator_Show(); };
     p.unloadEditors = [] {
         frmIO_Edit_Unload();
         kiv::windows::unloadWindow(kiv::windows::Window::frmDB_Edit);
         frmListeIO_Unload();
-    };
-    p.showProjectName = [](bool, const QString&, const QString&) {
-        kiv::windows::showWindow(kiv::windows::Window::frmProjectName);
     };
     p.selectEagleExe = [] { return kiv::menu::Select_Eagle_Exe(); };
     p.refreshMainCaption = [] { Refresh_Main_Caption(); };
@@ -77,29 +54,24 @@ void wireGraphWindow()
         if (frmSystem* s = kiv::flasher::systemWindow())
             s->tbReFlash->clear();
     };
-    p.logWindowOpen = [] { return gLogWindowOpen == 1; };
-    p.unloadLogWindow = [] { frmLogWindow::unload(); };
-    p.showLog = showLogFile;
     p.updateZnrWindowOpen = [] { return gUpdateZNROpen != 0; };
-    p.logEvent = [](const QString& title, const QString& text, QWidget* window) {
-        PRODUCTION_LOG_STR rec;
-        Production_Log_Fill(rec, 0, 1, 80, QString());
-        rec.log_title = title;
-        rec.log_text = text;
-        int16_t writeRow = -1, silent = -1;
-        Production_Log_DB_Status(rec, writeRow, silent);
-        if (window)
-            Production_Log_Screenshot(window);
-    };
     kiv::graphwin::setGraphWindowPort(std::move(p));
 
     // The session's and the watch's hands on the window (the main window's moves stay).
-    kiv::graph::eaglePort().setCloseEagleEnabled = [](bool on) { graphWindow().setCloseEagleEnabled(on); };
-    kiv::graph::eagleWatchPort().showBuildRunning = [] { graphWindow().showBuildRunning(); };
-    kiv::graph::projectUpdatePort().appendStatusLine = [](const QString& line) { graphWindow().appendStatus(line); };
-    kiv::codegen::setStatusDisplaySink([](const QString& line) { graphWindow().appendStatus(line); });
+    kiv::graph::EaglePort eagle = kiv::graph::eaglePort();
+    eagle.setCloseEagleEnabled = [](bool on) { graphWindow().setCloseEagleEnabled(on); };
+    kiv::graph::setEaglePort(std::move(eagle));
+    kiv::graph::EagleWatchPort watch = kiv::graph::eagleWatchPort();
+    watch.showBuildRunning = [] { graphWindow().showBuildRunning(); };
+    kiv::graph::setEagleWatchPort(std::move(watch));
+    kiv::graph::ProjectUpdatePort update = kiv::graph::projectUpdatePort();
+    update.appendStatusLine = [](const QString& line) { graphWindow().appendStatus(line); };
+    kiv::graph::setProjectUpdatePort(std::move(update));
+    kiv::codegen::CodegenStatusPort codegen;
+    codegen.statusDisplay = [](const QString& line) { graphWindow().appendStatus(line); };
+    kiv::codegen::setCodegenStatusPort(std::move(codegen));
 
-    BaudCalculatorPort& calc = baudCalculatorPort();
+    BaudCalculatorPort calc = baudCalculatorPort();
     calc.selectedBus = [] { return gProjectOpen ? int(graphWindow().Selected_CAN_Bus) : -1; };
     calc.saveBaudTable = [] { graphWindow().Save_Config_CAN_Baudrate(); };
     calc.refreshBus = [](int bus) { graphWindow().Refresh_Anzeige_CAN_Baudrate(int16_t(bus)); };
@@ -111,6 +83,7 @@ void wireGraphWindow()
         using kiv::dialogs::pxToTwips;
         return std::array<int, 3>{pxToTwips(frame->x(), w), pxToTwips(frame->y(), w), pxToTwips(frame->width(), w)};
     };
+    setBaudCalculatorPort(std::move(calc));
 
     kiv::menu::MenuPort& m = kiv::menu::menuPort();
     m.openProject = [](const QString& name) { kiv::graphwin::OpenProject(name); };

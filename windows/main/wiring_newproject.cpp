@@ -30,26 +30,27 @@ void wireNewProjectWindows()
     kiv::windows::setWindowOpener(Window::frmSetupDB, {kiv::setupdb::showSetupDbWindow, kiv::setupdb::unloadSetupDbWindow});
     kiv::windows::setWindowOpener(Window::Netz_Form, {kiv::netzform::showNetzForm, kiv::netzform::unloadNetzForm});
 
-    // the dialog closes and opens projects through the graphical-programming window
-    kiv::newproject::NewProjectServicePort s = kiv::newproject::programProjectServices();
-    s.closeProject = [] { kiv::graphwin::cbClose_Click(); };
-    s.openProject = [](const QString& name) { kiv::graphwin::OpenProject(name); };
-    kiv::newproject::setNewProjectServicePort(std::move(s));
+    // the dialog closes and opens projects through the graphical-programming window, the
+    // services' defaults
+    kiv::newproject::setNewProjectServicePort(kiv::newproject::programProjectServices());
     // its buttons "new project" and "save as" open the dialog
-    kiv::graphwin::graphWindowPort().showProjectName = [](bool saveAs, const QString& caption, const QString& preset) {
+    kiv::graphwin::GraphWindowPort g = kiv::graphwin::graphWindowPort();
+    g.showProjectName = [](bool saveAs, const QString& caption, const QString& preset) {
         if (saveAs)
             kiv::newproject::showProjectNameSaveAs(caption, preset);
         else
             kiv::windows::showWindow(Window::frmProjectName);
     };
+    kiv::graphwin::setGraphWindowPort(std::move(g));
 
     // pbLoad moves while the dialog reads the products
-    ProductListPort& p = productListPort();
+    ProductListPort p = productListPort();
     p.progressWindowOpen = [] { return gProjectNameOpen == 1 && kiv::newproject::projectNameWindow() != nullptr; };
     p.setProgress = [](int value) {
         if (frmProjectName* w = kiv::newproject::projectNameWindow())
             w->setLoadProgress(value);
     };
+    setProductListPort(std::move(p));
 }
 
 } // namespace kiv::wiring

@@ -1,12 +1,10 @@
-// The production window's order intake: the self-update offer's folder, program file and
-// the main window's production-updater timer.
+// The production window's order intake: the main window's production-updater timer (the
+// self-update offer's folder and program file are the intake's defaults).
 #include "windows/main/wiring.h"
 
 #include "production/orders/order_intake.h"
 #include "production/orders/order_store.h"
 #include "windows/main/mdiform1.h"
-#include "shell/shell_globals.h"
-#include "shell/update/update_port.h"
 
 #include <QApplication>
 #include <QTimer>
@@ -17,11 +15,6 @@ void wireOrders()
 {
     resetOrderStore();
     OrderIntakePort p;
-    p.softwareFolder = [] {
-        auto& u = kiv::update::updatePort();
-        return u.shareFolder ? u.shareFolder() : QString();
-    };
-    p.programFile = [] { return kiv::shell::programFilePath(); };
     p.startProductionUpdater = [](int intervalMs) {
         for (QWidget* w : QApplication::topLevelWidgets())
             if (auto* main = qobject_cast<MDIForm1*>(w))

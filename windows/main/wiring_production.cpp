@@ -24,7 +24,7 @@ void wireProduction()
     // system window: its CAN poll timer stops for the item (the production window's poller
     // serves the bus) and its baud box follows the program baud without changing the adapter.
     resetProductionDevicesPort();
-    ProductionFlasherWindowPort flasher;
+    ProductionFlasherWindowPort flasher = productionFlasherWindowPort();
     flasher.flasherCanPoll = [](bool on) {
         if (frmSystem* w = kiv::flasher::systemWindow()) {
             if (on)

@@ -8,18 +8,14 @@
 #include "windows/projects/update/frm_internet_updater.h"
 #include "windows/projects/update/frm_update_dummy.h"
 #include "windows/projects/update/frm_winsock.h"
-#include "shell/dialogs/file_dialogs.h"
 #include "windows/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/update/update_port.h"
 #include "shell/update/version_check.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 #include <QPointer>
-#include <QStandardPaths>
-#include <QStatusBar>
 #include <QWidget>
 
 namespace kiv::wiring {
@@ -45,24 +41,8 @@ void wireSetupDb()
 
 void wireProjects()
 {
+    // the file dialogs, the status bar and the desktop are the archive's defaults
     kiv::archive::ArchivePort p;
-    p.chooseSaveFile = [](const kiv::archive::FileChoice& c) -> std::optional<QString> {
-        QString file = QFileDialog::getSaveFileName(mainWindow(), c.title, c.startFolder + "/" + c.fileName,
-                                                    kiv::dialogs::qtNameFilter(c.filter));
-        if (file.isEmpty())
-            return std::nullopt;
-        if (QFileInfo(file).suffix().isEmpty())
-            file += "." + c.defaultExt;
-        return file;
-    };
-    p.chooseOpenFile = [](const kiv::archive::FileChoice& c) {
-        return kiv::dialogs::chooseOpenFile(mainWindow(), c.title, c.filter, c.defaultExt, c.startFolder, c.fileName);
-    };
-    p.setStatusText = [](const QString& text) {
-        if (QWidget* w = mainWindow())
-            if (auto* bar = w->findChild<QStatusBar*>(QStringLiteral("StatusBar1")))
-                bar->showMessage(text);
-    };
     p.showInFileManager = [](const QString& archive) {
         if (kiv::menu::menuPort().openFolder)
             kiv::menu::menuPort().openFolder(QFileInfo(archive).absolutePath());
@@ -77,7 +57,6 @@ void wireProjects()
         if (kiv::menu::menuPort().openProject)
             kiv::menu::menuPort().openProject(name);
     };
-    p.desktopFolder = [] { return QStandardPaths::writableLocation(QStandardPaths::DesktopLocation); };
     kiv::archive::setArchivePort(p);
 
     // the version file download of the menu and the daily check
@@ -113,13 +92,6 @@ void wireProjects()
                                           kiv::updater::programUpdaterEnv());
     };
     kiv::update::setUpdatePort(u);
-
-    // the scrambling commands' file dialog
-    kiv::crypt::CryptPort c;
-    c.chooseOpenFile = [](const QString& title, const QString& filter, const QString& ext, const QString& folder) {
-        return kiv::dialogs::chooseOpenFile(mainWindow(), title, filter, ext, folder, QString());
-    };
-    kiv::crypt::setCryptPort(c);
 
     // the menu items reach the commands; other delegated items go on as before
     auto& host = kiv::menu::menuPort();

@@ -140,9 +140,10 @@ void wireScripts()
         int16_t fromS19 = 0;
         return Read_Script_File(file, silent, text, fromS19, errText);
     });
-    auto& download = kiv::download::downloadPort();
+    kiv::download::DownloadPort download = kiv::download::downloadPort();
     download.scriptStart = [] { Script_Automat_Start(); };
     download.scriptSetDownloadResult = [](int16_t result) { Script_Set_Download_Result(result); };
+    kiv::download::setDownloadPort(std::move(download));
 
     // the command-line script runs headless; otherwise the script window opens
     kiv::scripts::ScriptWindowPort hooks;

@@ -4,7 +4,7 @@
 
 #include "windows/system/frm_system.h"
 #include "windows/system/frm_system_show.h"
-#include "production/sequencer/produktion_automatic.h"
+#include "production/bridge/production_flasher_window.h"
 
 #include <QListWidget>
 
@@ -12,13 +12,15 @@ namespace kiv::wiring {
 
 void wireSequencer()
 {
-    kiv::production::produktionAutomatic().systemWindowLines = [] {
+    ProductionFlasherWindowPort p = productionFlasherWindowPort();
+    p.systemWindowLines = [] {
         QStringList lines;
         if (auto* w = kiv::flasher::systemWindow(); w && w->List1)
             for (int i = 0; i < w->List1->count(); ++i)
                 lines << w->List1->item(i)->text();
         return lines;
     };
+    setProductionFlasherWindowPort(std::move(p));
 }
 
 } // namespace kiv::wiring

@@ -1,5 +1,5 @@
-// Binds the module data, Velk and parameter-mask windows to their show functions and to the
-// main window, and the module access to the system window.
+// Binds the module data, Velk and parameter-mask windows to their show functions, and the
+// module access to the system window.
 #include "windows/main/wiring.h"
 
 #include "can/can_baud_combo.h"
@@ -53,23 +53,6 @@ void wireServiceWindows()
     kiv::windows::setWindowOpener(Window::frmModuldaten, {kiv::moduledata::showModuleDataWindow, {}});
     kiv::windows::setWindowOpener(Window::frmAddOnVelk, {kiv::velk::showVelkWindow, {}});
     kiv::windows::setWindowOpener(Window::frmAddOnORN, {kiv::orn::showOrnWindow, {}});
-    kiv::service::ServiceWindowPort port;
-    auto main = [] { return kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr; };
-    port.mainWindowState = [main] {
-        QWidget* w = main();
-        if (!w)
-            return -1;
-        return w->isMaximized() ? 2 : w->isMinimized() ? 1 : 0;
-    };
-    port.mainWindowWidth = [main] {
-        QWidget* w = main();
-        return w ? w->width() : 0;
-    };
-    port.setMainWindowWidth = [main](int width) {
-        if (QWidget* w = main())
-            w->resize(width, w->height());
-    };
-    kiv::service::setServiceWindowPort(std::move(port));
 }
 
 } // namespace kiv::wiring

@@ -20,9 +20,7 @@ void wireSettings()
         return Combobox_CAN_Get(CAN_BAUD_REG_TO_TXT, value, errText, userFlag);
     };
     p.baudCodeKnown = [](int32_t code) { return CAN_Baud_Reg_Known(code); };
-    p.adapterNumberAccepted = [](double value, int16_t& number) {
-        return kiv::can::adapterNumberAccepted(value, number);
-    };
+    p.adapterNumberAccepted = kiv::can::adapterNumberAccepted;
     p.readProductList = [] { return Read_Product_List(0); };
     p.productNames = [] {
         QStringList names;

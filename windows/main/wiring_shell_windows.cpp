@@ -7,7 +7,6 @@
 #include "graph/graph_globals.h"
 #include "production/production_log.h"
 #include "projectdb/FKT_DB/fkt_db.h"
-#include "shell/dialogs/twips.h"
 #include "windows/main/menu_handlers.h"
 #include "shell/update/production_updater.h"
 #include "shell/update/update_port.h"
@@ -37,19 +36,6 @@ void wireUpdates()
         const int status = DB_ADO_Save_Produktion_Auto_Updater(0, rec).toInt(&ok);
         return ok ? status : 1;
     };
-    p.productionEvent = [](int16_t category, int16_t state, int16_t type, const QString& userText,
-                           const QString& title, const QString& text) {
-        PRODUCTION_LOG_STR rec;
-        Production_Log_Fill(rec, category, state, type, userText);
-        rec.log_title = title;
-        rec.log_text = text;
-        int16_t writeRow = -1;
-        int16_t suppress = -1;
-        Production_Log_DB_Status(rec, writeRow, suppress);
-    };
-    p.startProgram = [](const QString& program, const QStringList& arguments) {
-        return QProcess::startDetached(program, arguments, QFileInfo(program).absolutePath());
-    };
     p.unloadMain = [] {
         if (kiv::menu::menuPort().unloadMain)
             kiv::menu::menuPort().unloadMain();
@@ -78,14 +64,6 @@ void wireBaudCalculator()
         row.Jump_Width = r.SJW;
         row.Clock_Source = clockSource;
         return true;
-    };
-    p.mainMaximized = [] {
-        QWidget* w = kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr;
-        return w && w->isMaximized();
-    };
-    p.mainWidthTwips = [] {
-        QWidget* w = kiv::menu::menuPort().mainWindow ? kiv::menu::menuPort().mainWindow() : nullptr;
-        return w ? kiv::dialogs::pxToTwips(w->width(), w) : 0;
     };
     setBaudCalculatorPort(p);
 }

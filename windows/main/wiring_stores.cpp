@@ -1,34 +1,20 @@
-// The project and factory databases' ports bound to the main window and the production
-// event log.
+// The product list's caption refresh on the main window, and the script's factory data
+// lines on the factory store.
 #include "windows/main/wiring.h"
 
 #include "factorydb/factory_event_port.h"
 #include "factorydb/log_queries.h"
 #include "factorydb/logdb/run_log_writers.h"
 #include "factorydb/werksdaten_read.h"
-#include "production/production_log.h"
 #include "projectdb/product_list_port.h"
 #include "scripts/script_factory_data_port.h"
-#include "shell/helpers/file_helpers.h"
 #include "windows/main/main_caption.h"
 #include "shell/settings/settings.h"
 
 namespace kiv::wiring {
 
-// The factory store writers record their events in the production event log.
 void wireFactoryStores()
 {
-    FactoryEventPort p;
-    p.eventStoreExists = [] { return File_Exists(gProductionShare_Path + QStringLiteral("/Production_Events.mdb")); };
-    p.recordEvent = [](int16_t logType, const QString& title) {
-        PRODUCTION_LOG_STR rec;
-        Production_Log_Fill(rec, 1, 1, logType, QStringLiteral("User ") + kiv::production::operatorName());
-        rec.log_title = title;
-        int16_t writeRow = -1, second = 0;
-        return int16_t(Production_Log_DB_Status(rec, writeRow, second).toInt());
-    };
-    setFactoryEventPort(std::move(p));
-
     // FACTORYDATA_WRITE reads the part numbers and the record (with the next serial number
     // from the run log) from the factory store, the order's logged modules from the run log,
     // and logs the write as a test run.

@@ -172,6 +172,21 @@ void frmProduktion::buildControls()
         kiv::production::ArticleEditFrame::Host host;
         host.window = this;
         host.frame = frEdit;
+        host.form.tbEditPfad = tbEditPfad;
+        host.form.chFlashActive = chFlashActive;
+        host.form.cdNew = cdNew;
+        host.form.cdUpdate = cdUpdate;
+        host.form.cdDelete = cdDelete;
+        host.form.cdSearchFile = cdSearchFile;
+        host.form.cbBaudrate = cbBaudrate;
+        host.form.tbPictures = tbPictures;
+        host.form.lbS0Info = lbS0Info;
+        host.form.opModulname[0] = opModulname[0];
+        host.form.opModulname[1] = opModulname[1];
+        host.form.lbLib = lbLib;
+        host.form.lbProgBaud = lbProgBaud;
+        host.form.cbBLCANNr = cbBLCANNr;
+        host.form.cbKIV_Codes = cbKIV_Codes;
         host.editButton = cdBearbeiten;
         host.picturesButton = cdBilder;
         host.articleCombo = cbVerkaufsartikel;
@@ -918,10 +933,9 @@ void frmProduktion::tiGreen_Timer()
 void frmProduktion::tiS0Line_Timer()
 {
     tiS0Line->stop();
-    for (QWidget* w : std::initializer_list<QWidget*>{cbBaudrate, findChild<QWidget*>(QStringLiteral("tbSWVersion")),
-                                                      findChild<QWidget*>(QStringLiteral("tbEditModulname"))})
-        if (w)
-            w->setStyleSheet(QString());
+    const auto& edit = m_editFrame->controls();
+    for (QWidget* w : std::initializer_list<QWidget*>{cbBaudrate, edit.tbSWVersion, edit.tbEditModulname})
+        w->setStyleSheet(QString());
     lbLib->setPalette(QPalette());
 }
 

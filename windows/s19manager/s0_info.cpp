@@ -2,6 +2,7 @@
 
 #include "flasher/s19tools/s19_manage_rules.h"
 #include "graph/graph_globals.h"
+#include "graph/project/library_version.h"
 #include "graph/s0_check.h"
 #include "projectdb/project_db.h"
 #include "shell/helpers/file_helpers.h"
@@ -25,8 +26,7 @@ int16_t libraryVersionFolder(const QString& folder, int16_t familySubFolder, QSt
 {
     if (reader())
         return reader()(folder, familySubFolder, errText);
-    errText = folder + QStringLiteral(": library version reader not connected");
-    return -1;
+    return Get_Library_Version_Folder(folder, familySubFolder, errText);
 }
 
 QString productDatabasePath(const QString& product)

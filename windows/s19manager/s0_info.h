@@ -9,7 +9,7 @@
 namespace kiv::s19manage {
 
 // The library version of the sources below a folder (Get_Library_Version_Folder); -1 with
-// an error text when none was found. Without a reader bound it reports that.
+// an error text when none was found. A reader set here replaces it (tests).
 using LibraryVersionReader = std::function<int16_t(const QString& folder, int16_t familySubFolder, QString& errText)>;
 void setLibraryVersionReader(LibraryVersionReader reader);
 int16_t libraryVersionFolder(const QString& folder, int16_t familySubFolder, QString& errText);

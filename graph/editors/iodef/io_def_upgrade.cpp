@@ -16,6 +16,8 @@
 #include "projectdb/project_recordsets.h"
 #include "projectdb/pwm_pin_def.h"
 #include "projectdb/varianten_def.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/helpers/main_services.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
@@ -34,8 +36,17 @@ const QString kTemplateName = QStringLiteral("IO_DEF_MUSTER.MDB");
 const QString kOldFolderName = QStringLiteral("OLD_IO_DEFs");
 const QString kFilter = QStringLiteral("MS-Access Datei (*.mdb) | *.mdb");
 
-IoDefUpgradePort noUpgradePort() { return {}; }
-using Slot = kiv::state::PortSlot<IoDefUpgradePort, noUpgradePort>;
+// the main window's open dialog
+IoDefUpgradePort defaults()
+{
+    IoDefUpgradePort p;
+    p.chooseOpenFile = [](const IoDefFileChoice& c) {
+        return kiv::dialogs::chooseOpenFile(kiv::shell::mainWindow(), c.title, c.filter, c.defaultExt, c.startFolder,
+                                            QString());
+    };
+    return p;
+}
+using Slot = kiv::state::PortSlot<IoDefUpgradePort, defaults>;
 IoDefUpgradePort& portStore() { return Slot::get(); }
 
 std::optional<QString> chooseFile(int16_t titleId, const QString& startFolder)

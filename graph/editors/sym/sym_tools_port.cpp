@@ -2,12 +2,23 @@
 #include "graph/editors/sym/sym_tools_port.h"
 
 #include "platform/state/port.h"
+#include "shell/dialogs/file_dialogs.h"
+#include "shell/helpers/main_services.h"
 
 namespace kiv::sym {
 
 namespace {
-SymToolsPort noToolsPort() { return {}; }
-using Slot = kiv::state::PortSlot<SymToolsPort, noToolsPort>;
+// the main window's open dialog
+SymToolsPort defaults()
+{
+    SymToolsPort p;
+    p.chooseOpenFile = [](const SymFileChoice& c) {
+        return kiv::dialogs::chooseOpenFile(kiv::shell::mainWindow(), c.title, c.filter, c.defaultExt, c.startFolder,
+                                            QString());
+    };
+    return p;
+}
+using Slot = kiv::state::PortSlot<SymToolsPort, defaults>;
 } // namespace
 
 SymToolsPort& symToolsPort() { return Slot::get(); }

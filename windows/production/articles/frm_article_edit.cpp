@@ -51,13 +51,7 @@ T* make(QWidget* parent, const QString& name, A&&... args)
 
 } // namespace
 
-template <class T>
-T* ArticleEditFrame::child(const char* name) const
-{
-    return m_host.frame->findChild<T*>(QString::fromLatin1(name));
-}
-
-ArticleEditFrame::ArticleEditFrame(Host host) : QObject(host.window), m_host(std::move(host)) { build(); }
+ArticleEditFrame::ArticleEditFrame(Host host) : QObject(host.window), m_host(std::move(host)), m_c(m_host.form) { build(); }
 
 ArticleEditFrame::~ArticleEditFrame() = default;
 
@@ -81,7 +75,6 @@ void ArticleEditFrame::build()
     g->setVerticalSpacing(2);
     g->setHorizontalSpacing(4);
 
-    auto existing = [fr](const char* name) { return fr->findChild<QWidget*>(QString::fromLatin1(name)); };
     auto line = [content](const char* name) { return make<QLineEdit>(content, QString::fromLatin1(name)); };
     auto check = [content](const char* name, const QString& caption) {
         return make<QCheckBox>(content, QString::fromLatin1(name), caption);
@@ -100,28 +93,37 @@ void ArticleEditFrame::build()
         ++row;
     };
 
-    addRow(QStringLiteral("Verkaufsartikel"), {line("tbEditVerkaufNr")});
-    addRow(QStringLiteral("Bezeichnung"), {line("tbEditBez")});
-    addRow(QStringLiteral("Zeichnungsnr."), {line("tbEditZeichnung")});
-    addRow(QStringLiteral("Fertigungsartikel"), {line("tbEditFertigungsNr")});
-    addRow(QStringLiteral("HW-Version"), {line("tbHWVersion")});
-    addRow(QStringLiteral("BL-Version"), {line("tbBLVersion")});
-    addRow(QStringLiteral("Endkunden-Nr."), {line("tbEditKundenNr")});
-    addRow(QString(), {existing("chFlashActive")});
-    addRow(QStringLiteral("s19-Datei"), {existing("tbEditPfad"), existing("cdSearchFile")});
-    addRow(QString(), {existing("lbS0Info"), existing("lbLib")});
-    auto* progBaud = existing("lbProgBaud");
-    g->addWidget(progBaud, row, 0);
-    progBaud->setParent(content);
+    // the window's controls are laid out among the frame's own, made here in tab order
+    m_c.tbEditVerkaufNr = line("tbEditVerkaufNr");
+    addRow(QStringLiteral("Verkaufsartikel"), {m_c.tbEditVerkaufNr});
+    m_c.tbEditBez = line("tbEditBez");
+    addRow(QStringLiteral("Bezeichnung"), {m_c.tbEditBez});
+    m_c.tbEditZeichnung = line("tbEditZeichnung");
+    addRow(QStringLiteral("Zeichnungsnr."), {m_c.tbEditZeichnung});
+    m_c.tbEditFertigungsNr = line("tbEditFertigungsNr");
+    addRow(QStringLiteral("Fertigungsartikel"), {m_c.tbEditFertigungsNr});
+    m_c.tbHWVersion = line("tbHWVersion");
+    addRow(QStringLiteral("HW-Version"), {m_c.tbHWVersion});
+    m_c.tbBLVersion = line("tbBLVersion");
+    addRow(QStringLiteral("BL-Version"), {m_c.tbBLVersion});
+    m_c.tbEditKundenNr = line("tbEditKundenNr");
+    addRow(QStringLiteral("Endkunden-Nr."), {m_c.tbEditKundenNr});
+    addRow(QString(), {m_c.chFlashActive});
+    addRow(QStringLiteral("s19-Datei"), {m_c.tbEditPfad, m_c.cdSearchFile});
+    addRow(QString(), {m_c.lbS0Info, m_c.lbLib});
+    g->addWidget(m_c.lbProgBaud, row, 0);
+    m_c.lbProgBaud->setParent(content);
     {
         auto* h = new QHBoxLayout;
-        QWidget* baud = existing("cbBaudrate");
-        baud->setParent(content);
-        h->addWidget(baud, 1);
-        h->addWidget(check("chBaudBL", QStringLiteral("=BL")));
+        m_c.cbBaudrate->setParent(content);
+        h->addWidget(m_c.cbBaudrate, 1);
+        m_c.chBaudBL = check("chBaudBL", QStringLiteral("=BL"));
+        h->addWidget(m_c.chBaudBL);
         g->addLayout(h, row++, 1);
     }
-    addRow(QStringLiteral("SW-Version"), {line("tbSWVersion"), check("chCANopen", QStringLiteral("CANopen"))});
+    m_c.tbSWVersion = line("tbSWVersion");
+    m_c.chCANopen = check("chCANopen", QStringLiteral("CANopen"));
+    addRow(QStringLiteral("SW-Version"), {m_c.tbSWVersion, m_c.chCANopen});
     Label9 = make<QLabel>(content, QStringLiteral("Label9"), QStringLiteral("0x"));
     {
         auto* h = new QHBoxLayout;
@@ -143,21 +145,29 @@ void ArticleEditFrame::build()
         g->addWidget(new QLabel(QStringLiteral("Bootloader-ID"), content), row, 0);
         g->addLayout(h, row++, 1);
     }
-    addRow(QStringLiteral("Modulname"), {line("tbEditModulname"), existing("opModulname_0"), existing("opModulname_1")});
-    addRow(QStringLiteral("BL-CAN"), {existing("cbBLCANNr")});
-    addRow(QStringLiteral("HW-BL Port/Bit"), {line("tbEditHWPort"), line("tbEditHWBit")});
-    addRow(QString(), {check("chRM_HWBLChange", QStringLiteral("RM HW-BL-Pin")), line("tbRM_HWBLPin"),
-                       check("chRM_HWBLGND", QStringLiteral("GND"))});
-    auto* eepromLabel = make<QLabel>(content, QStringLiteral("lbEraseUserEEPROM"), QStringLiteral("User EEPROM Daten"));
-    g->addWidget(eepromLabel, row, 0);
-    g->addWidget(line("tbEraseUserEEPROM"), row++, 1);
-    addRow(QStringLiteral("Bilder"), {existing("tbPictures")});
-    addRow(QStringLiteral("KIV-Codes"), {existing("cbKIV_Codes")});
-    addRow(QString(), {check("chKlischee", QStringLiteral("Klischee")), make<QLabel>(content, QStringLiteral("lbKlischee"))});
+    m_c.tbEditModulname = line("tbEditModulname");
+    addRow(QStringLiteral("Modulname"), {m_c.tbEditModulname, m_c.opModulname[0], m_c.opModulname[1]});
+    addRow(QStringLiteral("BL-CAN"), {m_c.cbBLCANNr});
+    m_c.tbEditHWPort = line("tbEditHWPort");
+    m_c.tbEditHWBit = line("tbEditHWBit");
+    addRow(QStringLiteral("HW-BL Port/Bit"), {m_c.tbEditHWPort, m_c.tbEditHWBit});
+    m_c.chRM_HWBLChange = check("chRM_HWBLChange", QStringLiteral("RM HW-BL-Pin"));
+    m_c.tbRM_HWBLPin = line("tbRM_HWBLPin");
+    m_c.chRM_HWBLGND = check("chRM_HWBLGND", QStringLiteral("GND"));
+    addRow(QString(), {m_c.chRM_HWBLChange, m_c.tbRM_HWBLPin, m_c.chRM_HWBLGND});
+    m_c.lbEraseUserEEPROM = make<QLabel>(content, QStringLiteral("lbEraseUserEEPROM"), QStringLiteral("User EEPROM Daten"));
+    g->addWidget(m_c.lbEraseUserEEPROM, row, 0);
+    m_c.tbEraseUserEEPROM = line("tbEraseUserEEPROM");
+    g->addWidget(m_c.tbEraseUserEEPROM, row++, 1);
+    addRow(QStringLiteral("Bilder"), {m_c.tbPictures});
+    addRow(QStringLiteral("KIV-Codes"), {m_c.cbKIV_Codes});
+    m_c.chKlischee = check("chKlischee", QStringLiteral("Klischee"));
+    m_c.lbKlischee = make<QLabel>(content, QStringLiteral("lbKlischee"));
+    addRow(QString(), {m_c.chKlischee, m_c.lbKlischee});
     auto* info = make<QLabel>(content, QStringLiteral("lbInfo"), QStringLiteral("n/a: n/a"));
     info->setWordWrap(true);
     g->addWidget(info, row++, 0, 1, 2);
-    addRow(QString(), {existing("cdNew"), existing("cdUpdate"), existing("cdDelete")});
+    addRow(QString(), {m_c.cdNew, m_c.cdUpdate, m_c.cdDelete});
     g->setRowStretch(row, 1);
     g->setColumnStretch(1, 1);
     for (QLineEdit* e : content->findChildren<QLineEdit*>())
@@ -168,23 +178,19 @@ void ArticleEditFrame::build()
         if (m_host.resetIdle)
             m_host.resetIdle();
     };
-    for (const char* name : {"tbBLVersion", "tbEditBez", "tbEditFertigungsNr", "tbEditHWBit", "tbEditHWPort",
-                             "tbEditKundenNr", "tbEditModulname", "tbEditPfad", "tbEditVerkaufNr", "tbEditZeichnung",
-                             "tbEraseUserEEPROM", "tbHWVersion", "tbPictures", "tbSWVersion", "tbRM_HWBLPin"})
-        if (auto* e = child<QLineEdit>(name))
-            connect(e, &QLineEdit::textChanged, this, idle);
-    for (const char* name : {"chBaudBL", "chCANopen", "chRM_HWBLChange", "chRM_HWBLGND", "chKlischee"})
-        if (auto* c = child<QCheckBox>(name))
-            connect(c, &QCheckBox::clicked, this, idle);
-    for (const char* name : {"opModulname_0", "opModulname_1"})
-        if (auto* o = child<QRadioButton>(name))
-            connect(o, &QRadioButton::clicked, this, idle);
-    if (auto* c = child<QComboBox>("cbBLCANNr"))
-        connect(c, &QComboBox::activated, this, idle);
-    if (auto* c = child<QComboBox>("cbBaudrate"))
-        connect(c, &QComboBox::activated, this, idle);
-    connect(child<QCheckBox>("chFlashActive"), &QCheckBox::clicked, this, [this] { chFlashActive_Click(); });
-    connect(child<QComboBox>("cbKIV_Codes"), &QComboBox::currentIndexChanged, this, [this](int) {
+    for (QLineEdit* e : {m_c.tbBLVersion, m_c.tbEditBez, m_c.tbEditFertigungsNr, m_c.tbEditHWBit, m_c.tbEditHWPort,
+                         m_c.tbEditKundenNr, m_c.tbEditModulname, m_c.tbEditPfad, m_c.tbEditVerkaufNr,
+                         m_c.tbEditZeichnung, m_c.tbEraseUserEEPROM, m_c.tbHWVersion, m_c.tbPictures, m_c.tbSWVersion,
+                         m_c.tbRM_HWBLPin})
+        connect(e, &QLineEdit::textChanged, this, idle);
+    for (QCheckBox* c : {m_c.chBaudBL, m_c.chCANopen, m_c.chRM_HWBLChange, m_c.chRM_HWBLGND, m_c.chKlischee})
+        connect(c, &QCheckBox::clicked, this, idle);
+    for (QRadioButton* o : m_c.opModulname)
+        connect(o, &QRadioButton::clicked, this, idle);
+    connect(m_c.cbBLCANNr, &QComboBox::activated, this, idle);
+    connect(m_c.cbBaudrate, &QComboBox::activated, this, idle);
+    connect(m_c.chFlashActive, &QCheckBox::clicked, this, [this] { chFlashActive_Click(); });
+    connect(m_c.cbKIV_Codes, &QComboBox::currentIndexChanged, this, [this](int) {
         if (!m_applying)
             cbKIV_Codes_Click();
     });
@@ -192,11 +198,11 @@ void ArticleEditFrame::build()
         connect(obCanEXT[i], &QRadioButton::clicked, this, [this, i] { obCanEXT_Click(i); });
     for (int i = 0; i < 8; ++i)
         connect(tbCanID[i], &QLineEdit::editingFinished, this, [this, i] { tbCanID_Validate(i); });
-    child<QLineEdit>("tbEditVerkaufNr")->installEventFilter(this);
-    connect(child<QPushButton>("cdUpdate"), &QPushButton::clicked, this, [this] { cdUpdate_Click(*this); });
-    connect(child<QPushButton>("cdDelete"), &QPushButton::clicked, this, [this] { cdDelete_Click(*this); });
-    connect(child<QPushButton>("cdSearchFile"), &QPushButton::clicked, this, [this] { cdSearchFile_Click(); });
-    connect(child<QPushButton>("cdNew"), &QPushButton::clicked, this, [this] { cdNew_Click(); });
+    m_c.tbEditVerkaufNr->installEventFilter(this);
+    connect(m_c.cdUpdate, &QPushButton::clicked, this, [this] { cdUpdate_Click(*this); });
+    connect(m_c.cdDelete, &QPushButton::clicked, this, [this] { cdDelete_Click(*this); });
+    connect(m_c.cdSearchFile, &QPushButton::clicked, this, [this] { cdSearchFile_Click(); });
+    connect(m_c.cdNew, &QPushButton::clicked, this, [this] { cdNew_Click(); });
     if (m_host.editButton)
         connect(m_host.editButton, &QPushButton::clicked, this, [this] { cdBearbeiten_Click(); });
     if (m_host.picturesButton)
@@ -213,7 +219,7 @@ bool ArticleEditFrame::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_host.window && event->type() == QEvent::Resize)
         placeFrame();
-    if (event->type() == QEvent::KeyPress && watched == child<QLineEdit>("tbEditVerkaufNr"))
+    if (event->type() == QEvent::KeyPress && watched == m_c.tbEditVerkaufNr)
         tbEditVerkaufNr_KeyPress();
     return QObject::eventFilter(watched, event);
 }
@@ -267,24 +273,22 @@ void ArticleEditFrame::cdBearbeiten_Click()
 
 void ArticleEditFrame::Enable_Edit_Buttons(bool enable)
 {
-    for (const char* name : {"cdUpdate", "cdNew", "cdDelete"})
-        if (auto* b = child<QPushButton>(name))
-            b->setEnabled(enable);
+    for (QPushButton* b : {m_c.cdUpdate, m_c.cdNew, m_c.cdDelete})
+        b->setEnabled(enable);
 }
 
 void ArticleEditFrame::Enable_Flash_Fields()
 {
     const FlashFields f = flashFields(gVA.Programm_Disable);
-    for (const char* name : {"cdSearchFile", "tbEditPfad", "tbSWVersion", "chBaudBL"})
-        if (auto* w = child<QWidget>(name))
-            w->setEnabled(f.enabled);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_c.cdSearchFile, m_c.tbEditPfad, m_c.tbSWVersion, m_c.chBaudBL})
+        w->setEnabled(f.enabled);
     if (f.untickBaudBL)
-        child<QCheckBox>("chBaudBL")->setChecked(false);
+        m_c.chBaudBL->setChecked(false);
 }
 
 void ArticleEditFrame::chFlashActive_Click()
 {
-    gVA.Programm_Disable = child<QCheckBox>("chFlashActive")->isChecked() ? 0 : 1;
+    gVA.Programm_Disable = m_c.chFlashActive->isChecked() ? 0 : 1;
     Enable_Flash_Fields();
     if (m_host.resetIdle)
         m_host.resetIdle();
@@ -292,7 +296,7 @@ void ArticleEditFrame::chFlashActive_Click()
 
 void ArticleEditFrame::cbKIV_Codes_Click()
 {
-    auto* c = child<QComboBox>("cbKIV_Codes");
+    auto* c = m_c.cbKIV_Codes;
     const auto colour = kivCodesColour(c->currentIndex());
     c->setStyleSheet(colour ? QStringLiteral("QComboBox { background-color: %1; }")
                                   .arg(windowsColour(*colour).name())
@@ -363,7 +367,7 @@ void ArticleEditFrame::cdSearchFile_Click()
 {
     if (m_host.resetIdle)
         m_host.resetIdle();
-    auto* path = child<QLineEdit>("tbEditPfad");
+    auto* path = m_c.tbEditPfad;
     const S19FileChoice choice = s19DialogChoice(path->text(), productionDocFolder(), m_rememberedFile);
     m_rememberedFile = choice.fileName;
     const auto& port = articleFilePort();
@@ -373,18 +377,18 @@ void ArticleEditFrame::cdSearchFile_Click()
     m_rememberedFile = *chosen;
     path->setText(*chosen);
     path->setToolTip(*chosen);
-    auto* lib = child<QLabel>("lbLib");
+    auto* lib = m_c.lbLib;
     lib->setText(QStringLiteral("n/a"));
     lib->setStyleSheet(QStringLiteral("background-color: %1;").arg(windowsColour(0x8080FF).name()));
     const S19FileOutcome o =
-        readS19FileInfo(*chosen, child<QLineEdit>("tbEraseUserEEPROM")->text(), child<QCheckBox>("chCANopen")->isChecked());
+        readS19FileInfo(*chosen, m_c.tbEraseUserEEPROM->text(), m_c.chCANopen->isChecked());
     if (o.readFailed)
         return;
     lib->setText(o.libText);
     if (o.libGreen)
         lib->setStyleSheet(kGreen);
     if (o.baudChanged) {
-        auto* baud = child<QComboBox>("cbBaudrate");
+        auto* baud = m_c.cbBaudrate;
         int16_t nr = o.baudNumber, sw = o.baudUserSwitch;
         int32_t reg = o.baudRegister;
         Combobox_CAN_Select(baud, nr, sw, reg);
@@ -394,13 +398,13 @@ void ArticleEditFrame::cdSearchFile_Click()
             setGreen(baud, true);
     }
     if (o.swVersion) {
-        child<QLineEdit>("tbSWVersion")->setText(*o.swVersion);
-        setGreen(child<QLineEdit>("tbSWVersion"), true);
+        m_c.tbSWVersion->setText(*o.swVersion);
+        setGreen(m_c.tbSWVersion, true);
     }
     if (o.modulname) {
-        child<QLineEdit>("tbEditModulname")->setText(*o.modulname);
-        child<QRadioButton>("opModulname_1")->setChecked(true);
-        setGreen(child<QLineEdit>("tbEditModulname"), true);
+        m_c.tbEditModulname->setText(*o.modulname);
+        m_c.opModulname[1]->setChecked(true);
+        setGreen(m_c.tbEditModulname, true);
     }
     if (o.progData && m_host.s0Timer)
         m_host.s0Timer->start();
@@ -414,8 +418,8 @@ void ArticleEditFrame::cdNew_Click()
         New_Article_Hint_Shown = 1;
         applyValues(prefill->values);
         New_Article_Hint_Shown = 0;
-        setGreen(child<QLineEdit>("tbEditHWPort"), prefill->hwPinsGreen);
-        setGreen(child<QLineEdit>("tbEditHWBit"), prefill->hwPinsGreen);
+        setGreen(m_c.tbEditHWPort, prefill->hwPinsGreen);
+        setGreen(m_c.tbEditHWBit, prefill->hwPinsGreen);
     }
     Enable_Edit_Buttons(true);
 }
@@ -459,10 +463,10 @@ void ArticleEditFrame::afterDisplay(bool faMode, int16_t keepPictures)
     if (!faMode) {
         v.modulnameOption = gVA.Modulname_Readonly != 0 ? 1 : 0;
         const bool green = gVA.Port_nr >= 1 && gVA.Bit_nr >= 1;
-        setGreen(child<QLineEdit>("tbEditHWPort"), green);
-        setGreen(child<QLineEdit>("tbEditHWBit"), green);
-        child<QLineEdit>("tbRM_HWBLPin")->setToolTip(QStringLiteral("Original Pin: ") + gVA.RM_HWBLPin_Orig);
-        child<QCheckBox>("chRM_HWBLGND")->setToolTip(QStringLiteral("Original GND-Active: ") +
+        setGreen(m_c.tbEditHWPort, green);
+        setGreen(m_c.tbEditHWBit, green);
+        m_c.tbRM_HWBLPin->setToolTip(QStringLiteral("Original Pin: ") + gVA.RM_HWBLPin_Orig);
+        m_c.chRM_HWBLGND->setToolTip(QStringLiteral("Original GND-Active: ") +
                                                      QString::number(gVA.RM_HWBLGND_Orig));
     }
     applyValues(v);
@@ -494,47 +498,41 @@ void ArticleEditFrame::afterDisplay(bool faMode, int16_t keepPictures)
 ArticleEditValues ArticleEditFrame::editValues() const
 {
     ArticleEditValues v;
-    auto text = [this](const char* name) {
-        auto* e = child<QLineEdit>(name);
-        return e ? e->text() : QString();
-    };
-    auto checked = [this](const char* name) {
-        auto* c = child<QCheckBox>(name);
-        return c && c->isChecked();
-    };
-    v.verkaufNr = text("tbEditVerkaufNr");
-    v.bez = text("tbEditBez");
-    v.zeichnung = text("tbEditZeichnung");
-    v.fertigungsNr = text("tbEditFertigungsNr");
-    v.kundenNr = text("tbEditKundenNr");
-    v.hwVersion = text("tbHWVersion");
-    v.blVersion = text("tbBLVersion");
-    v.flashActive = checked("chFlashActive");
-    v.pfad = text("tbEditPfad");
-    auto* baud = child<QComboBox>("cbBaudrate");
+    auto text = [](const QLineEdit* e) { return e->text(); };
+    auto checked = [](const QCheckBox* c) { return c->isChecked(); };
+    v.verkaufNr = text(m_c.tbEditVerkaufNr);
+    v.bez = text(m_c.tbEditBez);
+    v.zeichnung = text(m_c.tbEditZeichnung);
+    v.fertigungsNr = text(m_c.tbEditFertigungsNr);
+    v.kundenNr = text(m_c.tbEditKundenNr);
+    v.hwVersion = text(m_c.tbHWVersion);
+    v.blVersion = text(m_c.tbBLVersion);
+    v.flashActive = checked(m_c.chFlashActive);
+    v.pfad = text(m_c.tbEditPfad);
+    auto* baud = m_c.cbBaudrate;
     bool ok = false;
     const int nr = baud->currentIndex() >= 0 ? baud->currentData().toInt(&ok) : -1;
     v.baudNumber = ok ? nr : -1;
     for (int i = 0; i < 8; ++i)
         v.canId[i] = tbCanID[i]->text();
     v.canExt = obCanEXT[1]->isChecked() ? 1 : 0;
-    v.baudBL = checked("chBaudBL");
-    v.canOpen = checked("chCANopen");
-    v.swVersion = text("tbSWVersion");
-    v.modulname = text("tbEditModulname");
-    v.modulnameOption = child<QRadioButton>("opModulname_1")->isChecked() ? 1 : 0;
-    v.blCanBus = child<QComboBox>("cbBLCANNr")->currentIndex();
-    v.hwPort = text("tbEditHWPort");
-    v.hwBit = text("tbEditHWBit");
-    v.rmChange = checked("chRM_HWBLChange");
-    v.rmPin = text("tbRM_HWBLPin");
-    v.rmGnd = checked("chRM_HWBLGND");
-    v.eraseUserEeprom = text("tbEraseUserEEPROM");
-    v.eraseUserEepromCaption = child<QLabel>("lbEraseUserEEPROM")->text();
-    v.pictures = text("tbPictures");
-    v.kivCodesPosition = child<QComboBox>("cbKIV_Codes")->currentIndex();
-    v.klischee = checked("chKlischee");
-    v.klischeeTxt = child<QLabel>("lbKlischee")->text();
+    v.baudBL = checked(m_c.chBaudBL);
+    v.canOpen = checked(m_c.chCANopen);
+    v.swVersion = text(m_c.tbSWVersion);
+    v.modulname = text(m_c.tbEditModulname);
+    v.modulnameOption = m_c.opModulname[1]->isChecked() ? 1 : 0;
+    v.blCanBus = m_c.cbBLCANNr->currentIndex();
+    v.hwPort = text(m_c.tbEditHWPort);
+    v.hwBit = text(m_c.tbEditHWBit);
+    v.rmChange = checked(m_c.chRM_HWBLChange);
+    v.rmPin = text(m_c.tbRM_HWBLPin);
+    v.rmGnd = checked(m_c.chRM_HWBLGND);
+    v.eraseUserEeprom = text(m_c.tbEraseUserEEPROM);
+    v.eraseUserEepromCaption = m_c.lbEraseUserEEPROM->text();
+    v.pictures = text(m_c.tbPictures);
+    v.kivCodesPosition = m_c.cbKIV_Codes->currentIndex();
+    v.klischee = checked(m_c.chKlischee);
+    v.klischeeTxt = m_c.lbKlischee->text();
     v.listText = m_host.articleCombo ? m_host.articleCombo->currentText() : QString();
     return v;
 }
@@ -543,20 +541,17 @@ void ArticleEditFrame::applyValues(const ArticleEditValues& v)
 {
     const bool was = m_applying;
     m_applying = true;
-    auto set = [this](const char* name, const QString& t) {
-        if (auto* e = child<QLineEdit>(name))
-            e->setText(t);
-    };
-    set("tbEditVerkaufNr", v.verkaufNr);
-    set("tbEditBez", v.bez);
-    set("tbEditZeichnung", v.zeichnung);
-    set("tbEditFertigungsNr", v.fertigungsNr);
-    set("tbEditKundenNr", v.kundenNr);
-    set("tbHWVersion", v.hwVersion);
-    set("tbBLVersion", v.blVersion);
-    child<QCheckBox>("chFlashActive")->setChecked(v.flashActive);
-    set("tbEditPfad", v.pfad);
-    auto* baud = child<QComboBox>("cbBaudrate");
+    auto set = [](QLineEdit* e, const QString& t) { e->setText(t); };
+    set(m_c.tbEditVerkaufNr, v.verkaufNr);
+    set(m_c.tbEditBez, v.bez);
+    set(m_c.tbEditZeichnung, v.zeichnung);
+    set(m_c.tbEditFertigungsNr, v.fertigungsNr);
+    set(m_c.tbEditKundenNr, v.kundenNr);
+    set(m_c.tbHWVersion, v.hwVersion);
+    set(m_c.tbBLVersion, v.blVersion);
+    m_c.chFlashActive->setChecked(v.flashActive);
+    set(m_c.tbEditPfad, v.pfad);
+    auto* baud = m_c.cbBaudrate;
     if (v.baudNumber == -2) {
         const int i = baud->findText(QStringLiteral("125k"));
         if (i >= 0)
@@ -571,26 +566,26 @@ void ArticleEditFrame::applyValues(const ArticleEditValues& v)
     obCanEXT[v.canExt == 1 ? 1 : 0]->setChecked(true);
     for (int i = 3; i < 8; ++i)
         tbCanID[i]->setVisible(v.canExt == 1);
-    child<QCheckBox>("chBaudBL")->setChecked(v.baudBL);
-    child<QCheckBox>("chCANopen")->setChecked(v.canOpen);
-    set("tbSWVersion", v.swVersion);
-    set("tbEditModulname", v.modulname);
-    child<QRadioButton>(v.modulnameOption == 1 ? "opModulname_1" : "opModulname_0")->setChecked(true);
-    auto* bus = child<QComboBox>("cbBLCANNr");
+    m_c.chBaudBL->setChecked(v.baudBL);
+    m_c.chCANopen->setChecked(v.canOpen);
+    set(m_c.tbSWVersion, v.swVersion);
+    set(m_c.tbEditModulname, v.modulname);
+    m_c.opModulname[v.modulnameOption == 1 ? 1 : 0]->setChecked(true);
+    auto* bus = m_c.cbBLCANNr;
     if (v.blCanBus >= 0 && v.blCanBus < bus->count())
         bus->setCurrentIndex(v.blCanBus);
-    set("tbEditHWPort", v.hwPort);
-    set("tbEditHWBit", v.hwBit);
-    child<QCheckBox>("chRM_HWBLChange")->setChecked(v.rmChange);
-    set("tbRM_HWBLPin", v.rmPin);
-    child<QCheckBox>("chRM_HWBLGND")->setChecked(v.rmGnd);
-    set("tbEraseUserEEPROM", v.eraseUserEeprom);
-    set("tbPictures", v.pictures);
-    auto* codes = child<QComboBox>("cbKIV_Codes");
+    set(m_c.tbEditHWPort, v.hwPort);
+    set(m_c.tbEditHWBit, v.hwBit);
+    m_c.chRM_HWBLChange->setChecked(v.rmChange);
+    set(m_c.tbRM_HWBLPin, v.rmPin);
+    m_c.chRM_HWBLGND->setChecked(v.rmGnd);
+    set(m_c.tbEraseUserEEPROM, v.eraseUserEeprom);
+    set(m_c.tbPictures, v.pictures);
+    auto* codes = m_c.cbKIV_Codes;
     if (v.kivCodesPosition < codes->count())
         codes->setCurrentIndex(v.kivCodesPosition);
-    child<QCheckBox>("chKlischee")->setChecked(v.klischee);
-    child<QLabel>("lbKlischee")->setText(v.klischeeTxt);
+    m_c.chKlischee->setChecked(v.klischee);
+    m_c.lbKlischee->setText(v.klischeeTxt);
     m_applying = was;
 }
 

@@ -27,9 +27,48 @@ class ArticleSelection;
 
 class ArticleEditFrame : public QObject, public ArticleEditorView {
 public:
+    // The frame's controls: the window's form makes the first ones, the frame the others.
+    struct Controls {
+        QLineEdit* tbEditPfad = nullptr;
+        QCheckBox* chFlashActive = nullptr;
+        QPushButton* cdNew = nullptr;
+        QPushButton* cdUpdate = nullptr;
+        QPushButton* cdDelete = nullptr;
+        QPushButton* cdSearchFile = nullptr;
+        QComboBox* cbBaudrate = nullptr;
+        QLineEdit* tbPictures = nullptr;
+        QLabel* lbS0Info = nullptr;
+        QRadioButton* opModulname[2] = {nullptr, nullptr};
+        QLabel* lbLib = nullptr;
+        QLabel* lbProgBaud = nullptr;
+        QComboBox* cbBLCANNr = nullptr;
+        QComboBox* cbKIV_Codes = nullptr;
+        // made by the frame
+        QLineEdit* tbEditVerkaufNr = nullptr;
+        QLineEdit* tbEditBez = nullptr;
+        QLineEdit* tbEditZeichnung = nullptr;
+        QLineEdit* tbEditFertigungsNr = nullptr;
+        QLineEdit* tbHWVersion = nullptr;
+        QLineEdit* tbBLVersion = nullptr;
+        QLineEdit* tbEditKundenNr = nullptr;
+        QCheckBox* chBaudBL = nullptr;
+        QLineEdit* tbSWVersion = nullptr;
+        QCheckBox* chCANopen = nullptr;
+        QLineEdit* tbEditModulname = nullptr;
+        QLineEdit* tbEditHWPort = nullptr;
+        QLineEdit* tbEditHWBit = nullptr;
+        QCheckBox* chRM_HWBLChange = nullptr;
+        QLineEdit* tbRM_HWBLPin = nullptr;
+        QCheckBox* chRM_HWBLGND = nullptr;
+        QLabel* lbEraseUserEEPROM = nullptr;
+        QLineEdit* tbEraseUserEEPROM = nullptr;
+        QCheckBox* chKlischee = nullptr;
+        QLabel* lbKlischee = nullptr;
+    };
     struct Host {
         QWidget* window = nullptr;
         QGroupBox* frame = nullptr;        // frEdit
+        Controls form;                     // the form's controls in the frame
         QPushButton* editButton = nullptr; // cdBearbeiten
         QPushButton* picturesButton = nullptr;  // cdBilder
         QComboBox* articleCombo = nullptr; // cbVerkaufsartikel
@@ -71,6 +110,7 @@ public:
     int findArticleIndex(const QString& number) const override;
     int32_t userBaudRegister() const override;
     void applyValues(const ArticleEditValues& v);
+    const Controls& controls() const { return m_c; }
 
     int16_t New_Article_Hint_Shown = 0;
     QStringList PictureFiles;
@@ -83,10 +123,8 @@ protected:
 private:
     void build();
     void setGreen(QWidget* w, bool green);
-    template <class T>
-    T* child(const char* name) const;
-
     Host m_host;
+    Controls& m_c;
     QLineEdit* tbCanID[8] = {};
     QRadioButton* obCanEXT[2] = {};
     QLabel* Label9 = nullptr;
