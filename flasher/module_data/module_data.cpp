@@ -6,7 +6,6 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/helpers/general_helpers.h"
-#include "platform/state/reset_registry.h"
 
 #include <algorithm>
 #include <array>
@@ -29,13 +28,7 @@ constexpr int kHwVersionLen = 2;
 constexpr int kSwVersionLen = 20;
 constexpr int kModulnameLen = 30;
 
-void progress(int16_t value)
-{
-    if (auto& sink = kiv::module_data::progressSink())
-        sink(value);
-    else
-        Werksdaten_Set_Progress(value);
-}
+void progress(int16_t value) { Werksdaten_Set_Progress(value); }
 
 QString fixed(const QString& text, int width)
 {
@@ -124,18 +117,7 @@ bool textDiffers(const QString& a, const QString& b)
 
 namespace kiv::module_data {
 
-std::function<void(int16_t)>& progressSink()
-{
-    static std::function<void(int16_t)> sink;
-    return sink;
-}
 
-void resetModuleData()
-{
-    progressSink() = nullptr;
-}
-
-KIV_REGISTER_RESET(Stores, resetModuleData)
 
 } // namespace kiv::module_data
 

@@ -21,8 +21,3 @@ int32_t Modul_Daten_Write(WERKSDATEN_STR& rec, int16_t mode, int16_t silent, QSt
 // then lists them, each followed by a blank), 0 otherwise (names unchanged).
 int16_t Modul_Daten_Compare(const WERKSDATEN_STR& a, const WERKSDATEN_STR& b, QString& names);
 
-namespace kiv::module_data {
-// Where the transfers report their progress 0..100; the factory data window when empty.
-std::function<void(int16_t)>& progressSink();
-void resetModuleData();
-}

@@ -25,17 +25,12 @@ namespace kiv::s19 {
 
 namespace {
 
-std::function<void(const QString&)> gStatusSink;
 std::function<int(const QString&, QString&)> gScriptReader;
 std::function<void(const QString&)> gScriptLog;
 
 // The flasher's status line, and in command-line flashing, which has none, standard error.
 void status(const QString& text)
 {
-    if (gStatusSink) {
-        gStatusSink(text);
-        return;
-    }
     Flasher_Status_Text(text);
     if (gFlashCmdMode == 1 && !text.isEmpty()) {
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
@@ -582,14 +577,12 @@ const FileLines* linesOf(const QString& path, FileLines& f) { return readLines(p
 
 } // namespace
 
-void setStatusSink(std::function<void(const QString&)> sink) { gStatusSink = std::move(sink); }
 void setScriptReader(std::function<int(const QString&, QString&)> reader) { gScriptReader = std::move(reader); }
 void setScriptLog(std::function<void(const QString&)> log) { gScriptLog = std::move(log); }
 
 void resetS19Readers()
 {
     KIV_RESET_GLOBALS(KIV_S19_GLOBALS)
-    gStatusSink = nullptr;
     gScriptReader = nullptr;
     gScriptLog = nullptr;
 }

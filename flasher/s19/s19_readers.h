@@ -55,9 +55,8 @@ namespace kiv::s19 {
 int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QString& errText,
                 int silent, QString& baudErrText);
 
-// Where the readers put their status line (ignored ranges); "" clears it. Without a sink
-// the texts go to the flasher's status line, and in command-line flashing to standard error.
-void setStatusSink(std::function<void(const QString&)> sink);
+// The readers' status line (ignored ranges; "" clears it) goes to the flasher's status
+// line, and in command-line flashing to standard error.
 
 // The script reader of a file: 0 the file carries a script, 7 no script lines, other values
 // a script error with its text. By default a "KIV-Script>>>" S0 record counts as a script.

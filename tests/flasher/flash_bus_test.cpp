@@ -294,13 +294,15 @@ TEST(FlashBus, Dz128RecordRunningPastAWindowIsLeftOutBeforeTheEraseAndTheRestFla
     FlashBus fb({moduleOf(Family::HCS08DZ128)});
     ASSERT_TRUE(fb.ok()) << fb.error().toStdString();
     QStringList status;
-    kiv::s19::setStatusSink([&](const QString& t) {
+    gFlasherVisible = 1;
+    kiv::download::flasherWindowPort().setStatusPanel = [&](const QString& t) {
         if (!t.isEmpty())
             status << t;
-    });
+    };
     QString err;
     const int read = Read_S19_File_HCS08DZ128(path, 2, err);
-    kiv::s19::setStatusSink(nullptr);
+    kiv::download::resetFlasherWindowPort();
+    gFlasherVisible = 0;
     ASSERT_EQ(read, 0) << err.toStdString();
     ASSERT_EQ(status.size(), 1);
     EXPECT_TRUE(status[0].startsWith("Adresse in S19-Datei ignoriert: 3BF0-3C0F")) << status[0].toStdString();

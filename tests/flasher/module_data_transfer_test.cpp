@@ -1,5 +1,6 @@
 // The identification block written into, read from and compared against a simulated
 // module's EEPROM on the virtual bus.
+#include "flasher/download/flasher_window.h"
 #include "flasher/module_data/module_data.h"
 #include "tests/flasher/protocol_test_support.h"
 #include "tests/common/recorders.h"
@@ -46,14 +47,24 @@ protected:
     void SetUp() override
     {
         ProtocolBusTest::SetUp();
-        kiv::module_data::resetModuleData();
+        kiv::download::resetFactoryDataProgressPort();
+        gModuldatenDBLoaded = 0;
         start({modsimModule(0x123456)});
         before = eeprom();
     }
     void TearDown() override
     {
-        kiv::module_data::resetModuleData();
+        kiv::download::resetFactoryDataProgressPort();
+        gModuldatenDBLoaded = 0;
         ProtocolBusTest::TearDown();
+    }
+    // The factory data window open, its progress bar moved through the window's port.
+    static void progressTo(std::function<void(int)> bar)
+    {
+        gModuldatenDBLoaded = 1;
+        kiv::download::FactoryDataProgressPort p;
+        p.setProgress = std::move(bar);
+        kiv::download::setFactoryDataProgressPort(std::move(p));
     }
     QByteArray eeprom()
     {
@@ -86,7 +97,7 @@ TEST_F(ModuleData, FullWriteStoresTheBlockByteExactlyAndReadsItBack)
 {
     WERKSDATEN_STR rec = sampleRecord();
     std::vector<int16_t> steps;
-    kiv::module_data::progressSink() = [&](int16_t v) { steps.push_back(v); };
+    progressTo([&](int v) { steps.push_back(int16_t(v)); });
     ASSERT_EQ(Modul_Daten_Write(rec, 2, 1, err), 0) << err.toStdString();
     EXPECT_EQ(steps, (std::vector<int16_t>{0, 20, 40, 60, 80, 100}));
 
@@ -221,10 +232,10 @@ TEST_F(ModuleData, OtherModesMoveOnlyTheBootloaderSettingsAndName)
 TEST_F(ModuleData, RefusedWriteInTheMiddleStopsTheBlock)
 {
     WERKSDATEN_STR rec = sampleRecord();
-    kiv::module_data::progressSink() = [&](int16_t v) {
+    progressTo([&](int v) {
         if (v == 40)
             fault({FaultTarget::EepromData, FaultKind::Refuse, 0, 22, -1});
-    };
+    });
     EXPECT_EQ(Modul_Daten_Write(rec, 2, 1, err), 5);
     EXPECT_EQ(err, "ERR_PROTECT - Protection error is detected.");
     EXPECT_TRUE(kivtest::promptHistory().empty());
@@ -245,10 +256,10 @@ TEST_F(ModuleData, FailedReadLeavesTheRecordAlone)
 {
     WERKSDATEN_STR rec = sampleRecord();
     const WERKSDATEN_STR kept = rec;
-    kiv::module_data::progressSink() = [&](int16_t v) {
+    progressTo([&](int v) {
         if (v == 40)
             fault({FaultTarget::EepromRead, FaultKind::NoAnswer, 0, 0, -1});
-    };
+    });
     EXPECT_EQ(Modul_Daten_Read(rec, 1, 1, err), 1);
     EXPECT_FALSE(err.isEmpty());
     EXPECT_TRUE(rec == kept);

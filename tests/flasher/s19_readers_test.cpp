@@ -1,4 +1,6 @@
 // S19 readers: kept records, ignored ranges, refusals and the end blocks of each family.
+#include "flasher/download/flasher_window.h"
+#include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
 #include "s19_test_support.h"
@@ -33,7 +35,9 @@ protected:
     {
         useGerman();
         kiv::s19::resetS19Readers();
-        kiv::s19::setStatusSink([this](const QString& text) { statusLines.append(text); });
+        // the status line of the flasher window, open
+        gFlasherVisible = 1;
+        kiv::download::flasherWindowPort().setStatusPanel = [this](const QString& text) { statusLines.append(text); };
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request&) { kiv::prompt::Answer a; a.button = 1; return a; });
     }
@@ -41,6 +45,8 @@ protected:
     {
         kiv::prompt::clearScriptedHandler();
         kiv::s19::resetS19Readers();
+        kiv::download::resetFlasherWindowPort();
+        gFlasherVisible = 0;
     }
     QString write(const QStringList& lines, const QString& name = "f.s19")
     {

@@ -1,4 +1,6 @@
 // Our reading of whole S-record files compared with an independent tool (srec_cat).
+#include "flasher/download/flasher_window.h"
+#include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
 #include "flasher/s19/s19_readers.h"
@@ -58,7 +60,14 @@ protected:
     {
         useGerman();
         kiv::s19::resetS19Readers();
-        kiv::s19::setStatusSink([this](const QString& text) { statusLines.append(text); });
+        // the status line of the flasher window, open
+        gFlasherVisible = 1;
+        kiv::download::flasherWindowPort().setStatusPanel = [this](const QString& text) { statusLines.append(text); };
+    }
+    void TearDown() override
+    {
+        kiv::download::resetFlasherWindowPort();
+        gFlasherVisible = 0;
     }
     QByteArray cropped(const QString& file, uint32_t from, uint32_t to)
     {

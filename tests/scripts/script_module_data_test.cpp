@@ -29,7 +29,6 @@ protected:
     {
         kivtest::resetScriptState();
         ProtocolBusTest::SetUp();
-        kiv::module_data::resetModuleData();
         gFlasherVisible = 1;
         gScriptsVisible = 1;
         kiv::scripts::ScriptWindowPort hooks;
@@ -55,7 +54,6 @@ protected:
         setScriptRunPort({});
         gFlasherVisible = 0;
         gScriptsVisible = 0;
-        kiv::module_data::resetModuleData();
         ProtocolBusTest::TearDown();
         kivtest::resetScriptState();
     }
