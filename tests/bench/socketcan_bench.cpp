@@ -113,6 +113,8 @@ bool framesPerSecond(const QString& from, const QString& to, int n, int pace, bo
         return false;
     }
     int queueFull = 0;
+    // a sender that the queue stops taking gives up instead of holding the guest up
+    constexpr int kSendLimitMs = 60000;
     QElapsedTimer clock;
     clock.start();
     for (int i = 0; i < n; ++i) {
@@ -136,6 +138,15 @@ bool framesPerSecond(const QString& from, const QString& to, int n, int pace, bo
                 return false;
             }
             ++queueFull;
+            if (clock.elapsed() > kSendLimitMs) {
+                std::printf("frames %s -> %s: the queue took no frame for %d s, given up at frame %d after %d "
+                            "queue-full answers: %s\n",
+                            qPrintable(from), qPrintable(to), kSendLimitMs / 1000, i, queueFull, t->errorText().c_str());
+                std::fflush(stdout);
+                rx.kill();
+                rx.waitForFinished(3000);
+                return false;
+            }
             t->wait(1);
         }
     }
@@ -271,6 +282,8 @@ int main(int argc, char** argv)
     if (argc == 4 && std::strcmp(argv[1], "--receive") == 0)
         return receiver(argv[2], std::atoi(argv[3]));
     QCoreApplication app(argc, argv);
+    // each figure reaches the guest's log as it is printed
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     std::string why;
     if (!kiv::can::SocketCanTransport::available(&why)) {
         std::printf("socketcan_bench: %s (it runs inside tools/socketcan_guest.sh)\n", why.c_str());
