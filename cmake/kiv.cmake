@@ -7,7 +7,7 @@
 # <build>/layers/kiv_<name>.sources for the layer test.
 function(kiv_library name)
   cmake_parse_arguments(ARG "" "BELOW" "EXCLUDE" ${ARGN})
-  file(GLOB_RECURSE _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
+  file(GLOB_RECURSE _src ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "_main\\.cpp$")
   foreach(rx IN LISTS ARG_EXCLUDE)
@@ -35,24 +35,37 @@ function(kiv_library name)
        CONTENT "$<JOIN:$<TARGET_PROPERTY:kiv_${name},SOURCES>,\n>\n")
 endfunction()
 
-# kiv_program(<name> <sources>...): a program built into build/bin.
+# kiv_program(<name> [USES <library>] <sources>...): a program built into build/bin. USES
+# names the highest library it needs (it brings the layers below); without it, kiv_all.
 function(kiv_program name)
-  add_executable(${name} ${ARGN})
-  target_link_libraries(${name} PRIVATE kiv_all)
+  cmake_parse_arguments(ARG "" "USES" "" ${ARGN})
+  if(NOT ARG_USES)
+    set(ARG_USES kiv_all)
+  endif()
+  add_executable(${name} ${ARG_UNPARSED_ARGUMENTS})
+  target_link_libraries(${name} PRIVATE ${ARG_USES})
 endfunction()
 
-# kiv_test(<subsystem>): the test program test_<subsystem> from tests/<subsystem>/*.cpp.
-# Each GoogleTest case becomes one CTest test; windows run on the offscreen platform.
+# kiv_test(<subsystem> [LOW]): the test program test_<subsystem> from tests/<subsystem>/*.cpp.
+# Each GoogleTest case becomes one CTest test; windows run on the offscreen platform. A LOW
+# program tests the platform up to the flasher and the simulators: it links only those and
+# the low test helpers, and its main wires nothing (tests/common/test_main_low.cpp); the
+# others link the whole program and start from its ports (tests/common/test_main.cpp).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(kiv_test sub)
-  file(GLOB _src CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp
-       ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
+  cmake_parse_arguments(ARG "LOW" "" "" ${ARGN})
+  file(GLOB _src ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
   if(NOT _src)
     return()
   endif()
-  add_executable(test_${sub} ${_src} ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp)
-  target_link_libraries(test_${sub} PRIVATE kiv_testsupport kiv_sim kiv_all Qt6::Test GTest::gtest GTest::gmock)
+  if(ARG_LOW)
+    add_executable(test_${sub} ${_src} ${PROJECT_SOURCE_DIR}/tests/common/test_main_low.cpp)
+    target_link_libraries(test_${sub} PRIVATE kiv_testsupport_low GTest::gtest GTest::gmock)
+  else()
+    add_executable(test_${sub} ${_src} ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp)
+    target_link_libraries(test_${sub} PRIVATE kiv_testsupport kiv_sim kiv_all Qt6::Test GTest::gtest GTest::gmock)
+  endif()
   set_target_properties(test_${sub} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/tests)
   gtest_discover_tests(test_${sub} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60
     PROPERTIES TIMEOUT 600)

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian packages of tools/packages.txt that are missing, then configures
-# and builds into build/. A second run only builds what changed.
+# and builds into build/. A second run only builds what changed (and configures again when
+# files were added, moved or removed).
 set -euo pipefail
 top="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 cd "$top"
@@ -21,7 +22,11 @@ if [ ${#missing[@]} -gt 0 ]; then
   DEBIAN_FRONTEND=noninteractive "${sudo_cmd[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
 fi
 
-if [ ! -f build/build.ninja ]; then
+# The build takes the folders' files as cmake last listed them (no build re-lists them):
+# configure again when files were added, moved or removed since.
+files="$(find . \( -path './build*' -o -path ./.git \) -prune -o -type f -print | LC_ALL=C sort | cksum)"
+if [ ! -f build/build.ninja ] || [ "$(cat build/source-files.cksum 2>/dev/null)" != "$files" ]; then
   cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+  printf '%s\n' "$files" > build/source-files.cksum
 fi
 cmake --build build -j "$(nproc)"

@@ -9,7 +9,7 @@
 #include <sodium.h>
 #include <cstdio>
 
-int main()
+int main(int, char**)
 {
     if (sodium_init() < 0)
         return 1;

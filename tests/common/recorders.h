@@ -3,25 +3,9 @@
 #pragma once
 
 #include "projectdb/dbaccess/db_error.h"
-#include "shell/prompt/prompt.h"
-#include "shell/windows/window_registry.h"
-
-#include <vector>
+#include "tests/common/shell_recorders.h"
 
 namespace kivtest {
-
-// Every message box, custom box and input request, oldest first; the list lives until a
-// test clears it.
-void installPromptRecorder();
-const std::vector<kiv::prompt::Request>& promptHistory();
-void clearPromptHistory();
-
-// How often a window not built yet, or held by a placeholder, was asked to show; the counts
-// go back to 0 with the window registry's reset.
-void installWindowShowRecorder();
-int notBuiltShowCount(kiv::windows::Window w);
-// Binds a placeholder: the window counts as built, a show is only counted.
-void setWindowPlaceholder(kiv::windows::Window w);
 
 // The last error text a database procedure reported, and who reported it ("" until then).
 void installProcedureErrorRecorder();

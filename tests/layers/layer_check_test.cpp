@@ -146,7 +146,9 @@ TEST(Layers, EachTopFolderIsOneLibrary)
                 onlyInFolder << rel;
         EXPECT_TRUE(onlyInLibrary.isEmpty() && onlyInFolder.isEmpty())
             << f.library << ": not below its folder: " << onlyInLibrary.join(QLatin1Char(' ')).toStdString()
-            << "; below its folder, not built into it: " << onlyInFolder.join(QLatin1Char(' ')).toStdString();
+            << "; below its folder, not built into it: " << onlyInFolder.join(QLatin1Char(' ')).toStdString()
+            << "\nThe build takes a folder's files as cmake last listed them: after adding, moving or"
+               " removing a file, re-run cmake (cmake -S . -B build, or tools/setup.sh).";
         EXPECT_TRUE(elsewhere.isEmpty()) << f.library << " builds " << elsewhere.join(QLatin1Char(' ')).toStdString();
     }
 }
