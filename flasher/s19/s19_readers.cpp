@@ -2,6 +2,7 @@
 #include "flasher/s19/s19_readers.h"
 
 #include "flasher/download/flasher_window.h"
+#include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s0_bytes.h"
 #include "flasher/s19/s19_given_bytes.h"
@@ -26,7 +27,6 @@ namespace kiv::s19 {
 namespace {
 
 std::function<int(const QString&, QString&)> gScriptReader;
-std::function<void(const QString&)> gScriptLog;
 
 // The flasher's status line, and in command-line flashing, which has none, standard error.
 void status(const QString& text)
@@ -578,13 +578,11 @@ const FileLines* linesOf(const QString& path, FileLines& f) { return readLines(p
 } // namespace
 
 void setScriptReader(std::function<int(const QString&, QString&)> reader) { gScriptReader = std::move(reader); }
-void setScriptLog(std::function<void(const QString&)> log) { gScriptLog = std::move(log); }
 
 void resetS19Readers()
 {
     KIV_RESET_GLOBALS(KIV_S19_GLOBALS)
     gScriptReader = nullptr;
-    gScriptLog = nullptr;
 }
 
 namespace {
@@ -632,10 +630,10 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
             if (scriptResult == 0 && gScriptReader)
                 scriptResult = gScriptReader(path, scriptErr);
             if (scriptResult == 0) {
-                if (gScriptLog) {
-                    gScriptLog(QString());
-                    gScriptLog(LNG_Get_Text(2585) + QStringLiteral("\r\n"));
-                }
+                // the flasher window's log starts anew with the script
+                if (gFlasherVisible == 1)
+                    kiv::download::flasherWindowPort().clearLog();
+                Flasher_Write_Log(LNG_Get_Text(2585) + QStringLiteral("\r\n"));
                 gS19FileName = path;
                 return 0;
             }

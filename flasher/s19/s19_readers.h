@@ -61,8 +61,6 @@ int openS19File(int family, int flashSector, QString& path, int& scriptFlag, QSt
 // The script reader of a file: 0 the file carries a script, 7 no script lines, other values
 // a script error with its text. By default a "KIV-Script>>>" S0 record counts as a script.
 void setScriptReader(std::function<int(const QString& path, QString& errText)> reader);
-// The log of the flasher window: clear, then a line, when a script was found.
-void setScriptLog(std::function<void(const QString& line)> log);
 
 // The default script test: 0 with a "KIV-Script>>>" S0 record, else 7.
 int embeddedScriptFound(const QString& path, QString& errText);

@@ -302,14 +302,16 @@ TEST_F(S19Readers, OpenReadsFamilyAndHandsBackBaudProblem)
 TEST_F(S19Readers, OpenNoticesEmbeddedScript)
 {
     QString path = write({s0Record("HDR"), s0Record("KIV-Script>>>SCAN;"), record("S1", 0x1900, data(4)), "S9030000FC"});
+    // the flasher window's log, open
     QStringList log;
-    kiv::s19::setScriptLog([&log](const QString& l) { log.append(l); });
+    kiv::download::flasherWindowPort().clearLog = [&log] { log.append("<cleared>"); };
+    kiv::download::flasherWindowPort().writeLogLocal = [&log](const QString& l) { log.append(l); };
     int script = 1;
     QString err, baudErr;
     EXPECT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, path, script, err, 1, baudErr), 0);
     EXPECT_EQ(script, 1);
     EXPECT_TRUE(gS19Blocks.isEmpty());
-    EXPECT_EQ(log, (QStringList{"", "Script gelesen und gestartet\r\n"}));
+    EXPECT_EQ(log, (QStringList{"<cleared>", "Script gelesen und gestartet\r\n"}));
 
     kiv::s19::setScriptReader([](const QString&, QString& e) { e = "Zeile 1"; return 6; });
     EXPECT_EQ(kiv::s19::openS19File(S19_FAMILY_HCS08, 2, path, script, err, 1, baudErr), 6);
