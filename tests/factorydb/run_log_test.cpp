@@ -131,13 +131,7 @@ protected:
         gErrorHandlersOn = false;
         gStartupDone = false;
     }
-    int count(TestStore& s, const QString& sql)
-    {
-        st::ScopedConnection c(st::StoreSpec::fromSetting(s.setting()));
-        const st::QueryResult q = c.query(sql);
-        EXPECT_TRUE(q.ok) << q.error.toStdString();
-        return q.ok && !q.rows.empty() ? q.rows.values[0][0].toInt() : -1;
-    }
+    static int count(const TestStore& s, const QString& sql) { return s.count(sql); }
     st::Rows rows(const QString& setting, const QString& sql)
     {
         st::ScopedConnection c(st::StoreSpec::fromSetting(setting));

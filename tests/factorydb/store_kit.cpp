@@ -161,6 +161,14 @@ bool TestStore::run(const QString& statements, QString& error)
     return runOn(st::StoreSpec::fromSetting(m_setting), sqlStatementsOfText(statements), error);
 }
 
+int TestStore::count(const QString& sql) const
+{
+    st::ScopedConnection c(st::StoreSpec::fromSetting(m_setting));
+    const st::QueryResult q = c.query(sql);
+    EXPECT_TRUE(q.ok) << q.error.toStdString();
+    return q.ok && !q.rows.empty() ? q.rows.values[0][0].toInt() : -1;
+}
+
 bool TestStore::insert(const QString& table, const QVariantMap& values, QString& error)
 {
     st::ScopedConnection c(st::StoreSpec::fromSetting(m_setting));

@@ -50,6 +50,9 @@ public:
     bool run(const QString& statements, QString& error);
     // Inserts one row; values are bound.
     bool insert(const QString& table, const QVariantMap& values, QString& error);
+    // The first column of the first row of a COUNT query as a number, -1 (and a failed
+    // expectation) when the query fails.
+    int count(const QString& sql) const;
 
 private:
     Backend m_backend = Backend::Sqlite;

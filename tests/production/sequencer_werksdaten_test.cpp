@@ -136,13 +136,10 @@ protected:
     // The store's rows of the serial number, read apart from the program's connections.
     int loggedRows(int serial)
     {
-        namespace st = kiv::factorydb::store;
-        st::ScopedConnection c(st::StoreSpec::fromSetting(log.setting()));
-        const st::QueryResult q =
-            c.query(QStringLiteral("SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"IDNR\" = %1").arg(serial));
-        EXPECT_TRUE(q.ok) << q.error.toStdString();
-        return q.ok && !q.rows.empty() ? q.rows.values[0][0].toInt() : -1;
+        return log.count(QStringLiteral("SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"IDNR\" = %1").arg(serial));
     }
+    // The item's pane ends with the factory data written.
+    bool finished() const { return view.text().contains("Schreiben der Werksdaten erfolgreich beendet!"); }
 
     QTemporaryDir dir;
     kivtest::ScratchDir scratch;
@@ -589,7 +586,6 @@ TEST_F(FactoryDataWindow, ThePaneAfterEachOrder)
 class WerksdatenOnStore : public Werksdaten, public ::testing::WithParamInterface<Backend> {
 protected:
     Backend logBackend() const override { return GetParam(); }
-    bool finished() const { return view.text().contains("Schreiben der Werksdaten erfolgreich beendet!"); }
 };
 
 TEST_P(WerksdatenOnStore, TwoModulesOfTheOrderAreLoggedAndCountedInTheStore)
@@ -624,7 +620,6 @@ TEST_P(WerksdatenOnStore, TwoModulesOfTheOrderAreLoggedAndCountedInTheStore)
 class WerksdatenOnServer : public Werksdaten {
 protected:
     Backend logBackend() const override { return Backend::OdbcPostgres; }
-    bool finished() const { return view.text().contains("Schreiben der Werksdaten erfolgreich beendet!"); }
 };
 
 TEST_F(WerksdatenOnServer, ALogServerThatFreezesOrStopsDuringTheItemEndsItUnlogged)
