@@ -15,6 +15,7 @@ from desk import LONG, SHORT
 
 FLASHER = "CAN Flasher"
 MONITOR_SYM = "Sym-Datei importieren"
+SCAN_END = " SCAN abgeschlossen"
 
 
 class TechnicianRoadAsAProcess(desk.RoadCase):
@@ -35,11 +36,14 @@ class TechnicianRoadAsAProcess(desk.RoadCase):
         return out
 
     def scan(self, p, w):
+        # the button stays enabled while the scan listens: its end is the log's line, and a
+        # single module found is selected with it
+        ended = self.log(w).count(SCAN_END)
         button = desk.find(w, "button", "Scan")
         desk.click(button)
         def found():
             rows = [t for t in self.participants(w) if t.startswith("1001 ")]
-            return rows if rows and desk.enabled(button) else None
+            return rows if rows and self.log(w).count(SCAN_END) > ended else None
         return p.wait(found, LONG, lambda: "the scan's list: %s %s" % (self.participants(w), self.modals(p)))
 
     def expect_flash_is_the_s19(self):
