@@ -54,6 +54,9 @@ thread_local const LocalLink::Wake* tHubThread = nullptr;
 thread_local int64_t tServeDueNs = 0;
 
 constexpr int64_t kSpinNs = 100000;
+// How long a paced frame's confirmation may wait for the next message to its sender (an
+// answer sent ahead, usually): one wake-up of the sender per frame and answer, not two.
+constexpr int64_t kHoldDoneNs = 2000000;
 // The longest lead a participant that takes frames ahead gets (a frame queued later
 // than its lead goes at once).
 constexpr int64_t kLongestAheadNs = 1000000;
@@ -85,6 +88,8 @@ struct Conn {
     std::shared_ptr<LocalLink> local;   // a participant of this process, no socket
     bool takesAhead = false;            // holds a frame sent ahead until its end on the bus
     int64_t aheadNs = wire::kDefaultAheadNs;
+    std::string heldDone;               // confirmations that go with the next message
+    int64_t heldDoneUntil = -1;         // when they go alone
 };
 
 struct Pending {
@@ -180,9 +185,17 @@ struct VirtualBusHub::Impl {
     {
         if (c.dead || c.local)
             return;
+        releaseDone(c);
         if (c.out.size() > kMaxQueuedOut && body[0] == wire::Frame)
             return;   // receive overrun: the frame is lost for this participant
         wire::appendMessage(c.out, body);
+    }
+
+    static void releaseDone(Conn& c)
+    {
+        c.out += c.heldDone;
+        c.heldDone.clear();
+        c.heldDoneUntil = -1;
     }
 
     static bool hears(const Conn& c, const Pending& p, const std::string& busName)
@@ -264,7 +277,13 @@ struct VirtualBusHub::Impl {
             std::string done;
             done.push_back(char(wire::TxDone));
             done.push_back(char(receivers > 0 ? 1 : 0));
-            queue(*s, done);
+            if (opt.pace && p.bitRate != 0 && s->takesAhead && !s->local && !s->dead) {
+                wire::appendMessage(s->heldDone, done);
+                if (s->heldDoneUntil < 0)
+                    s->heldDoneUntil = nowNs() + kHoldDoneNs;
+            } else {
+                queue(*s, done);
+            }
         }
     }
 
@@ -567,6 +586,9 @@ struct VirtualBusHub::Impl {
                     break;
                 }
         }
+        for (const Conn& c : conns)
+            if (c.heldDoneUntil >= 0)
+                take(c.heldDoneUntil);
         return due;
     }
 
@@ -622,8 +644,12 @@ struct VirtualBusHub::Impl {
             deliverDue(nowNs());
             localDue = serveLocal();
             sendAheadDue(nowNs());
-            for (Conn& c : conns)
+            const int64_t doneNow = nowNs();
+            for (Conn& c : conns) {
+                if (c.heldDoneUntil >= 0 && c.heldDoneUntil <= doneNow)
+                    releaseDone(c);
                 flush(c);
+            }
             for (auto it = conns.begin(); it != conns.end();) {
                 if (it->dead) {
                     if (it->fd >= 0)

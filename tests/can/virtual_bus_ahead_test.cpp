@@ -16,6 +16,7 @@
 #include <gtest/gtest.h>
 #include <string>
 #include <thread>
+#include <vector>
 
 using kiv::can::CanFrame;
 using kiv::can::VirtualBusClient;
@@ -24,6 +25,7 @@ namespace wire = kiv::can::wire;
 namespace {
 
 constexpr uint16_t k10k = 0x672F;
+constexpr uint16_t k500k = 0x001C;
 constexpr int64_t kMs = 1000000;
 
 int64_t nowNs()
@@ -92,6 +94,26 @@ public:
                 *cameNs = nowNs();
             m_in.append(buf, size_t(r));
         }
+    }
+    // The complete messages of the next single read within ms ("" none).
+    std::vector<std::string> oneRead(int ms)
+    {
+        std::vector<std::string> out;
+        pollfd p{m_fd, POLLIN, 0};
+        if (::poll(&p, 1, ms) <= 0)
+            return out;
+        char buf[4096];
+        const ssize_t r = ::recv(m_fd, buf, sizeof buf, 0);
+        if (r > 0)
+            m_in.append(buf, size_t(r));
+        while (m_in.size() >= 2) {
+            const size_t len = wire::getU16(reinterpret_cast<const uint8_t*>(m_in.data()));
+            if (m_in.size() < 2 + len)
+                break;
+            out.push_back(m_in.substr(2, len));
+            m_in.erase(0, 2 + len);
+        }
+        return out;
     }
     // Joins the bus; with the flag the hub sends frames ahead.
     bool join(uint16_t code, bool takesAhead)
@@ -313,4 +335,55 @@ TEST(VirtualBusAhead, AnAnswerMadeOnTheHubsThreadLeavesWhenTheFrameItAnswersEnds
     hub.removeLocalServer(id);
     if (!onTime)
         GTEST_SKIP() << "the hub's thread was late in every run";
+}
+
+// A participant that waits for the answer to its frame is woken once: the confirmation of
+// its frame comes with the answer. One that nobody answers still gets its confirmation.
+TEST(VirtualBusAhead, TheConfirmationOfAnAnsweredFrameComesWithTheAnswer)
+{
+    kiv::can::VirtualBusHub hub;
+    kiv::can::HubOptions o;
+    o.pace = true;
+    ASSERT_TRUE(hub.start(o));
+    auto local = hub.joinLocal("main", kiv::can::bitRateOfCode(k500k));
+    std::atomic<bool> answering{true};
+    const int id = hub.addLocalServer([&](int64_t) -> int64_t {
+        CanFrame in;
+        while (local->receive(in)) {
+            if (!answering)
+                continue;
+            CanFrame a;
+            a.id = in.id + 1;
+            a.dlc = 2;
+            EXPECT_TRUE(local->send(a));
+        }
+        return -1;
+    });
+    RawPeer peer;
+    ASSERT_TRUE(peer.connectTo(hub.port()) && peer.join(k500k, true));
+    for (int run = 0; run < 20; ++run) {
+        SCOPED_TRACE(run);
+        peer.send(wire::stampedFrameBody(frame8(0x300), nowNs()));
+        const std::vector<std::string> first = peer.oneRead(2000);
+        ASSERT_EQ(first.size(), 2u) << "the confirmation and the answer in one read";
+        EXPECT_EQ(uint8_t(first[0][0]), wire::TxDone);
+        ASSERT_EQ(first[0].size(), 2u);
+        EXPECT_EQ(uint8_t(first[0][1]), wire::TxAcknowledged);
+        ASSERT_EQ(uint8_t(first[1][0]), wire::FrameAhead);
+        CanFrame f;
+        ASSERT_TRUE(wire::parseFrame(reinterpret_cast<const uint8_t*>(first[1].data()), wire::kFrameBody, f));
+        EXPECT_EQ(f.id, 0x301u);
+    }
+    answering = false;
+    // 500 kbit/s: an 8-byte standard frame takes 111 bits, 222 us.
+    const int64_t stamp = nowNs();
+    peer.send(wire::stampedFrameBody(frame8(0x300), stamp));
+    int64_t came = 0;
+    const std::string done = peer.next(1000, &came);
+    ASSERT_EQ(done.size(), 2u);
+    EXPECT_EQ(uint8_t(done[0]), wire::TxDone);
+    EXPECT_EQ(uint8_t(done[1]), wire::TxAcknowledged) << "the local participant took the frame";
+    EXPECT_GE(came - stamp, 111 * 2000);
+    EXPECT_TRUE(peer.next(50).empty());
+    hub.removeLocalServer(id);
 }
