@@ -41,6 +41,7 @@ ToolPort defaultToolPort()
 }
 
 ToolPort& toolPort() { return kiv::state::PortSlot<ToolPort, defaultToolPort>::get(); }
+void setToolPort(ToolPort port) { kiv::state::PortSlot<ToolPort, defaultToolPort>::set(std::move(port)); }
 
 std::optional<QString> askInLoop(const QString& prompt, const QString& title, const QString& defaultText,
                                  const QString& messageTitle,

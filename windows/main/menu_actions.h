@@ -45,6 +45,8 @@ struct ToolPort {
 // The port the menu uses; tests replace its members. Settings are saved with
 // Save_Config_INI unless replaced.
 ToolPort& toolPort();
+// Puts the port in use; empty members keep their defaults.
+void setToolPort(ToolPort port);
 ToolPort defaultToolPort();
 
 // Input loop with a plain input box: check returns "" when the entry is taken, else the

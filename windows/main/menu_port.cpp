@@ -9,5 +9,6 @@ MenuPort menuDefaults() { return {}; }
 } // namespace
 
 MenuPort& menuPort() { return kiv::state::PortSlot<MenuPort, menuDefaults>::get(); }
+void setMenuPort(MenuPort port) { kiv::state::PortSlot<MenuPort, menuDefaults>::set(std::move(port)); }
 
 } // namespace kiv::menu

@@ -50,5 +50,7 @@ struct MenuPort {
 
 // The port the handlers use; tests replace its members.
 MenuPort& menuPort();
+// Puts the port in use; empty members keep their defaults.
+void setMenuPort(MenuPort port);
 
 } // namespace kiv::menu

@@ -112,7 +112,7 @@ bool batchModeActive()
 
 void installProgramPorts()
 {
-    MenuPort& h = menuPort();
+    MenuPort h = menuPort();
     h.mainWindow = [] { return static_cast<QWidget*>(mainWindowRef().data()); };
     h.get = getVar;
     h.set = setVar;
@@ -149,9 +149,9 @@ void installProgramPorts()
         int16_t quiet = suppress ? 1 : 0;
         Production_Log_DB_Status(rec, row, quiet);
     };
+    setMenuPort(std::move(h));
 
-    ToolPort& t = toolPort();
-    t = defaultToolPort();
+    ToolPort t = defaultToolPort();
     t.checkDll = [](const QString& library) { return int(Check_Dll(library)); };
     t.checkWerksdatenbank = [](const QString& path) { return DB_ADO_Check_Werksdatenbank(path).toInt(); };
     t.checkIdnrVerwaltung = [](const QString& path) { return DB_ADO_Check_IDNrVerwaltung(path).toInt(); };
@@ -174,6 +174,7 @@ void installProgramPorts()
         why = kiv::codegen::lastWriterReport().error;
         return false;
     };
+    setToolPort(std::move(t));
 }
 
 } // namespace kiv::menu

@@ -85,11 +85,12 @@ void wireGraphWindow()
     };
     setBaudCalculatorPort(std::move(calc));
 
-    kiv::menu::MenuPort& m = kiv::menu::menuPort();
+    kiv::menu::MenuPort m = kiv::menu::menuPort();
     m.openProject = [](const QString& name) { kiv::graphwin::OpenProject(name); };
     m.closeProject = [] { kiv::graphwin::cbClose_Click(); };
     m.setEagleComboIndex = [](int16_t index) { graphWindow().Set_Eagle_Combo_Index(index); };
     m.openProjectDialogMarker = [] { return graphWindow().openDialogShowing() ? QStringLiteral("1") : QString(); };
+    kiv::menu::setMenuPort(std::move(m));
 }
 
 } // namespace kiv::wiring

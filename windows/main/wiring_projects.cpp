@@ -70,9 +70,11 @@ void wireProjects()
         Check_Update_Version(file);
     };
     setWinsockPort(w);
-    kiv::menu::menuPort().downloadFile = [](const QString& url, const QString& localFile, int16_t mode) {
+    kiv::menu::MenuPort m = kiv::menu::menuPort();
+    m.downloadFile = [](const QString& url, const QString& localFile, int16_t mode) {
         frmWinsock::instance().DownloadFile(url, localFile, mode);
     };
+    kiv::menu::setMenuPort(std::move(m));
 
     // the self-update's progress window
     static QPointer<frmUpdateDummy> dummy;

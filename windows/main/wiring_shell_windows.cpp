@@ -43,7 +43,9 @@ void wireUpdates()
     p.openProductionLogin = [] { kiv::menu::mProduktion_Click(); };
     kiv::update::setUpdatePort(p);
     // The production start goes through the self-update.
-    kiv::menu::menuPort().productionUpdater = [] { Production_Updater(); };
+    kiv::menu::MenuPort m = kiv::menu::menuPort();
+    m.productionUpdater = [] { Production_Updater(); };
+    kiv::menu::setMenuPort(std::move(m));
 }
 
 // The calculator works on the open project's module description and bit-timing rows.
