@@ -46,15 +46,17 @@ function(kiv_program name)
   target_link_libraries(${name} PRIVATE ${ARG_USES})
 endfunction()
 
-# kiv_test(<subsystem> [LOW]): the test program test_<subsystem> from tests/<subsystem>/*.cpp.
-# Each GoogleTest case becomes one CTest test; windows run on the offscreen platform. A LOW
-# program tests the platform up to the flasher and the simulators: it links only those and
-# the low test helpers, and its main wires nothing (tests/common/test_main_low.cpp); the
-# others link the whole program and start from its ports (tests/common/test_main.cpp).
+# kiv_test(<subsystem> [LOW|MID]): the test program test_<subsystem> from tests/<subsystem>/*.cpp.
+# Each GoogleTest case becomes one CTest test; windows run on the offscreen platform. The
+# level says what the program links and what its main wires: a LOW program tests the layers
+# up to the flasher and the simulators, a MID one those up to the factory database; each
+# links only those and its level's test helpers, and its main wires nothing
+# (tests/common/test_main_low.cpp, test_main_mid.cpp). The others link the whole program and
+# start from its ports (tests/common/test_main.cpp).
 include(GoogleTest)
 find_package(GTest REQUIRED)
 function(kiv_test sub)
-  cmake_parse_arguments(ARG "LOW" "" "" ${ARGN})
+  cmake_parse_arguments(ARG "LOW;MID" "" "" ${ARGN})
   file(GLOB _src ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/${sub}/*.h)
   if(NOT _src)
     return()
@@ -62,6 +64,9 @@ function(kiv_test sub)
   if(ARG_LOW)
     add_executable(test_${sub} ${_src} ${PROJECT_SOURCE_DIR}/tests/common/test_main_low.cpp)
     target_link_libraries(test_${sub} PRIVATE kiv_testsupport_low GTest::gtest GTest::gmock)
+  elseif(ARG_MID)
+    add_executable(test_${sub} ${_src} ${PROJECT_SOURCE_DIR}/tests/common/test_main_mid.cpp)
+    target_link_libraries(test_${sub} PRIVATE kiv_testsupport_mid GTest::gtest GTest::gmock)
   else()
     add_executable(test_${sub} ${_src} ${PROJECT_SOURCE_DIR}/tests/common/test_main.cpp)
     target_link_libraries(test_${sub} PRIVATE kiv_testsupport kiv_sim kiv_all Qt6::Test GTest::gtest GTest::gmock)

@@ -2,6 +2,9 @@
 // (build/bench/<benchmark> is a link to its group's program) or by the first argument.
 #include <cstdio>
 #include <cstring>
+#ifdef KIV_BENCH_PROGRAM_WIRING
+#include "tests/common/all_state.h"
+#endif
 
 #define KIV_BENCH(name) int kiv_bench_##name(int argc, char** argv);
 #include KIV_BENCH_LIST
@@ -30,6 +33,10 @@ const Bench* find(const char* name)
 
 int main(int argc, char** argv)
 {
+#ifdef KIV_BENCH_PROGRAM_WIRING
+    // the benchmarks of the whole program reset to its ports (kivtest::resetAllState)
+    kivtest::useProgramWiring();
+#endif
     const char* self = std::strrchr(argv[0], '/');
     self = self ? self + 1 : argv[0];
     if (const Bench* b = find(self))

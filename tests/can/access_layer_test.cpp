@@ -1,6 +1,5 @@
 // The access layer's common rules: adapters without a family, missing drivers, error
 // texts, status of closed channels, and the sends with their reports.
-#include "windows/main/wiring.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
@@ -11,12 +10,12 @@
 #include "can/transport/socketcan_transport.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QElapsedTimer>
 #include <QFile>
@@ -245,20 +244,6 @@ TEST_F(AccessLayerTest, SendHexBuildsTheData)
         for (size_t i = 0; i < c.bytes.size(); ++i)
             EXPECT_EQ(f.data[i], c.bytes[i]) << c.hex << " " << i;
     }
-}
-
-TEST_F(AccessLayerTest, FailedSendInCommandLineFlashingEndsWithCode22)
-{
-    EXPECT_EXIT(
-        {
-            kiv::wiring::wireCanAccess();
-            gFlashCmdMode = 1;
-            CAN_Message m = kiv::can::makeMessage(0x100, 0, {1});
-            int32_t code = 0x80;
-            CAN_Send_Error(m, code);
-            std::exit(0);
-        },
-        ::testing::ExitedWithCode(22), "");
 }
 
 TEST(SocketCan, ReportsItselfUnavailableWithAClearText)

@@ -1,7 +1,6 @@
 // The batch exit, the library load test and the small text functions.
 #include "shell/helpers/batch_exit.h"
 #include "shell/helpers/text_trim.h"
-#include "production/production_log.h"
 #include "shell/command_line/command_line.h"
 #include "shell/shell_globals.h"
 #include "tests/common/test_paths.h"
@@ -45,16 +44,6 @@ TEST(CheckDll, MissingPlainAndRegisteringLibraries)
     gAppPath = bin;
     EXPECT_EQ(Check_Dll("libkiv_regserver_standin.so"), 2);
     gAppPath.clear();
-}
-
-TEST(PreExitProcessDeath, EndsWithTheCodeAfterTheCleanup)
-{
-    EXPECT_EXIT(
-        {
-            kiv::production::resetProductionLog();
-            PreExitProcess(17, QString());
-        },
-        ::testing::ExitedWithCode(17), "");
 }
 
 TEST(PreExitProcessDeath, S0ReportLandsBesideTheS19File)

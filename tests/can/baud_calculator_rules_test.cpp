@@ -4,7 +4,7 @@
 #include "can/can_bittiming.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -3,11 +3,11 @@
 #include "can/calculator/baud_calculator_port.h"
 #include "can/calculator/frm_baud_calculator.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/test_paths.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QCheckBox>
 #include <QDir>

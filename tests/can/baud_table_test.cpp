@@ -1,12 +1,12 @@
 // The baud-rate table: conversions in every mode, failures, and baud combo boxes.
-#include "windows/main/wiring.h"
 #include "can/can_baud_combo.h"
 #include "can/can_baud_table.h"
 #include "can/can_access_port.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/texts/lng.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/state_reset.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QComboBox>
 #include <gtest/gtest.h>
@@ -18,14 +18,14 @@ protected:
     void SetUp() override
     {
         kivtest::profiles::language(2);
-        kiv::wiring::wireCanAccess();
+        kivtest::rewireCanAccess();
         kivtest::clearPromptHistory();
         kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     }
     void TearDown() override
     {
         kiv::prompt::clearScriptedHandler();
-        kiv::wiring::wireCanAccess();
+        kivtest::rewireCanAccess();
     }
     QVariant get(int16_t mode, QVariant value, int16_t user = 0, QString* errOut = nullptr, bool quiet = true)
     {

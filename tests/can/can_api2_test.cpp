@@ -19,7 +19,7 @@
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
 #include "tests/common/canbus_peer.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QElapsedTimer>
 #include <QFile>

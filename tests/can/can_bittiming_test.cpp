@@ -1,10 +1,10 @@
 // Bit timing: register words packed and unpacked, rates, register texts and the search.
 #include "can/can_bittiming.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

@@ -15,14 +15,14 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/registry/registry_store.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/texts/module_texts.h"
 #include "tests/common/canbus_fixture.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QAbstractItemView>
 #include <QApplication>

@@ -7,7 +7,7 @@
 #include "can/can_status.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/settings/settings.h"
 #include "tests/common/canbus_fixture.h"
 

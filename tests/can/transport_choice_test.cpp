@@ -10,7 +10,7 @@
 #include "shell/texts/lng.h"
 #include "shell/texts/module_texts.h"
 #include "tests/common/canbus_fixture.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QFile>
 #include <QTemporaryDir>

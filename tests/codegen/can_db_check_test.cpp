@@ -4,7 +4,7 @@
 #include "shell/texts/lng.h"
 #include "shell/shell_globals.h"
 #include "tests/codegen/codegen_fixture.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <random>
 

@@ -13,7 +13,7 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include "kiv_test_paths.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 namespace kivtest {
 

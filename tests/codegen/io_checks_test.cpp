@@ -5,7 +5,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/texts/lng.h"
 #include "tests/codegen/codegen_fixture.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <random>
 

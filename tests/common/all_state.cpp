@@ -1,23 +1,11 @@
 #include "tests/common/all_state.h"
 
-#include "platform/state/reset_registry.h"
 #include "production/production_log.h"
-#include "windows/main/wiring.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
+#include "windows/main/wiring.h"
 
-namespace kivtest {
-
-void resetAllState()
-{
-    // every store's own reset, phase by phase: the windows, the stores, the ports
-    kiv::state::runRegisteredResets();
-
-    // the ports and the window registry as main() binds them (without the real windows)
-    kiv::wiring::wirePorts();
-}
-
-} // namespace kivtest
+void kivtest::useProgramWiring() { setLevelWiring({kiv::wiring::wirePorts, kiv::wiring::wireCanAccess}); }
 
 void kivtest::placeholdUnbuiltWindows()
 {

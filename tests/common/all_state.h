@@ -1,9 +1,10 @@
-// One reset for every subsystem's store: the shared variables, the window records and the
-// ports, as a fresh program has them after main() bound its ports. Every store registers its
-// own reset where it is defined (platform/state/reset_registry.h); this runs them all.
+// The state of the whole program's tests: the reset of every store with the program's ports
+// (resetAllState, tests/common/state_reset.h), the placeholders of unbuilt windows and the
+// production event log's record.
 #pragma once
 
 #include "production/production_log.h"
+#include "tests/common/state_reset.h"
 
 #include <QString>
 #include <utility>
@@ -11,7 +12,9 @@
 
 namespace kivtest {
 
-void resetAllState();
+// The program's ports after every reset (wirePorts, wireCanAccess): what the mains of the
+// programs that link the whole program set.
+void useProgramWiring();
 
 // Every window without an opener gets a placeholder (a show is only counted), so the rules
 // that enable the controls opening it can be tested before the window is built.

@@ -1,16 +1,13 @@
 // The in-process hub of a CAN test.
-#include "windows/main/wiring.h"
 #include "tests/common/canbus_fixture.h"
-#include "tests/common/all_state.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_access_port.h"
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
-#include "windows/system/frm_system_show.h"
-#include "production/production_log.h"
+#include "tests/common/shell_recorders.h"
+#include "tests/common/state_reset.h"
 #include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/test_paths.h"
@@ -68,7 +65,7 @@ void CanBusFixture::TearDown()
     for (const char* d : kDrivers)
         kiv::can::driverControl(QString::fromLatin1(d), QStringLiteral("clear"));
     kiv::prompt::clearScriptedHandler();
-    kiv::wiring::wireCanAccess();
+    kivtest::rewireCanAccess();
     hub.stop();
     unsetenv("KIV_CANHUB");
 }

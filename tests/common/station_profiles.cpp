@@ -140,28 +140,6 @@ Row merged(Row base, const Row& changes)
     return base;
 }
 
-void language(int16_t lngId)
-{
-    kiv::texts::setCommandLine(QStringLiteral("/LNGID %1").arg(lngId));
-    LNG_Init();
-}
-
-FlasherStation flasherStation(const QString& folder, const QByteArray& settings)
-{
-    FlasherStation st;
-    st.folder = folder;
-    kiv::shell::setProgramNames(QStringLiteral("KIV_Tevarin"));
-    kiv::shell::setProgramFolders(folder);
-    // a settings file in the program folder makes the station a portable one
-    QFile f(QDir(folder).filePath(gIniFileName));
-    EXPECT_TRUE(f.open(QIODevice::WriteOnly) && f.write(settings) == settings.size()) << f.fileName().toStdString();
-    f.close();
-    Read_Config();
-    LNG_Init();
-    st.settingsFile = INI_File_Path();
-    return st;
-}
-
 EditorStation editorWithProject(const QString& folder, const EditorProduct& product)
 {
     EditorStation st;

@@ -3,12 +3,13 @@
 // article load from real SQLite stores), instead of fields set by hand. Every store they
 // touch is a registered one, so kivtest::resetAllState() takes all of it back.
 //
-//     kivtest::profiles::flasherStation(dir.path());
+//     kivtest::profiles::flasherStation(dir.path());   (station_profiles_low.h)
 //     const auto st = kivtest::profiles::productionStationVa(dir.path(), article);
 //     const auto ed = kivtest::profiles::editorWithProject(dir.path());
 #pragma once
 
 #include "projectdb/dbaccess/db_catalogue.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QByteArray>
 #include <QString>
@@ -24,18 +25,6 @@ namespace kivtest::profiles {
 using Row = std::vector<std::pair<QString, QVariant>>;
 // base with each column of changes replaced, or added when base lacks it.
 Row merged(Row base, const Row& changes);
-
-// The language as a station's command line chooses it ("/LNGID n"), taken by LNG_Init.
-void language(int16_t lngId);
-
-struct FlasherStation {
-    QString folder;        // the program folder
-    QString settingsFile;  // its settings file
-};
-// A portable flasher station after its start in the program folder: the program names, a
-// settings file in the folder with the text settings (empty: every key at its default),
-// read by Read_Config, and the language from it (LNG_Init).
-FlasherStation flasherStation(const QString& folder, const QByteArray& settings = {});
 
 // What an editor station's installation holds for its product: the data folder's databases
 // (CAN_DP.MDB and IO_DEF_<product>.MDB of these layout versions, the product's controller,

@@ -14,6 +14,8 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     // the program's ports, as main() binds them (tests rebind what they replace)
     kiv::wiring::wirePorts();
+    // and again after every reset of the state
+    kivtest::useProgramWiring();
     // the event log's calls, which the program does not keep
     kivtest::installEventLogRecorder();
     // the prompt requests, the shows of unbuilt windows and the procedures' errors, which the

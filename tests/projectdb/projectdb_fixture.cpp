@@ -1,6 +1,6 @@
 #include "tests/projectdb/projectdb_fixture.h"
 #include "tests/common/recorders.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QDir>
 #include <QFileInfo>
