@@ -11,7 +11,6 @@
 #include "tests/common/recorders.h"
 #include "windows/system/frm_system_show.h"
 #include "production/production_log.h"
-#include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/test_paths.h"
 

@@ -24,6 +24,8 @@
 #include "tests/common/all_state.h"
 #include "tests/common/recorders.h"
 #include "tests/common/station_profiles.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -5,6 +5,8 @@
 #include "scripts/script_automaton.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_flasher.h"
 
 using namespace swcontrols;
 using kiv::prompt::Request;

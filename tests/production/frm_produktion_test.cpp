@@ -14,6 +14,7 @@
 #include "tests/production/production_fixture.h"
 #include "tests/common/recorders.h"
 #include "tests/common/station_profiles.h"
+#include "shell/settings/settings_production.h"
 
 #include <QApplication>
 #include <QComboBox>

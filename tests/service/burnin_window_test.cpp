@@ -15,7 +15,7 @@
 #include "service/service_windows.h"
 #include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/windows/window_registry.h"
 #include "sim/sim_bulk.h"
 #include "sim/sim_module.h"

@@ -14,7 +14,7 @@
 #include "windows/main/menu_wiring.h"
 #include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"

@@ -16,7 +16,7 @@
 #include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/all_state.h"

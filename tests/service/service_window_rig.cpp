@@ -16,7 +16,7 @@
 #include "windows/service/velk/frm_addon_velk.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_host.h"

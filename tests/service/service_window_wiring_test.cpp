@@ -17,7 +17,7 @@
 #include "windows/main/menu_wiring.h"
 #include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/service/service_window_rig.h"

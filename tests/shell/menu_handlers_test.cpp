@@ -11,7 +11,10 @@
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_lngptnr.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_eagle.h"
 #include "shell/texts/lng.h"
 
 #include "tests/common/test_paths.h"

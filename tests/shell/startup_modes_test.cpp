@@ -6,6 +6,7 @@
 
 #include "shell/settings/settings_values.h"
 #include "shell/settings/slot_flags.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <QDate>
 

@@ -7,7 +7,8 @@
 #include "shell/helpers/path_helpers.h"
 #include "windows/main/menu_items.h"
 #include "windows/main/menu_port.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_lngptnr.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
 

@@ -27,7 +27,7 @@
 #include "windows/main/terminate_signal.h"
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 
 #include <QDesktopServices>

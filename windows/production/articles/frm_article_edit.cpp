@@ -14,7 +14,7 @@
 #include "windows/production/produktion_rules.h"
 #include "shell/helpers/control_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/windows/child_frame.h"
 #include "shell/windows/window_registry.h"
 
