@@ -37,6 +37,7 @@
 #include "shell/settings/settings_file.h"
 #include "shell/settings/settings_eagle.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QDateTime>

@@ -10,6 +10,7 @@
 #include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCoreApplication>

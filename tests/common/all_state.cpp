@@ -3,6 +3,7 @@
 #include "platform/state/reset_registry.h"
 #include "production/production_log.h"
 #include "windows/main/wiring.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 

@@ -18,6 +18,7 @@
 #include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "sim/sim_host.h"
 #include "sim/sim_module.h"

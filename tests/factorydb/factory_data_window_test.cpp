@@ -17,6 +17,7 @@
 #include "production/production_port.h"
 #include "windows/main/wiring.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/keyboard.h"
 #include "tests/common/test_paths.h"

@@ -16,6 +16,7 @@
 #include "shell/settings/settings_production.h"
 #include "shell/windows/child_frame.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/production/article_fixture.h"
 #include "tests/common/recorders.h"

@@ -16,6 +16,7 @@
 #include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings_flasher.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "sim/sim_bulk.h"
 #include "sim/sim_module.h"

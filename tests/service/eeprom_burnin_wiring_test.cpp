@@ -17,7 +17,7 @@
 #include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
-#include "shell/windows/window_registry.h"
+#include "shell/windows/window_list.h"
 #include "tests/common/recorders.h"
 #include "tests/service/service_window_rig.h"
 #include "tests/common/station_profiles.h"

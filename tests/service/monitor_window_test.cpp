@@ -18,6 +18,7 @@
 #include "tests/common/recorders.h"
 #include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"

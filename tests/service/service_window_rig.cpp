@@ -1,5 +1,6 @@
 #include "tests/service/service_window_rig.h"
 #include "windows/main/wiring.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include "can/can_globals.h"

@@ -8,6 +8,7 @@
 #include "windows/main/menu_wiring.h"
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_handlers.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 #include "shell/prompt/prompt.h"

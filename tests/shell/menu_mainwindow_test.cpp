@@ -1,5 +1,6 @@
 // The menu handlers wired to the real main window and its menu tree: guards, openers,
 // caption per start mode, recent projects and the batch modes of the prompt service.
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "factorydb/factorydb_services.h"
 #include "windows/main/wiring.h"

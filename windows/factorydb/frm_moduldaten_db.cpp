@@ -13,6 +13,7 @@
 #include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/single_window.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>

@@ -1,6 +1,5 @@
 // Caption and menu state of the main window, and the recent-projects entries.
 #include "windows/main/main_caption.h"
-#include "shell/windows/window_registry.h"
 
 #include "can/adapters/adapter_families.h"
 

@@ -14,6 +14,8 @@
 #include "shell/settings/settings_eagle.h"
 #include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
+#include "shell/windows/window_registry.h"
 
 #include <QAction>
 #include <QFileInfo>

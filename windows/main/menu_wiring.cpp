@@ -23,6 +23,7 @@
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_handlers.h"
 #include "windows/main/menu_vars.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "windows/main/terminate_signal.h"
 #include "shell/prompt/dialog_handler.h"

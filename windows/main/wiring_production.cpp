@@ -9,6 +9,7 @@
 #include "production/production_windows.h"
 #include "windows/production/frm_produktion.h"
 #include "shell/settings/settings_flasher.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QComboBox>

@@ -32,6 +32,7 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/named_widget.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/reset_registry.h"
 #include "shell/windows/single_window.h"

@@ -45,6 +45,7 @@
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_fit.h"
 #include "platform/state/reset_registry.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "shell/windows/single_window.h"
 

@@ -16,6 +16,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings_production.h"
 #include "shell/windows/child_frame.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCheckBox>

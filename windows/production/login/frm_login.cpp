@@ -25,6 +25,7 @@
 #include "shell/windows/child_windows.h"
 #include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/port.h"
 

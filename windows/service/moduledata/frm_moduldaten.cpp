@@ -17,6 +17,7 @@
 #include "shell/texts/lng.h"
 #include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCloseEvent>
