@@ -11,7 +11,7 @@
 #include "shell/helpers/batch_exit.h"
 #include "shell/helpers/text_trim.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

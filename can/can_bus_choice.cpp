@@ -2,7 +2,7 @@
 
 #include "can/can_globals.h"
 #include "can/can_interfaces.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/texts/lng.h"
 
 namespace kiv::can {

@@ -1,7 +1,7 @@
 // Adapter error texts.
 #include "can/can_error_text.h"
 #include "can/adapters/adapter_operations.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 
 QString CAN_Error_Text(int32_t code, int16_t slot)
 {

@@ -3,7 +3,7 @@
 #include "can/adapters/adapter_families.h"
 #include "can/adapters/driver_generation.h"
 #include "can/transport/socketcan_bittiming.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

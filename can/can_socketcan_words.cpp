@@ -4,7 +4,7 @@
 #include "can/adapters/driver_library.h"
 #include "can/can_baud_table.h"
 #include "can/transport/can_frame.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 
 #include <cstring>

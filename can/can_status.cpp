@@ -6,7 +6,7 @@
 #include "can/adapters/adapter_families.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_globals.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 
 namespace {

@@ -3,7 +3,7 @@
 #include "platform/state/port.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/main_services.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 
 namespace {
 FactoryEventPort defaults()

@@ -4,7 +4,6 @@
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/open_store.h"
 #include "factorydb/store/store_reports.h"
-#include "shell/windows/window_registry.h"
 
 namespace kiv::factorydb {
 void resetFactorydbServices() { resetFactorydbGlobals(); }

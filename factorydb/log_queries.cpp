@@ -4,7 +4,7 @@
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/store_reports.h"
 #include "shell/helpers/file_helpers.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QDateTime>
 #include <limits>

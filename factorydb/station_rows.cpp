@@ -6,7 +6,7 @@
 #include "factorydb/store/open_store.h"
 #include "factorydb/store/store_reports.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

@@ -4,7 +4,6 @@
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/open_store.h"
 #include "factorydb/store/store_reports.h"
-#include "shell/settings/settings.h"
 
 using namespace kiv::factorydb::store;
 

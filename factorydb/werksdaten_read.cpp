@@ -8,7 +8,7 @@
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
 #include "factorydb/factory_data_fields.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 
 #include <type_traits>

@@ -1,6 +1,6 @@
 #include "graph/eagle_rc.h"
 
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 
 #include <QList>
 #include <array>

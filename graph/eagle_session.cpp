@@ -18,7 +18,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/slot_flags.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"

@@ -9,7 +9,7 @@
 #include "production/bridge/production_ext.h"
 #include "production/bridge/production_flasher_window.h"
 #include "production/production_log.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <QElapsedTimer>
 #include <QThread>

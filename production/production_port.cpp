@@ -7,7 +7,7 @@
 #include "production/special_routines.h"
 #include "production/relaymatrix/relay_matrix.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 
 namespace kiv::production {
 namespace {

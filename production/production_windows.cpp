@@ -2,6 +2,7 @@
 
 #include "records/production_globals.h"
 #include "shell/shell_globals.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/reset_registry.h"
 

@@ -3,6 +3,7 @@
 #include "projects/folders/setup_db_form.h"
 #include "projects/newproject/new_project_ports.h"
 #include "projects/update/project_update_list.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/reset_registry.h"
 

@@ -13,7 +13,7 @@
 #include "scripts/script_module_data.h"
 #include "scripts/script_parser.h"
 #include "scripts/script_run_port.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

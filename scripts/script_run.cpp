@@ -10,7 +10,7 @@
 #include "scripts/script_window_services.h"
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/run_report.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

@@ -12,7 +12,7 @@
 #include "flasher/protocol/tick.h"
 #include "scripts/script_log.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

@@ -1,6 +1,7 @@
 #include "service/service_windows.h"
 
 #include "records/service_window_flags.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/reset_registry.h"
 

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "can/adapters/adapter_operations.h"
-#include "shell/windows/window_registry.h"
+#include "shell/windows/window_id.h"
 
 #include <QString>
 #include <cstdint>
@@ -23,8 +23,8 @@ struct AdapterFamily {
     QString wrapperLibrary;
     AdapterOperations operations;
     // The window that sets the family up (how it is shown and unloaded) and the menu item
-    // that opens it; Window::Count, "" and nullptr for none.
-    kiv::windows::Window setupWindow = kiv::windows::Window::Count;
+    // that opens it; Window::Count, "" and nullptr for none (each row names its window).
+    kiv::windows::Window setupWindow;
     QString setupMenuItem;
     void (*showSetup)() = nullptr;
     void (*unloadSetup)() = nullptr;

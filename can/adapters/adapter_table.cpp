@@ -11,6 +11,7 @@
 #include "can/windows/frm_can_client_config.h"
 #include "can/windows/frm_can_vector.h"
 #include "shell/helpers/general_helpers.h"
+#include "shell/windows/window_list.h"
 
 #include <cmath>
 

@@ -3,7 +3,7 @@
 #include "can/can_globals.h"
 #include "can/can_bus_choice.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

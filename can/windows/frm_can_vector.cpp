@@ -5,7 +5,8 @@
 #include "can/windows/can_transport_chooser.h"
 #include "can/windows/can_window_rules.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/single_window.h"
 

@@ -9,7 +9,8 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/texts/lng.h"
 
 #include <QDir>

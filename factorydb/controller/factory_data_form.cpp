@@ -7,7 +7,8 @@
 #include "records/production_globals.h"
 #include "factorydb/factory_production_port.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 
 namespace kiv::factorydb::window {

@@ -3,7 +3,7 @@
 #include "factorydb/logdb/run_log_writers.h"
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/station_info.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

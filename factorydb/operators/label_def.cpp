@@ -6,7 +6,7 @@
 #include "factorydb/store/store_reports.h"
 #include "factorydb/store/store_spec.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QRegularExpression>
 #include <cmath>

@@ -8,7 +8,7 @@
 #include "shell/helpers/db_locations.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 
 using namespace kiv::factorydb::store;
 

@@ -3,7 +3,6 @@
 #include "factorydb/orders/order_lookup.h"
 #include "factorydb/store/open_store.h"
 #include "factorydb/verkaufsartikel_read.h"
-#include "shell/settings/settings.h"
 
 namespace kiv::factorydb {
 

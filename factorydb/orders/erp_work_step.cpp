@@ -5,7 +5,8 @@
 #include "factorydb/store/station_info.h"
 #include "records/production_globals.h"
 #include "factorydb/factory_production_port.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 
 using namespace kiv::factorydb::store;
 

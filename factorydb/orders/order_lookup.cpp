@@ -6,7 +6,7 @@
 #include "factorydb/store/store_spec.h"
 #include "factorydb/factory_production_port.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

@@ -5,7 +5,7 @@
 #include "platform/codepage/codepage.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QFile>
 #include <cerrno>

@@ -5,7 +5,7 @@
 #include "factorydb/store/field_values.h"
 #include "factorydb/store/store_reports.h"
 #include "factorydb/verkaufsartikel_read.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 
 using namespace kiv::factorydb::store;
 using namespace kiv::factorydb::saves;

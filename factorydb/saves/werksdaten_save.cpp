@@ -6,7 +6,7 @@
 #include "factorydb/store/store_reports.h"
 #include "factorydb/factory_data_fields.h"
 #include "factorydb/werksdaten_read.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 
 #include <span>
 #include <type_traits>

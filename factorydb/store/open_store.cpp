@@ -1,7 +1,7 @@
 #include "factorydb/store/open_store.h"
 
 #include "factorydb/store/store_reports.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 
 namespace kiv::factorydb::store {
 

@@ -5,7 +5,7 @@
 #include "factorydb/store/scoped_connection.h"
 #include "factorydb/store/station_info.h"
 #include "factorydb/store/store_reports.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 
 using namespace kiv::factorydb::store;

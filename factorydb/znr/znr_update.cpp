@@ -9,7 +9,8 @@
 #include "projectdb/project_db.h"
 #include "projectdb/project_recordsets.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 
 namespace kiv::factorydb::znr {

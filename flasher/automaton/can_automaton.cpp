@@ -13,7 +13,7 @@
 #include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/command_line/command_line.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
 

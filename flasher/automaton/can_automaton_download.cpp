@@ -17,7 +17,7 @@
 #include "flasher/s19/s19_readers.h"
 #include "flasher/selection/selection_globals.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "shell/helpers/run_report.h"
 

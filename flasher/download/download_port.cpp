@@ -11,7 +11,7 @@
 #include "shell/helpers/general_helpers.h"
 #include "shell/helpers/main_services.h"
 #include "shell/prompt/msg_box.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 
 namespace kiv::download {
 

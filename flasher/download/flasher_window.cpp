@@ -7,7 +7,8 @@
 #include "flasher/download/download_globals.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/selection_globals.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 
 #include "records/graph_records.h"

@@ -2,7 +2,7 @@
 
 #include "flasher/protocol/module_wire.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 
 using namespace kiv::wire;
 

@@ -8,7 +8,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/tick.h"
 #include "platform/codepage/codepage.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 
 #include <QCoreApplication>

@@ -6,7 +6,7 @@
 #include "flasher/protocol/module_messages.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "shell/helpers/textfile.h"
 #include "shell/prompt/msg_box.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

@@ -11,7 +11,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
 

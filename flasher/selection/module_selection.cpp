@@ -8,7 +8,7 @@
 #include "flasher/selection/selection_events.h"
 #include "flasher/selection/selection_globals.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 
 using namespace kiv::wire;

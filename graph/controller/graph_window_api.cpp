@@ -2,6 +2,7 @@
 
 #include "graph/graph_globals.h"
 #include "graph/controller/graph_window_controller.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::graphwin {

@@ -16,7 +16,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
 

@@ -34,8 +34,10 @@
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/msg_box.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_eagle.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QDateTime>

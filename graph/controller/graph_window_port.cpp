@@ -5,6 +5,7 @@
 #include "shell/dialogs/frm_log_window.h"
 #include "shell/helpers/main_services.h"
 #include "shell/windows/child_windows.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::graphwin {

@@ -6,7 +6,7 @@
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/helpers/main_services.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/texts/lng.h"
 
 #include <QFile>

@@ -8,7 +8,8 @@
 #include "shell/dialogs/file_dialogs.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_eagle.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

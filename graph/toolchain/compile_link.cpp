@@ -13,7 +13,7 @@
 #include "projectdb/project_db.h"
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

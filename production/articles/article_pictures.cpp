@@ -1,7 +1,7 @@
 #include "production/articles/article_pictures.h"
 
 #include "production/station/installation_settings.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 
 #include <QDir>
 #include <QFileInfo>

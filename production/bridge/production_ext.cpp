@@ -13,7 +13,8 @@
 #include "production/relaymatrix/relay_matrix_modes.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 
 namespace {
 const QString kCrLf = QStringLiteral("\r\n");

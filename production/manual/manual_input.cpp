@@ -4,7 +4,8 @@
 #include "records/production_globals.h"
 #include "production/production_port.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 
 #include <QLocale>
 #include <cmath>

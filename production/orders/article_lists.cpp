@@ -8,7 +8,8 @@
 #include "factorydb/store/station_info.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 
 namespace kiv::production {

@@ -7,7 +7,7 @@
 #include "records/production_globals.h"
 #include "production/production_log.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 
 #include <QDate>

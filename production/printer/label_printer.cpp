@@ -4,7 +4,8 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/serial/serial_port.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
 

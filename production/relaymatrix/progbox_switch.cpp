@@ -11,7 +11,9 @@
 #include "production/production_log.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 
 namespace kiv::production {

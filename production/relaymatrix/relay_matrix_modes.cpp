@@ -7,7 +7,7 @@
 #include "production/bridge/production_flasher_window.h"
 #include "records/production_globals.h"
 #include "production/relaymatrix/relay_matrix.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <cmath>
 

@@ -14,7 +14,7 @@
 #include "production/production_port.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "platform/state/reset_registry.h"
 
 #include <QVariant>

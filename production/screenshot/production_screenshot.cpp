@@ -3,7 +3,7 @@
 #include "factorydb/store/station_info.h"
 #include "records/production_globals.h"
 #include "production/production_port.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>

@@ -19,7 +19,7 @@
 #include "production/station/article_data.h"
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

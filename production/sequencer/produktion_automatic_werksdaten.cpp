@@ -14,7 +14,7 @@
 #include "production/sequencer/produktion_automatic.h"
 #include "production/sequencer/special_routine_call.h"
 #include "production/station/production_station.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 
 #include <cmath>

@@ -14,7 +14,7 @@
 #include "production/production_log.h"
 #include "production/station/production_station.h"
 #include "shell/helpers/general_helpers.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 
 namespace {

@@ -14,7 +14,7 @@
 #include "production/production_log.h"
 #include "production/sequencer/produktion_automatic.h"
 #include "production/station/production_station.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <QVariant>
 

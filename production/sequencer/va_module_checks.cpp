@@ -17,7 +17,7 @@
 #include "production/user_eeprom_init.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 
 #include <array>
 

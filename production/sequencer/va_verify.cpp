@@ -18,7 +18,8 @@
 #include "production/user_eeprom_init.h"
 #include "shell/helpers/general_helpers.h"
 #include "shell/prompt/msg_box.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 
 #include <QElapsedTimer>

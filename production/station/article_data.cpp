@@ -11,7 +11,7 @@
 #include "records/production_globals.h"
 #include "production/sequencer/sequencer_module_search.h"
 #include "production/station/production_station.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 
 namespace {
 ArticleLogPort defaults()

@@ -1,6 +1,6 @@
 #include "production/station/installation_settings.h"
 
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 
 namespace kiv::production {
 namespace {

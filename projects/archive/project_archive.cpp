@@ -9,7 +9,7 @@
 #include "shell/helpers/path_helpers.h"
 #include "shell/prompt/msg_box.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/texts/lng.h"
 
 #include <QDir>

@@ -15,7 +15,7 @@
 #include "projectdb/io_def_variant.h"
 #include "projectdb/module_types.h"
 #include "shell/helpers/file_helpers.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 
 #include <QDir>
 

@@ -7,7 +7,7 @@
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_eagle.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

@@ -7,7 +7,7 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <QElapsedTimer>
 

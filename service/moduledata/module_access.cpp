@@ -12,7 +12,7 @@
 #include "flasher/selection/selection_globals.h"
 #include "shell/prompt/password_prompt.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

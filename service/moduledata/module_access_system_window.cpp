@@ -5,7 +5,7 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/selection/module_selection.h"
 #include "service/moduledata/module_access_window_port.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 
 namespace kiv::service {
 

@@ -1,7 +1,8 @@
 // The about box's texts and link addresses.
 #include "shell/dialogs/impressum_rules.h"
 
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_lngptnr.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

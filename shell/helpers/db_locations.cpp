@@ -3,7 +3,9 @@
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/secret_mask.h"
 #include "shell/shell_globals.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/texts/lng.h"
 
 #include <QDir>

@@ -5,7 +5,7 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/program_name.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/settings/slot_flags.h"
 #include "records/graph_records.h"
 #include "shell/texts/lng.h"

@@ -7,7 +7,10 @@
 #include "platform/codepage/codepage.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_eagle.h"
+#include "shell/settings/settings_production.h"
 #include "shell/settings/settings_port.h"
 #include "shell/shell_globals.h"
 

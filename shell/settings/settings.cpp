@@ -1,5 +1,11 @@
 // Settings variables, the key writer and the key access.
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_lngptnr.h"
+#include "shell/settings/settings_general.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_eagle.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/settings/settings_location.h"
 
 #include "records/can_api_client.h"
@@ -30,7 +36,12 @@ using kiv::settings::kProduction;
 using kiv::settings::kSentinel;
 using kiv::settings::kSetItAll;
 
-KIV_DEFINE_GLOBALS(KIV_SETTINGS_GLOBALS)
+KIV_DEFINE_GLOBALS(KIV_SETTINGS_LNGPTNR_GLOBALS)
+KIV_DEFINE_GLOBALS(KIV_SETTINGS_GENERAL_GLOBALS)
+KIV_DEFINE_GLOBALS(KIV_SETTINGS_FLASHER_GLOBALS)
+KIV_DEFINE_GLOBALS(KIV_SETTINGS_EAGLE_GLOBALS)
+KIV_DEFINE_GLOBALS(KIV_SETTINGS_PRODUCTION_GLOBALS)
+KIV_DEFINE_GLOBALS(KIV_SETTINGS_STORES_GLOBALS)
 
 namespace {
 
@@ -311,11 +322,24 @@ QString mainIniFileName(const QString& iniFileName, const QString& exeBaseName)
 
 void resetSettings()
 {
-    KIV_RESET_GLOBALS(KIV_SETTINGS_GLOBALS)
+    KIV_RESET_GLOBALS(KIV_SETTINGS_LNGPTNR_GLOBALS)
+    KIV_RESET_GLOBALS(KIV_SETTINGS_GENERAL_GLOBALS)
+    KIV_RESET_GLOBALS(KIV_SETTINGS_FLASHER_GLOBALS)
+    KIV_RESET_GLOBALS(KIV_SETTINGS_EAGLE_GLOBALS)
+    KIV_RESET_GLOBALS(KIV_SETTINGS_PRODUCTION_GLOBALS)
+    KIV_RESET_GLOBALS(KIV_SETTINGS_STORES_GLOBALS)
 }
 
 namespace {
-bool settingsAtDefaults() { return KIV_GLOBALS_AT_DEFAULTS(KIV_SETTINGS_GLOBALS); }
+bool settingsAtDefaults()
+{
+    return KIV_GLOBALS_AT_DEFAULTS(KIV_SETTINGS_LNGPTNR_GLOBALS)
+        && KIV_GLOBALS_AT_DEFAULTS(KIV_SETTINGS_GENERAL_GLOBALS)
+        && KIV_GLOBALS_AT_DEFAULTS(KIV_SETTINGS_FLASHER_GLOBALS)
+        && KIV_GLOBALS_AT_DEFAULTS(KIV_SETTINGS_EAGLE_GLOBALS)
+        && KIV_GLOBALS_AT_DEFAULTS(KIV_SETTINGS_PRODUCTION_GLOBALS)
+        && KIV_GLOBALS_AT_DEFAULTS(KIV_SETTINGS_STORES_GLOBALS);
+}
 } // namespace
 KIV_REGISTER_RESET(Stores, resetSettings, &settingsAtDefaults)
 } // namespace kiv::settings

@@ -3,7 +3,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "platform/signature/file_signature.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/update/update_port.h"

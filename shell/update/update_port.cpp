@@ -5,7 +5,7 @@
 #include "platform/state/port.h"
 
 #include "shell/helpers/main_services.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>

@@ -3,7 +3,7 @@
 
 #include "platform/codepage/codepage.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_general.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

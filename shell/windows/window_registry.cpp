@@ -1,3 +1,4 @@
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <cstring>

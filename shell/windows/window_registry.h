@@ -1,10 +1,10 @@
-// The program's windows by name, and the one registry of their openers. The menu, the
-// system window's buttons and every later window open a window through it:
+// The one registry of the windows' openers (the windows by name: window_list.h). The menu,
+// the system window's buttons and every later window open a window through it:
 //
 //   kiv::windows::showWindow(kiv::windows::Window::frmModuldaten);
 //
-// A window is added with one line in KIV_WINDOW_LIST and one registration in the wiring
-// (windows/main/wiring_windows.cpp):
+// A window is added with one line in KIV_WINDOW_LIST (window_list.h) and one registration in
+// the wiring (windows/main/wiring_windows.cpp):
 //
 //   setWindowOpener(Window::frmMyWindow, {[] { frmMyWindow_Show(); }, [] { frmMyWindow_Unload(); }});
 //
@@ -12,42 +12,11 @@
 // (windowBuilt() false), and a call to show it does nothing (an optional watch sees it).
 #pragma once
 
-#include <cstdint>
+#include "shell/windows/window_id.h"
+
 #include <functional>
 
-// Every window an opener can name, in no particular order.
-#define KIV_WINDOW_LIST(X) \
-    X(frmSystem)                \
-    X(frmScripts)               \
-    X(frmModuldaten)            \
-    X(frmModuldatenDB)          \
-    X(frmModultestEdit)         \
-    X(frmEEPROMValues)          \
-    X(frmCanClientConfig)       \
-    X(frmCanBasic)              \
-    X(frmCanVector)             \
-    X(frmGenerateLib)           \
-    X(frmS19Manage)             \
-    X(frmSetupDB)               \
-    X(Netz_Form)                \
-    X(frmUpdateZNR)             \
-    X(frmAddOnVelk)             \
-    X(frmAddOnBurnIn)           \
-    X(frmAddOnORN)              \
-    X(frmImpressum)             \
-    X(frmGrafikprogrammierung)  \
-    X(frmProjectName)           \
-    X(frmUpdateProjects)        \
-    X(frmLogin)                 \
-    X(frmProduktion)            \
-    X(frmDB_Edit)               \
-    X(frmPicture)
-
 namespace kiv::windows {
-
-#define KIV_WINDOW_ENUM_(name) name,
-enum class Window : int { KIV_WINDOW_LIST(KIV_WINDOW_ENUM_) Count };
-#undef KIV_WINDOW_ENUM_
 
 // The window's name ("frmSystem").
 const char* windowName(Window w);

@@ -5,7 +5,7 @@
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
 #include "can/transport/can_frame.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "tests/common/canbus_fixture.h"
 #include "tests/common/canbus_peer.h"
 

@@ -17,7 +17,7 @@
 #include "windows/service/eeprom/frm_eeprom_values.h"
 #include "service/moduledata/module_access.h"
 #include "windows/main/wiring.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "flasher/protocol/command_table.h"
 #include "shell/prompt/prompt.h"
 #include "shell/texts/lng.h"

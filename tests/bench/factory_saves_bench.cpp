@@ -6,7 +6,8 @@
 #include "factorydb/saves/werksdaten_save.h"
 #include "factorydb/store/scoped_connection.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 #include "tests/common/sql_script.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "factorydb/verkaufsartikel_read.h"
 #include "factorydb/werksdaten_read.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "tests/common/bench_postgres.h"
 #include "tests/common/sql_script.h"
 

@@ -10,7 +10,7 @@
 #include "projectdb/port_pin_def.h"
 #include "projectdb/project_db.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_eagle.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/station_profiles.h"

@@ -4,7 +4,8 @@
 // Prints each figure beside its target.
 #include "platform/serial/serial_port.h"
 #include "production/printer/label_printer.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 #include "sim/printer/label_printer_sim.h"
 

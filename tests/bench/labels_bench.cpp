@@ -5,7 +5,7 @@
 #include "factorydb/operators/operators.h"
 #include "factorydb/store/scoped_connection.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 #include "tests/common/bench_postgres.h"
 #include "tests/common/sql_script.h"
 

@@ -5,7 +5,7 @@
 #include "graph/libbuilder/lib_builder.h"
 #include "graph/runner/shell_and_wait.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_eagle.h"
 #include "shell/shell_globals.h"
 
 #include <QCoreApplication>

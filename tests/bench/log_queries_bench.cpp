@@ -4,7 +4,7 @@
 #include "factorydb/log_queries.h"
 #include "factorydb/store/scoped_connection.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "tests/common/bench_postgres.h"
 #include "tests/common/sql_script.h"
 

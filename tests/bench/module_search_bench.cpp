@@ -14,7 +14,7 @@
 #include "flasher/search/module_search.h"
 #include "windows/system/frm_system_show.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/station_profiles.h"

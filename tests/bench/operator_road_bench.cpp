@@ -13,7 +13,7 @@
 #include "windows/production/frm_produktion.h"
 #include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 #include "sim/scanner/scanner_sim.h"
 #include "tests/production/login_fixture.h"

@@ -12,7 +12,7 @@
 #include "production/screenshot/production_screenshot.h"
 #include "windows/production/frm_produktion.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 #include "tests/factorydb/erp_kit.h"
 #include "tests/factorydb/store_kit.h"
 #include "tests/production/order_fakes.h"

@@ -6,7 +6,8 @@
 #include "production/production_log.h"
 #include "windows/production/frm_produktion.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "tests/common/sql_script.h"
 

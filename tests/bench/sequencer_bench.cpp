@@ -9,7 +9,7 @@
 #include "production/sequencer/produktion_automatic.h"
 #include "production/station/production_station.h"
 #include "windows/main/wiring.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/modsim_bus.h"

@@ -6,7 +6,6 @@
 #include "windows/system/frm_system.h"
 #include "windows/system/frm_system_show.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 
 #include <QApplication>

@@ -14,7 +14,7 @@
 #include "production/station/production_station.h"
 #include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"
 #include "tests/common/item_run.h"

@@ -5,7 +5,7 @@
 #include "factorydb/store/scoped_connection.h"
 #include "factorydb/controller/factory_data_form.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "tests/common/sql_script.h"
 
 #include <QCoreApplication>

@@ -12,6 +12,7 @@
 #include "shell/settings/instance_slots.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/all_state.h"
 #include "tests/common/window_checks.h"

@@ -5,7 +5,7 @@
 #include "factorydb/znr/znr_infor.h"
 #include "factorydb/znr/znr_update.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 #include "tests/common/sql_script.h"
 
 #include <QCoreApplication>

@@ -5,7 +5,7 @@
 #include "can/can_status.h"
 #include "can/adapters/driver_library.h"
 #include "can/transport/virtual_bus_client.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
 

@@ -6,7 +6,7 @@
 #include "can/can_globals.h"
 #include "can/can_socketcan_words.h"
 #include "can/transport/socketcan_bittiming.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "tests/common/canbus_fixture.h"
 #include "tests/common/station_profiles_low.h"

@@ -8,7 +8,7 @@
 #include "can/transport/virtual_bus_client.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/shell_recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "tests/common/canbus_fixture.h"
 
 #include <QElapsedTimer>

@@ -1,6 +1,7 @@
 #include "tests/common/all_state.h"
 
 #include "production/production_log.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 #include "windows/main/wiring.h"

@@ -8,7 +8,6 @@
 #include "shell/prompt/prompt.h"
 #include "tests/common/shell_recorders.h"
 #include "tests/common/state_reset.h"
-#include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/common/test_paths.h"
 

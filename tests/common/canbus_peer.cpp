@@ -4,7 +4,7 @@
 #include "can/can_access.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/shell_globals.h"
 #include "platform/instance_lock/instance_lock.h"

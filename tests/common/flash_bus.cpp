@@ -16,7 +16,7 @@
 #include "graph/s0_check_update.h"
 #include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_bootloader.h"
 #include "sim/sim_host.h"

@@ -8,7 +8,7 @@
 #include "can/can_access_port.h"
 #include "tests/common/test_paths.h"
 #include "can/transport/virtual_bus_hub.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "sim/sim_hub_link.h"
 #include "sim/sim_vbus_link.h"
 

@@ -1,4 +1,6 @@
 #include "tests/common/shell_recorders.h"
+#include "shell/windows/window_list.h"
+#include "shell/windows/window_registry.h"
 
 #include <array>
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "shell/prompt/prompt.h"
-#include "shell/windows/window_registry.h"
+#include "shell/windows/window_id.h"
 
 #include <vector>
 

@@ -1,6 +1,6 @@
 #include "tests/common/station_profiles_low.h"
 
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/settings/settings_read.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

@@ -14,6 +14,7 @@
 #include "windows/main/wiring.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 #include "tests/editors/editors_fixture.h"

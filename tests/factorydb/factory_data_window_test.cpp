@@ -17,6 +17,7 @@
 #include "production/production_port.h"
 #include "windows/main/wiring.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/keyboard.h"
 #include "tests/common/test_paths.h"
@@ -24,6 +25,8 @@
 #include "tests/common/all_state.h"
 #include "tests/common/recorders.h"
 #include "tests/common/station_profiles.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QCheckBox>
 #include <QGroupBox>

@@ -5,7 +5,8 @@
 #include "factorydb/factorydb_globals.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/store_kit.h"
 

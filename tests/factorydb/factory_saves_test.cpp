@@ -11,6 +11,7 @@
 #include "platform/file_lock/file_lock.h"
 #include "tests/factorydb/factory_fixture.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QDeadlineTimer>
 #include <QDir>

@@ -3,6 +3,7 @@
 #include "factorydb/store/station_info.h"
 #include "factorydb/znr/io_def_setup.h"
 #include "tests/factorydb/factory_fixture.h"
+#include "shell/settings/settings_production.h"
 
 namespace {
 

@@ -2,7 +2,8 @@
 #include "factorydb/operators/label_def.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/store_kit.h"
 

@@ -8,7 +8,9 @@
 #include "windows/main/menu_actions.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/factory_fixture.h"
 

@@ -2,7 +2,7 @@
 // does not open the opener's box and the reason, an existing one an open connection.
 #include "factorydb/store/open_store.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "tests/common/recorders.h"
 
 #include <QFile>

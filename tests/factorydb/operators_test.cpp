@@ -4,7 +4,8 @@
 #include "factorydb/store/station_info.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/store_kit.h"
 

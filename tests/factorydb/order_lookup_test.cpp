@@ -4,6 +4,7 @@
 #include "factorydb/verkaufsartikel_read.h"
 #include "tests/factorydb/order_fixture.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_production.h"
 
 namespace {
 

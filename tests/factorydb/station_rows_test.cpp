@@ -3,6 +3,7 @@
 #include "factorydb/factorydb_services.h"
 #include "factorydb/station_rows.h"
 #include "tests/factorydb/factory_fixture.h"
+#include "shell/settings/settings_production.h"
 
 using namespace kivtest::factory;
 namespace st = kiv::factorydb::store;

@@ -2,6 +2,7 @@
 #include "shell/texts/lng.h"
 #include "factorydb/verkaufsartikel_read.h"
 #include "tests/factorydb/factory_fixture.h"
+#include "shell/settings/settings_production.h"
 
 using namespace kivtest::factory;
 

@@ -4,6 +4,7 @@
 #include "factorydb/werksdaten_read.h"
 #include "tests/factorydb/factory_fixture.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_production.h"
 
 #include <QFile>
 #include <QTcpServer>

@@ -3,7 +3,8 @@
 #include "factorydb/znr/znr_infor.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "tests/factorydb/erp_kit.h"
 

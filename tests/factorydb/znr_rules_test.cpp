@@ -1,6 +1,6 @@
 // The drawing-number window's rules without a window or a database.
 #include "factorydb/znr/znr_update.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_stores.h"
 
 #include <gtest/gtest.h>
 

@@ -14,7 +14,6 @@
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "tests/common/test_paths.h"
-#include "shell/settings/settings.h"
 #include "sim/sim_host.h"
 
 #include <QElapsedTimer>

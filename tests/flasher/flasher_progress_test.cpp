@@ -3,7 +3,7 @@
 #if __has_include("can/transport/virtual_bus_hub.h")
 #include "windows/system/frm_system.h"
 
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "flasher/download/download_globals.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"

@@ -8,6 +8,7 @@
 #include "windows/main/menu_actions.h"
 #include "windows/main/menu_handlers.h"
 #include "windows/main/menu_wiring.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/all_state.h"
 #include "tests/shell/menu_tree.h"

@@ -16,7 +16,7 @@
 #include "flasher/selection/module_selection.h"
 #include "production/production_log.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_host.h"

@@ -4,6 +4,7 @@
 #include "flasher/protocol/eeprom_access.h"
 #include "tests/flasher/protocol_test_support.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <set>
 

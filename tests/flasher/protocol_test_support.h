@@ -7,7 +7,6 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
 #include "shell/texts/lng.h"
 #include "tests/common/modsim_bus.h"
 #include "tests/common/station_profiles.h"

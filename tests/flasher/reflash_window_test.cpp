@@ -21,7 +21,7 @@
 #include "scripts/script_window_services.h"
 #include "service/service_windows.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_bootloader.h"

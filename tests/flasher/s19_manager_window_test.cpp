@@ -14,6 +14,7 @@
 #include "shell/helpers/textfile.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"

@@ -10,7 +10,7 @@
 #include "s19_test_support.h"
 #include "shell/helpers/textfile.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"

@@ -10,7 +10,7 @@
 #include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "tests/common/station_profiles.h"
 

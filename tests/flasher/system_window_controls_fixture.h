@@ -29,7 +29,7 @@
 #include "shell/command_line/command_line.h"
 #include "windows/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_bootloader.h"

@@ -3,8 +3,10 @@
 #include "tests/flasher/system_window_controls_fixture.h"
 #include "flasher/selection/selection_globals.h"
 #include "scripts/script_automaton.h"
-#include "shell/windows/window_registry.h"
+#include "shell/windows/window_list.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_flasher.h"
 
 using namespace swcontrols;
 using kiv::prompt::Request;

@@ -5,7 +5,7 @@
 #include "can/can_bittiming.h"
 
 #include "can/can_baud_table.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "tests/common/station_profiles.h"
 

@@ -9,6 +9,8 @@
 #include "production/screenshot/production_screenshot.h"
 #include "shell/helpers/path_helpers.h"
 #include "tests/common/sql_script.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_stores.h"
 
 #include <algorithm>
 

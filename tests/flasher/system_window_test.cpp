@@ -14,7 +14,7 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_bootloader.h"

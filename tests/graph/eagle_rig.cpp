@@ -4,7 +4,7 @@
 #include "graph/eagle_module.h"
 #include "graph/graph_globals.h"
 #include "platform/eagle_host/process_windows.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 
 #include <QDir>

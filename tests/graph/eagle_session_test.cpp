@@ -8,7 +8,7 @@
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"
 #include "shell/settings/instance_slots.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "tests/common/all_state.h"
 #include "tests/graph/eagle_rig.h"
 #include "tests/common/station_profiles.h"

@@ -4,7 +4,7 @@
 #include "graph/runner/shell_and_wait.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "tests/common/all_state.h"
 #include "tests/common/test_paths.h"

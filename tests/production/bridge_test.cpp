@@ -7,6 +7,7 @@
 #include "production/station/production_station.h"
 #include "tests/production/production_fixture.h"
 #include "tests/common/all_state.h"
+#include "shell/settings/settings_production.h"
 
 namespace {
 

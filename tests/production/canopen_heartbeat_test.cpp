@@ -3,7 +3,7 @@
 #include "can/can_baud_table.h"
 #include "can/can_globals.h"
 #include "production/canopen_heartbeat.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "tests/production/sequencer_fixture.h"
 
 namespace {

@@ -2,7 +2,8 @@
 // missing and the failing store, on real SQLite files.
 #include "records/production_globals.h"
 #include "production/production_log.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/texts/lng.h"
 #include "tests/production/production_fixture.h"
 

@@ -10,10 +10,12 @@
 #include "windows/main/menu_handlers.h"
 #include "windows/main/menu_wiring.h"
 #include "windows/main/wiring.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/production/production_fixture.h"
 #include "tests/common/recorders.h"
 #include "tests/common/station_profiles.h"
+#include "shell/settings/settings_production.h"
 
 #include <QApplication>
 #include <QComboBox>

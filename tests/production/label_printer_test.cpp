@@ -2,7 +2,8 @@
 // simulator: probe, status checks with every knob, host resolution, nested queries.
 #include "platform/serial/serial_port.h"
 #include "production/printer/label_printer.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "sim/printer/label_printer_sim.h"

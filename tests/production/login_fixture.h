@@ -10,6 +10,8 @@
 #include "production/scanner/scanner_link.h"
 #include "windows/production/frm_produktion.h"
 #include "tests/production/production_fixture.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -15,6 +15,8 @@
 #include "tests/production/scanner_pty.h"
 #include "tests/common/keyboard.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -13,7 +13,6 @@
 #include "factorydb/store/station_info.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
 #include "tests/common/all_state.h"
 
 #include <gtest/gtest.h>

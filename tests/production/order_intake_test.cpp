@@ -6,6 +6,8 @@
 
 #include "shell/shell_globals.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -14,6 +14,8 @@
 #include "factorydb/store/station_info.h"
 #include "tests/production/login_fixture.h"
 #include "tests/production/production_fixture.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QComboBox>
 #include <QLabel>

@@ -15,6 +15,8 @@
 #include "tests/production/login_fixture.h"
 #include "tests/production/production_fixture.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QComboBox>
 #include <QDir>

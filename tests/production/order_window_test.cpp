@@ -7,6 +7,7 @@
 #include "windows/main/wiring.h"
 #include "tests/common/keyboard.h"
 #include "tests/production/production_fixture.h"
+#include "shell/settings/settings_production.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -6,7 +6,8 @@
 #include "production/relaymatrix/relay_matrix.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 
 #include <gtest/gtest.h>
 

@@ -8,6 +8,9 @@
 #include "tests/common/recorders.h"
 #include "tests/production/relaymatrix_fixture.h"
 #include "tests/common/station_profiles.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_production.h"
 
 #include <QDir>
 #include <QFile>

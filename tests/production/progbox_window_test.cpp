@@ -8,6 +8,8 @@
 #include "tests/production/production_fixture.h"
 #include "tests/production/relaymatrix_fixture.h"
 #include "tests/common/station_profiles.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_production.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -5,6 +5,8 @@
 #include "production/production_log.h"
 #include "production/relaymatrix/progbox_switch.h"
 #include "tests/production/relaymatrix_fixture.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_production.h"
 
 #include <QElapsedTimer>
 #include <gtest/gtest.h>

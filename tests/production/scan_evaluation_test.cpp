@@ -8,7 +8,6 @@
 #include "production/station/production_station.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
 #include "tests/common/all_state.h"
 #include "tests/production/order_fakes.h"
 

@@ -3,6 +3,7 @@
 #include "production/screenshot/production_screenshot.h"
 #include "tests/common/read_only_folder.h"
 #include "tests/production/order_fakes.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QDir>
 #include <QFile>

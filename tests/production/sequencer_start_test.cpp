@@ -5,6 +5,7 @@
 #include "flasher/s19/s0_header.h"
 #include "production/bridge/production_flasher_window.h"
 #include "tests/common/station_profiles.h"
+#include "shell/settings/settings_production.h"
 
 #include <QFile>
 #include <QFileInfo>

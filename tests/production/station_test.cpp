@@ -5,7 +5,7 @@
 #include "production/station/production_station.h"
 #include "tests/production/production_fixture.h"
 #include "windows/main/wiring.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "tests/factorydb/store_kit.h"
 #include "production/orders/status_display.h"
 #include "factorydb/store/store_spec.h"

@@ -7,7 +7,8 @@
 #include "tests/common/recorders.h"
 #include "tests/factorydb/store_kit.h"
 #include "factorydb/logdb/run_log.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 
 #include <QFileInfo>

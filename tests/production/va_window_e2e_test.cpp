@@ -15,6 +15,8 @@
 #include "tests/production/login_fixture.h"
 #include "tests/production/va_run_fixture.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QComboBox>
 #include <QDir>

@@ -4,7 +4,7 @@
 #include "windows/projects/update/http_download.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/projects/http_server_fixture.h"

@@ -8,7 +8,7 @@
 #include "projects/project_windows.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_eagle.h"
 
 using kiv::newproject::ProjectNameForm;
 namespace P = kiv::prompt;

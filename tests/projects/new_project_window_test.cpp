@@ -10,7 +10,7 @@
 #include "projects/project_windows.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_eagle.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/project_templates.h"

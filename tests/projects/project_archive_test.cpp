@@ -4,7 +4,7 @@
 #include "graph/graph_globals.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "tests/common/recorders.h"
 #include "shell/texts/lng.h"

@@ -3,6 +3,7 @@
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
 #include "tests/scripts/script_run_test_support.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <QLocale>
 

@@ -8,7 +8,6 @@
 #include "scripts/script_log.h"
 #include "scripts/script_run_port.h"
 #include "shell/command_line/command_line.h"
-#include "shell/settings/settings.h"
 #include "shell/shell_globals.h"
 #include "tests/scripts/script_test_support.h"
 

@@ -8,7 +8,7 @@
 #include "flasher/automaton/can_automaton.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "sim/sim_bulk.h"
 #include "sim/sim_module.h"
 #include "tests/common/flasher_state.h"

@@ -10,6 +10,7 @@
 #include "windows/service/eeprom/eeprom_values.h"
 #include "service/service_windows.h"
 #include "shell/prompt/prompt.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "sim/sim_module.h"
 #include "tests/service/service_window_rig.h"

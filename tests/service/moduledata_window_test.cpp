@@ -14,7 +14,7 @@
 #include "records/service_window_flags.h"
 #include "service/service_windows.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_eeprom_fill.h"

@@ -1,5 +1,6 @@
 #include "tests/service/service_window_rig.h"
 #include "windows/main/wiring.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include "can/can_globals.h"
@@ -16,7 +17,7 @@
 #include "windows/service/velk/frm_addon_velk.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "sim/sim_host.h"

@@ -1,7 +1,7 @@
 // The program's wiring opens the real module data, Velk and parameter-mask windows from the
 // main menu and from the system window's button.
 #include "windows/system/frm_system.h"
-#include "shell/windows/window_registry.h"
+#include "shell/windows/window_list.h"
 #include "tests/common/recorders.h"
 #include "windows/system/frm_system_show.h"
 #include "graph/graph_globals.h"
@@ -17,7 +17,7 @@
 #include "windows/main/menu_wiring.h"
 #include "windows/main/wiring.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/service/service_window_rig.h"

@@ -10,6 +10,7 @@
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_actions.h"
 #include "tests/common/station_profiles.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

@@ -11,6 +11,9 @@
 #include "windows/main/menu_wiring.h"
 #include "windows/main/mdiform1.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 
 #include <QAction>
 #include <QDir>

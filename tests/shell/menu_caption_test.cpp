@@ -3,7 +3,9 @@
 
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_handlers.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_eagle.h"
 #include "tests/common/all_state.h"
 
 #include <map>

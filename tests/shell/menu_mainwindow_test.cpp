@@ -1,5 +1,6 @@
 // The menu handlers wired to the real main window and its menu tree: guards, openers,
 // caption per start mode, recent projects and the batch modes of the prompt service.
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "factorydb/factorydb_services.h"
 #include "windows/main/wiring.h"
@@ -16,7 +17,8 @@
 #include "windows/main/menu_handlers.h"
 #include "windows/main/menu_wiring.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_eagle.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/all_state.h"

@@ -7,7 +7,7 @@
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/settings/settings_location.h"
 #include "can/can_globals.h"
 #include "graph/graph_globals.h"

@@ -4,6 +4,9 @@
 #include "shell/settings/settings_read.h"
 #include "shell/settings/legacy_def.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_eagle.h"
+#include "shell/settings/settings_production.h"
 
 #include <QtEndian>
 

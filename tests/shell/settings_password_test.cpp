@@ -1,6 +1,8 @@
 // The remembered production password is never stored in clear.
 #include "tests/shell/settings_fixture.h"
 #include "shell/settings/settings_read.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 
 TEST_F(SettingsTest, PasswordStoredProtectedAndReadBack)
 {

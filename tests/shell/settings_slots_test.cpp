@@ -4,6 +4,7 @@
 #include "tests/common/recorders.h"
 #include "shell/settings/program_name.h"
 #include "shell/settings/slot_flags.h"
+#include "shell/settings/settings_file.h"
 
 namespace {
 QString exeList() { return INI_Read_Key("Flasher", "ApiExeActive", "<absent>"); }

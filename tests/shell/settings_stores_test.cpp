@@ -3,6 +3,9 @@
 #include "shell/helpers/db_locations.h"
 #include "tests/shell/settings_fixture.h"
 #include "shell/settings/settings_read.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
+#include "shell/settings/settings_stores.h"
 
 TEST_F(SettingsTest, StoreSettingsHaveTheirDefaults)
 {

@@ -5,6 +5,12 @@
 #include "shell/settings/slot_flags.h"
 #include "platform/ini/ini_file.h"
 #include "tests/common/recorders.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_lngptnr.h"
+#include "shell/settings/settings_general.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_eagle.h"
+#include "shell/settings/settings_production.h"
 
 TEST_F(SettingsTest, FirstStartWritesEveryKeyFromTheVariables)
 {

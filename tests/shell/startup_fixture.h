@@ -15,7 +15,7 @@
 #include "windows/main/startup.h"
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/settings/settings_location.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"

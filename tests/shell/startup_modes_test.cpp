@@ -1,11 +1,12 @@
 // Start-up without a window: names, folders, start modes chosen by the settings, the
 // timers armed, the daily version check, the first-start marker and the shutdown row.
 #include "tests/shell/startup_fixture.h"
-#include "shell/windows/window_registry.h"
+#include "shell/windows/window_list.h"
 #include "tests/common/recorders.h"
 
 #include "shell/settings/settings_values.h"
 #include "shell/settings/slot_flags.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <QDate>
 

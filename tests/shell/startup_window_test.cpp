@@ -1,7 +1,7 @@
 // The main window: its menu tree in the language of the run, the states the start-up sets,
 // its timers, and its closing through the orderly exit.
 #include "tests/shell/startup_fixture.h"
-#include "shell/windows/window_registry.h"
+#include "shell/windows/window_list.h"
 
 #include "windows/main/main_menu.h"
 #include "windows/main/mdiform1.h"

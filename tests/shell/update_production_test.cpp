@@ -1,7 +1,7 @@
 // The production self-update through its three starts on a local folder standing in for
 // the production share: a newer program replaces the installed one only when its
 // signature verifies; every step is logged on the share.
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/update/production_updater.h"

@@ -2,7 +2,7 @@
 // downloaded version file, menu-started and automatic.
 #include "shell/prompt/prompt.h"
 #include "tests/common/recorders.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_general.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/update/update_port.h"

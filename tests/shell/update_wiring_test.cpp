@@ -9,6 +9,7 @@
 #include "windows/main/wiring.h"
 #include "shell/update/update_port.h"
 #include "tests/common/test_paths.h"
+#include "shell/windows/window_registry.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -4,6 +4,8 @@
 #include "windows/main/wiring.h"
 #include "shell/windows/child_windows.h"
 #include "tests/common/window_checks.h"
+#include "shell/windows/window_list.h"
+#include "shell/windows/window_registry.h"
 
 #include <QGuiApplication>
 #include <QElapsedTimer>

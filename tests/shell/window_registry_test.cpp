@@ -2,6 +2,7 @@
 // and the menu disables the items of windows not built yet.
 #include "windows/main/menu_handlers.h"
 #include "windows/main/wiring.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/recorders.h"
 

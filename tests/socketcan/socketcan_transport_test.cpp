@@ -6,7 +6,7 @@
 #include "can/can_globals.h"
 #include "can/can_status.h"
 #include "records/can_api_client.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "can/transport/make_transport.h"
 #include "shell/texts/lng.h"
 #include "tests/socketcan/socketcan_support.h"

@@ -9,7 +9,7 @@
 #include "factorydb/logdb/run_log_writers.h"
 #include "factorydb/store/store_spec.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/shell_globals.h"
 
 #include <QCoreApplication>

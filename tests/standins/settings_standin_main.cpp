@@ -11,7 +11,6 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "shell/prompt/prompt.h"
 #include "windows/main/wiring.h"
-#include "shell/settings/settings.h"
 #include "shell/settings/settings_read.h"
 #include "shell/shell_globals.h"
 

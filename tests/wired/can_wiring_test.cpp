@@ -6,7 +6,7 @@
 #include "can/can_message_build.h"
 #include "production/production_log.h"
 #include "shell/helpers/batch_exit.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "tests/common/canbus_fixture.h"
 #include "tests/common/station_profiles_low.h"

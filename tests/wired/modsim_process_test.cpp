@@ -8,7 +8,7 @@
 #include "flasher/protocol/eeprom_access.h"
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "sim/modsim_options.h"
 #include "sim/sim_host.h"
 #include "sim/sim_state.h"

@@ -9,7 +9,7 @@
 #include "production/production_log.h"
 #include "scripts/script_automaton.h"
 #include "scripts/script_command.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "tests/common/all_state.h"
 
 #include <QString>

@@ -10,9 +10,10 @@
 #include "production/production_port.h"
 #include "shell/helpers/control_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/single_window.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QApplication>

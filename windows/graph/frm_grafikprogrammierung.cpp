@@ -5,6 +5,7 @@
 #include "shell/windows/child_frame.h"
 #include "shell/windows/single_window.h"
 #include "shell/windows/window_fit.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCheckBox>

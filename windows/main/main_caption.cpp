@@ -1,13 +1,13 @@
 // Caption and menu state of the main window, and the recent-projects entries.
 #include "windows/main/main_caption.h"
-#include "shell/windows/window_registry.h"
 
 #include "can/adapters/adapter_families.h"
 
 #include "shell/helpers/path_helpers.h"
 #include "windows/main/menu_items.h"
 #include "windows/main/menu_port.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_lngptnr.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
 

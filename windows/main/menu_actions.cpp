@@ -10,7 +10,7 @@
 #include "shell/helpers/file_helpers.h"
 #include "windows/main/main_caption.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/texts/lng.h"
 
 #include <QApplication>

@@ -9,8 +9,13 @@
 #include "shell/helpers/path_helpers.h"
 #include "windows/main/main_caption.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_lngptnr.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_eagle.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
+#include "shell/windows/window_list.h"
+#include "shell/windows/window_registry.h"
 
 #include <QAction>
 #include <QFileInfo>

@@ -6,7 +6,6 @@
 #include "windows/main/menu_items.h"
 #include "windows/main/menu_port.h"
 #include "windows/main/menu_vars.h"
-#include "shell/windows/window_registry.h"
 
 #include <QString>
 #include <QStringList>

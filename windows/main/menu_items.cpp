@@ -1,4 +1,6 @@
 #include "windows/main/menu_items.h"
+#include "shell/windows/window_list.h"
+#include "shell/windows/window_registry.h"
 
 #include <map>
 

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "windows/main/menu_vars.h"
-#include "shell/windows/window_registry.h"
+#include "shell/windows/window_id.h"
 
 #include <QString>
 #include <cstdint>

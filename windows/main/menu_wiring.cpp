@@ -23,11 +23,12 @@
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_handlers.h"
 #include "windows/main/menu_vars.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "windows/main/terminate_signal.h"
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 
 #include <QDesktopServices>

@@ -3,6 +3,7 @@
 #include "windows/main/wiring.h"
 
 #include "windows/editors/candb/frm_db_edit.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::wiring {

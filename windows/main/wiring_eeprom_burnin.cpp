@@ -3,6 +3,7 @@
 
 #include "windows/service/burnin/frm_addon_burnin.h"
 #include "windows/service/eeprom/frm_eeprom_values.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::wiring {

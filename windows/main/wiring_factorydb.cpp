@@ -13,6 +13,7 @@
 #include "windows/system/frm_system_show.h"
 #include "production/production_port.h"
 #include "windows/production/frm_produktion.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QComboBox>

@@ -5,6 +5,7 @@
 #include "flasher/automaton/automaton_port.h"
 #include "moduletest/modtest_receiver.h"
 #include "windows/s19manager/frm_s19_manage.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::wiring {

@@ -21,6 +21,7 @@
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_handlers.h"
 #include "shell/windows/child_frame.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QLineEdit>

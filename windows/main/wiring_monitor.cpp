@@ -2,6 +2,7 @@
 #include "windows/main/wiring.h"
 
 #include "windows/service/monitor/frm_modultest_edit.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::wiring {

@@ -12,6 +12,7 @@
 #include "projects/newproject/new_project_ports.h"
 #include "projects/project_windows.h"
 #include "windows/projects/update/frm_update_projects.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::wiring {

@@ -8,7 +8,8 @@
 #include "production/bridge/production_flasher_window.h"
 #include "production/production_windows.h"
 #include "windows/production/frm_produktion.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QComboBox>

@@ -13,6 +13,7 @@
 #include "shell/shell_globals.h"
 #include "shell/update/update_port.h"
 #include "shell/update/version_check.h"
+#include "shell/windows/window_list.h"
 
 #include <QFileInfo>
 #include <QPointer>

@@ -3,7 +3,7 @@
 #include "windows/main/wiring.h"
 
 #include "platform/serial/serial_port.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 
 namespace kiv::wiring {
 

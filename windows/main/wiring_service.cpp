@@ -11,6 +11,7 @@
 #include "service/service_window_port.h"
 #include "windows/service/velk/frm_addon_velk.h"
 #include "windows/main/menu_handlers.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QComboBox>

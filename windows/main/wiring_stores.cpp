@@ -9,7 +9,6 @@
 #include "projectdb/product_list_port.h"
 #include "scripts/script_factory_data_port.h"
 #include "windows/main/main_caption.h"
-#include "shell/settings/settings.h"
 
 namespace kiv::wiring {
 

@@ -9,6 +9,7 @@
 #include "production/production_windows.h"
 #include "scripts/script_window_services.h"
 #include "shell/dialogs/frm_impressum.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::wiring {

@@ -2,6 +2,7 @@
 #include "windows/main/wiring.h"
 
 #include "factorydb/factorydb_services.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 namespace kiv::wiring {

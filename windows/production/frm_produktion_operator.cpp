@@ -17,7 +17,8 @@
 #include "production/station/production_station.h"
 #include "factorydb/store/station_info.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/child_frame.h"
 

@@ -8,7 +8,8 @@
 #include "production/printer/label_printer.h"
 #include "records/production_globals.h"
 #include "production/station/production_station.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,6 @@
 
 #include "windows/production/manual_baudrate.h"
 #include "production/relaymatrix/relay_matrix_modes.h"
-#include "shell/settings/settings.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -4,7 +4,7 @@
 #include "scripts/script_command.h"
 #include "platform/codepage/codepage.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 
 #include <QSaveFile>
 

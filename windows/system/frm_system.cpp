@@ -35,7 +35,8 @@
 #include "windows/main/main_caption.h"
 #include "windows/main/menu_handlers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/dialogs/file_dialogs.h"
@@ -44,6 +45,7 @@
 #include "shell/windows/child_windows.h"
 #include "shell/windows/window_fit.h"
 #include "platform/state/reset_registry.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "shell/windows/single_window.h"
 

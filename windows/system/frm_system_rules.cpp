@@ -3,7 +3,7 @@
 #include "can/can_bittiming.h"
 #include "can/can_baud_table.h"
 #include "can/transport/can_frame.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 
 #include <QStringList>

@@ -10,7 +10,7 @@
 #include "shell/command_line/command_line.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 #include "shell/helpers/run_report.h"
 #include "platform/state/reset_registry.h"

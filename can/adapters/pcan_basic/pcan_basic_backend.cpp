@@ -5,7 +5,7 @@
 #include "shell/helpers/batch_exit.h"
 #include "shell/helpers/text_trim.h"
 #include "can/can_globals.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_lngptnr.h"
 #include "shell/texts/lng.h"
 
 namespace kiv::can::pcanbasic {

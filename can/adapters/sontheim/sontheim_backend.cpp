@@ -7,7 +7,7 @@
 #include "can/can_error_text.h"
 #include "can/can_globals.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 
 #include <map>
 

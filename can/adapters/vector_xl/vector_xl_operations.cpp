@@ -5,7 +5,7 @@
 #include "can/can_globals.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/helpers/text_trim.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
 
 #include <cstring>

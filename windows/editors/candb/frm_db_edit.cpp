@@ -29,6 +29,7 @@
 #include "shell/texts/lng.h"
 #include "shell/windows/child_windows.h"
 #include "shell/windows/single_window.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "platform/state/reset_registry.h"
 

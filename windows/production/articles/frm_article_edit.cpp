@@ -14,8 +14,9 @@
 #include "windows/production/produktion_rules.h"
 #include "shell/helpers/control_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_production.h"
 #include "shell/windows/child_frame.h"
+#include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 
 #include <QCheckBox>

@@ -1,7 +1,7 @@
 #include "windows/projects/folders/frm_setup_db.h"
 
 #include "shell/dialogs/twips.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_general.h"
 #include "shell/texts/lng.h"
 #include "shell/windows/single_window.h"
 

@@ -3,7 +3,8 @@
 #include "windows/projects/update/frm_winsock.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
+#include "shell/settings/settings_general.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 

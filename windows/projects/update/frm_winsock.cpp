@@ -4,7 +4,7 @@
 
 #include "windows/projects/update/http_download.h"
 #include "shell/prompt/prompt.h"
-#include "shell/settings/settings.h"
+#include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
 #include "shell/update/version_check.h"
 #include "shell/texts/lng.h"
