@@ -586,9 +586,17 @@ struct VirtualBusHub::Impl {
                     break;
                 }
         }
+        return due;
+    }
+
+    // The earliest time a held confirmation goes alone (-1 none); a few microseconds late
+    // do not matter there.
+    int64_t nextDoneDue() const
+    {
+        int64_t due = -1;
         for (const Conn& c : conns)
-            if (c.heldDoneUntil >= 0)
-                take(c.heldDoneUntil);
+            if (c.heldDoneUntil >= 0 && (due < 0 || c.heldDoneUntil < due))
+                due = c.heldDoneUntil;
         return due;
     }
 
@@ -620,6 +628,8 @@ struct VirtualBusHub::Impl {
                 waitNs = due - now > kSpinNs ? std::min<int64_t>(waitNs, due - now - kSpinNs) : 0;
             if (localDue >= 0)
                 waitNs = std::max<int64_t>(0, std::min(waitNs, localDue - now));
+            if (const int64_t doneDue = nextDoneDue(); doneDue >= 0)
+                waitNs = std::max<int64_t>(0, std::min(waitNs, doneDue - now));
             if (localWork)
                 waitNs = 0;
             timespec ts{time_t(waitNs / 1000000000), long(waitNs % 1000000000)};
