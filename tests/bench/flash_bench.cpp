@@ -92,7 +92,7 @@ double s1BusLimitS(int size, double bitsPerSecond)
     return bits / bitsPerSecond;
 }
 
-struct CmdRun { int exitCode = -1; double wallS = 0, cpuS = 0; bool same = false; };
+struct CmdRun { int exitCode = -1; double wallS = 0, cpuS = 0, quietS = 0; bool same = false; };
 
 bool flashCmdOnce(int size, bool simHostsHub, CmdRun& out)
 {
@@ -103,9 +103,15 @@ bool flashCmdOnce(int size, bool simHostsHub, CmdRun& out)
     }
     const uint32_t start = 0x1900;
     rig.writeFile("image.s19", flashcmd::s1File(start, size));
+    flashcmd::QuietWatch quiet;
+    if (!quiet.start(rig.hubAddress())) {
+        std::fprintf(stderr, "set-up failed: cannot listen on the rig's bus\n");
+        return false;
+    }
     const double cpu0 = childCpuSeconds();
     const flashcmd::RunResult r = rig.run({"/FLASH_CMD", "/S19_FILE", "@/image.s19", "/BAUDRATE", "500k"}, 600000);
     out.cpuS = childCpuSeconds() - cpu0;
+    out.quietS = quiet.stop();
     out.exitCode = r.finished ? r.exitCode : -1;
     out.wallS = r.ms / 1000.0;
     out.same = rig.stopSim() && rig.simFlash() == flashcmd::s1Image(start, size);
@@ -118,7 +124,7 @@ bool flashCmdOnce(int size, bool simHostsHub, CmdRun& out)
 bool flashCmdFigures(int rounds, bool simHostsHub)
 {
     const int size = 30 * 1024, tiny = 16;
-    std::vector<double> reached;
+    std::vector<double> reached, asFell;
     for (int round = 1; round <= rounds; ++round) {
         CmdRun small, big;
         if (!flashCmdOnce(tiny, simHostsHub, small) || !flashCmdOnce(size, simHostsHub, big) || small.exitCode != 0
@@ -126,18 +132,26 @@ bool flashCmdFigures(int rounds, bool simHostsHub)
             || !big.same)
             return false;
         const double added = s1BusLimitS(size, 500000) - s1BusLimitS(tiny, 500000);
-        const double floorS = small.wallS + added;
+        // the quiet before the download ends at a reflash tick, anywhere within its 200 ms:
+        // the floor takes this run's own
+        const double floorS = small.wallS - small.quietS + big.quietS + added;
         reached.push_back(100.0 * floorS / big.wallS);
-        std::printf("/FLASH_CMD %d B 500k paced (%s): wall %.3f s  floor %.3f s (%d B run %.3f s + bus limit %.3f s)"
-                    "  reached %.1f %%  program process cpu %.3f s  load %s\n",
+        asFell.push_back(100.0 * (small.wallS + added) / big.wallS);
+        std::printf("/FLASH_CMD %d B 500k paced (%s): wall %.3f s  floor %.3f s (%d B run %.3f s - its quiet %.3f s"
+                    " + this run's quiet %.3f s + bus limit %.3f s)  reached %.1f %% (%.1f %% with the %d B run's quiet)"
+                    "  program process cpu %.3f s  load %s\n",
                     size, simHostsHub ? "simulator serving the hub" : "hub and simulator processes", big.wallS,
-                    floorS, tiny, small.wallS, added, reached.back(), big.cpuS, qPrintable(kivtest::loadAverage()));
+                    floorS, tiny, small.wallS, small.quietS, big.quietS, added, reached.back(), asFell.back(), tiny,
+                    big.cpuS, qPrintable(kivtest::loadAverage()));
         std::fflush(stdout);
     }
     std::sort(reached.begin(), reached.end());
+    std::sort(asFell.begin(), asFell.end());
     const double median = reached[reached.size() / 2];
-    std::printf("  %d run(s): floor reached min %.1f %%  median %.1f %%  max %.1f %%  (limit median >= 95 %%)%s\n",
-                rounds, reached.front(), median, reached.back(), verdict(median >= 95.0));
+    std::printf("  %d run(s): floor reached min %.1f %%  median %.1f %%  max %.1f %%  (limit median >= 95 %%)%s;"
+                "  with the %d B run's quiet: median %.1f %%\n",
+                rounds, reached.front(), median, reached.back(), verdict(median >= 95.0), tiny,
+                asFell[asFell.size() / 2]);
     return true;
 }
 

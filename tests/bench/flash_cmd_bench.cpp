@@ -3,8 +3,12 @@
 //  - 32 KB unpaced at 125k, three rounds: wall time, exit code, bytes/s;
 //  - 30 KB paced at 500k, three rounds, against its floor: a run of a 16-byte image
 //    (start-up, the scan's listening, the reflash ticks, erase and end, measured) plus
-//    the bus limit of the frames the 30 KB image adds. CPU time is the program process's
-//    own (the hub and the simulator processes are not counted).
+//    the bus limit of the frames the 30 KB image adds. The quiet before the download ends
+//    at a reflash tick, which comes anywhere within its 200 ms, so each run's quiet is
+//    measured on the bus and the floor takes the big run's own: the limit holds for that
+//    figure, the one with the 16-byte run's quiet as it fell is printed beside it. CPU
+//    time is the program process's own (the hub and the simulator processes are not
+//    counted).
 #include "tests/common/flash_cmd_rig.h"
 
 #include <QCoreApplication>
@@ -24,7 +28,7 @@ double childCpuSeconds()
 }
 
 
-struct Run { int exitCode = -1; double wallS = 0, cpuS = 0; bool same = false; };
+struct Run { int exitCode = -1; double wallS = 0, cpuS = 0, quietS = 0; bool same = false; };
 
 bool flashOnce(bool pace, const QStringList& simOptions, const QStringList& extraArgs, int size, Run& out,
                QString& error)
@@ -36,9 +40,15 @@ bool flashOnce(bool pace, const QStringList& simOptions, const QStringList& extr
     }
     const uint32_t start = 0x1900;
     rig.writeFile("image.s19", flashcmd::s1File(start, size));
+    flashcmd::QuietWatch quiet;
+    if (pace && !quiet.start(rig.hubAddress())) {
+        error = QStringLiteral("cannot listen on the rig's bus");
+        return false;
+    }
     const double cpu0 = childCpuSeconds();
     const flashcmd::RunResult r = rig.run(QStringList{"/FLASH_CMD", "/S19_FILE", "@/image.s19"} + extraArgs, 600000);
     out.cpuS = childCpuSeconds() - cpu0;
+    out.quietS = quiet.stop();
     out.exitCode = r.finished ? r.exitCode : -1;
     out.wallS = r.ms / 1000.0;
     out.same = rig.stopSim() && rig.simFlash() == flashcmd::s1Image(start, size);
@@ -76,7 +86,7 @@ int main(int argc, char** argv)
     const QStringList sim500{"--serial", "4660", "--app-baud", "3", "--bl-baud", "3"};
     const QStringList args500{"/BAUDRATE", "500k"};
     const int size = 30 * 1024, tiny = 16;
-    std::vector<double> ratios;
+    std::vector<double> ratios, asFell;
     for (int round = 1; round <= 3; ++round) {
         Run small, big;
         if (!flashOnce(true, sim500, args500, tiny, small, error) || !flashOnce(true, sim500, args500, size, big, error)) {
@@ -84,13 +94,15 @@ int main(int argc, char** argv)
             return 1;
         }
         const double added = kivtest::s1DownloadBusSeconds(size, 500000) - kivtest::s1DownloadBusSeconds(tiny, 500000);
-        const double floorS = small.wallS + added;
+        const double floorS = small.wallS - small.quietS + big.quietS + added;
         ratios.push_back(100.0 * floorS / big.wallS);
+        asFell.push_back(100.0 * (small.wallS + added) / big.wallS);
         std::printf("paced 500k round %d: /FLASH_CMD %d B  exit code %d  wall %.3f s  cpu %.3f s  image %s;"
-                    "  floor %.3f s = %d B run %.3f s (start-up, scan, ticks, erase) + bus limit %.3f s;"
-                    "  reached %.1f %%  load %s\n",
+                    "  floor %.3f s = %d B run %.3f s (start-up, scan, ticks, erase) - its quiet %.3f s + this run's"
+                    " quiet %.3f s + bus limit %.3f s;  reached %.1f %% (%.1f %% with the %d B run's quiet)  load %s\n",
                     round, size, big.exitCode, big.wallS, big.cpuS, big.same ? "equal" : "DIFFERENT", floorS, tiny,
-                    small.wallS, added, ratios.back(), qPrintable(kivtest::loadAverage()));
+                    small.wallS, small.quietS, big.quietS, added, ratios.back(), asFell.back(), tiny,
+                    qPrintable(kivtest::loadAverage()));
         std::fflush(stdout);
         if (big.exitCode != 0 || !big.same || small.exitCode != 0) {
             std::fprintf(stderr, "%s\n", qPrintable(error));
@@ -98,7 +110,9 @@ int main(int argc, char** argv)
         }
     }
     std::sort(ratios.begin(), ratios.end());
-    std::printf("paced 500k: floor reached min %.1f %%  median %.1f %%  max %.1f %%  (limit median >= 95 %%)%s\n",
-                ratios.front(), ratios[1], ratios.back(), ratios[1] >= 95.0 ? "" : "  ** SHORT OF LIMIT **");
+    std::sort(asFell.begin(), asFell.end());
+    std::printf("paced 500k: floor reached min %.1f %%  median %.1f %%  max %.1f %%  (limit median >= 95 %%)%s;"
+                "  with the 16 B run's quiet: median %.1f %%\n",
+                ratios.front(), ratios[1], ratios.back(), ratios[1] >= 95.0 ? "" : "  ** SHORT OF LIMIT **", asFell[1]);
     return failures == 0 ? 0 : 1;
 }

@@ -11,6 +11,8 @@
 #include <QFileInfo>
 #include <QThread>
 
+#include <chrono>
+
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
@@ -402,6 +404,42 @@ RunResult Rig::run(const QStringList& args, int limitMs, const QString& hub)
     r.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
     r.standardError = QString::fromLocal8Bit(p->readAllStandardError());
     return r;
+}
+
+// ---- quiet on the bus --------------------------------------------------------------------
+
+QuietWatch::~QuietWatch() { stop(); }
+
+bool QuietWatch::start(const QString& hubAddress)
+{
+    m_client = std::make_unique<kiv::can::VirtualBusClient>();
+    m_client->setTakesFramesAhead(false);
+    if (!m_client->open("main", 0x001C, {}, hubAddress.toStdString()))
+        return false;
+    m_thread = std::thread([this] {
+        auto last = std::chrono::steady_clock::now();
+        bool any = false;
+        while (!m_stop) {
+            kiv::can::CanFrame f;
+            if (!m_client->receive(f) && !(m_client->wait(20) && m_client->receive(f)))
+                continue;
+            const auto now = std::chrono::steady_clock::now();
+            if (any)
+                m_longestS = std::max(m_longestS.load(), std::chrono::duration<double>(now - last).count());
+            any = true;
+            last = now;
+        }
+    });
+    return true;
+}
+
+double QuietWatch::stop()
+{
+    m_stop = true;
+    if (m_thread.joinable())
+        m_thread.join();
+    m_client.reset();
+    return m_longestS;
 }
 
 } // namespace flashcmd

@@ -6,6 +6,8 @@
 
 #include "tests/common/test_paths.h"
 
+#include "can/transport/virtual_bus_client.h"
+
 #include <QByteArray>
 #include <QProcess>
 #include <QString>
@@ -111,5 +113,22 @@ private:
 
 // A port on 127.0.0.1 on which nothing listens.
 uint16_t unusedPort();
+
+// A listener on a hub's bus "main" at 500 kbit/s: the longest time without a frame. In a
+// command-line flash that is the quiet before the download (the scan's listening and the
+// wait for the next reflash tick, which falls anywhere within its 200 ms).
+class QuietWatch {
+public:
+    ~QuietWatch();
+    bool start(const QString& hubAddress);
+    // Stops listening; the longest quiet in seconds.
+    double stop();
+
+private:
+    std::unique_ptr<kiv::can::VirtualBusClient> m_client;
+    std::thread m_thread;
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_longestS{0};
+};
 
 } // namespace flashcmd
