@@ -2,6 +2,7 @@
 
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/tick.h"
+#include "platform/state/port.h"
 #include "platform/state/reset_registry.h"
 
 void CAN_Trace_Msg(const CAN_Message& msg, uint8_t direction)
@@ -18,8 +19,7 @@ void CAN_Trace_Msg(const CAN_Message& msg, uint8_t direction)
     if (!list.listActive)
         return;
     list.lines.append((direction ? "Rx ID: " : "Tx ID: ") + CAN_Msg_To_Text(msg));
-    if (list.checkOverrun)
-        list.checkOverrun();
+    kiv::trace::traceListPort().checkOverrun();
     const uint32_t now = kiv::protocol::tickMs();
     if (uint32_t(now - list.lastRefreshTick) <= 100)
         return;
@@ -29,11 +29,25 @@ void CAN_Trace_Msg(const CAN_Message& msg, uint8_t direction)
     ++list.refreshCount;
     if (list.lines.size() >= 11 && gCanState != 1 && gCanState != 5)
         list.currentLine = int(list.lines.size()) - 1;
-    if (list.refreshed)
-        list.refreshed();
+    kiv::trace::traceListPort().refreshed();
 }
 
 namespace kiv::trace {
+
+namespace {
+TraceListPort defaults()
+{
+    TraceListPort p;
+    p.checkOverrun = [] {};
+    p.refreshed = [] {};
+    return p;
+}
+using Slot = kiv::state::PortSlot<TraceListPort, defaults>;
+} // namespace
+
+TraceListPort& traceListPort() { return Slot::get(); }
+void setTraceListPort(TraceListPort port) { Slot::set(std::move(port)); }
+void resetTraceListPort() { Slot::reset(); }
 
 TraceList& traceList()
 {

@@ -23,11 +23,18 @@ struct TraceList {
     int currentLine = -1;           // List1's current line
     int refreshCount = 0;           // counter refreshes done
     uint32_t lastRefreshTick = 0;
-    std::function<void()> checkOverrun;   // Check_List1_Overrun of the window
-    std::function<void()> refreshed;      // the window re-reads captions and line
 };
 
 TraceList& traceList();
+
+// The window that shows the list; the defaults do nothing (no window shows it).
+struct TraceListPort {
+    std::function<void()> checkOverrun;   // Check_List1_Overrun of the window
+    std::function<void()> refreshed;      // the window re-reads captions and line
+};
+TraceListPort& traceListPort();
+void setTraceListPort(TraceListPort port);
+void resetTraceListPort();
 // Empties the list and the counters (the window's clear button, tests).
 void resetTrace();
 

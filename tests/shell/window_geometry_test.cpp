@@ -71,8 +71,7 @@ protected:
         for (int i = 0; i < 8; ++i)
             m.DATA[i] = uint8_t(0x88 + i);
         CAN_Trace_Msg(m, 1);
-        if (kiv::trace::traceList().refreshed)
-            kiv::trace::traceList().refreshed();
+        kiv::trace::traceListPort().refreshed();
         settle();
         ASSERT_GT(list->count(), 0);
         QListWidgetItem* item = list->item(list->count() - 1);

@@ -410,18 +410,18 @@ void frmSystem::installPorts()
     };
     kiv::flasher::reflash().setPort(std::move(r));
 
-    kiv::automaton::automatonPort().selectFirstListLine = [this] {
+    kiv::automaton::AutomatonPort a = kiv::automaton::automatonPort();
+    a.selectFirstListLine = [this] {
         if (lbTeilnehmer->count() == 0)
             return false;
         lbTeilnehmer->setCurrentRow(0);
         Teilnehmer_Select_Module();
         return true;
     };
+    kiv::automaton::setAutomatonPort(std::move(a));
 
-    kiv::trace::TraceList& t = kiv::trace::traceList();
-    t.listActive = chList1Active->isChecked();
-    t.checkOverrun = [this] { Check_List1_Overrun(); };
-    t.refreshed = [this] { refreshTrace(); };
+    kiv::trace::traceList().listActive = chList1Active->isChecked();
+    kiv::trace::setTraceListPort({[this] { Check_List1_Overrun(); }, [this] { refreshTrace(); }});
 }
 
 void frmSystem::resetPorts()
@@ -431,10 +431,10 @@ void frmSystem::resetPorts()
     kiv::download::resetFlasherWindowPort();
     kiv::flasher::moduleSearch().resetPort();
     kiv::flasher::reflash().resetPort();
-    kiv::automaton::automatonPort().selectFirstListLine = [] { return false; };
-    kiv::trace::TraceList& t = kiv::trace::traceList();
-    t.checkOverrun = nullptr;
-    t.refreshed = nullptr;
+    kiv::automaton::AutomatonPort a = kiv::automaton::automatonPort();
+    a.selectFirstListLine = [] { return false; };
+    kiv::automaton::setAutomatonPort(std::move(a));
+    kiv::trace::resetTraceListPort();
 }
 
 void frmSystem::Form_Load()
