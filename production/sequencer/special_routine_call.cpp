@@ -1,19 +1,27 @@
 #include "production/sequencer/special_routine_call.h"
 
+#include "platform/state/port.h"
 #include "production/special_routines.h"
 
 namespace kiv::production {
 
-std::function<int16_t(const QString&, QString&)>& specialRoutineRunner()
+namespace {
+SpecialRoutinePort defaults()
 {
-    static std::function<int16_t(const QString&, QString&)> f = Special_Routine_Execute_TNR;
-    return f;
+    SpecialRoutinePort p;
+    p.run = [](const QString& partNumber, QString& errText) { return Special_Routine_Execute_TNR(partNumber, errText); };
+    return p;
 }
+using Slot = kiv::state::PortSlot<SpecialRoutinePort, defaults>;
+} // namespace
+
+SpecialRoutinePort& specialRoutinePort() { return Slot::get(); }
+void setSpecialRoutinePort(SpecialRoutinePort port) { Slot::set(std::move(port)); }
+void resetSpecialRoutinePort() { Slot::reset(); }
 
 int16_t runSpecialRoutine(const QString& partNumber, QString& errText)
 {
-    const auto& f = specialRoutineRunner();
-    return f ? f(partNumber, errText) : Special_Routine_Execute_TNR(partNumber, errText);
+    return specialRoutinePort().run(partNumber, errText);
 }
 
 } // namespace kiv::production

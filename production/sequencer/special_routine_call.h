@@ -10,7 +10,12 @@ namespace kiv::production {
 // 0 done, else the routine's status with errText.
 int16_t runSpecialRoutine(const QString& partNumber, QString& errText);
 
-// Where the routine comes from: the special routines of the part numbers; tests put others in.
-std::function<int16_t(const QString& partNumber, QString& errText)>& specialRoutineRunner();
+// Where the routine comes from: by default the special routines of the part numbers.
+struct SpecialRoutinePort {
+    std::function<int16_t(const QString& partNumber, QString& errText)> run;
+};
+SpecialRoutinePort& specialRoutinePort();
+void setSpecialRoutinePort(SpecialRoutinePort port);
+void resetSpecialRoutinePort();
 
 } // namespace kiv::production

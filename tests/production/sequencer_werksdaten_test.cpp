@@ -470,7 +470,6 @@ TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
         {"flash step ok", 0, "", 0, 1, true, "Jetzt der Abschluss des Fertigungsartikels:", true},
         {"flash step fails", 0, "", 0, 1, false, "Fehler aufgetreten!", false},
     };
-    const auto keptRunner = specialRoutineRunner();
     for (const Case& c : cases) {
         faArticle();
         gFA.Execute_Special_Routine = c.special;
@@ -478,12 +477,12 @@ TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
         gFA.Flash_Prog_Active = c.flash;
         gFA.Flash_Prog_Artikelnr = QStringLiteral("VA500000");
         QStringList routines;
-        specialRoutineRunner() = [&](const QString& key, QString& err) {
+        setSpecialRoutinePort({[&](const QString& key, QString& err) {
             routines << key;
             if (c.routineStatus != 0)
                 err = QStringLiteral("kaputt");
             return c.routineStatus;
-        };
+        }});
         // the sales article (parametrisation only) runs through its own states; one for
         // another hardware version fails at the module checks
         gVA.VA_Artikelnummer = QStringLiteral("VA500000");
@@ -526,7 +525,7 @@ TEST_F(Werksdaten, SpecialRoutineAndFlashStep)
         }
         EXPECT_EQ(state(), 0) << c.name;
     }
-    specialRoutineRunner() = keptRunner;
+    resetSpecialRoutinePort();
 }
 
 // The production window during production orders: its pane after each order, as screenshots.
