@@ -438,7 +438,9 @@ void VirtualBusClient::holdUntil(int64_t endNs)
         __builtin_ia32_pause();
 }
 
-VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
+VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame) { return send(frame, 0); }
+
+VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame, int64_t writtenNs)
 {
     if (m_fd < 0)
         return m_lost ? SendResult::Lost : SendResult::NotOpen;
@@ -451,8 +453,9 @@ VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
     }
     if (m_inFlight >= kTxWindow)
         return SendResult::QueueFull;
+    const int64_t now = nowNs();
     std::string msg;
-    wire::appendMessage(msg, wire::stampedFrameBody(frame, nowNs()));
+    wire::appendMessage(msg, wire::stampedFrameBody(frame, writtenNs > 0 && writtenNs <= now ? writtenNs : now));
     if (!sendAll(msg)) {
         markLost();
         return SendResult::Lost;
@@ -464,11 +467,18 @@ VirtualBusClient::SendResult VirtualBusClient::send(const CanFrame& frame)
 
 bool VirtualBusClient::receive(CanFrame& frame)
 {
+    int64_t endNs = 0;
+    return receive(frame, endNs);
+}
+
+bool VirtualBusClient::receive(CanFrame& frame, int64_t& endNs)
+{
     if (m_rx.empty())
         drain();
     if (!frontArrived())
         return false;   // none, or the next is still on the bus
     frame = m_rx.front().frame;
+    endNs = m_rx.front().endNs;
     m_rx.pop_front();
     return true;
 }

@@ -35,8 +35,14 @@ public:
     const std::string& errorText() const { return m_error; }
 
     SendResult send(const CanFrame& frame);
+    // The same, written at writtenNs (this clock's nanoseconds, not later than now): an
+    // answer that a simulated controller gives at the end of the frame it answers, though
+    // its thread came to it later. A paced hub takes a time up to 2 ms old.
+    SendResult send(const CanFrame& frame, int64_t writtenNs);
     // Takes the next received frame; false when none is there.
     bool receive(CanFrame& frame);
+    // The same with the frame's end on the bus, when the hub sent it ahead (else 0).
+    bool receive(CanFrame& frame, int64_t& endNs);
     // Waits up to timeoutMs until a frame can be received; true when one is there.
     bool wait(int timeoutMs);
     // Drops every received frame not yet taken.
