@@ -6,7 +6,10 @@
 #include "tests/common/recorders.h"
 #include "windows/main/wiring.h"
 
-void kivtest::useProgramWiring() { setLevelWiring({kiv::wiring::wirePorts, kiv::wiring::wireCanAccess}); }
+void kivtest::useProgramWiring()
+{
+    setLevelWiring({kiv::wiring::wirePorts, kiv::wiring::wireCanAccess, kiv::wiring::wireDownload});
+}
 
 void kivtest::placeholdUnbuiltWindows()
 {

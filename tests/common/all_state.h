@@ -12,8 +12,8 @@
 
 namespace kivtest {
 
-// The program's ports after every reset (wirePorts, wireCanAccess): what the mains of the
-// programs that link the whole program set.
+// The program's ports after every reset (wirePorts, wireCanAccess, wireDownload): what the
+// mains of the programs that link the whole program set.
 void useProgramWiring();
 
 // Every window without an opener gets a placeholder (a show is only counted), so the rules

@@ -1,4 +1,3 @@
-#include "windows/main/wiring.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
 #include "tests/common/flash_bus.h"
@@ -13,7 +12,6 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/selection/module_selection.h"
-#include "graph/s0_check_update.h"
 #include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings_flasher.h"
@@ -21,10 +19,12 @@
 #include "sim/sim_bootloader.h"
 #include "sim/sim_host.h"
 #include "tests/common/flasher_state.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/state_reset.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 using namespace kiv::sim;
@@ -92,10 +92,26 @@ std::vector<Record> dataRecords(Family family, uint32_t start, int size, uint8_t
     return out;
 }
 
+bool writeS19(const QString& path, const QStringList& s0Texts, const std::vector<Record>& records)
+{
+    QByteArray text;
+    for (const QString& t : s0Texts) {
+        QString rec;
+        s19_Generate_S0(t, rec);
+        text += rec.toLatin1() + "\r\n";
+    }
+    for (const Record& r : records) {
+        const QByteArray b = blockOf(r);
+        text += b.left(2) + b.mid(2).toHex().toUpper() + "\r\n";
+    }
+    text += "S9030000FC\r\n";
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(text) == text.size();
+}
+
 FlashBus::FlashBus(const std::vector<ModuleConfig>& modules, int pcBaud, bool pace)
 {
     kivtest::resetFlasherState();
-    kiv::graph::resetS0Check();
     kiv::service::resetServiceWindowFlags();
     kivtest::profiles::language(1);
     gBaudChangeWarningIgnore = 0;
@@ -148,7 +164,7 @@ FlashBus::~FlashBus()
 {
     m_bus.reset();
     kiv::automaton::resetAutomatonPort();
-    kiv::wiring::wireDownload();
+    kivtest::rewireDownload();
     kiv::download::resetFlasherWindowPort();
     kiv::prompt::clearScriptedHandler();
     gFlasherVisible = 0;

@@ -38,6 +38,9 @@ std::map<uint32_t, uint8_t> imageOf(kiv::sim::Family family, const std::vector<R
 // size bytes of data records of 16 bytes from start (record type by the family).
 std::vector<Record> dataRecords(kiv::sim::Family family, uint32_t start, int size, uint8_t seed = 1);
 
+// Writes an S19 file: an S0 record of each text, the records as text lines, an S9 end.
+bool writeS19(const QString& path, const QStringList& s0Texts, const std::vector<Record>& records);
+
 // Makes the download's reader leave these blocks (no S0 lists, no program baud rate) for
 // whatever file it is asked to open.
 void readerLeavesBlocks(const std::vector<QByteArray>& blocks);

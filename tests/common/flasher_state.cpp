@@ -1,5 +1,5 @@
 #include "tests/common/flasher_state.h"
-#include "tests/common/all_state.h"
+#include "tests/common/state_reset.h"
 
 
 namespace kivtest {

@@ -1,6 +1,4 @@
-#include "windows/main/wiring.h"
 #include "tests/common/modsim_bus.h"
-
 
 #include "can/adapters/driver_library.h"
 #include "can/can_access.h"
@@ -11,6 +9,7 @@
 #include "shell/settings/settings_flasher.h"
 #include "sim/sim_hub_link.h"
 #include "sim/sim_vbus_link.h"
+#include "tests/common/state_reset.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -46,7 +45,7 @@ ModsimBus::ModsimBus(const std::vector<kiv::sim::ModuleConfig>& modules, int pcB
     const std::string address = m_hub->address();
     setenv("KIV_CANHUB", address.c_str(), 1);
     kiv::can::resetCanGlobals();
-    kiv::wiring::wireCanAccess();
+    kivtest::rewireCanAccess();
     kiv::can::setDriverFolder(modsimBinDir());
     kiv::can::driverControl(QStringLiteral("libpcan_usb.so"), QStringLiteral("clear"));
     m_host = std::make_unique<kiv::sim::SimHost>(gSimOverSockets ? kiv::sim::virtualBusLinks("main", address)
@@ -75,7 +74,7 @@ ModsimBus::~ModsimBus()
         m_host->stop();
     if (m_hub)
         m_hub->stop();
-    kiv::wiring::wireCanAccess();
+    kivtest::rewireCanAccess();
     unsetenv("KIV_CANHUB");
 }
 

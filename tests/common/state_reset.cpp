@@ -1,6 +1,7 @@
 #include "tests/common/state_reset.h"
 
 #include "can/can_access_port.h"
+#include "flasher/download/download_port.h"
 #include "platform/state/reset_registry.h"
 
 #include <utility>
@@ -29,6 +30,14 @@ void rewireCanAccess()
         levelWiring().canAccess();
     else
         kiv::can::resetCanAccessPort();
+}
+
+void rewireDownload()
+{
+    if (levelWiring().download)
+        levelWiring().download();
+    else
+        kiv::download::resetDownloadPort();
 }
 
 } // namespace kivtest

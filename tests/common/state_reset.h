@@ -10,6 +10,7 @@ namespace kivtest {
 struct LevelWiring {
     std::function<void()> ports;      // every port the level binds, after each reset
     std::function<void()> canAccess;  // the CAN layer's access port alone
+    std::function<void()> download;   // the download's port alone
 };
 // Set once by the test main.
 void setLevelWiring(LevelWiring wiring);
@@ -20,5 +21,7 @@ void resetAllState();
 
 // The CAN layer's access port as the level binds it (its default when nothing binds it).
 void rewireCanAccess();
+// The download's port as the level binds it (its default when nothing binds it).
+void rewireDownload();
 
 } // namespace kivtest

@@ -1,5 +1,4 @@
 // Flash start and end, and the window routines, without a bus.
-#include "windows/main/wiring.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
 #include "flasher/automaton/automaton_globals.h"
@@ -18,7 +17,8 @@
 #include "shell/texts/lng.h"
 #include "tests/common/flash_cmd_rig.h"
 #include "tests/common/flasher_state.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/state_reset.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -41,7 +41,7 @@ protected:
     {
         kiv::settings::links::appPath() = savedAppPath;
         kiv::automaton::resetAutomatonPort();
-        kiv::wiring::wireDownload();
+        kivtest::rewireDownload();
         kiv::download::resetFlasherWindowPort();
         kiv::protocol::resetProtocolGlobals();
     }

@@ -10,9 +10,8 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s19_readers.h"
-#include "graph/s0_check_update.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "tests/common/test_paths.h"
 #include "sim/sim_host.h"
 

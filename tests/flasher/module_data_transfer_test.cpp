@@ -3,7 +3,7 @@
 #include "flasher/download/flasher_window.h"
 #include "flasher/module_data/module_data.h"
 #include "tests/flasher/protocol_test_support.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 
 using namespace kiv::sim;
 using kivtest::modsimModule;

@@ -3,7 +3,7 @@
 #include "can/can_access.h"
 #include "flasher/protocol/eeprom_access.h"
 #include "tests/flasher/protocol_test_support.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/settings/settings_flasher.h"
 
 #include <set>

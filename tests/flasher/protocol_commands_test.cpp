@@ -1,7 +1,7 @@
 // Addressing, program commands and restart against simulated modules on the virtual bus.
 #include "flasher/can_trace.h"
 #include "tests/flasher/protocol_test_support.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 
 using namespace kiv::sim;
 using kivtest::modsimModule;

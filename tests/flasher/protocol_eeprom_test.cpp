@@ -1,7 +1,7 @@
 // EEPROM bytes, texts and typed values against simulated modules on the virtual bus.
 #include "flasher/protocol/eeprom_access.h"
 #include "tests/flasher/protocol_test_support.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 
 using namespace kiv::sim;
 using kivtest::modsimModule;

@@ -4,9 +4,9 @@
 #include "flasher/protocol/module_commands.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/protocol/unsigned_conv.h"
-#include "production/production_log.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "records/production_log_record.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/shell_globals.h"
 
 #include <QThread>

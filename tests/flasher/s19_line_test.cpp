@@ -1,6 +1,6 @@
 // S-record lines: checksum and line check, case tables from the record rules.
 #include "flasher/s19/s19_line.h"
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 
 #include <gtest/gtest.h>
 

@@ -7,12 +7,12 @@
 #include "flasher/s19tools/s19_merge.h"
 #include "flasher/s19tools/s19_tools_port.h"
 #include "platform/ini/ini_file.h"
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 #include "shell/helpers/textfile.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/settings_file.h"
 #include "shell/shell_globals.h"
-#include "tests/common/all_state.h"
+#include "tests/common/state_reset.h"
 #include "tests/common/test_paths.h"
 
 #include <QDir>

@@ -3,9 +3,9 @@
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "tests/common/test_paths.h"
 
 #include <QDir>

@@ -1,9 +1,9 @@
 // Files refused when opened for a download, before anything goes to the module: a bad
 // record anywhere in the file, or no data block for the family.
 #include "flasher/s19/s19_readers.h"
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "tests/common/test_paths.h"
 
 #include <functional>

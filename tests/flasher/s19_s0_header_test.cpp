@@ -2,9 +2,9 @@
 // revision lists and the module check.
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_line.h"
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "tests/common/test_paths.h"
 
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 #include "flasher/s19/s19_line.h"
 #include "flasher/s19/s19_readers.h"
 #include "shell/helpers/textfile.h"
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 #include "tests/common/test_paths.h"
 
 #include <QMap>

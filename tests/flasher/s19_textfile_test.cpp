@@ -1,6 +1,6 @@
 // Whole text files: line ends on read, Windows-1252 and CR LF on write, the path test.
 #include "shell/helpers/textfile.h"
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 #include "tests/common/non_regular_file.h"
 #include "tests/common/test_paths.h"
 

@@ -3,7 +3,7 @@
 #include "tests/flasher/scan_test_support.h"
 
 #include "sim/sim_bulk.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 
 #include <QEventLoop>
 #include <QTimer>

@@ -1,7 +1,6 @@
 // Command-line flashing ends the process with exit code 16 or 17 when the scan finds no
 // module or times out (real exit path, in a child process).
 #if __has_include("can/transport/virtual_bus_hub.h")
-#include "windows/main/wiring.h"
 #include "flasher/automaton/automaton_port.h"
 #include "tests/flasher/scan_test_support.h"
 

@@ -2,7 +2,6 @@
 // window and shell hooks record what they are handed.
 #pragma once
 
-#include "windows/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"

@@ -1,5 +1,4 @@
 // The tick frame without a bus: clocks across the 32-bit wrap and a closed channel.
-#include "windows/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/automaton/can_automaton.h"

@@ -1,5 +1,4 @@
 // Module selection, controller family and the bootloader-id digit boxes.
-#include "windows/main/wiring.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/automaton/automaton_port.h"
 #include "flasher/protocol/command_table.h"
@@ -9,10 +8,10 @@
 #include "flasher/selection/selection_events.h"
 #include "records/service_window_flags.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <gtest/gtest.h>
 

@@ -1,13 +1,12 @@
-// Reports of the flashing that the program binds: the S19 readers' ignored ranges reach the
-// flasher window's status line, and a download's end plays its sound.
+// Reports of the flashing through the flasher's own defaults: the S19 readers' ignored ranges
+// reach the flasher window's status line, and a download's end plays its sound.
 #include "flasher/download/download_port.h"
 #include "flasher/download/flasher_window.h"
 #include "flasher/protocol/protocol_globals.h"
 #include "flasher/s19/s19_readers.h"
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 #include "shell/helpers/general_helpers.h"
-#include "windows/main/wiring.h"
-#include "tests/common/all_state.h"
+#include "tests/common/state_reset.h"
 #include "tests/common/test_paths.h"
 
 #include <gtest/gtest.h>
@@ -23,7 +22,7 @@ QStringList& played()
 TEST(FlasherWiring, IgnoredRangesReachTheStatusLineAndTheEndOfADownloadIsHeard)
 {
     kivtest::resetAllState();
-    kiv::wiring::wireDownload();
+    kivtest::rewireDownload();
     s19test::useGerman();
     QStringList status;
     kiv::download::flasherWindowPort().setStatusPanel = [&](const QString& t) { status << t; };

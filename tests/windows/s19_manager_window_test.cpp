@@ -10,7 +10,7 @@
 #include "graph/graph_globals.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/dbaccess/db_catalogue.h"
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 #include "shell/helpers/textfile.h"
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"

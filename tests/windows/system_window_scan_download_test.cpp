@@ -1,6 +1,6 @@
 // The system window's scan, participant list and download controls: progress and log,
 // cancel, the trace while a scan runs and a window closed in the middle of a download.
-#include "tests/flasher/system_window_controls_fixture.h"
+#include "tests/windows/system_window_controls_fixture.h"
 
 #include "flasher/download/flash_start.h"
 #include "flasher/module_data/module_data.h"

@@ -2,7 +2,7 @@
 #pragma once
 
 #include "shell/texts/lng.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QByteArray>
 #include <QFile>

@@ -1,6 +1,6 @@
 // The system window's other controls: the trace pane, the digit boxes, the button enabling,
 // the service buttons, what unloading saves, the option boxes and the start modes.
-#include "tests/flasher/system_window_controls_fixture.h"
+#include "tests/windows/system_window_controls_fixture.h"
 #include "flasher/selection/selection_globals.h"
 #include "scripts/script_automaton.h"
 #include "shell/windows/window_list.h"

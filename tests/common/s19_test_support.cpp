@@ -1,5 +1,5 @@
 // Helpers of the S19 tests.
-#include "s19_test_support.h"
+#include "tests/common/s19_test_support.h"
 
 #include "platform/codepage/codepage.h"
 

@@ -6,7 +6,7 @@
 #include "shell/prompt/prompt.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
-#include "tests/common/all_state.h"
+#include "tests/common/state_reset.h"
 
 #include <QLocale>
 #include <gtest/gtest.h>

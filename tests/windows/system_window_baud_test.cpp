@@ -1,6 +1,6 @@
 // The system window's baud box: changes by the user accepted and refused, selection by the
 // program, the user-defined rate and a change with the adapter closed.
-#include "tests/flasher/system_window_controls_fixture.h"
+#include "tests/windows/system_window_controls_fixture.h"
 #include "shell/settings/settings_flasher.h"
 
 using namespace swcontrols;
