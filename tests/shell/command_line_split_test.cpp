@@ -1,7 +1,7 @@
 // Command-line splitting, the exit-code report texts, the help text and the OEM conversion.
 #include "shell/command_line/command_line.h"
 #include "shell/texts/lng.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <gtest/gtest.h>
 

@@ -3,7 +3,7 @@
 
 #include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 
 #include <QApplication>
 #include <QDialog>

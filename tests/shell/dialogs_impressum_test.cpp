@@ -3,12 +3,12 @@
 #include "shell/dialogs/frm_impressum.h"
 #include "shell/dialogs/impressum_rules.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/settings/settings_file.h"
 #include "shell/settings/settings_lngptnr.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 #include "tests/common/test_paths.h"
 
 #include <QDesktopServices>

@@ -6,7 +6,7 @@
 #include "shell/dialogs/twips.h"
 #include "shell/prompt/password_prompt.h"
 #include "shell/texts/lng.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 
 #include <QDialogButtonBox>
 #include <QInputDialog>

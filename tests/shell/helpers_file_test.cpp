@@ -3,7 +3,7 @@
 #include "shell/helpers/control_helpers.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/texts/lng.h"
 #include "tests/common/non_regular_file.h"
 #include "tests/common/test_paths.h"

@@ -5,7 +5,7 @@
 #include "shell/helpers/cls_crypt_pw.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
-#include "tests/common/all_state.h"
+#include "tests/common/state_reset.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

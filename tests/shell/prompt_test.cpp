@@ -1,6 +1,6 @@
 // The prompt service: scripted answers, batch defaults and the request history.
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 
 #include <gtest/gtest.h>
 

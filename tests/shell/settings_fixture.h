@@ -6,12 +6,11 @@
 #include "platform/instance_lock/instance_lock.h"
 #include "platform/protect/protect.h"
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/settings/settings_file.h"
 #include "shell/settings/settings_location.h"
 #include "can/can_globals.h"
-#include "graph/graph_globals.h"
-#include "projectdb/FKT_DB/fkt_db.h"
+#include "records/graph_records.h"
 #include "shell/command_line/command_line.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -20,7 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include "tests/common/all_state.h"
+#include "tests/common/state_reset.h"
 
 #include <gtest/gtest.h>
 
@@ -81,3 +80,12 @@ protected:
     kivtest::ScratchDir dir;
     bool otherRunning = false;
 };
+
+// Neither a program folder nor a user settings folder that can be made (a file stands where
+// its folder would be): every write fails.
+inline void settingsFolderBlocked(const kivtest::ScratchDir& dir)
+{
+    QFile blocker(dir.file("blocker"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    qputenv("XDG_CONFIG_HOME", dir.file("blocker/config").toLocal8Bit());
+}

@@ -1,7 +1,7 @@
 // Program instance slots through the settings file (another instance simulated).
 #include "tests/shell/settings_fixture.h"
 #include "shell/settings/settings_read.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/settings/program_name.h"
 #include "shell/settings/slot_flags.h"
 #include "shell/settings/settings_file.h"

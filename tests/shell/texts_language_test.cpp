@@ -1,6 +1,6 @@
 // Choice of the language: command line first, then LngId of the settings file.
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/texts/module_texts.h"

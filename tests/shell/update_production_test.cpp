@@ -7,7 +7,7 @@
 #include "shell/update/production_updater.h"
 #include "shell/update/update_port.h"
 #include "tests/common/test_paths.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
 // The version check: version numbers, the short version text and the judgement of the
 // downloaded version file, menu-started and automatic.
 #include "shell/prompt/prompt.h"
-#include "tests/common/recorders.h"
+#include "tests/common/shell_recorders.h"
 #include "shell/settings/settings_general.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "shell/update/update_port.h"
 #include "shell/update/version_check.h"
 #include "tests/common/test_paths.h"
-#include "tests/common/station_profiles.h"
+#include "tests/common/station_profiles_low.h"
 
 #include <QFile>
 #include <gtest/gtest.h>

@@ -11,7 +11,7 @@
 #include "shell/windows/window_list.h"
 #include "shell/windows/window_registry.h"
 #include "tests/common/all_state.h"
-#include "tests/shell/menu_tree.h"
+#include "tests/windows/menu_tree.h"
 
 #include <QAction>
 #include <QCoreApplication>

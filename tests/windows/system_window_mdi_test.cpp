@@ -1,7 +1,7 @@
 // The flasher window as a window of the main window: in normal and in flasher mode it opens
 // inside the main window's client area at its top-left corner, below the menu bar; every
 // button of it either acts or is disabled.
-#include "tests/shell/startup_fixture.h"
+#include "tests/windows/startup_fixture.h"
 
 #include "can/can_access.h"
 #include "can/can_globals.h"

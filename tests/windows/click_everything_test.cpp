@@ -1,7 +1,7 @@
 // Nothing a user clicks silently does nothing: with the program's own wiring every enabled
 // menu item acts (a box, a dialog, a window, a setting, a call out), every item of a window or
 // command not built yet is disabled, and the README names exactly what is not built yet.
-#include "tests/shell/startup_fixture.h"
+#include "tests/windows/startup_fixture.h"
 
 #include "can/can_globals.h"
 #include "windows/main/main_menu.h"

@@ -1,6 +1,6 @@
 // Start-up without a window: names, folders, start modes chosen by the settings, the
 // timers armed, the daily version check, the first-start marker and the shutdown row.
-#include "tests/shell/startup_fixture.h"
+#include "tests/windows/startup_fixture.h"
 #include "shell/windows/window_list.h"
 #include "tests/common/recorders.h"
 

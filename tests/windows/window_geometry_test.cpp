@@ -2,7 +2,7 @@
 // visible control lies inside its window's client area, no two visible siblings lie on each
 // other (but the pairs listed), every caption shows whole and no control is smaller than its
 // minimum size hint.
-#include "tests/shell/window_cases.h"
+#include "tests/windows/window_cases.h"
 
 #include "flasher/can_trace.h"
 #include "flasher/protocol/protocol_globals.h"

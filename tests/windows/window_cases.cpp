@@ -1,4 +1,4 @@
-#include "tests/shell/window_cases.h"
+#include "tests/windows/window_cases.h"
 
 #include "can/can_globals.h"
 #include "windows/main/wiring.h"

@@ -1,6 +1,6 @@
 // The main window: its menu tree in the language of the run, the states the start-up sets,
 // its timers, and its closing through the orderly exit.
-#include "tests/shell/startup_fixture.h"
+#include "tests/windows/startup_fixture.h"
 #include "shell/windows/window_list.h"
 
 #include "windows/main/main_menu.h"

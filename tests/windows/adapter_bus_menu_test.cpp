@@ -1,7 +1,7 @@
 // The menu's adapter choice asks the bus of the main CAN next: the prompt lists the virtual
 // bus and the machine's CAN interfaces; a number of the list or an interface name is taken,
 // a name the kernel cannot take is refused with its reason. Typed into the real boxes.
-#include "dialogs_driver.h"
+#include "tests/shell/dialogs_driver.h"
 
 #include "can/adapters/driver_library.h"
 #include "can/can_globals.h"

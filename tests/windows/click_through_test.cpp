@@ -2,7 +2,7 @@
 // sent to the top-level window at that point: the press reaches the button itself and its
 // handler runs through the button's own signal connection. Boxes are answered by their
 // default answers, dialogs a click opens are closed at once.
-#include "tests/shell/window_cases.h"
+#include "tests/windows/window_cases.h"
 
 #include "tests/common/window_checks.h"
 

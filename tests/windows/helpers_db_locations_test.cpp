@@ -1,6 +1,6 @@
 // Locating the factory database, the log database and the older log files below the
 // production base folder.
-#include "tests/shell/startup_fixture.h"
+#include "tests/windows/startup_fixture.h"
 
 #include "factorydb/operators/operators.h"
 #include "kiv_test_paths.h"

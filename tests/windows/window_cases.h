@@ -2,7 +2,7 @@
 // inside the real main window with the program's wiring, as a user opens it from the menu.
 #pragma once
 
-#include "tests/shell/startup_fixture.h"
+#include "tests/windows/startup_fixture.h"
 
 #include "windows/main/mdiform1.h"
 #include "shell/windows/window_registry.h"
