@@ -1,7 +1,7 @@
 // Command-line flashing figures: /FLASH_CMD by the built program against a kiv-modsim
 // process on a kiv-canhub process.
 //  - 32 KB unpaced at 125k, three rounds: wall time, exit code, bytes/s;
-//  - 30 KB paced at 500k, three rounds, against its floor: a run of a 16-byte image
+//  - 30 KB paced at 500k, five rounds, against its floor: a run of a 16-byte image
 //    (start-up, the scan's listening, the reflash ticks, erase and end, measured) plus
 //    the bus limit of the frames the 30 KB image adds. The quiet before the download ends
 //    at a reflash tick, which comes anywhere within its 200 ms, so each run's quiet is
@@ -87,7 +87,8 @@ int main(int argc, char** argv)
     const QStringList args500{"/BAUDRATE", "500k"};
     const int size = 30 * 1024, tiny = 16;
     std::vector<double> ratios, asFell;
-    for (int round = 1; round <= 3; ++round) {
+    constexpr int kPacedRounds = 5;
+    for (int round = 1; round <= kPacedRounds; ++round) {
         Run small, big;
         if (!flashOnce(true, sim500, args500, tiny, small, error) || !flashOnce(true, sim500, args500, size, big, error)) {
             std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
@@ -113,6 +114,7 @@ int main(int argc, char** argv)
     std::sort(asFell.begin(), asFell.end());
     std::printf("paced 500k: floor reached min %.1f %%  median %.1f %%  max %.1f %%  (limit median >= 95 %%)%s;"
                 "  with the 16 B run's quiet: median %.1f %%\n",
-                ratios.front(), ratios[1], ratios.back(), ratios[1] >= 95.0 ? "" : "  ** SHORT OF LIMIT **", asFell[1]);
+                ratios.front(), ratios[kPacedRounds / 2], ratios.back(),
+                ratios[kPacedRounds / 2] >= 95.0 ? "" : "  ** SHORT OF LIMIT **", asFell[kPacedRounds / 2]);
     return failures == 0 ? 0 : 1;
 }

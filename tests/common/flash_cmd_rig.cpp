@@ -416,12 +416,18 @@ bool QuietWatch::start(const QString& hubAddress)
     m_client->setTakesFramesAhead(false);
     if (!m_client->open("main", 0x001C, {}, hubAddress.toStdString()))
         return false;
+    // It looks every millisecond rather than waking at each frame: the quiet it measures
+    // lasts hundreds of milliseconds, and the bus is busy meanwhile.
     m_thread = std::thread([this] {
         auto last = std::chrono::steady_clock::now();
         bool any = false;
         while (!m_stop) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
             kiv::can::CanFrame f;
-            if (!m_client->receive(f) && !(m_client->wait(20) && m_client->receive(f)))
+            bool seen = false;
+            while (m_client->receive(f))
+                seen = true;
+            if (!seen)
                 continue;
             const auto now = std::chrono::steady_clock::now();
             if (any)
