@@ -70,71 +70,28 @@ const char* verdict(bool met) { return met ? "" : "  ** SHORT OF LIMIT **"; }
 
 constexpr double kProgramCpuLimit = 25.0;   // % of the write time
 
-double childCpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-// Bus time of the blocks of an S1 image of 16-byte records and its "S900", each frame
-// with its two-byte answer, extended frames.
-double s1BusLimitS(int size, double bitsPerSecond)
-{
-    double bits = 0;
-    auto block = [&](int len) {
-        for (int at = 0; at < len; at += 8)
-            bits += frameBits(true, std::min(8, len - at)) + frameBits(true, 2);
-    };
-    for (int off = 0; off < size; off += 16)
-        block(2 + 1 + 2 + std::min(16, size - off) + 1);
-    block(4);
-    return bits / bitsPerSecond;
-}
-
-struct CmdRun { int exitCode = -1; double wallS = 0, cpuS = 0, quietS = 0; bool same = false; };
-
-bool flashCmdOnce(int size, bool simHostsHub, CmdRun& out)
-{
-    flashcmd::Rig rig(true, simHostsHub);
-    if (!rig.ok() || !rig.startSim({"--serial", "4660", "--app-baud", "3", "--bl-baud", "3"})) {
-        std::fprintf(stderr, "set-up failed: %s\n", qPrintable(rig.error()));
-        return false;
-    }
-    const uint32_t start = 0x1900;
-    rig.writeFile("image.s19", flashcmd::s1File(start, size));
-    flashcmd::QuietWatch quiet;
-    if (!quiet.start(rig.hubAddress())) {
-        std::fprintf(stderr, "set-up failed: cannot listen on the rig's bus\n");
-        return false;
-    }
-    const double cpu0 = childCpuSeconds();
-    const flashcmd::RunResult r = rig.run({"/FLASH_CMD", "/S19_FILE", "@/image.s19", "/BAUDRATE", "500k"}, 600000);
-    out.cpuS = childCpuSeconds() - cpu0;
-    out.quietS = quiet.stop();
-    out.exitCode = r.finished ? r.exitCode : -1;
-    out.wallS = r.ms / 1000.0;
-    out.same = rig.stopSim() && rig.simFlash() == flashcmd::s1Image(start, size);
-    if (out.exitCode != 0)
-        std::fprintf(stderr, "%s\n", qPrintable(r.standardError));
-    return true;
-}
-
 // The whole program against its floor; false when a run failed.
 bool flashCmdFigures(int rounds, bool simHostsHub)
 {
     const int size = 30 * 1024, tiny = 16;
     std::vector<double> reached, asFell;
     for (int round = 1; round <= rounds; ++round) {
-        CmdRun small, big;
-        if (!flashCmdOnce(tiny, simHostsHub, small) || !flashCmdOnce(size, simHostsHub, big) || small.exitCode != 0
-            || big.exitCode != 0
-            || !big.same)
+        const QStringList sim{"--serial", "4660", "--app-baud", "3", "--bl-baud", "3"};
+        const QStringList args{"/BAUDRATE", "500k"};
+        flashcmd::TimedFlash small, big;
+        QString error;
+        if (!flashcmd::timedFlash(true, simHostsHub, sim, args, tiny, small, error)
+            || !flashcmd::timedFlash(true, simHostsHub, sim, args, size, big, error)) {
+            std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
             return false;
-        const double added = s1BusLimitS(size, 500000) - s1BusLimitS(tiny, 500000);
-        // the quiet before the download ends at a reflash tick, anywhere within its 200 ms:
-        // the floor takes this run's own
-        const double floorS = small.wallS - small.quietS + big.quietS + added;
+        }
+        for (const flashcmd::TimedFlash* run : {&small, &big})
+            if (run->exitCode != 0)
+                std::fprintf(stderr, "%s\n", qPrintable(run->standardError));
+        if (small.exitCode != 0 || big.exitCode != 0 || !big.same)
+            return false;
+        const double added = kivtest::s1DownloadBusSeconds(size, 500000) - kivtest::s1DownloadBusSeconds(tiny, 500000);
+        const double floorS = flashcmd::floorWithOwnQuiet(small, big, added);
         reached.push_back(100.0 * floorS / big.wallS);
         asFell.push_back(100.0 * (small.wallS + added) / big.wallS);
         std::printf("/FLASH_CMD %d B 500k paced (%s): wall %.3f s  floor %.3f s (%d B run %.3f s - its quiet %.3f s"

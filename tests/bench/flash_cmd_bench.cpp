@@ -15,49 +15,8 @@
 #include "tests/common/bench_figures.h"
 #include <algorithm>
 #include <cstdio>
-#include <sys/resource.h>
 #include <vector>
 
-namespace {
-
-double childCpuSeconds()
-{
-    rusage ru{};
-    getrusage(RUSAGE_CHILDREN, &ru);
-    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
-}
-
-
-struct Run { int exitCode = -1; double wallS = 0, cpuS = 0, quietS = 0; bool same = false; };
-
-bool flashOnce(bool pace, const QStringList& simOptions, const QStringList& extraArgs, int size, Run& out,
-               QString& error)
-{
-    flashcmd::Rig rig(pace);
-    if (!rig.ok() || !rig.startSim(simOptions)) {
-        error = rig.error();
-        return false;
-    }
-    const uint32_t start = 0x1900;
-    rig.writeFile("image.s19", flashcmd::s1File(start, size));
-    flashcmd::QuietWatch quiet;
-    if (pace && !quiet.start(rig.hubAddress())) {
-        error = QStringLiteral("cannot listen on the rig's bus");
-        return false;
-    }
-    const double cpu0 = childCpuSeconds();
-    const flashcmd::RunResult r = rig.run(QStringList{"/FLASH_CMD", "/S19_FILE", "@/image.s19"} + extraArgs, 600000);
-    out.cpuS = childCpuSeconds() - cpu0;
-    out.quietS = quiet.stop();
-    out.exitCode = r.finished ? r.exitCode : -1;
-    out.wallS = r.ms / 1000.0;
-    out.same = rig.stopSim() && rig.simFlash() == flashcmd::s1Image(start, size);
-    if (r.exitCode != 0)
-        error = r.standardError;
-    return true;
-}
-
-} // namespace
 
 int main(int argc, char** argv)
 {
@@ -67,8 +26,8 @@ int main(int argc, char** argv)
     std::printf("load average %s\n", qPrintable(kivtest::loadAverage()));
     for (int round = 1; round <= 3; ++round) {
         const int size = 32 * 1024;
-        Run r;
-        if (!flashOnce(false, {"--serial", "4660"}, {}, size, r, error)) {
+        flashcmd::TimedFlash r;
+        if (!flashcmd::timedFlash(false, false, {"--serial", "4660"}, {}, size, r, error)) {
             std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
             return 1;
         }
@@ -78,7 +37,7 @@ int main(int argc, char** argv)
                     qPrintable(kivtest::loadAverage()));
         std::fflush(stdout);
         if (r.exitCode != 0 || !r.same) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::fprintf(stderr, "%s\n", qPrintable(r.standardError));
             ++failures;
         }
     }
@@ -89,13 +48,14 @@ int main(int argc, char** argv)
     std::vector<double> ratios, asFell;
     constexpr int kPacedRounds = 5;
     for (int round = 1; round <= kPacedRounds; ++round) {
-        Run small, big;
-        if (!flashOnce(true, sim500, args500, tiny, small, error) || !flashOnce(true, sim500, args500, size, big, error)) {
+        flashcmd::TimedFlash small, big;
+        if (!flashcmd::timedFlash(true, false, sim500, args500, tiny, small, error)
+            || !flashcmd::timedFlash(true, false, sim500, args500, size, big, error)) {
             std::fprintf(stderr, "set-up failed: %s\n", qPrintable(error));
             return 1;
         }
         const double added = kivtest::s1DownloadBusSeconds(size, 500000) - kivtest::s1DownloadBusSeconds(tiny, 500000);
-        const double floorS = small.wallS - small.quietS + big.quietS + added;
+        const double floorS = flashcmd::floorWithOwnQuiet(small, big, added);
         ratios.push_back(100.0 * floorS / big.wallS);
         asFell.push_back(100.0 * (small.wallS + added) / big.wallS);
         std::printf("paced 500k round %d: /FLASH_CMD %d B  exit code %d  wall %.3f s  cpu %.3f s  image %s;"
@@ -106,7 +66,7 @@ int main(int argc, char** argv)
                     qPrintable(kivtest::loadAverage()));
         std::fflush(stdout);
         if (big.exitCode != 0 || !big.same || small.exitCode != 0) {
-            std::fprintf(stderr, "%s\n", qPrintable(error));
+            std::fprintf(stderr, "%s\n", qPrintable(small.exitCode != 0 ? small.standardError : big.standardError));
             ++failures;
         }
     }

@@ -17,6 +17,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -404,6 +405,43 @@ RunResult Rig::run(const QStringList& args, int limitMs, const QString& hub)
     r.exitCode = p->exitStatus() == QProcess::NormalExit ? p->exitCode() : -1;
     r.standardError = QString::fromLocal8Bit(p->readAllStandardError());
     return r;
+}
+
+// ---- a timed run --------------------------------------------------------------------------
+
+namespace {
+double childCpuSeconds()
+{
+    rusage ru{};
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return double(ru.ru_utime.tv_sec + ru.ru_stime.tv_sec) + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+} // namespace
+
+bool timedFlash(bool pace, bool simulatorHostsHub, const QStringList& simOptions, const QStringList& extraArgs,
+                int size, TimedFlash& out, QString& error)
+{
+    Rig rig(pace, simulatorHostsHub);
+    if (!rig.ok() || !rig.startSim(simOptions)) {
+        error = rig.error();
+        return false;
+    }
+    const uint32_t start = 0x1900;
+    rig.writeFile(QStringLiteral("image.s19"), s1File(start, size));
+    QuietWatch quiet;
+    if (pace && !quiet.start(rig.hubAddress())) {
+        error = QStringLiteral("cannot listen on the rig's bus");
+        return false;
+    }
+    const double cpu0 = childCpuSeconds();
+    const RunResult r = rig.run(QStringList{"/FLASH_CMD", "/S19_FILE", "@/image.s19"} + extraArgs, 600000);
+    out.cpuS = childCpuSeconds() - cpu0;
+    out.quietS = quiet.stop();
+    out.exitCode = r.finished ? r.exitCode : -1;
+    out.wallS = r.ms / 1000.0;
+    out.same = rig.stopSim() && rig.simFlash() == s1Image(start, size);
+    out.standardError = r.standardError;
+    return true;
 }
 
 // ---- quiet on the bus --------------------------------------------------------------------

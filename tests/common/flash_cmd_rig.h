@@ -111,6 +111,27 @@ private:
     std::vector<std::unique_ptr<QProcess>> m_runs;
 };
 
+// One /FLASH_CMD run of an S1 image of size bytes from 1900h (s1File) on a rig of its own with
+// the simulator started with simOptions: its exit code (-1 when it did not end), wall time, the
+// processor time of the processes the run started, on a paced rig the longest quiet on the
+// bus, whether the module's flash equals the image, and its standard error.
+struct TimedFlash {
+    int exitCode = -1;
+    double wallS = 0, cpuS = 0, quietS = 0;
+    bool same = false;
+    QString standardError;
+};
+// false with error when the rig could not be set up.
+bool timedFlash(bool pace, bool simulatorHostsHub, const QStringList& simOptions, const QStringList& extraArgs,
+                int size, TimedFlash& out, QString& error);
+// The floor of a run against a run of a small image: the small run without its quiet, the
+// big run's quiet (the wait for the reflash tick falls anywhere within its 200 ms), and the
+// bus time the big image adds.
+inline double floorWithOwnQuiet(const TimedFlash& small, const TimedFlash& big, double addedBusS)
+{
+    return small.wallS - small.quietS + big.quietS + addedBusS;
+}
+
 // A port on 127.0.0.1 on which nothing listens.
 uint16_t unusedPort();
 
