@@ -1,12 +1,13 @@
-# kiv_library(<name> [EXCLUDE <regex>...] [BELOW <library>])
+# kiv_library(<name> [EXCLUDE <regex>...] [USES <library>...])
 # Builds the static library kiv_<name> (one layer) from every .cpp/.h/.ui below the current
 # folder, the top folder of that layer (a window's Designer form, frm_….ui, lies beside it).
 # Files named *_main.cpp are program entry points and are never part of a library; files that build targets of their own are left out with
-# EXCLUDE. BELOW is the library of the layer under this one, linked PUBLIC, so that every
-# library links in layer order. The library's sources are written to
-# <build>/layers/kiv_<name>.sources for the layer test.
+# EXCLUDE. USES names the libraries of the lower layers whose headers the layer's files
+# include, linked PUBLIC: a library links what it includes and nothing more. The library's
+# sources and links are written to <build>/layers/kiv_<name>.sources and .links for the
+# layer test.
 function(kiv_library name)
-  cmake_parse_arguments(ARG "" "BELOW" "EXCLUDE" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "EXCLUDE;USES" ${ARGN})
   file(GLOB_RECURSE _src ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp ${CMAKE_CURRENT_SOURCE_DIR}/*.h
        ${CMAKE_CURRENT_SOURCE_DIR}/*.ui ${CMAKE_CURRENT_SOURCE_DIR}/*.qrc)
   list(FILTER _src EXCLUDE REGEX "_main\\.cpp$")
@@ -29,10 +30,12 @@ function(kiv_library name)
   if(_forms)
     target_include_directories(kiv_${name} PUBLIC ${CMAKE_CURRENT_BINARY_DIR})
   endif()
-  target_link_libraries(kiv_${name} PUBLIC ${ARG_BELOW} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
+  target_link_libraries(kiv_${name} PUBLIC ${ARG_USES} Qt6::Core Qt6::Gui Qt6::Widgets Qt6::Network
                         Qt6::Sql PkgConfig::SODIUM ${CMAKE_DL_LIBS})
   file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layers/kiv_${name}.sources
        CONTENT "$<JOIN:$<TARGET_PROPERTY:kiv_${name},SOURCES>,\n>\n")
+  file(GENERATE OUTPUT ${PROJECT_BINARY_DIR}/layers/kiv_${name}.links
+       CONTENT "$<JOIN:${ARG_USES},\n>\n")
 endfunction()
 
 # kiv_program(<name> [USES <library>] <sources>...): a program built into build/bin. USES

@@ -53,6 +53,7 @@ QString folderOf(const QString& path)
 }
 
 FlasherWindowPort& flasherWindowPort() { return Slot::get(); }
+void setFlasherWindowPort(FlasherWindowPort port) { Slot::set(std::move(port)); }
 
 void resetFlasherWindowPort()
 {

@@ -34,6 +34,8 @@ struct FlasherWindowPort {
 
 // The port of the loaded system window; its members default to doing nothing.
 FlasherWindowPort& flasherWindowPort();
+// Puts the port in use; empty members keep their defaults.
+void setFlasherWindowPort(FlasherWindowPort port);
 void resetFlasherWindowPort();
 
 // The factory data window's (frmModuldatenDB) progress bar, SetPB, which the download and the

@@ -153,6 +153,55 @@ TEST(Layers, EachTopFolderIsOneLibrary)
     }
 }
 
+// The libraries of the other layers that a library's files include (its own excluded), by
+// the includes of the files built into it.
+QStringList librariesIncludedBy(const FolderLayer& lib, const std::vector<Include>& includes)
+{
+    QSet<QString> out;
+    for (const Include& inc : includes) {
+        if (!inc.file.startsWith(QLatin1String(lib.prefix)) || builtApart(inc.file))
+            continue;
+        const QString top = inc.included.section(QLatin1Char('/'), 0, 0) + QLatin1Char('/');
+        for (const FolderLayer& f : kFolders)
+            if (top == QLatin1String(f.prefix) && f.library && f.layer != lib.layer)
+                out.insert(QString::fromLatin1(f.library));
+    }
+    QStringList sorted(out.begin(), out.end());
+    sorted.sort();
+    return sorted;
+}
+
+// A library links the libraries whose headers its files include, and no others: an edit in
+// a layer relinks only what uses it.
+TEST(Layers, EachLibraryLinksWhatItIncludes)
+{
+    const std::vector<Include> includes = allIncludes();
+    for (const FolderLayer& f : kFolders) {
+        if (!f.library)
+            continue;
+        const QString listFile = QStringLiteral(KIV_BUILD_DIR "/layers/") + QLatin1String(f.library) + QStringLiteral(".links");
+        QFile file(listFile);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly)) << listFile.toStdString();
+        QStringList links = QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        links.sort();
+        EXPECT_EQ(links, librariesIncludedBy(f, includes))
+            << f.library << ": the libraries in USES of its kiv_library() are not those its files include";
+    }
+}
+
+TEST(Layers, IncludedLibrariesComeFromTheFilesBuiltIn)
+{
+    const FolderLayer codegen{"codegen/", kCodegen, "kiv_codegen"};
+    const std::vector<Include> includes = {
+        {QStringLiteral("codegen/a.cpp"), QStringLiteral("projectdb/x.h")},
+        {QStringLiteral("codegen/a.cpp"), QStringLiteral("codegen/b.h")},
+        {QStringLiteral("codegen/b.h"), QStringLiteral("shell/texts/lng.h")},
+        {QStringLiteral("codegen/tool_main.cpp"), QStringLiteral("can/can_access.h")},
+        {QStringLiteral("graph/g.cpp"), QStringLiteral("flasher/f.h")},
+    };
+    EXPECT_EQ(librariesIncludedBy(codegen, includes), (QStringList{"kiv_projectdb", "kiv_shell"}));
+}
+
 // A widget class is a class deriving from a Qt widget class or from one of ours.
 QSet<QString> qtWidgetClasses()
 {

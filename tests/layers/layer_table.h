@@ -1,7 +1,7 @@
 // The layers of the code and the includes they may make, lowest first, in the order the
 // layers are built. A file belongs to the layer of its top folder; it may include a header of
-// its own layer or of a lower one. Each top folder is one library, which links only the
-// library of the layer below it, so the program links in layer order. sim/ may use the layers
+// its own layer or of a lower one. Each top folder is one library, which links the libraries
+// of the lower layers its files include. sim/ may use the layers
 // up to the flasher; tests/ may use anything; no other folder includes sim/ or tests/.
 //
 // There are no exceptions: an include that points up is a fault of the shape, mended with a

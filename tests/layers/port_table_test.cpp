@@ -532,6 +532,58 @@ QStringList reachedAbove(const Binding& b)
     return out;
 }
 
+// The writes into a port in use in a source text: "xxxPort().member = …", "xxxPort() = …"
+// and a member written through a reference bound to xxxPort() in the same function.
+QStringList writesIntoAPortInUse(const QString& text)
+{
+    QStringList out;
+    static const QRegularExpression direct(QStringLiteral("\\b(\\w+Port)\\(\\)\\s*(\\.\\s*\\w+\\s*)?=(?!=)"));
+    for (auto m = direct.globalMatch(text); m.hasNext();) {
+        const auto match = m.next();
+        out << match.captured(0).simplified();
+    }
+    static const QRegularExpression reference(
+        QStringLiteral("(?:\\bauto|\\b\\w+Port)\\s*&\\s*(\\w+)\\s*=\\s*(?:\\w+::)*(\\w+Port)\\(\\)\\s*;"));
+    for (auto m = reference.globalMatch(text); m.hasNext();) {
+        const auto match = m.next();
+        const qsizetype start = match.capturedEnd(0);
+        qsizetype end = text.indexOf(QStringLiteral("\n}"), start);
+        if (end < 0)
+            end = text.size();
+        const QString body = text.mid(start, end - start);
+        const QRegularExpression write(QStringLiteral("\\b") + QRegularExpression::escape(match.captured(1))
+                                       + QStringLiteral("\\s*\\.\\s*(\\w+)\\s*=(?!=)"));
+        for (auto w = write.globalMatch(body); w.hasNext();)
+            out << match.captured(2) + QStringLiteral("() through ") + match.captured(1) + QLatin1Char('.')
+                       + w.next().captured(1);
+    }
+    return out;
+}
+
+TEST(PortTable, AWriteIntoAPortInUseIsFound)
+{
+    const QString text = QStringLiteral(
+        "void a()\n{\n    auto& p = kiv::download::flasherWindowPort();\n    p.setProgress = [](int) {};\n"
+        "    if (p.listCount() == 0) {}\n}\n"
+        "void b()\n{\n    MenuPort& host = menuPort();\n    host.delegate(item);\n}\n"
+        "void c()\n{\n    kiv::menu::menuPort().downloadFile = nullptr;\n    toolPort() = ToolPort{};\n"
+        "    MenuPort m = menuPort();\n    m.show = nullptr;\n    setMenuPort(m);\n}\n"
+        "void d()\n{\n    p.clearLog = nullptr;\n}\n");
+    EXPECT_EQ(writesIntoAPortInUse(text),
+              (QStringList{"menuPort().downloadFile =", "toolPort() =", "flasherWindowPort() through p.setProgress"}));
+}
+
+// The program binds a port by copy and set: a write into the port in use would change what a
+// running step holds and escape the slot's defaults for the members left empty.
+TEST(PortTable, NoProgramFileWritesIntoAPortInUse)
+{
+    QStringList faults;
+    for (const QString& rel : programFiles())
+        for (const QString& w : writesIntoAPortInUse(readText(sourceDir() + QLatin1Char('/') + rel)))
+            faults << rel + QStringLiteral(": ") + w;
+    EXPECT_TRUE(faults.isEmpty()) << faults.join(QLatin1Char('\n')).toStdString();
+}
+
 TEST(PortTable, ABindingThatReachesNoHigherLayerIsFound)
 {
     // a port of the CAN layer bound to the shell's file helper, and one bound to a window

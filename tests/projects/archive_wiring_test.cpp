@@ -19,23 +19,24 @@
 
 #include <gtest/gtest.h>
 
-TEST(ArchiveWiring, MenuItemsReachTheCommandsAndOtherItemsGoOn)
+TEST(ArchiveWiring, MenuItemsReachTheCommands)
 {
-    auto& host = kiv::menu::menuPort();
-    const auto saved = host.delegate;
-    QStringList passedOn;
-    host.delegate = [&](const char* item) { passedOn << QString::fromLatin1(item); };
+    using kiv::menu::DelegatedItem;
+    const kiv::menu::MenuPort saved = kiv::menu::menuPort();
+    kiv::menu::MenuPort empty = saved;
+    empty.delegate = nullptr;
+    kiv::menu::setMenuPort(empty);
     kiv::wiring::wireProjects();
+    auto& host = kiv::menu::menuPort();
+    ASSERT_TRUE(bool(host.delegate));
     QStringList asked;
     kiv::archive::archivePort().chooseOpenFile = [&](const kiv::archive::FileChoice& c) {
         asked << c.title;
         return std::optional<QString>();
     };
     kiv::archive::archivePort().chooseSaveFile = kiv::archive::archivePort().chooseOpenFile;
-    host.delegate("mProjekimportieren");
-    host.delegate("mS19ReadS0");
+    host.delegate(DelegatedItem::mProjekimportieren);
     EXPECT_EQ(asked.size(), 1);
-    EXPECT_EQ(passedOn, QStringList{"mS19ReadS0"});
     // The scrambling items reach their commands (a cancelled file choice each).
     QStringList scrambling;
     auto crypt = kiv::crypt::cryptPort();
@@ -44,20 +45,19 @@ TEST(ArchiveWiring, MenuItemsReachTheCommandsAndOtherItemsGoOn)
         return std::optional<QString>();
     };
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
-    host.delegate("mEncode");
-    host.delegate("mDecode");
-    host.delegate("mXorEncode");
+    host.delegate(DelegatedItem::mEncode);
+    host.delegate(DelegatedItem::mDecode);
+    host.delegate(DelegatedItem::mXorEncode);
     EXPECT_EQ(scrambling, (QStringList{"*.def", "*.def", LNG_Get_Text(2386)}));
     gProjectOpen = false;
     kivtest::clearPromptHistory();
-    host.delegate("mXorProjektDecode");
+    host.delegate(DelegatedItem::mXorProjektDecode);
     ASSERT_EQ(kivtest::promptHistory().size(), 1u);
     EXPECT_EQ(kivtest::promptHistory()[0].title, "mXorProjektDecode_Click");
     kiv::prompt::clearScriptedHandler();
     kiv::crypt::setCryptPort(crypt);
-    EXPECT_EQ(passedOn, QStringList{"mS19ReadS0"});
     EXPECT_TRUE(bool(host.downloadFile));
-    host.delegate = saved;
+    kiv::menu::setMenuPort(saved);
     kiv::archive::setArchivePort({});
 }
 

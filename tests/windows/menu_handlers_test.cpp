@@ -60,7 +60,7 @@ struct MenuHandlers : ::testing::Test {
         h.setText = [this](kiv::menu::MenuText t, const QString& v) { texts[kiv::menu::menuTextName(t)] = v; };
         h.show = [this](kiv::windows::Window w) { shown << kiv::windows::windowName(w); };
         h.unload = [this](kiv::windows::Window w) { unloaded << kiv::windows::windowName(w); };
-        h.delegate = [this](const char* i) { delegated << i; };
+        h.delegate = [this](kiv::menu::DelegatedItem i) { delegated << kiv::menu::delegatedItemName(i); };
         h.openProject = [this](const QString& p) { projects << p; };
         h.closeProject = [this] { projects << "<closed>"; };
         h.openFileWithProgram = [this](const QString& p) { opened << p; };
@@ -357,8 +357,11 @@ TEST_F(MenuHandlers, OtherSubsystemsItemsAndTheLogDatabaseSwitch)
     for (const char* name : {"mEncode", "mDecode", "mXorEncode", "mXorDecode", "mMergeS19", "mS19ReadS0", "mS19WriteS0",
                              "mSpezifischerBaustein"})
         EXPECT_TRUE(kivtest::item(w.get(), name)->isEnabled()) << name;
-    kivtest::item(w.get(), "mProjektexportieren")->trigger();
-    EXPECT_EQ(delegated, (QStringList{"mProjektexportieren"}));
+    const QStringList projectsItems = {"mProjektexportieren", "mProjekimportieren", "mEncode", "mDecode",
+                                       "mXorEncode", "mXorDecode", "mXorProjektDecode"};
+    for (const QString& name : projectsItems)
+        kivtest::item(w.get(), name.toLatin1().constData())->trigger();
+    EXPECT_EQ(delegated, projectsItems);
     QAction* mssql = kivtest::item(w.get(), "mLogDB_MSSQL");
     EXPECT_EQ(vars["gLogDbMssql"], 0);
     mssql->trigger();

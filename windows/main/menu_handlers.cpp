@@ -31,6 +31,10 @@ namespace {
 
 namespace P = kiv::prompt;
 
+constexpr DelegatedItem kDelegatedItems[] = {
+    DelegatedItem::mProjektexportieren, DelegatedItem::mProjekimportieren, DelegatedItem::mEncode,
+    DelegatedItem::mDecode, DelegatedItem::mXorEncode, DelegatedItem::mXorDecode, DelegatedItem::mXorProjektDecode};
+
 using kiv::windows::Window;
 
 int var(MenuVar v)
@@ -258,10 +262,10 @@ const std::map<QString, Handler>& handlers()
         t["mEnumConvert"] = mEnumConvert_Click;
         t["mIO_DEF_updaten"] = mIO_DEF_updaten_Click;
         t["mIO_DEF_updaten_ALL"] = mIO_DEF_updaten_ALL_Click;
-        for (const QString& item : delegatedItems())
-            t[item] = [item] {
+        for (const DelegatedItem item : kDelegatedItems)
+            t[QString::fromLatin1(delegatedItemName(item))] = [item] {
                 if (menuPort().delegate)
-                    menuPort().delegate(item.toUtf8().constData());
+                    menuPort().delegate(item);
             };
         return t;
     }();
@@ -270,12 +274,18 @@ const std::map<QString, Handler>& handlers()
 
 } // namespace
 
-const QStringList& delegatedItems()
+const char* delegatedItemName(DelegatedItem item)
 {
-    static const QStringList items = {
-        "mProjektexportieren", "mProjekimportieren", "mEncode", "mDecode", "mXorEncode", "mXorDecode",
-        "mXorProjektDecode"};
-    return items;
+    switch (item) {
+    case DelegatedItem::mProjektexportieren: return "mProjektexportieren";
+    case DelegatedItem::mProjekimportieren: return "mProjekimportieren";
+    case DelegatedItem::mEncode: return "mEncode";
+    case DelegatedItem::mDecode: return "mDecode";
+    case DelegatedItem::mXorEncode: return "mXorEncode";
+    case DelegatedItem::mXorDecode: return "mXorDecode";
+    case DelegatedItem::mXorProjektDecode: return "mXorProjektDecode";
+    }
+    return "";
 }
 
 bool runMenuItem(const QString& item, int index)

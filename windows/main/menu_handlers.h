@@ -27,8 +27,8 @@ bool runMenuItem(const QString& item, int index = 0);
 // Connects every handled item below root (by objectName) to its handler.
 void connectMainMenu(QWidget* root);
 
-// Items handled by the module protocol and the projects subsystems (through MenuPort::delegate).
-const QStringList& delegatedItems();
+// The menu item's name of an item handled by the projects subsystem (through MenuPort::delegate).
+const char* delegatedItemName(DelegatedItem item);
 
 // Public handlers others call.
 void mFlasher_Click();

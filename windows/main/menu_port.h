@@ -13,6 +13,17 @@ class QWidget;
 
 namespace kiv::menu {
 
+// The menu items whose handlers belong to the projects subsystem (MenuPort::delegate).
+enum class DelegatedItem {
+    mProjektexportieren,
+    mProjekimportieren,
+    mEncode,
+    mDecode,
+    mXorEncode,
+    mXorDecode,
+    mXorProjektDecode,
+};
+
 // What the handlers read and call outside the shell. The wiring fills it with the real
 // variables and services; tests with recorders.
 struct MenuPort {
@@ -29,7 +40,7 @@ struct MenuPort {
     // Unloads a window when it is loaded.
     std::function<void(kiv::windows::Window w)> unload;
     // Runs the handler of a menu item that belongs to another subsystem.
-    std::function<void(const char* item)> delegate;
+    std::function<void(DelegatedItem item)> delegate;
     std::function<void()> unloadMain;
     std::function<void(const QString& projectName)> openProject;   // frmGrafikprogrammierung.OpenProject
     std::function<void()> closeProject;                            // frmGrafikprogrammierung.cbClose_Click

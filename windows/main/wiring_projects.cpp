@@ -96,27 +96,21 @@ void wireProjects()
     };
     kiv::update::setUpdatePort(u);
 
-    // the menu items reach the commands; other delegated items go on as before
-    auto& host = kiv::menu::menuPort();
-    host.delegate = [previous = host.delegate](const char* item) {
-        const QString name = QString::fromLatin1(item);
-        if (name == QLatin1String("mProjektexportieren"))
-            kiv::archive::mProjektexportieren();
-        else if (name == QLatin1String("mProjekimportieren"))
-            kiv::archive::mProjekimportieren();
-        else if (name == QLatin1String("mXorEncode"))
-            kiv::crypt::mXorEncode();
-        else if (name == QLatin1String("mXorDecode"))
-            kiv::crypt::mXorDecode();
-        else if (name == QLatin1String("mEncode"))
-            kiv::crypt::mEncode();
-        else if (name == QLatin1String("mDecode"))
-            kiv::crypt::mDecode();
-        else if (name == QLatin1String("mXorProjektDecode"))
-            kiv::crypt::mXorProjektDecode();
-        else if (previous)
-            previous(item);
+    // the menu items reach the commands
+    kiv::menu::MenuPort host = kiv::menu::menuPort();
+    host.delegate = [](kiv::menu::DelegatedItem item) {
+        using kiv::menu::DelegatedItem;
+        switch (item) {
+        case DelegatedItem::mProjektexportieren: kiv::archive::mProjektexportieren(); break;
+        case DelegatedItem::mProjekimportieren: kiv::archive::mProjekimportieren(); break;
+        case DelegatedItem::mXorEncode: kiv::crypt::mXorEncode(); break;
+        case DelegatedItem::mXorDecode: kiv::crypt::mXorDecode(); break;
+        case DelegatedItem::mEncode: kiv::crypt::mEncode(); break;
+        case DelegatedItem::mDecode: kiv::crypt::mDecode(); break;
+        case DelegatedItem::mXorProjektDecode: kiv::crypt::mXorProjektDecode(); break;
+        }
     };
+    kiv::menu::setMenuPort(std::move(host));
 }
 
 } // namespace kiv::wiring

@@ -318,7 +318,7 @@ void frmSystem::LngPtrn_NewConst_frmSystem()
 
 void frmSystem::installPorts()
 {
-    auto& p = kiv::download::flasherWindowPort();
+    kiv::download::FlasherWindowPort p = kiv::download::flasherWindowPort();
     p.progressMin = ProgressBar1->minimum();
     p.progressMax = ProgressBar1->maximum();
     // The bar repaints inside setValue(); during a download that stalls the block loop,
@@ -364,6 +364,7 @@ void frmSystem::installPorts()
         if (row >= 0)
             selectBaudRow(row);
     };
+    kiv::download::setFlasherWindowPort(std::move(p));
 
     kiv::flasher::SearchWindowPort s;
     s.baudRow = [this] { return cbBaudrate->currentIndex(); };

@@ -56,7 +56,7 @@ frmInternetUpdater::frmInternetUpdater(kiv::updater::UpdaterEnv env, QWidget* pa
 
     // the setup download reports to the open dialog
     openDialog() = this;
-    WinsockPort& w = winsockPort();
+    WinsockPort w = winsockPort();
     w.downloadFinished = toDialog([](kiv::updater::InternetUpdater& m) { m.Download_Finished(); });
     w.downloadFailed = toDialog([](kiv::updater::InternetUpdater& m) { m.Download_Failed(); });
     w.setButtons = toDialog([](kiv::updater::InternetUpdater& m, bool on) { m.Set_Buttons(on); });
@@ -64,6 +64,7 @@ frmInternetUpdater::frmInternetUpdater(kiv::updater::UpdaterEnv env, QWidget* pa
     w.setProgress = toDialog([](kiv::updater::InternetUpdater& m, int64_t max, int64_t v) { m.setProgress(max, v); });
     w.setProgressLabel =
         toDialog([](kiv::updater::InternetUpdater& m, const QString& t, bool on) { m.setProgressLabel(t, on); });
+    setWinsockPort(std::move(w));
 }
 
 frmInternetUpdater::~frmInternetUpdater()
