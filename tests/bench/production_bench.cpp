@@ -80,8 +80,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
     const QStringList args = app.arguments();
-    if (args.size() == 5 && args[1] == "--writer")
-        return writeEvents(args[2], args[3], args[4].toInt()) == 0 ? 0 : 1;
+    if (args.size() == 5 && args[1] == "--writer") {
+        // the writer's report: a run that printed none was not made
+        const int n = args[4].toInt();
+        std::printf("writer %s: %d calls, %d failed\n", qPrintable(args[3]), n, writeEvents(args[2], args[3], n));
+        return 0;
+    }
 
     QTemporaryDir dir;
     const QString share = dir.path();
@@ -98,13 +102,9 @@ int main(int argc, char** argv)
         t.start();
         const int failed = writeEvents(share, "PC-BENCH-0", n);
         const double ms = double(t.nsecsElapsed()) / 1e6 / n;
-        std::printf("  Production_Log_DB_Status, one process: %.2f ms per call (target < 50 ms), %d failed\n", ms,
+        std::printf("  Production_Log_DB_Status, one process: %.2f ms per call (target < 50 ms), %d failed (target: none)\n", ms,
                     failed);
-        if (failed > 0) {
-            std::printf("production bench: no run: %d of %d calls of one process failed\n", failed, n);
-            return kivtest::kBenchNoRun;
-        }
-        short_ = short_ || ms >= 50;
+        short_ = short_ || ms >= 50 || failed > 0;
     }
     {
         const int n = 100;
@@ -117,15 +117,24 @@ int main(int argc, char** argv)
                                {"--writer", share, QStringLiteral("PC-BENCH-%1").arg(p + 1), QString::number(n)});
             procs.push_back(std::move(proc));
         }
-        int bad = 0;
-        QString why;
+        int notMade = 0, failedCalls = 0;
+        QString why, failures;
         for (auto& p : procs) {
             const bool ended = p->waitForFinished(300000);
-            if (!ended || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0) {
-                ++bad;
-                why = ended ? QString::fromLocal8Bit(p->readAllStandardError() + p->readAllStandardOutput()).trimmed()
-                            : QStringLiteral("did not end within 300 s");
+            const QByteArray out = p->readAllStandardOutput();
+            const QByteArray err = p->readAllStandardError();
+            int calls = 0, failed = 0;
+            const int at = int(out.indexOf("writer "));
+            char pc[64] = {};
+            if (!ended || p->exitStatus() != QProcess::NormalExit || p->exitCode() != 0 || at < 0 ||
+                std::sscanf(out.constData() + at, "writer %63s %d calls, %d failed", pc, &calls, &failed) != 3) {
+                ++notMade;
+                why = ended ? QString::fromLocal8Bit(out + err).trimmed() : QStringLiteral("did not end within 300 s");
+                continue;
             }
+            failedCalls += failed;
+            if (failed > 0)
+                failures += QString::fromLocal8Bit(err).trimmed().section(QLatin1Char('\n'), -1) + QLatin1Char(' ');
         }
         const double ms = double(t.nsecsElapsed()) / 1e6 / (4 * n);
         // the events the writers left in the file: each call of each writer one row
@@ -143,16 +152,17 @@ int main(int argc, char** argv)
             }
         }
         QSqlDatabase::removeDatabase("bench-count");
-        std::printf("  Production_Log_DB_Status, four processes on one file: %.2f ms per call (target < 50 ms), "
-                    "%d writers with failures, %d of %d events in the file\n",
-                    ms, bad, rows, 4 * n);
-        if (bad > 0 || rows != 4 * n) {
-            std::printf("production bench: no run: four processes on one file: %d of 4 writers failed, %d of %d events "
-                        "written%s%s\n",
-                        bad, rows, 4 * n, why.isEmpty() ? "" : ": ", qPrintable(why.left(300)));
+        if (notMade > 0) {
+            std::printf("production bench: no run: four processes on one file: %d of 4 writers made no run: %s\n",
+                        notMade, qPrintable(why.left(300)));
             return kivtest::kBenchNoRun;
         }
-        short_ = short_ || ms >= 50;
+        std::printf("  Production_Log_DB_Status, four processes on one file: %.2f ms per call (target < 50 ms), "
+                    "%d of %d calls failed (target: none), %d of %d events in the file\n",
+                    ms, failedCalls, 4 * n, rows, 4 * n);
+        if (failedCalls > 0)
+            std::printf("    the last failure of each writer that failed: %s\n", qPrintable(failures.trimmed()));
+        short_ = short_ || ms >= 50 || failedCalls > 0 || rows != 4 * n - failedCalls;
     }
     {
         frmProduktion w;

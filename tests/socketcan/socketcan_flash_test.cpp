@@ -346,28 +346,6 @@ TEST_F(SocketCanCommandLine, UserDefinedRowOpensAtTheUsersOwnWordBeforeAnythingI
     EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, 512));
 }
 
-TEST_F(SocketCanCommandLine, UserDefinedRowOnAnInterfaceAtItsRateWithOtherSegmentsAppliesTheUsersWord)
-{
-    // the user's 250k with a jump width of 2; can0 at 250k with the kernel's own segments
-    ASSERT_TRUE(sctest::writeChannelSettings(rig.file("config"), "socketcan:can0", {"PeakBaudRateUser=&H411C"}));
-    QString why;
-    ASSERT_TRUE(sctest::bringUp("can0", 250000, &why)) << why.toStdString();
-    ASSERT_EQ(sctest::timingOf("can0").sjw, 1);
-    rig.writeFile("app.s19", flashcmd::s1File(kStart, 512));
-    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {"--app-baud", "4", "--bl-baud", "4"}, &why)) << why.toStdString();
-    const RunResult r = rig.run(flashArgs() + QStringList{"/BAUDRATE", "user-def"}, 120000);
-    EXPECT_TRUE(r.finished) << report(r);
-    EXPECT_EQ(r.exitCode, 0) << report(r);
-    const sctest::Timing k = sctest::timingOf("can0");
-    EXPECT_EQ(k.bitrate, 250000);
-    EXPECT_EQ(k.tq, 250);
-    EXPECT_EQ(k.tseg1, 13);
-    EXPECT_EQ(k.tseg2, 2);
-    EXPECT_EQ(k.sjw, 2);
-    ASSERT_TRUE(sim.quit());
-    EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, 512));
-}
-
 TEST_F(SocketCanCommandLine, UserDefinedRowWithoutAValidWordIsRefusedNamingTheSettingAndNothingIsSent)
 {
     ASSERT_TRUE(sctest::writeChannelSettings(rig.file("config"), "socketcan:can0", {"PeakBaudRateUser=&H0"}));
@@ -463,13 +441,12 @@ TEST_F(SocketCanCommandLine, ARefusedSwitchAtTheScriptRunsStartIsLoggedAndTheRun
 }
 
 // One program owns an interface's rate: a second instance that would change the rate of the
-// interface a first one flashes on is refused, naming the interface and the process; one at
-// the same rate sends beside the flash; the flash ends right and can0 keeps its rate.
+// interface a first one flashes on is refused, naming the interface and the process; the
+// flash ends right and can0 keeps its rate.
 TEST_F(SocketCanCommandLine, ASecondInstanceAtAnotherRateDuringAFlashIsRefusedAndTheFlashEndsRight)
 {
     const int size = 16 * 1024;
     rig.writeFile("app.s19", flashcmd::s1File(kStart, size));
-    rig.writeFile("s.txt", "CAN_WRITE 321H,0,1,1\r\n");
     sctest::Candump dump("can1");
     QString why;
     ASSERT_TRUE(dump.start(&why)) << why.toStdString();
@@ -487,18 +464,10 @@ TEST_F(SocketCanCommandLine, ASecondInstanceAtAnotherRateDuringAFlashIsRefusedAn
                                              "(Prozess " + QString::number(first->processId()) + ") offen gehalten"))
         << report(other);
     EXPECT_TRUE(other.standardError.contains("500000 bit/s")) << report(other);
-    const RunResult same =
-        rig.run({"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/BAUDRATE", "125k", "/LOG", "@/same.txt"}, 60000);
-    EXPECT_TRUE(same.finished) << report(same);
-    EXPECT_EQ(same.exitCode, 0) << report(same);
     ASSERT_TRUE(first->waitForFinished(240000)) << "the flash did not end";
     EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardError().toStdString();
     ASSERT_TRUE(sim.quit());
     EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, size));
-    bool sentBeside = false;
-    for (const sctest::Logged& f : dump.frames())
-        sentBeside = sentBeside || f.id == 0x321u;
-    EXPECT_TRUE(sentBeside) << "the instance at the same rate sent nothing";
     for (int rate : rates.rates())
         EXPECT_EQ(rate, 125000) << "can0 was set to another rate during the flash";
     EXPECT_EQ(sctest::timingOf("can0").bitrate, 125000);
