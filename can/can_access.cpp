@@ -4,6 +4,7 @@
 #include "can/adapters/can_api2/can_api2_clients.h"
 #include "can/adapters/driver_library.h"
 #include "can/can_access_port.h"
+#include "can/can_baud_table.h"
 #include "can/can_error_text.h"
 #include "can/can_globals.h"
 #include "can/can_message_build.h"
@@ -60,6 +61,16 @@ void forgetTransportError(int16_t adapter)
 {
     if (const QString lib = transportLibrary(adapter); !lib.isEmpty())
         driverControl(lib, QStringLiteral("error-clear"));
+}
+
+// A word of the user's own (no row of the baud table) opens with its own segments, not
+// only at its rate; a table row's word at its rate.
+void markExactTiming(int16_t adapter, int32_t code)
+{
+    if (const QString lib = transportLibrary(adapter); !lib.isEmpty())
+        driverControl(lib, CAN_Baud_Reg_Known(code)
+                               ? QStringLiteral("exact-timing none")
+                               : QStringLiteral("exact-timing 0x%1").arg(uint32_t(code) & 0xFFFFu, 0, 16));
 }
 
 // The reason of the family's last transport failure joined to the text, unless it says it
@@ -134,6 +145,7 @@ int16_t CAN_Interface_Start(int32_t baudCode, int16_t& channel, QString& errText
     if (userMarkerResolved(gCanInterface) && !resolveUserBaudCode(baudCode, code, errText))
         return 2;
     forgetTransportError(gCanInterface);
+    markExactTiming(gCanInterface, code);
     const int16_t r = ops.start(gCanInterface, code, channel, errText);
     if (r == 0)
         actualCode = ops.actualCode(baudCode);
@@ -219,6 +231,7 @@ int16_t CAN_Interface_Baudrate_Change(int32_t newCode, int16_t& onlyIfDifferent,
     if (userMarkerResolved(gCanInterface) && !resolveUserBaudCode(newCode, code, errText))
         return 2;
     forgetTransportError(gCanInterface);
+    markExactTiming(gCanInterface, code);
     const int16_t r = activeAdapterOperations().baudChange(gCanInterface, code, onlyIfDifferent, channel, errText);
     if (r != 0)
         addTransportError(gCanInterface, errText);

@@ -4,7 +4,10 @@
 #include "can/adapters/driver_library.h"
 #include "can/can_baud_table.h"
 #include "can/transport/can_frame.h"
+#include "platform/ini/ini_file.h"
+#include "shell/settings/settings_file.h"
 #include "shell/settings/settings_flasher.h"
+#include "shell/settings/settings_sections.h"
 #include "shell/texts/lng.h"
 
 #include <cstring>
@@ -58,6 +61,24 @@ QString socketCanFailureWords(const SocketCanFailure& f)
     case SocketCanFault::WentDown: return joined({LNG_Get_Text(4010).arg(name), kernelAnswer(f.err)});
     case SocketCanFault::Removed: return joined({LNG_Get_Text(4011).arg(name), kernelAnswer(f.err)});
     case SocketCanFault::QueueFull: return LNG_Get_Text(4012).arg(name, QString::number(f.waitedMs));
+    case SocketCanFault::RateHeld: {
+        const QString holder = LNG_Get_Text(4062).arg(f.holder.empty() ? QStringLiteral("?") : QString::fromStdString(f.holder),
+                                                      QString::number(f.holderPid));
+        return LNG_Get_Text(4061).arg(name, QString::number(f.have), holder, rate);
+    }
+    case SocketCanFault::TimingMismatch: {
+        const SocketCanTiming t = timingOfCode(f.word);
+        const QString cmd = QStringLiteral("ip link set %1 down; ip link set %1 up type can tq %2 prop-seg %3 "
+                                           "phase-seg1 %4 phase-seg2 %5 sjw %6")
+                                .arg(name)
+                                .arg(t.tq)
+                                .arg(t.propSeg)
+                                .arg(t.phaseSeg1)
+                                .arg(t.phaseSeg2)
+                                .arg(t.sjw);
+        return joined({LNG_Get_Text(4063).arg(name, QString::number(f.have), hexWord(f.word)), kernelAnswer(f.err),
+                       LNG_Get_Text(4002).arg(cmd)});
+    }
     }
     return {};
 }
@@ -92,8 +113,17 @@ bool resolveUserBaudCode(int32_t code, int32_t& resolved, QString& errText)
         resolved = int32_t(int16_t(uint16_t(gPeakBaudRateUser)));
         return true;
     }
-    errText = LNG_Get_Text(4014).arg(QStringLiteral("&H") + hexWord(uint32_t(gPeakBaudRateUser) & 0xFFFFFFFFu));
+    errText = userBaudWordRefusal();
     return false;
+}
+
+QString userBaudWordRefusal()
+{
+    const std::optional<QString> written =
+        kiv::ini::readKey(INI_File_Path(), kiv::settings::kFlasher, QStringLiteral("PeakBaudRateUser"));
+    if (!written || written->trimmed().isEmpty())
+        return LNG_Get_Text(4060);
+    return LNG_Get_Text(4014).arg(written->trimmed());
 }
 
 } // namespace kiv::can

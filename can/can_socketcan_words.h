@@ -23,5 +23,8 @@ SocketCanFailure lastSocketCanFailure(int16_t adapter);
 bool resolveUserBaudCode(int32_t code, int32_t& resolved, QString& errText);
 // Whether a word is the bit timing of a CAN rate (not the marker, at most 1000 kbit/s).
 bool validBitTimingWord(int32_t word);
+// The refusal of the user-defined row without a valid word: it quotes the setting
+// [Flasher] PeakBaudRateUser as the settings file has it, or says that it is missing.
+QString userBaudWordRefusal();
 
 } // namespace kiv::can

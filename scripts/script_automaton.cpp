@@ -131,6 +131,11 @@ int16_t ScriptAutomaton::runStep()
 {
     ScriptRunPort& port = scriptRunPort();
     if (gScript_Step < 0 || size_t(gScript_Step) >= gScript_Commands.size()) {
+        // the rate of the run's start back before the run counts as done
+        if (const QString refused = Script_Restore_Baud(); !refused.isEmpty()) {
+            Script_Automat_Interface_Failed(21, T(4017) + refused);
+            return 0;
+        }
         logText(kCrLf + T(2961) + kCrLf, kScriptGreen, true);
         Script_Automat_Finished(true);
         return 0;
@@ -351,7 +356,11 @@ void ScriptAutomaton::resetSettings()
     gBootloaderID = gScript_Saved_BL_ID.ID;
     gBootloaderNibble = gScript_Saved_BL_ID.Nibble;
     port.blIdToControls(QString::number(uint32_t(gBootloaderID), 16).toUpper(), gBlMsgType > 0 ? 1 : 0, gBootloaderNibble);
-    port.selectBaudCode(gScript_Saved_Baud);
+    if (const QString refused = port.selectBaudCode(gScript_Saved_Baud); !refused.isEmpty()) {
+        gScript_Baud_Set = 1;   // tried: the end does not try again
+        Script_Automat_Interface_Failed(21, T(4017) + refused);
+        return;
+    }
     Script_Next_Step();
 }
 

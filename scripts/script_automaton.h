@@ -16,6 +16,9 @@ void Script_Automat_Start();
 // Ends the run; in a command-line run the process ends here, after a failure with
 // failureCode (71 a step failed, 21 the CAN interface refused a rate, 22 the bus failed).
 void Script_Automat_Finished(bool success, int16_t failureCode = 71);
+// Brings back the rate the run started with, unless a BAUD step chose one; once a run.
+// The adapter's refusal, "" when taken or when there is nothing to bring back.
+QString Script_Restore_Baud();
 // A running script run that cannot go on because of its CAN interface: the reason into the
 // run log, then the end with failureCode. false when no run is going.
 bool Script_Automat_Interface_Failed(int16_t failureCode, const QString& reason);

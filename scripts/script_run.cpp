@@ -60,6 +60,7 @@ QString failureReport()
 void Script_Automat_Start()
 {
     ScriptRunPort& port = scriptRunPort();
+    interfaceReason.clear();
     if (!port.systemWindowLoaded())
         port.loadSystemWindow();
     int16_t msgType = 0;
@@ -75,7 +76,8 @@ void Script_Automat_Start()
     gScript_BL_ID_Set = 0;
     gScript_Baud_Set = 0;
     gPeakBaudRate = codeOf125k();
-    port.selectBaudCode(gPeakBaudRate);
+    // a rate the adapter refused leaves the bus at the old one: the run cannot go on
+    const QString refused = port.selectBaudCode(gPeakBaudRate);
     gScript_Step = 0;
     gScript_State = 1;
     kiv::scripts::scriptAutomaton().Start_Tick = port.now();
@@ -86,6 +88,22 @@ void Script_Automat_Start()
         port.disableAllElements(false);
     }
     gScript_Log_Text.clear();
+    if (!refused.isEmpty()) {
+        // before the first step: the report names no step's line
+        gScript_Step = -1;
+        Script_Automat_Interface_Failed(21, LNG_Get_Text(4017) + refused);
+    }
+}
+
+QString Script_Restore_Baud()
+{
+    if (gScript_Baud_Set != 0)
+        return {};
+    // 1: brought back (or tried) in this run
+    gScript_Baud_Set = 1;
+    gPeakBaudRate = gScript_Saved_Baud;
+    ScriptRunPort& port = scriptRunPort();
+    return port.systemWindowLoaded() ? port.selectBaudCode(gScript_Saved_Baud) : QString();
 }
 
 void Script_Automat_Finished(bool success, int16_t failureCode)
@@ -97,6 +115,17 @@ void Script_Automat_Finished(bool success, int16_t failureCode)
         gBootloaderID = gScript_Saved_BL_ID.ID;
         gBootloaderNibble = gScript_Saved_BL_ID.Nibble;
     }
+    // the rate of the run's start back: a refusal is written into the log and fails the run
+    if (const QString refused = Script_Restore_Baud(); !refused.isEmpty()) {
+        const QString reason = LNG_Get_Text(4017) + refused;
+        interfaceReason = interfaceReason.isEmpty() ? reason : interfaceReason.trimmed() + kCrLf + reason;
+        QString scratch;
+        Script_Write_Log(reason + kCrLf, kScriptRed, true, scratch);
+        if (success) {
+            success = false;
+            failureCode = 21;
+        }
+    }
     if (gScriptsVisible != 0)
         kiv::scripts::scriptWindowFinishedLocal(success);
     if (port.systemWindowLoaded()) {
@@ -105,12 +134,6 @@ void Script_Automat_Finished(bool success, int16_t failureCode)
         port.setCanPoll(true);
         port.blIdToControls(QString::number(uint32_t(gBootloaderID), 16).toUpper(), gBlMsgType > 0 ? 1 : 0,
                             gBootloaderNibble);
-        if (gScript_Baud_Set == 0) {
-            gPeakBaudRate = gScript_Saved_Baud;
-            port.selectBaudCode(gScript_Saved_Baud);
-        }
-    } else if (gScript_Baud_Set == 0) {
-        gPeakBaudRate = gScript_Saved_Baud;
     }
     if (gScript_Download_Result == 0) {
         gCanState = 0;

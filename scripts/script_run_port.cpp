@@ -63,7 +63,7 @@ ScriptRunPort defaults()
         return true;
     };
     p.selectBaudNr = [](int16_t) { return QString(); };
-    p.selectBaudCode = [](int32_t) {};
+    p.selectBaudCode = [](int32_t) { return QString(); };
     p.scanClick = [] {};
     p.selectModuleRow = [](int) {};
     p.setCanPoll = [](bool) {};

@@ -19,7 +19,8 @@ struct ScriptRunPort {
     std::function<bool(int16_t& msgType, QString& hexId, int16_t& nibble)> blIdFromControls;
     // cbBaudrate by module baud number; the adapter's refusal of the rate, "" when taken
     std::function<QString(int16_t baudNr)> selectBaudNr;
-    std::function<void(int32_t baudCode)> selectBaudCode;          // cbBaudrate by bit-timing code
+    // cbBaudrate by bit-timing code; the adapter's refusal of the rate, "" when taken
+    std::function<QString(int32_t baudCode)> selectBaudCode;
     std::function<void()> scanClick;                               // cbScan_Click
     std::function<void(int row)> selectModuleRow;                  // lbTeilnehmer + Teilnehmer_Select_Module
     std::function<void(bool on)> setCanPoll;                       // tiCanPoll

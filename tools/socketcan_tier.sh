@@ -2,8 +2,9 @@
 # The SocketCAN tier inside the guest of tools/socketcan_guest.sh: every SocketCan case of
 # the test program, then the SocketCAN benchmark's figures.
 #   tools/socketcan_tier.sh TEST_PROGRAM BENCH_PROGRAM
-# Fails when a case fails or the benchmark program cannot start; the benchmark's figures,
-# a run short of its limit or one that did not end included, are printed, not judged.
+# Fails when a case fails or the benchmark makes no run (exit 3, each run not made named,
+# or it cannot start); its figures, one short of its limit (exit 1) included, are printed,
+# not judged.
 test_program="$1"
 bench_program="$2"
 echo "=== SocketCAN cases (kernel $(uname -r))"

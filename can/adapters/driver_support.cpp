@@ -4,12 +4,18 @@
 #include "can/transport/socketcan_transport.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <sstream>
 
 namespace kiv::drv {
+
+namespace {
+// The word whose opens set its own segments (exact-timing); -1 none.
+std::atomic<int32_t> gExactTimingWord{-1};
+} // namespace
 
 int32_t DriverControl::command(const char* text)
 {
@@ -20,6 +26,7 @@ int32_t DriverControl::command(const char* text)
     std::string verb;
     in >> verb;
     if (verb == "clear") {
+        gExactTimingWord = -1;
         m_faults.clear();
         m_transports.clear();
         m_hardware = m_defaultHardware;
@@ -27,6 +34,14 @@ int32_t DriverControl::command(const char* text)
     }
     if (verb == "error-clear") {
         forgetTransportError();
+        return 0;
+    }
+    if (verb == "exact-timing") {
+        std::string word;
+        in >> word;
+        if (word.empty())
+            return -1;
+        gExactTimingWord = word == "none" ? -1 : int32_t(std::strtol(word.c_str(), nullptr, 0) & 0xFFFF);
         return 0;
     }
     if (verb == "transport") {
@@ -143,6 +158,8 @@ bool openTransport(std::unique_ptr<kiv::can::CanTransport>& slot, const std::str
         return false;
     }
     slot.reset();
+    if (auto* socketCan = dynamic_cast<kiv::can::SocketCanTransport*>(t.get()))
+        socketCan->setExactTiming(gExactTimingWord.load() == int32_t(bitTimingCode));
     if (!t->open(bitTimingCode, device)) {
         error = t->errorText();
         reportTransportError(driver, *t);

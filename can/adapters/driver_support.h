@@ -22,6 +22,7 @@ namespace kiv::drv {
 //   "hardware <h>,<h>..."        the channel handles present (PCAN-Basic)
 //   "clear"                      faults dropped, transports and hardware back to the defaults
 //   "error-clear"                the last transport failure forgotten (KIV_Driver_Error)
+//   "exact-timing <word>|none"   the opens at that word set its own segments (the user's word)
 class DriverControl {
 public:
     explicit DriverControl(std::string defaultTransport) : m_default(std::move(defaultTransport)) {}

@@ -106,6 +106,16 @@ std::string socketCanFailureText(const SocketCanFailure& f)
     case SocketCanFault::QueueFull:
         return prefix + ": the transmit queue is full and has not moved for " + std::to_string(f.waitedMs) +
                " ms; no frame leaves the interface";
+    case SocketCanFault::RateHeld:
+        return prefix + " runs at " + std::to_string(f.have) + " bit/s and is held open by " +
+               (f.holder.empty() ? "process" : f.holder) + " (process " + std::to_string(f.holderPid) +
+               "); its rate is not changed to " + std::to_string(f.need) + " bit/s";
+    case SocketCanFault::TimingMismatch: {
+        char word[8];
+        std::snprintf(word, sizeof word, "%04X", unsigned(f.word));
+        return prefix + " runs at " + std::to_string(f.have) + " bit/s but not with the timing of the word " + word +
+               "h, which cannot be set" + (reason.empty() ? "" : " (" + reason + ")");
+    }
     }
     return {};
 }
@@ -120,8 +130,12 @@ std::string encodeSocketCanFailure(const SocketCanFailure& f)
         if (std::isspace(static_cast<unsigned char>(c)))
             c = '_';
     std::ostringstream o;
+    std::string holder = f.holder.empty() ? "-" : f.holder;
+    for (char& c : holder)
+        if (std::isspace(static_cast<unsigned char>(c)))
+            c = '_';
     o << "socketcan " << int(f.kind) << ' ' << f.have << ' ' << f.need << ' ' << f.word << ' ' << f.err << ' '
-      << f.waitedMs << ' ' << name;
+      << f.waitedMs << ' ' << name << ' ' << f.holderPid << ' ' << holder;
     return o.str();
 }
 
@@ -133,7 +147,7 @@ bool decodeSocketCanFailure(const std::string& line, SocketCanFailure& f)
     unsigned word = 0;
     f = SocketCanFailure{};
     if (!(in >> tag >> kind >> f.have >> f.need >> word >> f.err >> f.waitedMs >> f.iface) || tag != "socketcan" ||
-        kind <= int(SocketCanFault::None) || kind > int(SocketCanFault::QueueFull)) {
+        kind <= int(SocketCanFault::None) || kind > int(SocketCanFault::TimingMismatch)) {
         f = SocketCanFailure{};
         return false;
     }
@@ -141,6 +155,8 @@ bool decodeSocketCanFailure(const std::string& line, SocketCanFailure& f)
     f.word = uint16_t(word);
     if (f.iface == "-")
         f.iface.clear();
+    if (!(in >> f.holderPid >> f.holder) || f.holder == "-")
+        f.holder.clear();
     return true;
 }
 

@@ -63,6 +63,8 @@ enum class SocketCanFault {
     WentDown,      // set down while open
     Removed,       // removed while open
     QueueFull,     // the transmit queue does not drain
+    RateHeld,      // at another rate (or down), and another process of the program holds it open
+    TimingMismatch,// at the rate, not with the user's own word's segments, which could not be set
 };
 struct SocketCanFailure {
     SocketCanFault kind = SocketCanFault::None;
@@ -71,6 +73,8 @@ struct SocketCanFailure {
     uint16_t word = 0;
     int err = 0;
     uint32_t waitedMs = 0;   // QueueFull: how long the queue did not move
+    int holderPid = 0;       // RateHeld: the process that holds the interface, and its name
+    std::string holder;
 };
 // The transport's own (English) text of a failure.
 std::string socketCanFailureText(const SocketCanFailure& f);

@@ -187,6 +187,11 @@ SocketCanLink socketCanLink(const std::string& name)
                     can_bittiming bt;
                     std::memcpy(&bt, RTA_DATA(data), sizeof bt);
                     l.bitrate = bt.bitrate;
+                    l.tq = bt.tq;
+                    l.propSeg = bt.prop_seg;
+                    l.phaseSeg1 = bt.phase_seg1;
+                    l.phaseSeg2 = bt.phase_seg2;
+                    l.sjw = bt.sjw;
                 } else if (data->rta_type == IFLA_CAN_CLOCK && RTA_PAYLOAD(data) >= sizeof(can_clock)) {
                     can_clock c;
                     std::memcpy(&c, RTA_DATA(data), sizeof c);
@@ -200,7 +205,19 @@ SocketCanLink socketCanLink(const std::string& name)
     return l;
 }
 
-bool prepareSocketCanLink(const std::string& name, uint16_t code, SocketCanFailure& failure)
+namespace {
+// Whether the link runs the word's own segments, where the controller's clock makes them
+// settable (elsewhere the rate alone is the word's timing).
+bool segmentsMatch(const SocketCanLink& l, const SocketCanTiming& need)
+{
+    if (l.clock != kSja1000Clock)
+        return true;
+    return l.tq == need.tq && l.propSeg + l.phaseSeg1 == need.propSeg + need.phaseSeg1 &&
+           l.phaseSeg2 == need.phaseSeg2 && l.sjw == need.sjw;
+}
+} // namespace
+
+bool prepareSocketCanLink(const std::string& name, uint16_t code, SocketCanFailure& failure, bool exact)
 {
     failure = SocketCanFailure{};
     failure.iface = name;
@@ -231,7 +248,7 @@ bool prepareSocketCanLink(const std::string& name, uint16_t code, SocketCanFailu
         failure.have = l.bitrate;
         return false;
     }
-    const bool rateOk = bitRatesMatch(l.bitrate, need.bitrate);
+    const bool rateOk = bitRatesMatch(l.bitrate, need.bitrate) && (!exact || segmentsMatch(l, need));
     if (rateOk && l.up)
         return true;
     // the kernel's answer to the first call that fails
@@ -246,7 +263,8 @@ bool prepareSocketCanLink(const std::string& name, uint16_t code, SocketCanFailu
     if (err == 0)
         err = upErr;
     l = socketCanLink(name);
-    if (l.present && l.up && bitRatesMatch(l.bitrate, need.bitrate))
+    const bool timingOk = !exact || segmentsMatch(l, need);
+    if (l.present && l.up && bitRatesMatch(l.bitrate, need.bitrate) && timingOk)
         return true;
     failure.err = err;
     failure.have = l.bitrate;
@@ -254,9 +272,31 @@ bool prepareSocketCanLink(const std::string& name, uint16_t code, SocketCanFailu
         failure.kind = SocketCanFault::NotFound;
     else if (!bitRatesMatch(l.bitrate, need.bitrate))
         failure.kind = SocketCanFault::RateMismatch;
+    else if (!timingOk)
+        failure.kind = SocketCanFault::TimingMismatch;
     else
         failure.kind = SocketCanFault::Down;
     return false;
+}
+
+bool socketCanLinkServes(const std::string& name, uint16_t code, SocketCanFailure& failure, bool exact)
+{
+    failure = SocketCanFailure{};
+    failure.iface = name;
+    const SocketCanTiming need = timingOfCode(code);
+    failure.need = need.bitrate;
+    failure.word = code;
+    const SocketCanLink l = socketCanLink(name);
+    failure.have = l.bitrate;
+    if (!l.present) {
+        failure.kind = SocketCanFault::NotFound;
+        failure.err = ENODEV;
+        return false;
+    }
+    if (!l.up)
+        return false;
+    return !l.hasBitTiming || need.bitrate == 0 ||
+           (bitRatesMatch(l.bitrate, need.bitrate) && (!exact || segmentsMatch(l, need)));
 }
 
 bool prepareSocketCanLink(const std::string& name, uint16_t code, std::string& error)

@@ -3,6 +3,7 @@
 #include "can/transport/socketcan_transport.h"
 #include "can/transport/socketcan_bittiming.h"
 #include "can/transport/socketcan_link.h"
+#include "can/transport/socketcan_lock.h"
 
 #include <linux/can.h>
 #include <linux/can/error.h>
@@ -82,9 +83,26 @@ bool SocketCanTransport::open(uint16_t code, const std::string&)
             fail(SocketCanFault::Down, 0);
             return false;
         }
-    } else if (!prepareSocketCanLink(m_if, code, m_failure)) {
-        m_error = socketCanFailureText(m_failure);
-        return false;
+    } else if (m_rateLock.takeAlone(m_if)) {
+        if (!prepareSocketCanLink(m_if, code, m_failure, m_exactTiming)) {
+            m_rateLock.release();
+            m_error = socketCanFailureText(m_failure);
+            return false;
+        }
+        m_rateLock.holdShared();
+    } else {
+        // another process of the program holds the interface: it keeps its rate
+        m_rateLock.holdShared();
+        if (!socketCanLinkServes(m_if, code, m_failure, m_exactTiming)) {
+            if (m_failure.kind == SocketCanFault::None) {
+                m_failure.kind = SocketCanFault::RateHeld;
+                m_failure.holderPid = int(m_rateLock.holderPid());
+                m_failure.holder = m_rateLock.holderName();
+            }
+            m_rateLock.release();
+            m_error = socketCanFailureText(m_failure);
+            return false;
+        }
     }
     m_failure = SocketCanFailure{};
     m_failure.iface = m_if;
@@ -92,6 +110,7 @@ bool SocketCanTransport::open(uint16_t code, const std::string&)
     m_fd = ::socket(PF_CAN, SOCK_RAW | SOCK_NONBLOCK | SOCK_CLOEXEC, CAN_RAW);
     if (m_fd < 0) {
         fail(SocketCanFault::SocketFailed, errno);
+        m_rateLock.release();
         return false;
     }
     // A larger receive buffer where the kernel allows it (beyond its limit only with the
@@ -151,6 +170,7 @@ void SocketCanTransport::close()
     if (m_fd >= 0)
         ::close(m_fd);
     m_fd = -1;
+    m_rateLock.release();
     m_busError = false;
     m_batchAt = m_batchCount = 0;
 }

@@ -3,6 +3,7 @@
 
 #include "can/transport/can_transport.h"
 #include "can/transport/socketcan_bittiming.h"
+#include "can/transport/socketcan_lock.h"
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +19,8 @@ public:
     // Opens at whatever rate the interface runs (a peer that does not own the bus's rate);
     // the interface must be up.
     void setKeepBitRate(bool keep) { m_keepBitRate = keep; }
+    // Opens with the word's own segments, not only its rate (the user's own word).
+    void setExactTiming(bool exact) { m_exactTiming = exact; }
 
     // Fails with the reason for a name the kernel cannot take, a missing interface, an
     // interface that is down or at another bit rate that the program may not change.
@@ -60,6 +63,7 @@ private:
     bool m_lost = false;
     bool m_busError = false;
     bool m_keepBitRate = false;
+    bool m_exactTiming = false;
     std::chrono::steady_clock::time_point m_nextLinkCheck{};
     // Frames read from the socket in one call and not handed out yet.
     static constexpr int kBatch = 32;
@@ -73,6 +77,8 @@ private:
     uint32_t m_dropped = 0;
     uint32_t m_overruns = 0;
     SocketCanFailure m_failure;
+    // held while open unless the rate is kept: the rate is this program's
+    SocketCanRateLock m_rateLock;
     // frames of ours written, and seen back from the bus
     uint64_t m_written = 0, m_confirmed = 0;
     std::chrono::steady_clock::time_point m_queuedSince{};

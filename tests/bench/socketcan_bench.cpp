@@ -3,9 +3,11 @@
 //    lost: judged on one vcan; can0 to can1 (emulated controllers) printed beside it with
 //    can-utils alone on the same pair;
 //  - the same /FLASH_CMD over can0/can1 and over the virtual bus, as a ratio.
-// Prints each figure beside its limit. With --receive IFACE N it is the receiving process.
+// Prints each figure beside its limit; exits 1 when one is short of it, 3 when a run could not
+// be made (each such run named). With --receive IFACE N it is the receiving process.
 #include "can/transport/make_transport.h"
 #include "can/transport/socketcan_transport.h"
+#include "tests/common/bench_figures.h"
 #include "tests/common/flash_cmd_rig.h"
 #include "tests/socketcan/socketcan_support.h"
 
@@ -87,13 +89,17 @@ RxCounters rxCounters(const QString& iface)
     return c;
 }
 
+// What became of a run: not made, a figure short of its limit, every figure within it.
+enum class Run { NotMade, Short, Within };
+
 // n numbered frames from one process to another; pace > 0 sends at most pace frames per
-// second, 0 as fast as the transport takes them. False when the run could not be made.
-bool framesPerSecond(const QString& from, const QString& to, int n, int pace, bool judged)
+// second, 0 as fast as the transport takes them. A judged run is short below 10,000 frames
+// per second or with a frame lost or out of order.
+Run framesPerSecond(const QString& from, const QString& to, int n, int pace, bool judged)
 {
     const RxCounters before = rxCounters(to);
     QProcess rx;
-    rx.start(QCoreApplication::applicationFilePath(), {"--receive", to, QString::number(n)});
+    kivtest::startSelf(rx, "socketcan_bench", {"--receive", to, QString::number(n)});
     QByteArray out;
     QDeadlineTimer ready(15000);
     while (!out.contains("ready\n") && !ready.hasExpired() && rx.state() != QProcess::NotRunning) {
@@ -103,14 +109,14 @@ bool framesPerSecond(const QString& from, const QString& to, int n, int pace, bo
     if (!out.contains("ready\n")) {
         std::printf("frames %s -> %s: the receiver did not start: %s\n", qPrintable(from), qPrintable(to),
                     out.constData());
-        return false;
+        return Run::NotMade;
     }
     std::string why;
     auto t = kiv::can::makeTransport("socketcan:" + from.toStdString(), &why);
     if (!t || !t->open(k500k, {})) {
         std::printf("frames %s -> %s: cannot open: %s\n", qPrintable(from), qPrintable(to),
                     t ? t->errorText().c_str() : why.c_str());
-        return false;
+        return Run::NotMade;
     }
     int queueFull = 0;
     // a sender that the queue stops taking gives up instead of holding the guest up
@@ -135,7 +141,7 @@ bool framesPerSecond(const QString& from, const QString& to, int n, int pace, bo
             if (r != kiv::can::CanTransport::SendResult::QueueFull) {
                 std::printf("frames %s -> %s: send failed at frame %d: %s\n", qPrintable(from), qPrintable(to), i,
                             t->errorText().c_str());
-                return false;
+                return Run::NotMade;
             }
             ++queueFull;
             if (clock.elapsed() > kSendLimitMs) {
@@ -145,7 +151,7 @@ bool framesPerSecond(const QString& from, const QString& to, int n, int pace, bo
                 std::fflush(stdout);
                 rx.kill();
                 rx.waitForFinished(3000);
-                return false;
+                return Run::NotMade;
             }
             t->wait(1);
         }
@@ -161,7 +167,7 @@ bool framesPerSecond(const QString& from, const QString& to, int n, int pace, bo
         std::sscanf(out.constData() + at, "got %d in-order %d ms %lld dropped %u", &got, &inOrder, &ms, &dropped) != 4) {
         std::printf("frames %s -> %s: no report from the receiver: %s\n", qPrintable(from), qPrintable(to),
                     out.constData());
-        return false;
+        return Run::NotMade;
     }
     const double seconds = std::max<qint64>(sendMs, ms) / 1000.0;
     const RxCounters after = rxCounters(to);
@@ -175,19 +181,21 @@ bool framesPerSecond(const QString& from, const QString& to, int n, int pace, bo
                 dropped, qPrintable(to), after.overrun - before.overrun, after.errors - before.errors,
                 after.dropped - before.dropped);
     std::fflush(stdout);
-    return true;
+    const bool within = got == n && inOrder && got / std::max(seconds, 0.001) >= 10000;
+    return !judged || within ? Run::Within : Run::Short;
 }
 
 // The same numbered frames with can-utils at both ends (cangen to candump), without the
-// program's transport: what the interfaces themselves carry.
-void canUtilsReference(const QString& from, const QString& to, int n)
+// program's transport: what the interfaces themselves carry. False when the run could not
+// be made.
+bool canUtilsReference(const QString& from, const QString& to, int n)
 {
     const RxCounters before = rxCounters(to);
     sctest::Candump dump(to);
     QString why;
     if (!dump.start(&why)) {
         std::printf("can-utils %s -> %s: %s\n", qPrintable(from), qPrintable(to), qPrintable(why));
-        return;
+        return false;
     }
     QElapsedTimer clock;
     clock.start();
@@ -215,6 +223,7 @@ void canUtilsReference(const QString& from, const QString& to, int n)
                 qPrintable(from), qPrintable(to), genOk ? "" : " (cangen failed)", n, got, n - got,
                 seconds, got / std::max(seconds, 0.001), qPrintable(to), after.overrun - before.overrun);
     std::fflush(stdout);
+    return genOk;
 }
 
 // Whether a frame sent on from arrives on to as itself within a second. An emulated
@@ -284,20 +293,28 @@ int main(int argc, char** argv)
     QCoreApplication app(argc, argv);
     // each figure reaches the guest's log as it is printed
     std::setvbuf(stdout, nullptr, _IOLBF, 0);
+    std::printf("socketcan_bench (load %s)\n", qPrintable(kivtest::loadAverage()));
     std::string why;
     if (!kiv::can::SocketCanTransport::available(&why)) {
-        std::printf("socketcan_bench: %s (it runs inside tools/socketcan_guest.sh)\n", why.c_str());
-        return 1;
+        std::printf("socketcan_bench: no run: %s (it runs inside tools/socketcan_guest.sh)\n", why.c_str());
+        return kivtest::kBenchNoRun;
     }
-    int failures = 0;
+    // the runs that could not be made, and whether a figure fell short of its limit
+    QStringList notMade;
+    bool short_ = false;
+    auto take = [&](Run r, const QString& name) {
+        if (r == Run::NotMade)
+            notMade << name;
+        short_ = short_ || r == Run::Short;
+    };
     QString err;
     if (!sctest::bringUp("can1", 500000, &err) || !sctest::bringUp("can0", 500000, &err)) {
-        std::printf("socketcan_bench: %s\n", qPrintable(err));
-        return 1;
+        std::printf("socketcan_bench: no run: %s\n", qPrintable(err));
+        return kivtest::kBenchNoRun;
     }
     // the flash first, on controllers that have not been overrun
     if (!pairInStep("can0", "can1") || !pairInStep("can1", "can0"))
-        ++failures;
+        short_ = true;
     const int size = 4096;
     // three runs of each, taken in turn so that both see the same load; the medians
     std::vector<double> socketcan, vbus;
@@ -307,28 +324,31 @@ int main(int argc, char** argv)
     }
     std::sort(socketcan.begin(), socketcan.end());
     std::sort(vbus.begin(), vbus.end());
-    if (socketcan.front() > 0 && vbus.front() > 0)
+    if (socketcan.front() > 0 && vbus.front() > 0) {
         std::printf("flash of %d B at 125k, SocketCAN over the virtual bus: medians %.2f s / %.2f s, ratio %.2f "
                     "(limit: at most 1.5)\n",
                     size, socketcan[1], vbus[1], socketcan[1] / vbus[1]);
-    else
-        ++failures;
+        short_ = short_ || socketcan[1] / vbus[1] > 1.5;
+    } else {
+        notMade << QStringLiteral("flash of %1 B over SocketCAN and over the virtual bus").arg(size);
+    }
     // The judged figure: the transport between two processes through the kernel's CAN
     // stack on vcan, as fast as it goes. The emulated controllers are printed beside it
     // with the receiving socket's drops and the controller's overruns (one per overrun,
     // however many frames it cost), and can-utils alone on the same pair: the emulated
     // controller's receive buffer holds about five frames.
     if (sctest::makeVcan("vcan0", &err)) {
-        failures += framesPerSecond("vcan0", "vcan0", 20000, 0, true) ? 0 : 1;
-        failures += framesPerSecond("vcan0", "vcan0", 20000, 10000, false) ? 0 : 1;
+        take(framesPerSecond("vcan0", "vcan0", 20000, 0, true), "frames vcan0 -> vcan0 unpaced");
+        take(framesPerSecond("vcan0", "vcan0", 20000, 10000, false), "frames vcan0 -> vcan0 paced");
     } else {
         std::printf("socketcan_bench: %s\n", qPrintable(err));
-        ++failures;
+        notMade << QStringLiteral("frames on vcan0");
     }
     sctest::removeLink("vcan0");
-    failures += framesPerSecond("can0", "can1", 20000, 0, false) ? 0 : 1;
-    failures += framesPerSecond("can0", "can1", 20000, 10000, false) ? 0 : 1;
-    canUtilsReference("can0", "can1", 20000);
+    take(framesPerSecond("can0", "can1", 20000, 0, false), "frames can0 -> can1 unpaced");
+    take(framesPerSecond("can0", "can1", 20000, 10000, false), "frames can0 -> can1 paced");
+    if (!canUtilsReference("can0", "can1", 20000))
+        notMade << QStringLiteral("can-utils can0 -> can1");
 
     for (const char* iface : {"can0", "can1"}) {
         QString out;
@@ -336,6 +356,11 @@ int main(int argc, char** argv)
         const int at = int(out.indexOf("can state "));
         std::printf("%s after the frames: %s\n", iface, at >= 0 ? qPrintable(out.mid(at).section('\n', 0, 0).trimmed()) : "?");
     }
+    if (!notMade.isEmpty()) {
+        std::printf("socketcan_bench: no run: %s\n", qPrintable(notMade.join(QStringLiteral("; "))));
+        return kivtest::kBenchNoRun;
+    }
+    std::printf("socketcan_bench: %s\n", short_ ? "a figure is short of its limit" : "every figure within its limit");
     std::fflush(stdout);
-    return failures == 0 ? 0 : 1;
+    return short_ ? kivtest::kBenchShortOfLimit : kivtest::kBenchWithinLimits;
 }

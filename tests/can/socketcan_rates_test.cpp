@@ -79,6 +79,20 @@ TEST(SocketCanFailureLine, CarriesEveryPartAcrossAndRefusesOtherLines)
     ASSERT_TRUE(decodeSocketCanFailure(encodeSocketCanFailure(f), back));
     EXPECT_EQ(back.kind, SocketCanFault::QueueFull);
     EXPECT_EQ(back.waitedMs, 412u);
+    // the process that holds the interface, its name with a blank kept in one word
+    f = SocketCanFailure{};
+    f.kind = SocketCanFault::RateHeld;
+    f.iface = "can0";
+    f.have = 125000;
+    f.need = 500000;
+    f.holderPid = 4711;
+    f.holder = "KIV Tevarin";
+    ASSERT_TRUE(decodeSocketCanFailure(encodeSocketCanFailure(f), back));
+    EXPECT_EQ(back.kind, SocketCanFault::RateHeld);
+    EXPECT_EQ(back.holderPid, 4711);
+    EXPECT_EQ(back.holder, "KIV_Tevarin");
+    EXPECT_EQ(back.have, 125000u);
+    EXPECT_EQ(back.need, 500000u);
     EXPECT_EQ(encodeSocketCanFailure(SocketCanFailure{}), "");
     for (const char* other : {"", "socketcan", "socketcan 99 0 0 0 0 0 can0", "vbus 3 0 0 0 0 0 can0", "socketcan 0 0 0 0 0 0 x"})
         EXPECT_FALSE(decodeSocketCanFailure(other, back)) << other;
@@ -147,6 +161,31 @@ TEST_F(SocketCanWords, EveryKindNamesTheInterfaceInEnglish)
         f.waitedMs = 450;
         EXPECT_EQ(socketCanFailureWords(f).section(QStringLiteral("\r\n"), 0, 0), QString::fromUtf8(c.lead));
     }
+    SocketCanFailure held;
+    held.kind = SocketCanFault::RateHeld;
+    held.iface = "can0";
+    held.have = 125000;
+    held.need = 500000;
+    held.holderPid = 4711;
+    held.holder = "KIV_Tevarin";
+    EXPECT_EQ(socketCanFailureWords(held), QStringLiteral("CAN interface can0 runs at 125000 bit/s and is held open by "
+                                                         "KIV_Tevarin (process 4711); its rate is not changed to "
+                                                         "500000 bit/s while that process holds it."));
+    // the user's own word at the rate that runs, its segments refused: the command sets them
+    SocketCanFailure timing;
+    timing.kind = SocketCanFault::TimingMismatch;
+    timing.iface = "can0";
+    timing.have = 250000;
+    timing.need = 250000;
+    timing.word = 0x411C;
+    timing.err = EPERM;
+    const QStringList lines = socketCanFailureWords(timing).split(QStringLiteral("\r\n"));
+    ASSERT_EQ(lines.size(), 3);
+    EXPECT_EQ(lines[0], QStringLiteral("CAN interface can0 runs at 250000 bit/s but not with the timing of the word 411Ch "
+                                       "of [Flasher] PeakBaudRateUser, and it cannot be changed."));
+    EXPECT_TRUE(lines[2].contains(QStringLiteral("ip link set can0 down; ip link set can0 up type can tq 250 prop-seg 6 "
+                                                 "phase-seg1 7 phase-seg2 2 sjw 2")))
+        << lines[2].toStdString();
     SocketCanFailure down;
     down.kind = SocketCanFault::Down;
     down.iface = "can7";
@@ -197,7 +236,7 @@ TEST_F(UserDefinedRate, TheMarkerOpensWithTheUsersOwnWordOrIsRefusedNamingTheSet
                 EXPECT_EQ(resolved, c.user);
                 EXPECT_TRUE(err.isEmpty());
             } else {
-                EXPECT_TRUE(err.contains(QStringLiteral("[Flasher] PeakBaudRateUser="))) << err.toStdString();
+                EXPECT_TRUE(err.contains(QStringLiteral("[Flasher] PeakBaudRateUser"))) << err.toStdString();
                 EXPECT_TRUE(err.contains(QStringLiteral("Es wurde nichts gesendet"))) << err.toStdString();
             }
         }

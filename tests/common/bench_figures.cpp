@@ -1,6 +1,8 @@
 #include "tests/common/bench_figures.h"
 
+#include <QCoreApplication>
 #include <QFile>
+#include <QProcess>
 #include <algorithm>
 
 namespace kivtest {
@@ -25,6 +27,11 @@ double s1DownloadBusSeconds(int size, double bitsPerSecond)
         block(2 + 1 + 2 + std::min(16, size - off) + 1);
     block(4);   // "S900"
     return bits / bitsPerSecond;
+}
+
+void startSelf(QProcess& process, const char* benchmark, const QStringList& args)
+{
+    process.start(QCoreApplication::applicationFilePath(), QStringList{QString::fromLatin1(benchmark)} + args);
 }
 
 } // namespace kivtest

@@ -97,6 +97,42 @@ TEST_F(ScriptCommandLineInterface, ARefusedBaudStepIsLoggedAndEndsWithTheInterfa
     EXPECT_FALSE(text.contains(LNG_Get_Text(2961))) << "success was logged: " << text.toStdString();
 }
 
+// The run's own switch to 125k at its start, and the switch back at its end, refused as a
+// BAUD step would be: the refusal in the log file, the end 21, no success logged.
+TEST_F(ScriptCommandLineInterface, ARefusedSwitchAtTheRunsStartIsLoggedAndEndsWithTheInterfaceFault)
+{
+    const QString refusal = QStringLiteral("CAN interface can0 runs at 500000 bit/s and cannot be set to the 125000 bit/s needed.");
+    baudCodeAnswers = {refusal};
+    start(QStringLiteral("SCAN_ALL\r\nWAIT 0\r\nCAN_WRITE 100H,0,1,1"));
+    EXPECT_TRUE(runToEnd());
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0], 21);
+    EXPECT_EQ(scans, 0) << "the scan went out at the old rate";
+    EXPECT_TRUE(sent.empty()) << "a frame went out at the old rate";
+    QFile f(dir.file("log.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no log file";
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(LNG_Get_Text(4017) + refusal)) << text.toStdString();
+    EXPECT_FALSE(text.contains(LNG_Get_Text(2961))) << "success was logged: " << text.toStdString();
+}
+
+TEST_F(ScriptCommandLineInterface, ARefusedSwitchBackAtTheRunsEndIsLoggedAndEndsWithTheInterfaceFault)
+{
+    const QString refusal = QStringLiteral("CAN interface can0 runs at 125000 bit/s and cannot be set to the 500000 bit/s needed.");
+    baudCodeAnswers = {QString(), refusal};
+    start(QStringLiteral("WAIT 0"));
+    EXPECT_TRUE(runToEnd());
+    ASSERT_EQ(exits.size(), 1u);
+    EXPECT_EQ(exits[0], 21);
+    // 125k at the start, the saved rate at the end, tried once
+    EXPECT_EQ(baudCodes.size(), 2u);
+    QFile f(dir.file("log.txt"));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly)) << "no log file";
+    const QString text = QString::fromUtf8(f.readAll());
+    EXPECT_TRUE(text.contains(LNG_Get_Text(4017) + refusal)) << text.toStdString();
+    EXPECT_FALSE(text.contains(LNG_Get_Text(2961))) << "success was logged: " << text.toStdString();
+}
+
 TEST_F(ScriptCommandLineInterface, ATakenBaudStepGoesOn)
 {
     start(QStringLiteral("BAUD 250k\r\nWAIT 0"));

@@ -56,7 +56,13 @@ protected:
             baudNrs.push_back(nr);
             return baudRefusal;
         };
-        p.selectBaudCode = [this](int32_t code) { baudCodes.push_back(code); };
+        p.selectBaudCode = [this](int32_t code) {
+            baudCodes.push_back(code);
+            const QString answer = baudCodeAnswers.empty() ? QString() : baudCodeAnswers.front();
+            if (!baudCodeAnswers.empty())
+                baudCodeAnswers.pop_front();
+            return answer;
+        };
         p.scanClick = [this] {
             ++scans;
             gCanState = 1;
@@ -166,6 +172,8 @@ protected:
     std::vector<int16_t> baudNrs;
     QString baudRefusal;   // what the baud list's adapter answers to a BAUD step
     std::vector<int32_t> baudCodes;
+    // the adapter's answers to the rates chosen by code, in turn ("" taken); taken when none is left
+    std::deque<QString> baudCodeAnswers;
     int scans = 0;
     std::vector<int> rows;
     bool canPoll = true;

@@ -3,6 +3,7 @@
 // the right to configure the network, a rate mismatch refused with the command that fixes
 // it, with nothing sent.
 #include "can/transport/make_transport.h"
+#include "can/transport/socketcan_transport.h"
 #include "tests/socketcan/socketcan_support.h"
 
 #include <QCoreApplication>
@@ -70,6 +71,33 @@ TEST(SocketCanBitRateWord, AWordFasterThanCanIsRefusedAndTheInterfaceKeepsItsRat
     EXPECT_EQ(sctest::timingOf("can0").bitrate, 500000);
     EXPECT_TRUE(sctest::timingOf("can0").up);
     t->close();
+}
+
+// The user's own word on an interface already at its rate with other segments: the word's
+// segments are set; a table word at the rate that runs leaves the interface as it is.
+TEST(SocketCanBitRateWord, TheUsersOwnWordAtTheRateThatRunsGetsItsOwnSegments)
+{
+    QString why;
+    ASSERT_TRUE(sctest::bringUp("can0", 250000, &why)) << why.toStdString();
+    ASSERT_EQ(sctest::timingOf("can0").sjw, 1);
+    kiv::can::SocketCanTransport exact("can0");
+    exact.setExactTiming(true);
+    // 250k with a jump width of 2
+    ASSERT_TRUE(exact.open(0x411C, {})) << exact.errorText();
+    sctest::Timing k = sctest::timingOf("can0");
+    EXPECT_TRUE(k.up);
+    EXPECT_EQ(k.bitrate, 250000);
+    EXPECT_EQ(k.tq, 250);
+    EXPECT_EQ(k.tseg1, 13);
+    EXPECT_EQ(k.tseg2, 2);
+    EXPECT_EQ(k.sjw, 2);
+    exact.close();
+    kiv::can::SocketCanTransport table("can0");
+    ASSERT_TRUE(table.open(0x011C, {})) << table.errorText();
+    k = sctest::timingOf("can0");
+    EXPECT_EQ(k.bitrate, 250000);
+    EXPECT_EQ(k.sjw, 2) << "a table word at the rate that runs changed the interface";
+    table.close();
 }
 
 // The child of socketcan_main.cpp without CAP_NET_ADMIN.

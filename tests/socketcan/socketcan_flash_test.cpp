@@ -415,6 +415,64 @@ TEST_F(SocketCanCommandLine, ARefusedBaudStepOfAScriptIsLoggedAndTheRunFails)
     EXPECT_EQ(sctest::timingOf("can0").bitrate, 125000);
 }
 
+TEST_F(SocketCanCommandLine, ARefusedSwitchAtTheScriptRunsStartIsLoggedAndTheRunFails)
+{
+    // the run's own rate (500k) runs; its switch to 125k at the start may not be made
+    sctest::Candump dump("can1");
+    QString why;
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {}, &why)) << why.toStdString();
+    rig.writeFile("s.txt", "SCAN_ALL\r\nCAN_WRITE 123H,0,1,1\r\n");
+    const RunResult r =
+        runWithoutTheRight({"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/BAUDRATE", "500k", "/LOG", "@/run.txt"}, 60000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 21) << report(r);
+    EXPECT_FALSE(r.standardError.contains("erfolgreich")) << report(r);
+    QFile log(rig.file("run.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly)) << "no log file: " << report(r);
+    const QString text = QString::fromLatin1(log.readAll());
+    EXPECT_TRUE(text.contains("Baudrate nicht umgestellt")) << text.toStdString();
+    EXPECT_TRUE(text.contains("can0")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Operation not permitted")) << text.toStdString();
+    QThread::msleep(300);
+    // neither the scan nor the frame went out at the old rate
+    EXPECT_TRUE(dump.frames().empty()) << dump.frames().size() << " frames went onto the bus";
+    EXPECT_EQ(sctest::timingOf("can0").bitrate, 500000);
+}
+
+// One program owns an interface's rate: a second instance that would change the rate of the
+// interface a first one flashes on is refused, naming the interface and the process; the
+// flash ends right and can0 keeps its rate.
+TEST_F(SocketCanCommandLine, ASecondInstanceAtAnotherRateDuringAFlashIsRefusedAndTheFlashEndsRight)
+{
+    const int size = 16 * 1024;
+    rig.writeFile("app.s19", flashcmd::s1File(kStart, size));
+    sctest::Candump dump("can1");
+    QString why;
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    ASSERT_TRUE(sim.start("can1", rig.stateDir(), {}, &why)) << why.toStdString();
+    QProcess* first = rig.startRun(flashArgs());
+    ASSERT_TRUE(blocksSent(dump, first, 50, 90000))
+        << "the download did not start: " << first->readAllStandardError().toStdString();
+    // from here on can0 runs at the first instance's 125k
+    sctest::RateMonitor rates("can0");
+    ASSERT_TRUE(rates.start(&why)) << why.toStdString();
+    const RunResult other = rig.run(flashArgs() + QStringList{"/BAUDRATE", "500k"}, 60000);
+    EXPECT_TRUE(other.finished) << report(other);
+    EXPECT_EQ(other.exitCode, 21) << report(other);
+    EXPECT_TRUE(other.standardError.contains("CAN-Schnittstelle can0 läuft mit 125000 bit/s und wird von KIV_Tevarin "
+                                             "(Prozess " + QString::number(first->processId()) + ") offen gehalten"))
+        << report(other);
+    EXPECT_TRUE(other.standardError.contains("500000 bit/s")) << report(other);
+    ASSERT_TRUE(first->waitForFinished(240000)) << "the flash did not end";
+    EXPECT_EQ(first->exitCode(), 0) << first->readAllStandardError().toStdString();
+    ASSERT_TRUE(sim.quit());
+    EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, size));
+    for (int rate : rates.rates())
+        EXPECT_EQ(rate, 125000) << "can0 was set to another rate during the flash";
+    EXPECT_EQ(sctest::timingOf("can0").bitrate, 125000);
+}
+
 TEST_F(SocketCanCommandLine, ATransmitQueueThatDoesNotDrainEndsTheFlashAsABusFailure)
 {
     QString why;

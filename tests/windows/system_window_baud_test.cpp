@@ -1,7 +1,9 @@
 // The system window's baud box: changes by the user accepted and refused, selection by the
 // program, the user-defined rate and a change with the adapter closed.
 #include "tests/windows/system_window_controls_fixture.h"
+#include "shell/settings/settings_file.h"
 #include "shell/settings/settings_flasher.h"
+#include "shell/texts/lng.h"
 
 using namespace swcontrols;
 using kiv::prompt::Request;
@@ -126,6 +128,50 @@ TEST_F(SystemWindowControls, UserDefinedRowPickedAgainAsksForANewRate)
     w->cbBaudrate->setCurrentIndex(kCanBaudUserRow);
     emit w->cbBaudrate->activated(kCanBaudUserRow);
     EXPECT_EQ(inputAnswers.size(), 1u);
+}
+
+// The user-defined row chosen by the program (a script's BAUD user-def, a module at baud
+// number 99, the bootloader's rate switch) without a valid word of the user: refused with the
+// text that quotes the setting as written or says it is missing; the adapter, the row and
+// the settings stay as they were. With the adapter closed too.
+TEST_F(SystemWindowControls, TheUserDefinedRowChosenByTheProgramWithoutAValidWordIsRefusedNamingTheSetting)
+{
+    const struct {
+        const char* written;   // nullptr: no such setting
+        int32_t word;          // what the settings reader made of it
+    } cases[] = {{nullptr, 0}, {"abc", 0}, {"&H8888", 0x8888}, {"&H0000", 0}, {"&H10000", 0x10000}};
+    for (const bool open : {true, false}) {
+        if (!open) {
+            int16_t channel = 0;
+            CAN_Interface_Close(channel);
+        }
+        for (const auto& c : cases) {
+            INI_Write_Key(QStringLiteral("Flasher"), QStringLiteral("PeakBaudRateUser"),
+                          c.written ? std::optional<QString>(QString::fromLatin1(c.written)) : std::nullopt);
+            gPeakBaudRateUser = c.word;
+            const int32_t before = gPeakBaudRate;
+            const int32_t adapterBefore = gCanBaudCode;
+            boxes.clear();
+            w->selectBaudRow(kCanBaudUserRow);
+            const QString expected =
+                c.written ? LNG_Get_Text(4014).arg(QString::fromLatin1(c.written)) : LNG_Get_Text(4060);
+            ASSERT_EQ(boxes.size(), 1u) << (c.written ? c.written : "(missing)");
+            EXPECT_EQ(boxes[0].text, expected);
+            EXPECT_EQ(w->takeBaudRefusal(), expected);
+            EXPECT_EQ(gPeakBaudRate, before);
+            EXPECT_EQ(gCanBaudCode, adapterBefore) << "the adapter's rate changed";
+            EXPECT_EQ(w->cbBaudrate->currentIndex(), rowOf(5));
+            EXPECT_EQ(ini("PeakBaudRate"), QStringLiteral("<absent>"));
+        }
+        ASSERT_TRUE(!open || scan()) << "the adapter no longer runs at the old rate";
+    }
+    // a valid word is taken
+    INI_Write_Key(QStringLiteral("Flasher"), QStringLiteral("PeakBaudRateUser"), QStringLiteral("&H11C"));
+    gPeakBaudRateUser = 0x011C;
+    boxes.clear();
+    w->selectBaudRow(kCanBaudUserRow);
+    EXPECT_TRUE(boxes.empty());
+    EXPECT_EQ(gPeakBaudRate, 0x011C);
 }
 
 TEST_F(SystemWindowControls, SelectingARowWithTheAdapterClosedOnlySavesTheSetting)

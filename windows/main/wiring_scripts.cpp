@@ -112,12 +112,16 @@ void wireScripts()
         return refused;
     };
     port.selectBaudCode = [](int32_t code) {
+        QString refused;
         withWindow([&](frmSystem& w) {
             QVariant value = int(code);
             QString err = QStringLiteral(" ");
             int16_t user = 0;
+            w.takeBaudRefusal();
             w.selectBaudRow(Combobox_CAN_Get(CAN_BAUD_REG_TO_NR_INTERN, value, err, user).toInt());
+            refused = w.takeBaudRefusal();
         });
+        return refused;
     };
     port.scanClick = [] { withWindow([](frmSystem& w) { w.cbScan_Click(); }); };
     port.selectModuleRow = [](int row) {

@@ -2,6 +2,7 @@
 
 #include "can/can_bittiming.h"
 #include "can/can_baud_table.h"
+#include "can/can_socketcan_words.h"
 #include "can/transport/can_frame.h"
 #include "shell/settings/settings_flasher.h"
 #include "shell/texts/lng.h"
@@ -90,6 +91,14 @@ void baudListClick(const BaudClickPort& port)
         bool isNumber = false;
         const int32_t tagged = int32_t(tag.toLongLong(&isNumber));
         if (isNumber) {
+            // the user's own word chosen by the program (a script, a module, the bootloader):
+            // no bit timing, nothing changes
+            if (!kiv::can::validBitTimingWord(tagged)) {
+                port.showError(kiv::can::userBaudWordRefusal());
+                port.selectRowQuietly(baudRowOfCode(old));
+                gPeakBaudRate = old;
+                return;
+            }
             code = tagged;
         } else if (!port.askManualCode(code)) {
             port.selectRowQuietly(baudRowOfCode(old));
