@@ -139,8 +139,9 @@ TEST_F(TableNames, EachNameGetsItsFindingTheWritersRefuseItAndTheCompilerToo)
                                                             : save_OS_IO_TABLES_H_File(path);
             EXPECT_EQ(status, mine ? 4 : 0) << file;
             EXPECT_EQ(QFileInfo::exists(path), !mine) << file;
-            if (mine)
+            if (mine) {
                 EXPECT_EQ(lastWriterReport().error, kRefused.arg(c.name)) << file;
+            }
         }
         if (!gccAvailable())
             continue;
