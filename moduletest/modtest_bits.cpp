@@ -43,3 +43,17 @@ int16_t CAN_Msg_Get_Bits(const CAN_Message& msg, int32_t startBit, int32_t lengt
     bits = v;
     return 0;
 }
+
+namespace kiv::moduletest {
+
+uint64_t fieldBits(int32_t startBit, int32_t length, int32_t byteOrder)
+{
+    if (startBit < 0 || length < 1 || length > 32)
+        return 0;
+    uint64_t bits = 0;
+    for (int64_t q = startBit; q < int64_t(startBit) + length && q < 64; ++q)
+        bits |= uint64_t(1) << (byteOrder == 1 ? 8 * (q / 8) + 7 - q % 8 : q);
+    return bits;
+}
+
+} // namespace kiv::moduletest

@@ -4,6 +4,8 @@
 #include "codegen/checks/findings.h"
 #include "codegen/codegen_globals.h"
 #include "codegen/name_check.h"
+#include "codegen/writers/table_names.h"
+#include "moduletest/modtest_bits.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "shell/texts/lng.h"
 
@@ -99,13 +101,14 @@ private:
 
     void nameAndBus(const CAN_BLOCK_STR& b)
     {
-        for (const QString& c : gForbidden_Chars)
-            if (b.name.contains(c))
-                blockFinding(b, T(2054) + shownCharacter(c) + T(2055));
-        const QString trimmed = trimBlanks(b.name);
-        for (const QString& w : gReserved_Words)
-            if (trimmed == w)
-                blockFinding(b, T(2056) + w + T(2057));
+        for (const NameFinding& n : characterAndWordFindings(b.name, m_in.tableNames)) {
+            if (n.kind == NameFinding::Forbidden)
+                blockFinding(b, T(2054) + n.item + T(2055));
+            else if (n.kind == NameFinding::Reserved)
+                blockFinding(b, T(2056) + n.item + T(2057));
+            else if (n.kind == NameFinding::Declared)
+                blockFinding(b, T(2056) + n.item + T(4115));
+        }
         if (!busExists(b.can_bus))
             blockFinding(b, T(2058) + b.can_bus + T(2059) + m_busList + T(2060));
         if (b.can_bus_gw != QStringLiteral("NONE") && !b.can_bus_gw.isEmpty() && !busExists(b.can_bus_gw))
@@ -134,38 +137,54 @@ private:
         }
     }
 
-    void muxChain(const CAN_BLOCK_STR& b)
+    // True when the multiplexer fields passed.
+    bool muxChain(const CAN_BLOCK_STR& b)
     {
         const auto ms = kiv::db::strictNumber(b.mux_start);
         const auto ml = kiv::db::strictNumber(b.mux_length);
+        int16_t id = 0;
         if (b.mux_start.isEmpty())
-            blockFinding(b, T(2147));
+            id = 2147;
         else if (!ms)
-            blockFinding(b, T(2148));
+            id = 2148;
         else if (b.mux_length.isEmpty())
-            blockFinding(b, T(2149));
+            id = 2149;
         else if (!ml)
-            blockFinding(b, T(2150));
+            id = 2150;
         else if (*ms < 0 || *ms > 62)
-            blockFinding(b, T(2068));
+            id = 2068;
         else if (*ml < 0 || *ml > 8)
-            blockFinding(b, T(2069));
+            id = 2069;
         else if (b.mux_val.isEmpty())
-            blockFinding(b, T(2151));
-        else {
-            std::optional<double> value = kiv::db::strictNumber(b.mux_val);
-            if (!value) {
-                const QString digits = hexDigits(b.mux_val);
-                const auto h = hexNumber(digits);
-                if (!h) {
-                    blockFinding(b, T(2071) + QStringLiteral("&H") + digits + T(2072));
-                    return;
-                }
-                value = double(*h);
-            }
-            if (*value < 0 || *value > 255)
-                blockFinding(b, T(2070));
+            id = 2151;
+        if (id != 0) {
+            blockFinding(b, T(id));
+            return false;
         }
+        std::optional<double> value = kiv::db::strictNumber(b.mux_val);
+        if (!value) {
+            const QString digits = hexDigits(b.mux_val);
+            const auto h = hexNumber(digits);
+            if (!h) {
+                blockFinding(b, T(2071) + QStringLiteral("&H") + digits + T(2072));
+                return false;
+            }
+            value = double(*h);
+        }
+        if (*value < 0 || *value > 255) {
+            blockFinding(b, T(2070));
+            return false;
+        }
+        return true;
+    }
+
+    // A multiplexer whose bits lie beyond the data length, as for a data point.
+    void muxWithinLength(const CAN_BLOCK_STR& b)
+    {
+        const double ms = std::nearbyint(*kiv::db::strictNumber(b.mux_start));
+        const double ml = std::nearbyint(*kiv::db::strictNumber(b.mux_length));
+        if (ml > 0 && 8 * lead(b.data_length) < ms + ml)
+            blockFinding(b, T(4116));
     }
 
     // True when the mask is set and valid.
@@ -255,7 +274,8 @@ private:
         identifierChain(a, ai);
         if (lead(a.data_length) > 8)
             blockFinding(a, T(2067));
-        muxChain(a);
+        if (muxChain(a))
+            muxWithinLength(a);
         if (maskChain(a))
             maskOverlap(a, ai);
         crossChecks(a, ai);
@@ -307,24 +327,31 @@ private:
     // Start and length that the name chain has not reported as no number.
     static bool numericRange(const CAN_DP_STR& p) { return numeric(p.bit_start) && numeric(p.bit_length); }
 
-    // For each data point that reaches the overlap test: the highest end among the earlier
-    // data points of its block in numeric start order.
+    // The bits of the data bytes a data point occupies (its start and length are numbers).
+    static uint64_t bitsOf(const CAN_DP_STR& p)
+    {
+        return kiv::moduletest::fieldBits(int32_t(std::nearbyint(*kiv::db::strictNumber(p.bit_start))),
+                                          int32_t(std::nearbyint(*kiv::db::strictNumber(p.bit_length))), p.dataformat);
+    }
+
+    // For each data point that reaches the overlap test: whether it shares bits with an
+    // earlier data point of its block in numeric start order.
     void prepareOverlaps()
     {
         std::map<QString, std::vector<size_t>> byBlock;
         for (size_t i = 0; i < m_in.dataPoints.size(); ++i)
             if (numericRange(m_in.dataPoints[i]) && rangeChain(m_in.dataPoints[i], false))
                 byBlock[m_in.dataPoints[i].CAN_Block_Name].push_back(i);
-        m_previousEnd.assign(m_in.dataPoints.size(), 0);
+        m_overlapsEarlier.assign(m_in.dataPoints.size(), false);
         for (auto& [name, rows] : byBlock) {
             std::stable_sort(rows.begin(), rows.end(), [&](size_t x, size_t y) {
                 return lead(m_in.dataPoints[x].bit_start) < lead(m_in.dataPoints[y].bit_start);
             });
-            double highest = 0;
+            uint64_t taken = 0;
             for (size_t i : rows) {
-                m_previousEnd[i] = highest;
-                const CAN_DP_STR& p = m_in.dataPoints[i];
-                highest = std::max(highest, std::nearbyint(lead(p.bit_start) + lead(p.bit_length)));
+                const uint64_t bits = bitsOf(m_in.dataPoints[i]);
+                m_overlapsEarlier[i] = (bits & taken) != 0;
+                taken |= bits;
             }
         }
     }
@@ -348,29 +375,29 @@ private:
         else if (startsWithDigit(n))
             dpFinding(p, T(2096));
         else {
-            for (const QString& c : gForbidden_Chars)
-                if (n.contains(c))
-                    dpFinding(p, T(2097) + shownCharacter(c) + T(2098));
-            const QString trimmed = trimBlanks(n);
-            for (const QString& w : gReserved_Words)
-                if (trimmed == w)
-                    dpFinding(p, T(2099) + w + T(2100));
+            for (const NameFinding& f : characterAndWordFindings(n, m_in.tableNames)) {
+                if (f.kind == NameFinding::Forbidden)
+                    dpFinding(p, T(2097) + f.item + T(2098));
+                else if (f.kind == NameFinding::Reserved)
+                    dpFinding(p, T(2099) + f.item + T(2100));
+                else if (f.kind == NameFinding::Declared)
+                    dpFinding(p, T(2099) + f.item + T(4115));
+            }
         }
         if (p.factor == 0)
             dpFinding(p, T(2101));
         if (rangeChain(p, true)) {
-            if (numericRange(p) && lead(p.bit_start) < m_previousEnd[i])
+            if (numericRange(p) && m_overlapsEarlier[i])
                 m_findings.add(T(2111) + n + T(2112) + p.CAN_Block_Name + T(2113));
+            // The multiplexer (kept in Intel order): a data point shares none of its bits or
+            // is the multiplexer itself.
             const CAN_BLOCK_STR* b = blockNamed(p.CAN_Block_Name);
             const auto ml = kiv::db::strictNumber(b->mux_length);
             const auto ms = kiv::db::strictNumber(b->mux_start);
-            const auto ps = kiv::db::strictNumber(p.bit_start);
-            const auto pl = kiv::db::strictNumber(p.bit_length);
-            if (ml && *ml > 0 && ms && ps && pl) {
-                const double s = std::nearbyint(*ms), me = s + std::nearbyint(*ml);
-                const double a = std::nearbyint(*ps), pe = a + std::nearbyint(*pl);
-                const bool ok = (a <= s || a >= me) && (pe <= me || a >= s) && (pe <= s || pe >= me);
-                if (!ok)
+            if (ml && *ml > 0 && ms && numericRange(p)) {
+                const uint64_t mux = kiv::moduletest::fieldBits(int32_t(std::nearbyint(*ms)), int32_t(std::nearbyint(*ml)), 0);
+                const uint64_t bits = bitsOf(p);
+                if ((bits & mux) != 0 && bits != mux)
                     m_findings.add(T(2114) + n + T(2115) + p.CAN_Block_Name + T(2116));
             }
         }
@@ -413,7 +440,7 @@ private:
     QString m_busList;
     QStringList m_reportedBlocks;
     QStringList m_reportedPoints;
-    std::vector<double> m_previousEnd;
+    std::vector<bool> m_overlapsEarlier;
 };
 
 template <typename List>
@@ -435,6 +462,7 @@ CanCheckInput canCheckInputFromGlobals()
     in.ports = firstRows(gPORT_PIN_DEF, gPORT_PIN_DEF_Count);
     in.analogs = firstRows(gANALOG_PIN_DEF, gANALOG_PIN_DEF_Count);
     in.pwms = firstRows(gPWM_PIN_DEF, gPWM_PIN_DEF_Count);
+    in.tableNames = tableOwnNames(inputFromGlobals());
     return in;
 }
 

@@ -4,6 +4,7 @@
 
 #include "projectdb/FKT_DB/fkt_db.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 
@@ -19,6 +20,7 @@ struct CanCheckInput {
     PortPinList ports;
     AnalogPinList analogs;
     PwmPinList pwms;
+    QSet<QString> tableNames; // the names the generated tables declare themselves
 };
 
 CanCheckInput canCheckInputFromGlobals();

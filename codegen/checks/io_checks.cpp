@@ -2,6 +2,7 @@
 
 #include "codegen/checks/findings.h"
 #include "codegen/name_check.h"
+#include "codegen/writers/table_names.h"
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "shell/texts/lng.h"
 
@@ -19,15 +20,16 @@ struct NameTexts {
     int16_t hyphenA, hyphenB, blankA, blankB, digitA, digitB, charA, charB, charC, wordA, wordB, wordC;
 };
 
-void addNameFindings(Findings& f, const QString& name, const NameTexts& t)
+void addNameFindings(Findings& f, const QString& name, const NameTexts& t, const QSet<QString>& tableNames)
 {
-    for (const NameFinding& n : nameFindings(name, false)) {
+    for (const NameFinding& n : nameFindings(name, false, tableNames)) {
         switch (n.kind) {
         case NameFinding::Hyphen: f.add(T(t.hyphenA) + name + T(t.hyphenB)); break;
         case NameFinding::Blank: f.add(T(t.blankA) + name + T(t.blankB)); break;
         case NameFinding::LeadingDigit: f.add(T(t.digitA) + name + T(t.digitB)); break;
         case NameFinding::Forbidden: f.add(T(t.charA) + name + T(t.charB) + n.item + T(t.charC)); break;
         case NameFinding::Reserved: f.add(T(t.wordA) + name + T(t.wordB) + n.item + T(t.wordC)); break;
+        case NameFinding::Declared: f.add(T(t.wordA) + name + T(t.wordB) + n.item + T(4115)); break;
         case NameFinding::Empty: break;
         }
     }
@@ -48,13 +50,8 @@ void addRangeFinding(Findings& f, const QString& value, double max, const QStrin
 
 namespace {
 
-bool isPortSeparator(const QString& name)
-{
-    return name == QStringLiteral("OS_PORT_INPUT_PIN_MAX") || name == QStringLiteral("OS_PORT_PIN_MAX");
-}
-
 // A row that becomes an enumerator of the pin list (a hidden twin of a pin does not).
-bool namesAPin(const PORT_PIN_DEF_STR& r) { return r.duplicate == 0 && !isPortSeparator(r.name); }
+bool namesAPin(const PORT_PIN_DEF_STR& r) { return r.duplicate == 0 && !isPortSeparatorName(r.name); }
 
 template <typename Rows, typename Names>
 bool anyNamed(const Rows& rows, const QString& name, Names names)
@@ -106,13 +103,13 @@ int16_t validatePortPins(const PortPinList& rows, const PinNameContext& others, 
     for (size_t i = 0; i < rows.size(); ++i) {
         const PORT_PIN_DEF_STR& r = rows[i];
         const QString& name = r.name;
-        if (isPortSeparator(name)) {
+        if (isPortSeparatorName(name)) {
             const QString zero = QStringLiteral("0");
             if (r.pullup != zero || r.pull_enable != zero || r.hi_entprell_cnt != zero || r.lo_entprell_cnt != zero)
                 f.add(T(2145) + name + T(2146));
             continue;
         }
-        addNameFindings(f, name, nt);
+        addNameFindings(f, name, nt, others.tableNames);
         if (r.pullup != QStringLiteral("DONT_CARE") && r.pullup != QStringLiteral("PU_UP") && r.pullup != QStringLiteral("PU_DOWN"))
             f.add(T(2133) + name + T(2121) + r.pullup + T(2134));
         if (r.pull_enable != QStringLiteral("PE_ON") && r.pull_enable != QStringLiteral("PE_OFF"))
@@ -125,18 +122,18 @@ int16_t validatePortPins(const PortPinList& rows, const PinNameContext& others, 
     return f.finish(text);
 }
 
-int16_t validateAnalogPins(const AnalogPinList& rows, QString& text)
+int16_t validateAnalogPins(const AnalogPinList& rows, const QSet<QString>& tableNames, QString& text)
 {
     Findings f(1969);
     const NameTexts nt{1970, 1971, 1972, 1973, 1974, 1975, 1976, 1977, 1978, 1979, 1980, 1981};
     for (const ANALOG_PIN_DEF_STR& r : rows) {
         const QString& name = r.name;
-        if (name == QStringLiteral("OS_ANALOG_PIN_MAX")) {
+        if (name == QLatin1String(kAnalogSeparatorName)) {
             if (r.adc_max != 0 || r.samples != QStringLiteral("0"))
                 f.add(T(1990) + name + T(1991));
             continue;
         }
-        addNameFindings(f, name, nt);
+        addNameFindings(f, name, nt, tableNames);
         if (r.adc_max > 65535 && r.duplicate == 0)
             f.add(T(1982) + QString::number(r.adc_max) + T(1983));
         addRangeFinding(f, r.samples, 255, name, 1986, 1987, 1988, 1989);
@@ -144,14 +141,14 @@ int16_t validateAnalogPins(const AnalogPinList& rows, QString& text)
     return f.finish(text);
 }
 
-int16_t validatePwmPins(const PwmPinList& rows, QString& text)
+int16_t validatePwmPins(const PwmPinList& rows, const QSet<QString>& tableNames, QString& text)
 {
     Findings f(1992);
     const NameTexts nt{1993, 1994, 1995, 1996, 1997, 1998, 1993, 2000, 2001, 1993, 2003, 2004};
     for (const PWM_PIN_DEF_STR& r : rows) {
-        if (r.name == QStringLiteral("OS_PWM_PIN_MAX"))
+        if (r.name == QLatin1String(kPwmSeparatorName))
             continue;
-        addNameFindings(f, r.Bezeichnung_Kunde, nt);
+        addNameFindings(f, r.Bezeichnung_Kunde, nt, tableNames);
         if (r.init != QStringLiteral("0") && r.init != QStringLiteral("1"))
             f.add(T(2005) + r.name + T(2006));
         if (r.adc_active != QStringLiteral("0") && r.adc_active != QStringLiteral("1"))
@@ -186,6 +183,7 @@ PinNameContext kiv::codegen::pinNameContextFromGlobals()
     o.dataPoints = firstRows(gCAN_DP, gCAN_DP_Count);
     o.eepromNames = firstRows(gEEPROM_INDEX_Names, gEEPROM_INDEX_Count);
     o.uservarNames = firstRows(gUSERVAR_INDEX_Names, gUSERVAR_INDEX_Count);
+    o.tableNames = tableOwnNames(inputFromGlobals());
     return o;
 }
 
@@ -196,12 +194,20 @@ int16_t Validate_PORT_PIN_DEF(QString& text)
 
 int16_t Validate_ANALOG_PIN_DEF(QString& text)
 {
-    return validateAnalogPins(firstRows(gANALOG_PIN_DEF, gANALOG_PIN_DEF_Count), text);
+    return validateAnalogPins(firstRows(gANALOG_PIN_DEF, gANALOG_PIN_DEF_Count), tableOwnNames(inputFromGlobals()), text);
 }
 
-int16_t Validate_PWM_PIN_DEF(QString& text) { return validatePwmPins(firstRows(gPWM_PIN_DEF, gPWM_PIN_DEF_Count), text); }
+int16_t Validate_PWM_PIN_DEF(QString& text)
+{
+    return validatePwmPins(firstRows(gPWM_PIN_DEF, gPWM_PIN_DEF_Count), tableOwnNames(inputFromGlobals()), text);
+}
 
 int16_t Validate_Name_List(const NameList& names, int16_t count, QString& text)
+{
+    return validateNameList(names, count, tableOwnNames(inputFromGlobals()), text);
+}
+
+int16_t kiv::codegen::validateNameList(const NameList& names, int16_t count, const QSet<QString>& tableNames, QString& text)
 {
     Findings f(2025);
     const int n = std::min<int>(std::max<int>(count, 0), int(names.size()));
@@ -210,7 +216,7 @@ int16_t Validate_Name_List(const NameList& names, int16_t count, QString& text)
         const QString& name = names[size_t(i)];
         const QString idx = QString::number(i);
         const QString head = LNG_Get_Text(2026) + name + LNG_Get_Text(2027) + idx;
-        for (const NameFinding& nf : nameFindings(name, true)) {
+        for (const NameFinding& nf : nameFindings(name, true, tableNames)) {
             switch (nf.kind) {
             case NameFinding::Empty: f.add(LNG_Get_Text(2028) + idx + LNG_Get_Text(2029)); break;
             case NameFinding::Hyphen: f.add(head + LNG_Get_Text(2030)); break;
@@ -218,6 +224,7 @@ int16_t Validate_Name_List(const NameList& names, int16_t count, QString& text)
             case NameFinding::LeadingDigit: f.add(head + LNG_Get_Text(2032)); break;
             case NameFinding::Forbidden: f.add(head + LNG_Get_Text(2033) + nf.item + LNG_Get_Text(2034)); break;
             case NameFinding::Reserved: f.add(head + LNG_Get_Text(2035) + nf.item + LNG_Get_Text(2036)); break;
+            case NameFinding::Declared: f.add(head + LNG_Get_Text(2035) + nf.item + LNG_Get_Text(4115)); break;
             }
         }
         if (reported.contains(name))

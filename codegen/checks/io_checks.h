@@ -5,6 +5,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 #include "projectdb/io_def_records.h"
 
+#include <QSet>
 #include <QString>
 #include <cstdint>
 
@@ -15,7 +16,8 @@ int16_t Validate_Name_List(const NameList& names, int16_t count, QString& text);
 
 namespace kiv::codegen {
 
-// The other names a port pin's name must not repeat: they share a C scope with the pins.
+// The other names a port pin's name must not repeat: they share a C scope with the pins;
+// and the names the tables declare.
 struct PinNameContext {
     AnalogPinList analogs;
     PwmPinList pwms;
@@ -23,11 +25,13 @@ struct PinNameContext {
     CanDpList dataPoints;
     NameList eepromNames;
     NameList uservarNames;
+    QSet<QString> tableNames; // the names the generated tables declare themselves
 };
 PinNameContext pinNameContextFromGlobals();
 
 int16_t validatePortPins(const PortPinList& rows, QString& text);
 int16_t validatePortPins(const PortPinList& rows, const PinNameContext& others, QString& text);
-int16_t validateAnalogPins(const AnalogPinList& rows, QString& text);
-int16_t validatePwmPins(const PwmPinList& rows, QString& text);
+int16_t validateAnalogPins(const AnalogPinList& rows, const QSet<QString>& tableNames, QString& text);
+int16_t validatePwmPins(const PwmPinList& rows, const QSet<QString>& tableNames, QString& text);
+int16_t validateNameList(const NameList& names, int16_t count, const QSet<QString>& tableNames, QString& text);
 } // namespace kiv::codegen

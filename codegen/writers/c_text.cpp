@@ -1,5 +1,7 @@
 #include "codegen/writers/c_text.h"
 
+#include "codegen/name_check.h"
+
 #include "projectdb/left_align_text.h"
 #include "shell/texts/lng.h"
 
@@ -28,6 +30,17 @@ bool refuseRepeatedName(const QStringList& names, GeneratedText& t)
         }
         seen.insert(n);
     }
+    return false;
+}
+
+bool refuseUnusableName(const QStringList& names, const QSet<QString>& tableNames, GeneratedText& t)
+{
+    for (const QString& n : names)
+        if (!usableCName(n, tableNames)) {
+            t.error = LNG_Get_Text(4110) + n + LNG_Get_Text(4114);
+            t.removeOld = true;
+            return true;
+        }
     return false;
 }
 

@@ -3,6 +3,7 @@
 
 #include "codegen/writers/codegen_input.h"
 
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -31,6 +32,12 @@ struct GeneratedText {
 // A refusal when names, the enumerators of one C scope, hold a name twice: the error text
 // naming it and removeOld set. False when every name is unique.
 bool refuseRepeatedName(const QStringList& names, GeneratedText& t);
+// A refusal when one of the user's names is no name the C tables can carry (no ASCII C
+// identifier, a C keyword or one of tableNames): the error text naming it and removeOld set.
+bool refuseUnusableName(const QStringList& names, const QSet<QString>& tableNames, GeneratedText& t);
+// Whether a writer refuses the user's names the tables cannot carry; the names the tables
+// declare are found by writing them without the user's names, and with no refusal.
+enum class NameGate { Refuse, Skip };
 
 // Head block of a source file: the file name and its brief lines.
 void appendSourceHead(QStringList& out, const QString& fileName, const QStringList& brief, const QString& date);

@@ -1,5 +1,7 @@
 #include "codegen/writers/can_db_tables_text.h"
 
+#include "codegen/writers/table_names.h"
+
 #include "projectdb/left_align_text.h"
 #include "projectdb/dbaccess/db_fields.h"
 
@@ -162,7 +164,7 @@ void appendGateways(QStringList& out, const CodegenInput& in, double v)
 
 } // namespace
 
-GeneratedText canDbTablesCText(const CodegenInput& in)
+GeneratedText canDbTablesCText(const CodegenInput& in, NameGate gate)
 {
     GeneratedText t;
     QStringList& out = t.lines;
@@ -173,6 +175,8 @@ GeneratedText canDbTablesCText(const CodegenInput& in)
     }
     // The rows are indexed by the header's enumerations, which cannot hold a name twice.
     if (refuseRepeatedName(canEnumerators(in), t))
+        return t;
+    if (gate == NameGate::Refuse && refuseUnusableName(canUserNames(in), tableOwnNames(in), t))
         return t;
     int64_t hwMask = 0;
     if (in.multiBus()) {

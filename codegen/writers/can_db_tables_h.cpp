@@ -1,6 +1,7 @@
 #include "codegen/writers/can_db_tables_text.h"
 
 #include "codegen/writers/can_filters.h"
+#include "codegen/writers/table_names.h"
 #include "projectdb/left_align_text.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "shell/helpers/text_trim.h"
@@ -128,7 +129,17 @@ QStringList canEnumerators(const CodegenInput& in)
     return names;
 }
 
-GeneratedText canDbTablesHText(const CodegenInput& in)
+QStringList canUserNames(const CodegenInput& in)
+{
+    QStringList names;
+    for (const CAN_DP_STR& dp : in.dataPoints)
+        names << dp.variable_Name;
+    for (const CAN_BLOCK_STR& b : in.blocks)
+        names << b.name;
+    return names;
+}
+
+GeneratedText canDbTablesHText(const CodegenInput& in, NameGate gate)
 {
     GeneratedText t;
     QStringList& out = t.lines;
@@ -138,6 +149,8 @@ GeneratedText canDbTablesHText(const CodegenInput& in)
         return t;
     }
     if (refuseRepeatedName(canEnumerators(in), t))
+        return t;
+    if (gate == NameGate::Refuse && refuseUnusableName(canUserNames(in), tableOwnNames(in), t))
         return t;
     appendHeaderHead(out, QStringLiteral("_CAN_DB_TABLES_H_"), QStringLiteral("can_db_tables.h"),
                      QStringLiteral("*   \\brief    CAN bus database"), QStringLiteral("*   \\defgroup Name      can_tables"),

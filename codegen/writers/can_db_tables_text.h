@@ -5,9 +5,11 @@
 
 namespace kiv::codegen {
 
-GeneratedText canDbTablesCText(const CodegenInput& in);
-GeneratedText canDbTablesHText(const CodegenInput& in);
+GeneratedText canDbTablesCText(const CodegenInput& in, NameGate gate = NameGate::Refuse);
+GeneratedText canDbTablesHText(const CodegenInput& in, NameGate gate = NameGate::Refuse);
 // The enumerators can_db_tables.h declares in one scope (buses, gateways, data points, blocks).
 QStringList canEnumerators(const CodegenInput& in);
+// The user's names among them: the data points' and the blocks'.
+QStringList canUserNames(const CodegenInput& in);
 
 } // namespace kiv::codegen

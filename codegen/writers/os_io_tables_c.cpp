@@ -1,5 +1,6 @@
 #include "codegen/writers/os_io_tables_text.h"
 
+#include "codegen/writers/table_names.h"
 #include "projectdb/left_align_text.h"
 #include "projectdb/dbaccess/db_fields.h"
 #include "shell/texts/lng.h"
@@ -210,11 +211,13 @@ void appendPwms(GeneratedText& t, const CodegenInput& in)
 
 } // namespace
 
-GeneratedText osIoTablesCText(const CodegenInput& in)
+GeneratedText osIoTablesCText(const CodegenInput& in, NameGate gate)
 {
     GeneratedText t;
     // The rows name their pins by the header's enumerators, which cannot hold a name twice.
     if (refuseRepeatedName(ioEnumerators(in), t))
+        return t;
+    if (gate == NameGate::Refuse && refuseUnusableName(ioUserNames(in), tableOwnNames(in), t))
         return t;
     appendSourceHead(t.lines, QStringLiteral("os_io_tables.c"),
                      {QStringLiteral("*   \\brief    Functions of operating system for initialization"),

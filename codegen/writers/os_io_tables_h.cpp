@@ -1,5 +1,8 @@
 #include "codegen/writers/os_io_tables_text.h"
 
+#include "codegen/name_check.h"
+#include "codegen/writers/table_names.h"
+
 #include "projectdb/left_align_text.h"
 #include "projectdb/dbaccess/db_fields.h"
 
@@ -88,11 +91,31 @@ QStringList ioEnumerators(const CodegenInput& in)
     return names;
 }
 
-GeneratedText osIoTablesHText(const CodegenInput& in)
+QStringList ioUserNames(const CodegenInput& in)
+{
+    QStringList names;
+    for (const PORT_PIN_DEF_STR& p : in.ports)
+        if (p.duplicate == 0 && !isPortSeparatorName(p.name))
+            names << p.name;
+    for (const ANALOG_PIN_DEF_STR& a : in.analogs)
+        if (a.duplicate == 0 && a.name != QLatin1String(kAnalogSeparatorName))
+            names << a.name;
+    for (const PWM_PIN_DEF_STR& p : in.pwms)
+        if (p.name != QLatin1String(kPwmSeparatorName))
+            names << p.name;
+    for (const NameList* list : {&in.eepromNames, &in.uservarNames})
+        for (const QString& n : *list)
+            names << n;
+    return names;
+}
+
+GeneratedText osIoTablesHText(const CodegenInput& in, NameGate gate)
 {
     GeneratedText t;
     QStringList& out = t.lines;
     if (refuseRepeatedName(ioEnumerators(in), t))
+        return t;
+    if (gate == NameGate::Refuse && refuseUnusableName(ioUserNames(in), tableOwnNames(in), t))
         return t;
 
     double m = 0;

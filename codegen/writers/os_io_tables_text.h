@@ -6,10 +6,12 @@
 
 namespace kiv::codegen {
 
-GeneratedText osIoTablesCText(const CodegenInput& in);
-GeneratedText osIoTablesHText(const CodegenInput& in);
+GeneratedText osIoTablesCText(const CodegenInput& in, NameGate gate = NameGate::Refuse);
+GeneratedText osIoTablesHText(const CodegenInput& in, NameGate gate = NameGate::Refuse);
 // The enumerators os_io_tables.h declares in one scope (pins, analog and PWM pins, index names).
 QStringList ioEnumerators(const CodegenInput& in);
+// The user's names among them: the pins' but the separator rows', and the index names.
+QStringList ioUserNames(const CodegenInput& in);
 // The five hardware code texts with every renamed port pin's base name replaced by its
 // customer name.
 GeneratedText modulhardwarecodeText(const CodegenInput& in);

@@ -108,8 +108,8 @@ int main(int argc, char** argv)
         names.push_back(QStringLiteral("NAME_%1").arg(i));
     t.restart();
     kiv::codegen::validatePortPins(ports, findings);
-    kiv::codegen::validateAnalogPins(analogs, findings);
-    kiv::codegen::validatePwmPins(pwms, findings);
+    kiv::codegen::validateAnalogPins(analogs, {}, findings);
+    kiv::codegen::validatePwmPins(pwms, {}, findings);
     Validate_Name_List(names, 500, findings);
     Validate_Name_List(names, 500, findings);
     const qint64 ioMs = t.elapsed();

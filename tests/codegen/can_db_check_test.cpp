@@ -104,6 +104,14 @@ TEST_F(CanDbCheck, BlockChains)
         {"mux 0xFF", [](CAN_BLOCK_STR& b) { b.mux_val = "0xFF"; }, {}},
         {"mux 256", [](CAN_BLOCK_STR& b) { b.mux_val = "256"; }, {"At CAN block 'B' the valid range of Mux val is 0-255 (0x0-0xFF)."}},
         {"mux zz", [](CAN_BLOCK_STR& b) { b.mux_val = "zz"; }, {"At CAN block 'B' the value Mux val '&HZZ' invalid."}},
+        {"mux beyond the data length", [](CAN_BLOCK_STR& b) { b.data_length = "2"; b.mux_start = "56"; b.mux_length = "8"; },
+         {"At CAN block 'B' the multiplexer (Mux_start + Mux_length) may not exceed the size of data bytes. The data length "
+          "could be extended to 8 bytes."}},
+        {"mux at the data length's end", [](CAN_BLOCK_STR& b) { b.data_length = "2"; b.mux_start = "12"; b.mux_length = "4"; }, {}},
+        {"mux a bit beyond", [](CAN_BLOCK_STR& b) { b.data_length = "2"; b.mux_start = "13"; b.mux_length = "4"; },
+         {"At CAN block 'B' the multiplexer (Mux_start + Mux_length) may not exceed the size of data bytes. The data length "
+          "could be extended to 8 bytes."}},
+        {"no mux beyond", [](CAN_BLOCK_STR& b) { b.data_length = "0"; b.mux_start = "56"; b.mux_length = "0"; }, {}},
         {"mask no 0x", [](CAN_BLOCK_STR& b) { b.can_id_mask = "7FF"; }, {"At CAN block 'B' in CAN-ID mask the '0x' is missing."}},
         {"mask over", [](CAN_BLOCK_STR& b) { b.can_id_mask = "0x800"; },
          {"At CAN block 'B' the maximum value of CAN-ID mask is '0x7FF'. Otherwise use 'extended CAN-ID'."}},
@@ -186,6 +194,63 @@ TEST_F(CanDbCheck, DataPointsAndRoutes)
                   "The gateway CAN bus in line 0 is invalid!",
                   "The gateway CAN bus CAN_BUS_3' is invalid because this CAN bus doesn't exist in module!",
                   "The gateway CAN bus CAN_BUS_x' is invalid because this CAN bus doesn't exist in module!"}));
+}
+
+// Overlaps by the bits each data point occupies, Intel (0) and Motorola (1) alike, the
+// multiplexer (Intel) included: the later data point in start order gets the finding.
+TEST_F(CanDbCheck, OverlapsAreTheBitsTheDataPointsShare)
+{
+    struct Point {
+        const char* name;
+        const char* start;
+        const char* length;
+        int32_t order;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Point> points;
+        const char* muxStart;
+        const char* muxLength;
+        QStringList overlapping; // data points that share bits with an earlier one
+        QStringList onTheMux;    // data points that cut into the multiplexer
+    };
+    const std::vector<Case> cases{
+        {"Intel 21,9 beside Motorola 19,7", {{"A", "21", "9", 0}, {"B", "19", "7", 1}}, "0", "0", {}, {}},
+        {"low nibble of byte 0 twice", {{"A", "0", "4", 0}, {"B", "4", "4", 1}}, "0", "0", {"B"}, {}},
+        {"Motorola ends in bit 0", {{"A", "0", "8", 0}, {"B", "7", "8", 1}}, "0", "0", {"B"}, {}},
+        {"Motorola byte 0, Intel byte 1", {{"A", "0", "8", 1}, {"B", "8", "8", 0}}, "0", "0", {}, {}},
+        {"Motorola over two bytes", {{"A", "0", "16", 1}, {"B", "8", "4", 0}}, "0", "0", {"B"}, {}},
+        {"Motorola nibbles", {{"A", "0", "4", 1}, {"B", "4", "4", 1}}, "0", "0", {}, {}},
+        {"Motorola nibbles sharing", {{"A", "0", "6", 1}, {"B", "4", "4", 1}}, "0", "0", {"B"}, {}},
+        {"Intel after Intel", {{"A", "16", "8", 0}, {"B", "24", "8", 0}}, "0", "0", {}, {}},
+        {"Intel within an earlier Intel", {{"A", "0", "16", 0}, {"B", "4", "2", 0}, {"C", "8", "2", 0}}, "0", "0", {"B", "C"}, {}},
+        {"Motorola over the multiplexer's bit 0", {{"A", "7", "8", 1}}, "0", "8", {}, {"A"}},
+        {"Intel after the multiplexer", {{"A", "8", "8", 0}}, "0", "8", {}, {}},
+        {"the multiplexer itself, Intel", {{"S", "0", "8", 0}}, "0", "8", {}, {}},
+        {"the multiplexer itself, Motorola", {{"S", "0", "8", 1}}, "0", "8", {}, {}},
+        {"Intel holding the multiplexer and more", {{"A", "0", "16", 0}}, "0", "8", {}, {"A"}},
+        {"Motorola in the multiplexer's nibble", {{"A", "4", "2", 1}}, "0", "4", {}, {"A"}},
+        {"Motorola beside the multiplexer's nibble", {{"A", "0", "4", 1}}, "0", "4", {}, {}},
+    };
+    for (const Case& c : cases) {
+        CanCheckInput in = oneBlock(goodBlock("M"));
+        in.blocks[0].mux_start = c.muxStart;
+        in.blocks[0].mux_length = c.muxLength;
+        for (const Point& p : c.points) {
+            in.dataPoints.push_back(goodDp(p.name, "M", p.start, p.length));
+            in.dataPoints.back().dataformat = p.order;
+        }
+        QStringList expected;
+        for (const Point& p : c.points) {
+            if (c.overlapping.contains(p.name))
+                expected << QString("The value range of CAN datapoint '%1' overlapps with a range of another datapoint of the "
+                                    "same CAN block 'M'. Correct the datapoints.").arg(p.name);
+            if (c.onTheMux.contains(p.name))
+                expected << QString("The value range of CAN datapoint '%1' overlapps with a range of the multiplex datapoint "
+                                    "of CAN block 'M'. Correct the datapoints.").arg(p.name);
+        }
+        EXPECT_MSGS(check(in), expected) << c.what;
+    }
 }
 
 // A data point name used twice: one finding at its first data point, naming its block and the

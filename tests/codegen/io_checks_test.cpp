@@ -90,19 +90,46 @@ TEST(NameRules, ChainStopsAndCollectsAsTheRulesSay)
         {"K" + ae + "se" + sect, false, {{K::Forbidden, sect}, {K::Forbidden, ae}}},
         {"a!!b", false, {{K::Forbidden, "!"}}},
         {"VOID", false, {}},
-        {QString(QChar(0x00C4)) + "rger", false, {}},
+        // Only ASCII letters, digits and "_" stand in a C identifier: every other character
+        // is named once, after those of the table, in the order it first occurs.
+        {QString(QChar(0x00C4)) + "rger", false, {{K::Forbidden, QString(QChar(0x00C4))}}},
         {"void", false, {{K::Reserved, "void"}}},
         {"Sec", false, {{K::Reserved, "Sec"}}},
         {"int_1", false, {}},
-        {"a\tb", false, {}},
+        {"a\tb", false, {{K::Forbidden, "#09"}}},
         {"name\r", false, {{K::Forbidden, "#13"}}},
+        {QString::fromUtf8("T\u00dcR"), false, {{K::Forbidden, QString::fromUtf8("\u00dc")}}},
+        {QString::fromUtf8("Stra\u00dfe"), false, {{K::Forbidden, QString::fromUtf8("\u00df")}}},
+        {"X(1)", false, {{K::Forbidden, "("}, {K::Forbidden, ")"}}},
+        {"a.b;c.d", false, {{K::Forbidden, "."}, {K::Forbidden, ";"}}},
+        {"K" + ae + "s.e" + QString::fromUtf8("\u00df"), false, {{K::Forbidden, ae}, {K::Forbidden, "."}, {K::Forbidden, QString::fromUtf8("\u00df")}}},
+        {QString::fromUtf8("x\U0001D465"), false, {{K::Forbidden, QString::fromUtf8("\U0001D465")}}},
+        // The C keywords outside the table are reserved as well; one finding for a word in both.
+        {"float", false, {{K::Reserved, "float"}}},
+        {"const", false, {{K::Reserved, "const"}}},
+        {"static", false, {{K::Reserved, "static"}}},
+        {"double", false, {{K::Reserved, "double"}}},
+        {"short", false, {{K::Reserved, "short"}}},
+        {"volatile", false, {{K::Reserved, "volatile"}}},
+        {"register", false, {{K::Reserved, "register"}}},
+        {"auto", false, {{K::Reserved, "auto"}}},
+        {"goto", false, {{K::Reserved, "goto"}}},
+        {"continue", false, {{K::Reserved, "continue"}}},
+        {"union", false, {{K::Reserved, "union"}}},
+        {"_Bool", false, {{K::Reserved, "_Bool"}}},
+        {"int", false, {{K::Reserved, "int"}}},
+        {"Float", false, {}},
+        // Names the tables declare themselves.
+        {"CAN_DP_MAX", false, {{K::Declared, "CAN_DP_MAX"}}},
+        {"OS_PORT_PIN_MAX", false, {{K::Declared, "OS_PORT_PIN_MAX"}}},
+        {"CAN_DP_MAX_2", false, {}},
         {"", false, {}},
         {"   ", true, {{K::Empty, ""}}},
         {"", true, {{K::Empty, ""}}},
     };
     for (const Case& c : cases) {
         std::vector<std::pair<K, QString>> got;
-        for (const NameFinding& f : nameFindings(c.name, c.emptyTest))
+        for (const NameFinding& f : nameFindings(c.name, c.emptyTest, {"CAN_DP_MAX", "OS_PORT_PIN_MAX"}))
             got.push_back({f.kind, f.item});
         EXPECT_EQ(got, c.expected) << c.name.toStdString();
     }
@@ -234,7 +261,7 @@ TEST_F(IoChecks, AnalogRows)
     rows[3].samples = "00";
     rows[4].samples = "256";
     QString text;
-    ASSERT_EQ(validateAnalogPins(rows, text), 5);
+    ASSERT_EQ(validateAnalogPins(rows, {}, text), 5);
     EXPECT_EQ(messages(text), (QStringList{"In column 'Bezeichnung Kunde' of ALG pin 'AIN 1' the name contains blanks. Use instead underlines.",
                                            "In column 'Samples' of ALG pin 'AIN 1' you didn't entered a valid value. Correct your input.",
                                            "In column 'ADC-Max' of ALG pin '65536' you entered a value > 65535. Maximum is 65535.",
@@ -256,7 +283,7 @@ TEST_F(IoChecks, PwmRows)
     rows[4].adc_max_volt = "a";
     rows[4].adc_active = "true";
     QString text;
-    ASSERT_EQ(validatePwmPins(rows, text), 5);
+    ASSERT_EQ(validatePwmPins(rows, {}, text), 5);
     EXPECT_EQ(messages(text), (QStringList{"In column 'Bezeichnung Kunde' of PWM pin 'PWM-1' the name contains a hyphen '-'. Remove it!",
                                            "In column 'ADC Init' of PWM channel 'PWM-1' only 0 or 1 are allowed",
                                            "In column 'ADC channel' of PWM channel '24' you entered a value > 23. Maximum is 23.",
@@ -346,7 +373,7 @@ TEST_F(IoChecks, RandomTablesNeverThrowAndReportExactlyWhenFound)
         NameList names{randomText(), randomText(), randomText()};
         QString t1, t2, t3;
         const int16_t s1 = validatePortPins({p}, t1);
-        const int16_t s2 = validateAnalogPins({a}, t2);
+        const int16_t s2 = validateAnalogPins({a}, {}, t2);
         const int16_t s3 = Validate_Name_List(names, 3, t3);
         EXPECT_EQ(s1 == 5, !t1.isEmpty());
         EXPECT_EQ(s2 == 5, !t2.isEmpty());

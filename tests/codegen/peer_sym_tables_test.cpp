@@ -170,3 +170,78 @@ TEST_F(PeerSymTables, TwoPinsOfOneNameAreAFindingAndRefusedUntilRenamed)
     QString error;
     EXPECT_TRUE(syntaxCheck(out.path(), {}, error)) << error.toStdString();
 }
+
+// Signals of both byte orders in one message overlap only where they share bits, the
+// multiplexer (of either order) included; the check says so and, without a finding, the
+// CAN tables are written and compile.
+TEST_F(PeerSymTables, MixedByteOrdersOverlapWhereTheyShareBits)
+{
+    const QString other = "The value range of CAN datapoint '%1' overlapps with a range of another datapoint of the same "
+                          "CAN block '%2'. Correct the datapoints.";
+    const QString onMux = "The value range of CAN datapoint '%1' overlapps with a range of the multiplex datapoint of CAN "
+                          "block '%2'. Correct the datapoints.";
+    struct Case {
+        const char* what;
+        QStringList message;
+        QString finding; // %1 the data point, %2 its block; empty: none
+        const char* point;
+    };
+    const std::vector<Case> cases{
+        {"different bits", {"Var=A unsigned 21,9", "Var=B unsigned 19,7 -m"}, {}, ""},
+        {"both the low nibble of byte 0", {"Var=A unsigned 0,4", "Var=B unsigned 4,4 -m"}, other, "B"},
+        {"Motorola sharing the Motorola multiplexer's bits", {"Mux=Sel 0,4 1 -m", "Var=A unsigned 0,2 -m"}, onMux, "A"},
+        {"Motorola beside the Motorola multiplexer", {"Mux=Sel 0,4 1 -m", "Var=A unsigned 7,2 -m"}, {}, ""},
+        {"Intel beside the Motorola multiplexer", {"Mux=Sel 0,4 1 -m", "Var=A unsigned 0,4"}, {}, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        fillEmptyProject(4, 32);
+        ASSERT_EQ(loadSymFile(writeSym(kHead + QStringList{"[Status]", "ID=123h", "DLC=8"} + c.message + QStringList{""})), 0);
+        ASSERT_FALSE(gCAN_DP.empty());
+        QString findings;
+        const int16_t status = Validate_CAN_DP(findings);
+        if (!c.finding.isEmpty()) {
+            const QString expected = c.finding.arg(c.point, gCAN_DP.front().CAN_Block_Name);
+            EXPECT_EQ(findings.toStdString(), ("Error 1:\t" + expected + "\r\n\r\n").toStdString());
+            continue;
+        }
+        ASSERT_EQ(status, 0) << findings.toStdString();
+        ScratchDir out;
+        ASSERT_EQ(save_CAN_DB_TABLES_C_File(QDir(out.path()).filePath("can_db_tables.c")), 0);
+        ASSERT_EQ(save_CAN_DB_TABLES_H_File(QDir(out.path()).filePath("can_db_tables.h")), 0);
+        if (!gccAvailable())
+            GTEST_SKIP() << "no C compiler";
+        QString error;
+        EXPECT_TRUE(syntaxCheck(out.path(), {"KIV_BLOCK_COLS=12"}, error)) << error.toStdString();
+    }
+}
+
+// A multiplexer beyond the message's data length can never be received: found like a data
+// point beyond it; within the length the tables are written and compile.
+TEST_F(PeerSymTables, AMultiplexerBeyondTheDataLengthIsAFinding)
+{
+    for (const char* dlc : {"DLC=2", "DLC=8"}) {
+        SCOPED_TRACE(dlc);
+        fillEmptyProject(4, 32);
+        ASSERT_EQ(loadSymFile(writeSym(kHead + QStringList{"[Msg]", "ID=200h", dlc, "Mux=Sel 56,8 1", "Var=A unsigned 0,8", ""})),
+                  0);
+        ASSERT_EQ(gCAN_Block.size(), 1u);
+        QString findings;
+        const int16_t status = Validate_CAN_DP(findings);
+        if (QString(dlc) == "DLC=2") {
+            EXPECT_EQ(findings.toStdString(), ("Error 1:\tAt CAN block '" + gCAN_Block[0].name +
+                                               "' the multiplexer (Mux_start + Mux_length) may not exceed the size of data "
+                                               "bytes. The data length could be extended to 8 bytes.\r\n\r\n")
+                                                  .toStdString());
+            continue;
+        }
+        ASSERT_EQ(status, 0) << findings.toStdString();
+        ScratchDir out;
+        ASSERT_EQ(save_CAN_DB_TABLES_C_File(QDir(out.path()).filePath("can_db_tables.c")), 0);
+        ASSERT_EQ(save_CAN_DB_TABLES_H_File(QDir(out.path()).filePath("can_db_tables.h")), 0);
+        if (!gccAvailable())
+            GTEST_SKIP() << "no C compiler";
+        QString error;
+        EXPECT_TRUE(syntaxCheck(out.path(), {"KIV_BLOCK_COLS=12"}, error)) << error.toStdString();
+    }
+}

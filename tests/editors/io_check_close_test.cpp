@@ -120,6 +120,8 @@ struct FindingCase {
     int answer;
     const char* parts; // titles expected in the question, in order ("" no question)
     bool generated;
+    // the EEPROM name "1st" cannot stand in the C tables: its writers refuse it
+    bool tablesRefused = false;
 };
 void PrintTo(const FindingCase& c, std::ostream* os) { *os << c.name; }
 class IoCheckCloseFindings : public IoCheckCloseRun, public ::testing::WithParamInterface<FindingCase> {};
@@ -156,15 +158,19 @@ TEST_P(IoCheckCloseFindings, AskAndGenerateOrStayOpen)
     if (!q.isEmpty())
         EXPECT_TRUE(q.endsWith(QStringLiteral("\r\n") + LNG_Get_Text(1253))) << q.toStdString();
     EXPECT_EQ(end, c.generated ? CheckCloseEnd::Generated : CheckCloseEnd::StayedOpen);
-    EXPECT_EQ(written(), c.generated ? kAll : QStringList());
+    const QStringList writtenNow = c.tablesRefused ? QStringList{QStringLiteral("modulhardwarecode.c")} : kAll;
+    EXPECT_EQ(written(), c.generated ? writtenNow : QStringList());
     EXPECT_EQ(unloads, c.generated ? 1 : 0);
     if (!c.generated)
         EXPECT_EQ(button.last(), QStringLiteral("1 ") + LNG_Get_Text(1254));
     // what the graph window is told: the check open while findings remain, and what was written
     const bool findings = !QString::fromLatin1(c.parts).isEmpty();
-    const QString expected = !c.generated ? QStringLiteral("1 ")
-                             : findings   ? "1 " + LNG_Get_Text(4215).arg(kWrittenAll)
-                                          : "0 " + LNG_Get_Text(4214).arg(kWrittenAll);
+    const QString refusal = LNG_Get_Text(4110) + QStringLiteral("1st") + LNG_Get_Text(4114);
+    const QString refused = u' ' + LNG_Get_Text(4211).arg("os_io_tables.c: " + refusal + "; os_io_tables.h: " + refusal);
+    const QString expected = !c.generated      ? QStringLiteral("1 ")
+                             : c.tablesRefused ? "1 " + LNG_Get_Text(4215).arg("modulhardwarecode.c") + refused
+                             : findings        ? "1 " + LNG_Get_Text(4215).arg(kWrittenAll)
+                                               : "0 " + LNG_Get_Text(4214).arg(kWrittenAll);
     EXPECT_EQ(reports, QStringList{expected});
 }
 
@@ -175,7 +181,7 @@ INSTANTIATE_TEST_SUITE_P(
                       FindingCase{"v5_pin_yes", 5, true, false, false, kiv::prompt::Yes, "IO_Edit:", false},
                       FindingCase{"v8_clean", 8, false, false, false, 0, "", true},
                       FindingCase{"v9_uservar_only_yes", 9, false, false, true, kiv::prompt::Yes, "USERVAR_Index:", false},
-                      FindingCase{"v33_all_no", 33, true, true, true, kiv::prompt::No, "IO_Edit:,EEPROM_Index:,USERVAR_Index:", true}),
+                      FindingCase{"v33_all_no", 33, true, true, true, kiv::prompt::No, "IO_Edit:,EEPROM_Index:,USERVAR_Index:", true, true}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(IoCheckCloseRun, AfterYesTheNextRunReloadsAfresh)

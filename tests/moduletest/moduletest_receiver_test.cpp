@@ -80,6 +80,32 @@ INSTANTIATE_TEST_SUITE_P(
                       BitsCase{"Length33", 0, 33, 0, {}, -1}),
     [](const auto& info) { return std::string(info.param.name); });
 
+// The bits a field occupies are exactly those whose change the field read sees, for every
+// start, length and byte order within the eight data bytes.
+TEST(FieldBits, AreTheBitsTheReadSees)
+{
+    for (int order : {0, 1})
+        for (int length = 1; length <= 32; ++length)
+            for (int start = 0; start + length <= 64; ++start) {
+                if (start % 8 + length > 32)
+                    continue;
+                const uint64_t bits = fieldBits(start, length, order);
+                for (int b = 0; b < 64; ++b) {
+                    CAN_Message m;
+                    m.DATA[b / 8] = uint8_t(1u << (b % 8));
+                    uint32_t v = 0;
+                    ASSERT_EQ(CAN_Msg_Get_Bits(m, start, length, order, v), 0);
+                    ASSERT_EQ(v != 0, ((bits >> b) & 1) != 0) << start << "," << length << " order " << order << " bit " << b;
+                }
+            }
+    EXPECT_EQ(fieldBits(0, 4, 0), 0x0Fu);
+    EXPECT_EQ(fieldBits(4, 4, 1), 0x0Fu);
+    EXPECT_EQ(fieldBits(0, 4, 1), 0xF0u);
+    EXPECT_EQ(fieldBits(-1, 4, 0), 0u);
+    EXPECT_EQ(fieldBits(0, 33, 0), 0u);
+    EXPECT_EQ(fieldBits(60, 8, 0), 0xFull << 60);
+}
+
 // ---- the receiver -------------------------------------------------------------
 
 class Receiver : public ::testing::Test {
