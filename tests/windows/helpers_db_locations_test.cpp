@@ -163,7 +163,7 @@ TEST_F(LocateTest, TheProductionBoxShowsNoPassword)
         // quoted and braced passwords, separators and quotes inside them
         {"", "Driver={PostgreSQL Unicode};Server=db1;Uid=kiv;Pwd='Ge;geheim1';", "Uid=kiv;Pwd=***;"},
         {"", "Driver=x;Uid=kiv;Password=\"a;geheim\";Server=db1", "Uid=kiv;Password=***;Server=db1"},
-        {"odbc;Driver=x;Pwd={ge}}heim;x};Uid=kiv", "", "Pwd=***;Uid=kiv"},
+        {"", "Driver=x;Pwd={ge}}heim;x};Uid=kiv", "Pwd=***;Uid=kiv"},
         {"", "Driver=x;PWD = 'ge''heim';Uid=kiv", "PWD = ***;Uid=kiv"},
         {"", "Driver=x;pwd=ge'heim;Uid=kiv", "pwd=***;Uid=kiv"},
     };
