@@ -132,9 +132,23 @@ TEST_F(SequencerBusTest, SalesOrderPicksTheOneModuleOfTheExpectedType)
     EXPECT_TRUE(view.text().contains("Achtung: Es wurden insgesamt 2 Module auf dem CAN-Bus gefunden\r\n"));
 }
 
+// Two modules of the type answer: the pane says so, not that none has the type.
 TEST_F(SequencerBusTest, SalesOrderWithTwoModulesOfTheTypeEndsIn73)
 {
     startBus({module(82, 3), module(83, 3)});
+    start();
+    EXPECT_EQ(runToHandOver(), 0);
+    EXPECT_TRUE(view.text().contains("Achtung: Es wurden insgesamt 2 Modul(e) auf dem CAN-Bus gefunden, und 2 davon "
+                                     "antworten mit der erwarteten Gerätetypnummer 3: es darf nur eines dieser Module "
+                                     "auf dem CAN-Bus sein.\r\n"))
+        << view.text().toStdString();
+    EXPECT_FALSE(view.text().contains("keines")) << view.text().toStdString();
+    EXPECT_EQ(errorRows(), 1);
+}
+
+TEST_F(SequencerBusTest, SalesOrderWithSeveralModulesNoneOfTheTypeEndsIn73)
+{
+    startBus({module(84, 9), module(85, 8)});
     start();
     EXPECT_EQ(runToHandOver(), 0);
     EXPECT_TRUE(view.text().contains("Achtung: Es wurden insgesamt 2 Modul(e) auf dem CAN-Bus gefunden, aber keines "
