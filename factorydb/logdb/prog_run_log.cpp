@@ -109,8 +109,7 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
         return 3;
     const int stickers = rec.KIV_Codes < 0 ? 0 : rec.KIV_Codes;
     if (int(rec.KIV_Code_List.size()) < stickers + 1)
-        return log.fail(
-            QStringLiteral("%1 stickers expected, %2 scanned").arg(stickers).arg(int(rec.KIV_Code_List.size()) - 1));
+        return log.fail(LNG_Get_Text(4355).arg(stickers).arg(int(rec.KIV_Code_List.size()) - 1));
     ScopedConnection& c = log.connection();
     const QString tnr = c.ident(QStringLiteral("TNR")), idnr = c.ident(QStringLiteral("IDNR"));
     const QString anr = c.ident(QStringLiteral("ANR")), bg = c.ident(QStringLiteral("Baugruppen"));
@@ -176,7 +175,7 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
         bool ok = false;
         const int32_t id = int32_t(work.Bootloader_ID.trimmed().toUInt(&ok, 16));
         if (!ok)
-            return log.fail(QStringLiteral("Bootloader_ID is no hexadecimal number: ") + work.Bootloader_ID);
+            return log.fail(LNG_Get_Text(4356).arg(work.Bootloader_ID));
         VERKAUFSARTIKEL_STR oldWork = work;
         const int16_t written = log.writeOldFile([&](ScopedConnection& old) {
             oldWork = work;

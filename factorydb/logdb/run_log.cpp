@@ -27,7 +27,7 @@ LogStores chooseLogStores()
     if (gLogDbMssql != 0) {
         s.log = StoreSpec::fromSetting(gSqlServerLog);
         if (s.log.target.isEmpty())
-            s.error = QStringLiteral("no SQL log catalog set (SqlServerLog)");
+            s.error = LNG_Get_Text(4354);
     } else {
         s.log = StoreSpec::fromSetting(gLogdatenbank_Path);
         if (gStartupDone && !gSqlServerKiv.trimmed().isEmpty())

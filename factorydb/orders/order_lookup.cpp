@@ -30,13 +30,12 @@ OpenedStore openSpec(const StoreSpec& spec, const QString& settingName)
     OpenedStore o;
     o.shown = spec.displayText();
     if (spec.target.isEmpty()) {
-        o.error = QStringLiteral("setting ") + settingName + QStringLiteral(" is empty");
+        o.error = LNG_Get_Text(4353).arg(settingName);
         o.notSet = true;
         return o;
     }
     if (!storeExists(spec)) {
-        o.error = spec.kind == StoreKind::Odbc ? QStringLiteral("no connection string")
-                                               : QStringLiteral("store file not found: ") + spec.target;
+        o.error = spec.kind == StoreKind::Odbc ? LNG_Get_Text(4352) : LNG_Get_Text(4350).arg(spec.target);
         return o;
     }
     o.connection = std::make_unique<ScopedConnection>(spec);
@@ -195,7 +194,7 @@ QString nowText(const OrderLookupEnv& env) { return env.now().toString(QStringLi
 OrderLookupStatus readErpDirectly(AUFTRAG_STR& a, const OrderLookupEnv& env, const OpenedStore& cache, QString& errText)
 {
     productionLine(QStringLiteral("\r\n") + LNG_Get_Text(521) + cache.error + QStringLiteral("\r\nConnectionstring=") +
-                       maskSecrets(cache.shown) + QStringLiteral("\r\nVersuche direkte Infor-Verbindung...\r\n"),
+                       maskSecrets(cache.shown) + QStringLiteral("\r\n") + LNG_Get_Text(5011) + QStringLiteral("\r\n"),
                    kRed);
     const OpenedStore erp = env.openErp();
     if (!erp.isOpen()) {
@@ -254,9 +253,7 @@ OrderLookupStatus lookUp(AUFTRAG_STR& a, const OrderLookupEnv& env, QString& err
         return OrderLookupStatus::CacheReached;
     }
 
-    productionLine(state == CacheState::Outdated ? QStringLiteral("Auftrag in MSSQL veraltet, synchronisiere mit Infor...\r\n")
-                                                 : QStringLiteral("Auftrag nicht in MSSQL gefunden, suche in Infor...\r\n"),
-                   0);
+    productionLine((state == CacheState::Outdated ? LNG_Get_Text(5012) : LNG_Get_Text(5013)) + QStringLiteral("\r\n"), 0);
     const OpenedStore erp = env.openErp();
     if (!erp.isOpen())
         return erpOpenFailed(erp, errText);

@@ -73,7 +73,7 @@ ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name
     if (spec.kind == StoreKind::Sqlite) {
         const QFileInfo fi(spec.target);
         if (spec.target.isEmpty() || !fi.exists() || fi.isDir()) {
-            m_error = QStringLiteral("store file not found: ") + spec.target;
+            m_error = LNG_Get_Text(4350).arg(spec.target);
             return;
         }
         if (isJetFile(spec.target)) {
@@ -93,7 +93,7 @@ ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name
         m_db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=2000"));
     } else {
         if (spec.target.isEmpty()) {
-            m_error = QStringLiteral("no connection string");
+            m_error = LNG_Get_Text(4352);
             return;
         }
         m_db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), m_name);
@@ -101,7 +101,7 @@ ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name
         m_db.setConnectOptions(QStringLiteral("SQL_ATTR_LOGIN_TIMEOUT=5;SQL_ATTR_CONNECTION_TIMEOUT=5"));
     }
     if (!m_db.isValid()) {
-        m_error = QStringLiteral("database driver not available: ") + m_db.driverName();
+        m_error = LNG_Get_Text(4357).arg(m_db.driverName());
         return;
     }
     const SocketList before = spec.kind == StoreKind::Odbc ? processSockets() : SocketList{};
@@ -164,7 +164,7 @@ QueryResult ScopedConnection::query(const QString& sql, const QVariantList& bind
 {
     QueryResult r;
     if (!m_db.isOpen()) {
-        r.error = m_error.isEmpty() ? QStringLiteral("store not open") : m_error;
+        r.error = m_error.isEmpty() ? LNG_Get_Text(4351) : m_error;
         return r;
     }
     const AnswerWatch watch(m_sockets, kServerAnswerSeconds);
@@ -197,12 +197,11 @@ ExecResult ScopedConnection::exec(const QString& sql, const QVariantList& binds)
 {
     ExecResult r;
     if (!m_db.isOpen()) {
-        r.error = m_error.isEmpty() ? QStringLiteral("store not open") : m_error;
+        r.error = m_error.isEmpty() ? LNG_Get_Text(4351) : m_error;
         return r;
     }
     if (m_readOnly) {
-        r.error = QStringLiteral("Access (Jet) file, read only: ") + m_spec.target +
-                  QStringLiteral(" (convert it to SQLite to save)");
+        r.error = LNG_Get_Text(4358).arg(m_spec.target);
         r.locked = true;
         return r;
     }

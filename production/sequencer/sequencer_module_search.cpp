@@ -76,7 +76,7 @@ int16_t Scan_Module_Start(const QString& title, const QString& bootloaderId, int
         }
     }
     if (earlier > 0) {
-        text = title + QStringLiteral("  wie Scan") + QString::number(earlier);
+        text = LNG_Get_Text(5021).arg(title).arg(earlier);
         colour = 49152;
     }
     logLine(text, colour, false);
@@ -90,9 +90,7 @@ int16_t Scan_Module_Start(const QString& title, const QString& bootloaderId, int
     if (baudNumber == 99) {
         QString display;
         if (CAN_Baud_Reg_Parse(userBaud, code, display) != 0) {
-            logLine(QStringLiteral("Benutzerdefinierte Baudrate ") + userBaud +
-                        QStringLiteral(" ist ungültig. Bitte die Baudrate dieses VA-Artikels anpassen!"),
-                    255, true);
+            logLine(LNG_Get_Text(5020).arg(userBaud), 255, true);
             st.gAutomatState = 73;
             st.gAutomatEarlyStop = -1;
             return 6;
@@ -109,9 +107,7 @@ int16_t Scan_Module_Start(const QString& title, const QString& bootloaderId, int
     int16_t onlyIfDifferent = 0;
     const int16_t status = CAN_Interface_Baudrate_Change(code, onlyIfDifferent, 0, err);
     if (status != 0) {
-        logLine(QStringLiteral("Fehler beim Umstellen der Baudrate auf ") + name + kCrLf +
-                    QStringLiteral("Ist eventuell noch der PCAN-Explorer oder PCAN-View verbunden?"),
-                255, true);
+        logLine(LNG_Get_Text(5018).arg(name) + kCrLf + LNG_Get_Text(5019), 255, true);
         st.gAutomatState = 73;
         st.gAutomatEarlyStop = -1;
         return status;
@@ -143,8 +139,10 @@ int16_t Scan_Module_Evaluate(int16_t deviceType)
     int selected = -1;
     QString why;
     if (gFA_Mode != 1) {
+        int typeCount = 0;
         for (int i = 0; i < count && i < kScanMax; ++i) {
             if (gScanBytes[size_t(i)][0] == deviceType) {
+                ++typeCount;
                 if (selected < 0) {
                     selected = i;
                     result = 0;
@@ -154,8 +152,8 @@ int16_t Scan_Module_Evaluate(int16_t deviceType)
             }
         }
         if (result != 0) {
-            why = QStringLiteral(", aber keines hat die erwartete Gerätetypnummer ") + QString::number(deviceType) +
-                  QStringLiteral(" für dieses Programm.");
+            // none of the type, or several of it answering where only one may be on the bus
+            why = typeCount == 0 ? LNG_Get_Text(4451).arg(deviceType) : LNG_Get_Text(4452).arg(typeCount).arg(deviceType);
             result = 7;
         }
     } else {
@@ -185,10 +183,7 @@ int16_t Scan_Module_Evaluate(int16_t deviceType)
             selected = typeFirst;
             result = 0;
         } else {
-            why = QStringLiteral(" und es ist unklar, welches das richtige sein soll?") + kCrLf +
-                  QStringLiteral("Entweder es hat nur eines der Module die S/N 0 oder eines der Module muss die GTN ") +
-                  QString::number(deviceType) + QStringLiteral(" haben. Diese haben aber nur ") +
-                  types.join(QStringLiteral(", ")) + QStringLiteral(".");
+            why = LNG_Get_Text(5015) + kCrLf + LNG_Get_Text(5016).arg(deviceType).arg(types.join(QStringLiteral(", ")));
             result = 7;
         }
     }
@@ -196,22 +191,18 @@ int16_t Scan_Module_Evaluate(int16_t deviceType)
         Modul_Select_Found(int16_t(selected));
         QString err;
         result = Modul_adressieren(gMsgAddress, 1, 1, err);
-        logLine(QStringLiteral("Achtung: Es wurden insgesamt ") + QString::number(count) +
-                    QStringLiteral(" Module auf dem CAN-Bus gefunden"),
-                0, true);
+        logLine(LNG_Get_Text(5014).arg(count), 0, true);
         return result;
     }
     for (int i = 0; i < count && i < kScanMax; ++i)
         logLine(gScanLine[size_t(i)], 12582912, false);
-    logLine(QStringLiteral("Achtung: Es wurden insgesamt ") + QString::number(count) +
-                QStringLiteral(" Modul(e) auf dem CAN-Bus gefunden") + why,
-            255, true);
+    logLine(LNG_Get_Text(4450).arg(count) + why, 255, true);
     return 7;
 }
 
 void Scan_Module_Found(const QString& title, int16_t foundState)
 {
-    logLine(title + QStringLiteral(" abgeschlossen => Modul gefunden"), 0, false);
+    logLine(LNG_Get_Text(5017).arg(title), 0, false);
     for (int i = 0; i < gModCount && i < kScanMax; ++i)
         logLine(gScanLine[size_t(i)], i == gModSelected ? 12582912 : 12632256, false);
     productionStation().gAutomatState = foundState;

@@ -121,7 +121,7 @@ int16_t Locate_Databases(QString& report)
         Save_Config_INI(QStringLiteral("Werksdatenbank"), 0);
         gWerksdatenbank_OK = true;
     } else {
-        report = missingReport(QStringLiteral("Werksdatenbank nicht gefunden: "), gWerksdatenbank_Path, 2530,
+        report = missingReport(LNG_Get_Text(5200), gWerksdatenbank_Path, 2530,
                                QStringLiteral("Werksdatenbank"), factory);
         gWerksdatenbank_OK = false;
     }
@@ -141,7 +141,7 @@ int16_t Locate_Databases(QString& report)
         gLogdatenbank_OK = true;
     }
     if (!gLogdatenbank_OK) {
-        report = missingReport(QStringLiteral("Logdatenbank IDNr nicht gefunden: "), gLogdatenbank_Path, 2531,
+        report = missingReport(LNG_Get_Text(5201), gLogdatenbank_Path, 2531,
                                QStringLiteral("Logdatenbank"), logDb);
     }
 

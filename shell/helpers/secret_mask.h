@@ -5,7 +5,8 @@
 
 namespace kiv::helpers {
 
-// Every PWD=, Password= (and like) value of a connection string replaced by "***"; the
+// The whole value of every PWD=, Password= (and like) key of a connection string replaced
+// by "***", quoted ('…', "…") or braced ({…} with "}}" for a brace) values included; the
 // rest of the text unchanged.
 QString maskSecrets(const QString& text);
 

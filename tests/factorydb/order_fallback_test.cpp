@@ -169,6 +169,55 @@ TEST_P(OrderCacheDown, OrderMissingInTheErpIsStill20)
     EXPECT_FALSE(a.Abfrage_Zeit.isEmpty());
 }
 
+// The red line names the cache setting with its password as ***, whatever its quoting; the
+// ERP is not set, so the look-up ends there.
+TEST(OrderCacheUnreachable, TheConnectionstringLineShowsNoPassword)
+{
+    struct Case {
+        const char* password;  // as the setting writes it
+        const char* secret;    // what must not show
+    };
+    const Case cases[] = {
+        {"'Ge;heim1'", "heim1"},  {"\"Ge;heim1\"", "heim1"}, {"\"a;b1x\"", "b1x"},
+        {"{a}}b;c2x}", "c2x"},    {"ab'cd3x", "cd3x"},       {"'it''s4x'", "s4x"},
+    };
+    kiv::settings::resetSettings();
+    kiv::production::resetProductionGlobals();
+    gSilentMode = 1;
+    gErrorHandlersOn = true;
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) { return kiv::prompt::defaultAnswer(r); });
+    QStringList lines;
+    FactoryProductionPort p = factoryProductionPort();
+    p.extLog = [&](const QString& t, int32_t, bool, int16_t, bool) { lines << t; };
+    setFactoryProductionPort(p);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        lines.clear();
+        kivtest::clearPromptHistory();
+        gSqlServerKiv = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=%1;Database=kiv;Uid=u;"
+                                       "Pwd=%2;Database=kiv")
+                            .arg(closedPort())
+                            .arg(QString::fromLatin1(c.password));
+        gErpStore.clear();
+        AUFTRAG_STR a;
+        a.ANR = QStringLiteral("A1");
+        QString errText;
+        EXPECT_EQ(ord::lookUpOrder(a, ord::defaultOrderLookupEnv(), errText), ord::OrderLookupStatus::NotDone);
+        ASSERT_EQ(lines.size(), 1u);
+        EXPECT_TRUE(lines[0].contains("\r\nConnectionstring=odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;"))
+            << lines[0].toStdString();
+        EXPECT_TRUE(lines[0].contains(";Uid=u;Pwd=***;Database=kiv\r\n")) << lines[0].toStdString();
+        EXPECT_FALSE(lines[0].contains(QLatin1String(c.secret))) << lines[0].toStdString();
+        for (const auto& b : kivtest::promptHistory())
+            EXPECT_FALSE(b.text.contains(QLatin1String(c.secret))) << b.text.toStdString();
+    }
+    kiv::prompt::clearScriptedHandler();
+    resetProductionPort();
+    kiv::wiring::wireFactoryProduction();
+    gSilentMode = 0;
+    gErrorHandlersOn = false;
+}
+
 INSTANTIATE_TEST_SUITE_P(Outages, OrderCacheDown,
                          ::testing::Values(FallbackCase{"closed_port", false}, FallbackCase{"silent_listener", true}),
                          [](const auto& i) { return std::string(i.param.name); });

@@ -365,6 +365,31 @@ TEST_P(RunLog, RowsKeptForAMirrorThatWasDownAreWrittenWhenItAnswers)
     EXPECT_TRUE(events[1].startsWith("Spiegel-Datenbank nachgetragen: MNR 4711")) << events[1].toStdString();
 }
 
+// The event rows and the failure text of a mirror that does not answer name its setting with
+// the password as ***, whatever its quoting.
+TEST_P(RunLog, AMirrorFailureNamesTheMirrorWithoutItsPassword)
+{
+    QStringList events;
+    setFactoryEventPort({[] { return true; }, [&](int16_t, const QString& title) {
+                             events << title;
+                             return int16_t(0);
+                         }});
+    const char* passwords[] = {"'Ge;heim1'", "\"Ge;heim1\"", "{Ge}}heim1;x}", "Ge'heim1", "'Ge''heim1'"};
+    for (const char* pw : passwords) {
+        SCOPED_TRACE(pw);
+        events.clear();
+        gSqlServerKiv = QStringLiteral("odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=kiv;Uid=kiv;Pwd=") +
+                        QString::fromLatin1(pw) + QStringLiteral(";Database=kiv");
+        VERKAUFSARTIKEL_STR p = progRecord();
+        QString err;
+        ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 0) << err.toStdString();
+        ASSERT_EQ(events.size(), 1);
+        EXPECT_TRUE(events[0].contains(";Uid=kiv;Pwd=***;Database=kiv")) << events[0].toStdString();
+        EXPECT_FALSE(events[0].contains("heim1")) << events[0].toStdString();
+        EXPECT_FALSE(lg::lastMirrorFailure().contains("heim1")) << lg::lastMirrorFailure().toStdString();
+    }
+}
+
 // Two stations on one order of 1 module: the second station's run is refused in the
 // transaction that would write it, with the store's count, and nothing is written.
 TEST_P(RunLog, TheRunOfAnOrderAnotherStationCompletedIsRefused)

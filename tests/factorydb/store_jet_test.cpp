@@ -60,7 +60,7 @@ TEST_F(JetStore, RowsAreReadAndEveryWriteIsRefusedLeavingTheFileAsItWas)
 
         const st::ExecResult w = c.exec(QStringLiteral("UPDATE Werksdaten SET Stueck = 1"));
         EXPECT_FALSE(w.ok);
-        EXPECT_TRUE(w.error.contains("read only")) << w.error.toStdString();
+        EXPECT_TRUE(w.error.contains("nur lesbar")) << w.error.toStdString();
         st::Transaction t(c);
         EXPECT_FALSE(t.isActive());
     }

@@ -56,7 +56,21 @@ INSTANTIATE_TEST_SUITE_P(
                       MaskCase{"ErpPassword=tulem\nother=1", "ErpPassword=***\nother=1"},
                       MaskCase{"odbc:DSN=x;Pwd=a;Password=b", "odbc:DSN=x;Pwd=***;Password=***"},
                       MaskCase{"Uid=a;Pwd=;", "Uid=a;Pwd=;"},
-                      MaskCase{"no secret here; PWDX", "no secret here; PWDX"}));
+                      MaskCase{"no secret here; PWDX", "no secret here; PWDX"},
+                      // quoted and braced values: masked whole, up to the separator after them
+                      MaskCase{"Uid=a;Pwd='Ge;heim1';Server=h", "Uid=a;Pwd=***;Server=h"},
+                      MaskCase{"Uid=a;Pwd=\"Ge;heim1\";Server=h", "Uid=a;Pwd=***;Server=h"},
+                      MaskCase{"Password=\"a;b\"", "Password=***"},
+                      MaskCase{"PWD='it''s;x';Uid=a", "PWD=***;Uid=a"},
+                      MaskCase{"Pwd={a}}b;c};Uid=a", "Pwd=***;Uid=a"},
+                      MaskCase{"Pwd={a}};Uid=a", "Pwd=***"},
+                      MaskCase{"Pwd=ab'cd;Uid=a", "Pwd=***;Uid=a"},
+                      MaskCase{"Pwd=ab\"cd\";Uid=a", "Pwd=***;Uid=a"},
+                      MaskCase{"Pwd=ab}}cd;Uid=a", "Pwd=***;Uid=a"},
+                      MaskCase{"Pwd='ab'cd;Uid=a", "Pwd=***;Uid=a"},
+                      MaskCase{"pAsSwOrD  =  'x y' ;Uid=a", "pAsSwOrD  =  *** ;Uid=a"},
+                      MaskCase{"Pwd='open;Uid=a\r\nnext line", "Pwd=***\r\nnext line"},
+                      MaskCase{"ERROR: \"Pwd=\"q\";x\"", "ERROR: \"Pwd=***;x\""}));
 
 TEST(KeyOrder, CaseFoldedTextThenExactText)
 {

@@ -15,14 +15,20 @@
 #include "tests/production/login_fixture.h"
 #include "tests/production/production_fixture.h"
 #include "tests/common/recorders.h"
+#include "production/printer/label_printer.h"
+#include "production/station/production_station.h"
+#include "sim/printer/label_printer_sim.h"
+#include "shell/settings/settings_file.h"
 #include "shell/settings/settings_production.h"
 #include "shell/settings/settings_stores.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDir>
 #include <QImageReader>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
 #include <QTest>
@@ -249,6 +255,78 @@ TEST_F(OrderWindow, OrderFoundNowhereLeavesTheRedLine)
     }
     EXPECT_EQ(notFound, 1);
     picture(w, QStringLiteral("order_not_found"));
+}
+
+// After an FA order with the printer on, a logout and a new login, a VA order leaves the
+// printer off and the reprint locked, as a VA order at the first login does; back in the FA
+// mode the printer is switched on again.
+TEST_F(OrderWindow, AVaOrderAfterAnFaOrderAndANewLoginHasNoPrinterAndNoReprint)
+{
+    kiv::wiring::wireOperatorRoad();   // the port lists probe the serial port layer
+    kiv::sim::SerialPrinterSim printer;
+    ASSERT_TRUE(printer.isValid());
+    gAppPath = dir.file(QStringLiteral("app"));
+    QDir().mkpath(gAppPath);
+    gIniFileName = QStringLiteral("KIV_Tevarin.ini");
+    INI_Write_Key("Serial", "COM3", printer.slavePath());
+    kivtest::factory::TestStore labels;
+    QString err;
+    ASSERT_TRUE(labels.create(Backend::Sqlite, dir, QStringLiteral("probatix"), err)) << err.toStdString();
+    ASSERT_TRUE(labels.insert("L_Var_Kenner_Def", {{"L_Var_Kenner", 1.0}, {"L_Var_Beschreibung", "KIV_ANR"}}, err));
+    gProbatixdatenbank_Path = labels.setting();
+    gProductionDruckerActive = 1;
+    gProductionDruckerType = 0;
+    gProductionComDrucker = 3;
+    gProductionType = 1;
+    erpOrder(QStringLiteral("FA2612345"), QStringLiteral("100200"), 8);
+    cacheOrder(QStringLiteral("VA261234"), QStringLiteral("VA500100"), 2);
+    kiv::prompt::setScriptedHandler([](const kiv::prompt::Request& r) {
+        if (r.title == QStringLiteral("frmProduktion_QueryUnload")) {
+            kiv::prompt::Answer a;
+            a.button = kiv::prompt::Yes;   // the order is left unfinished
+            return a;
+        }
+        return kiv::prompt::defaultAnswer(r);
+    });
+    auto box = [](frmProduktion* w) { return w->findChild<QCheckBox*>(QStringLiteral("chDrucker")); };
+    auto reprint = [](frmProduktion* w) { return w->findChild<QPushButton*>(QStringLiteral("cdPrintRepeat")); };
+
+    frmProduktion* w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(box(w)->isChecked()) << "the saved printer is switched on in the FA mode";
+    type(w, QStringLiteral("FA2612345"));
+    ASSERT_EQ(gFA.Fertigungsauftrag, "FA2612345");
+    EXPECT_TRUE(reprint(w)->isEnabled());
+
+    // logout: the window closes, the login comes back
+    w->close();
+    QTest::qWait(20);
+    ASSERT_EQ(frmProduktion_Instance(), nullptr);
+    w = open();
+    ASSERT_NE(w, nullptr);
+    ASSERT_TRUE(box(w)->isChecked());
+    type(w, QStringLiteral("VA261234"));
+    ASSERT_EQ(gFA_Mode, 0);
+    ASSERT_EQ(gVA.Auftrag.ANR, "VA261234");
+    EXPECT_FALSE(box(w)->isChecked()) << pane(w).toStdString();
+    EXPECT_FALSE(box(w)->isEnabled());
+    EXPECT_FALSE(reprint(w)->isEnabled());
+    EXPECT_FALSE(w->findChild<QPushButton*>(QStringLiteral("cdShoot"))->isEnabled());
+    EXPECT_FALSE(kiv::production::labelPrinter().serialOpen());
+    EXPECT_EQ(productionStation().gPrinterActive, 0);
+    EXPECT_EQ(gProductionDruckerActive, 1) << "the saved choice stays";
+    EXPECT_EQ(INI_Read_Key("Production", "ProductionDruckerActive", "?"), "1");
+
+    // the FA mode again: the printer comes back on
+    QTest::mouseClick(w->findChild<QRadioButton*>(QStringLiteral("opProgMode_1")), Qt::LeftButton);
+    ASSERT_EQ(gFA_Mode, 1);
+    EXPECT_TRUE(box(w)->isChecked());
+    EXPECT_TRUE(reprint(w)->isEnabled());
+    // and the VA mode by its option: off again
+    QTest::mouseClick(w->findChild<QRadioButton*>(QStringLiteral("opProgMode_0")), Qt::LeftButton);
+    ASSERT_EQ(gFA_Mode, 0);
+    EXPECT_FALSE(box(w)->isChecked());
+    EXPECT_FALSE(reprint(w)->isEnabled());
 }
 
 } // namespace

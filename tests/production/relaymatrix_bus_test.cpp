@@ -40,6 +40,7 @@ TEST_F(RelayBus, RequestAgainstAFaultyMatrix)
         {"a requested bit missing", [](auto& k) { k.dropRequestedBit = true; }, 6, 1, 0, 300, wrong},
         {"reply after 600 ms", [](auto& k) { k.replyDelayMs = 600; }, 0, 2, 550, 1000, ""},
     };
+    timeRequestsAtTheSender();
     for (const RequestCase& c : cases) {
         knobs([&](kiv::sim::RelayKnobs& k) {
             k = kiv::sim::RelayKnobs{};
@@ -47,18 +48,21 @@ TEST_F(RelayBus, RequestAgainstAFaultyMatrix)
         });
         box->withMatrix([](kiv::sim::SimRelayMatrix& m) { m.clearLog(); });
         QString err;
+        sendTimes.clear();
         QElapsedTimer t;
         t.start();
         const int16_t r = RelaisMatrix_LED_Set(4, 2, err);
         const qint64 ms = t.elapsed();
+        const std::vector<uint32_t> sent = sendTimes;
         QThread::msleep(700);   // late replies land before the next case
         EXPECT_EQ(r, c.result) << c.what;
         EXPECT_EQ(err, QString::fromUtf8(c.error)) << c.what;
-        const std::vector<uint64_t> times = requestTimes();
-        EXPECT_EQ(times.size(), c.frames) << c.what;
-        if (times.size() == 2) {
-            const auto gap = int(times[1] - times[0]);
-            EXPECT_GE(gap, 480) << c.what;
+        EXPECT_EQ(requests().size(), c.frames) << c.what;
+        // the repeat's wait as the program timed it, whatever the bus took to deliver
+        ASSERT_EQ(sent.size(), c.frames) << c.what;
+        if (sent.size() == 2) {
+            const auto gap = int(sent[1] - sent[0]);
+            EXPECT_GE(gap, 500) << c.what;
             EXPECT_LE(gap, 800) << c.what;
         }
         EXPECT_GE(ms, c.minMs) << c.what;
@@ -87,12 +91,14 @@ TEST_F(RelayBus, ConnectRestartDisconnectFramesAndTheModule)
     });
 
     clearLog();
+    timeRequestsAtTheSender();
+    waits.clear();
     ASSERT_EQ(RelaisMatrix_Mode(RM_RESTART_HW_BL, 0, err), 0) << err.toStdString();
     const auto supplyAndPin = relays({{2, 3}, {2, 7}});
     EXPECT_EQ(requests(), (std::vector<Sent>{{1, relays({{1, 7}})}, {1, supplyAndPin}, {2, supplyAndPin}}));
-    const auto times = requestTimes();
-    ASSERT_EQ(times.size(), 3u);
-    EXPECT_GE(int(times[2] - times[1]), 990) << "the supply stays off for a second";
+    // the program's waits lie between its writes of the second and the third request
+    ASSERT_FALSE(waits.empty());
+    EXPECT_GE(int(waits.back().second - waits.front().first), 990) << "the supply stays off for a second";
     withModule([](kiv::sim::SimModule& m) {
         EXPECT_TRUE(m.powered());
         EXPECT_TRUE(m.hwBootloaderPin());

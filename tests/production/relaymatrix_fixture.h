@@ -4,6 +4,7 @@
 #pragma once
 
 #include "can/can_access.h"
+#include "can/can_access_port.h"
 #include "can/can_globals.h"
 #include "records/werksdaten.h"
 #include "records/production_globals.h"
@@ -163,19 +164,37 @@ protected:
         });
         return out;
     }
-    std::vector<uint64_t> requestTimes()
-    {
-        std::vector<uint64_t> out;
-        box->withMatrix([&](kiv::sim::SimRelayMatrix& m) {
-            for (const auto& e : m.log())
-                if (!e.fromMatrix)
-                    out.push_back(e.ms);
-        });
-        return out;
-    }
     void clearLog()
     {
         box->withMatrix([](kiv::sim::SimRelayMatrix& m) { m.clearLog(); });
+    }
+    // The program's own send times of a request, taken on its thread by its clock: the
+    // reading the request takes right after its first write (the first reading since
+    // sendTimes was cleared), then each repeat as it is handed to the driver; and the
+    // begin and end of each of its fixed waits.
+    void timeRequestsAtTheSender()
+    {
+        const RelayMatrixClock base = relayMatrixClock();
+        RelayMatrixClock c = base;
+        c.now = [this, now = base.now] {
+            const uint32_t t = now();
+            if (sendTimes.empty())
+                sendTimes.push_back(t);
+            return t;
+        };
+        c.sleep = [this, now = base.now, sleep = base.sleep](int ms) {
+            const uint32_t from = now();
+            sleep(ms);
+            waits.emplace_back(from, now());
+        };
+        setRelayMatrixClock(c);
+        kiv::can::CanAccessPort p = kiv::can::canAccessPort();
+        p.traceSent = [this, now = base.now, before = p.traceSent](const CAN_Message& m) {
+            if (m.ID == kiv::sim::SimRelayMatrix::kRequestId && !sendTimes.empty())
+                sendTimes.push_back(now());
+            before(m);
+        };
+        kiv::can::setCanAccessPort(p);
     }
     kiv::sim::BoxOutputs outputs()
     {
@@ -201,6 +220,8 @@ protected:
     }
 
     kivtest::ScratchDir settingsDir;
+    std::vector<uint32_t> sendTimes;                     // see timeRequestsAtTheSender
+    std::vector<std::pair<uint32_t, uint32_t>> waits;    // see timeRequestsAtTheSender
     std::unique_ptr<kiv::sim::SimHost> modules;
     std::unique_ptr<kiv::sim::RelayMatrixHost> box;
 };

@@ -2,6 +2,7 @@
 // bit rates, the four searches, the power-cycle prompts, the rescans and the stop.
 #include "tests/production/sequencer_fixture.h"
 #include "tests/common/recorders.h"
+#include "tests/common/station_profiles_low.h"
 
 namespace {
 
@@ -132,9 +133,41 @@ TEST_F(SequencerBusTest, SalesOrderPicksTheOneModuleOfTheExpectedType)
     EXPECT_TRUE(view.text().contains("Achtung: Es wurden insgesamt 2 Module auf dem CAN-Bus gefunden\r\n"));
 }
 
+// Two modules of the type answer: the pane says so, not that none has the type.
 TEST_F(SequencerBusTest, SalesOrderWithTwoModulesOfTheTypeEndsIn73)
 {
     startBus({module(82, 3), module(83, 3)});
+    start();
+    EXPECT_EQ(runToHandOver(), 0);
+    EXPECT_TRUE(view.text().contains("Achtung: Es wurden insgesamt 2 Modul(e) auf dem CAN-Bus gefunden, und 2 davon "
+                                     "antworten mit der erwarteten Gerätetypnummer 3: es darf nur eines dieser Module "
+                                     "auf dem CAN-Bus sein.\r\n"))
+        << view.text().toStdString();
+    EXPECT_FALSE(view.text().contains("keines")) << view.text().toStdString();
+    EXPECT_EQ(errorRows(), 1);
+}
+
+// The same in an English run: the line in English, no German in it.
+TEST_F(SequencerBusTest, SalesOrderWithTwoModulesOfTheTypeSaysSoInEnglish)
+{
+    struct German {
+        ~German() { kivtest::profiles::language(1); }
+    } back;
+    kivtest::profiles::language(2);
+    startBus({module(82, 3), module(83, 3)});
+    start();
+    EXPECT_EQ(runToHandOver(), 0);
+    EXPECT_TRUE(view.redLines().contains("Attention: 2 module(s) were found on the CAN bus in all, and 2 of them answer "
+                                         "with the expected device type number 3: only one of these modules may be on "
+                                         "the CAN bus.\r\n"))
+        << view.text().toStdString();
+    EXPECT_FALSE(view.text().contains("Gerätetypnummer")) << view.text().toStdString();
+    EXPECT_EQ(errorRows(), 1);
+}
+
+TEST_F(SequencerBusTest, SalesOrderWithSeveralModulesNoneOfTheTypeEndsIn73)
+{
+    startBus({module(84, 9), module(85, 8)});
     start();
     EXPECT_EQ(runToHandOver(), 0);
     EXPECT_TRUE(view.text().contains("Achtung: Es wurden insgesamt 2 Modul(e) auf dem CAN-Bus gefunden, aber keines "

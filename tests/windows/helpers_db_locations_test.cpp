@@ -160,6 +160,12 @@ TEST_F(LocateTest, TheProductionBoxShowsNoPassword)
          "odbc;Driver={PostgreSQL Unicode};Server=db1;Uid=kiv;Pwd=***;"},
         {"", "Driver={PostgreSQL Unicode};Server=db1;Uid=kiv;PASSWORD={ge;heim};", "PASSWORD=***;"},
         {"", "odbc Driver=x;pwd = geheim", "pwd = ***"},
+        // quoted and braced passwords, separators and quotes inside them
+        {"", "Driver={PostgreSQL Unicode};Server=db1;Uid=kiv;Pwd='Ge;geheim1';", "Uid=kiv;Pwd=***;"},
+        {"", "Driver=x;Uid=kiv;Password=\"a;geheim\";Server=db1", "Uid=kiv;Password=***;Server=db1"},
+        {"", "Driver=x;Pwd={ge}}heim;x};Uid=kiv", "Pwd=***;Uid=kiv"},
+        {"", "Driver=x;PWD = 'ge''heim';Uid=kiv", "PWD = ***;Uid=kiv"},
+        {"", "Driver=x;pwd=ge'heim;Uid=kiv", "pwd=***;Uid=kiv"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.shown);
@@ -180,7 +186,7 @@ TEST_F(LocateTest, TheProductionBoxShowsNoPassword)
         EXPECT_EQ(kivtest::promptHistory()[0].title, "mProduktion");
         EXPECT_TRUE(box.contains(QString::fromLatin1(c.shown))) << box.toStdString();
         EXPECT_FALSE(box.contains("geheim")) << box.toStdString();
-        EXPECT_FALSE(box.contains("heim}")) << box.toStdString();
+        EXPECT_FALSE(box.contains("heim")) << box.toStdString();
     }
 }
 

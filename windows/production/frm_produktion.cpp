@@ -355,15 +355,15 @@ void frmProduktion::modeCaptions(bool fa)
     setBoldCaption(opProgMode[1], fa);
     auto& st = productionStation();
     if (fa) {
-        lbVerkaufsartikel->setText(QStringLiteral("Fertigungsartikel wählen:"));
+        lbVerkaufsartikel->setText(LNG_Get_Text(5000));
         if (st.gWerksdatenOnly != 1)
-            cbProg->setText(QStringLiteral("Werksdaten schreiben"));
-        cbAuftragNr->setToolTip(QStringLiteral("Fertigungsauftrag FAxxxxxx"));
+            cbProg->setText(LNG_Get_Text(5001));
+        cbAuftragNr->setToolTip(LNG_Get_Text(5002));
     } else {
         lbVerkaufsartikel->setText(SavedCaptionArticle);
         if (st.gWerksdatenOnly != 1)
             cbProg->setText(SavedCaptionProg);
-        cbAuftragNr->setToolTip(QStringLiteral("Auftrag VAxxxxxx oder Änderung AExxxxxx"));
+        cbAuftragNr->setToolTip(LNG_Get_Text(5003));
     }
 }
 
@@ -403,7 +403,7 @@ void frmProduktion::opProgMode_Click(int16_t index)
     cbAuftragNr->setStyleSheet(QStringLiteral("background-color: palette(midlight)"));
     gProductionType = gFA_Mode;
     Save_Config_INI(QStringLiteral("ProductionType"), 1);
-    produktion_richtext(QStringLiteral("Lade Produktliste...") + kCrLf, 0, false, 16, false);
+    produktion_richtext(LNG_Get_Text(5004) + kCrLf, 0, false, 16, false);
     if (chFilter->isChecked()) {
         chFilter->setProperty("Tag", QStringLiteral("1"));
         chFilter->setChecked(false);
@@ -413,8 +413,11 @@ void frmProduktion::opProgMode_Click(int16_t index)
     Init_Grid_Titles();
     const bool fa = index == 1;
     modeCaptions(fa);
+    // labels are printed in the FA mode only (the flash phase of an FA item included)
     if (fa)
         printerOnForFaMode();
+    else if (st.gWerksdatenOnly != 1)
+        printerOffKeepingTheChoice();
     processEvents();
     fillArticleCombo(fa, !fa || st.gWerksdatenOnly == 1 ? int16_t(1) : programmatic ? int16_t(2) : int16_t(0));
     if (!programmatic && st.gWerksdatenOnly == 1)
@@ -424,7 +427,7 @@ void frmProduktion::opProgMode_Click(int16_t index)
     if (fa && EditFrameOpen != 0) {
         EditFrameOpen = 0;
         resize(twipsToPixels(8300), height());
-        cdBearbeiten->setText(QStringLiteral("Bearbeiten >>"));
+        cdBearbeiten->setText(LNG_Get_Text(5005));
         m_editFrame->placeFrame();
     }
     if (!programmatic) {
@@ -627,7 +630,7 @@ void frmProduktion::Form_Unload()
     m_editFrame->windowUnloading();
     for (QTimer* t : findChildren<QTimer*>())
         t->stop();
-    printerOffForUnload();
+    printerOffKeepingTheChoice();
     ActivatedOnce = 0;
     gSilentMode = 0;
     if (productionView() == this)

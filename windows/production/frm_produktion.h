@@ -193,7 +193,8 @@ private:
     void connectPrinterControls();
     void printerAuthority(bool lockAll);
     void printerOnForFaMode();
-    void printerOffForUnload();
+    // off without changing the saved choice (the window unloads, or leaves the FA mode)
+    void printerOffKeepingTheChoice();
     int16_t printerCheckLabelCount(QString& errText);
     kiv::production::ReprintMemory m_reprint;
     bool m_firstActivation = false;   // inside the first activation

@@ -187,7 +187,7 @@ void frmProduktion::loginRestore()
     // a new login starts the idle count again
     Reset_Logout_Counter();
     Production_Disable_Elements(true);
-    produktion_richtext(QStringLiteral("Fahren Sie wie gewohnt fort ohne erneutes Scannen des Auftrags.") + kCrLf, kBlue,
+    produktion_richtext(LNG_Get_Text(5022) + kCrLf, kBlue,
                         true, 12, false);
     productionStation().gOrderRescanSkip = 1;
     m_scan->Same_Order_Scans = 0;
@@ -228,7 +228,7 @@ void frmProduktion::chLogOFF_Click()
 int16_t frmProduktion::Produktion_Scanner_Trigger(int16_t on, int16_t& delayed)
 {
     if (!m_scanner->isOpen()) {
-        extLog(QStringLiteral("Fehler Scanner-Trigger (COM-Port nicht aktiv)") + kCrLf, 255, true);
+        extLog(LNG_Get_Text(5023) + kCrLf, 255, true);
         return 6;
     }
     return m_scanner->trigger(on != 0, delayed != 0);
@@ -266,10 +266,8 @@ void frmProduktion::chScanner_Click()
                 const QString code = r == scanner::kInvalidPort
                                          ? QString()
                                          : QStringLiteral("(0x") + QString::number(r, 16).toUpper() + QLatin1Char(')');
-                extLog(QStringLiteral("Scanner nicht gefunden") + code +
-                           QStringLiteral("! Ist der Scanner 'Seriell' und an COM") +
-                           QString::number(cbCOMScanner->currentData().toInt()) + QStringLiteral(" angeschlossen?") +
-                           kCrLf + kCrLf + QStringLiteral("Aktivieren Sie zuerst den Scanner.") + kCrLf + kCrLf,
+                extLog(LNG_Get_Text(5024).arg(code).arg(cbCOMScanner->currentData().toInt()) + kCrLf + kCrLf +
+                           LNG_Get_Text(5025) + kCrLf + kCrLf,
                        255, true);
             }
             {
@@ -283,7 +281,7 @@ void frmProduktion::chScanner_Click()
             gProductionComScanner = int16_t(m_scanner->port());
             Set_Authority_Mode(false, false);
             if (chScanner->property("Tag").toString().isEmpty())
-                produktion_richtext(QStringLiteral("Scannen Sie den Auftrag") + kCrLf + kCrLf, kBlue, true, 9, true);
+                produktion_richtext(LNG_Get_Text(5026) + kCrLf + kCrLf, kBlue, true, 9, true);
             st.gScannerActive = 1;
             int16_t delayed = 0;
             Produktion_Scanner_Trigger(1, delayed);
@@ -300,9 +298,9 @@ void frmProduktion::cdRefreshCOM_Click()
 {
     Reset_Logout_Counter();
     if (chDrucker->isChecked())
-        extLog(QStringLiteral("Drucker ist noch aktiviert, daher kann nicht aktualisiert werden") + kCrLf, 255, true);
+        extLog(LNG_Get_Text(5027) + kCrLf, 255, true);
     else if (chScanner->isChecked())
-        extLog(QStringLiteral("Scanner ist noch aktiviert, daher kann nicht aktualisiert werden") + kCrLf, 255, true);
+        extLog(LNG_Get_Text(5028) + kCrLf, 255, true);
     else
         Fill_COM_Port_Lists();
 }
@@ -321,14 +319,13 @@ void frmProduktion::cdAEAuftrag_Click()
     auto& st = productionStation();
     QString t;
     if (gVA.KIV_Codes < 0 || m_intake->AE_As_FA_Order == 1) {
-        t = QStringLiteral("OK, S/N-Aufkleber der Baugruppe nicht benötigt. Starten Sie jetzt das Programmieren");
+        t = LNG_Get_Text(5029);
         st.gScanStep = 5;
     } else if (gVA.KIV_Codes > 0) {
-        t = QStringLiteral("OK, scannen Sie jetzt die ") + QString::number(gVA.KIV_Codes) +
-            QStringLiteral(" S/N-Aufkleber der Baugruppe");
+        t = LNG_Get_Text(5030).arg(gVA.KIV_Codes);
         st.gScanStep = 3;
     } else {
-        t = QStringLiteral("OK, scannen Sie jetzt den S/N-Aufkleber der Baugruppe");
+        t = LNG_Get_Text(5031);
         st.gScanStep = 3;
     }
     produktion_richtext(t + kCrLf, kBlue, true, 9, false);

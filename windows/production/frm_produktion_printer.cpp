@@ -10,6 +10,7 @@
 #include "production/station/production_station.h"
 #include "shell/settings/settings_file.h"
 #include "shell/settings/settings_production.h"
+#include "shell/texts/lng.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -97,23 +98,19 @@ void frmProduktion::chDrucker_Click()
             gProductionDruckerActive = 1;
             Save_Config_INI(QStringLiteral("ProductionDruckerActive"), 1);
             setAuthorityMode(false, false);
-            printerLine(QStringLiteral("OK, Drucker gefunden") + kCrLf, 49152);
+            printerLine(LNG_Get_Text(5006) + kCrLf, 49152);
         } else {
             QString hint, suffix;
             if (network) {
                 const QString host = tbPrinter->text();
-                hint = QStringLiteral(" Ist der Drucker wirklich über das Netzwerk unter ") + host +
-                       QStringLiteral(" erreichbar?") + kCrLf + QStringLiteral("Führen Sie über 'Win-R' den Befehl 'ping ") +
-                       host + QStringLiteral("' aus und prüfen Sie ob der Drucker antwortet.");
+                hint = LNG_Get_Text(5008).arg(host) + kCrLf + LNG_Get_Text(5009).arg(host);
             } else {
-                hint = QStringLiteral(" Ist der Drucker wirklich an COM") +
-                       QString::number(cbCOMDrucker->currentData().toInt()) +
-                       QStringLiteral(" seriell angeschlossen und eingeschaltet?");
+                hint = LNG_Get_Text(5010).arg(cbCOMDrucker->currentData().toInt());
                 if (status != 8002)
                     suffix = QStringLiteral(" (0x") + QString::number(uint16_t(status), 16).toUpper() + QStringLiteral(")");
             }
             if (!(gUser.Berechtigung == MASTER && (ActivatedOnce == 0 || m_firstActivation)))
-                printerLine(QStringLiteral("Drucker nicht gefunden") + suffix + QStringLiteral("!") + hint + kCrLf, 255);
+                printerLine(LNG_Get_Text(5007).arg(suffix, hint) + kCrLf, 255);
             chDrucker->setChecked(false);   // runs the printer-off steps
             setAuthorityMode(false, false);
         }
@@ -176,7 +173,7 @@ void frmProduktion::printerOnForFaMode()
         chDrucker->setChecked(true);
 }
 
-void frmProduktion::printerOffForUnload()
+void frmProduktion::printerOffKeepingTheChoice()
 {
     if (!chDrucker->isChecked())
         return;
