@@ -168,8 +168,9 @@ bool openForDownload(const QString& path, long long* blocks = nullptr)
 }
 
 // The first open for a download in a fresh process: a child forked before this process read
-// any S19 file times its one call. Its wall time in ms, or -1 when it could not be made.
-double firstCallMs(const QString& path)
+// any S19 file times its one call. Its wall time in ms (its CPU time in cpu), or -1 when it
+// could not be made.
+double firstCallMs(const QString& path, double& cpu)
 {
     int fds[2];
     if (pipe(fds) != 0)
@@ -179,21 +180,23 @@ double firstCallMs(const QString& path)
         return -1;
     if (pid == 0) {
         close(fds[0]);
+        const double cpu0 = cpuMs(RUSAGE_SELF);
         QElapsedTimer t;
         t.start();
         const bool ok = openForDownload(path);
-        const double ms = ok ? double(t.nsecsElapsed()) / 1e6 : -1;
-        const bool written = write(fds[1], &ms, sizeof ms) == ssize_t(sizeof ms);
+        const double figures[2] = {ok ? double(t.nsecsElapsed()) / 1e6 : -1, cpuMs(RUSAGE_SELF) - cpu0};
+        const bool written = write(fds[1], figures, sizeof figures) == ssize_t(sizeof figures);
         _exit(written ? 0 : 1);
     }
     close(fds[1]);
-    double ms = -1;
-    if (read(fds[0], &ms, sizeof ms) != ssize_t(sizeof ms))
-        ms = -1;
+    double figures[2] = {-1, 0};
+    if (read(fds[0], figures, sizeof figures) != ssize_t(sizeof figures))
+        figures[0] = -1;
     close(fds[0]);
     int status = 0;
     waitpid(pid, &status, 0);
-    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? ms : -1;
+    cpu = figures[1];
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? figures[0] : -1;
 }
 
 // Ours beside the peer's (median of rounds each, taken in turn).
@@ -256,15 +259,17 @@ int main(int argc, char** argv)
 
     // first calls: each of ours in a child forked before this process read an S19 file
     {
-        std::vector<double> a, b;
+        std::vector<double> a, b, aCpu, bCpu;
         bool ok = true, infoOk = true;
         for (int i = 0; i < n; ++i) {
-            const double ms = firstCallMs(appPath);
+            double cpu = 0;
+            const double ms = firstCallMs(appPath, cpu);
             ok = ok && ms >= 0;
             a.push_back(ms);
+            aCpu.push_back(cpu);
             if (!info.isEmpty()) {
-                double cpu = 0;
                 b.push_back(msOf([&] { return srecCat(info, {appPath}); }, infoOk, RUSAGE_CHILDREN, cpu));
+                bCpu.push_back(cpu);
             }
         }
         if (info.isEmpty() || !ok || !infoOk) {
@@ -272,10 +277,12 @@ int main(int argc, char** argv)
                         ok ? "" : " (could not be made)", info.isEmpty() ? "not found" : "failed");
         } else {
             const double ratio = median(a) / median(b);
-            std::printf("first call (a fresh process each): ours %.1f ms (min %.1f), srec_info FILE %.1f ms (min %.1f);"
-                        "  ratio %.2f (limit < 1.0)%s;  load %s\n",
-                        median(a), *std::min_element(a.begin(), a.end()), median(b), *std::min_element(b.begin(), b.end()),
-                        ratio, ratio < 1.0 ? "" : "  ** SHORT OF LIMIT **", qPrintable(kivtest::loadAverage()));
+            std::printf("first call (a fresh process each): ours %.1f ms (min %.1f, cpu %.1f ms), srec_info FILE %.1f ms"
+                        " (min %.1f, cpu %.1f ms);  ratio %.2f (limit < 1.0)%s, cpu ratio %.2f;  load %s\n",
+                        median(a), *std::min_element(a.begin(), a.end()), median(aCpu), median(b),
+                        *std::min_element(b.begin(), b.end()), median(bCpu), ratio,
+                        ratio < 1.0 ? "" : "  ** SHORT OF LIMIT **", median(aCpu) / median(bCpu),
+                        qPrintable(kivtest::loadAverage()));
         }
     }
     long long blocks = 0;
