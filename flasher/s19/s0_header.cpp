@@ -70,6 +70,13 @@ void s0LinesOf(const QByteArray& bytes, QStringList& s0Lines)
 {
     // only the S0 lines are decoded; the data lines of a large file are just passed over
     kiv::textfile::forEachLine(bytes.constData(), bytes.size(), [&](const char* d, qsizetype n) {
+        // white space at either end does not count (the readers' line rule)
+        while (n > 0 && isLineBlank(uchar(*d))) {
+            ++d;
+            --n;
+        }
+        while (n > 0 && isLineBlank(uchar(d[n - 1])))
+            --n;
         if (n >= 2 && d[0] == 'S' && d[1] == '0')
             s0Lines.append(kiv::codepage::fromCp1252(d, n));
     });
@@ -185,8 +192,8 @@ int s19_Write_S0(const QString& path, const QStringList& newRecords, QString& ou
         lines.clear();
     QStringList oldS0, others;
     for (const QString& line : lines) {
-        if (line.startsWith(QStringLiteral("S0")))
-            oldS0.append(line);
+        if (trimmedLine(line).startsWith(QStringLiteral("S0")))
+            oldS0.append(trimmedLine(line).toString());
         else
             others.append(line);
     }

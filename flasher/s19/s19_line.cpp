@@ -66,6 +66,45 @@ bool lineValid(const Ch* d, qsizetype n)
 bool recordLineValid(const char* line, qsizetype n) { return lineValid(reinterpret_cast<const unsigned char*>(line), n); }
 bool recordLineValid(QStringView line) { return lineValid(line.utf16(), line.size()); }
 
+bool isLineBlank(unsigned c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n' || c == '\v' || c == '\f'; }
+
+QStringView trimmedLine(QStringView line)
+{
+    qsizetype from = 0, to = line.size();
+    while (from < to && isLineBlank(line[from].unicode()))
+        ++from;
+    while (to > from && isLineBlank(line[to - 1].unicode()))
+        --to;
+    return line.mid(from, to - from);
+}
+
+namespace {
+template <class Ch>
+LineKind kindOf(const Ch* d, qsizetype n)
+{
+    if (n == 0)
+        return LineKind::Empty;
+    if (n >= 2 && (unsigned(d[0]) == 'S' || unsigned(d[0]) == 's') && unsigned(d[1]) >= '0' && unsigned(d[1]) <= '9')
+        return LineKind::Record;
+    return LineKind::Other;
+}
+} // namespace
+
+LineKind lineKind(QStringView trimmed) { return kindOf(trimmed.utf16(), trimmed.size()); }
+LineKind lineKind(const char* trimmed, qsizetype n) { return kindOf(reinterpret_cast<const unsigned char*>(trimmed), n); }
+
+QString noRecordText(QStringView line)
+{
+    constexpr qsizetype kShown = 60;
+    QString shown = line.left(kShown).toString();
+    for (QChar& c : shown)
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = u'?';
+    if (line.size() > kShown)
+        shown += QStringLiteral("...");
+    return LNG_Get_Text(4243).arg(shown);
+}
+
 static QString hex2(int value)
 {
     return QStringLiteral("%1").arg(value & 0xFF, 2, 16, QLatin1Char('0')).toUpper();

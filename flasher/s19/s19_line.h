@@ -24,4 +24,16 @@ int hexByteAt(const QString& text, int pos);
 // line check itself then judges.
 bool recordLineValid(const char* line, qsizetype n);
 bool recordLineValid(QStringView line);
+
+// The one rule for a line of an S19 file, which every reader and the merge follow: white
+// space (blank, tab, CR, LF, VT, FF) at either end does not count; a line left empty is
+// passed over, one that starts with "S" (either case) and a digit is a record of that type,
+// and any other line refuses the file, named with its number (never dropped in silence).
+enum class LineKind { Empty, Record, Other };
+bool isLineBlank(unsigned c);
+QStringView trimmedLine(QStringView line);
+LineKind lineKind(QStringView trimmed);
+LineKind lineKind(const char* trimmed, qsizetype n);
+// The refusal's words for a line that is no record: "no S-record: " + the line (cut short).
+QString noRecordText(QStringView line);
 }

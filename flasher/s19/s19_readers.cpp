@@ -55,7 +55,7 @@ struct FileLines {
     std::vector<Line> lines;
 };
 
-bool isSpace(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r'; }
+bool isSpace(char c) { return isLineBlank(uchar(c)); }
 
 Line trimmed(Line l)
 {
@@ -272,13 +272,45 @@ bool inWindow(uint32_t first, uint32_t last, uint32_t lo, uint32_t hi)
     return first >= lo && first <= hi && last >= lo && last <= hi;
 }
 
-// Checks every record line up to the end record before anything is sent: a bad record
-// gives its line number and the check's message. Lower-case hex digits are accepted.
+// The refusal of a file with a line that is neither empty nor a record: its number and text.
+QString otherLineText(const QString& path, int lineNo, Line line)
+{
+    return LNG_Get_Text(2601) + path + QLatin1Char(':') + QString::number(lineNo) + QStringLiteral(": ")
+           + noRecordText(QString::fromLatin1(line.d, line.n));
+}
+
+// The line of the file at lineNo (1-based) under the line rule: trimmed, with its record type
+// (0 for an empty line). False with errText for a line that is no record.
+bool ruledLine(const FileLines& f, int lineNo, const QString& path, Line& line, unsigned& type, QString& errText)
+{
+    line = trimmed(f.lines[size_t(lineNo - 1)]);
+    switch (lineKind(line.d, line.n)) {
+    case LineKind::Empty:
+        type = 0;
+        return true;
+    case LineKind::Record:
+        type = typeOf(line);
+        return true;
+    case LineKind::Other:
+        break;
+    }
+    errText = otherLineText(path, lineNo, line);
+    return false;
+}
+
+// Checks every line up to the end record before anything is sent: a bad record, or a line
+// that is no record, gives its line number and the check's message. Lower-case hex digits
+// are accepted.
 bool recordsValid(const FileLines& f, const QString& path, QString& errText)
 {
     for (size_t i = 0; i < f.lines.size(); ++i) {
         const Line line = trimmed(f.lines[i]);
-        if (line.n < 2 || (line.d[0] != 'S' && line.d[0] != 's'))
+        const LineKind lk = lineKind(line.d, line.n);
+        if (lk == LineKind::Other) {
+            errText = otherLineText(path, int(i + 1), line);
+            return false;
+        }
+        if (lk == LineKind::Empty)
             continue;
         const char kind = line.d[1];
         if (!((kind >= '1' && kind <= '3') || (kind >= '7' && kind <= '9')))
@@ -338,8 +370,10 @@ int readHcs08(const FileLines* f, const QString& path, QString& errText)
     GivenBytes given;
     bool incompatible = false, ended = false;
     for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
-        const Line line = f->lines[size_t(lineNo - 1)];
-        const unsigned type = typeOf(line);
+        Line line;
+        unsigned type = 0;
+        if (!ruledLine(*f, lineNo, path, line, type, errText))
+            return 4;
         if (type == kS2 || type == kS3) {
             incompatible = true;
             break;
@@ -387,8 +421,10 @@ int readHcs08Dz128(const FileLines* f, const QString& path, QString& errText)
     GivenBytes given;
     bool incompatible = false, ended = false, anyS2 = false;
     for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
-        const Line line = f->lines[size_t(lineNo - 1)];
-        const unsigned type = typeOf(line);
+        Line line;
+        unsigned type = 0;
+        if (!ruledLine(*f, lineNo, path, line, type, errText))
+            return 4;
         if (type == kS0)
             continue;
         if (type == kS8 || type == kS9) {
@@ -461,8 +497,10 @@ int readHcs12x(const FileLines* f, const QString& path, QString& errText)
     GivenBytes given;
     bool ended = false, anyS2 = false;
     for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
-        const Line line = f->lines[size_t(lineNo - 1)];
-        const unsigned type = typeOf(line);
+        Line line;
+        unsigned type = 0;
+        if (!ruledLine(*f, lineNo, path, line, type, errText))
+            return 4;
         if (type == kS8 || type == kS9) {
             const Record r = parseRecord(line, type);
             const int total = int(gS19Blocks.size()) + 2;
@@ -514,8 +552,14 @@ int readVanto(const FileLines* f, int downloadKind, const QString& path, QString
     const uint32_t hi = downloadKind == 2 ? 0xDFFF : 0xEFFF;
     GivenBytes given;
     for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
-        const Line line = f->lines[size_t(lineNo - 1)];
-        const unsigned type = typeOf(line);
+        Line line;
+        unsigned type = 0;
+        QString refused;
+        if (!ruledLine(*f, lineNo, path, line, type, refused)) {
+            if (errText)
+                *errText = refused;
+            return 4;
+        }
         if (type == kS8 || type == kS9) {
             gS19Blocks.append(QByteArrayLiteral("0326"));
             gS19BlockCount = int(gS19Blocks.size()) - 1;

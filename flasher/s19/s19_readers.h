@@ -31,13 +31,16 @@ enum S19Family : int {
     S19_FAMILY_HCS08DZ128 = 6,
 };
 
-// The readers: 0, or 4 with errText. Each fills gS19Blocks and gS19BlockCount. A file that
+// The readers: 0, or 4 with errText. Each fills gS19Blocks and gS19BlockCount. Lines follow
+// the line rule of kiv::s19::lineKind: a record counts without white space around it, and a
+// line that is neither empty nor a record refuses the file (its number named). A file that
 // gives one address twice with different data is refused (both line numbers); data given
 // again alike is sent once.
 int Read_S19_File_HCS08(const QString& path, int downloadKind, QString& errText);
 int Read_S19_File_HCS08DZ128(const QString& path, int downloadKind, QString& errText);
 int Read_S19_File_HCS12x(const QString& path, int downloadKind, QString& errText);
-// 0, or 4 with *errText when the file gives one address twice with different data.
+// 0, or 4 with *errText when the file gives one address twice with different data or has a
+// line that is no record.
 int Read_S19_File_VANTO(const QString& path, int downloadKind, QString* errText = nullptr);
 int Read_Hex_File_ARM(const QString& path, int downloadKind);
 

@@ -35,8 +35,9 @@ int64_t plainHex(QStringView text, qsizetype pos, int digits)
     return v;
 }
 
-uint32_t hexAt(const QString& line, int pos, int digits)
+uint32_t hexAt(QStringView untrimmed, int pos, int digits)
 {
+    const QStringView line = kiv::s19::trimmedLine(untrimmed);
     const int64_t plain = plainHex(line, pos, digits);
     if (plain >= 0)
         return uint32_t(plain);
@@ -45,9 +46,10 @@ uint32_t hexAt(const QString& line, int pos, int digits)
     return ok ? v : 0;
 }
 
-// Whether the line starts with the two characters of type.
+// Whether the line, white space at either end not counted, starts with the two characters of type.
 bool isType(QStringView line, const char* type)
 {
+    line = kiv::s19::trimmedLine(line);
     return line.size() >= 2 && line[0] == QLatin1Char(type[0]) && line[1] == QLatin1Char(type[1]);
 }
 
@@ -135,8 +137,9 @@ bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLine
     const QString filler = QString::fromLatin1(kMergeFillerRecord);
     bool fillerSelected = false;
     for (const Picked& p : selected) {
-        const QString& raw = p.line;
-        const QStringView l = QStringView(raw).trimmed();
+        // a record is taken and written without white space at either end
+        const QString raw = kiv::s19::trimmedLine(p.line).toString();
+        const QStringView l = raw;
         if (isType(l, "S0")) {
             QStringList& own = p.origin.bootloader ? blHeaders : headers;
             if (!own.contains(raw))
@@ -221,8 +224,8 @@ bool orderedFile(const std::vector<Picked>& selected, const QStringList& appLine
                                              : QString();
     if (end.isEmpty())
         for (const QString& l : appLines)
-            if (isTermination(QStringView(l).trimmed()))
-                end = l;
+            if (isTermination(l))
+                end = kiv::s19::trimmedLine(l).toString();
     merged << (end.isEmpty() ? QStringLiteral("S9030000FC") : end);
     return true;
 }
@@ -248,6 +251,7 @@ using kiv::s19tools::isType;
 using kiv::s19tools::mergeBootloaderAddress;
 using kiv::s19tools::mergeLineAddress;
 using kiv::s19tools::orderedFile;
+using kiv::s19tools::originText;
 using kiv::s19tools::Origin;
 using kiv::s19tools::Picked;
 
@@ -354,6 +358,19 @@ int16_t Merge_S19_Lines(int16_t mergeType, const QStringList& blLines, const QSt
 {
     if (blLines.isEmpty() || appLines.isEmpty())
         return 0;
+    // a line that is neither empty nor a record refuses the merge, wherever it stands
+    for (const QStringList* lines : {&appLines, &blLines}) {
+        for (int i = 0; i < int(lines->size()); ++i) {
+            const QStringView l = kiv::s19::trimmedLine((*lines)[i]);
+            if (kiv::s19::lineKind(l) != kiv::s19::LineKind::Other)
+                continue;
+            merged.clear();
+            if (errText)
+                *errText = LNG_Get_Text(3677).arg(kiv::s19tools::originText(Origin{lines == &blLines, i + 1}),
+                                                  kiv::s19::noRecordText(l));
+            return 1;
+        }
+    }
     // lines already in the list count as the application's
     std::vector<Picked> selected;
     for (const QString& l : merged)

@@ -18,8 +18,9 @@ int16_t Merge_S19_Guess_Type(const QStringList& appLines);
 // that strict S-record readers take: the header records first (each file's once, the
 // application's before the bootloader's; an empty one when neither has any), the data records by address with no byte given twice,
 // no count record, and one termination record last (the bootloader's, else the
-// application's). 0; 1 with errText (and nothing merged) when two records give one address
-// different data or a data record is not valid.
+// application's). Records are taken and written without white space at either end. 0; 1
+// with errText (and nothing merged) when two records give one address different data, a data
+// record is not valid, or a line of either file is neither empty nor a record.
 int16_t Merge_S19_Lines(int16_t mergeType, const QStringList& blLines, const QStringList& appLines,
                         QStringList& merged, QString* errText = nullptr);
 // Appends the bootloader lines the type takes; count follows the list.

@@ -28,6 +28,7 @@ namespace P = kiv::prompt;
 const QString kLibmaker = QStringLiteral("libmaker.exe");
 const QString kRemover = QStringLiteral("CommentRemover.exe");
 constexpr int16_t kToolNotStartedText = 4240; // "%1 could not be started."
+constexpr int16_t kToolCrashedText = 4242;    // "%1 ended abnormally ...: %2 was not installed ..."
 
 
 QString T(int16_t id) { return LNG_Get_Text(id); }
@@ -579,6 +580,13 @@ bool LibBuilder::runSteps()
     // Its exit code is not looked at: the library file it leaves decides.
     if (rc == kShellNotStarted) {
         stop(T(kToolNotStartedText).arg(kLibmaker));
+        return false;
+    }
+    // A librarian that crashed may leave part of a library: it is not installed.
+    if (rc == kShellCrashed) {
+        if (QFileInfo::exists(built))
+            ops.removeFile(built);
+        stop(T(kToolCrashedText).arg(kLibmaker, built));
         return false;
     }
     if (!QFileInfo(built).isFile()) {

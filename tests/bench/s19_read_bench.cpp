@@ -1,12 +1,16 @@
-// Reading S19 files beside srec_cat, in one run on one HCS12X image of about 9.5 MB (S2
-// records of 32 bytes at C08000h-FCC000h and 4020h-8000h, S0 and S8):
+// Reading S19 files beside srecord's tools, in one run on one HCS12X image of about 9.5 MB
+// (S2 records of 32 random bytes at C08000h-FCC000h and 4020h-8000h, S0 and S8):
 //  - read and check as before a download (the open for a download: S0 header, every
-//    record's check, the family's blocks) against `srec_cat FILE -o /dev/null`;
+//    record's check, the family's blocks) against `srec_info FILE`, which reads and checks
+//    every record and writes nothing; first the first call in a fresh process (a child forked
+//    before this process read any S19 file, as a command-line flash makes it; srec_info is a
+//    fresh process every time), then the repeated call in this warm process;
 //  - read, check and merge with a bootloader image as the merge tool does (both files read,
 //    the type guessed, merged, written) against srec_cat merging the same records into a file.
-// Each figure is the median of S19_BENCH_ROUNDS runs (5 unless set), ours and srec_cat's
-// taken in turn; the ratio is ours / srec_cat's wall time (limit < 1.0), with the CPU times
-// (ours: this process; srec_cat: the child) beside it, which a busy machine moves less.
+// Each figure is the median of S19_BENCH_ROUNDS runs (5 unless set), ours and the peer's
+// taken in turn; the ratio is ours / the peer's wall time (limit < 1.0), with the CPU times
+// (ours: this process; the peer: the child) beside it, which a busy machine moves less. Which
+// records each side checks is printed beside the figures.
 // Then the open for a download of a 1 MB file, as before.
 #include "flasher/s19/s0_header.h"
 #include "flasher/s19/s19_readers.h"
@@ -26,7 +30,10 @@
 #include <algorithm>
 #include <cstdio>
 #include <functional>
+#include <random>
 #include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -37,9 +44,10 @@ void appendHex(QByteArray& out, unsigned v)
     out.append(digits[(v >> 4) & 0xF]).append(digits[v & 0xF]);
 }
 
-// An S2 record of n bytes at address, the data a pattern of the address and seed, CR LF.
+// An S2 record of n random bytes at address (the generator seeded with seed once), CR LF.
 void appendS2(QByteArray& out, uint32_t address, int n, unsigned seed)
 {
+    static std::mt19937 random(seed);
     unsigned sum = 0;
     auto put = [&](unsigned b) {
         sum += b & 0xFF;
@@ -51,7 +59,7 @@ void appendS2(QByteArray& out, uint32_t address, int n, unsigned seed)
     put(address >> 8);
     put(address);
     for (int i = 0; i < n; ++i)
-        put((address + uint32_t(i)) * seed);
+        put(unsigned(random()));
     appendHex(out, ~sum & 0xFF);
     out.append("\r\n");
 }
@@ -102,6 +110,12 @@ QByteArray sizedImage(qint64 size)
     return out;
 }
 
+QByteArray readAllOf(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
 double median(std::vector<double> v)
 {
     std::sort(v.begin(), v.end());
@@ -133,13 +147,59 @@ bool srecCat(const QString& program, const QStringList& args)
     QProcess p;
     p.start(program, args);
     if (!p.waitForFinished(120000) || p.exitStatus() != QProcess::NormalExit || p.exitCode() != 0) {
-        std::fprintf(stderr, "srec_cat %s: %s\n", qPrintable(args.join(' ')), p.readAllStandardError().constData());
+        std::fprintf(stderr, "%s %s: %s\n", qPrintable(program), qPrintable(args.join(' ')),
+                     p.readAllStandardError().constData());
         return false;
     }
     return true;
 }
 
-// Ours beside srec_cat's (median of rounds each, taken in turn).
+// The open for a download as a command-line flash makes it.
+bool openForDownload(const QString& path, long long* blocks = nullptr)
+{
+    QString p = path, err, baudErr;
+    int script = 0;
+    const int r = kiv::s19::openS19File(S19_FAMILY_HCS12, 2, p, script, err, 1, baudErr);
+    if (blocks)
+        *blocks = static_cast<long long>(gS19Blocks.size());
+    if (r != 0)
+        std::fprintf(stderr, "open: %d %s\n", r, qPrintable(err));
+    return r == 0;
+}
+
+// The first open for a download in a fresh process: a child forked before this process read
+// any S19 file times its one call. Its wall time in ms (its CPU time in cpu), or -1 when it
+// could not be made.
+double firstCallMs(const QString& path, double& cpu)
+{
+    int fds[2];
+    if (pipe(fds) != 0)
+        return -1;
+    const pid_t pid = fork();
+    if (pid < 0)
+        return -1;
+    if (pid == 0) {
+        close(fds[0]);
+        const double cpu0 = cpuMs(RUSAGE_SELF);
+        QElapsedTimer t;
+        t.start();
+        const bool ok = openForDownload(path);
+        const double figures[2] = {ok ? double(t.nsecsElapsed()) / 1e6 : -1, cpuMs(RUSAGE_SELF) - cpu0};
+        const bool written = write(fds[1], figures, sizeof figures) == ssize_t(sizeof figures);
+        _exit(written ? 0 : 1);
+    }
+    close(fds[1]);
+    double figures[2] = {-1, 0};
+    if (read(fds[0], figures, sizeof figures) != ssize_t(sizeof figures))
+        figures[0] = -1;
+    close(fds[0]);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    cpu = figures[1];
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0 ? figures[0] : -1;
+}
+
+// Ours beside the peer's (median of rounds each, taken in turn).
 void compare(const char* what, int rounds, const std::function<bool()>& ours, const QString& srec,
              const QStringList& srecArgs, const QString& srecShown)
 {
@@ -157,13 +217,13 @@ void compare(const char* what, int rounds, const std::function<bool()>& ours, co
     std::printf("%s: ours %.1f ms (min %.1f, cpu %.1f ms)%s\n", what, median(a), *std::min_element(a.begin(), a.end()),
                 median(aCpu), ok ? "" : "  ** FAILED **");
     if (srec.isEmpty()) {
-        std::printf("  srec_cat not found on this machine: no ratio\n");
+        std::printf("  the peer was not found on this machine: no ratio\n");
         return;
     }
     const double ratio = median(a) / median(b);
-    std::printf("  srec_cat (%s) %.1f ms (min %.1f, cpu %.1f ms)%s;  ratio %.2f (limit < 1.0)%s, cpu ratio %.2f;"
+    std::printf("  %s %.1f ms (min %.1f, cpu %.1f ms)%s;  ratio %.2f (limit < 1.0)%s, cpu ratio %.2f;"
                 "  load %s\n",
-                qPrintable(srecShown), median(b), *std::min_element(b.begin(), b.end()), median(bCpu),
+                qPrintable(QFileInfo(srec).fileName() + QStringLiteral(" ") + srecShown), median(b), *std::min_element(b.begin(), b.end()), median(bCpu),
                 srecOk ? "" : "  ** FAILED **", ratio, ratio < 1.0 ? "" : "  ** SHORT OF LIMIT **",
                 median(aCpu) / median(bCpu), qPrintable(kivtest::loadAverage()));
     std::fflush(stdout);
@@ -191,20 +251,47 @@ int main(int argc, char** argv)
                 double(QFileInfo(appPath).size()) / 1e6, static_cast<long long>(QFileInfo(appPath).size()),
                 static_cast<long long>(QFileInfo(blPath).size()), n);
 
+    const QString info = QStandardPaths::findExecutable(QStringLiteral("srec_info"));
+    std::printf("srec_info: %s\n", info.isEmpty() ? "not found" : qPrintable(info));
+    const QByteArray appBytes = readAllOf(appPath);
+    const long long records = appBytes.count('\n');
+    const long long dataRecords = records - 2;
+
+    // first calls: each of ours in a child forked before this process read an S19 file
+    {
+        std::vector<double> a, b, aCpu, bCpu;
+        bool ok = true, infoOk = true;
+        for (int i = 0; i < n; ++i) {
+            double cpu = 0;
+            const double ms = firstCallMs(appPath, cpu);
+            ok = ok && ms >= 0;
+            a.push_back(ms);
+            aCpu.push_back(cpu);
+            if (!info.isEmpty()) {
+                b.push_back(msOf([&] { return srecCat(info, {appPath}); }, infoOk, RUSAGE_CHILDREN, cpu));
+                bCpu.push_back(cpu);
+            }
+        }
+        if (info.isEmpty() || !ok || !infoOk) {
+            std::printf("first call: ours %.1f ms%s; srec_info %s: no ratio  ** FAILED **\n", median(a),
+                        ok ? "" : " (could not be made)", info.isEmpty() ? "not found" : "failed");
+        } else {
+            const double ratio = median(a) / median(b);
+            std::printf("first call (a fresh process each): ours %.1f ms (min %.1f, cpu %.1f ms), srec_info FILE %.1f ms"
+                        " (min %.1f, cpu %.1f ms);  ratio %.2f (limit < 1.0)%s, cpu ratio %.2f;  load %s\n",
+                        median(a), *std::min_element(a.begin(), a.end()), median(aCpu), median(b),
+                        *std::min_element(b.begin(), b.end()), median(bCpu), ratio,
+                        ratio < 1.0 ? "" : "  ** SHORT OF LIMIT **", median(aCpu) / median(bCpu),
+                        qPrintable(kivtest::loadAverage()));
+        }
+    }
     long long blocks = 0;
-    compare("read and check before a download", n,
-            [&] {
-                QString p = appPath, err, baudErr;
-                int script = 0;
-                const int r = kiv::s19::openS19File(S19_FAMILY_HCS12, 2, p, script, err, 1, baudErr);
-                blocks = static_cast<long long>(gS19Blocks.size());
-                if (r != 0)
-                    std::fprintf(stderr, "open: %d %s\n", r, qPrintable(err));
-                return r == 0;
-            },
-            srec, {appPath, QStringLiteral("-o"), QStringLiteral("/dev/null")},
-            QStringLiteral("FILE -o /dev/null"));
-    std::printf("  %lld blocks\n", blocks);
+    compare("repeated call: read and check before a download", n, [&] { return openForDownload(appPath, &blocks); }, info,
+            {appPath}, QStringLiteral("FILE"));
+    std::printf("  checked: ours every one of the %lld records up to the end record (count, hex digits, checksum)"
+                " and the S0 header, then %lld blocks of the %lld data records in the windows;"
+                " srec_info every one of the %lld records (checksum, count) and the address ranges\n",
+                records, blocks, dataRecords, records);
 
     long long mergedLines = 0;
     // srec_cat takes the records the HCS12X merge keeps: the bootloader's, the application's
@@ -234,6 +321,8 @@ int main(int argc, char** argv)
                 return Save_Textfile(outPath, &merged, 0) == 0;
             },
             srec, mergeArgs, QStringLiteral("BOOT APP -crop 4000h-8000h E08000h-1000000h -o OUT -obs=32"));
+    std::printf("  checked: ours the records the merge keeps (bootloader, application at 4000h-7FFFh and from"
+                " E08000h on); srec_cat every record of both files\n");
     std::printf("  %lld merged lines, %lld bytes; srec_cat's file %lld bytes\n", mergedLines,
                 static_cast<long long>(QFileInfo(outPath).size()), static_cast<long long>(QFileInfo(srecOut).size()));
 

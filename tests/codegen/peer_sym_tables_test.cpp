@@ -49,61 +49,109 @@ protected:
 const QStringList kHead = {"FormatVersion=5.0 // Do not edit this line!", "Title=\"peer\"", "", "{SEND}", ""};
 
 // A page-telling check of the enumerations: each must have its place, or the compile fails.
-const char* kPagesMain = R"(#include "can_db_tables.h"
-typedef char page_1[(Msg_Sel1 == 0) ? 1 : -1];
-typedef char page_3[(Msg_Sel3 == 2) ? 1 : -1];
-typedef char shared_2[(Shared_Sel2 == 2 && C == 5) ? 1 : -1];
-typedef char blocks[(CAN_BLOCK_MAX == 3) ? 1 : -1];
-typedef char points[(CAN_DP_MAX == 6) ? 1 : -1];
-int check_pages(void) { return (int)sizeof(page_1) + (int)sizeof(page_3) + (int)sizeof(shared_2) + (int)sizeof(blocks) + (int)sizeof(points); }
+QByteArray pagesMain(int blocks, int points, const char* more)
+{
+    return QByteArray(R"(#include "can_db_tables.h"
+typedef char more[()") + more + R"() ? 1 : -1];
+typedef char blocks[(CAN_BLOCK_MAX == )" + QByteArray::number(blocks) + R"() ? 1 : -1];
+typedef char points[(CAN_DP_MAX == )" + QByteArray::number(points) + R"() ? 1 : -1];
+int check_pages(void) { return (int)sizeof(more) + (int)sizeof(blocks) + (int)sizeof(points); }
 )";
+}
+
+struct PageSharedCase {
+    const char* name;
+    QStringList lines;
+    QStringList blocks;
+    QStringList dps;          // name@block
+    QStringList renamed;      // the lines of the import's report
+    const char* checkInC;     // one more condition the compiled tables meet
+};
+void PrintTo(const PageSharedCase& c, std::ostream* os) { *os << c.name; }
+
+const PageSharedCase kPageShared[] = {
+    {"ThreePagesOneMultiplexerName",
+     kHead + QStringList{"[Msg]", "ID=123h", "DLC=8", "Mux=\"Sel\" 0,4 1h", "Var=Shared unsigned 8,8", "Var=A unsigned 16,8", "",
+                         "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 2h", "Var=Shared unsigned 8,8", "Var=B unsigned 16,8", "",
+                         "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 3h", "Var=Shared unsigned 8,8", "Var=C unsigned 16,8", ""},
+     {"Msg_Sel1", "Msg_Sel2", "Msg_Sel3"},
+     {"Shared_Sel1@Msg_Sel1", "A@Msg_Sel1", "Shared_Sel2@Msg_Sel2", "B@Msg_Sel2", "Shared_Sel3@Msg_Sel3", "C@Msg_Sel3"},
+     {"Msg: Shared -> Shared_Sel1, Shared_Sel2, Shared_Sel3"},
+     "Msg_Sel1 == 0 && Msg_Sel3 == 2 && Shared_Sel2 == 2 && C == 5"},
+    {"ThreePagesANamePerPage",
+     kHead + QStringList{"[Msg]", "ID=123h", "DLC=8", "Mux=Sel1 0,4 1", "Var=Shared unsigned 8,8", "Var=A unsigned 16,8", "",
+                         "[Msg]", "ID=123h", "DLC=8", "Mux=Sel2 0,4 2", "Var=Shared unsigned 8,8", "Var=B unsigned 16,8", "",
+                         "[Msg]", "ID=123h", "DLC=8", "Mux=Sel3 0,4 3", "Var=Shared unsigned 8,8", "Var=C unsigned 16,8", ""},
+     {"Msg_Sel1", "Msg_Sel2", "Msg_Sel3"},
+     {"Shared_Sel1@Msg_Sel1", "A@Msg_Sel1", "Shared_Sel2@Msg_Sel2", "B@Msg_Sel2", "Shared_Sel3@Msg_Sel3", "C@Msg_Sel3"},
+     {"Msg: Shared -> Shared_Sel1, Shared_Sel2, Shared_Sel3"},
+     "Msg_Sel1 == 0 && Msg_Sel3 == 2 && Shared_Sel2 == 2 && C == 5"},
+    // two pages are already a signal carried twice
+    {"TwoPages",
+     kHead + QStringList{"[Msg]", "ID=123h", "DLC=8", "Mux=\"Sel\" 0,4 1h", "Var=Speed unsigned 8,8", "",
+                         "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 2h", "Var=Speed unsigned 8,8", "Var=B unsigned 16,8", ""},
+     {"Msg_Sel1", "Msg_Sel2"},
+     {"Speed_Sel1@Msg_Sel1", "Speed_Sel2@Msg_Sel2", "B@Msg_Sel2"},
+     {"Msg: Speed -> Speed_Sel1, Speed_Sel2"},
+     "Msg_Sel1 == 0 && Msg_Sel2 == 1 && Speed_Sel2 == 1 && B == 2"},
+    // the new name is one the file already gives another signal: the page's signal gets one
+    // of its own, and the report says which
+    {"TwoPagesAndTheNewNameIsTaken",
+     kHead + QStringList{"[Other]", "ID=100h", "DLC=8", "Var=Speed_Sel1 unsigned 0,8", "",
+                         "[Msg]", "ID=123h", "DLC=8", "Mux=\"Sel\" 0,4 1h", "Var=Speed unsigned 8,8", "",
+                         "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 2h", "Var=Speed unsigned 8,8", ""},
+     {"Other", "Msg_Sel1", "Msg_Sel2"},
+     {"Speed_Sel1@Other", "Speed_Sel1_2@Msg_Sel1", "Speed_Sel2@Msg_Sel2"},
+     {"Msg: Speed -> Speed_Sel1_2, Speed_Sel2"},
+     "Msg_Sel1 == 1 && Speed_Sel1 == 0 && Speed_Sel1_2 == 1 && Speed_Sel2 == 2"},
+};
+
+class PeerSymPages : public PeerSymTables, public ::testing::WithParamInterface<PageSharedCase> {};
 
 } // namespace
 
-// One multiplexed message of three pages, each listing the signal Shared that does not depend
-// on the page: written with one multiplexer name on every page and the identifier once, and
-// with a multiplexer name per page and the identifier on every page. Either way every page
-// gets a block and a Shared of its own, named after the page, the check finds nothing and
-// the CAN tables compile.
-TEST_F(PeerSymTables, APageSharedSignalBecomesOneDataPointPerPageAndTheTablesCompile)
+// A multiplexed message whose pages each list a signal that does not depend on the page
+// (written with one multiplexer name on every page and the identifier once, or with a
+// multiplexer name per page and the identifier on every page; with two pages or three): every
+// page gets a block and the signal of its own, named after the page, never a name the file
+// gives another signal; the import says which signals it renamed and to what, the check
+// finds nothing and the CAN tables compile.
+TEST_P(PeerSymPages, APageSharedSignalBecomesOneDataPointPerPageAndTheTablesCompile)
 {
-    const QStringList oneMuxName = kHead + QStringList{
-        "[Msg]", "ID=123h", "DLC=8", "Mux=\"Sel\" 0,4 1h", "Var=Shared unsigned 8,8", "Var=A unsigned 16,8", "",
-        "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 2h", "Var=Shared unsigned 8,8", "Var=B unsigned 16,8", "",
-        "[Msg]", "DLC=8", "Mux=\"Sel\" 0,4 3h", "Var=Shared unsigned 8,8", "Var=C unsigned 16,8", ""};
-    const QStringList namePerPage = kHead + QStringList{
-        "[Msg]", "ID=123h", "DLC=8", "Mux=Sel1 0,4 1", "Var=Shared unsigned 8,8", "Var=A unsigned 16,8", "",
-        "[Msg]", "ID=123h", "DLC=8", "Mux=Sel2 0,4 2", "Var=Shared unsigned 8,8", "Var=B unsigned 16,8", "",
-        "[Msg]", "ID=123h", "DLC=8", "Mux=Sel3 0,4 3", "Var=Shared unsigned 8,8", "Var=C unsigned 16,8", ""};
-    for (const QStringList* file : {&oneMuxName, &namePerPage}) {
-        SCOPED_TRACE(file == &oneMuxName ? "one multiplexer name" : "a name per page");
-        fillEmptyProject(4, 32);
-        ASSERT_EQ(loadSymFile(writeSym(*file)), 0);
-        EXPECT_EQ(blockNames(), (QStringList{"Msg_Sel1", "Msg_Sel2", "Msg_Sel3"}));
-        EXPECT_EQ(dpNames(), (QStringList{"Shared_Sel1@Msg_Sel1", "A@Msg_Sel1", "Shared_Sel2@Msg_Sel2", "B@Msg_Sel2",
-                                          "Shared_Sel3@Msg_Sel3", "C@Msg_Sel3"}));
-        for (const CAN_DP_STR& d : gCAN_DP) {
-            EXPECT_EQ(d.bit_start, d.variable_Name.startsWith("Shared") ? "8" : "16") << d.variable_Name.toStdString();
-            EXPECT_EQ(gCAN_Block[size_t(d.block_index)].name, d.CAN_Block_Name);
-        }
-        for (const CAN_BLOCK_STR& b : gCAN_Block)
-            EXPECT_EQ(b.can_id, "0x123") << b.name.toStdString();
-        QString findings = "none";
-        EXPECT_EQ(Validate_CAN_DP(findings), 0) << findings.toStdString();
-
-        ScratchDir out;
-        ASSERT_EQ(save_CAN_DB_TABLES_C_File(QDir(out.path()).filePath("can_db_tables.c")), 0);
-        ASSERT_EQ(save_CAN_DB_TABLES_H_File(QDir(out.path()).filePath("can_db_tables.h")), 0);
-        QFile main(QDir(out.path()).filePath("check_pages.c"));
-        ASSERT_TRUE(main.open(QIODevice::WriteOnly));
-        main.write(kPagesMain);
-        main.close();
-        if (!gccAvailable())
-            GTEST_SKIP() << "no C compiler";
-        QString error;
-        EXPECT_TRUE(syntaxCheck(out.path(), {"KIV_BLOCK_COLS=12"}, error)) << error.toStdString();
+    const PageSharedCase& c = GetParam();
+    fillEmptyProject(4, 32);
+    kivtest::clearPromptHistory();
+    ASSERT_EQ(loadSymFile(writeSym(c.lines)), 0);
+    EXPECT_EQ(blockNames(), c.blocks);
+    EXPECT_EQ(dpNames(), c.dps);
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    EXPECT_EQ(kivtest::promptHistory().back().text, LNG_Get_Text(4246) + "\r\n" + c.renamed.join("\r\n"));
+    for (const CAN_DP_STR& d : gCAN_DP) {
+        if (d.CAN_Block_Name.startsWith("Msg"))
+            EXPECT_EQ(d.bit_start, d.variable_Name.startsWith("S") ? "8" : "16") << d.variable_Name.toStdString();
+        EXPECT_EQ(gCAN_Block[size_t(d.block_index)].name, d.CAN_Block_Name);
     }
+    for (const CAN_BLOCK_STR& b : gCAN_Block)
+        if (b.name.startsWith("Msg"))
+            EXPECT_EQ(b.can_id, "0x123") << b.name.toStdString();
+    QString findings = "none";
+    EXPECT_EQ(Validate_CAN_DP(findings), 0) << findings.toStdString();
+
+    ScratchDir out;
+    ASSERT_EQ(save_CAN_DB_TABLES_C_File(QDir(out.path()).filePath("can_db_tables.c")), 0);
+    ASSERT_EQ(save_CAN_DB_TABLES_H_File(QDir(out.path()).filePath("can_db_tables.h")), 0);
+    QFile main(QDir(out.path()).filePath("check_pages.c"));
+    ASSERT_TRUE(main.open(QIODevice::WriteOnly));
+    main.write(pagesMain(int(c.blocks.size()), int(c.dps.size()), c.checkInC));
+    main.close();
+    if (!gccAvailable())
+        GTEST_SKIP() << "no C compiler";
+    QString error;
+    EXPECT_TRUE(syntaxCheck(out.path(), {"KIV_BLOCK_COLS=12"}, error)) << error.toStdString();
 }
+
+INSTANTIATE_TEST_SUITE_P(Files, PeerSymPages, ::testing::ValuesIn(kPageShared),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 // A signal name that two messages use is no page of one message: the import keeps it, the
 // check names both blocks, and the writers refuse the tables (removing older ones) instead of

@@ -5,6 +5,8 @@
 
 #include <QRegularExpression>
 
+#include <random>
+
 namespace kivtest {
 namespace {
 
@@ -363,6 +365,73 @@ INSTANTIATE_TEST_SUITE_P(
         BadFile{"DataPoints32768", manyDataPoints(32768), 3720},
         BadFile{"Blocks32768", manyBlocks(32768), 3720}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Files of another kind, or empty, hold no message (nor enumeration): the import refuses
+// them, saying so, instead of answering success with empty tables.
+TEST_F(SymImport, AFileWithoutAMessageIsRefusedAndKeepsEveryTable)
+{
+    QByteArray random(4096, Qt::Uninitialized);
+    std::mt19937 gen(93);
+    for (char& c : random)
+        c = char(gen() & 0xFF);
+    const QString sym = "FormatVersion=5.0 // Do not edit!\r\n{SEND}\r\n[Status]\r\nID=123h\r\nVar=Speed unsigned 0,16\r\n";
+    QByteArray utf16("\xFF\xFE");
+    for (QChar c : sym)
+        utf16.append(char(c.unicode() & 0xFF)).append(char(c.unicode() >> 8));
+    const struct {
+        const char* name;
+        QByteArray bytes;
+    } files[] = {
+        {"empty", {}},
+        {"random", random},
+        {"utf16", utf16},
+        {"s19", "S00600004844521B\r\nS1131900000102030405060708090A0B0C0D0E0F5C\r\nS9030000FC\r\n"},
+        {"header only", "FormatVersion=5.0 // Do not edit!\r\nTitle=\"x\"\r\n{SEND}\r\n"},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(load(kHeader50 + QStringList{"{SEND}", "[Old]", "ID=100h", "Var=old unsigned 0,8"}), 0);
+        const QString path = dir.file(QString("no_message_%1.sym").arg(f.name));
+        QFile out(path);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write(f.bytes);
+        out.close();
+        kivtest::clearPromptHistory();
+        EXPECT_EQ(loadSymFile(path), 4);
+        EXPECT_EQ(boxes(), QStringList{"readSymFileProc: " + LNG_Get_Text(4244).arg(path)});
+        EXPECT_EQ(blockNames(), QStringList{"Old"});
+        EXPECT_EQ(dpNames(), QStringList{"old"});
+    }
+}
+
+// A name with a control character (a NUL byte, ...) stops the reading, naming the line.
+TEST_F(SymImport, ANameWithAControlCharacterIsRefusedNamingTheLine)
+{
+    const QChar nul(0);
+    const struct {
+        const char* name;
+        QStringList lines;
+        const char* box;
+    } files[] = {
+        {"signal", {"{SEND}", "[A]", "ID=100h", QString("Var=Sp") + nul + "eed unsigned 0,8"},
+         "Line 4: the name 'Sp?eed' holds a control character (0x00)."},
+        {"block", {"{SEND}", QString("[A") + QChar(1) + "B]", "ID=100h", "Var=x unsigned 0,8"},
+         "Line 2: the name 'A?B' holds a control character (0x01)."},
+        {"multiplexer", {"{SEND}", "[M]", "ID=100h", QString("Mux=S") + nul + " 0,4 1", "Var=x unsigned 8,8"},
+         "Line 4: the name 'S?' holds a control character (0x00)."},
+        {"letter", {"{SEND}", "[A]", "ID=100h", "Picture=aaaaaaaa ", QString("a=N") + QChar(0x1B) + "\tunsigned "},
+         "Line 5: the name 'N?' holds a control character (0x1B)."},
+    };
+    for (const auto& f : files) {
+        SCOPED_TRACE(f.name);
+        ASSERT_EQ(load(kHeader50 + QStringList{"{SEND}", "[Old]", "ID=100h", "Var=old unsigned 0,8"}), 0);
+        kivtest::clearPromptHistory();
+        EXPECT_EQ(load(f.lines, "control.sym"), 4);
+        EXPECT_EQ(boxes(), QStringList{QString("readSymFileProc: ") + f.box});
+        EXPECT_EQ(blockNames(), QStringList{"Old"});
+        EXPECT_EQ(dpNames(), QStringList{"old"});
+    }
+}
 
 TEST_F(SymImport, TablesUpToTheCountTypesLimitAreRead)
 {

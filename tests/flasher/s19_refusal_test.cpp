@@ -80,6 +80,18 @@ const RefusalCase kCases[] = {
      {s0Record("HDR"), record("S1", 0x1A00, data(4)), record("S1", 0x1900, data(16)), record("S1", 0x1950, data(4)),
       record("S1", 0x1A02, QByteArray(2, 'x')), "S9030000FC"},
      "Die s19-Datei @ gibt der Adresse 1A02 in Zeile 2 und in Zeile 5 verschiedene Daten"},
+    // a line that is neither empty nor a record refuses the file, named with its number, in
+    // every family (never dropped in silence)
+    {"Hcs08LineThatIsNoRecord", S19_FAMILY_HCS08, withLine(2, [](QString l) { l[0] = 'X'; return l; }),
+     "@:3: die Zeile ist kein S-Record: X113"},
+    {"Hcs12LineThatIsNoRecord", S19_FAMILY_HCS12,
+     {s0Record("HDR"), record("S2", 0xC08000, data(16)), "X2" + record("S2", 0xC08010, data(16)).mid(2), "S804000000FB"},
+     "@:3: die Zeile ist kein S-Record: X214C08010"},
+    {"Dz128LineThatIsNoRecord", S19_FAMILY_HCS08DZ128,
+     {s0Record("HDR"), record("S2", 0x048000, data(16)), "  :10000000", "S9030000FC"},
+     "@:3: die Zeile ist kein S-Record: :10000000"},
+    {"VantoLineThatIsNoRecord", S19_FAMILY_ST7521, withLine(1, [](QString l) { return "\t1" + l; }),
+     "@:2: die Zeile ist kein S-Record: 1S1"},
     {"VantoOneAddressTwiceWithOtherData", S19_FAMILY_ST7521,
      {s0Record("HDR"), record("S1", 0x1000, data(16)), "", record("S1", 0x100F, QByteArray(2, 'x')), "S9030000FC"},
      "Die s19-Datei @ gibt der Adresse 100F in Zeile 2 und in Zeile 4 verschiedene Daten"},
@@ -133,6 +145,49 @@ TEST(S19RefusalGood, LowerCaseRecordsPassAndGiveTheSameBlocks)
     EXPECT_EQ(gS19Blocks, blocks);
     ASSERT_EQ(blocks.size(), 3);
     EXPECT_EQ(blocks[0], QByteArray("S1") + QByteArray::fromHex(lines[1].mid(2).toLatin1()));
+    kiv::s19::resetS19Readers();
+}
+
+// A record line with white space before or after it is the record: each family's blocks are
+// those of the file without it (a record left out would be a program with a hole).
+TEST(S19RefusalGood, BlanksAroundARecordDoNotCount)
+{
+    useGerman();
+    kivtest::ScratchDir dir;
+    struct FamilyFile {
+        int family;
+        QStringList lines;
+    };
+    const FamilyFile files[] = {
+        {S19_FAMILY_HCS08, {s0Record("HDR"), record("S1", 0x1900, data(16)), record("S1", 0x1910, data(16)), "S9030000FC"}},
+        {S19_FAMILY_HCS12,
+         {s0Record("HDR"), record("S2", 0xC08000, data(16)), record("S2", 0xC08010, data(16)), "S804000000FB"}},
+        {S19_FAMILY_HCS08DZ128,
+         {s0Record("HDR"), record("S2", 0x048000, data(16)), record("S2", 0x048010, data(16)), "S9030000FC"}},
+        {S19_FAMILY_ST7521, {s0Record("HDR"), record("S1", 0x1000, data(16)), record("S1", 0x1010, data(16)), "S9030000FC"}},
+    };
+    for (const FamilyFile& f : files) {
+        SCOPED_TRACE(f.family);
+        kiv::s19::resetS19Readers();
+        QString plain = dir.file("plain.s19"), blanks = dir.file("blanks.s19");
+        writeBytes(plain, crlf(f.lines));
+        QStringList padded = f.lines;
+        padded[0] = " " + padded[0];
+        padded[1] = "\t" + padded[1] + " ";
+        padded[2] = "  " + padded[2] + "\t";
+        padded[3] = " " + padded[3];
+        writeBytes(blanks, crlf(padded));
+        int script = 0;
+        QString err, baudErr;
+        ASSERT_EQ(kiv::s19::openS19File(f.family, 2, plain, script, err, 1, baudErr), 0) << err.toStdString();
+        const QList<QByteArray> blocks = gS19Blocks;
+        const int count = gS19BlockCount;
+        ASSERT_EQ(kiv::s19::openS19File(f.family, 2, blanks, script, err, 1, baudErr), 0) << err.toStdString();
+        EXPECT_EQ(gS19Blocks, blocks);
+        EXPECT_EQ(gS19BlockCount, count);
+        // both data records are sent: two blocks, or for VANTO four pieces of five bytes or less each
+        EXPECT_EQ(count, f.family == S19_FAMILY_ST7521 ? 8 : f.family == S19_FAMILY_HCS12 ? 3 : 2);
+    }
     kiv::s19::resetS19Readers();
 }
 

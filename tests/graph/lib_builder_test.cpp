@@ -304,16 +304,24 @@ TEST_P(LibBuilderLibmakerFails, StopsAndKeepsTheOldLibrary)
     EXPECT_FALSE(QFileInfo::exists(rig->path("app/Quadrel/_code/obj/bak1")));
     EXPECT_FALSE(QFileInfo::exists(rig->path("app/Quadrel/_code/src")));
     EXPECT_TRUE(b.lastSummary.isEmpty());
-    const QString expected = c.missing ? "libmaker.exe" + LNG_Get_Text(1025) : "libmaker.exe" + LNG_Get_Text(1023);
+    // a crash is a failure even when the librarian left part of a library, which is discarded
+    const QString built = rig->path("proj/Lib_data/Lib/ObjectCode/project.lib");
+    const QString expected = c.missing        ? "libmaker.exe" + LNG_Get_Text(1025)
+                             : c.env == std::string("FAKE_LIBMAKER_CRASH") ? LNG_Get_Text(4242).arg("libmaker.exe", built)
+                                                                          : "libmaker.exe" + LNG_Get_Text(1023);
     EXPECT_TRUE(rig->boxed("cdDoIt", expected)) << rig->boxes().join("|").toStdString();
     EXPECT_FALSE(rig->boxed("cdDoIt", LNG_Get_Text(1029)));
     EXPECT_FALSE(b.running);
+    if (!c.missing)
+        EXPECT_FALSE(QFileInfo::exists(built));
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, LibBuilderLibmakerFails,
                          ::testing::Values(LibmakerFailure{"missing", "FAKE_LIBMAKER_UNUSED", "", true},
                                            LibmakerFailure{"writes_nothing", "FAKE_LIBMAKER_NOTHING", "1", false},
-                                           LibmakerFailure{"crash", "FAKE_LIBMAKER_CRASH", "1", false}),
+                                           LibmakerFailure{"crash", "FAKE_LIBMAKER_CRASH", "1", false},
+                                           LibmakerFailure{"crash_after_a_partial_library", "FAKE_LIBMAKER_CRASH", "partial",
+                                                           false}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(LibBuilderTest, ARemoverMissingAndAnsweredYesCopiesPlainly)

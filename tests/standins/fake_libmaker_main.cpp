@@ -2,7 +2,8 @@
 // tab separated) to FAKE_LIBMAKER_LOG and writes the library named by -cmd"<a + b> = <L>"
 // into -Env"OBJPATH=<folder>": the object names, one a line, padded to FAKE_LIBMAKER_SIZE
 // bytes when set. Knobs: FAKE_LIBMAKER_EXIT=<code> (after the work), FAKE_LIBMAKER_NOTHING=1
-// (no library written), FAKE_LIBMAKER_CRASH=1 (ends abnormally).
+// (no library written), FAKE_LIBMAKER_CRASH=1 (ends abnormally), FAKE_LIBMAKER_CRASH=partial
+// (writes the first half of the library, then kills itself).
 #include <QCoreApplication>
 #include <QFile>
 #include <QStringList>
@@ -18,7 +19,8 @@ int main(int argc, char** argv)
         if (f.open(QIODevice::Append))
             f.write(args.join(u'\t').toUtf8() + '\n');
     }
-    if (qEnvironmentVariableIntValue("FAKE_LIBMAKER_CRASH"))
+    const bool partial = qEnvironmentVariable("FAKE_LIBMAKER_CRASH") == QStringLiteral("partial");
+    if (!partial && qEnvironmentVariableIntValue("FAKE_LIBMAKER_CRASH"))
         std::raise(SIGKILL);
     QString folder, objects, library;
     for (const QString& a : args) {
@@ -40,6 +42,11 @@ int main(int argc, char** argv)
         if (size > 0)
             bytes = bytes.leftJustified(size, '.', true);
         QFile out(folder + u'/' + library);
+        if (partial) {
+            if (out.open(QIODevice::WriteOnly) && out.write(bytes.left(bytes.size() / 2)) >= 0)
+                out.flush();
+            std::raise(SIGKILL);
+        }
         if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size())
             return 3;
     }

@@ -16,6 +16,9 @@
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
+#include <QSet>
+
+#include <algorithm>
 
 #include <limits>
 #include <map>
@@ -91,6 +94,7 @@ private:
     void tellPagesApart();
     bool formatRefused(const QString& line);
     bool fitsTheTables() const;
+    bool controlCharRefused(const QString& name);
     CAN_BLOCK_STR& block() { return blocks_[size_t(cur_)]; }
 
     const bool noFilter_;
@@ -121,6 +125,10 @@ private:
     bool stop_ = false;
     bool warnedOrphan_ = false;
     int32_t skipped_ = 0;
+    int lineNo_ = 0;          // 1-based number of the line being read
+    int blockHeaders_ = 0;    // block header lines read, skipped blocks included
+    int enumLines_ = 0;       // enumeration lines in a section, read or not
+    QStringList renamed_;     // one line per signal renamed by its pages
 };
 
 int16_t SymReader::run(const QString& path, int32_t& skipped, kiv::sym::SymTables& out)
@@ -134,11 +142,19 @@ int16_t SymReader::run(const QString& path, int32_t& skipped, kiv::sym::SymTable
         return 4;
     const QStringList lines = kiv::textfile::splitLines(kiv::codepage::fromCp1252(f.readAll()));
     f.close();
-    for (int i = 0; i < lines.size() && !stop_; ++i)
+    for (int i = 0; i < lines.size() && !stop_; ++i) {
+        lineNo_ = i + 1;
         readLine(lines[i], lines, i);
+    }
     skipped = skipped_;
     if (stop_)
         return 4;
+    // an empty file, or one of another kind (binary, UTF-16, S19), holds no message (the
+    // enumeration files the converter writes hold enumerations only)
+    if (blockHeaders_ == 0 && enumLines_ == 0) {
+        P::msgBox(LNG_Get_Text(4244).arg(path), P::OkOnly | P::Critical, kProc);
+        return 4;
+    }
     flushPending();
     const int count = blockSkipped_ ? cur_ : cur_ + 1;
     blocks_.resize(size_t(std::max(0, count)));
@@ -158,7 +174,26 @@ int16_t SymReader::run(const QString& path, int32_t& skipped, kiv::sym::SymTable
     out.enums = std::move(enums_);
     out.changeDate = fi.lastModified().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"));
     out.format50 = format50_ ? 1 : 0;
+    out.renamed = renamed_;
     return 0;
+}
+
+// A name that holds a control character (a NUL byte, a tab, ...) stops the reading, naming
+// the line.
+bool SymReader::controlCharRefused(const QString& name)
+{
+    const auto control = [](QChar c) { return c.category() == QChar::Other_Control; };
+    const auto it = std::find_if(name.begin(), name.end(), control);
+    if (it == name.end())
+        return false;
+    QString shown = name;
+    std::replace_if(shown.begin(), shown.end(), control, QChar(u'?'));
+    P::msgBox(LNG_Get_Text(4245)
+                  .arg(lineNo_)
+                  .arg(shown, QStringLiteral("0x%1").arg(it->unicode(), 2, 16, QLatin1Char('0')).toUpper().replace(u'X', u'x')),
+              P::OkOnly | P::Critical, kProc);
+    stop_ = true;
+    return true;
 }
 
 // The shared tables count their rows in 16 bits: a reading that holds more is refused.
@@ -207,6 +242,10 @@ void SymReader::readLine(const QString& line, const QStringList& lines, int& ind
         return;
     }
     if (line.startsWith(u'[')) {
+        ++blockHeaders_;
+        const qsizetype end = line.indexOf(u']');
+        if (controlCharRefused(end < 0 ? QString() : line.mid(1, end - 1)))
+            return;
         blockHeader(line);
         return;
     }
@@ -215,6 +254,7 @@ void SymReader::readLine(const QString& line, const QStringList& lines, int& ind
     const QString key = getSymKey(line);
     const QString value = getSymValue(line);
     if (key == QLatin1String("enum")) {
+        ++enumLines_;
         if (gCANDP_Enum_Read_Active == 1)
             enumLine(line, lines, index);
         return;
@@ -255,6 +295,8 @@ void SymReader::readLine(const QString& line, const QStringList& lines, int& ind
             }
             start = *intel;
         }
+        if (controlCharRefused(getSymMuxToken(value, 1)))
+            return;
         multiplexer(getSymMuxToken(value, 1), start, getSymMuxToken(value, 3), getSymMuxToken(value, 4));
     } else if (key == QLatin1String("Picture")) {
         if (blockSkipped_) {
@@ -273,6 +315,8 @@ void SymReader::readLine(const QString& line, const QStringList& lines, int& ind
             return;
         CAN_DP_STR d;
         d.variable_Name = getSymVarToken(value, 0);
+        if (controlCharRefused(d.variable_Name))
+            return;
         d.bit_start = getSymVarToken(value, 2);
         d.bit_length = getSymVarToken(value, 3);
         const bool isSigned = getSymVarToken(value, 1).compare(QLatin1String("signed"), Qt::CaseInsensitive) == 0;
@@ -459,12 +503,16 @@ void SymReader::letterLine(const QString& key, const QString& line, const QStrin
             refuseMotorolaMux(line);
             return;
         }
+        if (controlCharRefused(getSymMuxToken(value, 1)))
+            return;
         multiplexer(getSymMuxToken(value, 1), run.bit_start, run.bit_length, getSymMuxToken(value, 2));
         return;
     }
     const int tab = int(value.indexOf(u'\t'));
     QString name = trimBlanks(tab < 0 ? value : value.left(tab));
     name.remove(u'"').replace(u' ', u'_');
+    if (controlCharRefused(name))
+        return;
     if (name.size() > 32) {
         P::msgBox(LNG_Get_Text(3109) + name + LNG_Get_Text(3110), P::OkOnly | P::Critical, kProc);
         stop_ = true;
@@ -523,6 +571,11 @@ void SymReader::enumLine(const QString& line, const QStringList& lines, int& ind
     }
     ENUM_STR e;
     getSymEnum(joined, e, gCANDP_Enum_Prefix);
+    if (controlCharRefused(e.enum_name))
+        return;
+    for (const QString& member : e.member_names)
+        if (controlCharRefused(member))
+            return;
     enums_.push_back(std::move(e));
 }
 
@@ -574,24 +627,59 @@ void SymReader::tellPagesApart()
                     dps_[k].CAN_Block_Name = renamed;
             b.name = renamed;
         }
+    }
+    // The names a renamed signal must not take: every name of the file, and each new name.
+    QSet<QString> taken;
+    for (const CAN_DP_STR& d : dps_)
+        taken.insert(d.variable_Name);
+    for (const CAN_BLOCK_STR& b : blocks_)
+        taken.insert(b.name);
+    for (const auto& [key, pages] : messages) {
+        if (pages.size() < 2)
+            continue;
         const std::set<size_t> inMessage(pages.begin(), pages.end());
         QHash<QString, std::set<int>> pagesOf;
         for (size_t k = 0; k < dps_.size(); ++k)
             if (dpRow_[k] >= 0 && inMessage.count(size_t(dpRow_[k])))
                 pagesOf[dps_[k].variable_Name].insert(dpRow_[k]);
+        QStringList wasNames; // the names in the file, in file order
+        QHash<QString, QStringList> newNames;
         for (size_t k = 0; k < dps_.size(); ++k) {
             if (dpRow_[k] < 0 || !inMessage.count(size_t(dpRow_[k])))
                 continue;
             CAN_DP_STR& d = dps_[k];
-            if (pagesOf.value(d.variable_Name).size() > 1)
-                d.variable_Name += u'_' + rows_[size_t(dpRow_[k])].mux;
+            if (pagesOf.value(d.variable_Name).size() < 2)
+                continue;
+            // a name the file already has elsewhere gets a number of its own
+            const QString wanted = d.variable_Name + u'_' + rows_[size_t(dpRow_[k])].mux;
+            QString name = wanted;
+            for (int n = 2; taken.contains(name); ++n)
+                name = wanted + u'_' + QString::number(n);
+            taken.insert(name);
+            if (!newNames.contains(d.variable_Name))
+                wasNames << d.variable_Name;
+            newNames[d.variable_Name] << name;
+            d.variable_Name = name;
         }
+        for (const QString& was : wasNames)
+            renamed_ << LNG_Get_Text(4247).arg(rows_[pages.front()].header, was,
+                                               newNames.value(was).join(QStringLiteral(", ")));
     }
 }
 
 } // namespace
 
 namespace kiv::sym {
+
+namespace {
+// Says which signals the import gave other names than the file's.
+void tellRenamed(const SymTables& t)
+{
+    if (!t.renamed.isEmpty())
+        P::msgBox(LNG_Get_Text(4246) + QStringLiteral("\r\n") + t.renamed.join(QStringLiteral("\r\n")),
+                  P::OkOnly | P::Information, kProc);
+}
+} // namespace
 
 int16_t readSymTables(const QString& path, bool noFilter, int32_t& skipped, SymTables& out)
 {
@@ -608,9 +696,14 @@ int16_t loadSymTables(const QString& path, SymTables& out)
     const int16_t status = readSymTables(path, false, skipped, first);
     if (status != 0)
         return status;
-    if (skipped > 0 && first.blocks.empty() && first.dps.empty())
-        return readSymTables(path, true, skipped, out);
+    if (skipped > 0 && first.blocks.empty() && first.dps.empty()) {
+        const int16_t again = readSymTables(path, true, skipped, out);
+        if (again == 0)
+            tellRenamed(out);
+        return again;
+    }
     out = std::move(first);
+    tellRenamed(out);
     return 0;
 }
 

@@ -4,6 +4,7 @@
 #include "projectdb/FKT_DB/fkt_db.h"
 
 #include <QString>
+#include <QStringList>
 #include <cstdint>
 
 // Reads the file into gCAN_Block, gCAN_DP and gEnum_List (each replaced whole), with the
@@ -26,9 +27,13 @@ struct SymTables {
     EnumList enums;
     QString changeDate; // the file's last change, ISO 8601 to the second
     int16_t format50 = 0;
+    // One line per signal that several pages of a message carry under one name and that
+    // got a name per page: the message, the name in the file and the new names.
+    QStringList renamed;
 };
 // loadSymFile into tables of the caller's; the shared tables stay as they are (for callers
-// that save the result first and take it only when the save worked).
+// that save the result first and take it only when the save worked). A reading that renamed
+// signals says so in a box (the renamed lines).
 int16_t loadSymTables(const QString& path, SymTables& out);
 // readSymFileProc into tables of the caller's.
 int16_t readSymTables(const QString& path, bool noFilter, int32_t& skipped, SymTables& out);
