@@ -64,7 +64,8 @@ QRegularExpression specPattern(QString spec, bool recurse)
         else
             rx += QRegularExpression::escape(QString(c));
     }
-    return QRegularExpression("\\A" + rx + "\\z");
+    // a name may hold a line break
+    return QRegularExpression("\\A" + rx + "\\z", QRegularExpression::DotMatchesEverythingOption);
 }
 
 bool isHiddenPath(const QString& rel)
@@ -229,6 +230,13 @@ std::vector<PackItem> collectItems(cZip& z, const ZipOptions& o, const QStringLi
             continue;
         if (!matches(rel))
             continue;
+        // listed by the folder but not there under its name as read: the name's bytes are no
+        // text of this system (not UTF-8), so nothing can be read under it
+        if (!fi.exists() && !fi.isSymLink()) {
+            zipProgress(z, "  skipped name that is not UTF-8: " + rel);
+            z.unreadableNames() << rel;
+            continue;
+        }
         if (fi.isSymLink()) {
             zipProgress(z, "  skipped link: " + rel);
             z.skippedEntries() << rel;
@@ -365,6 +373,7 @@ int32_t Run_Zip(cZip& z, ZipOptions& o, const QStringList& specs, int32_t count)
     run().zip = &z;
     z.setLastError({});
     z.skippedEntries().clear();
+    z.unreadableNames().clear();
     const QStringList used = specs.mid(0, count);
     if (count > kMaxNames || count < 0) {
         z.setLastError("more than 1023 file specifications");

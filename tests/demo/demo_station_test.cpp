@@ -14,6 +14,7 @@
 #include "production/login/login_globals.h"
 #include "windows/production/frm_produktion.h"
 #include "windows/projects/newproject/frm_project_name.h"
+#include "windows/main/main_menu.h"
 #include "windows/main/mdiform1.h"
 #include "windows/editors/iolist/liste_io_texts.h"
 #include "windows/main/wiring.h"
@@ -45,6 +46,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -257,6 +259,42 @@ TEST_F(DemoProgram, ProductionStartReachesTheLoginAndThePrintedPasswordOpensTheP
                    << "\n" << boxes().join("\n").toStdString();
     EXPECT_EQ(gUser.NachName, station.operatorName());
     EXPECT_TRUE(w->isVisible());
+    main.close();
+}
+
+// A start with PRODUKTION keeps the production mode in the station's settings; the next
+// start of the station (the next ./run.sh --demo) opens the workbench again, with its
+// graphical programming, when no word asks for production.
+TEST_F(DemoProgram, APlainStartAfterAProductionStartOpensTheWorkbench)
+{
+    const QString ini = station.config() + "/kiv-tevarin/KIV_Tevarin.ini";
+    QProcess production;
+    production.setProcessEnvironment(station.programEnvironment());
+    production.setWorkingDirectory(station.folder());
+    production.start(station.program(), {"PRODUKTION"});
+    ASSERT_TRUE(production.waitForStarted(5000));
+    bool stored = false;
+    for (int i = 0; i < 400 && !stored && production.state() == QProcess::Running; ++i) {
+        QTest::qWait(25);
+        stored = QSettings(ini, QSettings::IniFormat).value("Production/ProductionActive").toString() == "1";
+    }
+    EXPECT_TRUE(stored) << "the production start keeps its mode: " << readAll(ini).toStdString();
+    ::kill(pid_t(production.processId()), SIGTERM);
+    ASSERT_TRUE(production.waitForFinished(15000));
+
+    ASSERT_TRUE(station.restart()) << station.error().toStdString();
+    qputenv("KIV_CANHUB", station.hub().toLocal8Bit());
+    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("Production/ProductionActive", "0").toString(), "0");
+    MDIForm1 main;
+    main.load();
+    main.show();
+    EXPECT_EQ(gStartMode, 0);
+    EXPECT_EQ(gProductionActive, 0);
+    QAction* graph = kiv::mainmenu::findItem(&main, "mGrafischeProgrammierung");
+    ASSERT_TRUE(graph);
+    EXPECT_TRUE(graph->isVisible());
+    QTest::qWait(200);
+    EXPECT_FALSE(frmLogin_Instance()) << "no production login";
     main.close();
 }
 

@@ -5,9 +5,11 @@
 #include "windows/main/wiring.h"
 
 #include <QApplication>
+#include <QByteArrayList>
 #include <QLatin1String>
 #include <QtGlobal>
 #include <cstdlib>
+#include <strings.h>
 
 namespace {
 QtMessageHandler g_defaultHandler = nullptr;
@@ -32,6 +34,39 @@ void installSignalsBeforeStaticInit(int, char**, char**)
     kiv::startup::installTerminateSignalHandling();
 }
 [[gnu::section(".preinit_array"), gnu::used]] void (*const g_preinit)(int, char**, char**) = installSignalsBeforeStaticInit;
+
+// A command-line run (/FLASH_CMD, /GENERATE_S0: the first word decides, in any case).
+bool commandLineRun(int argc, char** argv)
+{
+    return argc > 1 && (strcasecmp(argv[1], "/FLASH_CMD") == 0 || strcasecmp(argv[1], "/GENERATE_S0") == 0);
+}
+
+// The platforms a command-line run tries in turn: the one named in QT_QPA_PLATFORM, else the
+// desktop's (Wayland first in a Wayland session, X11 where there is a display), and the
+// offscreen one last, so that a display that is gone never stops the run.
+QByteArray commandLinePlatforms()
+{
+    QByteArrayList names;
+    const QByteArray named = qgetenv("QT_QPA_PLATFORM");
+    if (!named.isEmpty()) {
+        names = named.split(';');
+    } else {
+        const bool wayland = !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY");
+        if (wayland && qgetenv("XDG_SESSION_TYPE") == "wayland")
+            names << "wayland";
+        if (!qEnvironmentVariableIsEmpty("DISPLAY"))
+            names << "xcb";
+        if (wayland && !names.contains("wayland"))
+            names << "wayland";
+    }
+    bool offscreen = false;
+    for (const QByteArray& n : names)
+        offscreen = offscreen || n.split(':').value(0).trimmed() == "offscreen";
+    if (!offscreen)
+        names << "offscreen";
+    names.removeAll(QByteArray());
+    return names.join(';');
+}
 } // namespace
 
 int main(int argc, char** argv)
@@ -39,7 +74,9 @@ int main(int argc, char** argv)
     // first of all (again, should the pre-initialisation not have run)
     kiv::startup::installTerminateSignalHandling();
     g_defaultHandler = qInstallMessageHandler(programMessages);
-    if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
+    if (commandLineRun(argc, argv))
+        setenv("QT_QPA_PLATFORM", commandLinePlatforms().constData(), 1);
+    else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Qt takes none of the words: every one reaches the program's own parser
     kiv::cmdline::setProcessArguments(argc, argv);
