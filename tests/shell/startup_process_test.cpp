@@ -236,9 +236,9 @@ TEST_F(ProgramProcessTest, S0RunStampsTheFileAndEndsWithZero)
     EXPECT_FALSE(QFile::exists(dir.file("S0_Generate_Err.txt")));
 }
 
-// An S19 file whose name takes all 255 bytes a name may have cannot be rewritten beside
-// itself: the run ends with 122 and its report says why, and the file is as it was.
-TEST_F(ProgramProcessTest, S0RunOnANameOfTheLongestLengthSaysWhyItCannotStamp)
+// An S19 file whose name takes all 255 bytes a name may have is stamped like any other: the
+// new file is written under a short name beside it, and nothing else stays behind.
+TEST_F(ProgramProcessTest, S0RunStampsAFileWhoseNameHasTheLongestLength)
 {
     QDir(dir.path()).mkpath("DATA");
     {
@@ -246,25 +246,27 @@ TEST_F(ProgramProcessTest, S0RunOnANameOfTheLongestLengthSaysWhyItCannotStamp)
         ASSERT_TRUE(iodef.open(QIODevice::WriteOnly));
     }
     const QByteArray content = "S00600004844521B\r\nS1131900000102030405060708090A0B0C0D0E0F5B\r\nS9030000FC\r\n";
-    const QString s19 = dir.file(QString(251, 'a') + ".s19");
+    const QString name = QString(251, 'a') + ".s19";
+    const QString s19 = dir.file(name);
     {
         QFile f(s19);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
         f.write(content);
     }
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
     QProcess p;
     p.setProcessEnvironment(env);
     p.start(program, {"/GENERATE_S0", "/S19_FILE", s19, "/IO_DEF_NAME", "Modul", "/LIB_VERSION", "17", "/BAUDRATE", "250k"});
     ASSERT_TRUE(p.waitForFinished(10000));
-    EXPECT_EQ(p.exitCode(), 122) << p.readAllStandardError().constData();
     QFile report(dir.file("S0_Generate_Err.txt"));
-    ASSERT_TRUE(report.open(QIODevice::ReadOnly));
-    const QString text = QString::fromLatin1(report.readAll());
-    EXPECT_TRUE(text.contains("Fehler beim Schreiben der S0-Zeilen in die s19-Datei")) << text.toStdString();
-    EXPECT_TRUE(text.contains(QString::fromLocal8Bit(std::strerror(ENAMETOOLONG)))) << text.toStdString();
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData()
+                               << (report.open(QIODevice::ReadOnly) ? report.readAll().constData() : "");
     QFile f(s19);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
-    EXPECT_EQ(f.readAll(), content);
+    const QByteArray stamped = f.readAll();
+    EXPECT_NE(stamped, content);
+    EXPECT_TRUE(stamped.endsWith("S1131900000102030405060708090A0B0C0D0E0F5B\r\nS9030000FC\r\n")) << stamped.constData();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before) << "no file beside it";
 }
 
 TEST_F(ProgramProcessTest, ClosingTheWindowOfAFlashingRunEndsWithCodeTwo)

@@ -13,6 +13,7 @@
 
 namespace {
 QtMessageHandler g_defaultHandler = nullptr;
+bool g_platformFallback = false;   // a command-line run tries the platforms in turn
 
 // Standard error holds the program's own lines: what a platform plugin says about features
 // it lacks (the offscreen one of a headless run) is dropped.
@@ -21,7 +22,12 @@ void programMessages(QtMsgType type, const QMessageLogContext& context, const QS
     const QLatin1String category(context.category ? context.category : "");
     const bool lacksFeature = type == QtWarningMsg && message.startsWith(QLatin1String("This plugin does not support"));
     const bool pluginChatter = (type == QtDebugMsg || type == QtInfoMsg) && category.startsWith(QLatin1String("qt.qpa"));
-    if (lacksFeature || pluginChatter)
+    // a platform of a command-line run's list that cannot start: the next one is taken
+    const bool triedPlatform = g_platformFallback && type == QtWarningMsg &&
+                               (message.startsWith(QLatin1String("could not connect to display")) ||
+                                message.startsWith(QLatin1String("Could not find the Qt platform plugin")) ||
+                                message.startsWith(QLatin1String("Could not load the Qt platform plugin")));
+    if (lacksFeature || pluginChatter || triedPlatform)
         return;
     if (g_defaultHandler)
         g_defaultHandler(type, context, message);
@@ -74,8 +80,10 @@ int main(int argc, char** argv)
     // first of all (again, should the pre-initialisation not have run)
     kiv::startup::installTerminateSignalHandling();
     g_defaultHandler = qInstallMessageHandler(programMessages);
-    if (commandLineRun(argc, argv))
+    if (commandLineRun(argc, argv)) {
         setenv("QT_QPA_PLATFORM", commandLinePlatforms().constData(), 1);
+        g_platformFallback = true;
+    }
     else if (!std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY") && !std::getenv("QT_QPA_PLATFORM"))
         setenv("QT_QPA_PLATFORM", "offscreen", 1);
     // Qt takes none of the words: every one reaches the program's own parser
