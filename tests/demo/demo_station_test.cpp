@@ -24,6 +24,7 @@
 #include "tests/common/recorders.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -163,6 +164,54 @@ TEST_F(DemoStation, FlashCommandFlashesTheDemoS19IntoADemoModule)
     const auto expected = flashOf(station.s19());
     ASSERT_FALSE(expected.empty());
     EXPECT_EQ(image, expected);
+}
+
+// The station's example script runs against its simulated modules from the command line and
+// ends with 0; the script window starts at it (the setting ScriptPath names it).
+TEST_F(DemoStation, TheExampleScriptRunsAgainstTheDemoModulesAndEndsWithZero)
+{
+    const QString script = station.stationFolder() + "/share/Scripts/DEMO_Module.txt";
+    ASSERT_TRUE(QFileInfo(script).isFile());
+    const QSettings ini(station.config() + "/kiv-tevarin/KIV_Tevarin.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Flasher/ScriptPath").toString(), script);
+    QProcess p;
+    p.setProcessEnvironment(station.programEnvironment());
+    p.setWorkingDirectory(station.folder());
+    const QString log = station.folder() + "/run.txt";
+    p.start(station.program(), {"/FLASH_CMD", "/SCRIPT", script, "/LOG", log});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << readAll(log).toStdString();
+    const QString text = readAll(log);
+    EXPECT_TRUE(text.contains("Adresse 007Fh: Demo-Modul 1\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Script erfolgreich beendet!")) << text.toStdString();
+}
+
+// On a paced station (every frame its bit time) the long demo file's download lasts at least
+// ten seconds longer than the demo S19 file's, long enough to be cancelled by hand.
+TEST(DemoStationPaced, TheLongDemoFileTakesTenSecondsMoreToFlash)
+{
+    qputenv("KIV_DEMO_PACE", "1");
+    Station station;
+    qunsetenv("KIV_DEMO_PACE");
+    ASSERT_TRUE(station.ok()) << station.error().toStdString();
+    auto flash = [&](const QString& file, qint64& ms) {
+        QProcess p;
+        p.setProcessEnvironment(station.programEnvironment());
+        p.setWorkingDirectory(station.folder());
+        QElapsedTimer clock;
+        clock.start();
+        p.start(station.program(), {"/FLASH_CMD", "/S19_FILE", file});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ms = clock.elapsed();
+        EXPECT_EQ(p.exitCode(), 0) << file.toStdString() << "\n" << p.readAllStandardError().toStdString();
+    };
+    qint64 shortMs = 0, longMs = 0;
+    flash(station.s19(), shortMs);
+    flash(QFileInfo(station.s19()).path() + "/DEMO_LONG.s19", longMs);
+    std::printf("[ benchmark ] paced command-line flash: demo S19 %.1f s, long demo file %.1f s\n", shortMs / 1000.0,
+                longMs / 1000.0);
+    EXPECT_GE(longMs - shortMs, 10000);
 }
 
 // The program's start-up in this process on the station's program folder and settings.
