@@ -2,6 +2,7 @@
 #include "can/can_socketcan_words.h"
 #include "can/adapters/adapter_families.h"
 #include "can/adapters/driver_library.h"
+#include "can/can_access_port.h"
 #include "can/can_baud_table.h"
 #include "can/transport/can_frame.h"
 #include "platform/ini/ini_file.h"
@@ -34,7 +35,13 @@ QString joined(std::initializer_list<QString> lines)
 QString hexWord(uint32_t w) { return QStringLiteral("%1").arg(w, 4, 16, QLatin1Char('0')).toUpper(); }
 } // namespace
 
-QString virtualBusHint() { return LNG_Get_Text(4013).arg(LNG_Get_Text(2446)); }
+// A command-line run has no menu at hand: its way back is the setting.
+QString virtualBusHint()
+{
+    if (canAccessPort().flashCmdMode && canAccessPort().flashCmdMode())
+        return LNG_Get_Text(5400).arg(INI_File_Path(), LNG_Get_Text(2446));
+    return LNG_Get_Text(4013).arg(LNG_Get_Text(2446));
+}
 
 QString socketCanFailureWords(const SocketCanFailure& f)
 {

@@ -12,7 +12,7 @@ namespace kiv::can {
 
 // The lead line and the advice of a failure (lines joined by CR LF); "" for kind None.
 QString socketCanFailureWords(const SocketCanFailure& f);
-// The line that says how to choose the virtual bus again.
+// The line that says how to choose the virtual bus again (in a command-line run: the setting).
 QString virtualBusHint();
 // The failure the family's driver library reported last (kind None when none).
 SocketCanFailure lastSocketCanFailure(int16_t adapter);

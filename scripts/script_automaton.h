@@ -78,5 +78,8 @@ int scriptAutomatonSteps();
 // The command-line run of the /SCRIPT file: parses it and starts the run; a script that
 // cannot be read or has a line in error ends the process with 65.
 void startCommandLineScriptRun();
+// A command-line script run whose CAN interface did not open: its log file (unless /NOLOG)
+// gets the report. 0, or 70 when the log file cannot be written (the report then names it).
+int16_t logCommandLineOpenFailure(QString& report);
 
 } // namespace kiv::scripts

@@ -26,14 +26,17 @@ int16_t Script_Write_Log_File(const QString& path)
     if (path.isEmpty())
         return 6;
     QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Append))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered))
         return 6;
+    const qint64 before = file.size();
     const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
     const QByteArray bytes =
         kiv::codepage::toCp1252(QStringLiteral("\r\n\r\n") + stamp + QStringLiteral("\r\n") + gScript_Log_Text + QStringLiteral("\r\n"));
-    if (file.write(bytes) != bytes.size())
-        return 6;
-    return file.flush() ? 0 : 6;
+    if (file.write(bytes) == bytes.size() && file.flush())
+        return 0;
+    // a record is whole or not there: the part that went in (a full disk) is cut off again
+    file.resize(before);
+    return 6;
 }
 
 QString kiv::scripts::quoted(const QString& input)

@@ -14,7 +14,7 @@ inline constexpr int32_t kScriptOrange = 255 | (153 << 8);
 // window's log box when that is loaded; then appends it to accumulator and gScript_Log_Text.
 void Script_Write_Log(const QString& text, int32_t colour, bool bold, QString& accumulator);
 // Appends the run log to the file: two empty lines, date and time, the log. 0, or 6 when
-// the file cannot be written.
+// the file cannot be written (the file then keeps none of this record).
 int16_t Script_Write_Log_File(const QString& path);
 
 namespace kiv::scripts {

@@ -212,4 +212,18 @@ void startCommandLineScriptRun()
     Script_Automat_Start();
 }
 
+int16_t logCommandLineOpenFailure(QString& report)
+{
+    if (!commandLineRun() || gCmdLogFile == QLatin1String("NO"))
+        return 0;
+    gScript_Log_Text.clear();
+    QString scratch;
+    Script_Write_Log(report.trimmed() + kCrLf, kScriptRed, true, scratch);
+    const QString path = gCmdLogFile.isEmpty() ? QStringLiteral("log.txt") : gCmdLogFile;
+    if (Script_Write_Log_File(path) == 0)
+        return 0;
+    report = report.trimmed() + kCrLf + LNG_Get_Text(2613) + QStringLiteral(": ") + path;
+    return 70;
+}
+
 } // namespace kiv::scripts

@@ -45,6 +45,9 @@ events="$share/Production_Events.mdb"
 cache="$share/Auftragscache.db"
 software="$share/Software"
 s19="$software/DEMO_VA500100.s19"
+long_s19="$software/DEMO_LONG.s19"
+scripts="$share/Scripts"
+example_script="$scripts/DEMO_Module.txt"
 projects="$dir/projects"
 operator_file="$dir/operator.txt"
 expert_file="$dir/expert.txt"
@@ -196,6 +199,39 @@ EOF
 fi
 password="$(<"$operator_file")"
 
+# The long demo program (the whole HCS08 flash window from 1900h): paced (KIV_DEMO_PACE=1)
+# its download lasts long enough to be cancelled by hand. Made also for a station laid out
+# before there was one.
+if [ ! -s "$long_s19" ]; then
+  srec_cat -generate 0x1900 0xBE00 -repeat-string 'KIV Tevarin long demo application ' \
+    -o "$long_s19" -Motorola -address-length=2 -Output_Block_Size=16 -disable=data-count -crlf \
+    -header 'KIV' -execution-start-address=0
+fi
+
+# The example script (docs/scripts.md) that runs against the demo modules; the script
+# window's path box and file dialog start at it.
+mkdir -p "$scripts"
+if [ ! -s "$example_script" ]; then
+  cat >"$example_script" <<'EOF'
+# Example script of the demo station (see docs/scripts.md in the checkout).
+# Scans the bus, selects the first demo module by its module name, reads its module
+# name and its device type with serial number from its EEPROM, restarts its program.
+BL_ID 1FFFFFFX
+BAUD 125k
+SCAN_ALL
+MODULE_SELECT MODULNAME=Demo-Modul 1
+MODULE_STOP
+EEPROM_READ MASTER,127,30,ASCII   # the module name
+EEPROM_READ MASTER,4,4            # device type (first byte) and serial number
+MODULE_START
+WAIT 200
+EOF
+fi
+if ! grep -q '^ScriptPath=.' "$ini"; then
+  sed -i '/^ScriptPath=/d' "$ini"
+  sed -i "/^\[Flasher\]\$/a ScriptPath=$example_script" "$ini"
+fi
+
 # The expert view's access code, made for this station and kept beside it (also for a
 # station laid out before there was one); the settings hold its SHA-256 value only.
 if [ ! -s "$expert_file" ]; then
@@ -208,6 +244,11 @@ expert_hash="$(printf '%s' "$expert" | sha256sum)"
 expert_hash="${expert_hash%% *}"
 sed -i '/^ModuldatenExpertCode=/d' "$ini"
 sed -i "/^\[Flasher\]\$/a ModuldatenExpertCode=$expert_hash" "$ini"
+
+# A start with PRODUKTION keeps the production mode in the settings (ProductionActive), and a
+# later start without a word would open the production login again: every start of the
+# station drops it, so the program starts in the mode its own words ask for.
+sed -i '/^ProductionActive=/d' "$ini"
 
 # Hub and modules; each one ends with this script.
 pids=()

@@ -12,7 +12,11 @@
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QTemporaryFile>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <unistd.h>
 
 KIV_DEFINE_GLOBALS(KIV_S0_GLOBALS)
 
@@ -214,11 +218,23 @@ int s19_Write_S0(const QString& path, const QStringList& newRecords, QString& ou
         for (const QString& l : oldS0) add(l);
     for (const QString& l : newRecords) add(l);
     for (const QString& l : others) add(l);
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit()) {
-        outText = QStringLiteral("ERROR: s19_Write_S0: ") + file.errorString() + QStringLiteral(" ") + path;
+    // The new file is written under a short name of its own beside the old one and takes its
+    // place by a rename: a name of the longest length has no room for a longer one.
+    const QString real = QFileInfo(path).canonicalFilePath();
+    const QFileInfo target(real.isEmpty() ? path : real);
+    QTemporaryFile file(target.absolutePath() + QStringLiteral("/.s0-XXXXXX"));
+    auto failed = [&](const QString& why) {
+        outText = QStringLiteral("ERROR: s19_Write_S0: ") + why + QStringLiteral(" ") + path;
         return 4;
-    }
+    };
+    if (!file.open())
+        return failed(file.errorString());
+    if (file.write(bytes) != bytes.size() || !file.flush() || ::fsync(file.handle()) != 0)
+        return failed(file.errorString());
+    file.setPermissions(QFile(path).permissions());
+    if (std::rename(QFile::encodeName(file.fileName()).constData(), QFile::encodeName(target.absoluteFilePath()).constData()) != 0)
+        return failed(QString::fromLocal8Bit(std::strerror(errno)));
+    file.setAutoRemove(false);
     return 0;
 }
 

@@ -17,6 +17,7 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStorageInfo>
 #include <QTemporaryDir>
@@ -122,6 +123,21 @@ bool putInPlace(const QString& fresh, const QString& target, QString& why)
         return false;
     }
     return true;   // the old tree goes with the parking folder
+}
+
+// The zip library writes a new archive into "<archive>.XXXXXX" beside it and renames it at the
+// end; an export that was killed leaves that file behind. Such files of this archive go.
+void removeLeftoverTemporaries(const QString& archive)
+{
+    const QFileInfo target(archive);
+    const QString prefix = target.fileName() + ".";
+    static const QRegularExpression tail(QStringLiteral("\\A[A-Za-z0-9]{6}\\z"));
+    const QDir folder = target.absoluteDir();
+    for (const QFileInfo& fi : folder.entryInfoList({prefix + "??????"}, QDir::Files | QDir::Hidden | QDir::System)) {
+        if (fi.isSymLink() || !fi.fileName().startsWith(prefix) || !tail.match(fi.fileName().mid(prefix.size())).hasMatch())
+            continue;
+        QFile::remove(fi.absoluteFilePath());
+    }
 }
 
 } // namespace
@@ -264,6 +280,7 @@ void mProjektexportieren()
             status(*shown);
     };
     z.setIncludeSystemAndHiddenFiles(true);
+    removeLeftoverTemporaries(archive);
     z.Zip();
 
     if (!z.Success()) {
@@ -274,8 +291,12 @@ void mProjektexportieren()
         QString leftOut;
         if (!z.SkippedEntries().isEmpty())
             leftOut = "\n\n" + T(kExportLeftOutText) + "\n" + z.SkippedEntries().join('\n');
+        if (!z.UnreadableNames().isEmpty())
+            leftOut += "\n\n" + T(kExportUnreadableText) + "\n" + z.UnreadableNames().join('\n');
         int32_t defaultButton = 2;
-        frmMsgBox::MsgCstm(T(2341) + archive + T(2342) + remark + leftOut + "\n\n" + T(2408), kExportTitle,
+        // files left out for their names: the export is not called a success
+        const QString lead = z.UnreadableNames().isEmpty() ? T(2341) + archive + T(2342) : T(kExportIncompleteText).arg(archive);
+        frmMsgBox::MsgCstm(lead + remark + leftOut + "\n\n" + T(2408), kExportTitle,
                            leftOut.isEmpty() ? 2 : 1, defaultButton,
                            false, false, {}, false, {T(2409), T(2410)});
         if (frmMsgBox::MsgResult == 1 && archivePort().showInFileManager)

@@ -65,6 +65,11 @@ constexpr int16_t kImportTooLargeText = 3860;
 constexpr int16_t kImportNoSpaceText = 3861;
 // "Not in the archive (symbolic links and special files are not packed):", then one per line.
 constexpr int16_t kExportLeftOutText = 4230;
+// "Not in the archive: names whose bytes are no characters of this system (not UTF-8) ...",
+// then one per line.
+constexpr int16_t kExportUnreadableText = 5402;
+// "The project was exported to %1, but not whole." (instead of the success text).
+constexpr int16_t kExportIncompleteText = 5403;
 
 // The menu commands.
 void mProjektexportieren();

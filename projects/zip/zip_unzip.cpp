@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <dirent.h>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
@@ -64,7 +65,24 @@ QRegularExpression specPattern(QString spec, bool recurse)
         else
             rx += QRegularExpression::escape(QString(c));
     }
-    return QRegularExpression("\\A" + rx + "\\z");
+    // a name may hold a line break
+    return QRegularExpression("\\A" + rx + "\\z", QRegularExpression::DotMatchesEverythingOption);
+}
+
+// The names in the folder whose bytes the system's encoding does not read back unchanged.
+std::vector<QByteArray> undecodableNames(const QString& folder)
+{
+    std::vector<QByteArray> out;
+    DIR* d = ::opendir(QFile::encodeName(folder).constData());
+    if (!d)
+        return out;
+    while (const dirent* e = ::readdir(d)) {
+        const QByteArray name(e->d_name);
+        if (name != "." && name != ".." && QFile::encodeName(QFile::decodeName(name)) != name)
+            out.push_back(name);
+    }
+    ::closedir(d);
+    return out;
 }
 
 bool isHiddenPath(const QString& rel)
@@ -222,6 +240,27 @@ std::vector<PackItem> collectItems(cZip& z, const ZipOptions& o, const QStringLi
     while (it.hasNext())
         paths.push_back(it.next());
     std::sort(paths.begin(), paths.end());
+    // The folder listing passes over names whose bytes are no text of this system (not UTF-8):
+    // nothing can be read under them. They are found in each folder's own list and named.
+    {
+        std::vector<QString> folders{root};
+        for (const QString& path : paths) {
+            const QFileInfo fi(path);
+            if (fi.isDir() && !fi.isSymLink())
+                folders.push_back(path);
+        }
+        QStringList unreadable;
+        for (const QString& folder : folders)
+            for (const QByteArray& name : undecodableNames(folder)) {
+                const QString rel = rootDir.relativeFilePath(folder + '/' + QFile::decodeName(name));
+                if ((o.fSystem || !isHiddenPath(rel)) && matches(rel))
+                    unreadable << rel;
+            }
+        unreadable.sort();
+        for (const QString& rel : unreadable)
+            zipProgress(z, "  skipped name that is not UTF-8: " + rel);
+        z.unreadableNames() << unreadable;
+    }
     for (const QString& path : paths) {
         const QFileInfo fi(path);
         const QString rel = rootDir.relativeFilePath(path);
@@ -365,6 +404,7 @@ int32_t Run_Zip(cZip& z, ZipOptions& o, const QStringList& specs, int32_t count)
     run().zip = &z;
     z.setLastError({});
     z.skippedEntries().clear();
+    z.unreadableNames().clear();
     const QStringList used = specs.mid(0, count);
     if (count > kMaxNames || count < 0) {
         z.setLastError("more than 1023 file specifications");

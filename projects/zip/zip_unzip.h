@@ -118,6 +118,10 @@ public:
     // devices, pipes, sockets), relative to the base folder.
     const QStringList& SkippedEntries() const { return m_skipped; }
     QStringList& skippedEntries() { return m_skipped; }
+    // Entries of the last run left out because their names are not UTF-8 (as shown, each
+    // unreadable byte a replacement character).
+    const QStringList& UnreadableNames() const { return m_unreadable; }
+    QStringList& unreadableNames() { return m_unreadable; }
 
     ZipEvents events;
 
@@ -128,6 +132,7 @@ private:
     int32_t m_result = 0;
     QString m_lastError;
     QStringList m_skipped;
+    QStringList m_unreadable;
 };
 
 // The option record of an unzip run (flags 0/1).

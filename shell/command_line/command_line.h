@@ -117,6 +117,8 @@ QString helpText();
 
 // The S0 stamping run without ending the process: its exit code.
 int generateS0();
+// The same; why gets the reason of a file that could not be written (code 122).
+int generateS0(QString& why);
 
 // The values of the column "before parsing in flashing mode".
 void resetFlashValues();

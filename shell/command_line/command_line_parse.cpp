@@ -1,6 +1,7 @@
 #include "shell/command_line/command_line_parse.h"
 
 #include "shell/command_line/command_line.h"
+#include "shell/command_line/process_arguments.h"
 #include "shell/helpers/batch_exit.h"
 #include "shell/helpers/file_helpers.h"
 #include "shell/helpers/general_helpers.h"
@@ -127,6 +128,12 @@ ParseOutcome parseFlashing(const QStringList& args)
                 return fail(64, gCmdScriptFile);
         } else if (sw == QLatin1String("/LOG")) {
             gCmdLogFile = value();
+            // a name the system's encoding does not read would be written as another file
+            if (!argumentIsExact(i)) {
+                ParseOutcome out = fail(69, LNG_Get_Text(2612) + QStringLiteral("\r\n") + LNG_Get_Text(5401).arg(gCmdLogFile));
+                out.reportIsWhole = true;
+                return out;
+            }
             const QString ending = gCmdLogFile.right(4).toUpper();
             if (ending != QLatin1String(".LOG") && ending != QLatin1String(".TXT"))
                 return fail(69, gCmdLogFile);

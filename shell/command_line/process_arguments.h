@@ -10,5 +10,8 @@ namespace kiv::cmdline {
 void setProcessArguments(int argc, char** argv);
 // The kept words without the program's own name; without a kept set, the application's.
 QStringList processArguments();
+// False when word index of processArguments() holds bytes that the system's encoding does not
+// read (a file name that is not UTF-8): its text then names another file than the one given.
+bool argumentIsExact(int index);
 
 } // namespace kiv::cmdline

@@ -384,6 +384,8 @@ QProcess* Rig::startRun(const QStringList& args, const QString& hub)
     p->setProcessEnvironment(env);
     if (m_runInFolder)
         p->setWorkingDirectory(m_dir.path());
+    if (m_childSetup)
+        p->setChildProcessModifier(m_childSetup);
     p->start(m_program, list);
     p->waitForStarted(5000);
     m_runs.push_back(std::move(p));

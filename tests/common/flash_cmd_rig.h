@@ -14,6 +14,7 @@
 #include <QStringList>
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -95,6 +96,10 @@ public:
     QProcess* startRun(const QStringList& args, const QString& hub = {});
     // Runs start in the program folder rather than in the caller's folder.
     void runInProgramFolder() { m_runInFolder = true; }
+    // Called in each run's child process before the program starts (limits, signals).
+    void beforeProgramStarts(std::function<void()> setup) { m_childSetup = std::move(setup); }
+    // The environment of the runs (offscreen, the rig's folders; KIV_CANHUB is set per run).
+    QProcessEnvironment& environment() { return m_env; }
 
 private:
     kivtest::ScratchDir m_dir;
@@ -105,6 +110,7 @@ private:
     bool m_pace = false;
     bool m_simHostsHub = false;
     bool m_runInFolder = false;
+    std::function<void()> m_childSetup;
     QProcessEnvironment m_env;
     std::unique_ptr<QProcess> m_hub;
     std::unique_ptr<QProcess> m_sim;

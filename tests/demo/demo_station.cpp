@@ -11,8 +11,29 @@ namespace kivtest::demo {
 
 QString sourceDir() { return QStringLiteral(KIV_SOURCE_DIR); }
 
-Station::Station(int limitMs)
+Station::Station(int limitMs) { start(limitMs); }
+
+bool Station::restart(int limitMs)
 {
+    if (!stop()) {
+        m_error = QStringLiteral("the demo station did not end with 0");
+        return false;
+    }
+    start(limitMs);
+    return ok();
+}
+
+void Station::start(int limitMs)
+{
+    m_error.clear();
+    m_lines.clear();
+    m_hub.clear();
+    m_config.clear();
+    m_s19.clear();
+    m_operator.clear();
+    m_password.clear();
+    m_expertCode.clear();
+    m_readyMs = -1;
     m_script = std::make_unique<QProcess>();
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     if (!binDir().isEmpty())

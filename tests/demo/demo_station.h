@@ -40,8 +40,12 @@ public:
     QProcessEnvironment programEnvironment() const;
     // Sends SIGTERM and waits; true when the script ended with 0.
     bool stop();
+    // Stops the station and starts it again on its folder (as the next ./run.sh --demo
+    // does); false when it did not get ready (error() says why).
+    bool restart(int limitMs = 60000);
 
 private:
+    void start(int limitMs);
     ScratchDir m_dir;
     std::unique_ptr<QProcess> m_script;
     QString m_error, m_hub, m_config, m_s19, m_operator, m_password, m_expertCode;

@@ -14,6 +14,7 @@
 #include "production/login/login_globals.h"
 #include "windows/production/frm_produktion.h"
 #include "windows/projects/newproject/frm_project_name.h"
+#include "windows/main/main_menu.h"
 #include "windows/main/mdiform1.h"
 #include "windows/editors/iolist/liste_io_texts.h"
 #include "windows/main/wiring.h"
@@ -23,6 +24,7 @@
 #include "tests/common/recorders.h"
 #include "shell/settings/instance_slots.h"
 #include "shell/settings/settings_file.h"
+#include "shell/settings/settings_production.h"
 #include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
@@ -45,6 +47,7 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -163,6 +166,54 @@ TEST_F(DemoStation, FlashCommandFlashesTheDemoS19IntoADemoModule)
     EXPECT_EQ(image, expected);
 }
 
+// The station's example script runs against its simulated modules from the command line and
+// ends with 0; the script window starts at it (the setting ScriptPath names it).
+TEST_F(DemoStation, TheExampleScriptRunsAgainstTheDemoModulesAndEndsWithZero)
+{
+    const QString script = station.stationFolder() + "/share/Scripts/DEMO_Module.txt";
+    ASSERT_TRUE(QFileInfo(script).isFile());
+    const QSettings ini(station.config() + "/kiv-tevarin/KIV_Tevarin.ini", QSettings::IniFormat);
+    EXPECT_EQ(ini.value("Flasher/ScriptPath").toString(), script);
+    QProcess p;
+    p.setProcessEnvironment(station.programEnvironment());
+    p.setWorkingDirectory(station.folder());
+    const QString log = station.folder() + "/run.txt";
+    p.start(station.program(), {"/FLASH_CMD", "/SCRIPT", script, "/LOG", log});
+    ASSERT_TRUE(p.waitForFinished(60000));
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString() << readAll(log).toStdString();
+    const QString text = readAll(log);
+    EXPECT_TRUE(text.contains("Adresse 007Fh: Demo-Modul 1\r\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("Script erfolgreich beendet!")) << text.toStdString();
+}
+
+// On a paced station (every frame its bit time) the long demo file's download lasts at least
+// ten seconds longer than the demo S19 file's, long enough to be cancelled by hand.
+TEST(DemoStationPaced, TheLongDemoFileTakesTenSecondsMoreToFlash)
+{
+    qputenv("KIV_DEMO_PACE", "1");
+    Station station;
+    qunsetenv("KIV_DEMO_PACE");
+    ASSERT_TRUE(station.ok()) << station.error().toStdString();
+    auto flash = [&](const QString& file, qint64& ms) {
+        QProcess p;
+        p.setProcessEnvironment(station.programEnvironment());
+        p.setWorkingDirectory(station.folder());
+        QElapsedTimer clock;
+        clock.start();
+        p.start(station.program(), {"/FLASH_CMD", "/S19_FILE", file});
+        ASSERT_TRUE(p.waitForFinished(120000));
+        ms = clock.elapsed();
+        EXPECT_EQ(p.exitCode(), 0) << file.toStdString() << "\n" << p.readAllStandardError().toStdString();
+    };
+    qint64 shortMs = 0, longMs = 0;
+    flash(station.s19(), shortMs);
+    flash(QFileInfo(station.s19()).path() + "/DEMO_LONG.s19", longMs);
+    std::printf("[ benchmark ] paced command-line flash: demo S19 %.1f s, long demo file %.1f s\n", shortMs / 1000.0,
+                longMs / 1000.0);
+    EXPECT_GE(longMs - shortMs, 10000);
+}
+
 // The program's start-up in this process on the station's program folder and settings.
 class DemoProgram : public DemoStation {
 protected:
@@ -257,6 +308,42 @@ TEST_F(DemoProgram, ProductionStartReachesTheLoginAndThePrintedPasswordOpensTheP
                    << "\n" << boxes().join("\n").toStdString();
     EXPECT_EQ(gUser.NachName, station.operatorName());
     EXPECT_TRUE(w->isVisible());
+    main.close();
+}
+
+// A start with PRODUKTION keeps the production mode in the station's settings; the next
+// start of the station (the next ./run.sh --demo) opens the workbench again, with its
+// graphical programming, when no word asks for production.
+TEST_F(DemoProgram, APlainStartAfterAProductionStartOpensTheWorkbench)
+{
+    const QString ini = station.config() + "/kiv-tevarin/KIV_Tevarin.ini";
+    QProcess production;
+    production.setProcessEnvironment(station.programEnvironment());
+    production.setWorkingDirectory(station.folder());
+    production.start(station.program(), {"PRODUKTION"});
+    ASSERT_TRUE(production.waitForStarted(5000));
+    bool stored = false;
+    for (int i = 0; i < 400 && !stored && production.state() == QProcess::Running; ++i) {
+        QTest::qWait(25);
+        stored = QSettings(ini, QSettings::IniFormat).value("Production/ProductionActive").toString() == "1";
+    }
+    EXPECT_TRUE(stored) << "the production start keeps its mode: " << readAll(ini).toStdString();
+    ::kill(pid_t(production.processId()), SIGTERM);
+    ASSERT_TRUE(production.waitForFinished(15000));
+
+    ASSERT_TRUE(station.restart()) << station.error().toStdString();
+    qputenv("KIV_CANHUB", station.hub().toLocal8Bit());
+    EXPECT_EQ(QSettings(ini, QSettings::IniFormat).value("Production/ProductionActive", "0").toString(), "0");
+    MDIForm1 main;
+    main.load();
+    main.show();
+    EXPECT_EQ(gStartMode, 0);
+    EXPECT_EQ(gProductionActive, 0);
+    QAction* graph = kiv::mainmenu::findItem(&main, "mGrafischeProgrammierung");
+    ASSERT_TRUE(graph);
+    EXPECT_TRUE(graph->isVisible());
+    QTest::qWait(200);
+    EXPECT_FALSE(frmLogin_Instance()) << "no production login";
     main.close();
 }
 

@@ -14,7 +14,9 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <ostream>
+#include <unistd.h>
 
 using namespace kiv::archive;
 using ztest::RawEntry;
@@ -161,6 +163,53 @@ TEST_F(ArchiveTest, ExportNamesTheLinksItLeavesOutAndStoresOrdinaryModes)
     ASSERT_EQ(modes.size(), names.size()) << QStringList(modes.keys()).join(' ').toStdString();
     for (auto it = modes.begin(); it != modes.end(); ++it)
         EXPECT_EQ(it.value(), it.key().endsWith('/') ? "drwxr-xr-x" : "-rw-r--r--") << it.key().toStdString();
+}
+
+// A name with a line break is packed under its name; a name whose bytes are not UTF-8 cannot
+// be read under any text, so it is named as left out and the export is not called a success.
+TEST_F(ArchiveTest, ExportPacksNamesWithALineBreakAndNamesThoseThatAreNotUtf8)
+{
+    makePumpe();
+    const QString p = projects + "/Pumpe";
+    ztest::writeFile(p + "/src/line\nbreak.c", "int b;");
+    const QByteArray bad = QFile::encodeName(p + "/src/bad") + "\xff.c";
+    const int fd = ::open(bad.constData(), O_CREAT | O_WRONLY, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "int c;", 6), 6);
+    ::close(fd);
+    gProjectOpen = true;
+    gProjectName = "Pumpe";
+    answerFile = tmp.path() + "/out.zip";
+    mProjektexportieren();
+
+    const QString archive = tmp.path() + "/out.zip";
+    const QStringList names = ztest::entryNames(archive);
+    EXPECT_TRUE(names.contains("Pumpe/src/line\nbreak.c")) << names.join(" | ").toStdString();
+    EXPECT_TRUE(names.contains("Pumpe/src/data/a.c"));
+    ASSERT_FALSE(kivtest::promptHistory().empty());
+    const QString done = kivtest::promptHistory().back().text;
+    EXPECT_FALSE(done.contains(LNG_Get_Text(2341))) << done.toStdString();
+    EXPECT_TRUE(done.startsWith(LNG_Get_Text(5403).arg(archive))) << done.toStdString();
+    EXPECT_TRUE(done.contains(LNG_Get_Text(5402) + "\nPumpe/src/bad" + QChar(0xFFFD) + ".c")) << done.toStdString();
+}
+
+// A killed export leaves the zip library's temporary archive beside the target; the next
+// export of that archive removes it and leaves other files alone.
+TEST_F(ArchiveTest, ExportRemovesTheTemporaryArchiveOfAKilledExport)
+{
+    makePumpe();
+    ztest::writeFile(tmp.path() + "/out.zip.Xy12Ab", "half an archive");
+    ztest::writeFile(tmp.path() + "/out.zip.notes", "mine");
+    ztest::writeFile(tmp.path() + "/other.zip.Xy12Ab", "another archive's");
+    gProjectOpen = true;
+    gProjectName = "Pumpe";
+    answerFile = tmp.path() + "/out.zip";
+    mProjektexportieren();
+    EXPECT_TRUE(ztest::entryNames(tmp.path() + "/out.zip").contains("Pumpe/Pumpe.sch"));
+    EXPECT_FALSE(QFile::exists(tmp.path() + "/out.zip.Xy12Ab"));
+    EXPECT_TRUE(QFile::exists(tmp.path() + "/out.zip.notes"));
+    EXPECT_TRUE(QFile::exists(tmp.path() + "/other.zip.Xy12Ab"));
+    EXPECT_EQ(QDir(tmp.path()).entryList({"out.zip.*"}, QDir::Files | QDir::Hidden), QStringList{"out.zip.notes"});
 }
 
 TEST_F(ArchiveTest, AProjectWithoutLinksIsExportedWithoutANote)

@@ -2,8 +2,13 @@
 // processes (modules and a responder node); the exit code and the log file tell the outcome.
 #include "tests/common/flash_cmd_rig.h"
 
+#include <QDir>
 #include <QFile>
+#include <QProcess>
 #include <gtest/gtest.h>
+
+#include <csignal>
+#include <sys/resource.h>
 
 namespace {
 
@@ -201,5 +206,104 @@ INSTANTIATE_TEST_SUITE_P(Logs, ScriptCmdFailure,
                                            FailureCase{"NamedLog", {"/LOG", "@/run.txt"}, "run.txt"},
                                            FailureCase{"NoLog", {"/NOLOG"}, ""}),
                          [](const ::testing::TestParamInfo<FailureCase>& i) { return std::string(i.param.name); });
+
+} // namespace
+
+namespace {
+
+// A script run whose CAN interface cannot open ends with 21 and leaves the reason in its log
+// file (the /LOG file, log.txt by default, none after /NOLOG); the way back names the setting.
+struct OpenFailureCase {
+    const char* name;
+    QStringList args;
+    const char* logName;   // "" none
+};
+
+class ScriptCmdOpenFailure : public ScriptCmdProcess, public ::testing::WithParamInterface<OpenFailureCase> {};
+
+TEST_P(ScriptCmdOpenFailure, EndsWithTwentyOneAndLogsTheReason)
+{
+    const OpenFailureCase& c = GetParam();
+    rig.runInProgramFolder();
+    rig.writeFile("KIV_Tevarin.ini", "[CanTransport]\r\nChannel0=socketcan:kivnosuch0\r\n");
+    const RunResult r = runScript("SCAN_ALL\r\n", c.args);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 21) << report(r);
+    EXPECT_TRUE(r.standardError.contains(QStringLiteral("Fehler beim Initialisieren der CAN-Schnittstelle"))) << report(r);
+    EXPECT_TRUE(r.standardError.contains(QStringLiteral("kivnosuch0"))) << report(r);
+    EXPECT_TRUE(r.standardError.contains(QStringLiteral("[CanTransport]"))) << report(r);
+    EXPECT_TRUE(r.standardError.contains(QStringLiteral("„Channel0=vbus“"))) << report(r);
+    EXPECT_TRUE(r.standardError.contains(rig.file("KIV_Tevarin.ini"))) << report(r);
+    const QString logName = QString::fromLatin1(c.logName);
+    if (logName.isEmpty()) {
+        EXPECT_FALSE(QFile::exists(rig.file("log.txt")));
+        return;
+    }
+    const QString log = fileText(rig.file(logName));
+    EXPECT_TRUE(log.contains(QStringLiteral("Fehler beim Initialisieren der CAN-Schnittstelle"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("kivnosuch0"))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral("Channel0=vbus"))) << log.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(Logs, ScriptCmdOpenFailure,
+                         ::testing::Values(OpenFailureCase{"DefaultLog", {}, "log.txt"},
+                                           OpenFailureCase{"NamedLog", {"/LOG", "@/run.txt"}, "run.txt"},
+                                           OpenFailureCase{"NoLog", {"/NOLOG"}, ""}),
+                         [](const ::testing::TestParamInfo<OpenFailureCase>& i) { return std::string(i.param.name); });
+
+// A log file that cannot take the whole record (its file system full: here the size limit of
+// the run's process, which any user may set) ends the run with 70 and keeps none of the
+// record: the file is what it was before the run.
+TEST_F(ScriptCmdProcess, LogThatCannotTakeTheRecordEndsWithSeventyAndKeepsNoPartOfIt)
+{
+    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+    QByteArray earlier;
+    while (earlier.size() < 256 * 1024)
+        earlier += "\r\n\r\n01.01.2026 08:00:00\r\nWAIT 10\r\nScript erfolgreich beendet!\r\n";
+    rig.writeFile("run.txt", earlier);
+    const rlim_t room = rlim_t(earlier.size()) + 16;   // less than one record
+    rig.beforeProgramStarts([room] {
+        std::signal(SIGXFSZ, SIG_IGN);   // a write beyond the limit fails instead of ending the process
+        const rlimit limit{room, room};
+        setrlimit(RLIMIT_FSIZE, &limit);
+    });
+    const RunResult r = runScript("WAIT 10\r\n", {"/LOG", "@/run.txt"});
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 70) << report(r);
+    EXPECT_TRUE(r.standardError.contains(QStringLiteral("Fehler beim Schreiben der Logdatei: ") + rig.file("run.txt")))
+        << report(r);
+    QFile log(rig.file("run.txt"));
+    ASSERT_TRUE(log.open(QIODevice::ReadOnly));
+    const QByteArray now = log.readAll();
+    EXPECT_EQ(now.size(), earlier.size());
+    EXPECT_TRUE(now == earlier) << "the file ends: " << now.right(80).toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// A /LOG name whose bytes are not UTF-8 would be written as another file (its unreadable byte
+// replaced): the run is refused with 69 before anything is written. The name reaches the
+// program as the shell gives it, byte for byte.
+TEST_F(ScriptCmdProcess, LogNameThatIsNotUtf8IsRefusedAndNothingIsWritten)
+{
+    ASSERT_TRUE(rig.startSim({})) << rig.error().toStdString();
+    rig.writeFile("s.txt", "WAIT 10\r\n");
+    QProcessEnvironment env = rig.environment();
+    env.insert("KIV_CANHUB", rig.hubAddress());
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.setWorkingDirectory(rig.programFolder());
+    p.start("/bin/sh", {"-c", "exec \"$0\" /FLASH_CMD /SCRIPT \"$1\" /LOG \"$(printf 'run\\377.txt')\"",
+                        rig.file("KIV_Tevarin"), rig.file("s.txt")});
+    ASSERT_TRUE(p.waitForFinished(20000));
+    const QString err = QString::fromLocal8Bit(p.readAllStandardError());
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << err.toStdString();
+    EXPECT_EQ(p.exitCode(), 69) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("Script-Log ungültig"))) << err.toStdString();
+    EXPECT_TRUE(err.contains(QStringLiteral("kein UTF-8"))) << err.toStdString();
+    EXPECT_EQ(QDir(rig.programFolder()).entryList({"run*"}, QDir::Files), QStringList()) << "nothing written";
+}
 
 } // namespace

@@ -15,7 +15,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -234,6 +236,39 @@ TEST_F(ProgramProcessTest, S0RunStampsTheFileAndEndsWithZero)
     EXPECT_FALSE(QFile::exists(dir.file("S0_Generate_Err.txt")));
 }
 
+// An S19 file whose name takes all 255 bytes a name may have is stamped like any other: the
+// new file is written under a short name beside it, and nothing else stays behind.
+TEST_F(ProgramProcessTest, S0RunStampsAFileWhoseNameHasTheLongestLength)
+{
+    QDir(dir.path()).mkpath("DATA");
+    {
+        QFile iodef(dir.file("DATA/IO_DEF_Modul.MDB"));
+        ASSERT_TRUE(iodef.open(QIODevice::WriteOnly));
+    }
+    const QByteArray content = "S00600004844521B\r\nS1131900000102030405060708090A0B0C0D0E0F5B\r\nS9030000FC\r\n";
+    const QString name = QString(251, 'a') + ".s19";
+    const QString s19 = dir.file(name);
+    {
+        QFile f(s19);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly)) << f.errorString().toStdString();
+        f.write(content);
+    }
+    const QStringList before = QDir(dir.path()).entryList(QDir::Files | QDir::Hidden);
+    QProcess p;
+    p.setProcessEnvironment(env);
+    p.start(program, {"/GENERATE_S0", "/S19_FILE", s19, "/IO_DEF_NAME", "Modul", "/LIB_VERSION", "17", "/BAUDRATE", "250k"});
+    ASSERT_TRUE(p.waitForFinished(10000));
+    QFile report(dir.file("S0_Generate_Err.txt"));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().constData()
+                               << (report.open(QIODevice::ReadOnly) ? report.readAll().constData() : "");
+    QFile f(s19);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    const QByteArray stamped = f.readAll();
+    EXPECT_NE(stamped, content);
+    EXPECT_TRUE(stamped.endsWith("S1131900000102030405060708090A0B0C0D0E0F5B\r\nS9030000FC\r\n")) << stamped.constData();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), before) << "no file beside it";
+}
+
 TEST_F(ProgramProcessTest, ClosingTheWindowOfAFlashingRunEndsWithCodeTwo)
 {
     {
@@ -261,6 +296,87 @@ TEST_F(ProgramProcessTest, ClosingTheWindowOfAFlashingRunEndsWithCodeTwo)
     ASSERT_TRUE(q->waitForFinished(8000));
     EXPECT_EQ(q->exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(q->exitCode(), 2);
+}
+
+} // namespace
+
+namespace {
+
+// A display number no X server serves.
+QString goneDisplay()
+{
+    for (int n = 97; n < 400; ++n)
+        if (!QFileInfo::exists(QString("/tmp/.X11-unix/X%1").arg(n)) && !QFileInfo::exists(QString("/tmp/.X%1-lock").arg(n)))
+            return QString(":%1").arg(n);
+    return ":399";
+}
+
+struct DisplayCase {
+    const char* name;
+    QStringList set;     // NAME=VALUE
+    QStringList unset;
+};
+
+// Command-line runs need no display: a display whose server is gone, a platform named
+// without one, or a Wayland display that is gone, and each run still ends with its own
+// code and words (the flashing run's window loads, scans and ends).
+TEST_F(ProgramProcessTest, CommandLineRunsEndWithTheirOwnCodeWithoutADisplay)
+{
+    QDir(dir.path()).mkpath("DATA");
+    {
+        QFile iodef(dir.file("DATA/IO_DEF_Modul.MDB"));
+        ASSERT_TRUE(iodef.open(QIODevice::WriteOnly));
+    }
+    for (const char* lib : {"libpcan_usb.so", "libpcan_pci.so", "libpcanbasic.so", "libsieca132.so"})
+        ASSERT_TRUE(QFile::copy(QFileInfo(builtProgram()).absolutePath() + "/" + lib, dir.file(lib))) << lib;
+    kiv::can::VirtualBusHub hub;
+    std::string err;
+    ASSERT_TRUE(hub.start(kiv::can::HubOptions{}, &err)) << err;
+    const QString s0File = "S00600004844521B\r\nS1131900000102030405060708090A0B0C0D0E0F5B\r\nS9030000FC\r\n";
+
+    const DisplayCase displays[] = {
+        {"display whose server is gone", {"DISPLAY=" + goneDisplay()}, {"WAYLAND_DISPLAY", "QT_QPA_PLATFORM"}},
+        {"xcb named without a display", {"QT_QPA_PLATFORM=xcb"}, {"DISPLAY", "WAYLAND_DISPLAY"}},
+        {"Wayland display that is gone", {"WAYLAND_DISPLAY=kiv-gone-0", "XDG_SESSION_TYPE=wayland"},
+         {"DISPLAY", "QT_QPA_PLATFORM"}},
+        {"gone display and xcb named", {"DISPLAY=" + goneDisplay(), "QT_QPA_PLATFORM=xcb"}, {"WAYLAND_DISPLAY"}},
+    };
+    for (const DisplayCase& d : displays) {
+        SCOPED_TRACE(d.name);
+        QProcessEnvironment e = env;
+        for (const QString& u : d.unset)
+            e.remove(u);
+        for (const QString& s : d.set)
+            e.insert(s.section('=', 0, 0), s.section('=', 1));
+        e.insert("KIV_CANHUB", QString::fromStdString(hub.address()));
+        auto run = [&](const QStringList& args, int code, const QString& words) {
+            QProcess p;
+            p.setProcessEnvironment(e);
+            p.start(program, args);
+            ASSERT_TRUE(p.waitForFinished(30000));
+            const QString out = QString::fromLocal8Bit(p.readAllStandardError());
+            EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out.toStdString();
+            EXPECT_EQ(p.exitCode(), code) << args.join(' ').toStdString() << "\n" << out.toStdString();
+            EXPECT_FALSE(out.contains("Reinstalling")) << out.toStdString();
+            if (!words.isEmpty())
+                EXPECT_TRUE(out.contains(words)) << out.toStdString();
+        };
+        run({"/FLASH_CMD", "/S19_FILE", dir.file("missing.s19")}, 32, "s19-Datei nicht gefunden: " + dir.file("missing.s19"));
+        {
+            QFile f(dir.file("app.s19"));
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(s0File.toLatin1());
+        }
+        // the window opens its adapter on the empty bus, scans and finds nothing
+        run({"/FLASH_CMD", "/S19_FILE", dir.file("app.s19")}, 16, "Beim SCAN kein Modul gefunden");
+        run({"/GENERATE_S0", "/S19_FILE", dir.file("app.s19"), "/IO_DEF_NAME", "Modul", "/LIB_VERSION", "17",
+             "/BAUDRATE", "250k", "/SW_VERSION", "2.1"},
+            0, {});
+        QFile stamped(dir.file("app.s19"));
+        ASSERT_TRUE(stamped.open(QIODevice::ReadOnly));
+        EXPECT_NE(stamped.readAll(), s0File.toLatin1()) << "the S0 run stamps the file";
+        EXPECT_FALSE(QFile::exists(dir.file("S0_Generate_Err.txt")));
+    }
 }
 
 } // namespace

@@ -109,13 +109,17 @@ TEST_F(GenerateS0, UnwritableFolderGives122WithoutHanging)
     ASSERT_EQ(parse("/GENERATE_S0 /S19_FILE " + s19 + " /IO_DEF_NAME Modul /LIB_VERSION 1 /BAUDRATE 125k").code, 0);
     const QByteArray before = readAll(s19);
     int code = -1;
+    QString why;
     {
         kivtest::ReadOnlyFolder readOnly(dir.path());
         ASSERT_TRUE(readOnly.error().isEmpty()) << readOnly.error().toStdString();
-        code = kiv::cmdline::generateS0();
+        code = kiv::cmdline::generateS0(why);
     }
     EXPECT_EQ(code, 122);
     EXPECT_EQ(readAll(s19), before);
+    // the report says why, with the file
+    EXPECT_TRUE(why.contains(s19)) << why.toStdString();
+    EXPECT_GT(why.size(), s19.size() + 24) << why.toStdString();
 }
 
 TEST_F(GenerateS0, RunEndsTheProcessWithItsCode)

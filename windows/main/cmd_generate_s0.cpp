@@ -14,6 +14,12 @@ namespace kiv::cmdline {
 
 int generateS0()
 {
+    QString why;
+    return generateS0(why);
+}
+
+int generateS0(QString& why)
+{
     if (!File_Exists(gGenS0S19File))
         return 32;
     if (!File_Exists(gGenS0IoDefFile))
@@ -35,8 +41,10 @@ int generateS0()
         records.append(record);
     }
     QString out;
-    if (s19_Write_S0(gGenS0S19File, records, out, 0) != 0)
+    if (s19_Write_S0(gGenS0S19File, records, out, 0) != 0) {
+        why = out;
         return 122;
+    }
     return 0;
 }
 
@@ -44,8 +52,12 @@ int generateS0()
 
 void Cmd_Generate_S0()
 {
-    const int code = kiv::cmdline::generateS0();
+    QString why;
+    const int code = kiv::cmdline::generateS0(why);
     if (code == 0)
         PreExitProcess(0, QString());
-    PreExitProcess(int16_t(code), To_OEM_Text(Cmd_Exit_Report(code, QString(), QString())));
+    QString report = Cmd_Exit_Report(code, QString(), QString());
+    if (!why.isEmpty())
+        report += QStringLiteral("\r\n") + why;
+    PreExitProcess(int16_t(code), To_OEM_Text(report));
 }

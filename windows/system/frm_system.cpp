@@ -497,10 +497,12 @@ void frmSystem::Form_Load()
             }
         }
         if (gFlashCmdMode == 1) {
-            if (result != 0)   // the reason goes with the code
-                kiv::automaton::automatonPort().preExitProcess(CMD_EXIT_CAN_INIT,
-                                                               Cmd_Exit_Report(CMD_EXIT_CAN_INIT, errText, QString()));
-            else
+            if (result != 0) {   // the reason goes with the code, and into a script run's log
+                QString report = Cmd_Exit_Report(CMD_EXIT_CAN_INIT, errText, QString());
+                const int16_t logFailed = kiv::scripts::logCommandLineOpenFailure(report);
+                kiv::automaton::automatonPort().preExitProcess(logFailed != 0 ? logFailed : int16_t(CMD_EXIT_CAN_INIT),
+                                                               report);
+            } else
                 Disable_All_Elements(false);
         } else if (result != 0) {
             m_openFailure = errText.section(QStringLiteral("\r\n"), 0, 0).trimmed();
