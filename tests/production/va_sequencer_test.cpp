@@ -236,7 +236,7 @@ TEST_F(VaRunTest, ALogWriteTheStoreRefusesNamesTheModuleProgrammedButNotLogged)
 {
     writeS19();
     testerRecord();
-    ASSERT_TRUE(runScript(logFile, sourcePath("tests/production/empty.sql"),
+    ASSERT_TRUE(kivtest::production::runScript(logFile, kivtest::production::sourcePath("tests/production/empty.sql"),
                           {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"Baugruppen\" BEGIN "
                                           "SELECT RAISE(ABORT, 'Baugruppen gesperrt'); END")}));
     startBus({module()});
