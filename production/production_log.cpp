@@ -1,5 +1,6 @@
 #include "production/production_log.h"
 
+#include "factorydb/logdb/run_log.h"
 #include "factorydb/store/scoped_connection.h"
 #include "factorydb/store/station_info.h"
 #include "records/production_globals.h"
@@ -144,6 +145,12 @@ QString eventStorePath()
 }
 
 QString eventProgramVersion() { return QString::fromLatin1(kProgramVersion); }
+
+QString logoutEventText()
+{
+    const QString waiting = kiv::factorydb::logdb::keptMirrorRunsText();
+    return waiting.isEmpty() ? QStringLiteral("Keine weiteren Infos") : waiting;
+}
 
 void appendPaneLine(const QString& text, int32_t colour)
 {

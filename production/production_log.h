@@ -67,6 +67,10 @@ QString eventStorePath();
 // The program version as the event rows carry it.
 QString eventProgramVersion();
 
+// The text of a logout's event row: how many runs wait for the mirror store, else
+// "Keine weiteren Infos".
+QString logoutEventText();
+
 // The name of the logged-in operator (gUser.Name; "" when nobody is logged in).
 QString& operatorName();
 

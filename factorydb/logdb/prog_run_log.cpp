@@ -139,7 +139,6 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
             return;
         }
         const QDateTime t = now();
-        writeSoftwareSet(c, gSWDaten_VA, gSWDaten_VA_Count, key, order.ANR, art, t, mirror);
         const Rows runs = mustQuery(c, QStringLiteral("SELECT %1 FROM %2 WHERE %3 = ? AND %4 = ? AND %5 = ? AND %6 = ? ORDER BY %1")
                                            .arg(c.ident(QStringLiteral("Retest")), bg, tnr, anr, idnr, c.ident(QStringLiteral("TestArt"))),
                                     {key, order.ANR, work.Modul_Seriennummer, art});
@@ -157,6 +156,8 @@ int16_t DB_ADO_Save_Logdaten_Produktion(int16_t mode, VERKAUFSARTIKEL_STR& rec, 
                 return;
             }
         }
+        // only a run that is logged writes its software set
+        writeSoftwareSet(c, gSWDaten_VA, gSWDaten_VA_Count, key, order.ANR, art, t, mirror);
         const RunRow run{key, order.ANR, art, work.Modul_Seriennummer, -98, work.Prog_Count_Before,
                          order.MENG, t, work.Modul_HW_Version, work.Run_Seconds, work.Editor};
         insertRun(c, run, mirror);

@@ -8,13 +8,23 @@
 #include "factorydb/store/store_reports.h"
 #include "shell/helpers/db_locations.h"
 #include "shell/helpers/file_helpers.h"
+#include "shell/helpers/text_trim.h"
+#include "shell/settings/settings_file.h"
 #include "shell/settings/settings_production.h"
 #include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "platform/state/reset_registry.h"
 
+#include <QDataStream>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QSaveFile>
 #include <QUuid>
+#include <QtDebug>
 
 namespace kiv::factorydb::logdb {
 
@@ -227,7 +237,13 @@ bool RunLogWrite::open()
 
 int16_t RunLogWrite::fail(const QString& description)
 {
-    reportCaught(m_title, description, m_errText);
+    return failIn(m_stores.log.target.isEmpty() ? QString() : m_stores.log.displayText(), description);
+}
+
+int16_t RunLogWrite::failIn(const QString& store, const QString& description)
+{
+    // the store that failed is named, also where the error alone does not say it
+    reportCaught(m_title, store.isEmpty() ? description : LNG_Get_Text(4313).arg(store, description), m_errText);
     return 3;
 }
 
@@ -240,10 +256,11 @@ int16_t RunLogWrite::run(const std::function<void()>& work)
 int16_t RunLogWrite::writeOldFile(const std::function<void(ScopedConnection&)>& work)
 {
     ScopedConnection old(StoreSpec::fromSetting(QStringLiteral("sqlite:") + m_oldPath));
+    const QString shown = kiv::helpers::shownPath(m_oldPath);
     if (!old.isOpen())
-        return fail(old.error());
+        return failIn(shown, old.error());
     const std::optional<RunFailure> failed = runInTransaction(old, [&] { work(old); });
-    return failed ? fail(failed->description) : 0;
+    return failed ? failIn(shown, failed->description) : 0;
 }
 
 namespace {
@@ -253,20 +270,157 @@ struct PendingMirror {
     QString what;
 };
 
+// The rows waiting for the mirror are the station's file: every change reads it, changes it
+// and writes it whole under its lock, so that instances of the program on one station keep
+// each other's rows. Rows the file could not take wait in this program's memory.
 struct MirrorBacklog {
-    std::vector<PendingMirror> pending;
+    std::vector<PendingMirror> pending;  // the kept rows, oldest first
+    std::vector<PendingMirror> unsaved;  // all kept rows while the file does not take them
     QString lastError;  // the last run's mirror copy; empty when written
+    QString saveError;  // why the file does not hold the kept rows; empty when it does
 };
 
-MirrorBacklog& backlog()
+constexpr quint32 kKeptMagic = 0x4B4D5231;  // "KMR1"
+
+void writeRows(QDataStream& out, const MirrorRows& r)
+{
+    out << r.run << quint32(r.software.size());
+    for (const QVariantList& v : r.software)
+        out << v;
+    out << quint32(r.measurements.size());
+    for (const QVariantList& v : r.measurements)
+        out << v;
+    out << bool(r.renumber);
+    if (r.renumber)
+        out << r.renumber->key << qint32(r.renumber->from) << qint32(r.renumber->to);
+}
+
+bool readRows(QDataStream& in, MirrorRows& r)
+{
+    quint32 n = 0;
+    in >> r.run >> n;
+    for (quint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i)
+        in >> r.software.emplace_back();
+    in >> n;
+    for (quint32 i = 0; i < n && in.status() == QDataStream::Ok; ++i)
+        in >> r.measurements.emplace_back();
+    bool renumber = false;
+    in >> renumber;
+    if (renumber) {
+        MirrorRows::Renumber x;
+        qint32 from = 0, to = 0;
+        in >> x.key >> from >> to;
+        x.from = from;
+        x.to = to;
+        r.renumber = x;
+    }
+    return in.status() == QDataStream::Ok;
+}
+
+// The kept rows of the station's file; a file that cannot be read is set aside, not lost.
+std::vector<PendingMirror> readKeptFile()
+{
+    std::vector<PendingMirror> out;
+    const QString path = keptMirrorFile();
+    QFile f(path);
+    if (!f.exists())
+        return out;
+    bool ok = f.open(QIODevice::ReadOnly);
+    if (ok) {
+        QDataStream in(&f);
+        in.setVersion(QDataStream::Qt_6_0);
+        quint32 magic = 0, n = 0;
+        in >> magic >> n;
+        ok = in.status() == QDataStream::Ok && magic == kKeptMagic;
+        for (quint32 i = 0; ok && i < n; ++i) {
+            PendingMirror p;
+            in >> p.what;
+            ok = readRows(in, p.rows);
+            if (ok)
+                out.push_back(std::move(p));
+        }
+        f.close();
+    }
+    if (!ok) {
+        const QString aside = path + QStringLiteral(".unreadable-") +
+                              QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMdd_HHmmss"));
+        QFile::rename(path, aside);
+        qWarning().noquote() << LNG_Get_Text(4311).arg(kiv::helpers::shownPath(path), kiv::helpers::shownPath(aside));
+        out.clear();
+    }
+    return out;
+}
+
+MirrorBacklog& backlogStore()
 {
     static MirrorBacklog b;
     return b;
 }
 
-void resetMirrorBacklog() { backlog() = MirrorBacklog{}; }
-void clearLastMirrorError() { backlog().lastError.clear(); }
-bool mirrorBacklogEmpty() { return backlog().pending.empty() && backlog().lastError.isEmpty(); }
+// The kept rows as the file holds them now, or those of memory while the file takes none.
+MirrorBacklog& backlog()
+{
+    MirrorBacklog& b = backlogStore();
+    b.pending = b.unsaved.empty() ? readKeptFile() : b.unsaved;
+    return b;
+}
+
+// The file's lock for one read-change-write (a holder that ended leaves a stale lock, which
+// is taken over).
+class KeptFileLock {
+public:
+    KeptFileLock() : m_lock(keptMirrorFile() + QStringLiteral(".lock"))
+    {
+        QDir().mkpath(QFileInfo(keptMirrorFile()).absolutePath());
+        m_lock.setStaleLockTime(0);
+        m_lock.tryLock(kKeptLockMs);
+    }
+
+private:
+    static constexpr int kKeptLockMs = 120000;
+    QLockFile m_lock;
+};
+
+// The kept rows written whole into the station's file (renamed into place); no rows, no file.
+void saveKept(MirrorBacklog& b)
+{
+    const QString path = keptMirrorFile();
+    b.saveError.clear();
+    if (b.pending.empty()) {
+        QFile old(path);
+        if (old.exists() && !old.remove())
+            b.saveError = old.errorString();
+        b.unsaved.clear();
+        return;
+    }
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QSaveFile f(path);
+    if (f.open(QIODevice::WriteOnly)) {
+        QDataStream out(&f);
+        out.setVersion(QDataStream::Qt_6_0);
+        out << kKeptMagic << quint32(b.pending.size());
+        for (const PendingMirror& p : b.pending) {
+            out << p.what;
+            writeRows(out, p.rows);
+        }
+        if (out.status() == QDataStream::Ok && f.commit()) {
+            b.unsaved.clear();
+            return;
+        }
+    }
+    b.saveError = f.errorString();
+    // while the file does not take them, the rows wait here
+    b.unsaved = b.pending;
+}
+
+// the rows in the file stay: they are the station's
+void resetMirrorBacklog() { backlogStore() = MirrorBacklog{}; }
+void clearLastMirrorError() { backlogStore().lastError.clear(); }
+bool mirrorBacklogEmpty()
+{
+    const MirrorBacklog& b = backlogStore();
+    return b.unsaved.empty() && b.lastError.isEmpty();
+}
 
 // "MNR <key> ANR <order> IDNR <serial> (<test kind>)", or the renumbering.
 QString mirrorWhat(const MirrorRows& r)
@@ -292,34 +446,80 @@ void recordMirrorEvent(const QString& text)
 
 KIV_REGISTER_RESET(Stores, resetMirrorBacklog, &mirrorBacklogEmpty)
 
-QString lastMirrorFailure() { return backlog().lastError; }
+QString lastMirrorFailure() { return backlogStore().lastError; }
 int pendingMirrorRuns() { return int(backlog().pending.size()); }
+
+QString keptMirrorFile()
+{
+    return QDir(QFileInfo(INI_File_Path()).absolutePath()).filePath(QStringLiteral("mirror_pending.dat"));
+}
+
+namespace {
+// Kept rows, oldest first, while the mirror takes them; the first refusal's error, else empty.
+QString writeKept(MirrorBacklog& b, const StoreSpec& mirror)
+{
+    QString e;
+    bool written = false;
+    while (!b.pending.empty() && e.isEmpty()) {
+        PendingMirror& p = b.pending.front();
+        e = writeMirror(mirror, p.rows);
+        if (e.isEmpty()) {
+            recordMirrorEvent(LNG_Get_Text(4302).arg(p.what, mirror.displayText()));
+            b.pending.erase(b.pending.begin());
+            written = true;
+        }
+    }
+    if (written)
+        saveKept(b);
+    return e;
+}
+} // namespace
+
+int writeKeptMirrorRows()
+{
+    const KeptFileLock lock;
+    MirrorBacklog& b = backlog();
+    const LogStores stores = chooseLogStores();
+    if (stores.mirror && !b.pending.empty())
+        writeKept(b, *stores.mirror);
+    return int(b.pending.size());
+}
+
+QString keptMirrorRunsText()
+{
+    const MirrorBacklog& b = backlog();
+    if (b.pending.empty())
+        return {};
+    return Fit_Args(LNG_Get_Text(4310), {QString::number(b.pending.size()), kiv::helpers::shownPath(keptMirrorFile())},
+                    kEventTitleMax);
+}
 
 int16_t RunLogWrite::finish(const MirrorRows& rows)
 {
-    MirrorBacklog& b = backlog();
+    MirrorBacklog& b = backlogStore();
     b.lastError.clear();
     if (!m_stores.mirror)
         return 0;
+    const KeptFileLock lock;
+    backlog();
     // rows kept from earlier runs go first, in their order, while the server answers
-    QString e;
-    while (!b.pending.empty() && e.isEmpty()) {
-        PendingMirror& p = b.pending.front();
-        e = writeMirror(*m_stores.mirror, p.rows);
-        if (e.isEmpty()) {
-            recordMirrorEvent(LNG_Get_Text(4302).arg(p.what, m_stores.mirror->displayText()));
-            b.pending.erase(b.pending.begin());
-        }
-    }
+    QString e = writeKept(b, *m_stores.mirror);
     if (e.isEmpty())
         e = writeMirror(*m_stores.mirror, rows);
     if (e.isEmpty() || rows.empty())
         return 0;
-    // the run is in the log store: only its mirror copy waits for the server
+    // the run is in the log store: only its mirror copy waits for the server, in the
+    // station's file
     const QString what = mirrorWhat(rows);
     b.pending.push_back({rows, what});
+    saveKept(b);
     b.lastError = maskSecrets(e);
-    recordMirrorEvent(LNG_Get_Text(4301).arg(what, m_stores.mirror->displayText(), b.lastError));
+    // two rows, each whole within an event row's title: what failed, and where the rows wait
+    recordMirrorEvent(Fit_Args(LNG_Get_Text(4301), {what, m_stores.mirror->displayText(), b.lastError}, kEventTitleMax));
+    recordMirrorEvent(b.saveError.isEmpty() ? keptMirrorRunsText()
+                                            : Fit_Args(LNG_Get_Text(4312),
+                                                       {kiv::helpers::shownPath(keptMirrorFile()), b.saveError},
+                                                       kEventTitleMax));
     return 0;
 }
 

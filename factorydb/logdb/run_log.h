@@ -99,7 +99,7 @@ public:
     // reported).
     bool open();
     store::ScopedConnection& connection() { return *m_connection; }
-    // Reports the failure; 3.
+    // Reports the failure naming the log store; 3.
     int16_t fail(const QString& description);
     // The run in one transaction (runInTransaction); 0, else 3 after the report.
     int16_t run(const std::function<void()>& work);
@@ -107,10 +107,13 @@ public:
     int16_t writeOldFile(const std::function<void(store::ScopedConnection&)>& work);
     // The mirror rows, when a mirror is written, after the rows kept from earlier runs; 0.
     // The run is logged once its log store rows are in: rows the mirror does not take are
-    // kept (and named in the event log) and written at the next run the server answers.
+    // kept in the station's file (and named in the event log) and written at the next
+    // start or run the server answers.
     int16_t finish(const MirrorRows& rows);
 
 private:
+    int16_t failIn(const QString& store, const QString& description);
+
     QString m_title;
     QString* m_errText;
     QString m_oldPath;
@@ -122,8 +125,20 @@ private:
 // Why the mirror copy of the last logged run was not written (masked); empty when it was
 // written or no mirror is kept.
 QString lastMirrorFailure();
-// Runs whose mirror rows wait for the mirror server.
+// Runs whose mirror rows wait for the mirror server. They are kept in keptMirrorFile(),
+// read and written whole (renamed into place) under its lock at each change, so that they
+// outlive the program.
 int pendingMirrorRuns();
+// The station's file of rows waiting for the mirror: beside the station's settings file.
+QString keptMirrorFile();
+// The kept rows written to the mirror while it takes them (each named in the event log);
+// the runs still waiting.
+int writeKeptMirrorRows();
+// "Runs waiting for the mirror store: <n>. ..." naming the file; empty when none waits.
+QString keptMirrorRunsText();
+
+// The longest title of an event row.
+constexpr qsizetype kEventTitleMax = 255;
 
 // The display name of a module baud number ("125k" when not in the table).
 QString baudName(int16_t baud);

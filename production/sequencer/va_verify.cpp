@@ -7,6 +7,7 @@
 #include "factorydb/log_queries.h"
 #include "factorydb/logdb/run_log.h"
 #include "factorydb/logdb/run_log_writers.h"
+#include "factorydb/store/store_spec.h"
 #include "flasher/automaton/automaton_globals.h"
 #include "flasher/protocol/eeprom_access.h"
 #include "production/bridge/production_ext.h"
@@ -110,6 +111,19 @@ QString verification(const ProduktionAutomaticValues& v)
     return {};
 }
 
+// The module holds the new program, but no log row counts it: an event row of its own
+// names it (the run's end row may cut its error text before that line).
+void recordNotLogged(const QString& serial, const QString& why)
+{
+    PRODUCTION_LOG_STR rec;
+    Production_Log_Fill_Order(rec, 1, 5, 50, gFA_Mode);
+    rec.log_title = LNG_Get_Text(4305).arg(serial);
+    rec.log_text = kiv::factorydb::store::maskSecrets(why);
+    int16_t writeRow = -1;
+    int16_t silent = 0;
+    Production_Log_DB_Status(rec, writeRow, silent);
+}
+
 void testBenchQuestion()
 {
     if (gProductionActive != 0 || gProductionIgnoreActive != 0)
@@ -172,7 +186,9 @@ void stateLog(ProduktionAutomatic& a)
         if (logged != 0) {
             A::fail(QStringLiteral("Loggen der Daten in die Datenbank fehlgeschlagen!") + kCrLf +
                     QStringLiteral("Dauer SQL-Speichervorgang: ") + QString::number(t.elapsed() / 1000) +
-                    QStringLiteral("s") + QStringLiteral(" nicht erfolgreich:") + kCrLf + err);
+                    QStringLiteral("s") + QStringLiteral(" nicht erfolgreich:") + kCrLf + err + kCrLf +
+                    LNG_Get_Text(4305).arg(serial));
+            recordNotLogged(serial, err);
             return;
         }
         const QString mirrorFailed = kiv::factorydb::logdb::lastMirrorFailure();

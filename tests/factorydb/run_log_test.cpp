@@ -15,10 +15,12 @@
 #include "tests/factorydb/factory_fixture.h"
 #include "tests/common/tcp_proxy.h"
 #include "shell/texts/lng.h"
+#include "shell/helpers/db_locations.h"
 
 #include "platform/state/reset_registry.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <string_view>
 #include <QFile>
 #include <QElapsedTimer>
@@ -315,10 +317,18 @@ TEST_P(RunLog, AMirrorFailureLeavesTheRunLoggedAndKeepsItsRows)
     EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 0) << err.toStdString();
     EXPECT_EQ(lg::pendingMirrorRuns(), 2);
     EXPECT_TRUE(kivtest::promptHistory().empty());
-    ASSERT_EQ(events.size(), 2);
+    // per run a row of what failed and a row of how many runs wait where
+    const QString file = kiv::helpers::shownPath(lg::keptMirrorFile());
+    ASSERT_EQ(events.size(), 4);
     EXPECT_TRUE(events[0].startsWith("Spiegel-Datenbank nicht geschrieben: MNR 4711 ANR FA100200 IDNR 1234 (Manuell)"))
         << events[0].toStdString();
-    EXPECT_TRUE(events[1].contains("MNR VA-77 ANR VA900100 IDNR 555 (Programmieren)")) << events[1].toStdString();
+    EXPECT_EQ(events[1], "Läufe, die auf die Spiegel-Datenbank warten: 1. Ihre Zeilen stehen in " + file +
+                             " und werden nachgetragen, sobald der Server antwortet, auch nach einem Neustart.");
+    EXPECT_TRUE(events[2].contains("MNR VA-77 ANR VA900100 IDNR 555 (Programmieren)")) << events[2].toStdString();
+    EXPECT_TRUE(events[3].startsWith("Läufe, die auf die Spiegel-Datenbank warten: 2.")) << events[3].toStdString();
+    for (const QString& e : events)
+        EXPECT_LE(e.size(), lg::kEventTitleMax) << e.toStdString();
+    EXPECT_TRUE(QFile::exists(lg::keptMirrorFile()));
     // the log holds the run: the order's count is 1
     VERKAUFSARTIKEL_STR q = progRecord();
     ASSERT_EQ(DB_ADO_Read_Logdaten_Produktion(0, q, "VA-77", err).toInt(), 0) << err.toStdString();
@@ -383,23 +393,102 @@ TEST_P(RunLog, AMirrorFailureNamesTheMirrorWithoutItsPassword)
         VERKAUFSARTIKEL_STR p = progRecord();
         QString err;
         ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 0) << err.toStdString();
-        ASSERT_EQ(events.size(), 1);
+        ASSERT_FALSE(events.isEmpty());
         EXPECT_TRUE(events[0].contains(";Uid=kiv;Pwd=***;Database=kiv")) << events[0].toStdString();
-        EXPECT_FALSE(events[0].contains("heim1")) << events[0].toStdString();
+        for (const QString& e : events)
+            EXPECT_FALSE(e.contains("heim1")) << e.toStdString();
         EXPECT_FALSE(lg::lastMirrorFailure().contains("heim1")) << lg::lastMirrorFailure().toStdString();
     }
 }
 
+// The rows kept for a mirror that refused them are in the station's file: a program started
+// afterwards (its memory fresh) finds them and writes them before anything else, and then
+// the file is gone. A mirror error longer than an event row shortens its own text, never
+// the sentence after it.
+TEST_P(RunLog, RowsKeptForTheMirrorOutliveTheProgramInTheStationsFile)
+{
+    QStringList events;
+    setFactoryEventPort({[] { return true; }, [&](int16_t, const QString& title) {
+                             events << title;
+                             return int16_t(0);
+                         }});
+    const QString up = gSqlServerKiv;
+    gSqlServerKiv = "odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=kiv;Uid=kiv;Pwd=geheim;"
+                    "Application=" + QString(200, QLatin1Char('x')) + ";";
+    VERKAUFSARTIKEL_STR p = progRecord();
+    QString err;
+    ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, p, "VA-77", err), 0) << err.toStdString();
+    ASSERT_EQ(lg::pendingMirrorRuns(), 1);
+    ASSERT_EQ(events.size(), 2);
+    EXPECT_LE(events[0].size(), lg::kEventTitleMax);
+    EXPECT_TRUE(events[0].startsWith("Spiegel-Datenbank nicht geschrieben: MNR VA-77 ANR VA900100 IDNR 555")) << events[0].toStdString();
+    EXPECT_TRUE(events[0].endsWith("...")) << events[0].toStdString();
+    EXPECT_TRUE(events[1].endsWith("auch nach einem Neustart.")) << events[1].toStdString();
+    EXPECT_TRUE(QFile::exists(lg::keptMirrorFile()));
+
+    // the program ends; the next one starts with the mirror answering
+    for (const auto& r : kiv::state::registeredResets())
+        if (std::string_view(r.name) == "resetMirrorBacklog")
+            r.reset();
+    gSqlServerKiv = up;
+    events.clear();
+    EXPECT_EQ(lg::pendingMirrorRuns(), 1);
+    EXPECT_TRUE(lg::keptMirrorRunsText().startsWith("Läufe, die auf die Spiegel-Datenbank warten: 1."));
+    EXPECT_EQ(lg::writeKeptMirrorRows(), 0);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"MNR\" = 'VA-77' AND \"IDNR\" = 555"), 1);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_HWDATA\""), 2);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_SWDATA\""), 17);
+    ASSERT_EQ(events.size(), 1);
+    EXPECT_TRUE(events[0].startsWith("Spiegel-Datenbank nachgetragen: MNR VA-77 ANR VA900100 IDNR 555")) << events[0].toStdString();
+    EXPECT_FALSE(QFile::exists(lg::keptMirrorFile()));
+    EXPECT_TRUE(lg::keptMirrorRunsText().isEmpty());
+    // once written, a new start writes nothing twice
+    for (const auto& r : kiv::state::registeredResets())
+        if (std::string_view(r.name) == "resetMirrorBacklog")
+            r.reset();
+    EXPECT_EQ(lg::writeKeptMirrorRows(), 0);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 1);
+}
+
+// A file of kept rows that cannot be read is set aside under a name of its own, not
+// overwritten by the next kept rows.
+TEST_P(RunLog, AnUnreadableFileOfKeptRowsIsSetAsideNotLost)
+{
+    if (GetParam() != Backend::Sqlite)
+        GTEST_SKIP() << "the file is the same on every back-end";
+    const QString path = lg::keptMirrorFile();
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    {
+        QFile f(path);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("not the kept rows");
+    }
+    for (const auto& r : kiv::state::registeredResets())
+        if (std::string_view(r.name) == "resetMirrorBacklog")
+            r.reset();
+    EXPECT_EQ(lg::pendingMirrorRuns(), 0);
+    EXPECT_FALSE(QFile::exists(path));
+    const QStringList aside = QDir(QFileInfo(path).absolutePath())
+                                  .entryList({QFileInfo(path).fileName() + ".unreadable-*"}, QDir::Files);
+    ASSERT_EQ(aside.size(), 1);
+    QFile f(QFileInfo(path).absoluteDir().filePath(aside[0]));
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), QByteArray("not the kept rows"));
+}
+
 // Two stations on one order of 1 module: the second station's run is refused in the
-// transaction that would write it, with the store's count, and nothing is written.
+// transaction that would write it, with the store's count, and nothing is written (its
+// other program's software set neither).
 TEST_P(RunLog, TheRunOfAnOrderAnotherStationCompletedIsRefused)
 {
     VERKAUFSARTIKEL_STR a = progRecord();
     a.Auftrag.MENG = 1;
     VERKAUFSARTIKEL_STR b = a;   // the other station loaded the order when it was empty
     b.Modul_Seriennummer = 556;
+    b.Programm_SW_Version = "V3";
     QString err;
     ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, a, "VA-77", err), 0) << err.toStdString();
+    ASSERT_EQ(count(central, kSw), 17);
     err.clear();
     EXPECT_EQ(DB_ADO_Save_Logdaten_Produktion(0, b, "VA-77", err), kLogOrderComplete);
     EXPECT_EQ(err, "Auftrag VA900100 ist bereits vollständig (1 / 1): eine andere Station hat sein letztes Modul "
@@ -407,7 +496,10 @@ TEST_P(RunLog, TheRunOfAnOrderAnotherStationCompletedIsRefused)
     EXPECT_EQ(b.Programmed_Count, 1);
     EXPECT_EQ(count(central, kBg), 1);
     EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"IDNR\" = 556"), 0);
+    EXPECT_EQ(count(central, kSw), 17);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"Wert\" = 'V3'"), 0);
     EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), 1);
+    EXPECT_EQ(count(mirror, "SELECT COUNT(*) FROM \"tb_TQ_SWDATA\""), 17);
     EXPECT_TRUE(kivtest::promptHistory().empty());
     // a module of the order programmed again is logged, and so is a module of another order
     ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, a, "VA-77", err), 0) << err.toStdString();
@@ -415,6 +507,7 @@ TEST_P(RunLog, TheRunOfAnOrderAnotherStationCompletedIsRefused)
     b.Auftrag.ANR = "VA900101";
     ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, b, "VA-77", err), 0) << err.toStdString();
     EXPECT_EQ(count(central, kBg), 3);
+    EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"Wert\" = 'V3' AND \"ANR\" = 'VA900101'"), 1);
 }
 
 // Two program instances press start together on orders of 1 module each: every order gets
@@ -447,6 +540,15 @@ TEST_P(RunLog, TwoStationsOnOrdersOfOneModuleProgramOneModuleEach)
         EXPECT_NE(first, second) << said[0][k].toStdString() << " " << said[1][k].toStdString();
         EXPECT_TRUE(said[first ? 1 : 0][k].startsWith("4 Auftrag " + anr + " ist bereits vollständig (1 / 1)"))
             << said[first ? 1 : 0][k].toStdString();
+        // each station flashes a program of its own: the order holds the software set of
+        // the station that logged its module, none of the refused one
+        const QString winner = first ? "p1000.s19" : "p2000.s19";
+        EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"ANR\" = '" + anr +
+                                     "' AND \"WertName\" = 'Programmcode_Name'"),
+                  1);
+        EXPECT_EQ(count(central, "SELECT COUNT(*) FROM \"SWDaten\" WHERE \"ANR\" = '" + anr +
+                                     "' AND \"WertName\" = 'Programmcode_Name' AND \"Wert\" = '" + winner + "'"),
+                  1);
     }
 }
 

@@ -5,13 +5,19 @@
 #include "production/canopen_heartbeat.h"
 #include "tests/production/va_run_fixture.h"
 #include "tests/common/recorders.h"
+#include "tests/common/all_state.h"
 #include "tests/factorydb/store_kit.h"
 #include "factorydb/logdb/run_log.h"
+#include "shell/texts/lng.h"
+#include "factorydb/store/scoped_connection.h"
+#include "factorydb/store/answer_watch.h"
 #include "shell/settings/settings_production.h"
 #include "shell/settings/settings_stores.h"
 #include "shell/shell_globals.h"
 
+#include <QElapsedTimer>
 #include <QFileInfo>
+#include <memory>
 #include <QRegularExpression>
 
 namespace {
@@ -223,6 +229,46 @@ TEST_F(VaRunTest, AnOrderAnotherStationCompletedMeanwhileIsNotOverProduced)
     EXPECT_EQ(gVA.Programmed_Count, 1);
 }
 
+// The log store refuses the item's run (a server stopped, frozen or refusing ends the same
+// way): the module holds the new program, and the pane and an event row of its own say
+// that it is programmed but neither logged nor counted.
+TEST_F(VaRunTest, ALogWriteTheStoreRefusesNamesTheModuleProgrammedButNotLogged)
+{
+    writeS19();
+    testerRecord();
+    ASSERT_TRUE(kivtest::production::runScript(logFile, kivtest::production::sourcePath("tests/production/empty.sql"),
+                          {QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON \"Baugruppen\" BEGIN "
+                                          "SELECT RAISE(ABORT, 'Baugruppen gesperrt'); END")}));
+    startBus({module()});
+    start();
+    runItem();
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(seq().values().ItemDone, 0);
+    const QString red = view.redLines().join(QString());
+    EXPECT_TRUE(red.contains("Loggen der Daten in die Datenbank fehlgeschlagen!")) << view.text().toStdString();
+    EXPECT_TRUE(red.contains("Baugruppen gesperrt")) << red.toStdString();
+    EXPECT_TRUE(red.contains("Das Modul S/N 4711 ist programmiert, wurde aber nicht geloggt und nicht gezählt."))
+        << red.toStdString();
+    EXPECT_FALSE(hasLine("Downloadvorgang erfolgreich beendet!"));
+    std::map<uint32_t, uint8_t> flash;
+    bus->withModule(0, [&](kiv::sim::SimModule& m) { flash = m.flash(); });
+    EXPECT_EQ(flash, flashtest::imageOf(Family::HCS08, records)) << "the module holds the new program";
+    EXPECT_TRUE(logRows("SELECT * FROM \"Baugruppen\" WHERE \"TestArt\" = 'Programmieren'").empty());
+    EXPECT_TRUE(logRows("SELECT * FROM \"SWDaten\"").empty()) << "nothing half written";
+    EXPECT_EQ(gVA.Programmed_Count, 0);
+    int named = 0;
+    for (const auto& row : kivtest::loggedStatusRows())
+        if (row.rec.log_title == "Das Modul S/N 4711 ist programmiert, wurde aber nicht geloggt und nicht gezählt.") {
+            ++named;
+            EXPECT_TRUE(row.logRow);
+            EXPECT_EQ(row.rec.log_category, 1);
+            EXPECT_EQ(row.rec.order_number, "VA261234");
+            EXPECT_EQ(row.rec.module_number, "VA500000");
+            EXPECT_TRUE(row.rec.log_text.contains("Baugruppen gesperrt")) << row.rec.log_text.toStdString();
+        }
+    EXPECT_EQ(named, 1);
+}
+
 // The mirror server down at the end of the item: the module is programmed and logged, the
 // pane says that only the mirror copy failed, and the count is the log's.
 TEST_F(VaRunTest, AMirrorServerThatIsDownLeavesTheItemProgrammedAndLogged)
@@ -285,6 +331,64 @@ TEST_F(VaRunTest, AnItemOnALogStoreOnTheServerIsLoggedAndCountedThere)
     EXPECT_EQ(q.rows.values[0][1].toString(), "VA261234");
     EXPECT_EQ(q.rows.values[0][2].toInt(), 4711);
     EXPECT_EQ(gVA.Programmed_Count, 1);
+}
+
+// The log store on the server held by another writer (a second connection keeps a lock on
+// the table the item's run goes into): the item's write ends within the store's answer
+// bound, the pane names the store and the module programmed but not logged, nothing of
+// the run is written and the order's count stays.
+TEST_F(VaRunTest, ALogStoreOnTheServerHeldByAnotherWriterEndsTheItemWithinItsBound)
+{
+    namespace st = kiv::factorydb::store;
+    kivtest::ScratchDir scratch;
+    kivtest::factory::TestStore central;
+    QString err;
+    ASSERT_TRUE(central.create(kivtest::factory::Backend::OdbcPostgres, scratch, QStringLiteral("log"), err))
+        << err.toStdString();
+    ASSERT_TRUE(central.insert(QStringLiteral("Baugruppen"),
+                               {{"TNR", "100000"}, {"ANR", "FA250001"}, {"TestArt", "Manuell"}, {"IDNR", 4711},
+                                {"Retest", 0},
+                                {"Pruefdatum", QDateTime::currentDateTime().addDays(-1).toString("yyyy-MM-dd HH:mm:ss")}},
+                               err))
+        << err.toStdString();
+    kivtest::profiles::Order o = downloadOrder();
+    o.logStore = central.setting();
+    loadOrder(o);
+    operatorAnswers();
+    writeS19();
+    startBus({module()});
+    const int32_t countBefore = gVA.Programmed_Count;
+    st::ScopedConnection other(st::StoreSpec::fromSetting(central.setting()));
+    ASSERT_TRUE(other.isOpen()) << other.error().toStdString();
+    auto held = std::make_unique<st::Transaction>(other);
+    ASSERT_TRUE(held->isActive()) << held->error().toStdString();
+    const st::ExecResult lock = other.exec(QStringLiteral("LOCK TABLE \"Baugruppen\" IN SHARE MODE"));
+    ASSERT_TRUE(lock.ok) << lock.error.toStdString();
+    QElapsedTimer t;
+    t.start();
+    start();
+    runItem();
+    const qint64 took = t.elapsed();
+    held.reset();
+    EXPECT_EQ(state(), 0);
+    EXPECT_EQ(seq().values().ItemDone, 0);
+    EXPECT_LT(took, (st::kServerAnswerSeconds + 30) * 1000) << "the item ends within the store's bound";
+    const QString red = view.redLines().join(QString());
+    EXPECT_TRUE(red.contains("Loggen der Daten in die Datenbank fehlgeschlagen!")) << view.text().toStdString();
+    EXPECT_TRUE(red.contains(LNG_Get_Text(4309).arg(st::kServerAnswerSeconds))) << red.toStdString();
+    EXPECT_TRUE(red.contains("Logdatenbank " + st::StoreSpec::fromSetting(central.setting()).displayText() + ":"))
+        << red.toStdString();
+    EXPECT_TRUE(red.contains("Das Modul S/N 4711 ist programmiert, wurde aber nicht geloggt und nicht gezählt."))
+        << red.toStdString();
+    EXPECT_FALSE(view.text().contains(central.secret()));
+    st::ScopedConnection c(st::StoreSpec::fromSetting(central.setting()));
+    const st::QueryResult runs = c.query(QStringLiteral("SELECT COUNT(*) FROM \"Baugruppen\" WHERE \"TestArt\" = 'Programmieren'"));
+    ASSERT_TRUE(runs.ok) << runs.error.toStdString();
+    EXPECT_EQ(runs.rows.values[0][0].toInt(), 0);
+    const st::QueryResult sets = c.query(QStringLiteral("SELECT COUNT(*) FROM \"SWDaten\""));
+    ASSERT_TRUE(sets.ok) << sets.error.toStdString();
+    EXPECT_EQ(sets.rows.values[0][0].toInt(), 0) << "nothing half written";
+    EXPECT_EQ(gVA.Programmed_Count, countBefore);
 }
 
 // The log file gone (a share unmounted) when the item starts: the item is refused before

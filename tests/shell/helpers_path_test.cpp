@@ -1,6 +1,7 @@
 // Path splitting, bootloader identifier texts, the identifier block and small helpers.
 #include "shell/helpers/general_helpers.h"
 #include "shell/helpers/path_helpers.h"
+#include "shell/helpers/text_trim.h"
 
 #include <gtest/gtest.h>
 
@@ -157,6 +158,50 @@ TEST(SystemSound, OnlyKnownIndexesPlay)
     }
     kiv::helpers::setSoundPlayer(nullptr);
     EXPECT_EQ(g_played, (QStringList{"SystemQuestion", "MailBeep", "SystemStart"}));
+}
+
+} // namespace
+
+namespace {
+
+// A text fitted to a row of at most max characters keeps the pattern's words whole and
+// shortens the arguments, the last one first.
+TEST(FitArgs, ShortensTheArgumentsLastFirstAndKeepsThePatternWhole)
+{
+    const QString tail = QStringLiteral(" Die Zeilen warten.");
+    const QString pattern = QStringLiteral("Nicht geschrieben: %1 in %2: %3.") + tail;
+    struct C {
+        const char* name;
+        QString a1, a2, a3;
+        qsizetype max;
+        QString want;
+    };
+    const QString longError(300, QLatin1Char('e'));
+    const QString longStore(300, QLatin1Char('s'));
+    const C cases[] = {
+        {"fits", "MNR 1", "db", "kaputt", 255, "Nicht geschrieben: MNR 1 in db: kaputt. Die Zeilen warten."},
+        {"the error shortened", "MNR 1", "db", longError, 80, ""},
+        {"store and error shortened", "MNR 1", longStore, longError, 80, ""},
+        {"an argument with a placeholder is not filled again", "%3", "db", "x", 255,
+         "Nicht geschrieben: %3 in db: x. Die Zeilen warten."},
+    };
+    for (const C& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString out = Fit_Args(pattern, {c.a1, c.a2, c.a3}, c.max);
+        EXPECT_LE(out.size(), c.max);
+        EXPECT_TRUE(out.startsWith("Nicht geschrieben: MNR 1 in ") || out.startsWith("Nicht geschrieben: %3"))
+            << out.toStdString();
+        EXPECT_TRUE(out.endsWith("." + tail)) << out.toStdString();
+        if (!c.want.isEmpty())
+            EXPECT_EQ(out, c.want);
+    }
+    const QString error = Fit_Args(pattern, {"MNR 1", "db", longError}, 80);
+    EXPECT_TRUE(error.contains(": eee")) << error.toStdString();
+    EXPECT_TRUE(error.contains("e....")) << error.toStdString();
+    EXPECT_EQ(error.size(), 80);
+    const QString both = Fit_Args(pattern, {"MNR 1", longStore, longError}, 80);
+    EXPECT_TRUE(both.contains(" in sss")) << both.toStdString();
+    EXPECT_TRUE(both.contains(": ....")) << both.toStdString();
 }
 
 } // namespace

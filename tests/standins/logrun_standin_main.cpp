@@ -3,7 +3,7 @@
 //     logs test runs of one module; exit code 0 when every run was logged, else 1;
 //   kiv-logrun-standin prog <central log setting> <order prefix> <orders> <first serial>
 //     logs one programming run into each order <prefix>0, <prefix>1, ... of 1 module, a new
-//     module each; prints per order one line: the result, and the error text when not 0.
+//     module each, flashed with the program "p<first serial>.s19"; prints per order one line: the result, and the error text when not 0.
 //     Exit code 0 when every result was 0 or 4 (order complete), else 1.
 // The error goes to standard error.
 #include "factorydb/logdb/run_log_writers.h"
@@ -25,6 +25,8 @@ int programmingRuns(const QStringList& a)
         rec.VA_Artikelnummer = QStringLiteral("VA-STANDIN");
         rec.Teilenummer = QStringLiteral("4711");
         rec.Bootloader_ID = QStringLiteral("1FFFFFF0");
+        // a program of this station's own: its software set differs from the other's
+        rec.Programmcode_Name = QStringLiteral("p%1.s19").arg(a[5]);
         rec.Modul_Seriennummer = a[5].toInt() + k;
         rec.KIV_Codes = 0;
         rec.KIV_Code_List = {KIV_CODE_STR{}};

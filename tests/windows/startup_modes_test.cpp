@@ -3,6 +3,10 @@
 #include "tests/windows/startup_fixture.h"
 #include "shell/windows/window_list.h"
 #include "tests/common/recorders.h"
+#include "tests/common/sql_script.h"
+#include "tests/common/all_state.h"
+#include "factorydb/logdb/run_log.h"
+#include "factorydb/logdb/run_log_writers.h"
 
 #include "shell/settings/settings_values.h"
 #include "shell/settings/slot_flags.h"
@@ -218,6 +222,63 @@ TEST_F(StartupTest, ProductionStateRowOnlyWhileNoLoginAndNoAutomaticMode)
     ASSERT_EQ(kivtest::loggedStatusRows().size(), 1u);
     EXPECT_FALSE(kivtest::loggedStatusRows()[0].logRow);
     EXPECT_FALSE(kivtest::loggedStatusRows()[0].errorSuppressed);
+}
+
+// A run whose mirror rows the mirror server refused waits in the station's file: the end of
+// the program names it in a row of its own, and the next start writes it to the mirror
+// before anything else.
+TEST_F(StartupTest, RunsWaitingForTheMirrorAreNamedAtTheEndAndWrittenAtTheNextStart)
+{
+    const QString log = dir.path() + "/log.db";
+    const QString mirror = dir.path() + "/mirror.db";
+    ASSERT_TRUE(kivtest::runSqlOnFile(log, kivtest::sqlScriptOf("factorydb/schema/log_sqlite.sql")));
+    ASSERT_TRUE(kivtest::runSqlOnFile(mirror, kivtest::sqlScriptOf("factorydb/schema/mirror_sqlite.sql")));
+    const QByteArray stores = "[Production]\r\nLogdatenbank=" + log.toUtf8() + "\r\n";
+    writeIni(stores + "SqlServerKiv=odbc:Driver={PostgreSQL Unicode};Server=127.0.0.1;Port=1;Database=kiv;Uid=kiv;"
+                      "Pwd=geheim;\r\n");
+    kiv::startup::MDIForm_Load();
+    VERKAUFSARTIKEL_STR rec;
+    rec.VA_Artikelnummer = "VA500100";
+    rec.Teilenummer = "100100";
+    rec.Bootloader_ID = "1FFFFFF0";
+    rec.Modul_Seriennummer = 1001;
+    rec.KIV_Codes = 0;
+    rec.KIV_Code_List = {KIV_CODE_STR{}};
+    rec.Auftrag.ANR = "VA260001";
+    rec.Auftrag.MENG = 2;
+    QString err;
+    gErrorHandlersOn = false;
+    ASSERT_EQ(DB_ADO_Save_Logdaten_Produktion(0, rec, rec.VA_Artikelnummer, err), 0) << err.toStdString();
+    ASSERT_EQ(kiv::factorydb::logdb::pendingMirrorRuns(), 1);
+    Pre_Exit_Commands();
+    const auto& rows = kivtest::loggedStatusRows();
+    ASSERT_GE(rows.size(), 2u);
+    EXPECT_EQ(rows[rows.size() - 2].rec.log_text, "Programm wurde ganz normal beendet.");
+    const auto& waiting = rows.back();
+    EXPECT_TRUE(waiting.rec.log_title.startsWith("Läufe, die auf die Spiegel-Datenbank warten: 1. Ihre Zeilen stehen in "))
+        << waiting.rec.log_title.toStdString();
+    EXPECT_TRUE(waiting.rec.log_title.contains("mirror_pending.dat")) << waiting.rec.log_title.toStdString();
+    EXPECT_EQ(waiting.rec.log_category, 1);
+    EXPECT_EQ(waiting.rec.prog_state, 0);
+    EXPECT_TRUE(waiting.logRow);
+    EXPECT_EQ(kivtest::scalarOnSqlite(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\""), "0");
+
+    // the next start, with the mirror answering
+    kiv::instance::closeMutex();
+    resetAll();
+    writeIni(stores + "SqlServerKiv=" + mirror.toUtf8() + "\r\n");
+    kiv::startup::MDIForm_Load();
+    EXPECT_EQ(kivtest::scalarOnSqlite(mirror, "SELECT COUNT(*) FROM \"tb_TQ_BGDATA\" WHERE \"MNR\" = 'VA500100' AND "
+                                              "\"ANR\" = 'VA260001' AND \"IDNR\" = 1001"),
+              "1");
+    EXPECT_EQ(kiv::factorydb::logdb::pendingMirrorRuns(), 0);
+    EXPECT_FALSE(QFile::exists(kiv::factorydb::logdb::keptMirrorFile()));
+    bool named = false;
+    for (const auto& r : kivtest::loggedStatusRows())
+        named = named || r.rec.log_title.startsWith("Spiegel-Datenbank nachgetragen: MNR VA500100 ANR VA260001 IDNR 1001");
+    EXPECT_TRUE(named);
+    Pre_Exit_Commands();
+    EXPECT_EQ(kivtest::loggedStatusRows().back().rec.log_text, "Programm wurde ganz normal beendet.");
 }
 
 TEST_F(StartupTest, ExitFreesOnlyThisInstancesSlot)

@@ -5,6 +5,7 @@
 #include "shell/settings/instance_slots.h"
 #include "codegen/codegen_globals.h"
 #include "windows/system/frm_system_show.h"
+#include "factorydb/logdb/run_log.h"
 #include "graph/eagle_module.h"
 #include "platform/instance_lock/instance_lock.h"
 #include "production/production_log.h"
@@ -27,6 +28,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QtDebug>
 #include <memory>
 
 namespace kiv::startup {
@@ -55,10 +57,10 @@ void timersChanged()
     view()->timersChanged(mainState().timers);
 }
 
-void writeEventRow(int16_t state, int16_t type, const QString& title, const QString& text)
+void writeEventRow(int16_t state, int16_t type, const QString& title, const QString& text, int16_t category = 0)
 {
     PRODUCTION_LOG_STR rec;
-    Production_Log_Fill(rec, 0, state, type, QString());
+    Production_Log_Fill(rec, category, state, type, QString());
     rec.log_title = title;
     rec.log_text = text;
     int16_t writeRow = -1;
@@ -168,6 +170,9 @@ void MDIForm_Load()
     timersChanged();
 
     gStartupDone = true;
+    // runs the mirror did not take before the last end go first, before any item
+    if (gFlashCmdMode != 1 && gGenerateS0Mode != 1)
+        kiv::factorydb::logdb::writeKeptMirrorRows();
 }
 
 void MDIForm_Activate()
@@ -235,4 +240,11 @@ void Pre_Exit_Commands()
     kiv::startup::closeMainChannel();
     // Shutdown row.
     writeEventRow(0, 2, shutdownTitle(), QStringLiteral("Programm wurde ganz normal beendet."));
+    // runs whose mirror rows wait in the station's file: said in a row of their own and on
+    // standard error
+    const QString waiting = kiv::factorydb::logdb::keptMirrorRunsText();
+    if (!waiting.isEmpty()) {
+        writeEventRow(0, 2, waiting, QString(), 1);
+        qWarning().noquote() << waiting;
+    }
 }

@@ -640,7 +640,7 @@ void frmProduktion::Form_Unload()
             PRODUCTION_LOG_STR rec;
             Production_Log_Fill_Order(rec, 0, 2, 12, gFA_Mode);
             rec.log_title = gUser.Name + QStringLiteral(" hat sich soeben ausgeloggt!") + kCrLf;
-            rec.log_text = QStringLiteral("Keine weiteren Infos");
+            rec.log_text = kiv::production::logoutEventText();
             int16_t writeRow = -1;
             int16_t silent = 0;
             Production_Log_DB_Status(rec, writeRow, silent);

@@ -3,6 +3,7 @@
 #include "windows/production/frm_produktion.h"
 
 #include "windows/factorydb/frm_moduldaten_db.h"
+#include "production/production_log.h"
 #include "production/articles/article_pictures.h"
 #include "windows/production/articles/frm_picture.h"
 #include "flasher/protocol/protocol_globals.h"
@@ -155,7 +156,7 @@ void frmProduktion::tiLogout_Timer()
         productionPort().shared.logFillOrder(rec, 0, 2, 15, gFA_Mode);
         rec.log_title = gUser.Name + QStringLiteral(" wurde nach ") + QString::number(IdleMinutes) +
                         QStringLiteral("min automatisch ausgeloggt!") + kCrLf;
-        rec.log_text = QStringLiteral("Keine weiteren Infos");
+        rec.log_text = kiv::production::logoutEventText();
         productionPort().shared.logDbStatus(rec, true, false);
     }
     Production_Disable_Elements(false);
