@@ -54,6 +54,36 @@ private:
     QPointer<QMdiSubWindow> m_frame;
 };
 
+// When the client area grows (the main window maximised or enlarged), its shown windows grow
+// to their whole size as far as it now has room.
+class AreaFollower : public QObject {
+public:
+    explicit AreaFollower(QMdiArea* area) : QObject(area), m_area(area)
+    {
+        setObjectName(QStringLiteral("kivAreaFollower"));
+        area->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (m_area && watched == m_area->viewport() && e->type() == QEvent::Resize && !m_pending) {
+            const auto* r = static_cast<QResizeEvent*>(e);
+            if (r->size().width() > r->oldSize().width() || r->size().height() > r->oldSize().height()) {
+                m_pending = true;
+                QTimer::singleShot(0, this, [this] {
+                    m_pending = false;
+                    fitShownWindowsToTheArea(m_area);
+                });
+            }
+        }
+        return false;
+    }
+
+private:
+    QPointer<QMdiArea> m_area;
+    bool m_pending = false;
+};
+
 QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
 {
     const QSize contents = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint().expandedTo(w->minimumSize());
@@ -78,7 +108,12 @@ QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
 
 } // namespace
 
-void setChildWindowArea(QMdiArea* a) { area() = a; }
+void setChildWindowArea(QMdiArea* a)
+{
+    area() = a;
+    if (a && !a->findChild<QObject*>(QStringLiteral("kivAreaFollower"), Qt::FindDirectChildrenOnly))
+        new AreaFollower(a);
+}
 
 QMdiArea* childWindowArea() { return area().data(); }
 
