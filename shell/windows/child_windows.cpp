@@ -54,8 +54,9 @@ private:
     QPointer<QMdiSubWindow> m_frame;
 };
 
-// When the client area grows (the main window maximised or enlarged), its shown windows grow
-// to their whole size as far as it now has room.
+// When the client area shows (the main window shown after windows opened in it at its load)
+// or grows (the main window maximised or enlarged), its shown windows grow to their whole
+// size as far as it has room, and make room for themselves.
 class AreaFollower : public QObject {
 public:
     explicit AreaFollower(QMdiArea* area) : QObject(area), m_area(area)
@@ -66,15 +67,19 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* e) override
     {
-        if (m_area && watched == m_area->viewport() && e->type() == QEvent::Resize && !m_pending) {
+        if (!m_area || watched != m_area->viewport() || m_pending)
+            return false;
+        bool grew = e->type() == QEvent::Show;
+        if (e->type() == QEvent::Resize) {
             const auto* r = static_cast<QResizeEvent*>(e);
-            if (r->size().width() > r->oldSize().width() || r->size().height() > r->oldSize().height()) {
-                m_pending = true;
-                QTimer::singleShot(0, this, [this] {
-                    m_pending = false;
-                    fitShownWindowsToTheArea(m_area);
-                });
-            }
+            grew = r->size().width() > r->oldSize().width() || r->size().height() > r->oldSize().height();
+        }
+        if (grew) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                fitShownWindowsToTheArea(m_area);
+            });
         }
         return false;
     }

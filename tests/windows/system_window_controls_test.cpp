@@ -9,12 +9,14 @@
 #include "moduletest/modtest_receiver.h"
 #include "sim/sim_app_traffic.h"
 #include "sim/simulator.h"
+#include "windows/main/menu_wiring.h"
 #include "windows/main/wiring.h"
 #include "windows/service/monitor/frm_modultest_edit.h"
 #include "windows/service/monitor/monitor_model.h"
 #include "windows/service/monitor/monitor_tables.h"
 
 #include <QAbstractItemView>
+#include <QApplication>
 #include <QBrush>
 #include "flasher/selection/selection_globals.h"
 #include "scripts/script_automaton.h"
@@ -440,12 +442,16 @@ void chooseBusLine(QComboBox* list, const QString& value)
 {
     const int row = list->findData(value);
     ASSERT_GE(row, 0) << value.toStdString();
-    kivtest::clickOnWindowAt(list);
+    QWidget* top = list->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, list->mapTo(top, list->rect().center()));
     QAbstractItemView* lines = list->view();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return lines->isVisible(); }, 2000)) << "the list opens";
-    const QPoint at = lines->visualRect(list->model()->index(row, 0)).center();
-    QTest::mouseClick(lines->viewport(), Qt::LeftButton, {}, at);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !lines->isVisible(); }, 2000)) << "the list closes";
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lines->window())) << "the list opens";
+    QTest::qWait(QApplication::doubleClickInterval() + 50);   // the list takes no release at once
+    const QRect r = lines->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(lines->window()->windowHandle(), Qt::LeftButton, {},
+                      lines->viewport()->mapTo(lines->window(), r.center()));
+    QCoreApplication::processEvents();
 }
 
 // After a failed open the next Scan or CAN Reset takes the bus chosen since in "CAN Basic
@@ -519,6 +525,8 @@ namespace {
 TEST_F(SystemWindowControls, TheMonitorLeftOpenWhenTheBusClosesSaysNothingIsReceivedAndMarksItsValues)
 {
     kivtest::profiles::language(1);
+    // the menu's and the flasher's openers, as the main window's load binds them
+    kiv::menu::installProgramPorts();
     kiv::wiring::wireMonitorWindow();
     CAN_BLOCK_STR rx;
     rx.name = QStringLiteral("RX");

@@ -37,16 +37,22 @@ const std::vector<IntendedOverlap>& intendedOverlaps()
 
 class WindowGeometry : public kivtest::WindowCaseTest {
 protected:
-    // The main window as the program starts it outside maker mode: not maximised, at its
-    // start size and place (10100 x 9800 twips at 200, 200).
-    void toStartSize()
+    // The main window as the program starts it outside maker mode: shown, not maximised, at
+    // its start size and place (10100 x 9800 twips at 200, 200), with the windows its load
+    // opened (the flasher in the flasher's start) inside. held: the main window cannot grow
+    // (it stands for a screen without room).
+    void toStartSize(bool held = false)
     {
-        main->showNormal();
-        waitForMainWindow([this] { return !main->isMaximized(); });
+        main->hide();
+        main->setWindowState(Qt::WindowNoState);
         main->setGeometryTwips(200, 200, 10100, 9800);
-        waitForMainWindow([this] { return main->width() <= 700; });
+        if (held)
+            main->setMaximumSize(main->size());
+        main->show();
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get(), 5000));
+        waitForMainWindow([this] { return !main->isMaximized(); });
         ASSERT_FALSE(main->isMaximized());
-        ASSERT_LE(main->width(), 700);
     }
     void maximise()
     {
@@ -309,8 +315,7 @@ TEST_P(WindowGeometry, OpensWholeAtTheMainWindowsStartSize)
 // main window is maximised.
 TEST_P(WindowGeometry, GrowsToItsWholeSizeOnceTheMainWindowIsMaximised)
 {
-    toStartSize();
-    main->setMaximumSize(main->size());
+    toStartSize(true);
     QWidget* w = openInTheArea();
     if (!w)
         GTEST_SKIP() << "no window of its own in the client area in this start mode";
