@@ -64,12 +64,14 @@ class EngineerRoadAsAProcess(desk.RoadCase):
         p.wait(lambda: line in self.status_line(graph), SHORT,
                lambda: "the status line %r; it shows %r%s" % (line, self.status_line(graph), self.modals(p)))
 
-    def expect_tables_compile(self, src, names):
-        """The C syntax check on the tables the editors wrote (where gcc exists)."""
+    def expect_tables_compile(self, src, names, force_include=None):
+        """The C syntax check on the tables the editors wrote (where gcc exists); force_include
+        stands for the header the module library's build adds to every unit."""
         if shutil.which("gcc") is None:
             return
         files = [os.path.join(src, n) for n in names]
-        r = subprocess.run(["gcc", "-std=c99", "-fsyntax-only", "-Wall", "-I", src, "-I", C_STUBS] + files,
+        extra = ["-include", force_include] if force_include else []
+        r = subprocess.run(["gcc", "-std=c99", "-fsyntax-only", "-Wall", "-I", src, "-I", C_STUBS] + extra + files,
                            stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
         self.assertEqual(r.returncode, 0, "gcc -fsyntax-only on %s:\n%s" % (names, r.stdout))
 
@@ -158,8 +160,11 @@ class EngineerRoadAsAProcess(desk.RoadCase):
         tables = open(os.path.join(project, "src", "os_io_tables.c"), encoding="latin-1").read()
         self.assertIn("PU_UP", tables)
         self.expect_status(p, graph, IO_WRITTEN)
-        self.expect_tables_compile(os.path.join(project, "src"),
-                                   ["can_db_tables.c", "os_io_tables.c", "modulhardwarecode.c"])
+        src = os.path.join(project, "src")
+        self.expect_tables_compile(src, ["can_db_tables.c", "os_io_tables.c"])
+        # the product's hardware code as the I/O definition holds it: the library's types come
+        # with the header its build adds
+        self.expect_tables_compile(src, ["modulhardwarecode.c"], force_include="bios_base.h")
 
         # the program closed by its window: an orderly end
         p.close_main_window(MAIN)
