@@ -796,8 +796,9 @@ bool frmSystem::reopenClosedAdapter(QString& errText)
 {
     if (adapterOpen())
         return true;
-    // the CAN-API 2 client opens through its own window
-    if (gCanInterface == kiv::can::kCanApi2 || startAdapter(errText) != 0)
+    // only a channel whose open failed here: one released in the adapter window stays
+    // released; the CAN-API 2 client opens through its own window
+    if (m_openFailure.isEmpty() || gCanInterface == kiv::can::kCanApi2 || startAdapter(errText) != 0)
         return false;
     StatusBar1->showMessage(Scan_Status_Text());
     return true;

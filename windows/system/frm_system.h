@@ -131,8 +131,8 @@ private:
     // Opens the adapter on the bus the settings choose now; 0, else the failure (its lead
     // line kept for the status line) with its text in errText.
     int16_t startAdapter(QString& errText);
-    // A closed adapter is opened again on the bus chosen since (a Scan or CAN Reset after a
-    // failed open); false when it stays closed, with the reason in errText.
+    // An adapter left closed by a failed open is opened again on the bus chosen since (at a
+    // Scan or CAN Reset); false when it stays closed, with the reason of a new failure in errText.
     bool reopenClosedAdapter(QString& errText);
     int m_rowBeforeKey = -2;   // lbTeilnehmer's row when a key went down, -2 none
     QString m_hintCorrupt;
