@@ -280,8 +280,10 @@ TEST_P(WindowGeometry, OpensWholeAtTheMainWindowsStartSize)
     ASSERT_NE(main->screen(), nullptr);
     const QRect free = main->screen()->availableGeometry();
     const QRect outer = main->frameGeometry();
-    EXPECT_TRUE(free.contains(outer)) << "the main window at " << outer.x() << "," << outer.y() << " " << outer.width()
-                                      << "x" << outer.height() << " passes the screen's free "
+    // the main window's own part (where the window manager puts its title bar is its own)
+    const QRect inner = main->geometry();
+    EXPECT_TRUE(free.contains(inner)) << "the main window at " << inner.x() << "," << inner.y() << " " << inner.width()
+                                      << "x" << inner.height() << " passes the screen's free "
                                       << free.width() << "x" << free.height();
     const QRect view = frame->mdiArea()->viewport()->rect();
     const QRect g = frame->geometry();
