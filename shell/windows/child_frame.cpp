@@ -2,6 +2,7 @@
 
 #include <QLayout>
 #include <QMdiArea>
+#include <QScreen>
 #include <QMdiSubWindow>
 #include <QScrollArea>
 #include <algorithm>
@@ -42,6 +43,7 @@ void keepFrameInView(QMdiSubWindow* frame)
     QMdiArea* owner = frame->mdiArea();
     if (!owner)
         return;
+    makeRoomFor(frame);
     const QRect view = owner->viewport()->rect();
     QRect g = frame->geometry();
     if (g.right() > view.right())
@@ -54,6 +56,56 @@ void keepFrameInView(QMdiSubWindow* frame)
         g.moveTop(view.top());
     if (g.topLeft() != frame->pos())
         frame->move(g.topLeft());
+}
+
+void makeRoomFor(QMdiSubWindow* frame)
+{
+    QMdiArea* owner = frame->mdiArea();
+    QWidget* main = owner ? owner->window() : nullptr;
+    if (!main || !main->isVisible() || !frame->isVisible()
+        || (main->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)))
+        return;
+    const QSize shortBy = (frame->size() - owner->viewport()->size()).expandedTo(QSize(0, 0));
+    if (shortBy.width() == 0 && shortBy.height() == 0)
+        return;
+    const QScreen* screen = main->screen();
+    if (!screen)
+        return;
+    const QRect free = screen->availableGeometry();
+    const QRect outer = main->frameGeometry();
+    // the window manager's frame around the main window stays on the screen too
+    const QSize border = (outer.size() - main->size()).expandedTo(QSize(0, 0));
+    const QSize most = free.size().boundedTo(main->maximumSize() + border);
+    // grows along each side it is short, never past the screen's free size, never shrinks
+    auto grown = [](int now, int by, int most) { return by > 0 ? std::max(now, std::min(now + by, most)) : now; };
+    QRect want(outer.topLeft(), QSize(grown(outer.width(), shortBy.width(), most.width()),
+                                      grown(outer.height(), shortBy.height(), most.height())));
+    if (want.size() == outer.size())
+        return;
+    if (want.right() > free.right())
+        want.moveRight(free.right());
+    if (want.bottom() > free.bottom())
+        want.moveBottom(free.bottom());
+    if (want.left() < free.left())
+        want.moveLeft(free.left());
+    if (want.top() < free.top())
+        want.moveTop(free.top());
+    if (want.topLeft() != outer.topLeft())
+        main->move(want.topLeft());
+    main->resize(want.size() - border);
+}
+
+void fitShownWindowsToTheArea(QMdiArea* area)
+{
+    if (!area)
+        return;
+    for (QMdiSubWindow* frame : area->subWindowList()) {
+        QWidget* w = frame->widget();
+        if (!w || !frame->isVisible() || frame->isMinimized() || frame->isMaximized())
+            continue;
+        growToShowScrolledPages(frame, w);
+        keepFrameInView(frame);
+    }
 }
 
 // A window whose scroll area hides part of its page opens larger by that part, as far as the

@@ -54,6 +54,41 @@ private:
     QPointer<QMdiSubWindow> m_frame;
 };
 
+// When the client area shows (the main window shown after windows opened in it at its load)
+// or grows (the main window maximised or enlarged), its shown windows grow to their whole
+// size as far as it has room, and make room for themselves.
+class AreaFollower : public QObject {
+public:
+    explicit AreaFollower(QMdiArea* area) : QObject(area), m_area(area)
+    {
+        setObjectName(QStringLiteral("kivAreaFollower"));
+        area->viewport()->installEventFilter(this);
+    }
+
+    bool eventFilter(QObject* watched, QEvent* e) override
+    {
+        if (!m_area || watched != m_area->viewport() || m_pending)
+            return false;
+        bool grew = e->type() == QEvent::Show;
+        if (e->type() == QEvent::Resize) {
+            const auto* r = static_cast<QResizeEvent*>(e);
+            grew = r->size().width() > r->oldSize().width() || r->size().height() > r->oldSize().height();
+        }
+        if (grew) {
+            m_pending = true;
+            QTimer::singleShot(0, this, [this] {
+                m_pending = false;
+                fitShownWindowsToTheArea(m_area);
+            });
+        }
+        return false;
+    }
+
+private:
+    QPointer<QMdiArea> m_area;
+    bool m_pending = false;
+};
+
 QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
 {
     const QSize contents = w->testAttribute(Qt::WA_Resized) ? w->size() : w->sizeHint().expandedTo(w->minimumSize());
@@ -78,7 +113,12 @@ QMdiSubWindow* adopt(QMdiArea* a, QWidget* w)
 
 } // namespace
 
-void setChildWindowArea(QMdiArea* a) { area() = a; }
+void setChildWindowArea(QMdiArea* a)
+{
+    area() = a;
+    if (a && !a->findChild<QObject*>(QStringLiteral("kivAreaFollower"), Qt::FindDirectChildrenOnly))
+        new AreaFollower(a);
+}
 
 QMdiArea* childWindowArea() { return area().data(); }
 

@@ -1,6 +1,23 @@
 // The system window's other controls: the trace pane, the digit boxes, the button enabling,
 // the service buttons, what unloading saves, the option boxes and the start modes.
 #include "tests/windows/system_window_controls_fixture.h"
+#include "can/windows/can_transport_chooser.h"
+#include "can/windows/frm_can_basic.h"
+#include "tests/common/keyboard.h"
+#include "graph/graph_globals.h"
+#include "projectdb/FKT_DB/fkt_db.h"
+#include "moduletest/modtest_receiver.h"
+#include "sim/sim_app_traffic.h"
+#include "sim/simulator.h"
+#include "windows/main/menu_wiring.h"
+#include "windows/main/wiring.h"
+#include "windows/service/monitor/frm_modultest_edit.h"
+#include "windows/service/monitor/monitor_model.h"
+#include "windows/service/monitor/monitor_tables.h"
+
+#include <QAbstractItemView>
+#include <QApplication>
+#include <QBrush>
 #include "flasher/selection/selection_globals.h"
 #include "scripts/script_automaton.h"
 #include "shell/windows/window_list.h"
@@ -414,6 +431,165 @@ TEST_F(SystemWindowControls, AFailedOpenIsSaidInTheStatusLineTheScanAndTheCanSta
     EXPECT_TRUE(w->lbStatustext->text().startsWith(QStringLiteral("CAN-Schnittstelle ist nicht geöffnet")))
         << w->lbStatustext->text().toStdString();
     EXPECT_FALSE(w->lbStatustext->text().contains(QStringLiteral("not initialized")));
+}
+
+} // namespace
+
+namespace {
+
+// Chooses the line of the bus list whose value is given by clicks: on the list, then on the line.
+void chooseBusLine(QComboBox* list, const QString& value)
+{
+    const int row = list->findData(value);
+    ASSERT_GE(row, 0) << value.toStdString();
+    QWidget* top = list->window();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(top));
+    QTest::mouseClick(top->windowHandle(), Qt::LeftButton, {}, list->mapTo(top, list->rect().center()));
+    QAbstractItemView* lines = list->view();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(lines->window())) << "the list opens";
+    QTest::qWait(QApplication::doubleClickInterval() + 50);   // the list takes no release at once
+    const QRect r = lines->visualRect(list->model()->index(row, 0));
+    QTest::mouseClick(lines->window()->windowHandle(), Qt::LeftButton, {},
+                      lines->viewport()->mapTo(lines->window(), r.center()));
+    QCoreApplication::processEvents();
+}
+
+// After a failed open the next Scan or CAN Reset takes the bus chosen since in "CAN Basic
+// einstellen"; while the failed interface stays chosen, both say why the channel stays closed.
+TEST_F(SystemWindowControls, AfterAFailedOpenScanAndCanResetTakeTheBusChosenSince)
+{
+    struct Case {
+        const char* button;
+        bool backToTheVirtualBus;
+    };
+    for (const Case c : {Case{"cbScan", true}, Case{"cdCanReset", true}, Case{"cbScan", false}, Case{"cdCanReset", false}}) {
+        SCOPED_TRACE(std::string(c.button) + (c.backToTheVirtualBus ? " on the virtual bus" : " on the failed interface"));
+        kivtest::profiles::language(1);
+        frmCanBasic_Unload();
+        frmSystem_Unload();
+        QCoreApplication::processEvents();
+        int16_t channel = 0;
+        CAN_Interface_Close(channel);
+        ASSERT_EQ(INI_Write_Key(QStringLiteral("CanTransport"), QStringLiteral("Channel0"), QStringLiteral("socketcan:kivnone0")), 0);
+        frmSystem_Show();
+        w = kiv::flasher::systemWindow();
+        ASSERT_NE(w, nullptr);
+        ASSERT_EQ(gCanChannelOpen[0], 0) << "the interface the settings name cannot be opened";
+        boxes.clear();
+        if (c.backToTheVirtualBus) {
+            frmCanBasic_Show();
+            frmCanBasic* basic = canBasicWindow();
+            ASSERT_NE(basic, nullptr);
+            chooseBusLine(basic->transportChooser->cbbTransport, QString());
+            EXPECT_EQ(kiv::ini::readKey(dir.file(QStringLiteral("KIV_Tevarin.ini")), "CanTransport", "Channel0").value_or(""),
+                      QStringLiteral("vbus"));
+            EXPECT_EQ(gCanChannelOpen[0], 0) << "choosing a bus opens nothing";
+        }
+        QPushButton* button = w->findChild<QPushButton*>(QString::fromLatin1(c.button));
+        ASSERT_NE(button, nullptr);
+        QTest::mouseClick(button, Qt::LeftButton);
+        if (c.backToTheVirtualBus) {
+            EXPECT_EQ(gCanChannelOpen[0], -1) << "the channel opened on the bus chosen since";
+            EXPECT_TRUE(boxes.empty()) << boxes.front().text.toStdString();
+            EXPECT_FALSE(w->StatusBar1->currentMessage().contains(QStringLiteral("kivnone0")))
+                << w->StatusBar1->currentMessage().toStdString();
+            if (std::string(c.button) == "cdCanReset")
+                QTest::mouseClick(w->cbScan, Qt::LeftButton);
+            EXPECT_TRUE(QTest::qWaitFor([&] { return gCanState == 0 && w->lbTeilnehmer->count() >= 1; }, 5000))
+                << "the scan finds the module on the virtual bus";
+        } else {
+            EXPECT_EQ(gCanChannelOpen[0], 0);
+            EXPECT_EQ(gCanState, 0);
+            if (std::string(c.button) == "cbScan") {
+                EXPECT_TRUE(boxes.empty()) << "the status line and the log say why";
+                EXPECT_TRUE(w->StatusBar1->currentMessage().startsWith(
+                    QStringLiteral("CAN-Schnittstelle ist nicht geöffnet: CAN-Schnittstelle kivnone0")))
+                    << w->StatusBar1->currentMessage().toStdString();
+            } else {
+                ASSERT_EQ(boxes.size(), 1u);
+                EXPECT_TRUE(boxes[0].text.startsWith(LNG_Get_Text(1823))) << boxes[0].text.toStdString();
+                EXPECT_TRUE(boxes[0].text.contains(QStringLiteral("CAN-Schnittstelle kivnone0"))) << boxes[0].text.toStdString();
+            }
+        }
+    }
+    frmCanBasic_Unload();
+}
+
+} // namespace
+
+namespace {
+
+// The CAN monitor opened from the flasher shows what the module sends; once the flasher is
+// closed, and with it the bus, it says that nothing is received and marks its last values,
+// and both go again when the bus is open again.
+TEST_F(SystemWindowControls, TheMonitorLeftOpenWhenTheBusClosesSaysNothingIsReceivedAndMarksItsValues)
+{
+    kivtest::profiles::language(1);
+    // the menu's and the flasher's openers, as the main window's load binds them
+    kiv::menu::installProgramPorts();
+    kiv::wiring::wireMonitorWindow();
+    CAN_BLOCK_STR rx;
+    rx.name = QStringLiteral("RX");
+    rx.can_id = QStringLiteral("0x181");
+    rx.can_id_num = 0x181;
+    rx.send = QStringLiteral("1");
+    rx.send_num = 1;
+    rx.can_id_extended = QStringLiteral("0");
+    rx.data_length = QStringLiteral("8");
+    CAN_DP_STR speed;
+    speed.variable_Name = QStringLiteral("speed");
+    speed.CAN_Block_Name = QStringLiteral("RX");
+    speed.bit_start = QStringLiteral("0");
+    speed.bit_length = QStringLiteral("8");
+    speed.factor = 1;
+    gCAN_Block = {rx};
+    gCAN_Block_Count = 1;
+    gCAN_DP = {speed};
+    gCAN_DP_Count = 1;
+    // the module sends 2Ah (42) on 181h every 20 ms
+    std::vector<kiv::sim::AppFrame> frames;
+    QString error;
+    ASSERT_TRUE(kiv::sim::parseAppFrames(QStringLiteral("181 0 1 20 2A\n"), frames, error)) << error.toStdString();
+    bus->withSim([&](kiv::sim::Simulator& s) { s.setAppTraffic(kiv::sim::SimAppTraffic(frames)); });
+
+    QTest::mouseClick(w->cbModultest, Qt::LeftButton);
+    frmModultestEdit* m = kiv::monitor::monitorWindow();
+    ASSERT_NE(m, nullptr);
+    kiv::monitor::MonitorModel* model = m->model();
+    ASSERT_EQ(model->gridRows(), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->value(1) == QStringLiteral("42"); }, 5000)) << model->value(1).toStdString();
+    const QModelIndex value = model->index(0, 1);
+    EXPECT_FALSE(m->lbNoReceive->isVisible());
+    EXPECT_FALSE(model->data(value, Qt::ForegroundRole).isValid()) << "a current value is shown as any other";
+
+    // the flasher closed as a user closes it: the bus closes with it
+    w->close();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(kiv::flasher::systemWindow(), nullptr);
+    ASSERT_EQ(gCanChannelOpen[0], 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m->lbNoReceive->isVisible(); }, 2000)) << "the window says nothing is received";
+    EXPECT_EQ(m->lbNoReceive->text(), LNG_Get_Text(4576));
+    EXPECT_EQ(model->value(1), QStringLiteral("42")) << "the last value stays in sight";
+    EXPECT_EQ(model->data(value, Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::gray));
+    EXPECT_EQ(model->data(value, Qt::ToolTipRole).toString(), LNG_Get_Text(4577));
+    EXPECT_FALSE(m->pbRecv->property("lampGreen").toBool());
+    const QRect label = m->lbNoReceive->geometry();
+    EXPECT_GE(label.width(), m->lbNoReceive->minimumSizeHint().width()) << "the words show whole";
+
+    // the flasher opened again: the bus is open and the values are current again
+    frmSystem_Show();
+    w = kiv::flasher::systemWindow();
+    ASSERT_NE(w, nullptr);
+    ASSERT_EQ(gCanChannelOpen[0], -1);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !m->lbNoReceive->isVisible(); }, 2000));
+    EXPECT_FALSE(model->data(value, Qt::ForegroundRole).isValid());
+    m->close();
+    QCoreApplication::processEvents();
+    gCAN_Block.clear();
+    gCAN_DP.clear();
+    gCAN_Block_Count = 0;
+    gCAN_DP_Count = 0;
+    kiv::monitor::monitorTables() = kiv::monitor::MonitorTables{};
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QScrollArea>
 #include <QTest>
 #include <QScrollBar>
+#include <functional>
 
 namespace {
 
@@ -36,6 +37,63 @@ const std::vector<IntendedOverlap>& intendedOverlaps()
 
 class WindowGeometry : public kivtest::WindowCaseTest {
 protected:
+    // The main window as the program starts it outside maker mode: shown, not maximised, at
+    // its start size and place (10100 x 9800 twips at 200, 200), with the windows its load
+    // opened (the flasher in the flasher's start) inside. held: the main window cannot grow
+    // (it stands for a screen without room).
+    void toStartSize(bool held = false)
+    {
+        main->hide();
+        main->setWindowState(Qt::WindowNoState);
+        main->setGeometryTwips(200, 200, 10100, 9800);
+        if (held)
+            main->setMaximumSize(main->size());
+        main->show();
+        if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+            EXPECT_TRUE(QTest::qWaitForWindowExposed(main.get(), 5000));
+        waitForMainWindow([this] { return !main->isMaximized(); });
+        ASSERT_FALSE(main->isMaximized());
+    }
+    void maximise()
+    {
+        main->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+        main->showMaximized();
+        waitForMainWindow([this] { return main->isMaximized(); });
+    }
+    // Under a window manager the main window changes its state and size later: until cond
+    // holds and its size stays; then what the windows posted on its resize has run.
+    void waitForMainWindow(const std::function<bool()>& cond)
+    {
+        if (QGuiApplication::platformName() != QLatin1String("offscreen")) {
+            QElapsedTimer total, unchanged;
+            total.start();
+            unchanged.start();
+            QSize last = main->size();
+            while (total.elapsed() < 3000 && (!cond() || unchanged.elapsed() < 250)) {
+                QTest::qWait(20);
+                if (main->size() != last) {
+                    last = main->size();
+                    unchanged.restart();
+                }
+            }
+        }
+        settle();
+        QTest::qWait(20);
+        settle();
+    }
+    // The case's window in its frame, or null (the test is skipped) when it opens as a dialog
+    // or not at all.
+    QWidget* openInTheArea()
+    {
+        if (std::string(GetParam().variant) == "manual")
+            return nullptr;
+        QWidget* w = open();
+        if (!w || !kiv::windows::childFrame(w))
+            return nullptr;
+        waitForMainWindow([] { return true; });
+        return w;
+    }
+
     // The case's window opens whole in the client area where it has room, else at the area's
     // top left along the side it is larger, as large as its contents, every button reachable.
     void expectOpensWholeOrReachable();
@@ -202,6 +260,76 @@ void WindowGeometry::expectOpensWholeOrReachable()
         EXPECT_TRUE(view.contains(g)) << "window at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height()
                                       << ", client area " << view.width() << "x" << view.height();
     }
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << "the window is narrower than its contents";
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << "the window is lower than its contents";
+    const QStringList scrolled = scrolledWithRoom(w, frame);
+    EXPECT_TRUE(scrolled.isEmpty()) << scrolled.join("\n").toStdString();
+}
+
+// At the main window's start size a window opens whole: the main window grows, within the
+// free part of its screen, until its client area holds the window; where the screen has no
+// room the main window takes the screen's free size along that side and the window opens at
+// the area's top left. Nothing of the window is scrolled away where the area has room.
+TEST_P(WindowGeometry, OpensWholeAtTheMainWindowsStartSize)
+{
+    toStartSize();
+    QWidget* w = openInTheArea();
+    if (!w)
+        GTEST_SKIP() << "no window of its own in the client area in this start mode";
+    QMdiSubWindow* frame = kiv::windows::childFrame(w);
+    ASSERT_NE(main->screen(), nullptr);
+    const QRect free = main->screen()->availableGeometry();
+    const QRect outer = main->frameGeometry();
+    // the main window's own part (where the window manager puts its title bar is its own)
+    const QRect inner = main->geometry();
+    EXPECT_TRUE(free.contains(inner)) << "the main window at " << inner.x() << "," << inner.y() << " " << inner.width()
+                                      << "x" << inner.height() << " passes the screen's free "
+                                      << free.width() << "x" << free.height();
+    const QRect view = frame->mdiArea()->viewport()->rect();
+    const QRect g = frame->geometry();
+    // what lies around the client area: menu, status bar, the window manager's frame
+    const QSize around = outer.size() - view.size();
+    if (g.width() + around.width() <= free.width() && g.height() + around.height() <= free.height()) {
+        EXPECT_TRUE(view.contains(g)) << "window at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height()
+                                      << ", client area " << view.width() << "x" << view.height() << ", screen "
+                                      << free.width() << "x" << free.height();
+    } else {
+        if (g.width() > view.width()) {
+            EXPECT_GE(outer.width(), free.width() - 2) << "the main window takes the screen's width";
+            EXPECT_EQ(g.x(), view.x());
+        }
+        if (g.height() > view.height()) {
+            EXPECT_GE(outer.height(), free.height() - 2) << "the main window takes the screen's height";
+            EXPECT_EQ(g.y(), view.y());
+        }
+        expectReachableInTheClientArea(w);
+    }
+    EXPECT_GE(w->width(), w->minimumSizeHint().width()) << "the window is narrower than its contents";
+    EXPECT_GE(w->height(), w->minimumSizeHint().height()) << "the window is lower than its contents";
+    const QStringList scrolled = scrolledWithRoom(w, frame);
+    EXPECT_TRUE(scrolled.isEmpty()) << scrolled.join("\n").toStdString();
+    const QStringList hidden = buttonsOutOfSight(w);
+    EXPECT_TRUE(hidden.isEmpty()) << hidden.join("\n").toStdString();
+}
+
+// A window that opened cut, in a main window that could not make room for it (a main window
+// held at its start size stands for a screen without room), grows to its whole size once the
+// main window is maximised.
+TEST_P(WindowGeometry, GrowsToItsWholeSizeOnceTheMainWindowIsMaximised)
+{
+    toStartSize(true);
+    QWidget* w = openInTheArea();
+    if (!w)
+        GTEST_SKIP() << "no window of its own in the client area in this start mode";
+    QMdiSubWindow* frame = kiv::windows::childFrame(w);
+    EXPECT_LE(main->width(), 700) << "the main window was held at its start size";
+    maximise();
+    ASSERT_TRUE(main->isMaximized());
+    const QRect view = frame->mdiArea()->viewport()->rect();
+    const QRect g = frame->geometry();
+    if (g.width() <= view.width() && g.height() <= view.height())
+        EXPECT_TRUE(view.contains(g)) << "window at " << g.x() << "," << g.y() << " " << g.width() << "x" << g.height()
+                                      << ", client area " << view.width() << "x" << view.height();
     EXPECT_GE(w->width(), w->minimumSizeHint().width()) << "the window is narrower than its contents";
     EXPECT_GE(w->height(), w->minimumSizeHint().height()) << "the window is lower than its contents";
     const QStringList scrolled = scrolledWithRoom(w, frame);

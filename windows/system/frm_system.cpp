@@ -478,23 +478,9 @@ void frmSystem::Form_Load()
         int16_t result = 0;
         QString errText;
         if (gCanInterface != kiv::can::kCanApi2 && gCanChannelOpen[0] == 0) {
-            int16_t channel = 0;
-            int32_t actual = 0;
-            result = CAN_Interface_Start(gPeakBaudRate, channel, errText, actual);
-            if (result == 0) {
-                m_openFailure.clear();
-                // a free PCAN-Basic channel was chosen: kept for the next start (a flashing
-                // run leaves the settings file alone)
-                if (gCanApiClients[0].BasicChannelChosen == -1) {
-                    gCanApiClients[0].BasicChannelChosen = 0;
-                    if (gFlashCmdMode != 1)
-                        Save_Config_INI(QStringLiteral("PcanBasicHandle"));
-                }
-                if (actual > 0 && actual != gPeakBaudRate)
-                    gPeakBaudRate = actual;
-                if (!errText.isEmpty())
-                    kiv::prompt::msgBox(errText, kiv::prompt::Information);
-            }
+            result = startAdapter(errText);
+            if (result == 0 && !errText.isEmpty())
+                kiv::prompt::msgBox(errText, kiv::prompt::Information);
         }
         if (gFlashCmdMode == 1) {
             if (result != 0) {   // the reason goes with the code, and into a script run's log
@@ -505,7 +491,6 @@ void frmSystem::Form_Load()
             } else
                 Disable_All_Elements(false);
         } else if (result != 0) {
-            m_openFailure = errText.section(QStringLiteral("\r\n"), 0, 0).trimmed();
             kiv::prompt::msgBox(errText, kiv::prompt::Critical, QStringLiteral("CAN_Interface_Start"));
         }
 
@@ -788,13 +773,49 @@ void frmSystem::Write_Log_Local(const QString& text)
     });
 }
 
+int16_t frmSystem::startAdapter(QString& errText)
+{
+    int16_t channel = 0;
+    int32_t actual = 0;
+    const int16_t result = CAN_Interface_Start(gPeakBaudRate, channel, errText, actual);
+    if (result != 0) {
+        m_openFailure = errText.section(QStringLiteral("\r\n"), 0, 0).trimmed();
+        return result;
+    }
+    m_openFailure.clear();
+    // a free PCAN-Basic channel was chosen: kept for the next start (a flashing run leaves
+    // the settings file alone)
+    if (gCanApiClients[0].BasicChannelChosen == -1) {
+        gCanApiClients[0].BasicChannelChosen = 0;
+        if (gFlashCmdMode != 1)
+            Save_Config_INI(QStringLiteral("PcanBasicHandle"));
+    }
+    if (actual > 0 && actual != gPeakBaudRate)
+        gPeakBaudRate = actual;
+    return 0;
+}
+
+bool frmSystem::reopenClosedAdapter(QString& errText)
+{
+    if (adapterOpen())
+        return true;
+    // only a channel whose open failed here: one released in the adapter window stays
+    // released; the CAN-API 2 client opens through its own window
+    if (m_openFailure.isEmpty() || gCanInterface == kiv::can::kCanApi2 || startAdapter(errText) != 0)
+        return false;
+    StatusBar1->showMessage(Scan_Status_Text());
+    return true;
+}
+
 void frmSystem::cbScan_Click()
 {
     BlIdControls ids = idControlsOf(*this);
     if (kiv::selection::takeBootloaderId(ids) != 0)
         return;
-    // no scan on a channel that is not open: the status line and the log say why
-    if (!adapterOpen()) {
+    // a channel left closed by a failed open takes the bus chosen since; one that stays
+    // closed gets no scan: the status line and the log say why
+    QString errText;
+    if (!reopenClosedAdapter(errText)) {
         lbBlink->hide();
         StatusBar1->showMessage(notOpenText());
         Write_Log_Local(notOpenText() + QStringLiteral("\r\n"));
@@ -966,8 +987,12 @@ void frmSystem::cbBaudrate_Click()
 
 void frmSystem::cdCanReset_Click()
 {
+    // a closed channel opens on the bus chosen since, which is what the reset would give it
     if (!adapterOpen()) {
-        kiv::prompt::msgBox(tx(1823), kiv::prompt::Critical, QStringLiteral("cdCanReset_Click"));
+        QString errText;
+        if (!reopenClosedAdapter(errText))
+            kiv::prompt::msgBox(tx(1823) + (errText.isEmpty() ? QString() : QStringLiteral("\r\n") + errText),
+                                kiv::prompt::Critical, QStringLiteral("cdCanReset_Click"));
         return;
     }
     int16_t channel = int16_t(channelInUse());

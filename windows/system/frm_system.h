@@ -128,6 +128,12 @@ private:
     QString m_baudRefusal;
     QString m_openFailure;   // the lead line of the last failed open of the adapter
     QString notOpenText() const;
+    // Opens the adapter on the bus the settings choose now; 0, else the failure (its lead
+    // line kept for the status line) with its text in errText.
+    int16_t startAdapter(QString& errText);
+    // An adapter left closed by a failed open is opened again on the bus chosen since (at a
+    // Scan or CAN Reset); false when it stays closed, with the reason of a new failure in errText.
+    bool reopenClosedAdapter(QString& errText);
     int m_rowBeforeKey = -2;   // lbTeilnehmer's row when a key went down, -2 none
     QString m_hintCorrupt;
     QString m_hintCanOpen;

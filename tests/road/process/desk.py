@@ -37,6 +37,10 @@ class Timeout(AssertionError):
     pass
 
 
+class UnexpectedDialog(AssertionError):
+    """A dialog showed that no rule of the case expects."""
+
+
 def wait_for(condition, timeout, what, poll=None):
     """Polls until condition() gives a true value (returned) or the time is out (fails with what)."""
     end = time.monotonic() + timeout
@@ -168,6 +172,24 @@ class Station:
         """The flash a module kept in its folder (after stop()): address -> byte."""
         return s19_image(self.path("modules/%d/module0.s19" % module))
 
+    def eeprom(self, module):
+        """The EEPROM a module kept in its folder (after stop()), b"" when it kept none."""
+        path = self.path("modules/%d/module0.eeprom" % module)
+        if not os.path.exists(path):
+            return b""
+        with open(path, "rb") as f:
+            return f.read()
+
+
+def identification(eeprom):
+    """The factory data of a module's identification block: serial (bytes 5-7, most
+    significant first), part number (8-19) and order (52-59), the texts blank-padded."""
+    if len(eeprom) < 60:
+        return None
+    return {"serial": str(int.from_bytes(eeprom[5:8], "big")),
+            "part": eeprom[8:20].decode("latin-1").strip(),
+            "order": eeprom[52:60].decode("latin-1").strip()}
+
 
 def s19_image(path):
     """address -> byte of the S1/S2/S3 records of an S-record file."""
@@ -228,6 +250,7 @@ class Program:
         self._app = None
         self.modals_seen = []
         self._rules = []
+        self.unexpected = []
         self._handled = set()
         self._pending = {}
 
@@ -355,11 +378,14 @@ class Program:
                     return
             first = self._pending.setdefault(key, time.monotonic())
             if time.monotonic() - first > 5:
-                # no rule for it: listed, and answered as a user who does not know it would
+                # no rule for it: the case fails with its texts; the dialog is answered as a
+                # user who does not know it would, so that the program can end
                 self._handled.add(key)
                 self.modals_seen.append("(answered with Escape) " + texts)
+                self.unexpected.append(texts)
                 activate(w)
                 key_stroke("Escape")
+                raise UnexpectedDialog("a dialog no rule of the case expects: " + texts)
 
     def raise_window(self, title_part):
         """Makes the program's window with that title the active one (as a click on it would)."""
@@ -605,6 +631,10 @@ class RoadCase(unittest.TestCase):
             if p.running():
                 p.kill()
         self.station.remove()
+        # a dialog no rule expects fails the case even where a step went on after it
+        unexpected = [t for p in self.programs for t in p.unexpected]
+        if unexpected:
+            raise UnexpectedDialog("dialogs no rule of the case expects: %s" % unexpected)
 
     def modals(self, p):
         return "\nwindows: %s\nmodal windows: %s\nprogram output: %s" % (p.window_titles(), p.modals_seen,

@@ -7,11 +7,18 @@ accessibility interface, in the project's files and databases, and in the progra
 """
 
 import os
+import shutil
+import subprocess
 
 import desk
 from desk import LONG, SHORT
 
 MAIN = "KIV Tevarin"
+# what the graph window's status line says when an editor's check passed and its tables were written
+CAN_WRITTEN = "CAN-Datenbank geprüft: keine Fehler. Geschrieben: can_db_tables.c, can_db_tables.h."
+IO_WRITTEN = "E/A-Definition geprüft: keine Fehler. Geschrieben: os_io_tables.c, os_io_tables.h, modulhardwarecode.c."
+# the declarations of the module library the tables include, as the C table tests use them
+C_STUBS = os.path.join(desk.TOP, "tests", "codegen", "c_stubs")
 
 
 class EngineerRoadAsAProcess(desk.RoadCase):
@@ -48,6 +55,25 @@ class EngineerRoadAsAProcess(desk.RoadCase):
 
     def rows_of(self, db, sql):
         return self.station.rows(db, sql)
+
+    def status_line(self, graph):
+        """What the graph window's status labels show, as the engineer reads them."""
+        return " ".join(desk.text_of(x) for x in desk.find_all(graph, "label"))
+
+    def expect_status(self, p, graph, line):
+        p.wait(lambda: line in self.status_line(graph), SHORT,
+               lambda: "the status line %r; it shows %r%s" % (line, self.status_line(graph), self.modals(p)))
+
+    def expect_tables_compile(self, src, names, force_include=None):
+        """The C syntax check on the tables the editors wrote (where gcc exists); force_include
+        stands for the header the module library's build adds to every unit."""
+        if shutil.which("gcc") is None:
+            return
+        files = [os.path.join(src, n) for n in names]
+        extra = ["-include", force_include] if force_include else []
+        r = subprocess.run(["gcc", "-std=c99", "-fsyntax-only", "-Wall", "-I", src, "-I", C_STUBS] + extra + files,
+                           stdout=subprocess.PIPE, stderr=subprocess.STDOUT, text=True, timeout=120)
+        self.assertEqual(r.returncode, 0, "gcc -fsyntax-only on %s:\n%s" % (names, r.stdout))
 
     def test_a_new_project_from_the_template_its_databases_edited_and_its_c_tables_written(self):
         p = self.start()
@@ -112,6 +138,7 @@ class EngineerRoadAsAProcess(desk.RoadCase):
         header_file = header_text()
         self.assertIn("Speed", header_file)
         self.assertIn("0x180", open(os.path.join(project, "src", "can_db_tables.c"), encoding="latin-1").read())
+        self.expect_status(p, graph, CAN_WRITTEN)
 
         # the I/O definition: the product's pins, the pull-up of DI_1 set
         desk.click(desk.find(graph, "button", "Weitere DBs bearbeiten"))
@@ -132,6 +159,12 @@ class EngineerRoadAsAProcess(desk.RoadCase):
                           ("OS_PORT_INPUT_PIN_MAX", "0"), ("OS_PORT_PIN_MAX", "0")])
         tables = open(os.path.join(project, "src", "os_io_tables.c"), encoding="latin-1").read()
         self.assertIn("PU_UP", tables)
+        self.expect_status(p, graph, IO_WRITTEN)
+        src = os.path.join(project, "src")
+        self.expect_tables_compile(src, ["can_db_tables.c", "os_io_tables.c"])
+        # the product's hardware code as the I/O definition holds it: the library's types come
+        # with the header its build adds
+        self.expect_tables_compile(src, ["modulhardwarecode.c"], force_include="bios_base.h")
 
         # the program closed by its window: an orderly end
         p.close_main_window(MAIN)

@@ -149,9 +149,9 @@ class OperatorRoadAsAProcess(desk.RoadCase):
         text = self.pane(w)
         self.assertIn("Schreiben der Werksdaten erfolgreich beendet!", text)
         rows = self.station.rows(self.station.log_store,
-                                 'SELECT "TNR", "IDNR" FROM "Baugruppen" WHERE "ANR" = \'FA2600001\'')
+                                 'SELECT "TNR", "IDNR", "ANR" FROM "Baugruppen" WHERE "ANR" = \'FA2600001\'')
         self.assertEqual(len(rows), 1, text)
-        tnr, serial = rows[0]
+        tnr, serial, order = rows[0]
         self.assertEqual(tnr, "100100")
         self.assertIn("S/N: " + serial, text)
         self.assertEqual(self.count(w), "1 / 2")
@@ -168,6 +168,13 @@ class OperatorRoadAsAProcess(desk.RoadCase):
         shut = self.shutdown_rows()
         self.assertTrue(shut, "no shutdown row after the signal")
         self.assertEqual(shut[-1][0], "Programm ordnungsgemäß geschlossen...")
+
+        # the module holds what the log row says it was given (its order field keeps the
+        # order's last eight characters)
+        self.station.stop()
+        held = {n: desk.identification(self.station.eeprom(n)) for n in (1, 2, 3)}
+        self.assertEqual(held[1], {"serial": serial, "part": tnr, "order": order[-8:]},
+                         "the demo modules' identification blocks: %s" % held)
 
     def test_a_wrong_password_is_refused_and_the_login_window_stays(self):
         p = self.start("PRODUKTION")

@@ -6,6 +6,7 @@
 #include "windows/editors/candb/candb_check_close.h"
 #include "graph/editors/candb/candb_globals.h"
 #include "windows/editors/candb/candb_rules.h"
+#include "graph/editors/grid/grid_column_widths.h"
 #include "graph/editors/grid/grid_hints.h"
 #include "graph/editors/grid/grid_model.h"
 #include "graph/editors/grid/grid_row_delete.h"
@@ -273,6 +274,11 @@ void frmDB_Edit::Form_Load()
     resize(size);
     cbClose->setEnabled(true);
 
+    // no caption or value cut in the grids
+    for (QTableView* v : {DataGrid1, DataGrid2, DataGrid3})
+        if (!v->isHidden())
+            kiv::grid::keepColumnsWideEnough(v);
+
     // 17.
     gDBEditOpen = 1;
     m_loaded = true;
@@ -345,6 +351,7 @@ void frmDB_Edit::opVisual_Click()
             DataGrid2->setColumnWidth(c, twipsToPx(col.width, DataGrid2));
         DataGrid2->setColumnHidden(c, col.hidden || !Adodc2->columnPresent(c));
     }
+    kiv::grid::widenColumnsToContents(DataGrid2);
 }
 
 void frmDB_Edit::commitEditors()

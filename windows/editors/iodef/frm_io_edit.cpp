@@ -1,5 +1,6 @@
 #include "windows/editors/iodef/frm_io_edit.h"
 
+#include "graph/editors/grid/grid_column_widths.h"
 #include "graph/editors/grid/grid_model.h"
 #include "graph/editors/grid/grid_row_delete.h"
 #include "graph/editors/grid/grid_tab_wrap.h"
@@ -239,6 +240,8 @@ void frmIO_Edit::setUpGrid(int g, IoGrid which, const char* procedure)
     QHeaderView* hh = view->horizontalHeader();
     hh->setDefaultAlignment(Qt::AlignCenter);
     hh->setFixedHeight(2 * hh->fontMetrics().height() + 8);
+    // no caption or value cut ("DONT_CARE")
+    kiv::grid::keepColumnsWideEnough(view);
     if (l.indexGrid) {
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);

@@ -16,6 +16,8 @@
 #include "windows/service/monitor/monitor_state.h"
 #include "windows/service/monitor/monitor_tables.h"
 #include "windows/service/monitor/monitor_tra.h"
+#include "can/can_globals.h"
+#include "can/can_socketcan_words.h"
 #include "flasher/s19/s19_readers.h"
 #include "records/service_window_flags.h"
 #include "shell/dialogs/file_dialogs.h"
@@ -166,6 +168,8 @@ frmModultestEdit::frmModultestEdit(QWidget* parent) : QWidget(parent)
     opSize[1]->setText(T(1565));
     opSize[2]->setText(T(1564));
     Label3->setText(T(1561));
+    lbNoReceive->setText(T(4576));
+    lbNoReceive->hide();
     frSendDP->setTitle(T(1576));
     lbUnit->setText(T(1558));
     Command1->setText(T(1557));
@@ -209,6 +213,7 @@ void frmModultestEdit::Form_Load()
         tbDbReference->setText(gLogDbReference);
     tiView->start();
     gModtestActive = 1;
+    showBusState();
 }
 
 void frmModultestEdit::bindReceiver()
@@ -348,8 +353,31 @@ void frmModultestEdit::setLamp(bool green)
     pbRecv->setProperty("lampGreen", green);
 }
 
+bool frmModultestEdit::busReceives()
+{
+    if (gCanChannelOpen[0] == 0)
+        return false;
+    // an interface set down or removed while open leaves the channel open but silent
+    const kiv::can::SocketCanFault f = kiv::can::lastSocketCanFailure(gCanInterface).kind;
+    return f != kiv::can::SocketCanFault::WentDown && f != kiv::can::SocketCanFault::Removed;
+}
+
+void frmModultestEdit::showBusState()
+{
+    const bool closed = !busReceives();
+    if (closed == m_model->stale() && closed == !lbNoReceive->isHidden())
+        return;
+    m_model->setStale(closed);
+    lbNoReceive->setVisible(closed);
+    if (closed) {
+        m_lampPending = false;
+        TiRecv_Timer();
+    }
+}
+
 void frmModultestEdit::tiView_Timer()
 {
+    showBusState();
     if (!m_counterText.isEmpty()) {
         lbDatensaetze->setText(m_counterText);
         m_counterText.clear();

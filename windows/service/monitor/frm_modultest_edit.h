@@ -77,6 +77,10 @@ private:
     void stopRecording();
     void setChecked(bool on);
     void setLamp(bool green);
+    // Whether frames can reach the window: the channel is open and its bus did not fail.
+    static bool busReceives();
+    // The values marked and the window's words when the bus closed, both cleared when it opens.
+    void showBusState();
     void fitWindow(int widestName);
     void shareColumns();
     // The width a column needs to show its caption whole.

@@ -2,6 +2,8 @@
 
 #include "shell/texts/lng.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QSize>
 
 namespace kiv::monitor {
@@ -61,6 +63,15 @@ int MonitorModel::flush()
     return sent;
 }
 
+void MonitorModel::setStale(bool stale)
+{
+    if (stale == m_stale)
+        return;
+    m_stale = stale;
+    if (!m_rows.empty())
+        emit dataChanged(index(0, 1), index(int(m_rows.size()) - 1, 1), {Qt::ForegroundRole, Qt::ToolTipRole});
+}
+
 void MonitorModel::setRowHeight(int px)
 {
     m_rowHeight = px;
@@ -89,6 +100,10 @@ QVariant MonitorModel::data(const QModelIndex& index, int role) const
         return QVariant::fromValue(Qt::AlignVCenter | (index.column() == 1 ? Qt::AlignRight : Qt::AlignLeft));
     if (role == Qt::SizeHintRole)
         return QSize(-1, m_rowHeight);
+    if (m_stale && index.column() == 1 && role == Qt::ForegroundRole)
+        return QBrush(QColor(Qt::gray));
+    if (m_stale && index.column() == 1 && role == Qt::ToolTipRole)
+        return LNG_Get_Text(4577);
     return {};
 }
 

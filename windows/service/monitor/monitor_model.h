@@ -27,6 +27,9 @@ public:
     // One dataChanged per run of dirty rows; the number of signals sent.
     int flush();
     int flushes() const { return m_signals; }
+    // Values that are no longer current (the bus closed): shown grey with a tooltip that says so.
+    void setStale(bool stale);
+    bool stale() const { return m_stale; }
     // Row height in pixels (the size options).
     void setRowHeight(int px);
     int rowHeight() const { return m_rowHeight; }
@@ -43,6 +46,7 @@ private:
     int m_lastDirty = -1;
     int m_signals = 0;
     int m_rowHeight = 20;
+    bool m_stale = false;
 };
 
 } // namespace kiv::monitor
