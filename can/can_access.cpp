@@ -78,13 +78,19 @@ void addTransportError(int16_t adapter, QString& errText)
         errText += errText.isEmpty() ? why : QStringLiteral("\r\n") + why;
 }
 
-// A channel whose interface went down, was removed or whose transmit queue does not drain:
-// its words, "" for none.
+// A channel whose interface went down, was removed, is bus-off or whose transmit queue does
+// not drain (no node acknowledging, or not moving at all): its words, "" for none.
 QString busFailureWords(int16_t adapter)
 {
     const SocketCanFailure f = lastSocketCanFailure(adapter);
-    if (f.kind == SocketCanFault::WentDown || f.kind == SocketCanFault::Removed || f.kind == SocketCanFault::QueueFull)
-        return socketCanFailureWords(f);
+    switch (f.kind) {
+    case SocketCanFault::WentDown:
+    case SocketCanFault::Removed:
+    case SocketCanFault::QueueFull:
+    case SocketCanFault::NoAck:
+    case SocketCanFault::BusOff: return socketCanFailureWords(f);
+    default: return {};
+    }
     return {};
 }
 
@@ -236,7 +242,8 @@ int16_t CAN_Interface_Close(int16_t& channel)
     return r > 32767 ? 6 : int16_t(r);
 }
 
-int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
+namespace {
+int32_t sendWithRetries(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
 {
     int32_t sendTime = 0;
     int32_t r = CAN_Interface_Write(msg, channel, sendTime);
@@ -253,6 +260,26 @@ int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
     if (retried && canAccessPort().silentMode())
         canAccessPort().productionExtLog(QString::number(2000 - budgetMs) + LNG_Get_Text(112) + CAN_Msg_To_Text(msg) +
                                         QStringLiteral("\r\n"));
+    return r;
+}
+} // namespace
+
+int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
+{
+    int32_t r = sendWithRetries(msg, channel, budgetMs);
+    CAN_Send_Error(msg, r);
+    return r;
+}
+
+int32_t CAN_Send_Scan(CAN_Message& msg, int16_t channel, bool& unanswered)
+{
+    unanswered = false;
+    int16_t budget = 1;
+    int32_t r = sendWithRetries(msg, channel, budget);
+    if (r != 0 && lastSocketCanFailure(gCanInterface).kind == SocketCanFault::NoAck) {
+        unanswered = true;
+        return r;
+    }
     CAN_Send_Error(msg, r);
     return r;
 }

@@ -58,6 +58,8 @@ QString socketCanFailureWords(const SocketCanFailure& f)
     case SocketCanFault::WentDown: return joined({LNG_Get_Text(4010).arg(name), kernelAnswer(f.err)});
     case SocketCanFault::Removed: return joined({LNG_Get_Text(4011).arg(name), kernelAnswer(f.err)});
     case SocketCanFault::QueueFull: return LNG_Get_Text(4012).arg(name, QString::number(f.waitedMs));
+    case SocketCanFault::NoAck: return LNG_Get_Text(4021).arg(name, QString::number(f.waitedMs));
+    case SocketCanFault::BusOff: return LNG_Get_Text(4020).arg(name);
     }
     return {};
 }

@@ -63,6 +63,8 @@ enum class SocketCanFault {
     WentDown,      // set down while open
     Removed,       // removed while open
     QueueFull,     // the transmit queue does not drain
+    NoAck,         // the queue does not drain and the controller reports that no node acknowledges
+    BusOff,        // the controller is bus-off
 };
 struct SocketCanFailure {
     SocketCanFault kind = SocketCanFault::None;
@@ -70,7 +72,7 @@ struct SocketCanFailure {
     uint32_t have = 0, need = 0;
     uint16_t word = 0;
     int err = 0;
-    uint32_t waitedMs = 0;   // QueueFull: how long the queue did not move
+    uint32_t waitedMs = 0;   // QueueFull, NoAck: how long the queue did not move
 };
 // The transport's own (English) text of a failure.
 std::string socketCanFailureText(const SocketCanFailure& f);
@@ -79,12 +81,25 @@ std::string encodeSocketCanFailure(const SocketCanFailure& f);
 bool decodeSocketCanFailure(const std::string& line, SocketCanFailure& f);
 
 // What an error frame of the kernel means: a bus error (no acknowledgement, error passive,
-// bus-off, a protocol error), or frames lost to an overrun; warnings and the return to
-// error-active are neither.
+// bus-off, a protocol error), or frames lost to an overrun; warnings are neither. noAck: the
+// frame was not acknowledged or the controller's transmit side went error passive (what a
+// sender alone on the bus sees); recovered: the controller was restarted or is back at
+// error-active, and the bus errors before are past.
 struct ErrorFrameMeaning {
     bool busError = false;
     bool overrun = false;
+    bool busOff = false;
+    bool noAck = false;
+    bool recovered = false;
 };
 ErrorFrameMeaning classifyErrorFrame(uint32_t canId, const uint8_t data[8]);
+
+// How long a send waits for a full transmit queue to take a frame again before it judges the
+// queue as not draining: twice what the interface's queue (queueLength frames, the
+// kernel's txqueuelen) and the socket's own frames take at the bit rate, each frame at its
+// longest (160 bits), and never less than kMinDrainWaitMs (the time a busy host may keep
+// the controller's interrupt waiting). bitrate 0 (vcan): the least.
+constexpr uint32_t kMinDrainWaitMs = 500;
+uint32_t drainWaitMs(uint32_t bitrate, uint32_t queueLength);
 
 } // namespace kiv::can

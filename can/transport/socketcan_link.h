@@ -15,6 +15,14 @@ struct SocketCanLink {
     bool hasBitTiming = false;   // false for an interface without a bit rate (vcan)
     uint32_t bitrate = 0;        // bit/s; 0 when not set yet
     uint32_t clock = 0;          // CAN clock in Hz; 0 unknown
+    uint32_t txQueueLength = 0;  // the kernel's txqueuelen
+    // The controller's state as the kernel reports it (CAN_STATE_*), -1 when it reports none
+    // (vcan); its transmit and receive error counters, -1 when not reported.
+    int state = -1;
+    int txErrors = -1, rxErrors = -1;
+    bool busOff() const;
+    // the transmit side error passive (what a sender alone on the bus comes to)
+    bool transmitPassive() const;
 };
 
 SocketCanLink socketCanLink(const std::string& name);
