@@ -161,7 +161,11 @@ int32_t CAN_Interface_Read(CAN_Message& msg, int16_t& channel)
     if (r != 0 && canAccessPort().flashCmdMode() && gCanChannelOpen[size_t(channel)] &&
         (r != 32 || !sinceLook.isValid() || sinceLook.elapsed() >= 20)) {
         sinceLook.start();
-        const QString reason = busFailureWords(gCanInterface);
+        // a frame no node acknowledges is waited on by its sender: no answer comes (a scan
+        // without an answer, a module that does not answer)
+        const QString reason = lastSocketCanFailure(gCanInterface).kind == SocketCanFault::NoAck
+                                   ? QString()
+                                   : busFailureWords(gCanInterface);
         if (!reason.isEmpty())
             endOnBusFailure(reason);
     }
@@ -250,7 +254,12 @@ int32_t sendWithRetries(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
     if (budgetMs == 1)
         budgetMs = 2000;
     bool retried = false;
-    while (budgetMs > 0 && r != 0) {
+    // a link that went down or away takes nothing within the budget: said at once
+    auto linkGone = [] {
+        const SocketCanFault k = lastSocketCanFailure(gCanInterface).kind;
+        return k == SocketCanFault::WentDown || k == SocketCanFault::Removed;
+    };
+    while (budgetMs > 0 && r != 0 && !linkGone()) {
         QThread::msleep(100);
         r = CAN_Interface_Write(msg, channel, sendTime);
         budgetMs = int16_t(budgetMs - 100);

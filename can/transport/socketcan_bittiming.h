@@ -99,7 +99,7 @@ ErrorFrameMeaning classifyErrorFrame(uint32_t canId, const uint8_t data[8]);
 // kernel's txqueuelen) and the socket's own frames take at the bit rate, each frame at its
 // longest (160 bits), and never less than kMinDrainWaitMs (the time a busy host may keep
 // the controller's interrupt waiting). bitrate 0 (vcan): the least.
-constexpr uint32_t kMinDrainWaitMs = 500;
+constexpr uint32_t kMinDrainWaitMs = 250;
 uint32_t drainWaitMs(uint32_t bitrate, uint32_t queueLength);
 
 } // namespace kiv::can

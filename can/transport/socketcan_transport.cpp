@@ -256,6 +256,8 @@ CanTransport::SendResult SocketCanTransport::send(const CanFrame& f)
                 m_failure.kind == SocketCanFault::BusOff)
                 m_failure.kind = SocketCanFault::None;
             m_stuck = false;
+            if (m_written == m_confirmed)
+                m_waitingSince = Clock::now();
             ++m_written;
             return SendResult::Sent;
         }
@@ -361,11 +363,14 @@ bool SocketCanTransport::collect()
                 if (m_confirmed != m_written)
                     ++m_confirmed;
                 ++m_moved;
+                m_waitingSince = std::chrono::steady_clock::now();
                 continue;
             }
             // another sender's frame of this machine left the interface
-            if (h.msg_flags & MSG_DONTROUTE)
+            if (h.msg_flags & MSG_DONTROUTE) {
                 ++m_moved;
+                m_waitingSince = std::chrono::steady_clock::now();
+            }
             if (msgs[i].msg_len != sizeof(can_frame))
                 continue;
             if (frames[i].can_id & CAN_ERR_FLAG) {
@@ -394,6 +399,13 @@ bool SocketCanTransport::fill()
     if (m_fd < 0)
         return false;
     const auto now = std::chrono::steady_clock::now();
+    // A frame of ours that has not left within the drain wait, every echo that arrived read
+    // just now and nothing else of this machine leaving either: the queue does not drain
+    // (a reader that sends nothing more learns of it too).
+    if (m_written != m_confirmed && !m_stuck && now - m_waitingSince >= std::chrono::milliseconds(m_drainWaitMs)) {
+        judgeFull();
+        return false;
+    }
     if (now >= m_nextLinkCheck) {
         m_nextLinkCheck = now + kLinkCheckEvery;
         // A link that went down and up since leaves its error pending: it is past.

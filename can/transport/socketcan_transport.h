@@ -98,6 +98,8 @@ private:
     // refuses fails at once while nothing moved
     bool m_stuck = false;
     uint64_t m_stuckAt = 0;
+    // since when frames of ours wait unconfirmed while nothing left the interface
+    std::chrono::steady_clock::time_point m_waitingSince{};
 };
 
 } // namespace kiv::can

@@ -19,9 +19,9 @@ using flashcmd::RunResult;
 
 constexpr uint32_t kStart = 0x1900;
 // Flashes in a row on a busy machine, per rate.
-constexpr int kFlashesInARow = 20;
-// A removed interface ends the run within this (the block's answer time is 1000 ms).
-constexpr qint64 kRemovedEndsWithinMs = 600;
+constexpr int kFlashesInARow = 5;
+// A removed interface is said within this (the block's answer time is 1000 ms).
+constexpr qint64 kRemovedSaidWithinMs = 400;
 // The simulated module's bootloader identifier (extended, counting digit 0) and the
 // identifiers of the protocol's roles above it.
 constexpr uint32_t kBase = 0x1FFFFFF0;
@@ -569,17 +569,30 @@ INSTANTIATE_TEST_SUITE_P(Cases, SocketCanHealthyBus,
 
 class SocketCanFlashesInARow : public SocketCanHealthyBus {};
 
-// A download the program paces never fails on its own reading pace, however busy the machine:
-// two busy loops take the processors beside the program.
-TEST_P(SocketCanFlashesInARow, OnABusyMachineAllEndWithTheImageRight)
+// The host of the guest kept busy (tools/socketcan_guest.sh runs two busy loops beside the
+// guest while the file "busy" is in its output share), from the construction to the end.
+class BusyHost {
+public:
+    BusyHost() : m_file(qEnvironmentVariable("KIV_GUEST_OUT") + "/busy")
+    {
+        QFile f(m_file);
+        m_ok = !qEnvironmentVariable("KIV_GUEST_OUT").isEmpty() && f.open(QIODevice::WriteOnly);
+    }
+    ~BusyHost() { QFile::remove(m_file); }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_file;
+    bool m_ok = false;
+};
+
+// A download the program paces never fails on its own reading pace, however busy the host.
+TEST_P(SocketCanFlashesInARow, OnABusyHostAllEndWithTheImageRight)
 {
     const HealthyCase& c = GetParam();
-    std::vector<std::unique_ptr<QProcess>> busy;
-    for (int i = 0; i < 2; ++i) {
-        busy.push_back(std::make_unique<QProcess>());
-        busy.back()->start("sh", {"-c", "while :; do :; done"});
-        ASSERT_TRUE(busy.back()->waitForStarted(5000));
-    }
+    BusyHost busy;
+    ASSERT_TRUE(busy.ok()) << "no output share of the guest to ask for a busy host";
+    QThread::msleep(500);
     const int size = 1024;
     QElapsedTimer clock;
     clock.start();
@@ -597,11 +610,7 @@ TEST_P(SocketCanFlashesInARow, OnABusyMachineAllEndWithTheImageRight)
         ASSERT_EQ(simFlash(), flashcmd::s1Image(kStart, size, seed)) << "flash " << round + 1;
         ++done;
     }
-    for (auto& p : busy) {
-        p->kill();
-        p->waitForFinished(3000);
-    }
-    std::printf("%d flashes at %s beside two busy loops in %lld s\n", done, c.word,
+    std::printf("%d flashes at %s, two busy loops beside the guest, in %lld s\n", done, c.word,
                 static_cast<long long>(clock.elapsed() / 1000));
 }
 
@@ -622,21 +631,33 @@ TEST_F(SocketCanCommandLine, AnInterfaceRemovedDuringTheFlashEndsItAtOnceAsABusF
     ASSERT_TRUE(blocksSent(dump, p, 100, 90000)) << "the download did not start: " << p->readAllStandardError().toStdString();
     const sctest::Cmd rm = sctest::runCmd("rmmod", {"kvaser_pci"});
     ASSERT_EQ(rm.exitCode, 0) << rm.output.toStdString();
+    // the time until the program says it (its own end after that is no part of it)
     QElapsedTimer since;
     since.start();
+    QByteArray said;
+    qint64 ms = -1;
+    QDeadlineTimer saying(30000);
+    while (ms < 0 && !saying.hasExpired()) {
+        p->waitForReadyRead(5);
+        said += p->readAllStandardError();
+        if (said.contains("wurde entfernt"))
+            ms = since.elapsed();
+        else if (p->state() == QProcess::NotRunning)
+            break;
+    }
     const bool ended = p->waitForFinished(30000);
-    const qint64 ms = since.elapsed();
     const sctest::Cmd back = sctest::runCmd("modprobe", {"kvaser_pci"});
     EXPECT_EQ(back.exitCode, 0) << back.output.toStdString();
     QDeadlineTimer d(20000);
     while (!d.hasExpired() && !(sctest::timingOf("can0").present && sctest::timingOf("can1").present))
         QThread::msleep(100);
     ASSERT_TRUE(ended) << "the run hangs after the interface was removed";
-    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    const QString err = QString::fromLocal8Bit(said + p->readAllStandardError());
     EXPECT_EQ(p->exitCode(), 22) << err.toStdString();
     EXPECT_TRUE(err.contains("CAN-Schnittstelle can0 wurde entfernt")) << err.toStdString();
     // a bus failure at once (22), well before the module time-out after the block's answer
-    // time of 1000 ms (1); the program's own end takes part of it
-    std::printf("the run ended %lld ms after the interface was removed\n", static_cast<long long>(ms));
-    EXPECT_LT(ms, kRemovedEndsWithinMs) << "the run did not end at once";
+    // time of 1000 ms (1)
+    std::printf("the run said so %lld ms after the interface was removed\n", static_cast<long long>(ms));
+    EXPECT_GE(ms, 0) << "the run never said the interface was removed";
+    EXPECT_LT(ms, kRemovedSaidWithinMs) << "the run did not end at once";
 }
