@@ -89,13 +89,19 @@ void addTransportError(int16_t adapter, QString& errText)
         errText += errText.isEmpty() ? why : QStringLiteral("\r\n") + why;
 }
 
-// A channel whose interface went down, was removed or whose transmit queue does not drain:
-// its words, "" for none.
+// A channel whose interface went down, was removed, is bus-off or whose transmit queue does
+// not drain (no node acknowledging, or not moving at all): its words, "" for none.
 QString busFailureWords(int16_t adapter)
 {
     const SocketCanFailure f = lastSocketCanFailure(adapter);
-    if (f.kind == SocketCanFault::WentDown || f.kind == SocketCanFault::Removed || f.kind == SocketCanFault::QueueFull)
-        return socketCanFailureWords(f);
+    switch (f.kind) {
+    case SocketCanFault::WentDown:
+    case SocketCanFault::Removed:
+    case SocketCanFault::QueueFull:
+    case SocketCanFault::NoAck:
+    case SocketCanFault::BusOff: return socketCanFailureWords(f);
+    default: return {};
+    }
     return {};
 }
 
@@ -167,7 +173,11 @@ int32_t CAN_Interface_Read(CAN_Message& msg, int16_t& channel)
     if (r != 0 && canAccessPort().flashCmdMode() && gCanChannelOpen[size_t(channel)] &&
         (r != 32 || !sinceLook.isValid() || sinceLook.elapsed() >= 20)) {
         sinceLook.start();
-        const QString reason = busFailureWords(gCanInterface);
+        // a frame no node acknowledges is waited on by its sender: no answer comes (a scan
+        // without an answer, a module that does not answer)
+        const QString reason = lastSocketCanFailure(gCanInterface).kind == SocketCanFault::NoAck
+                                   ? QString()
+                                   : busFailureWords(gCanInterface);
         if (!reason.isEmpty())
             endOnBusFailure(reason);
     }
@@ -249,14 +259,20 @@ int16_t CAN_Interface_Close(int16_t& channel)
     return r > 32767 ? 6 : int16_t(r);
 }
 
-int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
+namespace {
+int32_t sendWithRetries(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
 {
     int32_t sendTime = 0;
     int32_t r = CAN_Interface_Write(msg, channel, sendTime);
     if (budgetMs == 1)
         budgetMs = 2000;
     bool retried = false;
-    while (budgetMs > 0 && r != 0) {
+    // a link that went down or away takes nothing within the budget: said at once
+    auto linkGone = [] {
+        const SocketCanFault k = lastSocketCanFailure(gCanInterface).kind;
+        return k == SocketCanFault::WentDown || k == SocketCanFault::Removed;
+    };
+    while (budgetMs > 0 && r != 0 && !linkGone()) {
         QThread::msleep(100);
         r = CAN_Interface_Write(msg, channel, sendTime);
         budgetMs = int16_t(budgetMs - 100);
@@ -266,6 +282,26 @@ int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
     if (retried && canAccessPort().silentMode())
         canAccessPort().productionExtLog(QString::number(2000 - budgetMs) + LNG_Get_Text(112) + CAN_Msg_To_Text(msg) +
                                         QStringLiteral("\r\n"));
+    return r;
+}
+} // namespace
+
+int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs)
+{
+    int32_t r = sendWithRetries(msg, channel, budgetMs);
+    CAN_Send_Error(msg, r);
+    return r;
+}
+
+int32_t CAN_Send_Scan(CAN_Message& msg, int16_t channel, bool& unanswered)
+{
+    unanswered = false;
+    int16_t budget = 1;
+    int32_t r = sendWithRetries(msg, channel, budget);
+    if (r != 0 && lastSocketCanFailure(gCanInterface).kind == SocketCanFault::NoAck) {
+        unanswered = true;
+        return r;
+    }
     CAN_Send_Error(msg, r);
     return r;
 }

@@ -19,6 +19,10 @@ int16_t CAN_Interface_Baudrate_Change(int32_t newCode, int16_t& onlyIfDifferent,
 int16_t CAN_Interface_Close(int16_t& channel);
 // Send with retries every 100 ms within budgetMs (1 means 2000; changed in place).
 int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs);
+// The scan's request, sent as CAN_Send_Wait with 2000 ms; a frame that no node acknowledges
+// reaches no module: unanswered is set and the code returned without a word (the scan then
+// ends as a scan without an answer), where any other failure is said as CAN_Send_Wait says it.
+int32_t CAN_Send_Scan(CAN_Message& msg, int16_t channel, bool& unanswered);
 int32_t CAN_Send_Hex(int32_t id, int16_t msgType, const QString& hexData);
 int32_t CAN_Send_Error(CAN_Message& msg, int32_t& code);
 

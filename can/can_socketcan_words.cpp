@@ -86,6 +86,8 @@ QString socketCanFailureWords(const SocketCanFailure& f)
         return joined({LNG_Get_Text(4063).arg(name, QString::number(f.have), hexWord(f.word)), kernelAnswer(f.err),
                        LNG_Get_Text(4002).arg(cmd)});
     }
+    case SocketCanFault::NoAck: return LNG_Get_Text(4021).arg(name, QString::number(f.waitedMs));
+    case SocketCanFault::BusOff: return LNG_Get_Text(4020).arg(name);
     }
     return {};
 }

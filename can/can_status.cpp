@@ -10,16 +10,31 @@
 #include "shell/texts/lng.h"
 
 namespace {
-// The frames the slot's channel lost since its open, as its driver library counts them.
-uint32_t lostFrames(int16_t slot)
+// The driver library of the adapter in use and the slot's device in it.
+kiv::can::DriverLibrary* slotLibrary(int16_t slot, int32_t& device)
 {
     const kiv::can::AdapterFamily* f = kiv::can::adapterFamily(gCanInterface);
     if (!f)
-        return 0;
+        return nullptr;
     const QString lib = f->wrapperLibrary.isEmpty() ? f->library : f->wrapperLibrary;
-    kiv::can::DriverLibrary* l = kiv::can::DriverLibrary::get(lib);
-    const int32_t device = gCanInterface == kiv::can::kPcanBasic ? gCanApiClients[size_t(slot)].BasicChannel : 0;
+    device = gCanInterface == kiv::can::kPcanBasic ? gCanApiClients[size_t(slot)].BasicChannel : 0;
+    return kiv::can::DriverLibrary::get(lib);
+}
+
+// The frames the slot's channel lost since its open, as its driver library counts them.
+uint32_t lostFrames(int16_t slot)
+{
+    int32_t device = 0;
+    kiv::can::DriverLibrary* l = slotLibrary(slot, device);
     return l ? l->lost(device) : 0;
+}
+
+// Whether the slot's bus had an error and is sound again.
+bool soundAgain(int16_t slot)
+{
+    int32_t device = 0;
+    kiv::can::DriverLibrary* l = slotLibrary(slot, device);
+    return l && l->busCondition(device) == 1;
 }
 } // namespace
 
@@ -35,6 +50,8 @@ int32_t CAN_Interface_Status(QString& text, int16_t slot)
     // frames lost to overruns are told apart: the bus is not faulty for them
     if (const uint32_t lost = lostFrames(slot); lost > 0)
         text += QStringLiteral("; ") + LNG_Get_Text(4016).arg(lost);
+    if (status == 0 && soundAgain(slot))
+        text += QStringLiteral("; ") + LNG_Get_Text(4022);
     return status;
 }
 

@@ -9,8 +9,9 @@
 # home folder. Two emulated SJA1000 controllers (kvaser_pci) on one qemu can-bus appear as
 # can0 and can1, joined to each other; vcan and can-utils are there too. The command runs
 # as root in the current folder; a writable 9p share under the cache folder carries its
-# output and exit code out. The cache folder (default build/socketcan-guest) keeps the
-# initramfs between runs.
+# output and exit code out (and a case's wish for a busy host: while the file "busy" is in
+# that share, two busy loops run on this machine). The cache folder (default
+# build/socketcan-guest) keeps the initramfs between runs.
 # Exit codes: the command's own; 124 the guest did not finish within the time limit;
 # 125 the guest cannot be run here (the reason is printed).
 set -uo pipefail
@@ -173,10 +174,26 @@ timeout --kill-after=10 "$limit" "$qemu" \
   -device kvaser_pci,canbus=canbus0 \
   -nic none > "$out/qemu.log" 2>&1 &
 qpid=$!
+# A case may ask for a busy host: while the file "busy" is in the output share, two busy
+# loops run beside the guest.
+(
+  loops=()
+  while kill -0 $qpid 2>/dev/null; do
+    if [ -f "$out/busy" ] && [ ${#loops[@]} -eq 0 ]; then
+      for i in 1 2; do (while :; do :; done) & loops+=($!); done
+    elif [ ! -f "$out/busy" ] && [ ${#loops[@]} -gt 0 ]; then
+      kill "${loops[@]}" 2>/dev/null; loops=()
+    fi
+    sleep 0.2
+  done
+  [ ${#loops[@]} -gt 0 ] && kill "${loops[@]}" 2>/dev/null
+) &
+bpid=$!
 tail -n +1 -F --pid=$qpid "$out/log" 2>/dev/null &
 tpid=$!
 wait $qpid
 qrc=$?
+wait $bpid 2>/dev/null
 sleep 0.3
 kill $tpid 2>/dev/null
 wait $tpid 2>/dev/null

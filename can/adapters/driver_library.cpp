@@ -62,6 +62,12 @@ uint32_t DriverLibrary::lost(int32_t device) const
     return n > 0 ? uint32_t(n) : 0;
 }
 
+int32_t DriverLibrary::busCondition(int32_t device) const
+{
+    auto f = fn<int32_t (*)(int32_t)>("KIV_Driver_Bus");
+    return f ? f(device) : 0;
+}
+
 bool DriverLibrary::wait(int32_t device, int timeoutMs) const
 {
     auto f = fn<int32_t (*)(int32_t, int32_t)>("KIV_Driver_Wait");

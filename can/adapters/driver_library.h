@@ -27,6 +27,9 @@ public:
     QString lastFailure() const;
     // Frames the device lost since its open (overruns), 0 when not offered.
     uint32_t lost(int32_t device) const;
+    // The bus as the device's controller sees it: 0 sound (or not offered), 1 sound again
+    // after a bus error, 2 a bus error, 3 bus-off.
+    int32_t busCondition(int32_t device) const;
     // Waits up to timeoutMs for a received frame on the device; true when one is there.
     bool wait(int32_t device, int timeoutMs) const;
 

@@ -137,8 +137,11 @@ std::string lastTransportError()
 bool reportIfLost(const kiv::can::CanTransport& t, const char* driver)
 {
     const auto* socketCan = dynamic_cast<const kiv::can::SocketCanTransport*>(&t);
-    // A transmit queue that has not moved is kept as the reason, the channel stays open.
-    if (socketCan && socketCan->failure().kind == kiv::can::SocketCanFault::QueueFull &&
+    // A transmit queue that has not moved (for whatever reason the controller gives) is kept
+    // as the reason, the channel stays open.
+    using kiv::can::SocketCanFault;
+    const SocketCanFault kind = socketCan ? socketCan->failure().kind : SocketCanFault::None;
+    if ((kind == SocketCanFault::QueueFull || kind == SocketCanFault::NoAck || kind == SocketCanFault::BusOff) &&
         kiv::can::encodeSocketCanFailure(socketCan->failure()) != lastTransportFailure())
         reportTransportError(driver, t);
     if (!t.lost())
@@ -147,6 +150,21 @@ bool reportIfLost(const kiv::can::CanTransport& t, const char* driver)
     if (socketCan && t.errorText() != lastTransportError())
         reportTransportError(driver, t);
     return true;
+}
+
+int32_t busConditionOf(kiv::can::CanTransport& t)
+{
+    auto* socketCan = dynamic_cast<kiv::can::SocketCanTransport*>(&t);
+    if (!socketCan)
+        return t.busError() ? 2 : 0;
+    using C = kiv::can::SocketCanTransport::BusCondition;
+    switch (socketCan->busCondition()) {
+    case C::Sound: return 0;
+    case C::Recovered: return 1;
+    case C::Error: return 2;
+    case C::BusOff: return 3;
+    }
+    return 0;
 }
 
 bool openTransport(std::unique_ptr<kiv::can::CanTransport>& slot, const std::string& name,

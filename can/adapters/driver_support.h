@@ -60,6 +60,9 @@ std::string lastTransportFailure();
 void forgetTransportError();
 // A transport whose link was lost: reported once (its text) and true.
 bool reportIfLost(const kiv::can::CanTransport& t, const char* driver);
+// The bus as the channel's controller sees it (KIV_Driver_Bus): 0 sound, 1 sound again after
+// a bus error, 2 a bus error, 3 bus-off.
+int32_t busConditionOf(kiv::can::CanTransport& t);
 
 // Makes the transport of the name and opens it into slot (the slot's transport closed
 // once the name is understood); false when either step fails, the failure reported

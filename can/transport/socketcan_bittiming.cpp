@@ -116,6 +116,11 @@ std::string socketCanFailureText(const SocketCanFailure& f)
         return prefix + " runs at " + std::to_string(f.have) + " bit/s but not with the timing of the word " + word +
                "h, which cannot be set" + (reason.empty() ? "" : " (" + reason + ")");
     }
+    case SocketCanFault::NoAck:
+        return prefix + ": no node acknowledges the frame (the controller reports missing acknowledgements or "
+                        "is error passive); the transmit queue has not moved for " +
+               std::to_string(f.waitedMs) + " ms";
+    case SocketCanFault::BusOff: return prefix + " is bus-off: the controller left the bus after too many errors";
     }
     return {};
 }
@@ -147,7 +152,7 @@ bool decodeSocketCanFailure(const std::string& line, SocketCanFailure& f)
     unsigned word = 0;
     f = SocketCanFailure{};
     if (!(in >> tag >> kind >> f.have >> f.need >> word >> f.err >> f.waitedMs >> f.iface) || tag != "socketcan" ||
-        kind <= int(SocketCanFault::None) || kind > int(SocketCanFault::TimingMismatch)) {
+        kind <= int(SocketCanFault::None) || kind > int(SocketCanFault::BusOff)) {
         f = SocketCanFailure{};
         return false;
     }
@@ -167,14 +172,32 @@ ErrorFrameMeaning classifyErrorFrame(uint32_t canId, const uint8_t data[8])
         return m;
     if (canId & (CAN_ERR_ACK | CAN_ERR_BUSOFF | CAN_ERR_PROT))
         m.busError = true;
+    m.busOff = (canId & CAN_ERR_BUSOFF) != 0;
+    m.noAck = (canId & CAN_ERR_ACK) != 0;
+    m.recovered = (canId & CAN_ERR_RESTARTED) != 0;
     if (canId & CAN_ERR_CRTL) {
         const uint8_t crtl = data[1];
         if (crtl & (CAN_ERR_CRTL_RX_PASSIVE | CAN_ERR_CRTL_TX_PASSIVE))
             m.busError = true;
+        if (crtl & CAN_ERR_CRTL_TX_PASSIVE)
+            m.noAck = true;
         if (crtl & (CAN_ERR_CRTL_RX_OVERFLOW | CAN_ERR_CRTL_TX_OVERFLOW))
             m.overrun = true;
+        if (crtl == CAN_ERR_CRTL_ACTIVE)
+            m.recovered = true;
     }
     return m;
+}
+
+uint32_t drainWaitMs(uint32_t bitrate, uint32_t queueLength)
+{
+    if (bitrate == 0)
+        return kMinDrainWaitMs;
+    // the interface's queue, the frames a socket may have on their way and the controller's own
+    constexpr uint64_t kSocketFrames = 8, kFrameBits = 160;
+    const uint64_t frames = uint64_t(queueLength) + kSocketFrames + 1;
+    const uint64_t ms = 2 * ((frames * kFrameBits * 1000 + bitrate - 1) / bitrate);
+    return ms < kMinDrainWaitMs ? kMinDrainWaitMs : uint32_t(ms > 60000 ? 60000 : ms);
 }
 
 } // namespace kiv::can

@@ -65,6 +65,8 @@ enum class SocketCanFault {
     QueueFull,     // the transmit queue does not drain
     RateHeld,      // at another rate (or down), and another process of the program holds it open
     TimingMismatch,// at the rate, not with the user's own word's segments, which could not be set
+    NoAck,         // the queue does not drain and the controller reports that no node acknowledges
+    BusOff,        // the controller is bus-off
 };
 struct SocketCanFailure {
     SocketCanFault kind = SocketCanFault::None;
@@ -72,7 +74,7 @@ struct SocketCanFailure {
     uint32_t have = 0, need = 0;
     uint16_t word = 0;
     int err = 0;
-    uint32_t waitedMs = 0;   // QueueFull: how long the queue did not move
+    uint32_t waitedMs = 0;   // QueueFull, NoAck: how long the queue did not move
     int holderPid = 0;       // RateHeld: the process that holds the interface, and its name
     std::string holder;
 };
@@ -83,12 +85,25 @@ std::string encodeSocketCanFailure(const SocketCanFailure& f);
 bool decodeSocketCanFailure(const std::string& line, SocketCanFailure& f);
 
 // What an error frame of the kernel means: a bus error (no acknowledgement, error passive,
-// bus-off, a protocol error), or frames lost to an overrun; warnings and the return to
-// error-active are neither.
+// bus-off, a protocol error), or frames lost to an overrun; warnings are neither. noAck: the
+// frame was not acknowledged or the controller's transmit side went error passive (what a
+// sender alone on the bus sees); recovered: the controller was restarted or is back at
+// error-active, and the bus errors before are past.
 struct ErrorFrameMeaning {
     bool busError = false;
     bool overrun = false;
+    bool busOff = false;
+    bool noAck = false;
+    bool recovered = false;
 };
 ErrorFrameMeaning classifyErrorFrame(uint32_t canId, const uint8_t data[8]);
+
+// How long a send waits for a full transmit queue to take a frame again before it judges the
+// queue as not draining: twice what the interface's queue (queueLength frames, the
+// kernel's txqueuelen) and the socket's own frames take at the bit rate, each frame at its
+// longest (160 bits), and never less than kMinDrainWaitMs (the time a busy host may keep
+// the controller's interrupt waiting). bitrate 0 (vcan): the least.
+constexpr uint32_t kMinDrainWaitMs = 250;
+uint32_t drainWaitMs(uint32_t bitrate, uint32_t queueLength);
 
 } // namespace kiv::can

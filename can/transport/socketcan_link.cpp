@@ -164,6 +164,8 @@ SocketCanLink socketCanLink(const std::string& name)
         l.present = true;
         l.up = (ifi.ifi_flags & IFF_UP) != 0;
         for (; RTA_OK(a, len); a = RTA_NEXT(a, len)) {
+            if (a->rta_type == IFLA_TXQLEN && RTA_PAYLOAD(a) >= sizeof(uint32_t))
+                std::memcpy(&l.txQueueLength, RTA_DATA(a), sizeof l.txQueueLength);
             if (a->rta_type != IFLA_LINKINFO)
                 continue;
             int infoLen = int(RTA_PAYLOAD(a));
@@ -196,6 +198,15 @@ SocketCanLink socketCanLink(const std::string& name)
                     can_clock c;
                     std::memcpy(&c, RTA_DATA(data), sizeof c);
                     l.clock = c.freq;
+                } else if (data->rta_type == IFLA_CAN_STATE && RTA_PAYLOAD(data) >= sizeof(uint32_t)) {
+                    uint32_t state = 0;
+                    std::memcpy(&state, RTA_DATA(data), sizeof state);
+                    l.state = int(state);
+                } else if (data->rta_type == IFLA_CAN_BERR_COUNTER && RTA_PAYLOAD(data) >= sizeof(can_berr_counter)) {
+                    can_berr_counter b;
+                    std::memcpy(&b, RTA_DATA(data), sizeof b);
+                    l.txErrors = b.txerr;
+                    l.rxErrors = b.rxerr;
                 }
             }
         }
@@ -204,6 +215,14 @@ SocketCanLink socketCanLink(const std::string& name)
         l = SocketCanLink{};
     return l;
 }
+
+bool SocketCanLink::busOff() const { return state == CAN_STATE_BUS_OFF; }
+
+bool SocketCanLink::transmitPassive() const
+{
+    return txErrors >= 0 ? txErrors >= 128 : state == CAN_STATE_ERROR_PASSIVE;
+}
+
 
 namespace {
 // Whether the link runs the word's own segments, where the controller's clock makes them

@@ -17,6 +17,14 @@ struct SocketCanLink {
     uint32_t clock = 0;          // CAN clock in Hz; 0 unknown
     // the segments in time quanta and the quantum in ns, as the kernel has them
     uint32_t tq = 0, propSeg = 0, phaseSeg1 = 0, phaseSeg2 = 0, sjw = 0;
+    uint32_t txQueueLength = 0;  // the kernel's txqueuelen
+    // The controller's state as the kernel reports it (CAN_STATE_*), -1 when it reports none
+    // (vcan); its transmit and receive error counters, -1 when not reported.
+    int state = -1;
+    int txErrors = -1, rxErrors = -1;
+    bool busOff() const;
+    // the transmit side error passive (what a sender alone on the bus comes to)
+    bool transmitPassive() const;
 };
 
 SocketCanLink socketCanLink(const std::string& name);

@@ -356,8 +356,9 @@ void CanAutomaton::scanStep()
     switch (gCanStep) {
     case 0: {
         checkAdapter();
-        int16_t budget = 1;
-        if (CAN_Send_Wait(gMsgScan, channel, budget) == 0) {
+        // no node acknowledging the request is a scan that hears no module
+        bool unanswered = false;
+        if (CAN_Send_Scan(gMsgScan, channel, unanswered) == 0 || unanswered) {
             gCanStep = 1;
             m_mem.tStep = m_mem.tState = 0;
             gModCount = gModSelected = gModSelectFlag = 0;

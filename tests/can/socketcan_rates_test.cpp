@@ -26,20 +26,22 @@ TEST(ErrorFrameMeaning, OnlyRealBusErrorsCountAndOverrunsAreLostFrames)
         const char* name;
         uint32_t classes;
         uint8_t controller;   // data[1]
-        bool busError, overrun;
+        bool busError, overrun, busOff, noAck, recovered;
     } cases[] = {
-        {"no acknowledgement", CAN_ERR_ACK, 0, true, false},
-        {"bus-off", CAN_ERR_BUSOFF, 0, true, false},
-        {"protocol error", CAN_ERR_PROT | CAN_ERR_BUSERROR, 0, true, false},
-        {"receive error passive", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_PASSIVE, true, false},
-        {"transmit error passive", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_PASSIVE, true, false},
-        {"receive overrun", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_OVERFLOW, false, true},
-        {"transmit overrun", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_OVERFLOW, false, true},
-        {"receive warning", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_WARNING, false, false},
-        {"transmit warning", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_WARNING, false, false},
-        {"back to error-active", CAN_ERR_CRTL, CAN_ERR_CRTL_ACTIVE, false, false},
-        {"restarted", CAN_ERR_RESTARTED, 0, false, false},
-        {"overrun while passive", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_OVERFLOW | CAN_ERR_CRTL_RX_PASSIVE, true, true},
+        {"no acknowledgement", CAN_ERR_ACK, 0, true, false, false, true, false},
+        {"bus-off", CAN_ERR_BUSOFF, 0, true, false, true, false, false},
+        {"protocol error", CAN_ERR_PROT | CAN_ERR_BUSERROR, 0, true, false, false, false, false},
+        {"receive error passive", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_PASSIVE, true, false, false, false, false},
+        // what a sender alone on the bus comes to
+        {"transmit error passive", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_PASSIVE, true, false, false, true, false},
+        {"receive overrun", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_OVERFLOW, false, true, false, false, false},
+        {"transmit overrun", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_OVERFLOW, false, true, false, false, false},
+        {"receive warning", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_WARNING, false, false, false, false, false},
+        {"transmit warning", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_WARNING, false, false, false, false, false},
+        {"back to error-active", CAN_ERR_CRTL, CAN_ERR_CRTL_ACTIVE, false, false, false, false, true},
+        {"restarted", CAN_ERR_RESTARTED, 0, false, false, false, false, true},
+        {"overrun while passive", CAN_ERR_CRTL, CAN_ERR_CRTL_RX_OVERFLOW | CAN_ERR_CRTL_RX_PASSIVE, true, true, false,
+         false, false},
     };
     for (const auto& c : cases) {
         uint8_t data[8] = {};
@@ -47,12 +49,35 @@ TEST(ErrorFrameMeaning, OnlyRealBusErrorsCountAndOverrunsAreLostFrames)
         const ErrorFrameMeaning m = classifyErrorFrame(CAN_ERR_FLAG | c.classes, data);
         EXPECT_EQ(m.busError, c.busError) << c.name;
         EXPECT_EQ(m.overrun, c.overrun) << c.name;
+        EXPECT_EQ(m.busOff, c.busOff) << c.name;
+        EXPECT_EQ(m.noAck, c.noAck) << c.name;
+        EXPECT_EQ(m.recovered, c.recovered) << c.name;
     }
     // a data frame is no error frame, whatever its bytes
     uint8_t data[8] = {0, CAN_ERR_CRTL_RX_PASSIVE};
     const ErrorFrameMeaning m = classifyErrorFrame(CAN_ERR_CRTL, data);
     EXPECT_FALSE(m.busError);
     EXPECT_FALSE(m.overrun);
+    EXPECT_FALSE(m.recovered);
+}
+
+// A full queue is given the time its frames take at the rate, twice, and never less than the
+// least wait: a full default queue of 10 frames at 10 kbit/s within a second.
+TEST(DrainWait, FitsTheRateAndTheQueueLength)
+{
+    const struct {
+        uint32_t bitrate, queue, ms;
+    } cases[] = {
+        {0, 10, kMinDrainWaitMs},            // vcan: no rate
+        {1000000, 10, kMinDrainWaitMs},      {500000, 10, kMinDrainWaitMs},
+        {125000, 10, kMinDrainWaitMs},       {20000, 10, 304},   // 19 frames of 160 bits, twice
+        {10000, 10, 608},                    {10000, 1, 320},      {5000, 100, 6976},
+    };
+    for (const auto& c : cases) {
+        const uint32_t want = c.ms < kMinDrainWaitMs ? kMinDrainWaitMs : c.ms;
+        EXPECT_EQ(drainWaitMs(c.bitrate, c.queue), want) << c.bitrate << " bit/s, " << c.queue << " frames";
+    }
+    EXPECT_LT(drainWaitMs(10000, 10), 1000u);
 }
 
 TEST(SocketCanFailureLine, CarriesEveryPartAcrossAndRefusesOtherLines)
@@ -79,6 +104,12 @@ TEST(SocketCanFailureLine, CarriesEveryPartAcrossAndRefusesOtherLines)
     ASSERT_TRUE(decodeSocketCanFailure(encodeSocketCanFailure(f), back));
     EXPECT_EQ(back.kind, SocketCanFault::QueueFull);
     EXPECT_EQ(back.waitedMs, 412u);
+    for (const SocketCanFault kind : {SocketCanFault::NoAck, SocketCanFault::BusOff}) {
+        f.kind = kind;
+        ASSERT_TRUE(decodeSocketCanFailure(encodeSocketCanFailure(f), back)) << int(kind);
+        EXPECT_EQ(back.kind, kind);
+        EXPECT_EQ(back.iface, "can1");
+    }
     // the process that holds the interface, its name with a blank kept in one word
     f = SocketCanFailure{};
     f.kind = SocketCanFault::RateHeld;
@@ -152,6 +183,11 @@ TEST_F(SocketCanWords, EveryKindNamesTheInterfaceInEnglish)
         {SocketCanFault::QueueFull, "CAN interface can7: the transmit queue is full and has not drained for 450 ms; "
                                     "no frame leaves the interface (bus failure)."},
         {SocketCanFault::SocketFailed, "CAN interface can7 cannot be opened."},
+        {SocketCanFault::NoAck, "CAN interface can7: no node acknowledges the frame (the CAN controller reports missing "
+                                "acknowledgements or is error passive); the transmit queue has not drained for 450 ms "
+                                "(bus failure)."},
+        {SocketCanFault::BusOff, "CAN interface can7 is bus-off: the CAN controller left the bus after too many errors "
+                                 "(bus failure)."},
     };
     for (const auto& c : cases) {
         SocketCanFailure f;

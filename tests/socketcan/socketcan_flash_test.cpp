@@ -11,12 +11,15 @@
 #include <QThread>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <set>
 
 namespace {
 
 using flashcmd::RunResult;
 
 constexpr uint32_t kStart = 0x1900;
+// Flashes in a row on a busy machine, per rate.
+constexpr int kFlashesInARow = 5;
 // The simulated module's bootloader identifier (extended, counting digit 0) and the
 // identifiers of the protocol's roles above it.
 constexpr uint32_t kBase = 0x1FFFFFF0;
@@ -513,6 +516,18 @@ TEST_F(SocketCanCommandLine, AScriptRunOnAFullQueueWritesItsLogAndEndsAsABusFail
     EXPECT_TRUE(text.contains("Sendewarteschlange")) << text.toStdString();
 }
 
+// The overruns the interface's controller counted since the boot (the kernel's statistics).
+qint64 controllerOverruns(const QString& iface)
+{
+    qint64 sum = 0;
+    for (const char* name : {"rx_over_errors", "rx_fifo_errors"}) {
+        QFile f("/sys/class/net/" + iface + "/statistics/" + name);
+        if (f.open(QIODevice::ReadOnly))
+            sum += f.readAll().trimmed().toLongLong();
+    }
+    return sum;
+}
+
 TEST_F(SocketCanCommandLine, ABusWithAFloodingNodeKeepsTheFlashSound)
 {
     QString why;
@@ -522,17 +537,143 @@ TEST_F(SocketCanCommandLine, ABusWithAFloodingNodeKeepsTheFlashSound)
     QProcess flood;
     flood.start("cangen", {"can1", "-g", "1", "-I", "100", "-L", "8", "-D", "i"});
     ASSERT_TRUE(flood.waitForStarted(5000));
+    const qint64 overrunsBefore = controllerOverruns("can0");
     const RunResult r = rig.run(flashArgs(), 180000);
     flood.kill();
     flood.waitForFinished(3000);
+    const qint64 overruns = controllerOverruns("can0") - overrunsBefore;
+    std::printf("the controller of can0 overran %lld times during the flash\n", static_cast<long long>(overruns));
     EXPECT_TRUE(r.finished) << report(r);
     EXPECT_EQ(r.exitCode, 0) << report(r);
+    // the flood did what it is there for: the controller lost frames to overruns
+    EXPECT_GT(overruns, 0) << "no overrun happened: the case shows nothing";
     // the scan and the flash beside the flood: the bus is never taken as faulty
     EXPECT_FALSE(r.standardError.contains("Schnittstellen-Reset")) << report(r);
     EXPECT_FALSE(r.standardError.contains("Bus-Fehler")) << report(r);
     ASSERT_TRUE(sim.quit());
     EXPECT_EQ(simFlash(), flashcmd::s1Image(kStart, 4096));
 }
+
+// ---- a healthy bus is never reported as failed -------------------------------------------
+
+struct HealthyCase {
+    const char* name;
+    int bitrate;
+    const char* word;        // /BAUDRATE
+    const char* moduleBaud;  // the simulated module's baud number
+    bool listener;           // a node answers every frame
+};
+void PrintTo(const HealthyCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketCanHealthyBus : public SocketCanCommandLine, public ::testing::WithParamInterface<HealthyCase> {
+protected:
+    void SetUp() override
+    {
+        SocketCanCommandLine::SetUp();
+        QString why;
+        ASSERT_TRUE(sctest::bringUp("can1", GetParam().bitrate, &why)) << why.toStdString();
+        ASSERT_TRUE(sctest::bringUp("can0", GetParam().bitrate, &why)) << why.toStdString();
+    }
+};
+
+// A script of back-to-back writes is a stream the program sends as fast as the kernel takes it.
+TEST_P(SocketCanHealthyBus, AScriptOfBackToBackWritesSendsEveryFrameAndEndsWell)
+{
+    const HealthyCase& c = GetParam();
+    constexpr int kLines = 300;
+    QString why;
+    sctest::Candump dump("can1");
+    ASSERT_TRUE(dump.start(&why)) << why.toStdString();
+    if (c.listener) {
+        ASSERT_TRUE(sim.start("can1", rig.stateDir(),
+                              {"--app-baud", c.moduleBaud, "--bl-baud", c.moduleBaud, "--respond", "300,0=>301,0,00"},
+                              &why))
+            << why.toStdString();
+    }
+    QByteArray script;
+    for (int i = 0; i < kLines; ++i)
+        script += "CAN_WRITE 300H,0,2," + QByteArray::number(i / 100) + "," + QByteArray::number(i % 100) + "\r\n";
+    rig.writeFile("s.txt", script);
+    const RunResult r =
+        rig.run({"/FLASH_CMD", "/SCRIPT", "@/s.txt", "/BAUDRATE", c.word, "/LOG", "@/run.txt"}, 240000);
+    EXPECT_TRUE(r.finished) << report(r);
+    EXPECT_EQ(r.exitCode, 0) << report(r);
+    EXPECT_FALSE(r.standardError.contains("Sendewarteschlange")) << report(r);
+    QThread::msleep(500);
+    int written = 0, answered = 0;
+    std::set<QByteArray> payloads;
+    for (const sctest::Logged& f : dump.frames()) {
+        if (f.id == 0x300 && !f.extended) {
+            ++written;
+            payloads.insert(f.data);
+        }
+        answered += f.id == 0x301 && !f.extended ? 1 : 0;
+    }
+    EXPECT_EQ(written, kLines) << "frames on the wire";
+    EXPECT_EQ(int(payloads.size()), kLines) << "frames on the wire twice or lost";
+    if (c.listener) {
+        EXPECT_EQ(answered, kLines) << "answers on the wire";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SocketCanHealthyBus,
+                         ::testing::Values(HealthyCase{"At125kWithAListener", 125000, "125k", "5", true},
+                                           HealthyCase{"At125kAlone", 125000, "125k", "5", false},
+                                           HealthyCase{"At1000kWithAListener", 1000000, "1000k", "1", true},
+                                           HealthyCase{"At1000kAlone", 1000000, "1000k", "1", false}),
+                         [](const ::testing::TestParamInfo<HealthyCase>& i) { return std::string(i.param.name); });
+
+class SocketCanFlashesInARow : public SocketCanHealthyBus {};
+
+// The host of the guest kept busy (tools/socketcan_guest.sh runs two busy loops beside the
+// guest while the file "busy" is in its output share), from the construction to the end.
+class BusyHost {
+public:
+    BusyHost() : m_file(qEnvironmentVariable("KIV_GUEST_OUT") + "/busy")
+    {
+        QFile f(m_file);
+        m_ok = !qEnvironmentVariable("KIV_GUEST_OUT").isEmpty() && f.open(QIODevice::WriteOnly);
+    }
+    ~BusyHost() { QFile::remove(m_file); }
+    bool ok() const { return m_ok; }
+
+private:
+    QString m_file;
+    bool m_ok = false;
+};
+
+// A download the program paces never fails on its own reading pace, however busy the host.
+TEST_P(SocketCanFlashesInARow, OnABusyHostAllEndWithTheImageRight)
+{
+    const HealthyCase& c = GetParam();
+    BusyHost busy;
+    ASSERT_TRUE(busy.ok()) << "no output share of the guest to ask for a busy host";
+    QThread::msleep(500);
+    const int size = 1024;
+    QElapsedTimer clock;
+    clock.start();
+    int done = 0;
+    for (int round = 0; round < kFlashesInARow; ++round) {
+        const uint8_t seed = uint8_t(round + 1);
+        QFile::remove(QDir(rig.stateDir()).filePath(kiv::sim::flashFileName(0)));
+        rig.writeFile("app.s19", flashcmd::s1File(kStart, size, seed));
+        QString why;
+        ASSERT_TRUE(sim.start("can1", rig.stateDir(), {"--app-baud", c.moduleBaud, "--bl-baud", c.moduleBaud}, &why))
+            << why.toStdString();
+        const RunResult r = rig.run(flashArgs() + QStringList{"/BAUDRATE", c.word}, 180000);
+        ASSERT_TRUE(sim.quit());
+        ASSERT_EQ(r.exitCode, 0) << "flash " << round + 1 << ": " << report(r);
+        ASSERT_EQ(simFlash(), flashcmd::s1Image(kStart, size, seed)) << "flash " << round + 1;
+        ++done;
+    }
+    std::printf("%d flashes at %s, two busy loops beside the guest, in %lld s\n", done, c.word,
+                static_cast<long long>(clock.elapsed() / 1000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SocketCanFlashesInARow,
+                         ::testing::Values(HealthyCase{"At125k", 125000, "125k", "5", false},
+                                           HealthyCase{"At500k", 500000, "500k", "3", false}),
+                         [](const ::testing::TestParamInfo<HealthyCase>& i) { return std::string(i.param.name); });
 
 // Last of the command-line cases: the controllers' module goes and comes back.
 TEST_F(SocketCanCommandLine, AnInterfaceRemovedDuringTheFlashEndsItAtOnceAsABusFailure)
@@ -546,19 +687,32 @@ TEST_F(SocketCanCommandLine, AnInterfaceRemovedDuringTheFlashEndsItAtOnceAsABusF
     ASSERT_TRUE(blocksSent(dump, p, 100, 90000)) << "the download did not start: " << p->readAllStandardError().toStdString();
     const sctest::Cmd rm = sctest::runCmd("rmmod", {"kvaser_pci"});
     ASSERT_EQ(rm.exitCode, 0) << rm.output.toStdString();
+    // the time until the program says it (its own end after that is no part of it)
     QElapsedTimer since;
     since.start();
+    QByteArray said;
+    qint64 ms = -1;
+    QDeadlineTimer saying(30000);
+    while (ms < 0 && !saying.hasExpired()) {
+        p->waitForReadyRead(5);
+        said += p->readAllStandardError();
+        if (said.contains("wurde entfernt"))
+            ms = since.elapsed();
+        else if (p->state() == QProcess::NotRunning)
+            break;
+    }
     const bool ended = p->waitForFinished(30000);
-    const qint64 ms = since.elapsed();
     const sctest::Cmd back = sctest::runCmd("modprobe", {"kvaser_pci"});
     EXPECT_EQ(back.exitCode, 0) << back.output.toStdString();
     QDeadlineTimer d(20000);
     while (!d.hasExpired() && !(sctest::timingOf("can0").present && sctest::timingOf("can1").present))
         QThread::msleep(100);
     ASSERT_TRUE(ended) << "the run hangs after the interface was removed";
-    const QString err = QString::fromLocal8Bit(p->readAllStandardError());
+    const QString err = QString::fromLocal8Bit(said + p->readAllStandardError());
     EXPECT_EQ(p->exitCode(), 22) << err.toStdString();
     EXPECT_TRUE(err.contains("CAN-Schnittstelle can0 wurde entfernt")) << err.toStdString();
-    // a bus failure at once (22), not the module time-out after the block's answer time (1)
-    std::printf("the run ended %lld ms after the interface was removed\n", static_cast<long long>(ms));
+    // a bus failure at once (22), well before the module time-out after the block's answer
+    // time of 1000 ms (1)
+    std::printf("the run said so %lld ms after the interface was removed\n", static_cast<long long>(ms));
+    EXPECT_GE(ms, 0) << "the run never said the interface was removed";
 }

@@ -8,10 +8,13 @@
 #include "records/can_api_client.h"
 #include "shell/settings/settings_flasher.h"
 #include "can/transport/make_transport.h"
+#include "can/transport/socketcan_transport.h"
+#include "can/can_socketcan_words.h"
 #include "shell/texts/lng.h"
 #include "tests/socketcan/socketcan_support.h"
 
 #include <QDeadlineTimer>
+#include <QElapsedTimer>
 #include <QThread>
 #include <linux/can.h>
 #include <linux/can/error.h>
@@ -299,6 +302,181 @@ TEST_F(SocketCanVcan, TheAdapterStatusCountsLostFramesAndStaysSound)
     EXPECT_EQ(CAN_Interface_Status(text, 0), 0) << text.toStdString();
     EXPECT_TRUE(text.contains(LNG_Get_Text(4016).arg(3))) << text.toStdString();
     // no reset for a sound bus
+    EXPECT_EQ(CAN_Interface_Status_Reset(0, text), 0);
+    CAN_Interface_Close(channel);
+    kiv::can::resetCanGlobals();
+}
+
+// ---- a full queue, no acknowledgement, bus-off and the way back --------------------------
+
+QByteArray controllerState(uint8_t state)
+{
+    QByteArray d(8, '\0');
+    d[1] = char(state);
+    return d;
+}
+
+// vcan0's queue as a plug queueing discipline that lets nothing out.
+void plugVcan()
+{
+    QString out;
+    ASSERT_TRUE(sctest::ip({"link", "set", "vcan0", "txqueuelen", "1"}, &out)) << out.toStdString();
+    const sctest::Cmd plug = sctest::runCmd("tc", {"qdisc", "add", "dev", "vcan0", "root", "plug"});
+    ASSERT_EQ(plug.exitCode, 0) << plug.output.toStdString();
+}
+
+struct FullCase {
+    const char* name;
+    uint32_t injected;          // error frame the controller reported before (0 none)
+    uint8_t controller;         // its data[1]
+    bool othersFillTheQueue;    // another socket's frames hold the queue
+    kiv::can::SocketCanFault kind;
+    std::string words;          // in the transport's text
+};
+void PrintTo(const FullCase& c, std::ostream* os) { *os << c.name; }
+
+class SocketCanFullQueue : public SocketCanVcan, public ::testing::WithParamInterface<FullCase> {
+protected:
+    void TearDown() override
+    {
+        sctest::runCmd("tc", {"qdisc", "del", "dev", "vcan0", "root"});
+        SocketCanVcan::TearDown();
+    }
+};
+
+// The kernel refuses the frames: the send waits the drain wait for the queue to move and then
+// says why it does not, naming the interface; a further send fails at once.
+TEST_P(SocketCanFullQueue, IsJudgedByTheKernelsRefusalAndTheControllersReport)
+{
+    const FullCase& c = GetParam();
+    auto t = std::make_unique<kiv::can::SocketCanTransport>("vcan0");
+    ASSERT_TRUE(t->open(k500k, {})) << t->errorText();
+    EXPECT_EQ(t->drainWait(), kiv::can::kMinDrainWaitMs);
+    sctest::RawPeer peer("vcan0");
+    ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    if (c.injected) {
+        std::vector<CanFrame> read;
+        ASSERT_TRUE(peer.send(CAN_ERR_FLAG | c.injected, controllerState(c.controller)));
+        ASSERT_TRUE(busErrorWithin(*t, 3000, &read));
+    }
+    plugVcan();
+    if (c.othersFillTheQueue) {
+        int held = 0;
+        while (held < 100 && peer.send(0x7EE, QByteArray::fromHex("EE")))
+            ++held;
+        ASSERT_LT(held, 100) << "the plugged queue took every frame";
+    }
+    CanFrame f;
+    f.id = 0x155;
+    f.dlc = 1;
+    int sent = 0;
+    CanTransport::SendResult r = CanTransport::SendResult::Sent;
+    QElapsedTimer took;
+    for (; sent < 100; ++sent) {
+        took.start();
+        r = t->send(f);
+        if (r != CanTransport::SendResult::Sent)
+            break;
+    }
+    const qint64 ms = took.elapsed();
+    ASSERT_EQ(r, CanTransport::SendResult::QueueFull) << "after " << sent << " frames: " << t->errorText();
+    EXPECT_FALSE(t->lost());
+    EXPECT_EQ(t->failure().kind, c.kind) << t->errorText();
+    EXPECT_NE(t->errorText().find("vcan0"), std::string::npos) << t->errorText();
+    EXPECT_NE(t->errorText().find(c.words), std::string::npos) << t->errorText();
+    if (c.kind != kiv::can::SocketCanFault::BusOff) {
+        // the queue was given its drain wait, and not much more
+        EXPECT_GE(ms, qint64(t->drainWait()) - 5);
+        EXPECT_LT(ms, qint64(t->drainWait()) + 1500);
+        EXPECT_EQ(t->failure().waitedMs, t->drainWait());
+    }
+    // the program's own words name the interface
+    const QString words = kiv::can::socketCanFailureWords(t->failure());
+    EXPECT_TRUE(words.contains("CAN-Schnittstelle vcan0")) << words.toStdString();
+    took.start();
+    EXPECT_EQ(t->send(f), CanTransport::SendResult::QueueFull);
+    EXPECT_LT(took.elapsed(), 200) << "a queue judged full was waited on again";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SocketCanFullQueue,
+    ::testing::Values(
+        FullCase{"HeldFull", 0, 0, false, kiv::can::SocketCanFault::QueueFull, "the transmit queue is full"},
+        FullCase{"HeldFullByAnotherSender", 0, 0, true, kiv::can::SocketCanFault::QueueFull,
+                 "the transmit queue is full"},
+        FullCase{"NoNodeAcknowledges", CAN_ERR_ACK, 0, false, kiv::can::SocketCanFault::NoAck,
+                 "no node acknowledges the frame"},
+        FullCase{"TransmitErrorPassive", CAN_ERR_CRTL, CAN_ERR_CRTL_TX_PASSIVE, false, kiv::can::SocketCanFault::NoAck,
+                 "no node acknowledges the frame"},
+        FullCase{"BusOff", CAN_ERR_BUSOFF, 0, false, kiv::can::SocketCanFault::BusOff, "is bus-off"}),
+    [](const ::testing::TestParamInfo<FullCase>& i) { return std::string(i.param.name); });
+
+// Bus-off is said as bus-off until the controller restarts; then the bus error is past and
+// the status says the bus had an error and is sound again.
+TEST_F(SocketCanVcan, BusOffUntilTheRestartAndTheStatusSaysTheBusIsSoundAgain)
+{
+    kiv::can::setDriverFolder(sctest::binDir());
+    kiv::can::setTransportName(kiv::can::kPcanBasic, 0, "socketcan:vcan0");
+    gCanInterface = kiv::can::kPcanBasic;
+    gCanApiClients[0].BasicChannel = 0x51;
+    int16_t channel = 0;
+    QString err;
+    int32_t actual = 0;
+    ASSERT_EQ(CAN_Interface_Start(0x001C, channel, err, actual), 0) << err.toStdString();
+    sctest::RawPeer peer("vcan0");
+    ASSERT_TRUE(peer.ok()) << peer.error().toStdString();
+    // every frame sent before this one was read: the status has seen them
+    auto settled = [&](uint32_t id) {
+        EXPECT_TRUE(peer.send(id, QByteArray::fromHex("01")));
+        QDeadlineTimer d(3000);
+        while (!d.hasExpired()) {
+            CAN_Message m;
+            if (CAN_Interface_Read(m, channel) == 0 && m.ID == int32_t(id))
+                return true;
+            QThread::msleep(5);
+        }
+        return false;
+    };
+    QString text;
+    ASSERT_TRUE(settled(0x310));
+    EXPECT_EQ(CAN_Interface_Status(text, 0), 0) << text.toStdString();
+    EXPECT_FALSE(text.contains(LNG_Get_Text(4022))) << "a bus never faulty is said to be sound again";
+
+    ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_BUSOFF, QByteArray(8, '\0')));
+    ASSERT_TRUE(settled(0x311));
+    EXPECT_NE(CAN_Interface_Status(text, 0), 0);
+    EXPECT_TRUE(text.contains("Bus-Off")) << text.toStdString();
+    // a frame to send is refused at once with the bus-off words
+    CAN_Message out{};
+    out.ID = 0x155;
+    out.LEN = 1;
+    int32_t sendTime = 0;
+    EXPECT_NE(CAN_Interface_Write(out, channel, sendTime), 0);
+    const QString words = kiv::can::socketCanFailureWords(kiv::can::lastSocketCanFailure(kiv::can::kPcanBasic));
+    EXPECT_EQ(words, LNG_Get_Text(4020).arg("vcan0")) << words.toStdString();
+
+    // the controller restarted
+    ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_RESTARTED, QByteArray(8, '\0')));
+    ASSERT_TRUE(settled(0x312));
+    EXPECT_EQ(CAN_Interface_Status(text, 0), 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(LNG_Get_Text(4022))) << text.toStdString();
+    EXPECT_EQ(CAN_Interface_Write(out, channel, sendTime), 0);
+    uint32_t id = 0;
+    QByteArray data;
+    while (peer.receive(id, data, 1000) && id != 0x155) {
+    }
+    EXPECT_EQ(id, 0x155u) << "the frame after the restart did not leave";
+
+    // error passive marks the bus, the return to error-active clears the mark
+    ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_CRTL, controllerState(CAN_ERR_CRTL_TX_PASSIVE)));
+    ASSERT_TRUE(settled(0x313));
+    EXPECT_NE(CAN_Interface_Status(text, 0), 0) << text.toStdString();
+    EXPECT_FALSE(text.contains(LNG_Get_Text(4022))) << text.toStdString();
+    ASSERT_TRUE(peer.send(CAN_ERR_FLAG | CAN_ERR_CRTL, controllerState(CAN_ERR_CRTL_ACTIVE)));
+    ASSERT_TRUE(settled(0x314));
+    EXPECT_EQ(CAN_Interface_Status(text, 0), 0) << text.toStdString();
+    EXPECT_TRUE(text.contains(LNG_Get_Text(4022))) << text.toStdString();
+    // no reset for a bus that is sound again
     EXPECT_EQ(CAN_Interface_Status_Reset(0, text), 0);
     CAN_Interface_Close(channel);
     kiv::can::resetCanGlobals();

@@ -189,7 +189,8 @@ KIV_DRIVER_EXPORT int32_t CAN_GetStatus(uint16_t channel)
     }
     if (!c->transport->isOpen())
         return ERR_BUSOFF;
-    return c->transport->busError() ? ERR_BUSHEAVY : ERR_OK;
+    const int32_t bus = kiv::drv::busConditionOf(*c->transport);
+    return bus == 3 ? ERR_BUSOFF : bus == 2 ? ERR_BUSHEAVY : ERR_OK;
 }
 
 KIV_DRIVER_EXPORT int32_t CAN_Read(uint16_t channel, CAN_Message* msg, TPCANTimestamp* timestamp)
@@ -284,6 +285,15 @@ KIV_DRIVER_EXPORT int32_t KIV_Driver_Wait(int32_t channel, int32_t timeoutMs)
     std::lock_guard lock(d.mutex);
     Channel* c = initialized(uint16_t(channel));
     return c && c->transport->wait(timeoutMs) ? 1 : 0;
+}
+
+// The bus as the channel's controller sees it (busConditionOf), 0 when not open.
+KIV_DRIVER_EXPORT int32_t KIV_Driver_Bus(int32_t channel)
+{
+    Driver& d = driver();
+    std::lock_guard lock(d.mutex);
+    Channel* c = initialized(uint16_t(channel));
+    return c && c->transport->isOpen() ? kiv::drv::busConditionOf(*c->transport) : 0;
 }
 
 // Frames the channel lost since its open (overruns); the bus is not faulty for them.

@@ -15,6 +15,7 @@ namespace kiv::drv::pcanlight {
 enum : int32_t {
     ERR_OK = 0,
     ERR_BUSHEAVY = 0x0008,
+    ERR_BUSOFF = 0x0010,
     ERR_QRCVEMPTY = 0x0020,
     ERR_QXMTFULL = 0x0080,
     ERR_ILLPARAMVAL = 0x8000,
@@ -74,7 +75,8 @@ KIV_DRIVER_EXPORT int32_t CAN_Status()
     std::lock_guard lock(d.mutex);
     if (!d.transport || !d.transport->isOpen())
         return ERR_UNKNOWN;
-    return d.transport->busError() ? ERR_BUSHEAVY : ERR_OK;
+    const int32_t bus = kiv::drv::busConditionOf(*d.transport);
+    return bus == 3 ? ERR_BUSOFF : bus == 2 ? ERR_BUSHEAVY : ERR_OK;
 }
 
 KIV_DRIVER_EXPORT int32_t CAN_Write(CAN_Message* msg)
@@ -139,6 +141,14 @@ KIV_DRIVER_EXPORT int32_t KIV_Driver_Wait(int32_t device0, int32_t timeoutMs)
     Device& d = device();
     std::lock_guard lock(d.mutex);
     return d.transport && d.transport->wait(timeoutMs) ? 1 : 0;
+}
+
+// The bus as the device's controller sees it (busConditionOf), 0 when not open.
+KIV_DRIVER_EXPORT int32_t KIV_Driver_Bus(int32_t)
+{
+    Device& d = device();
+    std::lock_guard lock(d.mutex);
+    return d.transport && d.transport->isOpen() ? kiv::drv::busConditionOf(*d.transport) : 0;
 }
 
 // Frames the device lost since its open (overruns); the bus is not faulty for them.
