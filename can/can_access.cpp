@@ -306,6 +306,20 @@ int32_t CAN_Send_Scan(CAN_Message& msg, int16_t channel, bool& unanswered)
     return r;
 }
 
+bool CAN_End_Run_On_Bus_Failure()
+{
+    if (!canAccessPort().flashCmdMode())
+        return false;
+    const SocketCanFault kind = lastSocketCanFailure(gCanInterface).kind;
+    if (kind == SocketCanFault::NoAck)
+        return false;
+    const QString reason = busFailureWords(gCanInterface);
+    if (reason.isEmpty())
+        return false;
+    endOnBusFailure(reason);
+    return true;
+}
+
 int32_t CAN_Send_Hex(int32_t id, int16_t msgType, const QString& hexData)
 {
     CAN_Message msg = hexTextToMessage(id, msgType, hexData);

@@ -23,6 +23,10 @@ int32_t CAN_Send_Wait(CAN_Message& msg, int16_t channel, int16_t& budgetMs);
 // reaches no module: unanswered is set and the code returned without a word (the scan then
 // ends as a scan without an answer), where any other failure is said as CAN_Send_Wait says it.
 int32_t CAN_Send_Scan(CAN_Message& msg, int16_t channel, bool& unanswered);
+// In command-line runs, a channel whose interface failed (went down, removed, bus-off, a
+// transmit queue that does not move) ends the run as a bus failure with its words; true when
+// it did. A missing acknowledgement is no such failure: the frame reached no module.
+bool CAN_End_Run_On_Bus_Failure();
 int32_t CAN_Send_Hex(int32_t id, int16_t msgType, const QString& hexData);
 int32_t CAN_Send_Error(CAN_Message& msg, int32_t& code);
 

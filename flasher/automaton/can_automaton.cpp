@@ -554,6 +554,9 @@ void CanAutomaton::scanFinish()
     if (m_mem.scanFound == 1)
         Scan_Select_First();
     if (m_mem.scanFound == 0) {
+        // a request that never left the interface heard nothing for that reason
+        if (CAN_End_Run_On_Bus_Failure())
+            return;
         hooks.resetComplete(channel);
         if (hooks.flashCmdMode() && !hooks.cmdScriptGiven()) {
             flushLog();
