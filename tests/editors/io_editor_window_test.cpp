@@ -4,6 +4,7 @@
 #include "tests/editors/io_fixture.h"
 #include "tests/editors/qstring_print.h"
 #include "tests/common/station_profiles.h"
+#include "tests/common/window_checks.h"
 
 #include "codegen/codegen_globals.h"
 #include "graph/editors/grid/grid_model.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -471,3 +473,41 @@ TEST_F(IoEditor, CheckAndCloseWithFindingsAndYesStaysOpenForCorrections)
 }
 
 } // namespace
+
+// Every shown column of each grid is as wide as its caption and its widest cell (the Pullup
+// cells "DONT_CARE"), in both languages, on each tab and after a longer text was typed.
+TEST_F(IoEditor, EachColumnShowsItsCaptionAndItsWidestCellWhole)
+{
+    project(kiv::db::kIoDefTemplateVersion);
+    for (int lng : {1, 2}) {
+        SCOPED_TRACE(lng);
+        kivtest::profiles::language(int16_t(lng));
+        frmIO_Edit* w = frmIO_Edit_Show();
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        QTabBar* bar = w->tabs()->tabBar();
+        for (int t = 0; t < w->tabs()->count(); ++t) {
+            if (!w->tabs()->isTabEnabled(t))
+                continue;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(t).center());
+            QApplication::processEvents();
+            ASSERT_EQ(w->tabs()->currentIndex(), t);
+            for (int g = 0; g < 5; ++g)
+                if (w->grid(g)->isVisible())
+                    EXPECT_EQ(kivtest::cutColumns(w->grid(g)), QStringList()) << "tab " << t << ", grid " << g;
+        }
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        const int pullup = w->gridModel(0)->fieldColumn(QStringLiteral("pullup"));
+        ASSERT_GE(pullup, 0);
+        EXPECT_FALSE(w->grid(0)->isColumnHidden(pullup));
+        const int user = w->gridModel(0)->fieldColumn(QStringLiteral("Bezeichnung_Kunde"));
+        ASSERT_GE(user, 0);
+        type(w, 0, 0, user, QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung"));
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_TRUE(shownColumn(w, 0, QStringLiteral("Bezeichnung_Kunde")).contains(QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung")));
+        EXPECT_EQ(kivtest::cutColumns(w->grid(0)), QStringList()) << "after the edit";
+        frmIO_Edit_Unload();
+        QApplication::processEvents();
+    }
+}
