@@ -847,6 +847,7 @@ TEST_F(DbEditWindow, EachColumnShowsItsCaptionAndItsWidestCellWhole)
             QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
             QApplication::processEvents();
             ASSERT_TRUE(view->isChecked());
+            EXPECT_TRUE(w->DataGrid1->isVisible() && w->DataGrid2->isVisible());
             for (QTableView* g : {w->DataGrid1, w->DataGrid2, w->DataGrid3})
                 if (g->isVisible())
                     EXPECT_EQ(kivtest::cutColumns(g), QStringList()) << g->objectName().toStdString();
@@ -855,6 +856,8 @@ TEST_F(DbEditWindow, EachColumnShowsItsCaptionAndItsWidestCellWhole)
         QTableView* g = w->DataGrid1;
         const QModelIndex cell = w->Adodc1->index(0, 1);
         g->scrollTo(cell);
+        const QString longer = QStringLiteral("Antrieb_Status_Botschaft_Hinterachse");
+        ASSERT_GT(QFontMetrics(g->font()).horizontalAdvance(longer), g->columnWidth(1)) << "longer than the column is";
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
         g->edit(cell);
         QLineEdit* e = nullptr;
@@ -863,11 +866,11 @@ TEST_F(DbEditWindow, EachColumnShowsItsCaptionAndItsWidestCellWhole)
                 e = c;
         ASSERT_NE(e, nullptr);
         e->selectAll();
-        QTest::keyClicks(e, "Antrieb_Status_Botschaft_Hinterachse");
+        QTest::keyClicks(e, longer);
         QTest::keyClick(e, Qt::Key_Return);
         QApplication::processEvents();
         QApplication::processEvents();
-        ASSERT_EQ(w->Adodc1->data(cell).toString(), "Antrieb_Status_Botschaft_Hinterachse");
+        ASSERT_EQ(w->Adodc1->data(cell).toString(), longer);
         EXPECT_EQ(kivtest::cutColumns(g), QStringList()) << "after the edit";
         kiv::candb::unloadDbEditWindow();
         QApplication::processEvents();

@@ -492,9 +492,13 @@ TEST_F(IoEditor, EachColumnShowsItsCaptionAndItsWidestCellWhole)
             QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(t).center());
             QApplication::processEvents();
             ASSERT_EQ(w->tabs()->currentIndex(), t);
+            int shown = 0;
             for (int g = 0; g < 5; ++g)
-                if (w->grid(g)->isVisible())
+                if (w->grid(g)->isVisible()) {
+                    ++shown;
                     EXPECT_EQ(kivtest::cutColumns(w->grid(g)), QStringList()) << "tab " << t << ", grid " << g;
+                }
+            EXPECT_GT(shown, 0) << "tab " << t << " shows a grid";
         }
         QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
         const int pullup = w->gridModel(0)->fieldColumn(QStringLiteral("pullup"));
@@ -502,10 +506,12 @@ TEST_F(IoEditor, EachColumnShowsItsCaptionAndItsWidestCellWhole)
         EXPECT_FALSE(w->grid(0)->isColumnHidden(pullup));
         const int user = w->gridModel(0)->fieldColumn(QStringLiteral("Bezeichnung_Kunde"));
         ASSERT_GE(user, 0);
-        type(w, 0, 0, user, QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung"));
+        const QString longer = QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung");
+        ASSERT_GT(QFontMetrics(w->grid(0)->font()).horizontalAdvance(longer), w->grid(0)->columnWidth(user)) << "longer than the column is";
+        type(w, 0, 0, user, longer);
         QApplication::processEvents();
         QApplication::processEvents();
-        ASSERT_TRUE(shownColumn(w, 0, QStringLiteral("Bezeichnung_Kunde")).contains(QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung")));
+        ASSERT_TRUE(shownColumn(w, 0, QStringLiteral("Bezeichnung_Kunde")).contains(longer));
         EXPECT_EQ(kivtest::cutColumns(w->grid(0)), QStringList()) << "after the edit";
         frmIO_Edit_Unload();
         QApplication::processEvents();
