@@ -850,7 +850,7 @@ TEST_F(DbEditWindow, EachColumnShowsItsCaptionAndItsWidestCellWhole)
             EXPECT_TRUE(w->DataGrid1->isVisible() && w->DataGrid2->isVisible());
             for (QTableView* g : {w->DataGrid1, w->DataGrid2, w->DataGrid3})
                 if (g->isVisible())
-                    EXPECT_EQ(kivtest::cutColumns(g), QStringList()) << g->objectName().toStdString();
+                    EXPECT_EQ(kivtest::cutColumns(g).join(u'\n').toStdString(), "") << g->objectName().toStdString();
         }
         // a name longer than its column was, typed into the cell
         QTableView* g = w->DataGrid1;
@@ -871,7 +871,7 @@ TEST_F(DbEditWindow, EachColumnShowsItsCaptionAndItsWidestCellWhole)
         QApplication::processEvents();
         QApplication::processEvents();
         ASSERT_EQ(w->Adodc1->data(cell).toString(), longer);
-        EXPECT_EQ(kivtest::cutColumns(g), QStringList()) << "after the edit";
+        EXPECT_EQ(kivtest::cutColumns(g).join(u'\n').toStdString(), "") << "after the edit";
         kiv::candb::unloadDbEditWindow();
         QApplication::processEvents();
         kivtest::RawSql raw(canDbPath());

@@ -496,7 +496,7 @@ TEST_F(IoEditor, EachColumnShowsItsCaptionAndItsWidestCellWhole)
             for (int g = 0; g < 5; ++g)
                 if (w->grid(g)->isVisible()) {
                     ++shown;
-                    EXPECT_EQ(kivtest::cutColumns(w->grid(g)), QStringList()) << "tab " << t << ", grid " << g;
+                    EXPECT_EQ(kivtest::cutColumns(w->grid(g)).join(u'\n').toStdString(), "") << "tab " << t << ", grid " << g;
                 }
             EXPECT_GT(shown, 0) << "tab " << t << " shows a grid";
         }
@@ -512,7 +512,7 @@ TEST_F(IoEditor, EachColumnShowsItsCaptionAndItsWidestCellWhole)
         QApplication::processEvents();
         QApplication::processEvents();
         ASSERT_TRUE(shownColumn(w, 0, QStringLiteral("Bezeichnung_Kunde")).contains(longer));
-        EXPECT_EQ(kivtest::cutColumns(w->grid(0)), QStringList()) << "after the edit";
+        EXPECT_EQ(kivtest::cutColumns(w->grid(0)).join(u'\n').toStdString(), "") << "after the edit";
         frmIO_Edit_Unload();
         QApplication::processEvents();
     }

@@ -230,11 +230,11 @@ TEST_F(NewProjectWindow, NoControlLiesOnAnotherAndEveryCaptionShowsWhole)
             ASSERT_TRUE(w);
             settle();
             EXPECT_EQ(w->cbeagle->isVisible(), installations == 2);
-            EXPECT_EQ(kivtest::geometryFaults(w), QStringList()) << "as opened";
+            EXPECT_EQ(kivtest::geometryFaults(w).join(u'\n').toStdString(), "") << "as opened";
             typeNumber(w, "234", "100", "0");
             settle();
             ASSERT_EQ(w->lbIODEF->text(), "Brava_C_");
-            EXPECT_EQ(kivtest::geometryFaults(w), QStringList()) << "with a product chosen";
+            EXPECT_EQ(kivtest::geometryFaults(w).join(u'\n').toStdString(), "") << "with a product chosen";
             auto inWindow = [w](QWidget* c) { return QRect(c->mapTo(w, QPoint()), c->size()); };
             for (QWidget* b : {static_cast<QWidget*>(w->OKButton), static_cast<QWidget*>(w->CancelButton)})
                 EXPECT_FALSE(inWindow(w->tbProjectName).intersects(inWindow(b))) << b->objectName().toStdString();
