@@ -856,7 +856,7 @@ TEST_F(DbEditWindow, EachColumnShowsItsCaptionAndItsWidestCellWhole)
         QTableView* g = w->DataGrid1;
         const QModelIndex cell = w->Adodc1->index(0, 1);
         g->scrollTo(cell);
-        const QString longer = QStringLiteral("Antrieb_Status_Botschaft_Hinterachse");
+        const QString longer = QStringLiteral("Antrieb_Status_Botschaft_Hinterachse_links");
         ASSERT_GT(QFontMetrics(g->font()).horizontalAdvance(longer), g->columnWidth(1)) << "longer than the column is";
         QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
         g->edit(cell);

@@ -506,7 +506,9 @@ TEST_F(IoEditor, EachColumnShowsItsCaptionAndItsWidestCellWhole)
         EXPECT_FALSE(w->grid(0)->isColumnHidden(pullup));
         const int user = w->gridModel(0)->fieldColumn(QStringLiteral("Bezeichnung_Kunde"));
         ASSERT_GE(user, 0);
-        const QString longer = QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung");
+        // longer than the text the round before left in the file
+        const QString longer = lng == 1 ? QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung")
+                                        : QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung_und_Ruecklesung_zweiter_Kanal");
         ASSERT_GT(QFontMetrics(w->grid(0)->font()).horizontalAdvance(longer), w->grid(0)->columnWidth(user)) << "longer than the column is";
         type(w, 0, 0, user, longer);
         QApplication::processEvents();
