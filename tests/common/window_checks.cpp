@@ -28,6 +28,7 @@
 #include <QStatusBar>
 #include <QStyle>
 #include <QStyleOption>
+#include <QTableView>
 #include <QTabBar>
 #include <QTest>
 #include <QTextDocument>
@@ -254,6 +255,47 @@ QString controlPath(const QWidget* w, const QWidget* window)
         parts.prepend(n);
     }
     return parts.join(QLatin1Char('/'));
+}
+
+QStringList cutColumns(QTableView* view)
+{
+    QStringList faults;
+    const QAbstractItemModel* m = view ? view->model() : nullptr;
+    if (!m)
+        return faults;
+    const QHeaderView* h = view->horizontalHeader();
+    const int headerMargin = h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    const int cellMargin = view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1;
+    const bool wraps = h->defaultAlignment() & Qt::TextWordWrap;
+    for (int c = 0; c < m->columnCount(); ++c) {
+        if (view->isColumnHidden(c))
+            continue;
+        const int width = view->columnWidth(c);
+        const QString caption = m->headerData(c, Qt::Horizontal, Qt::DisplayRole).toString();
+        const QFontMetrics hf(h->font());
+        for (const QString& line : caption.split(QLatin1Char('\n')))
+            for (const QString& part : wraps ? line.split(QLatin1Char(' '), Qt::SkipEmptyParts) : QStringList{line})
+                if (hf.horizontalAdvance(part) + 2 * headerMargin > width)
+                    faults << QStringLiteral("column %1 (%2 px): caption \"%3\" needs %4 px")
+                                  .arg(c).arg(width).arg(part).arg(hf.horizontalAdvance(part) + 2 * headerMargin);
+        for (int r = 0; r < m->rowCount(); ++r) {
+            const QModelIndex i = m->index(r, c);
+            const QString text = m->data(i, Qt::DisplayRole).toString();
+            if (text.isEmpty())
+                continue;
+            const QVariant font = m->data(i, Qt::FontRole);
+            const QFontMetrics cf(font.isValid() ? font.value<QFont>() : view->font());
+            int need = 2 * cellMargin;
+            for (const QString& line : text.split(QLatin1Char('\n')))
+                need = std::max(need, cf.horizontalAdvance(line) + 2 * cellMargin);
+            if (m->data(i, Qt::CheckStateRole).isValid())
+                need += view->style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, view) + 2 * cellMargin;
+            if (need > width)
+                faults << QStringLiteral("column %1 (%2 px), row %3: \"%4\" needs %5 px")
+                              .arg(c).arg(width).arg(r).arg(text).arg(need);
+        }
+    }
+    return faults;
 }
 
 QStringList geometryFaults(QWidget* window, const std::vector<IntendedOverlap>& intendedOverlaps)

@@ -9,6 +9,7 @@
 #include <vector>
 
 class QAbstractButton;
+class QTableView;
 class QWidget;
 
 namespace kivtest {
@@ -28,6 +29,11 @@ std::vector<QWidget*> visibleControls(QWidget* window);
 // lying on each other (unless listed), a caption wider than its control, a control smaller
 // than its minimum size hint.
 QStringList geometryFaults(QWidget* window, const std::vector<IntendedOverlap>& intended = {});
+
+// One line per visible column of the table narrower than its caption (each line of it; where
+// the header wraps its captions, each word) or than the text of one of its cells, measured
+// with the header's and the cell's font and the margins the style draws them with.
+QStringList cutColumns(QTableView* view);
 
 // A control's path below its window ("Frame4/cdModulname", or the class and index).
 QString controlPath(const QWidget* w, const QWidget* window);

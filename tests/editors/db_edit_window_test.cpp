@@ -35,6 +35,7 @@
 #include <QWindow>
 #include "kiv_test_paths.h"
 #include "tests/common/station_profiles.h"
+#include "tests/common/window_checks.h"
 
 using kiv::candb::WidenNote;
 
@@ -827,3 +828,54 @@ TEST_P(DbEditNewBlock, HoldsTheHiddenDefaultsPassesTheCheckAndItsTablesCompile)
 INSTANTIATE_TEST_SUITE_P(Files, DbEditNewBlock,
                          ::testing::Values(NewBlockCase{"TemplateTable", true}, NewBlockCase{"TableWithoutDefaults", false}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Every shown column of the three grids is as wide as its caption ("Sender", "Datenformat")
+// and its widest cell, in both languages and both data-point views, and after a longer name
+// was typed into a block's cell.
+TEST_F(DbEditWindow, EachColumnShowsItsCaptionAndItsWidestCellWhole)
+{
+    makeProject({11, 4});
+    addBlock("Msg1", "0x100", "0");
+    addDataPoint("Motordrehzahl_vorne_links_gefiltert", "Msg1");
+    for (int lng : {1, 2}) {
+        SCOPED_TRACE(lng);
+        kivtest::profiles::language(int16_t(lng));
+        frmDB_Edit* w = open();
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        for (QRadioButton* view : {w->opVisual[1], w->opVisual[0]}) {
+            QTest::mouseClick(view, Qt::LeftButton, {}, view->rect().center());
+            QApplication::processEvents();
+            ASSERT_TRUE(view->isChecked());
+            EXPECT_TRUE(w->DataGrid1->isVisible() && w->DataGrid2->isVisible());
+            for (QTableView* g : {w->DataGrid1, w->DataGrid2, w->DataGrid3})
+                if (g->isVisible())
+                    EXPECT_EQ(kivtest::cutColumns(g).join(u'\n').toStdString(), "") << g->objectName().toStdString();
+        }
+        // a name longer than its column was, typed into the cell
+        QTableView* g = w->DataGrid1;
+        const QModelIndex cell = w->Adodc1->index(0, 1);
+        g->scrollTo(cell);
+        const QString longer = QStringLiteral("Antrieb_Status_Botschaft_Hinterachse_links");
+        ASSERT_GT(QFontMetrics(g->font()).horizontalAdvance(longer), g->columnWidth(1)) << "longer than the column is";
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {}, g->visualRect(cell).center());
+        g->edit(cell);
+        QLineEdit* e = nullptr;
+        for (QLineEdit* c : g->viewport()->findChildren<QLineEdit*>())
+            if (c->isVisible())
+                e = c;
+        ASSERT_NE(e, nullptr);
+        e->selectAll();
+        QTest::keyClicks(e, longer);
+        QTest::keyClick(e, Qt::Key_Return);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(w->Adodc1->data(cell).toString(), longer);
+        EXPECT_EQ(kivtest::cutColumns(g).join(u'\n').toStdString(), "") << "after the edit";
+        kiv::candb::unloadDbEditWindow();
+        QApplication::processEvents();
+        kivtest::RawSql raw(canDbPath());
+        ASSERT_TRUE(raw.exec("UPDATE CAN_BLOCK SET name = 'Msg1'"));
+        ASSERT_TRUE(raw.exec("UPDATE CAN_DP SET CAN_Block_Name = 'Msg1'"));
+    }
+}

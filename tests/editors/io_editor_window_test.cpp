@@ -4,6 +4,7 @@
 #include "tests/editors/io_fixture.h"
 #include "tests/editors/qstring_print.h"
 #include "tests/common/station_profiles.h"
+#include "tests/common/window_checks.h"
 
 #include "codegen/codegen_globals.h"
 #include "graph/editors/grid/grid_model.h"
@@ -23,6 +24,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTableView>
 #include <QTest>
@@ -471,3 +473,49 @@ TEST_F(IoEditor, CheckAndCloseWithFindingsAndYesStaysOpenForCorrections)
 }
 
 } // namespace
+
+// Every shown column of each grid is as wide as its caption and its widest cell (the Pullup
+// cells "DONT_CARE"), in both languages, on each tab and after a longer text was typed.
+TEST_F(IoEditor, EachColumnShowsItsCaptionAndItsWidestCellWhole)
+{
+    project(kiv::db::kIoDefTemplateVersion);
+    for (int lng : {1, 2}) {
+        SCOPED_TRACE(lng);
+        kivtest::profiles::language(int16_t(lng));
+        frmIO_Edit* w = frmIO_Edit_Show();
+        ASSERT_NE(w, nullptr);
+        QApplication::processEvents();
+        QTabBar* bar = w->tabs()->tabBar();
+        for (int t = 0; t < w->tabs()->count(); ++t) {
+            if (!w->tabs()->isTabEnabled(t))
+                continue;
+            QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(t).center());
+            QApplication::processEvents();
+            ASSERT_EQ(w->tabs()->currentIndex(), t);
+            int shown = 0;
+            for (int g = 0; g < 5; ++g)
+                if (w->grid(g)->isVisible()) {
+                    ++shown;
+                    EXPECT_EQ(kivtest::cutColumns(w->grid(g)).join(u'\n').toStdString(), "") << "tab " << t << ", grid " << g;
+                }
+            EXPECT_GT(shown, 0) << "tab " << t << " shows a grid";
+        }
+        QTest::mouseClick(bar, Qt::LeftButton, {}, bar->tabRect(0).center());
+        const int pullup = w->gridModel(0)->fieldColumn(QStringLiteral("pullup"));
+        ASSERT_GE(pullup, 0);
+        EXPECT_FALSE(w->grid(0)->isColumnHidden(pullup));
+        const int user = w->gridModel(0)->fieldColumn(QStringLiteral("Bezeichnung_Kunde"));
+        ASSERT_GE(user, 0);
+        // longer than the text the round before left in the file
+        const QString longer = lng == 1 ? QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung")
+                                        : QStringLiteral("Taster_Tuer_vorne_links_mit_Entprellung_und_Ruecklesung_zweiter_Kanal");
+        ASSERT_GT(QFontMetrics(w->grid(0)->font()).horizontalAdvance(longer), w->grid(0)->columnWidth(user)) << "longer than the column is";
+        type(w, 0, 0, user, longer);
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_TRUE(shownColumn(w, 0, QStringLiteral("Bezeichnung_Kunde")).contains(longer));
+        EXPECT_EQ(kivtest::cutColumns(w->grid(0)).join(u'\n').toStdString(), "") << "after the edit";
+        frmIO_Edit_Unload();
+        QApplication::processEvents();
+    }
+}

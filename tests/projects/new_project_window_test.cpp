@@ -14,6 +14,8 @@
 #include "shell/shell_globals.h"
 #include "shell/texts/lng.h"
 #include "tests/common/project_templates.h"
+#include "tests/common/station_profiles_low.h"
+#include "tests/common/window_checks.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -208,5 +210,36 @@ TEST_F(NewProjectWindow, SaveAsCopiesAlongEachPath)
         EXPECT_EQ(statusLines, c.status);
         EXPECT_FALSE(boxes().join("\n").contains("Error while taking over")) << boxes().join("\n").toStdString();
         EXPECT_TRUE(QFileInfo(base + "/Noxil_B_base.sch").isFile()) << "the original is untouched";
+    }
+}
+
+// The window lays its controls out by their size hints: no control lies on another (the name
+// box not under OK and Abbrechen), none is cut or outside the window, in both languages, with
+// one drawing program and with the choice of two, before and after a number was typed.
+TEST_F(NewProjectWindow, NoControlLiesOnAnotherAndEveryCaptionShowsWhole)
+{
+    for (int installations : {1, 2}) {
+        gEagleInstallations = {{dir.file("eagle7"), "EAGLE 7", 7, 0}};
+        if (installations == 2)
+            gEagleInstallations.push_back({dir.file("eagle6"), "EAGLE 6", 6, 0});
+        gEagleInstallCount = int16_t(installations);
+        for (int lng : {1, 2}) {
+            SCOPED_TRACE(QStringLiteral("language %1, %2 drawing programs").arg(lng).arg(installations).toStdString());
+            kivtest::profiles::language(int16_t(lng));
+            frmProjectName* w = open();
+            ASSERT_TRUE(w);
+            settle();
+            EXPECT_EQ(w->cbeagle->isVisible(), installations == 2);
+            EXPECT_EQ(kivtest::geometryFaults(w).join(u'\n').toStdString(), "") << "as opened";
+            typeNumber(w, "234", "100", "0");
+            settle();
+            ASSERT_EQ(w->lbIODEF->text(), "Brava_C_");
+            EXPECT_EQ(kivtest::geometryFaults(w).join(u'\n').toStdString(), "") << "with a product chosen";
+            auto inWindow = [w](QWidget* c) { return QRect(c->mapTo(w, QPoint()), c->size()); };
+            for (QWidget* b : {static_cast<QWidget*>(w->OKButton), static_cast<QWidget*>(w->CancelButton)})
+                EXPECT_FALSE(inWindow(w->tbProjectName).intersects(inWindow(b))) << b->objectName().toStdString();
+            kiv::newproject::unloadProjectNameWindow();
+            settle();
+        }
     }
 }

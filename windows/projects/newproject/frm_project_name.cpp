@@ -10,6 +10,7 @@
 #include <QCloseEvent>
 #include <QComboBox>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -177,12 +178,10 @@ void frmProjectName::showState()
     cbeagle->setVisible(c.eagleVisible);
     lbEagle->setVisible(c.eagleVisible);
     cbeagle->setEnabled(c.controlsEnabled);
-    // the name's fixed front part and the free part share one line
-    const int right = tbProjectName->geometry().right();
+    // the name's fixed front part and the free part share one line (the layout places them)
     lbIODEF->setText(c.lbIODEF);
-    lbIODEF->setFixedWidth(kiv::dialogs::twipsToPx(kiv::dialogs::textWidthTwips(c.lbIODEF, this) + 200, this));
-    const int left = lbIODEF->x() + lbIODEF->width();
-    tbProjectName->setGeometry(left, tbProjectName->y(), std::max(20, right - left + 1), tbProjectName->height());
+    lbIODEF->setFixedWidth(kiv::dialogs::twipsToPx(kiv::dialogs::textWidthTwips(c.lbIODEF, lbIODEF) + 200, this));
+    layout()->activate();
     if (tbProjectName->text() != c.tbProjectName)
         tbProjectName->setText(c.tbProjectName);
     tbProjectName->setEnabled(c.controlsEnabled);
