@@ -417,22 +417,31 @@ TEST_F(ProgramProcessTest, AProgramFolderWhoseNameIsNotUtf8IsRefusedWithTheReaso
     const QString shownFolder = QFile::decodeName(folder);
     ASSERT_TRUE(shownFolder.contains(QChar(0xFFFD)));
 
-    auto checkReason = [&](const QString& out) {
-        EXPECT_TRUE(out.contains(QString::fromUtf8("Ordner „") + shownFolder + QString::fromUtf8("“"))) << out.toStdString();
-        EXPECT_TRUE(out.contains("kein gültiges UTF-8")) << out.toStdString();
+    struct Words {
+        const char* lngId;
+        QString folderWords;
+        const char* reason;
+    };
+    const Words german{"1", QString::fromUtf8("Ordner „") + shownFolder + QString::fromUtf8("“"), "kein gültiges UTF-8"};
+    const Words english{"2", "folder \"" + shownFolder + "\"", "not valid UTF-8"};
+    auto checkReason = [&](const QString& out, const Words& w) {
+        EXPECT_TRUE(out.contains(w.folderWords)) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(w.reason))) << out.toStdString();
         EXPECT_FALSE(out.contains(".exe")) << out.toStdString();
     };
-    // a command-line run ends with its code and the reason on standard error
-    {
+    // a command-line run ends with its code and the reason on standard error, in its language
+    for (const Words& w : {german, english}) {
+        SCOPED_TRACE(w.lngId);
         QProcess p;
         p.setProcessEnvironment(env);
-        p.start(link, {"/FLASH_CMD", "/S19_FILE", dir.file("missing.s19")});
+        p.start(link, {"/FLASH_CMD", "/S19_FILE", dir.file("missing.s19"), "/LNGID", w.lngId});
         ASSERT_TRUE(p.waitForFinished(10000));
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
         EXPECT_EQ(p.exitCode(), 3);
-        checkReason(QString::fromLocal8Bit(p.readAllStandardError()));
+        checkReason(QString::fromLocal8Bit(p.readAllStandardError()), w);
     }
-    // an interactive start says the same before it reads or writes anything
+    // an interactive start says the same in a box (and on standard error) before it reads or
+    // writes anything
     {
         auto p = std::make_unique<QProcess>();
         p->setProcessEnvironment(env);
@@ -446,7 +455,8 @@ TEST_F(ProgramProcessTest, AProgramFolderWhoseNameIsNotUtf8IsRefusedWithTheReaso
         })) << out.toStdString();
         QThread::msleep(300);
         out += QString::fromLocal8Bit(p->readAllStandardError());
-        checkReason(out);
+        checkReason(out, german);
+        EXPECT_EQ(p->state(), QProcess::Running) << "the box waits for its answer";
         p->kill();
         p->waitForFinished(5000);
     }

@@ -2,6 +2,7 @@
 #include "records/adapter_numbers.h"
 
 #include "shell/helpers/batch_exit.h"
+#include "shell/prompt/dialog_handler.h"
 #include "shell/prompt/prompt.h"
 #include "shell/settings/instance_slots.h"
 #include "codegen/codegen_globals.h"
@@ -234,8 +235,10 @@ bool refuseUnreadableProgramFolder(bool commandLineRun)
     const QString text = LNG_Get_Text(5404).arg(QFile::decodeName(folder));
     std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
     std::fflush(stderr);
-    if (!commandLineRun)
+    if (!commandLineRun) {
+        kiv::prompt::installDialogs();
         kiv::prompt::msgBox(text, kiv::prompt::Critical, kiv::prompt::programTitle());
+    }
     return true;
 }
 
