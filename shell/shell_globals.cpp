@@ -1,6 +1,10 @@
 #include "shell/shell_globals.h"
 
 #include <QCoreApplication>
+#include <QFile>
+
+#include <climits>
+#include <unistd.h>
 
 KIV_DEFINE_GLOBALS(KIV_SHELL_GLOBALS)
 
@@ -21,6 +25,21 @@ QString programFilePath()
 void setProgramFilePath(const QString& path)
 {
     programFileOverride() = path;
+}
+
+QByteArray programFolderNotUtf8()
+{
+    if (!programFileOverride().isEmpty())
+        return {};
+    char buf[PATH_MAX + 1];
+    const ssize_t n = ::readlink("/proc/self/exe", buf, PATH_MAX);
+    if (n <= 0)
+        return {};
+    const QByteArray file(buf, qsizetype(n));
+    if (QFile::encodeName(QFile::decodeName(file)) == file)
+        return {};
+    const qsizetype slash = file.lastIndexOf('/');
+    return slash > 0 ? file.left(slash) : QByteArray("/");
 }
 
 void setProgramNames(const QString& exeName)

@@ -54,6 +54,9 @@ void fillMcuFamilyNames();
 // The running program's file (tests may name another one).
 QString programFilePath();
 void setProgramFilePath(const QString& path);
+// The folder of the running program, as the kernel names it, when that name does not come
+// back whole through the system's file-name texts (bytes that are not UTF-8); else empty.
+QByteArray programFolderNotUtf8();
 // Every shell variable back to its program-start value (tests).
 void resetShellGlobals();
 } // namespace kiv::shell

@@ -18,7 +18,10 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <fcntl.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -377,6 +380,89 @@ TEST_F(ProgramProcessTest, CommandLineRunsEndWithTheirOwnCodeWithoutADisplay)
         EXPECT_NE(stamped.readAll(), s0File.toLatin1()) << "the S0 run stamps the file";
         EXPECT_FALSE(QFile::exists(dir.file("S0_Generate_Err.txt")));
     }
+}
+
+} // namespace
+
+namespace {
+
+// A program folder whose name holds a byte that is not UTF-8 (the program started through a
+// link with a plain name; the kernel names the folder it lies in) cannot be named to Qt: the
+// start is refused with that reason, not with the instance-slot box, and nothing is written.
+TEST_F(ProgramProcessTest, AProgramFolderWhoseNameIsNotUtf8IsRefusedWithTheReason)
+{
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/x\xff";
+    ASSERT_EQ(::mkdir(folder.constData(), 0755), 0) << std::strerror(errno);
+    const QByteArray inside = folder + "/KIV_Tevarin";
+    // the scratch folder's own removal goes by decoded names and would leave these behind
+    struct RemoveByBytes {
+        QByteArray file, folder;
+        ~RemoveByBytes()
+        {
+            ::unlink(file.constData());
+            ::rmdir(folder.constData());
+        }
+    } removeLater{inside, folder};
+    {
+        QFile from(builtProgram());
+        ASSERT_TRUE(from.open(QIODevice::ReadOnly));
+        const QByteArray image = from.readAll();
+        const int fd = ::open(inside.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0755);
+        ASSERT_GE(fd, 0) << std::strerror(errno);
+        ASSERT_EQ(::write(fd, image.constData(), size_t(image.size())), ssize_t(image.size()));
+        ::close(fd);
+    }
+    const QString link = dir.file("start-KIV_Tevarin");
+    ASSERT_EQ(::symlink(inside.constData(), QFile::encodeName(link).constData()), 0) << std::strerror(errno);
+    const QString shownFolder = QFile::decodeName(folder);
+    ASSERT_TRUE(shownFolder.contains(QChar(0xFFFD)));
+
+    struct Words {
+        const char* lngId;
+        QString folderWords;
+        const char* reason;
+    };
+    const Words german{"1", QString::fromUtf8("Ordner „") + shownFolder + QString::fromUtf8("“"), "kein gültiges UTF-8"};
+    const Words english{"2", "folder \"" + shownFolder + "\"", "not valid UTF-8"};
+    auto checkReason = [&](const QString& out, const Words& w) {
+        EXPECT_TRUE(out.contains(w.folderWords)) << out.toStdString();
+        EXPECT_TRUE(out.contains(QString::fromUtf8(w.reason))) << out.toStdString();
+        EXPECT_FALSE(out.contains(".exe")) << out.toStdString();
+    };
+    // a command-line run ends with its code and the reason on standard error, in its language
+    for (const Words& w : {german, english}) {
+        SCOPED_TRACE(w.lngId);
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(link, {"/FLASH_CMD", "/S19_FILE", dir.file("missing.s19"), "/LNGID", w.lngId});
+        ASSERT_TRUE(p.waitForFinished(10000));
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(p.exitCode(), 3);
+        checkReason(QString::fromLocal8Bit(p.readAllStandardError()), w);
+    }
+    // an interactive start says the same in a box (and on standard error) before it reads or
+    // writes anything
+    {
+        auto p = std::make_unique<QProcess>();
+        p->setProcessEnvironment(env);
+        p->start(link, QStringList());
+        ASSERT_TRUE(p->waitForStarted(5000));
+        QString out;
+        ASSERT_TRUE(waitFor([&] {
+            p->waitForReadyRead(50);
+            out += QString::fromLocal8Bit(p->readAllStandardError());
+            return out.contains("UTF-8");
+        })) << out.toStdString();
+        QThread::msleep(300);
+        out += QString::fromLocal8Bit(p->readAllStandardError());
+        checkReason(out, german);
+        EXPECT_EQ(p->state(), QProcess::Running) << "the box waits for its answer";
+        p->kill();
+        p->waitForFinished(5000);
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file("config/kiv-tevarin"))) << "no settings file";
+    EXPECT_FALSE(QFileInfo::exists(runtime.path() + "/program.mutex")) << "no instance mark";
+    EXPECT_FALSE(QFileInfo::exists(runtime.path() + "/KIV_Tevarin.mutex")) << "no instance mark";
 }
 
 } // namespace

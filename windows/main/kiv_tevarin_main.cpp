@@ -1,6 +1,7 @@
 // Program entry: the Qt application and the main window.
 #include "shell/command_line/process_arguments.h"
 #include "windows/main/mdiform1.h"
+#include "windows/main/startup.h"
 #include "windows/main/terminate_signal.h"
 #include "windows/main/wiring.h"
 
@@ -96,6 +97,9 @@ int main(int argc, char** argv)
     kiv::wiring::wireProgram();
     if (kiv::startup::terminateRequested())
         return 2;
+    // before anything reads or writes the settings or takes an instance slot
+    if (kiv::startup::refuseUnreadableProgramFolder(commandLineRun(argc, argv)))
+        return kiv::startup::kUnreadableProgramFolderExit;
     MDIForm1 w;
     kiv::startup::closeOnTerminateSignal(&w);
     if (kiv::startup::terminateRequested())

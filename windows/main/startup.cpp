@@ -2,6 +2,8 @@
 #include "records/adapter_numbers.h"
 
 #include "shell/helpers/batch_exit.h"
+#include "shell/prompt/dialog_handler.h"
+#include "shell/prompt/prompt.h"
 #include "shell/settings/instance_slots.h"
 #include "codegen/codegen_globals.h"
 #include "windows/system/frm_system_show.h"
@@ -27,8 +29,10 @@
 #include "platform/state/reset_registry.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFileInfo>
 #include <QtDebug>
+#include <cstdio>
 #include <memory>
 
 namespace kiv::startup {
@@ -222,6 +226,21 @@ void resetStartup()
 }
 
 KIV_REGISTER_RESET(Stores, resetStartup)
+
+bool refuseUnreadableProgramFolder(bool commandLineRun)
+{
+    const QByteArray folder = kiv::shell::programFolderNotUtf8();
+    if (folder.isEmpty())
+        return false;
+    const QString text = LNG_Get_Text(5404).arg(QFile::decodeName(folder));
+    std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());
+    std::fflush(stderr);
+    if (!commandLineRun) {
+        kiv::prompt::installDialogs();
+        kiv::prompt::msgBox(text, kiv::prompt::Critical, kiv::prompt::programTitle());
+    }
+    return true;
+}
 
 } // namespace kiv::startup
 

@@ -78,6 +78,11 @@ void parseCommandLine();
 void generateS0();
 void closeMainChannel();
 
+// A program folder whose name is not UTF-8 cannot be named to Qt: the start is refused with
+// the reason (standard error, and a box unless it is a command-line run). True when refused.
+bool refuseUnreadableProgramFolder(bool commandLineRun);
+inline constexpr int kUnreadableProgramFolderExit = 3;
+
 // Everything back to the state before the load (tests).
 void resetStartup();
 
