@@ -148,9 +148,10 @@ QByteArray block(const Record& r)
     char* out = b.data();
     out[0] = char(r.kind >> 8);
     out[1] = char(r.kind);
-    for (qsizetype k = 0; k < n; ++k) {
-        const int v = hexByte(r.line, 2 + 2 * k);
-        out[2 + k] = char(v < 0 ? 0 : v);
+    const char* in = r.line.d + 2;
+    for (qsizetype k = 0; k < n; ++k, in += 2) {
+        const int hi = hexNibble(in[0]), lo = hexNibble(in[1]);
+        out[2 + k] = char(hi < 0 || lo < 0 ? 0 : hi * 16 + lo);
     }
     return b;
 }
@@ -368,6 +369,7 @@ int readHcs08(const FileLines* f, const QString& path, QString& errText)
     }
     IgnoredRange range(LNG_Get_Text(2621));
     GivenBytes given;
+    given.reserve(f->all.size() / 2);
     bool incompatible = false, ended = false;
     for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
         Line line;
@@ -419,6 +421,7 @@ int readHcs08Dz128(const FileLines* f, const QString& path, QString& errText)
     }
     IgnoredRange range(LNG_Get_Text(2676));
     GivenBytes given;
+    given.reserve(f->all.size() / 2);
     bool incompatible = false, ended = false, anyS2 = false;
     for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
         Line line;
@@ -495,6 +498,7 @@ int readHcs12x(const FileLines* f, const QString& path, QString& errText)
     gS19Blocks.reserve(qsizetype(f->lines.size()) + 2);
     IgnoredRange range(LNG_Get_Text(2624));
     GivenBytes given;
+    given.reserve(f->all.size() / 2);
     bool ended = false, anyS2 = false;
     for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
         Line line;
@@ -551,6 +555,7 @@ int readVanto(const FileLines* f, int downloadKind, const QString& path, QString
     const uint32_t lo = downloadKind == 2 ? 0x1000 : 0xE000;
     const uint32_t hi = downloadKind == 2 ? 0xDFFF : 0xEFFF;
     GivenBytes given;
+    given.reserve(f->all.size() / 2);
     for (int lineNo = 1; lineNo <= int(f->lines.size()); ++lineNo) {
         Line line;
         unsigned type = 0;

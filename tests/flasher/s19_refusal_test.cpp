@@ -75,6 +75,15 @@ const RefusalCase kCases[] = {
     {"Hcs12OneAddressTwiceWithOtherData", S19_FAMILY_HCS12,
      {s0Record("HDR"), record("S2", 0xC08010, QByteArray(8, 'y')), record("S2", 0xC08000, data(32)), "S804000000FB"},
      "Die s19-Datei @ gibt der Adresse C08010 in Zeile 2 und in Zeile 3 verschiedene Daten"},
+    // records one after the other: the line named is that of the record that gave the address
+    {"Hcs08OtherDataInsideRecordsOneAfterTheOther", S19_FAMILY_HCS08,
+     {s0Record("HDR"), record("S1", 0x1900, data(16)), record("S1", 0x1910, data(16)), record("S1", 0x1920, data(16)),
+      record("S1", 0x1918, QByteArray(4, 'x')), "S9030000FC"},
+     "Die s19-Datei @ gibt der Adresse 1918 in Zeile 3 und in Zeile 5 verschiedene Daten"},
+    {"Hcs12OtherDataInsideRecordsOneAfterTheOther", S19_FAMILY_HCS12,
+     {s0Record("HDR"), record("S2", 0xC08000, data(16)), record("S2", 0xC08010, data(16)), record("S2", 0xC08020, data(16)),
+      record("S2", 0xC08024, QByteArray(4, 'y')), "S804000000FB"},
+     "Die s19-Datei @ gibt der Adresse C08024 in Zeile 4 und in Zeile 5 verschiedene Daten"},
     // a record below the ones before it does not hide the highest address given so far
     {"Hcs08RecordBelowThenOtherDataAtTheTop", S19_FAMILY_HCS08,
      {s0Record("HDR"), record("S1", 0x1A00, data(4)), record("S1", 0x1900, data(16)), record("S1", 0x1950, data(4)),
