@@ -13,8 +13,11 @@
 #include "platform/state/reset_registry.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLoggingCategory>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QtGlobal>
 
 // The program's log of production events: notes only, off on standard error unless
@@ -76,21 +79,28 @@ QString marks(qsizetype n)
     return m.join(QStringLiteral(", "));
 }
 
-// The rows of one call in one transaction; "" when written, else the store's error text.
-QString writeRows(PRODUCTION_LOG_STR& rec, bool writeLog)
+// One try of a call's rows: "" when written, else the store's error text, and whether
+// another station held the store.
+struct Attempt {
+    QString error;
+    bool busy = false;
+};
+Attempt failed(const QString& error, const QString& code) { return {error, kiv::factorydb::store::isBusyError(code, error)}; }
+
+Attempt writeRowsOnce(PRODUCTION_LOG_STR& rec, bool writeLog)
 {
     ScopedConnection c(StoreSpec{StoreKind::Sqlite, eventStorePath()});
     if (!c.isOpen())
-        return c.error();
+        return failed(c.error(), c.errorCode());
     Transaction t(c);
     if (!t.isActive())
-        return t.error();
+        return failed(t.error(), t.errorCode());
     const QString states = c.ident(QStringLiteral("pc_states"));
     const QString key = c.ident(QStringLiteral("pc_network_name"));
     const auto found = c.query(QStringLiteral("SELECT COUNT(*) FROM %1 WHERE %2 = ?").arg(states, key),
                                {rec.pc_network_name});
     if (!found.ok)
-        return found.error;
+        return failed(found.error, found.code);
     const bool exists = !found.rows.empty() && found.rows.values[0].value(0).toInt() > 0;
     QVariantList values = stateValues(c, rec);
     kiv::factorydb::store::ExecResult r;
@@ -108,7 +118,7 @@ QString writeRows(PRODUCTION_LOG_STR& rec, bool writeLog)
                    values);
     }
     if (!r.ok)
-        return r.error;
+        return failed(r.error, r.code);
     if (writeLog) {
         if (rec.log_title.size() > 255)
             rec.log_title = rec.log_title.left(252) + QStringLiteral("...");
@@ -121,11 +131,27 @@ QString writeRows(PRODUCTION_LOG_STR& rec, bool writeLog)
                                   .arg(c.ident(QStringLiteral("pc_logs")), identList(c, cols), marks(cols.size())),
                               binds);
         if (!l.ok)
-            return l.error;
+            return failed(l.error, l.code);
     }
     if (!t.commit())
-        return t.error().isEmpty() ? QStringLiteral("commit failed") : t.error();
-    return QString();
+        return failed(t.error().isEmpty() ? QStringLiteral("commit failed") : t.error(), t.errorCode());
+    return {};
+}
+
+// The rows of one call in one transaction; "" when written, else the store's error text.
+// While other stations hold the store the whole transaction is tried again, until
+// kEventStoreWaitMs have passed since the first try.
+QString writeRows(PRODUCTION_LOG_STR& rec, bool writeLog)
+{
+    QElapsedTimer since;
+    since.start();
+    for (;;) {
+        const Attempt a = writeRowsOnce(rec, writeLog);
+        if (a.error.isEmpty() || !a.busy || since.elapsed() >= kEventStoreWaitMs)
+            return a.error;
+        // a short pause of its own, so that waiting stations do not retry in step
+        QThread::msleep(5 + QRandomGenerator::global()->bounded(20));
+    }
 }
 
 } // namespace

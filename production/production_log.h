@@ -27,7 +27,9 @@ void Production_Log_Fill_Order(PRODUCTION_LOG_STR& rec, int16_t categoryFlag, in
 // and "..." when longer than 255) and text, in one transaction. 0 written, or the store
 // file does not exist or is no file (one warning per run); 3 on a failure, shown in a box
 // unless silent is non-zero or the error handlers are off. A store that is there but cannot
-// be written is named with the reason on standard error once per run, boxes or not.
+// be written is named with the reason on standard error once per run, boxes or not. While
+// other stations hold the store the call waits for it, kiv::production::kEventStoreWaitMs
+// at most, and then fails as above.
 QVariant Production_Log_DB_Status(PRODUCTION_LOG_STR& rec, int16_t& writeLogRow, int16_t& silent);
 // The production log line (text with its own CR LF, colour 0x00BBGGRR, bold, size in
 // points, clear first): shown in the production window's log pane, appended to the run's
@@ -37,6 +39,10 @@ void Production_Ext_Log(const QString& text, int32_t colour, int16_t& bold, QVar
 void produktion_richtext_extern(const QString& text, int32_t colour);
 
 namespace kiv::production {
+
+// How long one event call goes on trying while other stations hold the store (a try that
+// began waits up to the connection's busy time-out more).
+constexpr int kEventStoreWaitMs = 10000;
 
 // One call of Production_Log_DB_Status, as it was asked for (also when the store is
 // missing), with the status it returned.

@@ -68,6 +68,16 @@ bool isLockError(const QString& nativeCode, const QString& text)
            t.contains(QLatin1String("read-only")) || t.contains(QLatin1String("busy"));
 }
 
+bool isBusyError(const QString& nativeCode, const QString& text)
+{
+    bool numeric = false;
+    const int code = nativeCode.trimmed().toInt(&numeric);
+    if (numeric && code > 0)
+        return (code & 0xff) == 5 || (code & 0xff) == 6;
+    return text.contains(QLatin1String("database is locked"), Qt::CaseInsensitive) ||
+           text.contains(QLatin1String("database table is locked"), Qt::CaseInsensitive);
+}
+
 ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name(nextName())
 {
     if (spec.kind == StoreKind::Sqlite) {
@@ -113,8 +123,10 @@ ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name
             m_error = unanswered(watch, errorText(m_db.lastError()));
     } else {
         opened = m_db.open();
-        if (!opened)
+        if (!opened) {
             m_error = errorText(m_db.lastError());
+            m_errorCode = m_db.lastError().nativeErrorCode();
+        }
     }
     if (!opened)
         return;
@@ -130,6 +142,7 @@ ScopedConnection::ScopedConnection(const StoreSpec& spec) : m_spec(spec), m_name
         if (!r.ok) {
             m_open = false;
             m_error = r.error;
+            m_errorCode = r.code;
             m_db.close();
             return;
         }
@@ -187,6 +200,7 @@ QueryResult ScopedConnection::query(const QString& sql, const QVariantList& bind
     }
     if (q.lastError().isValid()) {
         r.error = unanswered(watch, errorText(q.lastError()));
+        r.code = q.lastError().nativeErrorCode();
         return r;
     }
     r.ok = true;
@@ -260,6 +274,7 @@ Transaction::Transaction(ScopedConnection& c) : m_c(c)
         const ExecResult r = c.exec(QStringLiteral("BEGIN IMMEDIATE"));
         m_active = r.ok;
         m_error = r.error;
+        m_code = r.code;
         m_locked = r.locked;
         return;
     }
@@ -268,6 +283,7 @@ Transaction::Transaction(ScopedConnection& c) : m_c(c)
     if (!m_active) {
         const QSqlError e = c.database().lastError();
         m_error = unanswered(watch, errorText(e));
+        m_code = e.nativeErrorCode();
         m_locked = isLockError(e.nativeErrorCode(), e.text());
     }
 }
@@ -292,12 +308,14 @@ bool Transaction::commit()
         const ExecResult r = m_c.exec(QStringLiteral("COMMIT"));
         if (!r.ok) {
             m_error = r.error;
+            m_code = r.code;
             m_locked = r.locked;
             return false;
         }
     } else if (const AnswerWatch watch(m_c.serverSockets(), kServerAnswerSeconds); !m_c.database().commit()) {
         const QSqlError e = m_c.database().lastError();
         m_error = unanswered(watch, errorText(e));
+        m_code = e.nativeErrorCode();
         m_locked = isLockError(e.nativeErrorCode(), e.text());
         return false;
     }

@@ -50,8 +50,9 @@ public:
     ScopedConnection& operator=(const ScopedConnection&) = delete;
 
     bool isOpen() const { return m_open; }
-    // Why the store did not open (masked).
+    // Why the store did not open (masked), and the store's own error code for it.
     const QString& error() const { return m_error; }
+    const QString& errorCode() const { return m_errorCode; }
     const StoreSpec& spec() const { return m_spec; }
     QSqlDriver::DbmsType dialect() const;
     // SQLite, also through an ODBC driver.
@@ -84,6 +85,7 @@ private:
     bool m_sqlite = false;
     bool m_readOnly = false;
     QString m_error;
+    QString m_errorCode;
     SocketList m_sockets;
 };
 
@@ -99,6 +101,8 @@ public:
     bool isActive() const { return m_active; }
     const QString& error() const { return m_error; }
     bool locked() const { return m_locked; }
+    // The store's own error code of the failed begin or commit.
+    const QString& errorCode() const { return m_code; }
     bool commit();
 
 private:
@@ -106,9 +110,14 @@ private:
     bool m_active = false;
     bool m_locked = false;
     QString m_error;
+    QString m_code;
 };
 
 // Whether a store error means "in use by another writer or read-only".
 bool isLockError(const QString& nativeCode, const QString& text);
+// Whether an SQLite error means that another connection holds the file for the moment
+// (busy or locked, extended codes included), so that the same work may succeed later;
+// a read-only or damaged file is not.
+bool isBusyError(const QString& nativeCode, const QString& text);
 
 } // namespace kiv::factorydb::store

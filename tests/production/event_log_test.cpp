@@ -7,9 +7,13 @@
 #include "shell/texts/lng.h"
 #include "tests/production/production_fixture.h"
 
+#include <QElapsedTimer>
 #include <QFile>
 #include <QLoggingCategory>
+#include <QSqlQuery>
 #include <QThread>
+#include <future>
+#include <thread>
 
 namespace {
 
@@ -189,10 +193,79 @@ INSTANTIATE_TEST_SUITE_P(Cases, FailingStore,
                                            FailCase{"handlersOff", false, false, 0}),
                          [](const auto& i) { return std::string(i.param.name); });
 
+// Another station's write transaction on the store, from a thread with a connection of its
+// own, held for holdMs; the constructor returns once the store is held.
+class OtherStation {
+public:
+    OtherStation(const QString& file, int holdMs)
+    {
+        std::promise<bool> held;
+        std::future<bool> heldNow = held.get_future();
+        m_thread = std::thread([file, holdMs, held = std::move(held)]() mutable {
+            const QString name = QStringLiteral("other-station");
+            {
+                QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
+                db.setDatabaseName(file);
+                const bool ok = db.open() && QSqlQuery(db).exec("BEGIN EXCLUSIVE");
+                held.set_value(ok);
+                if (ok) {
+                    QThread::msleep(holdMs);
+                    QSqlQuery(db).exec("COMMIT");
+                }
+                db.close();
+            }
+            QSqlDatabase::removeDatabase(name);
+        });
+        m_held = heldNow.get();
+    }
+    ~OtherStation() { m_thread.join(); }
+    bool held() const { return m_held; }
+
+private:
+    std::thread m_thread;
+    bool m_held = false;
+};
+
+QStringList gStoreWarnings;
+void keepWarnings(QtMsgType type, const QMessageLogContext&, const QString& msg)
+{
+    if (type == QtWarningMsg)
+        gStoreWarnings << msg;
+}
+
+// A station holding the store longer than one busy wait of a connection (2 s): the event
+// waits for it and arrives, with no box and no warning.
+TEST_F(EventStore, AnEventWaitsForAnotherStationsWriteAndArrives)
+{
+    makeEventStore();
+    gErrorHandlersOn = true;
+    gStoreWarnings.clear();
+    PRODUCTION_LOG_STR r;
+    Production_Log_Fill(r, 0, 1, 1, QString());
+    r.log_title = "nach der Sperre";
+    {
+        OtherStation other(eventsFile, 4000);
+        ASSERT_TRUE(other.held());
+        const auto old = qInstallMessageHandler(keepWarnings);
+        EXPECT_EQ(writeEvent(r, true), 0);
+        qInstallMessageHandler(old);
+    }
+    gErrorHandlersOn = false;
+    EXPECT_TRUE(boxes().empty());
+    EXPECT_TRUE(gStoreWarnings.isEmpty()) << gStoreWarnings.join('\n').toStdString();
+    const auto logs = events("SELECT log_title FROM pc_logs");
+    ASSERT_EQ(logs.size(), 1u);
+    EXPECT_EQ(logs[0][0].toString(), "nach der Sperre");
+    EXPECT_EQ(events("SELECT * FROM pc_states").size(), 1u);
+}
+
+// A store held for longer than the call waits: 3 once the wait is over, nothing written,
+// and standard error names the store and that it is locked.
 TEST_F(EventStore, LockedStoreGivesThreeAfterTheBusyWait)
 {
     makeEventStore();
     const QString name = "locker";
+    gStoreWarnings.clear();
     {
         QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", name);
         db.setDatabaseName(eventsFile);
@@ -202,7 +275,14 @@ TEST_F(EventStore, LockedStoreGivesThreeAfterTheBusyWait)
         gErrorHandlersOn = true;
         PRODUCTION_LOG_STR r;
         Production_Log_Fill(r, 0, 1, 1, QString());
+        const auto old = qInstallMessageHandler(keepWarnings);
+        QElapsedTimer waited;
+        waited.start();
         EXPECT_EQ(writeEvent(r, true, true), 3);
+        const qint64 ms = waited.elapsed();
+        qInstallMessageHandler(old);
+        EXPECT_GE(ms, kiv::production::kEventStoreWaitMs);
+        EXPECT_LT(ms, kiv::production::kEventStoreWaitMs + 20000) << "the wait has its bound";
         EXPECT_TRUE(boxes().empty());
         q.exec("ROLLBACK");
         db.close();
@@ -210,6 +290,9 @@ TEST_F(EventStore, LockedStoreGivesThreeAfterTheBusyWait)
     }
     QSqlDatabase::removeDatabase(name);
     EXPECT_TRUE(events("SELECT * FROM pc_states").empty());
+    ASSERT_EQ(gStoreWarnings.size(), 1) << gStoreWarnings.join('\n').toStdString();
+    EXPECT_TRUE(gStoreWarnings[0].contains(eventsFile)) << gStoreWarnings[0].toStdString();
+    EXPECT_TRUE(gStoreWarnings[0].contains("database is locked")) << gStoreWarnings[0].toStdString();
 }
 
 } // namespace
