@@ -1,6 +1,5 @@
 // The CAN access layer: each operation goes to the table of the adapter family in use.
 #include "can/can_access.h"
-#include "can/can_status.h"
 #include "can/adapters/adapter_families.h"
 #include "can/adapters/can_api2/can_api2_clients.h"
 #include "can/adapters/driver_library.h"
@@ -311,7 +310,6 @@ bool CAN_End_Run_On_Bus_Failure()
 {
     if (!canAccessPort().flashCmdMode())
         return false;
-    CAN_Interface_Judge(0);
     const SocketCanFault kind = lastSocketCanFailure(gCanInterface).kind;
     if (kind == SocketCanFault::NoAck)
         return false;

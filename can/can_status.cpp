@@ -38,13 +38,6 @@ bool soundAgain(int16_t slot)
 }
 } // namespace
 
-void CAN_Interface_Judge(int16_t slot)
-{
-    int32_t device = 0;
-    if (kiv::can::DriverLibrary* l = slotLibrary(slot, device))
-        l->busCondition(device);
-}
-
 int32_t CAN_Interface_Status(QString& text, int16_t slot)
 {
     if (slot < 0 || slot >= kCanChannelCount || !gCanChannelOpen[size_t(slot)]) {

@@ -6,7 +6,5 @@
 
 // The driver status of the slot's channel with its text; 0 and text 85 when not open.
 int32_t CAN_Interface_Status(QString& text, int16_t slot);
-// Lets the slot's driver judge its bus now (a transmit queue that has not drained).
-void CAN_Interface_Judge(int16_t slot);
 // 0 status good; 7 bad status and the channel was reopened; else the reopen's result.
 int16_t CAN_Interface_Status_Reset(int16_t slot, QString& text);

@@ -193,10 +193,6 @@ SocketCanTransport::BusCondition SocketCanTransport::busCondition()
     if (m_fd < 0)
         return BusCondition::Sound;
     collect();
-    // a frame of ours still waiting past the drain wait is judged now, as a reader would
-    if (m_written != m_confirmed && !m_stuck &&
-        std::chrono::steady_clock::now() - m_waitingSince >= std::chrono::milliseconds(m_drainWaitMs))
-        judgeFull();
     if (m_busOff ? stillBusOff() : socketCanLink(m_if).busOff()) {
         m_busOff = m_hadError = true;
         return BusCondition::BusOff;
